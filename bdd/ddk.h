@@ -275,6 +275,9 @@ unsigned int Ddk_ReadKeys(DdkManager* dd);
 unsigned int Ddk_ReadDead(DdkManager* dd);
 unsigned int Ddk_ReadMinDead(DdkManager* dd);
 unsigned int Ddk_ReadReorderings(DdkManager* dd);
+// A count that changes whenever a variable already in the order changes
+// level: equal counts mean that every such variable kept its level.
+unsigned long Ddk_ReadOrderChanges(DdkManager* dd);
 long long Ddk_ReadReorderingTime(DdkManager* dd);
 long long Ddk_ReadGarbageCollectionTime(DdkManager* dd);
 int Ddk_ReadGarbageCollections(DdkManager* dd);

@@ -283,6 +283,7 @@ unsigned int Ddk_ReadKeys(DdkManager* dd) { return dd->keys; }
 unsigned int Ddk_ReadDead(DdkManager* dd) { return dd->dead; }
 unsigned int Ddk_ReadMinDead(DdkManager* dd) { return dd->minDead; }
 unsigned int Ddk_ReadReorderings(DdkManager* dd) { return dd->reorderings; }
+unsigned long Ddk_ReadOrderChanges(DdkManager* dd) { return dd->orderChanges; }
 long long Ddk_ReadReorderingTime(DdkManager* dd) { return dd->reordTime; }
 long long Ddk_ReadGarbageCollectionTime(DdkManager* dd) { return dd->GCTime; }
 int Ddk_ReadGarbageCollections(DdkManager* dd) { return dd->garbageCollections; }

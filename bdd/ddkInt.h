@@ -225,6 +225,10 @@ struct DdkManager {
   uint64_t epsilon;
   int reordered;
   unsigned int reorderings;
+  // Bumped whenever a variable already in the order changes level (an
+  // exchange, a relabelling, levels inserted or destroyed); appending
+  // variables at the bottom leaves it alone.
+  unsigned long orderChanges;
   int siftMaxVar;
   int siftMaxSwap;
   double maxGrowth;

@@ -362,6 +362,7 @@ void relabelLevels(DdkManager* dd, const int* order, DdkSubtable* moved) {
     dd->invperm[level] = order[level];
     dd->perm[order[level]] = level;
   }
+  dd->orderChanges++;
 }
 
 int swapAdjacent(DdkManager* dd, int x, int y, bool apart);
@@ -742,6 +743,7 @@ int swapAdjacent(DdkManager* dd, int x, int y, bool apart) {
   dd->perm[yindex] = x;
   dd->invperm[x] = yindex;
   dd->invperm[y] = xindex;
+  dd->orderChanges++;
   return (int)dd->keys - dd->isolated;
 }
 

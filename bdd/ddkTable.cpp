@@ -833,6 +833,7 @@ void ddkZddFreeUniv(DdkManager* dd) {
 
 int ddkInsertSubtables(DdkManager* dd, int n, int level) {
   if (n <= 0) return 1;
+  dd->orderChanges++;
   int oldsize = dd->size;
   if (level > oldsize) level = oldsize;
   int newsize = oldsize + n;
@@ -953,6 +954,7 @@ int ddkInsertSubtables(DdkManager* dd, int n, int level) {
 int ddkDestroySubtables(DdkManager* dd, int n) {
   if (n > dd->size) n = dd->size;
   if (n <= 0) return 1;
+  dd->orderChanges++;
   int firstIndex = dd->size - n;
   int lastLevel = 0;
   for (int index = firstIndex; index < dd->size; index++) {

@@ -20,6 +20,9 @@ struct MtrTreeNode {
 
 MtrTreeNode* Mtr_AllocNode(void);
 void Mtr_DeallocNode(MtrTreeNode* node);
+// How many nodes were freed so far, by any tree: a node pointer kept when the
+// count read some value is still allocated while the count reads the same.
+unsigned long Mtr_ReadFreedNodes(void);
 MtrTreeNode* Mtr_InitTree(void);
 MtrTreeNode* Mtr_InitGroupTree(int lower, int size);
 void Mtr_FreeTree(MtrTreeNode* node);

@@ -1,11 +1,23 @@
 // Group tree nodes: allocation, linking, copying, freeing and the debugging
 // dump. Nodes are allocated one by one.
 #include "bdd/mtr.h"
+
+#include <atomic>
+
 #include "bdd/ddkInt.h"
+
+namespace {
+std::atomic<unsigned long> freedNodes{0};
+}  // namespace
 
 MtrTreeNode* Mtr_AllocNode(void) { return (MtrTreeNode*)ddkMalloc(sizeof(MtrTreeNode)); }
 
-void Mtr_DeallocNode(MtrTreeNode* node) { ddkFree(node); }
+void Mtr_DeallocNode(MtrTreeNode* node) {
+  freedNodes.fetch_add(1, std::memory_order_relaxed);
+  ddkFree(node);
+}
+
+unsigned long Mtr_ReadFreedNodes(void) { return freedNodes.load(std::memory_order_relaxed); }
 
 MtrTreeNode* Mtr_InitTree(void) {
   MtrTreeNode* n = Mtr_AllocNode();

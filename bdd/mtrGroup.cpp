@@ -6,7 +6,53 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// The youngest child made last, and the count of freed nodes then: groups
+// are mostly made in ascending order at the end of a tree (a commit makes
+// one per new variable), and with the hint still valid such a group goes
+// after it at once instead of after a walk over all its elder siblings.
+struct AppendHint {
+  MtrTreeNode* node = nullptr;
+  unsigned long freed = 0;
+};
+thread_local AppendHint appendHint;
+
+void keepHint(MtrTreeNode* node) {
+  appendHint.node = node;
+  appendHint.freed = Mtr_ReadFreedNodes();
+}
+
+// The hint, when no node was freed since it was kept (so it is allocated),
+// it is still root's youngest child and the group [low, high) lies after it.
+MtrTreeNode* hintedLast(MtrTreeNode* root, unsigned int low) {
+  MtrTreeNode* h = appendHint.node;
+  if (h == nullptr || appendHint.freed != Mtr_ReadFreedNodes()) return nullptr;
+  if (h->parent != root || h->younger != nullptr || root->child == nullptr) return nullptr;
+  if ((unsigned long long)h->low + h->size > low) return nullptr;
+  return h;
+}
+
+}  // namespace
+
 MtrTreeNode* Mtr_MakeGroup(MtrTreeNode* root, unsigned int low, unsigned int size, unsigned int flags) {
+  if (size != 0 && low >= root->low && (unsigned long long)low + size <= (unsigned long long)root->low + root->size &&
+      !(low == root->low && size == root->size)) {
+    if (MtrTreeNode* last = hintedLast(root, low)) {
+      MtrTreeNode* node = Mtr_AllocNode();
+      if (node == nullptr) return nullptr;
+      node->low = low;
+      node->size = size;
+      node->flags = flags;
+      node->index = 0;
+      node->parent = root;
+      node->child = node->younger = nullptr;
+      node->elder = last;
+      last->younger = node;
+      keepHint(node);
+      return node;
+    }
+  }
   for (;;) {
     if (size == 0) return nullptr;
     unsigned long long high = (unsigned long long)low + size;
@@ -27,6 +73,7 @@ MtrTreeNode* Mtr_MakeGroup(MtrTreeNode* root, unsigned int low, unsigned int siz
       node->parent = root;
       node->child = node->elder = node->younger = nullptr;
       root->child = node;
+      keepHint(node);
       return node;
     }
     MtrTreeNode* p = root->child;
@@ -46,6 +93,7 @@ MtrTreeNode* Mtr_MakeGroup(MtrTreeNode* root, unsigned int low, unsigned int siz
       node->child = node->younger = nullptr;
       node->elder = last;
       last->younger = node;
+      keepHint(node);
       return node;
     }
     unsigned long long pHigh = (unsigned long long)p->low + p->size;

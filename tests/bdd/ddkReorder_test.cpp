@@ -271,6 +271,41 @@ TEST_F(ReorderTest, NoOpCallsChangeNothing) {
   dropAll(fns);
 }
 
+// The count of order changes moves with every way a variable in the order
+// changes level (exchanges, a relabelling that no node crosses, levels
+// inserted above), and stays put when nothing moves or variables are added
+// at the bottom.
+TEST_F(ReorderTest, OrderChangesCountLevelMoves) {
+  std::vector<Fn> fns = many(10, 5);
+  unsigned long n = Ddk_ReadOrderChanges(dd);
+  EXPECT_EQ(Ddk_ReduceHeap(dd, 1, 0), 1);  // method "none"
+  EXPECT_EQ(Ddk_ReadOrderChanges(dd), n);
+  std::vector<int> order(kMaxVars);
+  for (int i = 0; i < kMaxVars; i++) order[i] = kMaxVars - 1 - i;
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // nodes cross: exchanges
+  EXPECT_GT(Ddk_ReadOrderChanges(dd), n);
+  n = Ddk_ReadOrderChanges(dd);
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // the current order
+  EXPECT_EQ(Ddk_ReadOrderChanges(dd), n);
+  dropAll(fns);
+  // Only the variables' own nodes are left (no edge between levels): the
+  // order is installed by relabelling the levels.
+  for (int i = 0; i < kMaxVars; i++) order[i] = i;
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+  EXPECT_GT(Ddk_ReadOrderChanges(dd), n);
+}
+
+TEST(DdkOrderChanges, NewVariablesMoveLevelsOnlyWhenInsertedAbove) {
+  DdkManager* dd = makeManager(4);
+  const unsigned long n = Ddk_ReadOrderChanges(dd);
+  ASSERT_NE(Ddk_bddNewVar(dd), nullptr);  // at the bottom
+  EXPECT_EQ(Ddk_ReadOrderChanges(dd), n);
+  ASSERT_NE(Ddk_bddNewVarAtLevel(dd, 0), nullptr);  // every level below moves
+  EXPECT_GT(Ddk_ReadOrderChanges(dd), n);
+  for (int i = 0; i < Ddk_ReadSize(dd); i++) EXPECT_EQ(Ddk_ReadPerm(dd, Ddk_ReadInvPerm(dd, i)), i);
+  Ddk_Quit(dd);
+}
+
 TEST_F(ReorderTest, BoundVariableIsNotSifted) {
   std::vector<Fn> fns = many(20, 6);
   // Bind all but one: only exchanges made by the free variable move others.

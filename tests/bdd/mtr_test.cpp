@@ -56,6 +56,53 @@ TEST(MtrGroup, MakeGroupNestsAndRejectsOverlap) {
   EXPECT_EQ(Mtr_FindGroup(t.root, 0, 0), nullptr);
 }
 
+// Groups made one after another at the end of a tree (as a commit makes
+// them) go after the youngest child at once; the links stay those of a walk
+// over the siblings, also once the last group made moved under a new parent,
+// after a node was freed, and in another tree.
+TEST(MtrGroup, GroupsMadeInOrderAppendAfterTheYoungest) {
+  Tree t(12), other(12);
+  MtrTreeNode* a = Mtr_MakeGroup(t.root, 0, 2, MTR_DEFAULT);
+  MtrTreeNode* b = Mtr_MakeGroup(t.root, 2, 2, MTR_DEFAULT);
+  MtrTreeNode* c = Mtr_MakeGroup(t.root, 4, 2, MTR_DEFAULT);
+  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+  EXPECT_EQ(t.root->child, a);
+  EXPECT_EQ(a->younger, b);
+  EXPECT_EQ(b->elder, a);
+  EXPECT_EQ(b->younger, c);
+  EXPECT_EQ(c->elder, b);
+  EXPECT_EQ(c->younger, nullptr);
+  EXPECT_EQ(c->parent, t.root);
+  // In another tree the last group made is no child of the root.
+  MtrTreeNode* o = Mtr_MakeGroup(other.root, 6, 2, MTR_DEFAULT);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(other.root->child, o);
+  EXPECT_EQ(o->elder, nullptr);
+  MtrTreeNode* d = Mtr_MakeGroup(t.root, 6, 2, MTR_DEFAULT);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(c->younger, d);
+  EXPECT_EQ(d->elder, c);
+  // The last one made goes under a new group: the next one follows that.
+  MtrTreeNode* outer = Mtr_MakeGroup(t.root, 4, 4, MTR_DEFAULT);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(d->parent, outer);
+  MtrTreeNode* e = Mtr_MakeGroup(t.root, 8, 1, MTR_DEFAULT);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->parent, t.root);
+  EXPECT_EQ(outer->younger, e);
+  EXPECT_EQ(e->elder, outer);
+  EXPECT_EQ(outer->child, c);
+  EXPECT_EQ(d->younger, nullptr);
+  // A freed node ends the hint: the walk places the group.
+  EXPECT_EQ(Mtr_DissolveGroup(e), t.root);
+  MtrTreeNode* f = Mtr_MakeGroup(t.root, 9, 2, MTR_DEFAULT);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(outer->younger, f);
+  EXPECT_EQ(f->elder, outer);
+  EXPECT_EQ(f->younger, nullptr);
+  EXPECT_EQ(Mtr_FindGroup(t.root, 9, 2), f);
+}
+
 TEST(MtrGroup, PartialOverlapIsRefused) {
   Tree t(10);
   ASSERT_NE(Mtr_MakeGroup(t.root, 0, 4, MTR_DEFAULT), nullptr);

@@ -47,6 +47,12 @@ struct VarsHandler_TAG {
   DDMgr_ptr dd;
   GroupList groups;
   uint64_t next_id = 0;
+  // The package's count of order changes when the groups' levels were last
+  // brought up to date: while it stands, they still are (a group made since
+  // took the levels of its time), and the walk over every group is skipped.
+  // A commit reserves a group per variable: without this each reservation
+  // walked all the groups.
+  unsigned long levels_stamp = ~0UL;
 };
 
 namespace {
@@ -285,18 +291,27 @@ GroupReservation* VarsHandler_reserve_group(VarsHandler_ptr self, int from, int 
       // The first run of `size` levels from `from` on that holds neither a
       // group's variable nor the placeholder (index 0, which reordering may
       // have moved away from level 0).
-      std::vector<std::pair<int, int>> taken;
-      taken.reserve(self->groups.size() + 1);
-      for (VarsGroup* g : self->groups) taken.emplace_back(g->low, g->high);
-      if (nvars > 0) {
-        const int p = dd_get_level_at_index(self->dd, 0);
-        taken.insert(std::upper_bound(taken.begin(), taken.end(), std::make_pair(p, p)), {p, p});
-      }
+      // The groups are read in place, in their order by low level, with the
+      // placeholder's level taken at its rank among them.
       int level = from;
-      for (const auto& [lo, hi] : taken) {
-        if (hi < level) continue;
-        if (lo - level >= size) break;
+      auto take = [&](int lo, int hi) {  // false: the run fits before lo
+        if (hi < level) return true;
+        if (lo - level >= size) return false;
         level = std::max(level, hi + 1);
+        return true;
+      };
+      auto at = self->groups.end();
+      int p = -1;
+      if (nvars > 0) {
+        p = dd_get_level_at_index(self->dd, 0);
+        at = std::upper_bound(self->groups.begin(), self->groups.end(), std::make_pair(p, p),
+                              [](const std::pair<int, int>& v, const VarsGroup* g) {
+                                return v < std::make_pair(g->low, g->high);
+                              });
+      }
+      for (auto it = self->groups.begin();; ++it) {
+        if (p >= 0 && it == at && !take(p, p)) break;
+        if (it == self->groups.end() || !take((*it)->low, (*it)->high)) break;
       }
       if (level + size <= nvars) start = level;
     }
@@ -387,7 +402,12 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, GroupReservation* record) 
   free(record);
 }
 
-void VarsHandler_update_levels(VarsHandler_ptr self) { update_list(self, &self->groups); }
+void VarsHandler_update_levels(VarsHandler_ptr self) {
+  const unsigned long stamp = dd_get_order_changes(self->dd);
+  if (stamp == self->levels_stamp) return;
+  update_list(self, &self->groups);
+  self->levels_stamp = stamp;
+}
 
 void VarsHandler_print(const VarsHandler_ptr self, FILE* file) {
   for (const VarsGroup* g : self->groups) print_group(g, file, 0);

@@ -104,6 +104,9 @@ int dd_reordering_status(DDMgr_ptr dd, int* method);
 int dd_get_ordering_method(DDMgr_ptr dd);
 int dd_reorder(DDMgr_ptr dd, int method, int minsize);
 int dd_get_reorderings(DDMgr_ptr dd);
+// Changes whenever a variable already in the order changes level (adding
+// variables at the bottom leaves it as it is).
+unsigned long dd_get_order_changes(DDMgr_ptr dd);
 // The node count at which the next automatic reordering starts.
 unsigned dd_get_next_reordering(DDMgr_ptr dd);
 void dd_set_next_reordering(DDMgr_ptr dd, unsigned count);

@@ -416,6 +416,7 @@ int dd_reorder(DDMgr_ptr dd, int method, int minsize) {
 }
 
 int dd_get_reorderings(DDMgr_ptr dd) { return (int)Ddk_ReadReorderings(dd->dd); }
+unsigned long dd_get_order_changes(DDMgr_ptr dd) { return Ddk_ReadOrderChanges(dd->dd); }
 unsigned dd_get_next_reordering(DDMgr_ptr dd) { return Ddk_ReadNextReordering(dd->dd); }
 void dd_set_next_reordering(DDMgr_ptr dd, unsigned count) { Ddk_SetNextReordering(dd->dd, count); }
 

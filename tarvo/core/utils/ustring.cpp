@@ -1,6 +1,9 @@
 // Interned strings. Records come from blocks of 1022 and go onto a free list;
 // a record is never released before its manager, so a string_ptr stays
-// valid (and unique for its text) for the manager's whole life.
+// valid (and unique for its text) for the manager's whole life. The chains
+// hang off a power-of-two bucket array that doubles when the strings
+// outnumber the buckets: a long session (a refinement check interns new
+// names for every obligation) keeps its lookups at a chain or two.
 #include "tarvo/core/utils/ustring.h"
 
 #include <cstring>
@@ -9,10 +12,13 @@
 #include "tarvo/core/utils/utils.h"
 
 namespace {
-constexpr int kBuckets = 511;
+constexpr unsigned kInitialBuckets = 512;  // a power of two
 constexpr int kBlockRecords = 1022;
 }  // namespace
 
+// Two pointers, as records always were: some walks read past an atom into
+// its string record as if it were a node, and find a record's neighbour in
+// the block there.
 struct string_ {
   string_* link;  // next record of the chain (or of the free list)
   char* text;     // owned copy
@@ -29,13 +35,39 @@ struct UStringMgr_TAG {
   StringBlock* blocks;
   string_* free_records;
   string_** buckets;
+  unsigned bucket_count;  // a power of two
 };
 
-// h = c + 2h over the bytes taken as signed chars, 32-bit wrap-around.
-static unsigned bucket_of(const char* text) {
-  unsigned h = 0;
-  for (const char* p = text; *p != '\0'; ++p) h = (unsigned)(int)(signed char)*p + 2u * h;
-  return h % kBuckets;
+// FNV-1a over the bytes: every byte of a long name counts.
+static unsigned hash_of(const char* text) {
+  unsigned h = 2166136261u;
+  for (const char* p = text; *p != '\0'; ++p) h = (h ^ (unsigned char)*p) * 16777619u;
+  return h;
+}
+
+static string_** new_buckets(unsigned count) {
+  string_** b = (string_**)MMalloc(sizeof(string_*) * count);
+  memset(b, 0, sizeof(string_*) * count);
+  return b;
+}
+
+// Twice the buckets, every record relinked by its hash.
+static void grow(UStringMgr_ptr self) {
+  const unsigned count = 2 * self->bucket_count;
+  string_** fresh = new_buckets(count);
+  for (unsigned b = 0; b < self->bucket_count; ++b) {
+    string_* s = self->buckets[b];
+    while (s != nullptr) {
+      string_* next = s->link;
+      string_** head = &fresh[hash_of(s->text) & (count - 1)];
+      s->link = *head;
+      *head = s;
+      s = next;
+    }
+  }
+  MMfree(self->buckets);
+  self->buckets = fresh;
+  self->bucket_count = count;
 }
 
 UStringMgr_ptr UStringMgr_create(void) {
@@ -44,13 +76,13 @@ UStringMgr_ptr UStringMgr_create(void) {
   self->memory_in_use = 0;
   self->blocks = nullptr;
   self->free_records = nullptr;
-  self->buckets = (string_**)MMalloc(sizeof(string_*) * kBuckets);
-  memset(self->buckets, 0, sizeof(string_*) * kBuckets);
+  self->bucket_count = kInitialBuckets;
+  self->buckets = new_buckets(kInitialBuckets);
   return self;
 }
 
 void UStringMgr_destroy(UStringMgr_ptr self) {
-  for (int b = 0; b < kBuckets; ++b)
+  for (unsigned b = 0; b < self->bucket_count; ++b)
     for (string_* s = self->buckets[b]; s != nullptr; s = s->link) MMfree(s->text);
   MMfree(self->buckets);
   StringBlock* blk = self->blocks;
@@ -78,14 +110,16 @@ static string_* take_record(UStringMgr_ptr self) {
 }
 
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
-  unsigned b = bucket_of(text);
-  for (string_* s = self->buckets[b]; s != nullptr; s = s->link)
+  const unsigned h = hash_of(text);
+  for (string_* s = self->buckets[h & (self->bucket_count - 1)]; s != nullptr; s = s->link)
     if (strcmp(s->text, text) == 0) return s;
+  if ((unsigned long)self->string_count >= self->bucket_count) grow(self);
+  string_** head = &self->buckets[h & (self->bucket_count - 1)];
   string_* r = take_record(self);
   self->string_count++;
   r->text = util_strsav(text);
-  r->link = self->buckets[b];
-  self->buckets[b] = r;
+  r->link = *head;
+  *head = r;
   return r;
 }
 

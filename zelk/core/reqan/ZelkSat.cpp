@@ -368,6 +368,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   ZelkSatCheckSettings settings(env);
   ScopeGuard settle{[&] { settings.restore(); }};
   SymbTable_ptr st = ZelkSymbTable_create(env);
+  const int traces_before = TraceMgr_get_size(TraceMgr_of(env));
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;
   Set_t requirements = nullptr;
@@ -448,7 +449,15 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
     Set_ReleaseSet(requirements);
   }
   HrcNode_destroy_recur(hrc);
-  ZelkSat_keep_table(env, st);
+  // Only a trace of the check points into its table: a check that finished
+  // without one leaves nothing that needs it (refinement checks of large
+  // architectures run hundreds of checks, each with a table of the whole
+  // architecture).
+  if (ok && TraceMgr_get_size(TraceMgr_of(env)) == traces_before) {
+    ZelkSymbTable_destroy(st);
+  } else {
+    ZelkSat_keep_table(env, st);
+  }
   // An interrupted check reports its interrupt, not an error.
   if (!ok && !Cmd_interrupt_pending()) StreamMgr_print_error(streams, "Error in %s\n", "zelk_sat_check");
   if (!ok || verdict < 0) ErrorMgr_tarvo_exit(errors, 1);

@@ -235,15 +235,35 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
   }
 }
 
-void remove_from_list(BddEnc_ptr self, std::vector<bdd_handle>* list, int index) {
-  for (auto it = list->begin(); it != list->end(); ++it) {
-    if (bdd_index(self->dd, *it) == index) {
-      bdd_free(self->dd, *it);
-      list->erase(it);
-      return;
+// Variables to take out of the encoding's lists: for each list, how many
+// entries of each index go (the first ones met, as one removal per index at
+// a time would take them). One pass per list at the end, in place of a
+// search and an erase per variable over lists that hold every variable.
+class ListRemovals {
+ public:
+  explicit ListRemovals(BddEnc_ptr self) : self_(self) {}
+  void add(std::vector<bdd_handle>* list, int index) { ++pending_[list][index]; }
+  void apply() {
+    for (auto& [list, counts] : pending_) {
+      auto out = list->begin();
+      for (auto it = list->begin(); it != list->end(); ++it) {
+        auto c = counts.find(bdd_index(self_->dd, *it));
+        if (c != counts.end() && c->second > 0) {
+          --c->second;
+          bdd_free(self_->dd, *it);
+        } else {
+          *out++ = *it;
+        }
+      }
+      list->erase(out, list->end());
     }
+    pending_.clear();
   }
-}
+
+ private:
+  BddEnc_ptr self_;
+  std::unordered_map<std::vector<bdd_handle>*, std::unordered_map<int, int>> pending_;
+};
 
 void forget_var(BddEnc_ptr self, node_ptr name) {
   auto it = self->name_to_index.find(name);
@@ -550,6 +570,7 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
     node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
     if (SymbTable_is_symbol_bool_var(self->symb_table, v)) vars.push_back(v);
   }
+  ListRemovals removals(self);
   for (node_ptr b : vars) {
     auto it = self->name_to_index.find(b);
     if (it == self->name_to_index.end() || it->second == 0) continue;
@@ -558,30 +579,31 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
       case BitKind::State: {
         node_ptr nb = next_of(self, b);
         const int n = self->name_to_index[nb];
-        remove_from_list(self, &self->state_vars, c);
-        remove_from_list(self, &self->state_frozen_minterm_vars, c);
-        remove_from_list(self, &self->all_minterm_vars, c);
-        remove_from_list(self, &self->next_vars, n);
+        removals.add(&self->state_vars, c);
+        removals.add(&self->state_frozen_minterm_vars, c);
+        removals.add(&self->all_minterm_vars, c);
+        removals.add(&self->next_vars, n);
         forget_var(self, b);
         forget_var(self, nb);
         self->state_bits -= 2;
         break;
       }
       case BitKind::Input:
-        remove_from_list(self, &self->input_minterm_vars, c);
-        remove_from_list(self, &self->all_minterm_vars, c);
+        removals.add(&self->input_minterm_vars, c);
+        removals.add(&self->all_minterm_vars, c);
         forget_var(self, b);
         self->input_bits -= 1;
         break;
       case BitKind::Frozen:
-        remove_from_list(self, &self->frozen_vars, c);
-        remove_from_list(self, &self->state_frozen_minterm_vars, c);
-        remove_from_list(self, &self->all_minterm_vars, c);
+        removals.add(&self->frozen_vars, c);
+        removals.add(&self->state_frozen_minterm_vars, c);
+        removals.add(&self->all_minterm_vars, c);
         forget_var(self, b);
         self->frozen_bits -= 1;
         break;
     }
   }
+  removals.apply();
 }
 
 void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {

@@ -17,7 +17,7 @@ TEST(UString, EqualTextsShareOneRecord) {
   EXPECT_STREQ(UStringMgr_get_string_text(a), "alpha");
   EXPECT_NE(UStringMgr_get_string_text(a), copy.c_str());  // an owned copy
 
-  // "a" and "d4h" share bucket 97; both stay distinct and findable.
+  // Short texts that differ in one byte stay distinct and findable.
   string_ptr x = UStringMgr_find_string(m, "a");
   string_ptr y = UStringMgr_find_string(m, "d4h");
   EXPECT_NE(x, y);
