@@ -93,9 +93,12 @@ node_ptr hrc_prefix_utils_remove_context(NodeMgr_ptr nodes, node_ptr name, node_
 }
 
 node_ptr hrc_prefix_utils_get_first_subcontext(node_ptr context) {
+  // A leaf ends the walk: the left field of an atom or a number holds its
+  // value, not a node.
   node_ptr n = context;
-  while (n != nullptr && !is_level(n)) n = car(n);
-  return n != nullptr ? car(n) : nullptr;
+  while (n != nullptr && !is_level(n) && node_get_type(n) != ATOM && !node_is_leaf(n)) n = car(n);
+  if (n == nullptr || !is_level(n)) return nullptr;
+  return car(n);
 }
 
 node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr instance_name) {

@@ -55,6 +55,9 @@ TEST_F(HrcPrefix, ContextsAndNames) {
   EXPECT_EQ(hrc_prefix_utils_get_first_subcontext(t.find(ARRAY, abc, t.num(1))), ab);
   EXPECT_EQ(hrc_prefix_utils_get_first_subcontext(a), nullptr);
   EXPECT_EQ(hrc_prefix_utils_get_first_subcontext(x), nullptr);
+  // The walk stops at a leaf instead of reading its value as a node.
+  EXPECT_EQ(hrc_prefix_utils_get_first_subcontext(t.find(ARRAY, x, t.num(1))), nullptr);
+  EXPECT_EQ(hrc_prefix_utils_get_first_subcontext(t.find(ARRAY, t.num(2), t.num(1))), nullptr);
 
   Set_t symbols = Set_MakeEmpty();
   node_ptr s1 = t.find(DOT, ab, t.atom("v")), s2 = t.find(DOT, path({"z"}), t.atom("w"));
