@@ -233,6 +233,16 @@ Clause *DpllSolver::get_theory_reason(Lit l, bool eager)
         if (eager) throw Exception("theory declined to explain an implied literal", false);
         return nullptr;
     }
+    // The premises of an implied literal are true and, once the literal is
+    // on the trail, assigned before it. A premise the trail does not hold
+    // would put another literal than the implied one first in the reason
+    // clause, which the conflict analysis reads as the implied literal and
+    // the clause database keeps as a lemma: refused instead.
+    const bool assigned = value_lit(l) != l_Undef;
+    for (Lit p : theory_lits) {
+        if (value_lit(p) != l_True || (assigned && trail_pos[dpll::var(p)] >= trail_pos[dpll::var(l)]))
+            throw Exception("theory explained an implied literal by a literal the trail does not hold before it", false);
+    }
     theory_lits.push_back(l);
     Clause *c = make_theory_clause(theory_lits, true, true);
     learnt_list.push_back(c);

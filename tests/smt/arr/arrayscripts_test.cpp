@@ -459,6 +459,53 @@ TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
         EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nunsat\n") << "mode " << m;
 }
 
+// Mode 2 on a random script of integer arrays: the linear arithmetic solver
+// explained an implied literal by an interface equality that the trail did
+// not hold, so the reason clause began with another literal and the
+// conflict analysis walked to a decision without a reason (a crash). Every
+// answer z3 gives is sat; an explanation the trail does not hold is refused
+// with an error instead.
+TEST(ArrayScripts, ReasonsWhosePremisesTheTrailDoesNotHold)
+{
+    const std::string s =
+        "(set-option :produce-models true)\n"
+        "(set-logic QF_ALIA)\n"
+        "(declare-fun i0 () Int)\n"
+        "(declare-fun i1 () Int)\n"
+        "(declare-fun i2 () Int)\n"
+        "(declare-fun e0 () Int)\n"
+        "(declare-fun a0 () (Array Int Int))\n"
+        "(declare-fun a1 () (Array Int Int))\n"
+        "(assert (= (store (ite (= i0 (select a1 i0)) a0 (store a0 3 e0)) i0 (ite (= e0 (select a0 3)) (select a1 (- 1)) (- 2))) a0))\n"
+        "(assert (or (= (- 2) (select a0 i1)) (not (= a1 a1)) (= (ite (= (+ (select a0 3) 0) (ite (= (ite (<= 0 i0) a0 a1) (store a1 (- 1) 3)) (+ 2 0) (ite (>= (- 1) 0) (- 1) (- (- 1))))) (ite (= (ite (= (- 2) (- 1)) e0 0) i1) (ite (>= (- 1) 0) (- 1) (- (- 1))) 0) (select a0 (ite (= (- 2) (- 2)) 3 i1))) (select a1 (ite (= (store a0 (- 2) 1) (store a1 0 (- 2))) (abs 2) i1)))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(get-value ((ite (= (- 2) (- 2)) 3 i1) i0 (store a1 0 (- 2)) (- 2) (store a1 (- 1) 3) a0 i0 a1))\n"
+        "(assert (or (= a0 (store (store (store a1 3 2) (- 2 3) e0) (+ i1 0) e0)) (not (= (select (store a0 (- i0 (- 1)) (- 1)) (select a1 (- 2 (- 2)))) (select a1 (abs (select a1 0))))) (= (select (store ((as const (Array Int Int)) 2) (abs 2) (select a1 i2)) (ite (>= (+ 0 (- 1)) 0) (+ 0 (- 1)) (- (+ 0 (- 1))))) (abs (select (store a1 (- 1) 2) (ite (= (- 1) e0) (- 1) 0))))))\n"
+        "(assert (not (= (store (store a0 (+ 2 1) (select a0 i0)) (- 2) (select a0 i1)) (store a0 (+ (ite (>= 3 0) 3 (- 3)) 2) (select (ite (<= 1 0) a0 a0) (select a1 0))))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(get-value ((ite (= (- 2) (- 1)) e0 0) a0 i0 a1))\n"
+        "(push 1)\n"
+        "(assert (and (not (= (- 2) (select (store a0 i2 (select a0 0)) (- 1)))) (= e0 i1)))\n"
+        "(assert (or (= e0 (- i2 (select (store a1 (- 1) (- 2)) 2))) (= (select a1 (+ (ite (= (- 2) (- 1)) (- 2) i0) 2)) (select (store (ite (= (- 2) i2) a0 a0) (select a1 (- 2)) (select a1 i1)) (+ (+ (- 2) 3) 3))) (not (= a0 a0))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(get-value ((ite (>= (+ 0 (- 1)) 0) (+ 0 (- 1)) (- (+ 0 (- 1)))) i0 a0 i0 e0))\n"
+        "(pop 1)\n"
+        "(push 1)\n"
+        "(assert (or (not (= a0 (store a0 (+ (abs 1) (- 1)) (select (store a1 (- 2) (- 2)) (ite (>= (- 1) 0) (- 1) (- (- 1))))))) (= (ite (>= (ite (= (ite (= a1 a1) 2 e0) (select a0 1)) i1 (+ e0 2)) 0) (ite (= (ite (= a1 a1) 2 e0) (select a0 1)) i1 (+ e0 2)) (- (ite (= (ite (= a1 a1) 2 e0) (select a0 1)) i1 (+ e0 2)))) (abs (select (store a1 0 1) i1))) (not (= (store (store (ite (= 2 (- 2)) a1 a0) i1 (select a0 3)) i0 (select (ite (= 1 (- 1)) a0 a0) (- 0 (- 2)))) (store a0 (abs (select a0 2)) 0)))))\n"
+        "(assert (= (store a0 3 (ite (>= (select a1 2) 0) (select a1 2) (- (select a1 2)))) (store ((as const (Array Int Int)) (ite (>= 2 0) 2 (- 2))) i1 (select a1 (ite (>= (- 1) 0) (- 1) (- (- 1)))))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(get-value (2 a0 i0 0))\n";
+    for (const char *m : modes) {
+        std::string out = run(s, {{"theory.arr.mode", m}});
+        EXPECT_EQ(out.find("unsat"), std::string::npos) << "mode " << m << "\n" << out;
+        EXPECT_EQ(out.compare(0, 4, "sat\n"), 0) << "mode " << m << "\n" << out;
+    }
+}
+
 // get-value of terms against the model printed for the same check: every
 // pair (term value) must hold with the printed definitions. The model store
 // once gave a read its value before the array had one (a2 a constant array
