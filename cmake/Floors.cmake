@@ -165,7 +165,7 @@ zelk_floors(smt
   FLOOR smt/terms
   FLOOR smt/printer
   FLOOR smt/termsimplifications
-  FLOOR smt/dpll smt/proof/proof
+  FLOOR smt/dpll smt/proof/proof smt/proof/proofsimplifier
   FLOOR smt/parser
   FLOOR smt/proof
   FLOOR smt/theory
@@ -222,5 +222,4 @@ zelk_floors(smt
   ALLOW smt/theory/theorysolvers.cpp smt/na/nasolverinterface.h "the registry builds the solver of every theory"
   ALLOW smt/proof/proofmanager.cpp smt/theory/theorymanager.h "theory proofs are exported by their solvers through the theory manager"
   ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values"
-  ALLOW smt/dpll/dplldump.cpp smt/preprocessing/constraintencoder.h "not untied yet"
-  ALLOW smt/dpll/dpllproofs.cpp smt/proof/proofsimplifier.h "not untied yet")
+  ALLOW smt/dpll/dplldump.cpp smt/preprocessing/constraintencoder.h "not untied yet")
