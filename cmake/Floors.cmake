@@ -173,7 +173,7 @@ zelk_floors(smt
   FLOOR smt/itp
   FLOOR smt/euf
   FLOOR smt/preprocessing
-  FLOOR smt/la
+  FLOOR smt/la smt/laz/lazproof
   FLOOR smt/arr
   FLOOR smt/laz
   FLOOR smt/dl
@@ -185,14 +185,10 @@ zelk_floors(smt
   FLOOR smt/fp
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
   ALLOW smt/la/constraintmapper.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lainterpolator.cpp smt/laz/lazproof.h "not untied yet"
-  ALLOW smt/la/lainterpolator_debug.cpp smt/laz/lazproof.h "not untied yet"
   ALLOW smt/la/lasolverinterface.cpp smt/dl/dlsolver.h "not untied yet"
   ALLOW smt/la/lasolverinterface.h smt/laz/lazsolver.h "not untied yet"
   ALLOW smt/la/lasolverinterface_check.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface_check.cpp smt/laz/lazproof.h "not untied yet"
   ALLOW smt/la/lasolverinterface_model.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasplit.cpp smt/laz/lazproof.h "not untied yet"
   ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
