@@ -177,6 +177,7 @@ zelk_floors(smt
   FLOOR smt/arr
   FLOOR smt/laz
   FLOOR smt/dl
+  FLOOR smt/la/lasolverinterface smt/la/lasolverinterface_check smt/la/lasolverinterface_model
   FLOOR smt/api
   FLOOR smt/existelim
   FLOOR smt/bv
@@ -185,10 +186,6 @@ zelk_floors(smt
   FLOOR smt/fp
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
   ALLOW smt/la/constraintmapper.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface.h smt/laz/lazsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface_check.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface_model.cpp smt/dl/dlsolver.h "not untied yet"
   ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
