@@ -172,6 +172,7 @@ zelk_floors(smt
   FLOOR smt/acdcl
   FLOOR smt/itp
   FLOOR smt/euf
+  FLOOR smt/arr/arrmodel
   FLOOR smt/preprocessing smt/bv/adhoccalculators
   FLOOR smt/euf/eqsubstinterpolator
   FLOOR smt/la smt/laz/lazproof
@@ -192,7 +193,6 @@ zelk_floors(smt
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/pbmanager.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/truxutils.cpp smt/existelim/existelim.h "the solver interface eliminates quantifiers on request"
-  ALLOW smt/preprocessing/modelstore_complete.cpp smt/arr/arrmodel.h "not untied yet"
   ALLOW smt/bv/aigwordclausifier_ops.cpp smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
   ALLOW smt/bv/bveagerinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
   ALLOW smt/bv/bvlazyinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
