@@ -173,7 +173,7 @@ zelk_floors(smt
   FLOOR smt/itp
   FLOOR smt/euf
   FLOOR smt/arr/arrmodel
-  FLOOR smt/preprocessing smt/bv/adhoccalculators
+  FLOOR smt/preprocessing smt/bv/adhoccalculators smt/dpll/dpllsmtlibdump
   FLOOR smt/euf/eqsubstinterpolator
   FLOOR smt/la smt/laz/lazproof
   FLOOR smt/arr
@@ -213,5 +213,4 @@ zelk_floors(smt
   ALLOW smt/theory/theorysolvers.cpp smt/la/lasolverinterface.h "the registry builds the solver of every theory"
   ALLOW smt/theory/theorysolvers.cpp smt/na/nasolverinterface.h "the registry builds the solver of every theory"
   ALLOW smt/proof/proofmanager.cpp smt/theory/theorymanager.h "theory proofs are exported by their solvers through the theory manager"
-  ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values"
-  ALLOW smt/dpll/dplldump.cpp smt/preprocessing/constraintencoder.h "not untied yet")
+  ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values")
