@@ -187,7 +187,6 @@ zelk_floors(smt
   FLOOR smt/opt
   FLOOR smt/fp
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
-  ALLOW smt/la/constraintmapper.cpp smt/dl/dlsolver.h "not untied yet"
   ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
