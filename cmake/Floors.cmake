@@ -90,18 +90,21 @@ zelk_floors(smt
   FLOOR smt/terms
   FLOOR smt/printer
   FLOOR smt/termsimplifications
-  FLOOR smt/dpll
+  FLOOR smt/dpll smt/proof/proof smt/proof/proofsimplifier
   FLOOR smt/parser
   FLOOR smt/proof
   FLOOR smt/theory
   FLOOR smt/acdcl
   FLOOR smt/itp
   FLOOR smt/euf
-  FLOOR smt/preprocessing
-  FLOOR smt/la
+  FLOOR smt/arr/arrmodel
+  FLOOR smt/preprocessing smt/bv/adhoccalculators smt/dpll/dpllsmtlibdump
+  FLOOR smt/euf/eqsubstinterpolator
+  FLOOR smt/la smt/laz/lazproof
   FLOOR smt/arr
   FLOOR smt/laz
   FLOOR smt/dl
+  FLOOR smt/la/lasolverinterface smt/la/lasolverinterface_check smt/la/lasolverinterface_model
   FLOOR smt/api
   FLOOR smt/existelim
   FLOOR smt/bv
@@ -109,23 +112,11 @@ zelk_floors(smt
   FLOOR smt/opt
   FLOOR smt/fp
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
-  ALLOW smt/la/constraintmapper.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lainterpolator.cpp smt/laz/lazproof.h "not untied yet"
-  ALLOW smt/la/lainterpolator_debug.cpp smt/laz/lazproof.h "not untied yet"
-  ALLOW smt/la/lasolverinterface.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface.h smt/laz/lazsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface_check.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasolverinterface_check.cpp smt/laz/lazproof.h "not untied yet"
-  ALLOW smt/la/lasolverinterface_model.cpp smt/dl/dlsolver.h "not untied yet"
-  ALLOW smt/la/lasplit.cpp smt/laz/lazproof.h "not untied yet"
   ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/pbmanager.h "the SMT-LIB 2 runner answers the optimization commands"
   ALLOW smt/api/truxutils.cpp smt/existelim/existelim.h "the solver interface eliminates quantifiers on request"
-  ALLOW smt/euf/eqsubstinterpolator.cpp smt/preprocessing/toplevelpropagator.h "not untied yet"
-  ALLOW smt/preprocessing/adhoccalculators.cpp smt/bv/adhoccalculators.h "not untied yet"
-  ALLOW smt/preprocessing/modelstore_complete.cpp smt/arr/arrmodel.h "not untied yet"
   ALLOW smt/bv/aigwordclausifier_ops.cpp smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
   ALLOW smt/bv/bveagerinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
   ALLOW smt/bv/bvlazyinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
@@ -146,7 +137,4 @@ zelk_floors(smt
   ALLOW smt/theory/theorysolvers.cpp smt/la/lasolverinterface.h "the registry builds the solver of every theory"
   ALLOW smt/theory/theorysolvers.cpp smt/na/nasolverinterface.h "the registry builds the solver of every theory"
   ALLOW smt/proof/proofmanager.cpp smt/theory/theorymanager.h "theory proofs are exported by their solvers through the theory manager"
-  ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values"
-  ALLOW smt/dpll/dplldump.cpp smt/preprocessing/constraintencoder.h "not untied yet"
-  ALLOW smt/dpll/dpllproof.h smt/proof/proof.h "not untied yet"
-  ALLOW smt/dpll/dpllproofs.cpp smt/proof/proofsimplifier.h "not untied yet")
+  ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values")

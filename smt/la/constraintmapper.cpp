@@ -3,7 +3,6 @@
 // delta part of +-1, integer ones are tightened by one unit instead).
 #include "smt/la/constraintmapper.h"
 
-#include "smt/dl/dlsolver.h"
 #include "smt/la/lasolver.h"
 #include "smt/la/termmapper.h"
 #include "smt/terms/term.h"
@@ -127,12 +126,12 @@ int ConstraintMapper::map_constraint(int c, const LinearTerm &t)
     return s;
 }
 
-bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, dl::Solver *dls)
+bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, ToldBound *told)
 {
-    return tell_constraint(s, c, t, constraint_is_int(t), dls);
+    return tell_constraint(s, c, t, constraint_is_int(t), told);
 }
 
-bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, dl::Solver *dls)
+bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, ToldBound *told)
 {
     if (s->is_told(c)) return false;
     int g = map_constraint(c, t);
@@ -169,23 +168,16 @@ bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, bo
     case LinearTerm::NE: s->tell_diseq_bound(c, var, b); break;
     default: s->tell_lower_bound(c, var, b); break;
     }
-    if (dls) {
-        const Equation *eq = g == 0 ? nullptr : get_equation(var);
-        Equation tmp;
-        if (eq) tmp = *eq;
-        const Equation *arg = eq ? &tmp : nullptr;
-        switch (op) {
-        case LinearTerm::LT:
-        case LinearTerm::LE: dls->tell_upper_bound(c, var, arg, b); break;
-        case LinearTerm::EQ: dls->tell_equal_bound(c, var, arg, b); break;
-        case LinearTerm::NE: dls->tell_diseq_bound(c, var, arg, b); break;
-        default: dls->tell_lower_bound(c, var, arg, b); break;
-        }
+    if (told) {
+        told->var = var;
+        told->on_equation = g != 0;
+        told->op = op;
+        told->bound = b;
     }
     return true;
 }
 
-void ConstraintMapper::retract_constraint(Solver *s, int c, dl::Solver *dls)
+void ConstraintMapper::retract_constraint(Solver *s, int c)
 {
     auto vc = var_of_constraint_.find(c);
     if (vc != var_of_constraint_.end()) {
@@ -208,7 +200,6 @@ void ConstraintMapper::retract_constraint(Solver *s, int c, dl::Solver *dls)
         }
     }
     if (s && s->is_told(c)) s->retract_bound(c);
-    if (dls && dls->has_constraint(c)) dls->retract_bound(c);
 }
 
 } // namespace la

@@ -7,20 +7,17 @@
 // variables and ids are reused in stack order.
 #pragma once
 
+#include "smt/la/deltanumber.h"
 #include "smt/la/laequation.h"
+#include "smt/la/termmapper.h"
 #include "smt/utils/hashtable.h"
 
 #include <vector>
 
 namespace trux {
-namespace dl {
-class Solver;
-}
 namespace la {
 
 class Solver;
-class LinearTerm;
-class LinearTermMapper;
 
 struct EquationHashEq {
     size_t operator()(const Equation *e) const;
@@ -36,10 +33,23 @@ public:
 
     void set_proof_logging(bool on) { proof_logging_ = on; }
 
-    bool tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, dl::Solver *dls);
-    bool tell_constraint(Solver *s, int c, const LinearTerm &t, dl::Solver *dls);
+    // The bound a told constraint puts on one variable: var is the
+    // equation variable of its left side when on_equation (its equation is
+    // get_equation(var)), else the left side's single variable.
+    struct ToldBound {
+        int var = 0;
+        bool on_equation = false;
+        LinearTerm::op op = LinearTerm::NONE;
+        DNumber bound;
+    };
+
+    // Tells constraint c (and, the first time, the equation of its left
+    // side) to the simplex; told, when given, receives the bound. False when
+    // c was told before.
+    bool tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, ToldBound *told);
+    bool tell_constraint(Solver *s, int c, const LinearTerm &t, ToldBound *told);
     int map_constraint(int c, const LinearTerm &t);
-    void retract_constraint(Solver *s, int c, dl::Solver *dls);
+    void retract_constraint(Solver *s, int c);
 
     const Equation *get_equation(int var) const;
     int get_constraint(int var) const;

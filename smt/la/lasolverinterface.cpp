@@ -124,6 +124,30 @@ void LaSolverInterface::attach_dl_solver()
     }
 }
 
+void LaSolverInterface::tell_constraint(int c, const la::LinearTerm &t, dl::Solver *dls)
+{
+    la::ConstraintMapper::ToldBound told;
+    if (!cmapper_.tell_constraint(la_solver_, c, t, dls ? &told : nullptr) || !dls) return;
+    // The engine gets its own copy of the left side's equation.
+    const la::Equation *eq = told.on_equation ? cmapper_.get_equation(told.var) : nullptr;
+    la::Equation tmp;
+    if (eq) tmp = *eq;
+    const la::Equation *arg = eq ? &tmp : nullptr;
+    switch (told.op) {
+    case la::LinearTerm::LT:
+    case la::LinearTerm::LE: dls->tell_upper_bound(c, told.var, arg, told.bound); break;
+    case la::LinearTerm::EQ: dls->tell_equal_bound(c, told.var, arg, told.bound); break;
+    case la::LinearTerm::NE: dls->tell_diseq_bound(c, told.var, arg, told.bound); break;
+    default: dls->tell_lower_bound(c, told.var, arg, told.bound); break;
+    }
+}
+
+void LaSolverInterface::retract_constraint(int c)
+{
+    cmapper_.retract_constraint(la_solver_, c);
+    if (dl_solver_ && dl_solver_->has_constraint(c)) dl_solver_->retract_bound(c);
+}
+
 bool LaSolverInterface::log_on(int level) const
 {
     return logger->verbosity() >= level && logger->section_enabled("LA");
@@ -229,7 +253,7 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
         unit_lemmas_.emplace_back(A, true);
     }
     bool is_dl = dl_solver_ && L.is_dl();
-    cmapper_.tell_constraint(la_solver_, id, L, is_dl ? dl_solver_ : nullptr);
+    tell_constraint(id, L, is_dl ? dl_solver_ : nullptr);
     if (is_dl) dl_solver_->set_constraint_never_deducible(id, false);
     if (la_solver_->find_constraint(id))
         la_solver_->constraint(id).flags &= static_cast<uint8_t>(~la::RangeConstraint::FLAG_NEVER_DEDUCIBLE);
@@ -269,7 +293,7 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
         int nid = mapper_.map_term(A, true, &N, true);
         if (dl_solver_ && !dl_eligible(N)) leave_dl_mode();
         bool ndl = dl_solver_ && N.is_dl();
-        cmapper_.tell_constraint(la_solver_, nid, N, ndl ? dl_solver_ : nullptr);
+        tell_constraint(nid, N, ndl ? dl_solver_ : nullptr);
         if (ndl) dl_solver_->set_constraint_never_deducible(nid, false);
         if (la_solver_->find_constraint(nid))
             la_solver_->constraint(nid).flags &= static_cast<uint8_t>(~la::RangeConstraint::FLAG_NEVER_DEDUCIBLE);
@@ -320,7 +344,7 @@ void LaSolverInterface::retract_atom(const Term_ *A)
     if (si != split_info_.end() && (si->second & 1u)) {
         retract_internal_constraints_upto(id);
         if (laz_solver_) laz_solver_->retract_constraint(id);
-        cmapper_.retract_constraint(la_solver_, id, dl_solver_);
+        retract_constraint(id);
         split_info_.erase(A);
     } else {
         int nid = mapper_.lit_to_constraint(TheoryLit(A, true));
@@ -329,8 +353,8 @@ void LaSolverInterface::retract_atom(const Term_ *A)
             laz_solver_->retract_constraint(nid);
             laz_solver_->retract_constraint(id);
         }
-        if (nid) cmapper_.retract_constraint(la_solver_, nid, dl_solver_);
-        if (id) cmapper_.retract_constraint(la_solver_, id, dl_solver_);
+        if (nid) retract_constraint(nid);
+        if (id) retract_constraint(id);
         if (si != split_info_.end()) {
             const Term_ *eq = reinterpret_cast<const Term_ *>(si->second);
             split_info_.erase(A);

@@ -142,6 +142,12 @@ public:
     la::ConstraintMapper &cmapper() { return cmapper_; }
 
 private:
+    // Tells constraint c to the simplex through the constraint mapper and,
+    // when dls is given, its bound to the difference-logic engine too.
+    void tell_constraint(int c, const la::LinearTerm &t, dl::Solver *dls);
+    // Gives constraint c back to the constraint mapper and the simplex,
+    // then to the difference-logic engine when it holds c.
+    void retract_constraint(int c);
     bool do_push(int c);
     void do_push_normal(bool &ok, bool &pushed);
     void retract_internal_constraints_upto(int b);

@@ -221,12 +221,12 @@ void LaSolverInterface::retract_internal_constraints_upto(int b)
             teq_info_.erase(e);
             teq_of_constr_.erase(i);
             if (laz_solver_) laz_solver_->retract_constraint(i);
-            cmapper_.retract_constraint(la_solver_, i, dl_solver_);
+            retract_constraint(i);
             mapper_.unmap_teq(e);
             e->destroy();
         } else {
             if (laz_solver_) laz_solver_->retract_constraint(i);
-            cmapper_.retract_constraint(la_solver_, i, dl_solver_);
+            retract_constraint(i);
             mapper_.free_constraint(i);
         }
     }

@@ -114,11 +114,11 @@ TEST_F(MapperFixture, SharedEquationVariablesAndBounds)
     // equation variable for the next one.
     LinearTerm t3 = m.linear_term(c3);
     EXPECT_FALSE(cm.tell_constraint(&s, c3, t3, nullptr));
-    cm.retract_constraint(&s, c6, nullptr);
+    cm.retract_constraint(&s, c6);
     int before = m.next_var_;
-    cm.retract_constraint(&s, c5, nullptr);
-    cm.retract_constraint(&s, c4, nullptr);
-    cm.retract_constraint(&s, c3, nullptr);
+    cm.retract_constraint(&s, c5);
+    cm.retract_constraint(&s, c4);
+    cm.retract_constraint(&s, c3);
     EXPECT_FALSE(cm.is_equation_var(sv));
     EXPECT_EQ(m.next_var_, sv);
     EXPECT_LT(m.next_var_, before);
