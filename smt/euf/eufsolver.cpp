@@ -351,9 +351,8 @@ static inline void remove_newest_use(EqNode *root, EqNode *n, EqNode *EqNode::*n
 EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
 {
     uint64_t lk = pair_key(left->id, right->id);
-    auto it = lookup_table.find(lk);
-    if (it != lookup_table.end())
-        return it->second;
+    if (EqNode *old = lookup_table.find(lk))
+        return old;
     EqNode *n = new_node();
     n->init(node_count, t, left, right, t ? EqNode::TERM : EqNode::CONS);
     // Term-level classes appear only as left children, list-level ones only
@@ -361,15 +360,11 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
     add_use(left->root, n, &EqNode::next_left_use);
     if (right != &EqNode::nil_node)
         add_use(right->root, n, &EqNode::next_right_use);
-    lookup_table[lk] = n;
+    lookup_table.set(lk, n);
     push_cell(undo_cell::CONS_NODE, left, right);
-    uint64_t sk = sig_key(n);
-    auto s = sig_table.find(sk);
-    if (s != sig_table.end()) {
-        n->cong = s->second;
-        assert_eq(n, s->second, nullptr);
-    } else {
-        sig_table[sk] = n;
+    if (EqNode *s = sig_table.find_or_insert(sig_key(n), n)) {
+        n->cong = s;
+        assert_eq(n, s, nullptr);
     }
     return n;
 }
@@ -456,10 +451,9 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
         if (a->root == b->root)
             return;
         uint64_t k = term_pair_key(a->term, b->term);
-        if (edge_atoms.find(k) != edge_atoms.end())
+        if (edge_atoms.find_or_insert(k, atom))
             return;
         push_cell(undo_cell::EQ, a, b);
-        edge_atoms[k] = atom;
         if (proofs_enabled) {
             EqHyp *&h = hyp_proofs[k];
             if (h && h->atom != atom) {
@@ -506,10 +500,14 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
                         else if (y->root == fr)
                             other = x->root;
                     }
+                    // The atom being asserted is among the members when its
+                    // own node joins the true (or false) class; it is no
+                    // implication, so it is left out.
                     if (other) {
                         EqNode *m = other;
                         do {
-                            implied.push_back(Impl{m->term, neg});
+                            if (m->term != atom)
+                                implied.push_back(Impl{m->term, neg});
                             m = m->next;
                         } while (m != other);
                     }
@@ -568,13 +566,9 @@ void Solver::merge(EqNode *p, EqNode *q)
         EqNode *u = h;
         do {
             if (u->cong == u) {
-                uint64_t k = sig_key(u);
-                auto s = sig_table.find(k);
-                if (s != sig_table.end()) {
-                    u->cong = s->second;
-                    pending.push_back(pending_eq{u, s->second});
-                } else {
-                    sig_table[k] = u;
+                if (EqNode *s = sig_table.find_or_insert(sig_key(u), u)) {
+                    u->cong = s;
+                    pending.push_back(pending_eq{u, s});
                 }
             }
             u = use_link(r, u);
@@ -949,7 +943,7 @@ void Solver::backtrack_one(bool keep)
         break;
     }
     case undo_cell::CONS_NODE: {
-        EqNode *n = lookup_table.find(pair_key(a->id, b->id))->second;
+        EqNode *n = lookup_table.find(pair_key(a->id, b->id));
         if (n == true_node)
             true_node = nullptr;
         if (n == false_node)
@@ -959,8 +953,7 @@ void Solver::backtrack_one(bool keep)
         remove_newest_use(a->root, n, &EqNode::next_left_use);
         lookup_table.erase(pair_key(a->id, b->id));
         uint64_t sk = pair_key(a->root->class_id, b->root->class_id);
-        auto s = sig_table.find(sk);
-        if (s != sig_table.end() && s->second == n)
+        if (sig_table.find(sk) == n)
             sig_table.erase(sk);
         if (n->kind == EqNode::TERM)
             nodes_by_term[n->term->id] = nullptr;
@@ -1004,7 +997,7 @@ void Solver::backtrack_one(bool keep)
             do {
                 EqNode *w = u->cong;
                 if (w == u || w->left->root != u->left->root || w->right->root != u->right->root) {
-                    sig_table[sig_key(u)] = u;
+                    sig_table.set(sig_key(u), u);
                     u->cong = u;
                 }
                 u = use_link(r, u);
@@ -1112,8 +1105,7 @@ void Solver::take_reasons(std::vector<const Term_ *> &out)
 
 const Term_ *Solver::get_hyp(const EqNode *x, const EqNode *y) const
 {
-    auto it = edge_atoms.find(term_pair_key(x->term, y->term));
-    return it == edge_atoms.end() ? nullptr : it->second;
+    return edge_atoms.find(term_pair_key(x->term, y->term));
 }
 
 // Collects the atoms behind x = y. Node pairs wait on an explicit stack;

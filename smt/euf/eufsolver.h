@@ -9,6 +9,7 @@
 // child pair; the signature table (sig_table) finds congruent nodes.
 #pragma once
 
+#include "smt/euf/eufkeytable.h"
 #include "smt/euf/eufproof.h"
 #include "smt/terms/term.h"
 #include "smt/utils/hashtable.h"
@@ -303,9 +304,9 @@ private:
     // twice): lets a solver that knows few of the manager's terms list its
     // classes without a walk over the whole id range.
     std::vector<uint64_t> term_ids;
-    hsh::HashMap<uint64_t, EqNode *> sig_table;
-    hsh::HashMap<uint64_t, EqNode *> lookup_table;
-    hsh::HashMap<uint64_t, const Term_ *> edge_atoms;
+    KeyTable<EqNode> sig_table;
+    KeyTable<EqNode> lookup_table;
+    KeyTable<const Term_> edge_atoms;
     hsh::HashMap<int64_t, EqNode *> symbol_nodes;
     UndoStack undo;
 
