@@ -33,25 +33,29 @@ MtrTreeNode* hintedLast(MtrTreeNode* root, unsigned int low) {
   return h;
 }
 
+// A new group without children, the youngest child of root after last.
+MtrTreeNode* appendLeaf(MtrTreeNode* root, MtrTreeNode* last, unsigned int low, unsigned int size,
+                        unsigned int flags) {
+  MtrTreeNode* node = Mtr_AllocNode();
+  if (node == nullptr) return nullptr;
+  node->low = low;
+  node->size = size;
+  node->flags = flags;
+  node->index = 0;
+  node->parent = root;
+  node->child = node->younger = nullptr;
+  node->elder = last;
+  last->younger = node;
+  keepHint(node);
+  return node;
+}
+
 }  // namespace
 
 MtrTreeNode* Mtr_MakeGroup(MtrTreeNode* root, unsigned int low, unsigned int size, unsigned int flags) {
   if (size != 0 && low >= root->low && (unsigned long long)low + size <= (unsigned long long)root->low + root->size &&
       !(low == root->low && size == root->size)) {
-    if (MtrTreeNode* last = hintedLast(root, low)) {
-      MtrTreeNode* node = Mtr_AllocNode();
-      if (node == nullptr) return nullptr;
-      node->low = low;
-      node->size = size;
-      node->flags = flags;
-      node->index = 0;
-      node->parent = root;
-      node->child = node->younger = nullptr;
-      node->elder = last;
-      last->younger = node;
-      keepHint(node);
-      return node;
-    }
+    if (MtrTreeNode* last = hintedLast(root, low)) return appendLeaf(root, last, low, size, flags);
   }
   for (;;) {
     if (size == 0) return nullptr;
@@ -82,20 +86,7 @@ MtrTreeNode* Mtr_MakeGroup(MtrTreeNode* root, unsigned int low, unsigned int siz
       last = p;
       p = p->younger;
     }
-    if (p == nullptr) {
-      node = Mtr_AllocNode();
-      if (node == nullptr) return nullptr;
-      node->low = low;
-      node->size = size;
-      node->flags = flags;
-      node->index = 0;
-      node->parent = root;
-      node->child = node->younger = nullptr;
-      node->elder = last;
-      last->younger = node;
-      keepHint(node);
-      return node;
-    }
+    if (p == nullptr) return appendLeaf(root, last, low, size, flags);
     unsigned long long pHigh = (unsigned long long)p->low + p->size;
     if (low >= p->low && high <= pHigh) {
       root = p;  // descend
