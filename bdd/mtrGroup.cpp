@@ -33,7 +33,8 @@ MtrTreeNode* hintedLast(MtrTreeNode* root, unsigned int low) {
   return h;
 }
 
-// A new group without children, the youngest child of root after last.
+// A new group without children, the youngest child of root after last
+// (without last, root's only child).
 MtrTreeNode* appendLeaf(MtrTreeNode* root, MtrTreeNode* last, unsigned int low, unsigned int size,
                         unsigned int flags) {
   MtrTreeNode* node = Mtr_AllocNode();
@@ -45,7 +46,10 @@ MtrTreeNode* appendLeaf(MtrTreeNode* root, MtrTreeNode* last, unsigned int low, 
   node->parent = root;
   node->child = node->younger = nullptr;
   node->elder = last;
-  last->younger = node;
+  if (last != nullptr)
+    last->younger = node;
+  else
+    root->child = node;
   keepHint(node);
   return node;
 }
@@ -67,19 +71,7 @@ MtrTreeNode* Mtr_MakeGroup(MtrTreeNode* root, unsigned int low, unsigned int siz
       return root;
     }
     MtrTreeNode* node = nullptr;
-    if (root->child == nullptr) {
-      node = Mtr_AllocNode();
-      if (node == nullptr) return nullptr;
-      node->low = low;
-      node->size = size;
-      node->flags = flags;
-      node->index = 0;
-      node->parent = root;
-      node->child = node->elder = node->younger = nullptr;
-      root->child = node;
-      keepHint(node);
-      return node;
-    }
+    if (root->child == nullptr) return appendLeaf(root, nullptr, low, size, flags);
     MtrTreeNode* p = root->child;
     MtrTreeNode* last = nullptr;
     while (p != nullptr && (unsigned long long)p->low + p->size <= low) {
