@@ -247,7 +247,7 @@ bool take_step_parts(ExprMgr_ptr em, NodeMgr_ptr nodes, StepFormula& step, node_
   }
   node_ptr taken = nullptr;
   node_ptr left = nullptr;
-  bool any = parts.empty();  // an empty body is TRUE
+  bool any = parts.empty() && op == AND;  // an empty body is TRUE: G TRUE says nothing
   for (node_ptr g : parts) {
     if (step(g)) {
       any = true;
