@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/VarsHandler.h"
@@ -29,6 +32,7 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/trans/trans.h"
+#include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
@@ -36,6 +40,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
 
 namespace {
 
@@ -112,6 +117,11 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool do_rewriting;
   bool oreg_reads_psl;
   Prop_ptr shown;  // the property the user wrote, when `prop` is a rewriting of it
+  // Conjuncts G(psi) of the searched formula taken off before the check
+  // (psi, conjoined; null when none): transition constraints of the product.
+  node_ptr constraint;
+  // Whether the build takes the step invariants off the searched formula.
+  bool split_invariants;
 };
 
 namespace {
@@ -155,6 +165,214 @@ void drop_tableau(Ltl_StructCheckLtlSpec_ptr self) {
   self->tableau = nullptr;
 }
 
+// Whether `f` speaks of one step only: of the current state, of the
+// inputs of the step and of next values of state variables, with no
+// temporal operator (past ones included) and no next() over an input or a
+// next(), in the defines it reads as well. Such a formula holds at every
+// position of a path exactly when it holds on every transition of the
+// path, as a TRANS constraint does.
+class StepFormula {
+ public:
+  explicit StepFormula(SymbTable_ptr st) : st_(st) {}
+  bool operator()(node_ptr f) { return check(f, false); }
+
+ private:
+  bool check(node_ptr f, bool under_next) {
+    if (f == nullptr) return true;
+    auto& memo = memo_[under_next ? 1 : 0];
+    auto found = memo.find(f);
+    if (found != memo.end()) return found->second;
+    memo.emplace(f, false);  // a define that reads itself is no step formula
+    const bool r = check_node(f, under_next);
+    memo[f] = r;
+    return r;
+  }
+
+  bool symbol(node_ptr f, bool under_next) {
+    if (SymbTable_is_symbol_define(st_, f)) return check(SymbTable_get_define_flatten_body(st_, f), under_next);
+    if (SymbTable_is_symbol_constant(st_, f)) return true;
+    if (SymbTable_is_symbol_var(st_, f)) return !under_next || !SymbTable_is_symbol_input_var(st_, f);
+    if (SymbTable_is_symbol_variable_array(st_, f)) return !under_next || !SymbTable_is_symbol_input_var_array(st_, f);
+    return false;
+  }
+
+  bool check_node(node_ptr f, bool under_next) {
+    switch (node_get_type(f)) {
+      case TRUEEXP: case FALSEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case FAILURE:
+        return true;
+      case ATOM: case DOT: case BIT:
+        return symbol(f, under_next);
+      case ARRAY:
+        if (SymbTable_is_symbol_declared(st_, f)) return symbol(f, under_next);
+        return check(car(f), under_next) && check(cdr(f), under_next);
+      case NEXT:
+        return !under_next && check(car(f), true);
+      case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR:
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN:
+      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case UMINUS:
+      case CASE: case COLON: case IFTHENELSE: case TWODOTS: case CONS:
+      case LSHIFT: case RSHIFT: case LROTATE: case RROTATE: case BIT_SELECTION: case CONCATENATION:
+      case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case EXTEND:
+      case WAREAD: case WAWRITE: case UWCONST: case SWCONST: case WRESIZE: case WSIZEOF: case CAST_TOINT:
+      case COUNT: case FLOOR: case CAST_TO_UNSIGNED_WORD:
+        return check(car(f), under_next) && check(cdr(f), under_next);
+      default:
+        return false;
+    }
+  }
+
+  SymbTable_ptr st_;
+  std::unordered_map<node_ptr, bool> memo_[2];
+};
+
+// G psi as G p1 & ... & G pn, for psi = p1 & ... & pn (`op` AND, not
+// negated), or not F psi as G not p1 & ... for psi = p1 | ... | pn (`op` OR,
+// negated): the parts that are step formulas go to `constraint`, and
+// when there are some, the G (the not F) of the others to `rest`. False
+// when no part is a step formula, with nothing added.
+bool take_step_parts(ExprMgr_ptr em, NodeMgr_ptr nodes, StepFormula& step, node_ptr f, int op, bool negated,
+                     node_ptr* constraint, node_ptr* rest) {
+  std::vector<node_ptr> parts;
+  std::vector<node_ptr> todo{car(f)};
+  while (!todo.empty()) {
+    node_ptr g = todo.back();
+    todo.pop_back();
+    if (g != nullptr && node_get_type(g) == op) {
+      todo.push_back(cdr(g));
+      todo.push_back(car(g));
+    } else if (g != nullptr) {
+      parts.push_back(g);
+    }
+  }
+  node_ptr taken = nullptr;
+  node_ptr left = nullptr;
+  bool any = parts.empty() && op == AND;  // an empty body is TRUE: G TRUE says nothing
+  for (node_ptr g : parts) {
+    if (step(g)) {
+      any = true;
+      node_ptr c = negated ? ExprMgr_not(em, g) : g;
+      if (!ExprMgr_is_true(em, c)) taken = taken == nullptr ? c : ExprMgr_and(em, taken, c);
+    } else {
+      left = left == nullptr ? g : op == AND ? ExprMgr_and(em, left, g) : ExprMgr_or(em, left, g);
+    }
+  }
+  if (!any) return false;
+  if (taken != nullptr) *constraint = *constraint == nullptr ? taken : ExprMgr_and(em, *constraint, taken);
+  if (left != nullptr) {
+    node_ptr g = NodeMgr_find_node(nodes, node_get_type(f), left, nullptr);
+    if (negated) g = ExprMgr_not(em, g);
+    *rest = *rest == nullptr ? g : ExprMgr_and(em, *rest, g);
+  }
+  return true;
+}
+
+// Splits the top-level conjunction of `f` (of not f when `negated`): the
+// conjuncts G(psi) with psi a step formula go to `constraint` as psi, the
+// others to `rest` (both conjunctions, null when empty, in formula order).
+// A conjunct G(psi) of the formula whose fair paths are searched needs no
+// tableau: the infinite paths that satisfy it are those of the machine
+// with the transition constraint psi.
+void split_step_invariants(ExprMgr_ptr em, NodeMgr_ptr nodes, StepFormula& step, node_ptr f, bool negated,
+                           node_ptr* constraint, node_ptr* rest) {
+  auto conjoin = [&](node_ptr* to, node_ptr g) { *to = *to == nullptr ? g : ExprMgr_and(em, *to, g); };
+  if (f == nullptr) {  // an empty part of a conjunction
+    if (negated) conjoin(rest, ExprMgr_false(em));
+    return;
+  }
+  switch (node_get_type(f)) {
+    case AND:
+      if (negated) break;
+      split_step_invariants(em, nodes, step, car(f), false, constraint, rest);
+      split_step_invariants(em, nodes, step, cdr(f), false, constraint, rest);
+      return;
+    case OR:
+      if (!negated) break;
+      split_step_invariants(em, nodes, step, car(f), true, constraint, rest);
+      split_step_invariants(em, nodes, step, cdr(f), true, constraint, rest);
+      return;
+    case IMPLIES:
+      if (!negated) break;
+      split_step_invariants(em, nodes, step, car(f), false, constraint, rest);
+      split_step_invariants(em, nodes, step, cdr(f), true, constraint, rest);
+      return;
+    case NOT: split_step_invariants(em, nodes, step, car(f), !negated, constraint, rest); return;
+    case TRUEEXP:
+      if (negated) break;
+      return;
+    case FALSEEXP:
+      if (!negated) break;
+      return;
+    case OP_GLOBAL:  // G psi
+      if (negated || !take_step_parts(em, nodes, step, f, AND, false, constraint, rest)) break;
+      return;
+    case OP_FUTURE:  // not F psi, that is G not psi
+      if (!negated || !take_step_parts(em, nodes, step, f, OR, true, constraint, rest)) break;
+      return;
+    default: break;
+  }
+  conjoin(rest, negated ? ExprMgr_not(em, f) : f);
+}
+
+// The machine over the model's variables whose transitions satisfy the
+// step invariants `constraint` (a conjunction). A part that reads one state
+// only is a state constraint: the states that break it are no states of the
+// product at all (rather than states without successors), which keeps
+// them out of its reachable states.
+BddFsm_ptr constraint_fsm(Ltl_StructCheckLtlSpec_ptr self, FsmBuilder_ptr builder, SexpFsm_ptr msexp,
+                          node_ptr constraint, TransType trans_type) {
+  FlatHierarchy_ptr h = FlatHierarchy_create(self->st);
+  SexpFsm_ptr s = nullptr;
+  BddFsm_ptr q = nullptr;
+  try {
+    std::vector<node_ptr> todo{constraint};
+    while (!todo.empty()) {
+      node_ptr g = todo.back();
+      todo.pop_back();
+      if (g == nullptr) continue;
+      if (node_get_type(g) == AND) {
+        todo.push_back(cdr(g));
+        todo.push_back(car(g));
+        continue;
+      }
+      Set_t deps = Formula_GetDependenciesByType(self->st, g, nullptr, VFT_INPUT | VFT_NEXT, false);
+      const bool state_only = Set_IsEmpty(deps);
+      Set_ReleaseSet(deps);
+      if (state_only) {
+        FlatHierarchy_add_invar(h, g);
+      } else {
+        FlatHierarchy_add_trans(h, g);
+      }
+    }
+    if (msexp != nullptr) {
+      Set_t vars = SexpFsm_get_vars(msexp);
+      for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        FlatHierarchy_add_var(h, (node_ptr)Set_GetMember(vars, it));
+      }
+    }
+    s = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+    // Invariants no state meets are a verdict (no fair path), not a doubtful
+    // model: the machine of them alone is not worth a warning.
+    ErrorMgr_ptr errors = ErrorMgr_of(self->env);
+    const bool warn = ErrorMgr_is_tag_enabled(errors, "fsm_invar_empty");
+    ErrorMgr_disable_tag(errors, "fsm_invar_empty");
+    try {
+      q = FsmBuilder_create_bdd_fsm(builder, self->enc, s, trans_type);
+    } catch (...) {
+      if (warn) ErrorMgr_enable_tag(errors, "fsm_invar_empty");
+      throw;
+    }
+    if (warn) ErrorMgr_enable_tag(errors, "fsm_invar_empty");
+  } catch (...) {
+    if (s != nullptr) SexpFsm_destroy(s);
+    FlatHierarchy_destroy(h);
+    throw;
+  }
+  SexpFsm_destroy(s);
+  FlatHierarchy_destroy(h);
+  return q;
+}
+
 // 0 on success, 1 on failure.
 int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   TarvoEnv_ptr env = self->env;
@@ -181,6 +399,17 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     formula = cdr(formula);
   }
   if (self->negate_formula) formula = ExprMgr_not(em, formula);
+  // The step invariants of the searched formula become transition
+  // constraints of the product instead of tableau monitors.
+  node_ptr constraint = self->constraint;
+  if (self->split_invariants && !safety && context == nullptr && formula != nullptr &&
+      Prop_get_type(self->prop) != Prop_Psl) {
+    StepFormula step(self->st);
+    node_ptr rest = nullptr;
+    split_step_invariants(em, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), step, formula, false, &constraint,
+                          &rest);
+    if (constraint != self->constraint) formula = rest != nullptr ? rest : ExprMgr_true(em);
+  }
   if (safety) {
     Ltl_spec_to_hierarchy_safety(env, formula, context, safetyltl2smv, self->layer, h, &self->spec_formula);
   } else {
@@ -248,6 +477,14 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     SexpFsm_destroy(s);
     if (!built) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     self->fsm = p;
+    // The step invariants have a machine of their own, between the
+    // tableau's and the model's in the product's clusters.
+    if (constraint != nullptr) {
+      BddFsm_ptr q = constraint_fsm(self, builder, msexp, constraint,
+                                    GenericTrans_get_type((GenericTrans_ptr)BddFsm_get_trans(m)));
+      BddFsm_apply_synchronous_product(p, q);
+      BddFsm_destroy(q);
+    }
     BddFsm_apply_synchronous_product(p, m);
   });
   if (!ok) result = 1;
@@ -366,6 +603,9 @@ void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, 
 }
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite) {
   self->do_rewriting = rewrite;
+}
+void Ltl_StructCheckLtlSpec_set_split_invariants(Ltl_StructCheckLtlSpec_ptr self, bool split) {
+  self->split_invariants = split;
 }
 void Ltl_StructCheckLtlSpec_set_oreg_reads_psl(Ltl_StructCheckLtlSpec_ptr self, bool reads_psl) {
   self->oreg_reads_psl = reads_psl;
@@ -514,6 +754,26 @@ void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_pt
 
 namespace {
 
+// Runs `run` under the options the justice emptiness algorithm asks for.
+template <typename Run>
+void with_algorithm_options(TarvoEnv_ptr env, Run run) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool compassion = TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY) &&
+                          FlatHierarchy_get_compassion((FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)) != nullptr;
+  if (compassion || get_oreg_justice_emptiness_bdd_algorithm(opts) != BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
+    run();
+    return;
+  }
+  BddELFwdSavedOptions_ptr saved = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
+  try {
+    run();
+  } catch (...) {
+    Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
+    throw;
+  }
+  Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
+}
+
 // `shown` is the property the result line names (the user's, when `prop`
 // is its rewriting).
 void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
@@ -537,11 +797,94 @@ void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
   Ltl_StructCheckLtlSpec_destroy(c);
 }
 
-}  // namespace
+// A new property of `formula` checked on the machines of `prop`.
+Prop_ptr with_machines_of(TarvoEnv_ptr env, Prop_ptr prop, node_ptr formula, PropType type) {
+  Prop_ptr p = Prop_create_partial(env, formula, type);
+  if (Prop_get_scalar_sexp_fsm(prop) != nullptr) Prop_set_scalar_sexp_fsm(p, Prop_get_scalar_sexp_fsm(prop));
+  if (Prop_get_bool_sexp_fsm(prop) != nullptr) Prop_set_bool_sexp_fsm(p, Prop_get_bool_sexp_fsm(prop));
+  if (Prop_get_bdd_fsm(prop) != nullptr) Prop_set_bdd_fsm(p, Prop_get_bdd_fsm(prop));
+  return p;
+}
 
-namespace {
+// The rewriting of `prop`'s inputs and next() into monitors, made and
+// dropped at once: the monitors take their names from a count shared by
+// the whole run, so a check that needs none of them draws the names all the
+// same, and every name given later stays the one it would have been.
+void draw_monitor_names(TarvoEnv_ptr env, SymbTable_ptr st, Prop_ptr prop) {
+  SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
+  try {
+    node_ptr formula = Compile_remove_ltl_bop(env, Prop_get_expr_core(prop));
+    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_STANDARD,
+                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, layer, fh, formula, LTLSPEC,
+                                                     true, false);
+    if (res != nullptr) Pair_destroy(res);
+  } catch (...) {
+    MasterWffRewriter_destroy(master);
+    FlatHierarchy_destroy(fh);
+    SymbTable_remove_layer(st, layer);
+    throw;
+  }
+  MasterWffRewriter_destroy(master);
+  FlatHierarchy_destroy(fh);
+  SymbTable_remove_layer(st, layer);
+}
 
-void check_ltl_spec(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown);
+// The check with the step invariants of the negated property (its
+// conjuncts G(psi), psi a formula of one step) as constraints of the
+// product: they need neither monitors for their inputs and next() nor a
+// tableau. True when the check is done, its result printed. False, with
+// nothing printed, when the property has no step invariant, when the rest
+// of it needs monitors itself, and when the property is false and a
+// counterexample is wanted: the counterexample comes from the full
+// construction, the same path whichever way the verdict was found. (Under
+// the cone of influence the machines are those of the property's own
+// formula, which the rest alone would narrow.)
+bool check_with_step_invariants(TarvoEnv_ptr env, SymbTable_ptr st, Prop_ptr prop) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (st == nullptr || Prop_get_type(prop) != Prop_Ltl || opt_cone_of_influence(opts)) return false;
+  node_ptr flat = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr);
+  if (flat == nullptr || node_get_type(flat) == CONTEXT) return false;
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  StepFormula step(st);
+  node_ptr constraint = nullptr;
+  node_ptr witness_rest = nullptr;
+  split_step_invariants(em, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), step, flat, true, &constraint,
+                        &witness_rest);
+  if (constraint == nullptr) return false;
+  Prop_ptr rest = with_machines_of(env, prop, witness_rest != nullptr ? ExprMgr_not(em, witness_rest)
+                                                                      : ExprMgr_false(em), Prop_Ltl);
+  if (Prop_needs_rewriting(st, rest)) {
+    Prop_destroy(rest);
+    return false;
+  }
+  bool done = false;
+  Ltl_StructCheckLtlSpec_ptr c = nullptr;
+  try {
+    c = Ltl_StructCheckLtlSpec_create(env, rest);
+    c->shown = prop;
+    c->constraint = constraint;
+    c->split_invariants = true;
+    Ltl_StructCheckLtlSpec_build(c, false);
+    Ltl_StructCheckLtlSpec_check(c);
+    if (Prop_get_status(rest) != Prop_False || !opt_counter_examples(opts)) {
+      Prop_set_status(prop, Prop_get_status(rest));
+      c->prop = prop;
+      Ltl_StructCheckLtlSpec_print_result(c);
+      c->prop = rest;
+      done = true;
+    }
+  } catch (...) {
+    if (c != nullptr) Ltl_StructCheckLtlSpec_destroy(c);
+    Prop_destroy(rest);
+    throw;
+  }
+  Ltl_StructCheckLtlSpec_destroy(c);
+  Prop_destroy(rest);
+  if (done && Prop_needs_rewriting(st, prop)) draw_monitor_names(env, st, prop);
+  return done;
+}
 
 }  // namespace
 
@@ -550,14 +893,14 @@ void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
   // the formula are read through monitor state variables that equal them on
   // every transition (the same lasso, with the same inputs, satisfies both).
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  bool done = false;
+  with_algorithm_options(env, [&] { done = check_with_step_invariants(env, st, prop); });
+  if (done) return;
   // A PSL property goes through the same rewriting as the LTL property of
   // its core formula (its twin), which takes its machines.
   Prop_ptr twin = nullptr;
   if (st != nullptr && Prop_get_type(prop) == Prop_Psl) {
-    twin = Prop_create_partial(env, Prop_get_expr_core(prop), Prop_Ltl);
-    if (Prop_get_scalar_sexp_fsm(prop) != nullptr) Prop_set_scalar_sexp_fsm(twin, Prop_get_scalar_sexp_fsm(prop));
-    if (Prop_get_bool_sexp_fsm(prop) != nullptr) Prop_set_bool_sexp_fsm(twin, Prop_get_bool_sexp_fsm(prop));
-    if (Prop_get_bdd_fsm(prop) != nullptr) Prop_set_bdd_fsm(twin, Prop_get_bdd_fsm(prop));
+    twin = with_machines_of(env, prop, Prop_get_expr_core(prop), Prop_Ltl);
     if (!Prop_needs_rewriting(st, twin)) {
       Prop_destroy(twin);
       twin = nullptr;
@@ -565,7 +908,7 @@ void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
   }
   Prop_ptr checked = twin != nullptr ? twin : prop;
   if (st == nullptr || !Prop_needs_rewriting(st, checked)) {
-    check_ltl_spec(env, prop, prop);
+    with_algorithm_options(env, [&] { standard_sequence(env, prop, prop); });
     return;
   }
   auto finish = [&](Prop_Rewriter_ptr rw) {
@@ -580,34 +923,13 @@ void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
   Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, checked, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
                                               PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
   try {
-    check_ltl_spec(env, Prop_Rewriter_rewrite(rw), prop);
+    Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
+    with_algorithm_options(env, [&] { standard_sequence(env, rewritten, prop); });
   } catch (...) {
     finish(rw);
     throw;
   }
   finish(rw);
 }
-
-namespace {
-
-void check_ltl_spec(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  const bool compassion = TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY) &&
-                          FlatHierarchy_get_compassion((FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)) != nullptr;
-  if (compassion || get_oreg_justice_emptiness_bdd_algorithm(opts) != BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
-    standard_sequence(env, prop, shown);
-    return;
-  }
-  BddELFwdSavedOptions_ptr saved = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
-  try {
-    standard_sequence(env, prop, shown);
-  } catch (...) {
-    Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
-    throw;
-  }
-  Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
-}
-
-}  // namespace
 
 void Ltl_Init(TarvoEnv_ptr env) { Prop_register_check_function(env, PROP_CHECK_LTL, Ltl_CheckLtlSpec); }

@@ -34,6 +34,13 @@ void Ltl_StructCheckLtlSpec_set_oreg2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2Sm
 void Ltl_StructCheckLtlSpec_set_ltl2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator translator);
 void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate);
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite);
+// Whether the build takes the conjuncts G(psi) of the searched formula, psi
+// a formula of one step (current state, inputs, next values of state
+// variables), off the tableau and into the product as constraints (psi a
+// transition constraint, or a state constraint when it reads one state
+// only): the product's fair paths are the same. Off by default (the
+// counterexamples then are those of the full tableau).
+void Ltl_StructCheckLtlSpec_set_split_invariants(Ltl_StructCheckLtlSpec_ptr self, bool split);
 // With a PSL property, the first translator receives the PSL formula as
 // written (no conversion to core syntax, no define expansion): for
 // translators that read PSL themselves. Off by default.

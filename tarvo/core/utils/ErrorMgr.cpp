@@ -419,6 +419,7 @@ void ErrorMgr_warning_fsm_init_empty(ErrorMgr_ptr self) {
 }
 
 void ErrorMgr_warning_fsm_invar_empty(ErrorMgr_ptr self) {
+  if (!ErrorMgr_is_tag_enabled(self, "fsm_invar_empty")) return;
   framed_warning(self,
                  "The states set of the finite state machine is empty.\n"
                  "This might make results of model checking not trustable.\n");

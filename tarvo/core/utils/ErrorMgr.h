@@ -121,6 +121,7 @@ void ErrorMgr_warning_ag_only_without_reachables(ErrorMgr_ptr self);
 typedef struct Prop_TAG* Prop_ptr;
 void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop_ptr prop);
 [[noreturn]] void ErrorMgr_error_property_contains_input_vars(ErrorMgr_ptr self, Prop_ptr prop);
+// Silent while the tag "fsm_init_empty" (resp. "fsm_invar_empty") is disabled.
 void ErrorMgr_warning_fsm_init_empty(ErrorMgr_ptr self);
 void ErrorMgr_warning_fsm_invar_empty(ErrorMgr_ptr self);
 void ErrorMgr_warning_fsm_fairness_empty(ErrorMgr_ptr self);

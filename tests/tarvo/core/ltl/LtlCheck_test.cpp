@@ -457,3 +457,100 @@ TEST(LtlCheckReordering, LeavesOrderAndCounterexamplesAsWithout) {
 }
 
 }  // namespace
+
+#include "tarvo/core/opt/opt.h"
+
+namespace {
+
+// Conjuncts G(psi) of the negated property, psi a formula of one step, are
+// checked as constraints of the product (state constraints when psi reads
+// one state, transition constraints when it reads inputs or next values,
+// directly or through a define); a psi with next() over an input, or with a
+// past operator, keeps its tableau. The verdicts found that way (without
+// counterexamples) are those of the full construction (with them), the
+// counterexamples are paths of the model, and no warning is printed for
+// invariants no state meets.
+TEST(LtlStepInvariants, VerdictsWithAndWithoutCounterexamples) {
+  const std::string model =
+      "MODULE main\nIVAR\n  i : boolean;\nVAR\n  x : boolean;\n  y : 0..3;\n"
+      "DEFINE\n  d := next(x) = x;\n"
+      "ASSIGN\n  init(x) := FALSE;\n  next(x) := i;\n  init(y) := 0;\n"
+      "  next(y) := case y < 3 : y + 1; TRUE : 3; esac;\n";
+  const struct {
+    const char* property;
+    PropStatus expected;
+  } cases[] = {
+      {"(G next(x) = i) -> G y < 3", Prop_False},    // transition invariant with an input
+      {"(G !i) -> G !x", Prop_True},                  // input invariant
+      {"(G d) -> G !x", Prop_True},                   // next() through a define
+      {"(G (i -> next(x)) & G F !i) -> F x", Prop_False},
+      {"(G X i) -> G !x", Prop_False},                // temporal operator: tableau
+      {"(G (Y x -> x)) -> G (x -> X x)", Prop_True},  // past operator: tableau
+      {"(G y = 0) -> FALSE", Prop_True},              // no infinite path: state constraint
+      {"(G next(y) = y) -> FALSE", Prop_True},        // no infinite path: every state deadlocks
+      {"(G FALSE) -> FALSE", Prop_True},              // no state at all
+      {"F y = 3", Prop_True},                         // not F p: G not p
+      {"F (y = 3 | x)", Prop_True},
+      {"F x", Prop_False},
+      {"!(G (y < 3 & F x))", Prop_True},              // G (p & q): p taken off, G q kept
+      {"(G (!x & y >= 0)) -> F y = 2", Prop_True},
+  };
+  std::string text = model;
+  for (const auto& c : cases) text += std::string("LTLSPEC ") + c.property + "\n";
+  for (const bool counterexamples : {false, true}) {
+    SCOPED_TRACE(counterexamples ? "with counterexamples" : "without counterexamples");
+    ModelEnv m(text);
+    ASSERT_TRUE(m.ok) << m.take_err();
+    if (counterexamples) {
+      set_counter_examples(OptsHandler_of(m.env));
+    } else {
+      unset_counter_examples(OptsHandler_of(m.env));
+    }
+    PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+    for (int k = 0; k < (int)(sizeof(cases) / sizeof(cases[0])); ++k) {
+      SCOPED_TRACE(cases[k].property);
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(db, k);
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Ltl_CheckLtlSpec(m.env, p); }));
+      EXPECT_EQ(Prop_get_status(p), cases[k].expected);
+      if (!counterexamples || cases[k].expected != Prop_False) continue;
+      Trace_ptr tr = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+      ASSERT_NE(tr, nullptr);
+      BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(m.fsm(), m.enc());
+      int steps = 0;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, tr, &steps));
+      BDDCompleteTraceExecutor_destroy(exec);
+    }
+    EXPECT_EQ(m.take_err().find("WARNING"), std::string::npos);
+  }
+}
+
+// Taking the step invariants off in the checking object (here state
+// invariants: the object reads no input and no next() by itself) leaves its
+// clean initial states (the model's states that start a violating fair
+// path) as they are with the full tableau.
+TEST(LtlStepInvariants, CleanInitialStatesAsWithTheFullTableau) {
+  ModelEnv m(
+      "MODULE main\nIVAR\n  i : boolean;\nVAR\n  x : 0..3;\nASSIGN\n  next(x) := i ? (x + 1) mod 4 : x;\n"
+      "LTLSPEC (G x != 3 & G (x != 2 & F x = 1)) -> F x = 0\n"
+      "LTLSPEC (G x < 2) -> G x = 0\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
+  for (int k = 0; k < 2; ++k) {
+    bdd_handle clean[2] = {nullptr, nullptr};
+    for (const bool split : {false, true}) {
+      Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, k));
+      Ltl_StructCheckLtlSpec_set_split_invariants(c, split);
+      Ltl_StructCheckLtlSpec_build(c, false);
+      Ltl_StructCheckLtlSpec_check(c);
+      clean[split] = Ltl_StructCheckLtlSpec_get_clean_s0(c);
+      Ltl_StructCheckLtlSpec_destroy(c);
+    }
+    EXPECT_FALSE(bdd_is_false(dd, clean[0])) << k;
+    EXPECT_EQ(clean[0], clean[1]) << k;
+    bdd_free(dd, clean[0]);
+    bdd_free(dd, clean[1]);
+  }
+}
+
+}  // namespace
