@@ -65,6 +65,10 @@ void Graph::do_tell_edge(int k, const Edge &e)
     iw_ok_[k] = small_int(e.weight, &iw_[k]);
     efrom_[k] = e.from;
     eto_[k] = e.to;
+    if (!iw_ok_[k]) dense_off();
+    dense_add_node(e.from);
+    dense_add_node(e.to);
+    if (dense_.on) dense_.told.push_back(k);
 }
 
 bool Graph::push_edge(int c)
@@ -150,6 +154,7 @@ bool Graph::pop_edge(int c)
         } else {
             in.erase(std::remove(in.begin(), in.end(), k), in.end());
         }
+        if (dense_.on) dense_pop(k);
         auto at = std::find(activated_.begin(), activated_.end(), k);
         if (at != activated_.end()) activated_.erase(at);
         if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
@@ -162,6 +167,7 @@ bool Graph::retract_edge(int c)
     for (int k : {2 * c, 2 * c + 1}) {
         if (!edges_.has(k)) continue;
         Edge e = edges_.get(k);
+        if (dense_.on) dense_pop(k);
         nodes_[e.from].retract_edge(k);
         if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
         edges_.erase(k);
@@ -183,6 +189,8 @@ void Graph::reset(bool forget_potentials)
     edges_.clear();
     nodes_.clear();
     cur_conflict_.clear();
+    activated_.clear();
+    dense_ = Dense();
     if (forget_potentials) {
         cur_beta_.clear();
         saved_beta_.clear();

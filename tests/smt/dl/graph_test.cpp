@@ -71,14 +71,23 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
 {
     std::mt19937 rng(31337);
     TermManager mgr;
-    int cycles = 0, consistent = 0, implied = 0;
+    int cycles = 0, consistent = 0, implied = 0, late_found = 0;
     for (int round = 0; round < 300; ++round) {
         la::LinearTermMapper mapper(&mgr);
         Configuration cfg;
         Solver s(&cfg.theory.la, &mapper, &mgr);
         const int n = 5, ne = 14;
         std::vector<std::tuple<int, int, int64_t>> told(ne + 1);
-        for (int c = 1; c <= ne; ++c) {
+        // Odd rounds tell, on two other nodes, an edge of weight 1/2 first:
+        // no longer all integer, implications come from the searches
+        // instead of the distance matrix.
+        if (round % 2) {
+            la::Equation e;
+            e.add_var(QNumber(1L), 7);
+            e.add_var(QNumber(-1L), 8);
+            s.tell_upper_bound(ne + 1, 200, &e, DNumber(QNumber(1L, 2L), 0));
+        }
+        auto tell = [&](int c) {
             int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
             if (a == b) b = (a + 1) % n;
             int64_t w = static_cast<int64_t>(rng() % 11) - 3;
@@ -94,10 +103,15 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
                 e.add_var(QNumber(-1L), a);
                 s.tell_upper_bound(c, 100 + c, &e, DNumber(QNumber(static_cast<long>(w)), 0));
             }
-        }
+        };
+        // The last constraint is told in the middle of the search, as an
+        // atom made by a lemma or a split is.
+        const int late = ne, late_step = static_cast<int>(rng() % 10);
+        for (int c = 1; c < late; ++c) tell(c);
         std::vector<int> pushed;
         for (int step = 0; step < 10; ++step) {
-            int c = 1 + static_cast<int>(rng() % ne);
+            if (step == late_step) tell(late);
+            int c = 1 + static_cast<int>(rng() % (step > late_step ? ne : ne - 1));
             if (std::find(pushed.begin(), pushed.end(), c) != pushed.end()) continue;
             pushed.push_back(c);
             s.push_constraint(c);
@@ -133,8 +147,10 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
             }
             // Implications hold by a path of active edges.
             s.propagate();
+            bool late_implied = false;
             for (int c; (c = s.next_implied()) != 0;) {
                 ++implied;
+                late_implied = late_implied || c == late;
                 auto &e = told[c];
                 ASSERT_LE(d[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
                 const Solver::ImplRecord *r = s.last_implied_record();
@@ -142,6 +158,14 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
                 for (int x : r->reason) why.push_back(told[x]);
                 auto dw = floyd(n, why);
                 ASSERT_LE(dw[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
+            }
+            // With the matrix, a constraint told when the distances already
+            // imply it is implied by the next propagation.
+            auto &le = told[late];
+            if (round % 2 == 0 && step == late_step && d[std::get<0>(le)][std::get<1>(le)] <= std::get<2>(le) &&
+                std::find(pushed.begin(), pushed.end(), late) == pushed.end()) {
+                ++late_found;
+                EXPECT_TRUE(late_implied) << "round " << round;
             }
             if (rng() % 3 == 0 && !pushed.empty()) {
                 s.pop_constraint(pushed.back());
@@ -152,6 +176,7 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
     EXPECT_GT(cycles, 50);
     EXPECT_GT(consistent, 500);
     EXPECT_GT(implied, 100);
+    EXPECT_GT(late_found, 5);
 }
 
 } // namespace
