@@ -219,6 +219,10 @@ private:
     void dense_imply(int e, const std::vector<char> &already, std::vector<Implied> &out);
     void propagate_dense(const std::vector<int> &edges, std::vector<Implied> &out, const std::vector<char> &already);
     bool small_int(const la::DNumber &d, int64_t *out) const;
+    // Integer potentials of do_check_edge_int (valid while dense_.on).
+    std::vector<int64_t> ipot_cur_, ipot_saved_;
+    bool do_check_edge_int(int k);
+    void record_conflict(int l, int s);
     bool refresh_int_potentials();
     // Shortest paths from start (forward) or to start (backward) over
     // active edges; via marks the nodes that some shortest path reaches
