@@ -68,7 +68,6 @@ void Graph::do_tell_edge(int k, const Edge &e)
     if (!iw_ok_[k]) dense_off();
     dense_add_node(e.from);
     dense_add_node(e.to);
-    if (dense_.on) dense_.told.push_back(k);
 }
 
 bool Graph::push_edge(int c)

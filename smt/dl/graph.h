@@ -210,7 +210,6 @@ private:
         std::vector<int> rows, cols;
         std::vector<uint32_t> col_mark;
         uint32_t stamp = 0;
-        std::vector<int> told; // edges told since the last propagation
     };
     Dense dense_;
     void dense_add_node(int v);

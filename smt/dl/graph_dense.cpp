@@ -142,12 +142,6 @@ void Graph::propagate_dense(const std::vector<int> &edges, std::vector<Implied> 
             }
         }
     }
-    // Edges told since the last propagation (atoms made during the search)
-    // may be implied by distances that are not improved any more.
-    for (int e : d.told) {
-        if (edges_.has(e)) dense_imply(e, already, out);
-    }
-    d.told.clear();
 }
 
 // Implies told edge e = a -> b when a ~> b is no longer than its weight;

@@ -182,11 +182,11 @@ void Graph::propagate(std::vector<Implied> &out, const std::vector<char> &alread
     std::vector<int> &edges = propagating_;
     edges.clear();
     edges.swap(activated_);
+    if (edges.empty()) return;
     if (dense_.on) {
-        if (!edges.empty() || !dense_.told.empty()) propagate_dense(edges, out, already);
+        propagate_dense(edges, out, already);
         return;
     }
-    if (edges.empty()) return;
     skip_ = &already;
     ints_ok_ = refresh_int_potentials();
     for (int k : edges) {

@@ -71,7 +71,7 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
 {
     std::mt19937 rng(31337);
     TermManager mgr;
-    int cycles = 0, consistent = 0, implied = 0, late_found = 0;
+    int cycles = 0, consistent = 0, implied = 0;
     for (int round = 0; round < 300; ++round) {
         la::LinearTermMapper mapper(&mgr);
         Configuration cfg;
@@ -147,10 +147,8 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
             }
             // Implications hold by a path of active edges.
             s.propagate();
-            bool late_implied = false;
             for (int c; (c = s.next_implied()) != 0;) {
                 ++implied;
-                late_implied = late_implied || c == late;
                 auto &e = told[c];
                 ASSERT_LE(d[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
                 const Solver::ImplRecord *r = s.last_implied_record();
@@ -158,14 +156,6 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
                 for (int x : r->reason) why.push_back(told[x]);
                 auto dw = floyd(n, why);
                 ASSERT_LE(dw[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
-            }
-            // With the matrix, a constraint told when the distances already
-            // imply it is implied by the next propagation.
-            auto &le = told[late];
-            if (round % 2 == 0 && step == late_step && d[std::get<0>(le)][std::get<1>(le)] <= std::get<2>(le) &&
-                std::find(pushed.begin(), pushed.end(), late) == pushed.end()) {
-                ++late_found;
-                EXPECT_TRUE(late_implied) << "round " << round;
             }
             if (rng() % 3 == 0 && !pushed.empty()) {
                 s.pop_constraint(pushed.back());
@@ -176,7 +166,6 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
     EXPECT_GT(cycles, 50);
     EXPECT_GT(consistent, 500);
     EXPECT_GT(implied, 100);
-    EXPECT_GT(late_found, 5);
 }
 
 } // namespace
