@@ -35,9 +35,12 @@ class Linear {
 public:
     Linear(TermManager *m, unsigned long w) : mgr_(m), w_(w) {}
 
-    // Adds sign * t; false when the sum grows too large.
+    // Adds factor * t; false when the sum grows too large.
     bool add(const Term_ *t, const QNumber &factor)
     {
+        // Shared subterms are walked at each occurrence: the walk is
+        // bounded as well as the summands.
+        if (++visits_ > 4 * MAX_SUMMANDS) return false;
         QNumber v;
         if (num_value(mgr_, t, &v)) {
             constant_ += factor * v;
@@ -94,6 +97,7 @@ public:
 private:
     TermManager *mgr_;
     unsigned long w_;
+    size_t visits_ = 0;
 };
 
 // Whether t is a sum, a difference, a negation or a product by a numeral.
