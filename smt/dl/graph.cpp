@@ -65,6 +65,9 @@ void Graph::do_tell_edge(int k, const Edge &e)
     iw_ok_[k] = small_int(e.weight, &iw_[k]);
     efrom_[k] = e.from;
     eto_[k] = e.to;
+    if (!iw_ok_[k]) dense_off();
+    dense_add_node(e.from);
+    dense_add_node(e.to);
 }
 
 bool Graph::push_edge(int c)
@@ -87,8 +90,72 @@ bool Graph::check(bool)
     return true;
 }
 
+// The cycle closed by edge l back to s, walking the predecessor edges from
+// l's source.
+void Graph::record_conflict(int l, int s)
+{
+    prev_conflict_ = cur_conflict_;
+    cur_conflict_.clear();
+    cur_conflict_.push_back(l);
+    int x = efrom_[l];
+    while (x != s) {
+        int p = nodes_[x].pred_edge;
+        if (std::find(cur_conflict_.begin(), cur_conflict_.end(), p) == cur_conflict_.end()) cur_conflict_.push_back(p);
+        x = efrom_[p];
+    }
+    std::reverse(cur_conflict_.begin(), cur_conflict_.end());
+    ++conflicts_;
+    do_search_lemmas();
+}
+
+// do_check_edge over machine integers, while every told weight is a small
+// integer (and so every potential): the delta-rational potentials are
+// written only for the nodes that end lower.
+bool Graph::do_check_edge_int(int k)
+{
+    const int s = efrom_[k];
+    const size_t n = cur_beta_.size();
+    if (ipot_cur_.size() < n) {
+        ipot_cur_.resize(n, 0);
+        ipot_saved_.resize(n, 0);
+    }
+    queue_.clear();
+    changed_.clear();
+    queue_.push_back(k);
+    while (!queue_.empty()) {
+        int l = queue_.front();
+        queue_.pop_front();
+        const int v = eto_[l];
+        const int64_t cand = ipot_cur_[static_cast<size_t>(efrom_[l])] + iw_[l];
+        if (cand >= ipot_cur_[static_cast<size_t>(v)]) continue;
+        ipot_cur_[static_cast<size_t>(v)] = cand;
+        changed_.push_back(v);
+        nodes_[v].pred_edge = l;
+        if (v == s) {
+            for (int x : changed_) ipot_cur_[static_cast<size_t>(x)] = ipot_saved_[static_cast<size_t>(x)];
+            record_conflict(l, s);
+            return false;
+        }
+        const std::vector<int> &out = nodes_[v].pushed;
+        queue_.insert(queue_.end(), out.begin(), out.end());
+    }
+    for (int v : changed_) {
+        const size_t x = static_cast<size_t>(v);
+        if (ipot_saved_[x] == ipot_cur_[x]) continue;
+        ipot_saved_[x] = ipot_cur_[x];
+        cur_beta_[v] = la::DNumber(QNumber(static_cast<long>(ipot_cur_[x])), 0);
+        saved_beta_[v] = cur_beta_[v];
+    }
+    nodes_[s].push_edge(k);
+    nodes_[eto_[k]].incoming.push_back(k);
+    activated_.push_back(k);
+    ++pushes_;
+    return true;
+}
+
 bool Graph::do_check_edge(int k)
 {
+    if (dense_.on) return do_check_edge_int(k);
     const int s = edges_.get(k).from;
     queue_.clear();
     changed_.clear();
@@ -107,19 +174,7 @@ bool Graph::do_check_edge(int k)
             // A negative cycle through the new edge: undo the lowering and
             // walk the predecessor edges back from l's source to s.
             for (int x : changed_) cur_beta_[x] = saved_beta_[x];
-            prev_conflict_ = cur_conflict_;
-            cur_conflict_.clear();
-            cur_conflict_.push_back(l);
-            int x = e.from;
-            while (x != s) {
-                int p = nodes_[x].pred_edge;
-                if (std::find(cur_conflict_.begin(), cur_conflict_.end(), p) == cur_conflict_.end())
-                    cur_conflict_.push_back(p);
-                x = edges_.get(p).from;
-            }
-            std::reverse(cur_conflict_.begin(), cur_conflict_.end());
-            ++conflicts_;
-            do_search_lemmas();
+            record_conflict(l, s);
             return false;
         }
         const std::vector<int> &out = nodes_[v].pushed;
@@ -150,6 +205,7 @@ bool Graph::pop_edge(int c)
         } else {
             in.erase(std::remove(in.begin(), in.end(), k), in.end());
         }
+        if (dense_.on) dense_pop(k);
         auto at = std::find(activated_.begin(), activated_.end(), k);
         if (at != activated_.end()) activated_.erase(at);
         if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
@@ -162,6 +218,7 @@ bool Graph::retract_edge(int c)
     for (int k : {2 * c, 2 * c + 1}) {
         if (!edges_.has(k)) continue;
         Edge e = edges_.get(k);
+        if (dense_.on) dense_pop(k);
         nodes_[e.from].retract_edge(k);
         if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
         edges_.erase(k);
@@ -183,6 +240,13 @@ void Graph::reset(bool forget_potentials)
     edges_.clear();
     nodes_.clear();
     cur_conflict_.clear();
+    activated_.clear();
+    dense_ = Dense();
+    ipot_cur_.clear();
+    ipot_saved_.clear();
+    // The integer potentials restart at zero: kept potentials stay on the
+    // delta-rational path.
+    if (!forget_potentials) dense_off();
     if (forget_potentials) {
         cur_beta_.clear();
         saved_beta_.clear();

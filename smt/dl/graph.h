@@ -183,7 +183,45 @@ private:
     std::vector<int> efrom_, eto_;
     const std::vector<char> *skip_ = nullptr;
     bool ints_ok_ = false;
+    // Shortest distances between all pairs of nodes over the propagated
+    // active edges, kept while the graph is small and every told weight is
+    // a small integer (graph_dense.cpp). An activated edge u -> v of weight
+    // w improves exactly the pairs (a, b) with a ~> u shorter than a ~> v
+    // less w and v ~> b shorter than u ~> b less w; the told edges leaving
+    // those rows into those columns are the only candidates for new
+    // implications. Every improvement is undone through a trail when the
+    // edge is popped.
+    struct Dense {
+        bool on = true;
+        size_t n = 0, cap = 0;
+        std::vector<int> index; // node -> dense index (-1: none)
+        std::vector<int> node;  // dense index -> node
+        std::vector<int64_t> dist; // cap * cap, row a column b: a ~> b
+        std::vector<int> last;     // last edge of a shortest a ~> b, -1
+        struct Undo {
+            size_t at;
+            int64_t dist;
+            int last;
+        };
+        std::vector<Undo> trail;
+        // Edges applied to the matrix, in order, with the trail size before.
+        std::vector<std::pair<int, size_t>> applied;
+        std::vector<int> applied_pos; // per edge (-1: not applied)
+        std::vector<int> rows, cols;
+        std::vector<uint32_t> col_mark;
+        uint32_t stamp = 0;
+    };
+    Dense dense_;
+    void dense_add_node(int v);
+    void dense_off();
+    void dense_pop(int k);
+    void dense_imply(int e, const std::vector<char> &already, std::vector<Implied> &out);
+    void propagate_dense(const std::vector<int> &edges, std::vector<Implied> &out, const std::vector<char> &already);
     bool small_int(const la::DNumber &d, int64_t *out) const;
+    // Integer potentials of do_check_edge_int (valid while dense_.on).
+    std::vector<int64_t> ipot_cur_, ipot_saved_;
+    bool do_check_edge_int(int k);
+    void record_conflict(int l, int s);
     bool refresh_int_potentials();
     // Shortest paths from start (forward) or to start (backward) over
     // active edges; via marks the nodes that some shortest path reaches

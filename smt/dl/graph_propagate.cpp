@@ -183,6 +183,10 @@ void Graph::propagate(std::vector<Implied> &out, const std::vector<char> &alread
     edges.clear();
     edges.swap(activated_);
     if (edges.empty()) return;
+    if (dense_.on) {
+        propagate_dense(edges, out, already);
+        return;
+    }
     skip_ = &already;
     ints_ok_ = refresh_int_potentials();
     for (int k : edges) {

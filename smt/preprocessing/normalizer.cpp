@@ -20,6 +20,7 @@ void register_preprocessing_normalizations(Configuration *cfg, TermNormalizer *n
         std::vector<TermNormalizer::norm_fun *> rules;
         make_preprocessing_bv_rules(&cfg->theory.bv.div_by_zero_mode, rules);
         for (TermNormalizer::norm_fun *r : rules) norm->register_rule(r);
+        norm->register_rule(new norm::RewriteRule_bv_linear_eq());
     }
     if (mask & 4) {
         norm->register_rule(new norm::RewriteRule_array_write_eq());

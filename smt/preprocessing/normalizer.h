@@ -52,6 +52,19 @@ protected:
     bool normalize_pair(TermManager *mgr, const Term_ *x, const Term_ *y, const Term_ **nx, const Term_ **ny) const;
 };
 
+// An equality between bit-vector sums (with differences, negations and
+// products by numerals) rebuilt from its linear combination over the
+// non-linear subterms: pivot = rest, with the pivot the atom of least id
+// among those with coefficient 1 or -1; true or false when nothing but a
+// constant remains; left alone without such a pivot (bvlinear.cpp).
+class RewriteRule_bv_linear_eq : public TermNormalizer::norm_fun {
+public:
+    SymbolTag::tag get_applicant() override { return SymbolTag::EQ; }
+    TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_BV_FP; }
+    std::string get_signature() override { return "(= s t) >> (= x (linear rest of s - t))"; }
+    bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
+};
+
 class RewriteRule_array_write_eq : public RewriteRule_array {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::EQ; }

@@ -78,7 +78,16 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
         Solver s(&cfg.theory.la, &mapper, &mgr);
         const int n = 5, ne = 14;
         std::vector<std::tuple<int, int, int64_t>> told(ne + 1);
-        for (int c = 1; c <= ne; ++c) {
+        // Odd rounds tell, on two other nodes, an edge of weight 1/2 first:
+        // no longer all integer, implications come from the searches
+        // instead of the distance matrix.
+        if (round % 2) {
+            la::Equation e;
+            e.add_var(QNumber(1L), 7);
+            e.add_var(QNumber(-1L), 8);
+            s.tell_upper_bound(ne + 1, 200, &e, DNumber(QNumber(1L, 2L), 0));
+        }
+        auto tell = [&](int c) {
             int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
             if (a == b) b = (a + 1) % n;
             int64_t w = static_cast<int64_t>(rng() % 11) - 3;
@@ -94,10 +103,15 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
                 e.add_var(QNumber(-1L), a);
                 s.tell_upper_bound(c, 100 + c, &e, DNumber(QNumber(static_cast<long>(w)), 0));
             }
-        }
+        };
+        // The last constraint is told in the middle of the search, as an
+        // atom made by a lemma or a split is.
+        const int late = ne, late_step = static_cast<int>(rng() % 10);
+        for (int c = 1; c < late; ++c) tell(c);
         std::vector<int> pushed;
         for (int step = 0; step < 10; ++step) {
-            int c = 1 + static_cast<int>(rng() % ne);
+            if (step == late_step) tell(late);
+            int c = 1 + static_cast<int>(rng() % (step > late_step ? ne : ne - 1));
             if (std::find(pushed.begin(), pushed.end(), c) != pushed.end()) continue;
             pushed.push_back(c);
             s.push_constraint(c);
