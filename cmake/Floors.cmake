@@ -111,6 +111,7 @@ zelk_floors(smt
   FLOOR smt/na
   FLOOR smt/opt
   FLOOR smt/fp
+  FLOOR smt/theory/theorysolvers
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
   ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
   ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
@@ -125,11 +126,5 @@ zelk_floors(smt
   ALLOW smt/theory/theorymanager_model.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
   ALLOW smt/theory/theorymanager_tcomb.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
   ALLOW smt/theory/theorymanager_tcomb.cpp smt/itp/atomclassifier.h "theory combination classifies the interface atoms for interpolation"
-  ALLOW smt/theory/theorysolvers.cpp smt/arr/arrsolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/bv/bvsolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/bv/fpbvcombination.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/fp/fpsolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/la/lasolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/na/nasolverinterface.h "the registry builds the solver of every theory"
   ALLOW smt/proof/proofmanager.cpp smt/theory/theorymanager.h "theory proofs are exported by their solvers through the theory manager"
   ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values")
