@@ -106,18 +106,14 @@ zelk_floors(smt
   FLOOR smt/dl
   FLOOR smt/la/lasolverinterface smt/la/lasolverinterface_check smt/la/lasolverinterface_model
   FLOOR smt/api
-  FLOOR smt/existelim
+  FLOOR smt/existelim smt/api/truxutils
   FLOOR smt/bv
   FLOOR smt/na
-  FLOOR smt/opt
+  FLOOR smt/opt smt/api/smtlib2runner
   FLOOR smt/fp
   FLOOR smt/theory/theorysolvers
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
   ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
-  ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
-  ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
-  ALLOW smt/api/smtlib2runner.cpp smt/opt/pbmanager.h "the SMT-LIB 2 runner answers the optimization commands"
-  ALLOW smt/api/truxutils.cpp smt/existelim/existelim.h "the solver interface eliminates quantifiers on request"
   ALLOW smt/theory/theorymanager.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
   ALLOW smt/theory/theorymanager.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
   ALLOW smt/theory/theorymanager_itp.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
