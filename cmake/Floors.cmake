@@ -113,7 +113,6 @@ zelk_floors(smt
   FLOOR smt/fp
   FLOOR smt/theory/theorysolvers
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
-  ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
   ALLOW smt/theory/theorymanager.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
   ALLOW smt/theory/theorymanager.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
   ALLOW smt/theory/theorymanager_itp.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
