@@ -97,6 +97,8 @@ zelk_floors(smt
   FLOOR smt/acdcl
   FLOOR smt/itp
   FLOOR smt/euf
+  FLOOR smt/theory/theorymanager smt/theory/theorymanager_itp smt/theory/theorymanager_model
+        smt/theory/theorymanager_tcomb smt/itp/interpolator smt/itp/interpolator_debug
   FLOOR smt/arr/arrmodel
   FLOOR smt/preprocessing smt/bv/adhoccalculators smt/dpll/dpllsmtlibdump
   FLOOR smt/euf/eqsubstinterpolator
@@ -113,13 +115,4 @@ zelk_floors(smt
   FLOOR smt/fp
   FLOOR smt/theory/theorysolvers
   ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
-  ALLOW smt/theory/theorymanager.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_itp.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_itp.cpp smt/itp/atomclassifier.h "theory combination classifies the interface atoms for interpolation"
-  ALLOW smt/theory/theorymanager_model.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_model.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_tcomb.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_tcomb.cpp smt/itp/atomclassifier.h "theory combination classifies the interface atoms for interpolation"
-  ALLOW smt/proof/proofmanager.cpp smt/theory/theorymanager.h "theory proofs are exported by their solvers through the theory manager"
   ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values")
