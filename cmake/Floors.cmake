@@ -114,5 +114,4 @@ zelk_floors(smt
   FLOOR smt/opt smt/api/smtlib2runner
   FLOOR smt/fp
   FLOOR smt/theory/theorysolvers
-  ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
   ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values")
