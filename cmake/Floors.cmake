@@ -84,7 +84,7 @@ zelk_floors(tarvo
         "the error reports print expressions with their lines and make the failure nodes")
 
 zelk_floors(smt
-  FLOOR smt/utils
+  FLOOR smt/utils smt/numbers/qnumber
   FLOOR smt/aig
   FLOOR smt/numbers
   FLOOR smt/terms
@@ -113,5 +113,4 @@ zelk_floors(smt
   FLOOR smt/na
   FLOOR smt/opt smt/api/smtlib2runner
   FLOOR smt/fp
-  FLOOR smt/theory/theorysolvers
-  ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values")
+  FLOOR smt/theory/theorysolvers)
