@@ -46,7 +46,7 @@ zelk_floors(tarvo
   FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
         tarvo/core/bmc/bmcUtils
   FLOOR tarvo/core/opt tarvo/core/utils/Logger tarvo/core/cinit/cinitPreprocessors tarvo/core/dd/ddOrder
-        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile
+        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile tarvo/core/node/node
   FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes
         tarvo/core/parser/psl/pslNode tarvo/core/parser/psl/psl_symbols tarvo/core/compile/compile_internal_array
         tarvo/core/compile/compileContexts
@@ -79,9 +79,7 @@ zelk_floors(tarvo
   ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h
         "the simplifier asks the symbol table which symbols are declared constants"
   ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h
-        "the simplifier folds by the types of the operands (booleans, words, sets)"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h
-        "the error reports print expressions with their lines and make the failure nodes")
+        "the simplifier folds by the types of the operands (booleans, words, sets)")
 
 zelk_floors(smt
   FLOOR smt/utils smt/numbers/qnumber
