@@ -73,13 +73,7 @@ zelk_floors(tarvo
   FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
   FLOOR tarvo/core/ltl
   FLOOR tarvo/core/simulate
-  FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h
-        "the simplifier resolves sizes and amounts to the constants they stand for"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h
-        "the simplifier asks the symbol table which symbols are declared constants"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h
-        "the simplifier folds by the types of the operands (booleans, words, sets)")
+  FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd)
 
 zelk_floors(smt
   FLOOR smt/utils smt/numbers/qnumber
