@@ -35,8 +35,6 @@ zelk_floors(zelkcore
         "the implementation check checks local variable declarations with the syntactic check"
   ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkHybridImplementation.h
         "the implementation check hands hybrid leaves to the hybrid check, which builds on its helpers"
-  ALLOW zelk/core/ZelkSpec.cpp zelk/core/prop/ZelkProp.h
-        "destroying a specification drops the properties of its components from the property database"
   ALLOW zelk/core/reqan/ZelkSat.cpp zelk/core/Zelk2Hrc.h
         "the satisfiability check builds its problem model, and the model builder reads implementations"
   ALLOW zelk/core/param/ParamRefinementChecker.cpp zelk/core/ZelkCompile.h
