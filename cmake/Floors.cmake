@@ -27,6 +27,7 @@ zelk_floors(zelkcore
   FLOOR zelk/core/ZelkValidationPropResolve
   FLOOR zelk/core/ZelkPrint zelk/core/ZelkUnsatCores
   FLOOR zelk/core/ZelkComponentSymbols zelk/core/ZelkCompile zelk/core/ZelkFTA zelk/core/ZelkLtl2SmvRefinement zelk/core/ZelkDiagProperty zelk/core/ZelkCheckValidationProp
+        zelk/core/param/ParamRefinementChecker
   FLOOR zelk/core/ZelkMiter zelk/core/ZelkAsyncValidator zelk/core/ZelkAnonymize zelk/core/zelkPkg
   FLOOR zelk/shell
   ALLOW zelk/core/Zelk2Hrc.cpp zelk/core/ZelkSyntacticCheck.h
@@ -36,9 +37,7 @@ zelk_floors(zelkcore
   ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkHybridImplementation.h
         "the implementation check hands hybrid leaves to the hybrid check, which builds on its helpers"
   ALLOW zelk/core/reqan/ZelkSat.cpp zelk/core/Zelk2Hrc.h
-        "the satisfiability check builds its problem model, and the model builder reads implementations"
-  ALLOW zelk/core/param/ParamRefinementChecker.cpp zelk/core/ZelkCompile.h
-        "the parametric checker compiles each instance it builds")
+        "the satisfiability check builds its problem model, and the model builder reads implementations")
 
 zelk_floors(tarvo
   FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
