@@ -12,6 +12,7 @@ zelk_floors(zelkcore
   FLOOR zelk/core/ZelkContract zelk/core/ParamZelk zelk/core/ZelkValidationProp
   FLOOR zelk/core/ZelkComponent zelk/core/ZelkSpec
   FLOOR zelk/core/ZelkLumoImplementation zelk/core/ZelkHreltl zelk/core/ZelkSpecServices zelk/core/ZelkConstraint2Behaviour zelk/core/ZelkAsync
+        zelk/core/ZelkImplementationIndex zelk/core/ZelkSyntacticCheck
   FLOOR zelk/core/reqan
   FLOOR zelk/core/prop
   FLOOR zelk/core/ZelkAsyncSMV zelk/core/ZelkRefinement
@@ -23,17 +24,13 @@ zelk_floors(zelkcore
   FLOOR zelk/core/Zelk2HrcHybrid
   FLOOR zelk/core/Zelk2Hrc zelk/core/ZelkSpecFlat
   FLOOR zelk/core/param
-  FLOOR zelk/core/ZelkComponentParam zelk/core/TypeCheckerZelk zelk/core/ZelkSyntacticCheck zelk/core/recept zelk/core/ZelkTighten zelk/core/RefinementChecker zelk/core/ZelkConsistency
+  FLOOR zelk/core/ZelkComponentParam zelk/core/TypeCheckerZelk zelk/core/recept zelk/core/ZelkTighten zelk/core/RefinementChecker zelk/core/ZelkConsistency
   FLOOR zelk/core/ZelkValidationPropResolve
   FLOOR zelk/core/ZelkPrint zelk/core/ZelkUnsatCores
   FLOOR zelk/core/ZelkComponentSymbols zelk/core/ZelkCompile zelk/core/ZelkFTA zelk/core/ZelkLtl2SmvRefinement zelk/core/ZelkDiagProperty zelk/core/ZelkCheckValidationProp
         zelk/core/param/ParamRefinementChecker
   FLOOR zelk/core/ZelkMiter zelk/core/ZelkAsyncValidator zelk/core/ZelkAnonymize zelk/core/zelkPkg
   FLOOR zelk/shell
-  ALLOW zelk/core/Zelk2Hrc.cpp zelk/core/ZelkSyntacticCheck.h
-        "building the model runs the connection checks of the syntactic check"
-  ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkSyntacticCheck.h
-        "the implementation check checks local variable declarations with the syntactic check"
   ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkHybridImplementation.h
         "the implementation check hands hybrid leaves to the hybrid check, which builds on its helpers"
   ALLOW zelk/core/reqan/ZelkSat.cpp zelk/core/Zelk2Hrc.h
