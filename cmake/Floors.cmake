@@ -30,11 +30,7 @@ zelk_floors(zelkcore
   FLOOR zelk/core/ZelkComponentSymbols zelk/core/ZelkCompile zelk/core/ZelkFTA zelk/core/ZelkLtl2SmvRefinement zelk/core/ZelkDiagProperty zelk/core/ZelkCheckValidationProp
         zelk/core/param/ParamRefinementChecker
   FLOOR zelk/core/ZelkMiter zelk/core/ZelkAsyncValidator zelk/core/ZelkAnonymize zelk/core/zelkPkg
-  FLOOR zelk/shell
-  ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkHybridImplementation.h
-        "the implementation check hands hybrid leaves to the hybrid check, which builds on its helpers"
-  ALLOW zelk/core/reqan/ZelkSat.cpp zelk/core/Zelk2Hrc.h
-        "the satisfiability check builds its problem model, and the model builder reads implementations")
+  FLOOR zelk/shell)
 
 zelk_floors(tarvo
   FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
