@@ -28,7 +28,7 @@ zelk_floors(zelkcore
   FLOOR zelk/core/ZelkValidationPropResolve
   FLOOR zelk/core/ZelkPrint zelk/core/ZelkUnsatCores
   FLOOR zelk/core/ZelkComponentSymbols zelk/core/ZelkCompile zelk/core/ZelkFTA zelk/core/ZelkLtl2SmvRefinement zelk/core/ZelkDiagProperty zelk/core/ZelkCheckValidationProp
-        zelk/core/param/ParamRefinementChecker
+        zelk/core/ParamRefinementChecker
   FLOOR zelk/core/ZelkMiter zelk/core/ZelkAsyncValidator zelk/core/ZelkAnonymize zelk/core/zelkPkg
   FLOOR zelk/shell)
 
