@@ -12,6 +12,7 @@ zelk_floors(zelkcore
   FLOOR zelk/core/ZelkContract zelk/core/ParamZelk zelk/core/ZelkValidationProp
   FLOOR zelk/core/ZelkComponent zelk/core/ZelkSpec
   FLOOR zelk/core/ZelkLumoImplementation zelk/core/ZelkHreltl zelk/core/ZelkSpecServices zelk/core/ZelkConstraint2Behaviour zelk/core/ZelkAsync
+        zelk/core/ZelkImplementationIndex zelk/core/ZelkSyntacticCheck
   FLOOR zelk/core/reqan
   FLOOR zelk/core/prop
   FLOOR zelk/core/ZelkAsyncSMV zelk/core/ZelkRefinement
@@ -23,30 +24,19 @@ zelk_floors(zelkcore
   FLOOR zelk/core/Zelk2HrcHybrid
   FLOOR zelk/core/Zelk2Hrc zelk/core/ZelkSpecFlat
   FLOOR zelk/core/param
-  FLOOR zelk/core/ZelkComponentParam zelk/core/TypeCheckerZelk zelk/core/ZelkSyntacticCheck zelk/core/recept zelk/core/ZelkTighten zelk/core/RefinementChecker zelk/core/ZelkConsistency
+  FLOOR zelk/core/ZelkComponentParam zelk/core/TypeCheckerZelk zelk/core/recept zelk/core/ZelkTighten zelk/core/RefinementChecker zelk/core/ZelkConsistency
   FLOOR zelk/core/ZelkValidationPropResolve
   FLOOR zelk/core/ZelkPrint zelk/core/ZelkUnsatCores
   FLOOR zelk/core/ZelkComponentSymbols zelk/core/ZelkCompile zelk/core/ZelkFTA zelk/core/ZelkLtl2SmvRefinement zelk/core/ZelkDiagProperty zelk/core/ZelkCheckValidationProp
+        zelk/core/ParamRefinementChecker
   FLOOR zelk/core/ZelkMiter zelk/core/ZelkAsyncValidator zelk/core/ZelkAnonymize zelk/core/zelkPkg
-  FLOOR zelk/shell
-  ALLOW zelk/core/Zelk2Hrc.cpp zelk/core/ZelkSyntacticCheck.h
-        "building the model runs the connection checks of the syntactic check"
-  ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkSyntacticCheck.h
-        "the implementation check checks local variable declarations with the syntactic check"
-  ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkHybridImplementation.h
-        "the implementation check hands hybrid leaves to the hybrid check, which builds on its helpers"
-  ALLOW zelk/core/ZelkSpec.cpp zelk/core/prop/ZelkProp.h
-        "destroying a specification drops the properties of its components from the property database"
-  ALLOW zelk/core/reqan/ZelkSat.cpp zelk/core/Zelk2Hrc.h
-        "the satisfiability check builds its problem model, and the model builder reads implementations"
-  ALLOW zelk/core/param/ParamRefinementChecker.cpp zelk/core/ZelkCompile.h
-        "the parametric checker compiles each instance it builds")
+  FLOOR zelk/shell)
 
 zelk_floors(tarvo
   FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
         tarvo/core/bmc/bmcUtils
   FLOOR tarvo/core/opt tarvo/core/utils/Logger tarvo/core/cinit/cinitPreprocessors tarvo/core/dd/ddOrder
-        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile
+        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile tarvo/core/node/node
   FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes
         tarvo/core/parser/psl/pslNode tarvo/core/parser/psl/psl_symbols tarvo/core/compile/compile_internal_array
         tarvo/core/compile/compileContexts
@@ -73,18 +63,10 @@ zelk_floors(tarvo
   FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
   FLOOR tarvo/core/ltl
   FLOOR tarvo/core/simulate
-  FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h
-        "the simplifier resolves sizes and amounts to the constants they stand for"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h
-        "the simplifier asks the symbol table which symbols are declared constants"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h
-        "the simplifier folds by the types of the operands (booleans, words, sets)"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h
-        "the error reports print expressions with their lines and make the failure nodes")
+  FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd)
 
 zelk_floors(smt
-  FLOOR smt/utils
+  FLOOR smt/utils smt/numbers/qnumber
   FLOOR smt/aig
   FLOOR smt/numbers
   FLOOR smt/terms
@@ -97,6 +79,8 @@ zelk_floors(smt
   FLOOR smt/acdcl
   FLOOR smt/itp
   FLOOR smt/euf
+  FLOOR smt/theory/theorymanager smt/theory/theorymanager_itp smt/theory/theorymanager_model
+        smt/theory/theorymanager_tcomb smt/itp/interpolator smt/itp/interpolator_debug
   FLOOR smt/arr/arrmodel
   FLOOR smt/preprocessing smt/bv/adhoccalculators smt/dpll/dpllsmtlibdump
   FLOOR smt/euf/eqsubstinterpolator
@@ -106,35 +90,9 @@ zelk_floors(smt
   FLOOR smt/dl
   FLOOR smt/la/lasolverinterface smt/la/lasolverinterface_check smt/la/lasolverinterface_model
   FLOOR smt/api
-  FLOOR smt/existelim
+  FLOOR smt/existelim smt/api/truxutils
   FLOOR smt/bv
   FLOOR smt/na
-  FLOOR smt/opt
+  FLOOR smt/opt smt/api/smtlib2runner
   FLOOR smt/fp
-  ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
-  ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
-  ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
-  ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
-  ALLOW smt/api/smtlib2runner.cpp smt/opt/pbmanager.h "the SMT-LIB 2 runner answers the optimization commands"
-  ALLOW smt/api/truxutils.cpp smt/existelim/existelim.h "the solver interface eliminates quantifiers on request"
-  ALLOW smt/bv/aigwordclausifier_ops.cpp smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
-  ALLOW smt/bv/bveagerinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
-  ALLOW smt/bv/bvlazyinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
-  ALLOW smt/bv/bvsolverinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
-  ALLOW smt/bv/wordclausifier_ops.cpp smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
-  ALLOW smt/theory/theorymanager.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_itp.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_itp.cpp smt/itp/atomclassifier.h "theory combination classifies the interface atoms for interpolation"
-  ALLOW smt/theory/theorymanager_model.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_model.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_tcomb.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
-  ALLOW smt/theory/theorymanager_tcomb.cpp smt/itp/atomclassifier.h "theory combination classifies the interface atoms for interpolation"
-  ALLOW smt/theory/theorysolvers.cpp smt/arr/arrsolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/bv/bvsolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/fp/fpbvcombination.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/fp/fpsolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/la/lasolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/theory/theorysolvers.cpp smt/na/nasolverinterface.h "the registry builds the solver of every theory"
-  ALLOW smt/proof/proofmanager.cpp smt/theory/theorymanager.h "theory proofs are exported by their solvers through the theory manager"
-  ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values")
+  FLOOR smt/theory/theorysolvers)

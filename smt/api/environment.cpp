@@ -14,7 +14,6 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/ielocalproofbuilder.h"
 #include "smt/itp/interpolator.h"
-#include "smt/na/nasolverinterface.h"
 #include "smt/parser/smtlib2parser.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/freecoder.h"
@@ -860,7 +859,7 @@ int Environment::check()
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
-    } catch (NaSolverInterface::error &) {
+    } catch (TheorySolver::unknown &) {
         // The non-linear refinement found no new lemma: the answer is
         // unknown, and the engine is rebuilt before the next check.
         interrupted_ = true;
@@ -945,7 +944,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
-    } catch (NaSolverInterface::error &) {
+    } catch (TheorySolver::unknown &) {
         interrupted_ = true;
         return -1;
     } catch (TheoryManager::incomplete &) {

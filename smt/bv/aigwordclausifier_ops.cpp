@@ -5,7 +5,7 @@
 #include "smt/bv/aigwordclausifier.h"
 #include "smt/bv/fptobv.h"
 
-#include "smt/fp/fpbvcombination.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "smt/bv/eagerclausesink.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/bv/wordclausifier.h"
-#include "smt/fp/fpbvcombination.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"

@@ -11,9 +11,9 @@
 #pragma once
 
 #include "smt/bv/atommap.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/bv/wordclausifier.h"
 #include "smt/dpll/dpllclause.h"
-#include "smt/fp/fpbvcombination.h"
 #include "smt/proof/proof.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"

@@ -9,7 +9,7 @@
 #include "smt/bv/fptobv.h"
 #include "smt/bv/wordclausifier.h"
 
-#include "smt/fp/fpbvcombination.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "smt/bv/eagerclausesink.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/bv/wordclausifier.h"
-#include "smt/fp/fpbvcombination.h"
 #include "smt/fp/fpbvencoder.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"

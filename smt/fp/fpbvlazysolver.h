@@ -8,7 +8,7 @@
 #pragma once
 
 #include "smt/bv/bvlazyinterface.h"
-#include "smt/fp/fpbvcombination.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/fp/fpbvencoder.h"
 #include "smt/fp/fpbvlazyinterpolator.h"
 #include "smt/proof/proof.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "smt/acdcl/acdcl.h"
-#include "smt/fp/fpbvcombination.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/fp/fpicdeduction.h"
 #include "smt/fp/fpicdepmanager.h"
 #include "smt/fp/fpicdomain.h"

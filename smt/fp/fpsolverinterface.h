@@ -4,7 +4,7 @@
 // the front is also the FP side of the FP/BV hub.
 #pragma once
 
-#include "smt/fp/fpbvcombination.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 

@@ -2,7 +2,9 @@
 // unsatisfiability questions, and interpolants of one part of a lemma's
 // conflict against the other, each checked before it is given out. The
 // interpolators use it where a proof gives no interpolant of its own; a
-// result is an interpolant by construction.
+// result is an interpolant by construction. The questions go to private
+// solver environments: the class is defined beside the environment, in
+// smt/api/lemmaoracle.cpp.
 #pragma once
 
 #include <memory>

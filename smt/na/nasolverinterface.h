@@ -38,9 +38,9 @@ class DpllSolver;
 
 class NaSolverInterface : public TheorySolver {
 public:
-    class error : public Exception {
+    class error : public unknown {
     public:
-        explicit error(const std::string &msg) : Exception(msg, false) {}
+        explicit error(const std::string &msg) : unknown(msg) {}
     };
 
     struct TermInfo {

@@ -1,18 +1,17 @@
 // Export of the engine's proof of unsatisfiability: clause hypotheses,
 // resolution chains and theory lemmas become "clause-hyp", "res-chain" and
 // "theory-lemma" nodes; theory proofs are exported by their solvers
-// through the theory manager.
+// through the exporter the manager is given (the theory manager).
 #include "smt/proof/proofmanager.h"
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/theorymanager.h"
 #include "smt/utils/exception.h"
 
 namespace trux {
 
-ProofManager::ProofManager(TermManager *mgr, DpllSolver *s, TheoryManager *tm, proof::Proof *r)
+ProofManager::ProofManager(TermManager *mgr, DpllSolver *s, TheoryProofExporter *tm, proof::Proof *r)
     : term_manager(mgr), solver(s), theory_manager(tm), root(proof::share(r))
 {
 }

@@ -18,7 +18,24 @@ namespace trux {
 struct Term_;
 class DpllSolver;
 class TermManager;
-class TheoryManager;
+
+namespace dpll {
+namespace proof {
+class TheoryProof;
+}
+} // namespace dpll
+
+class ExternalProof;
+class ProofManager;
+
+// Exports the proof of a theory lemma for a proof manager. The theory
+// manager is the exporter the solver hands over: it passes each proof on to
+// the theory solver that made it.
+class TheoryProofExporter {
+public:
+    virtual ~TheoryProofExporter() = default;
+    virtual ExternalProof *get_external_proof(ProofManager *m, dpll::proof::TheoryProof *p) = 0;
+};
 
 class ExternalProof {
 public:
@@ -48,7 +65,7 @@ public:
     ProofManager() = default;
     // A manager over the engine's proof of unsatisfiability; holds one
     // reference on the root.
-    ProofManager(TermManager *mgr, DpllSolver *solver, TheoryManager *tm, proof::Proof *root);
+    ProofManager(TermManager *mgr, DpllSolver *solver, TheoryProofExporter *tm, proof::Proof *root);
     ~ProofManager();
     ProofManager(const ProofManager &) = delete;
     ProofManager &operator=(const ProofManager &) = delete;
@@ -93,7 +110,7 @@ private:
 
     TermManager *term_manager = nullptr;
     DpllSolver *solver = nullptr;
-    TheoryManager *theory_manager = nullptr;
+    TheoryProofExporter *theory_manager = nullptr;
     proof::Proof *root = nullptr;
     uint64_t next_id = 1;
     std::vector<std::unique_ptr<ExternalProof>> nodes;

@@ -30,6 +30,7 @@
 #pragma once
 
 #include "smt/dpll/dplltheory.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/term.h"
 #include "smt/theory/modelcomputer.h"
 #include "smt/theory/theorysolver.h"
@@ -81,7 +82,7 @@ using TheorySolverFactory = TheorySolver *(*)(TheorySolverContext &ctx, int inde
 // Runs after all six solvers exist.
 void connect_theory_solvers(TheorySolverContext &ctx);
 
-class TheoryManager : public DpllTheoryInterface {
+class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
 public:
     class error : public Exception {
     public:
@@ -224,7 +225,7 @@ public:
 
     // --- statistics, proofs and interpolation --------------------------------
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> get_stats() const;
-    ExternalProof *get_external_proof(ProofManager *m, dpll::proof::TheoryProof *p);
+    ExternalProof *get_external_proof(ProofManager *m, dpll::proof::TheoryProof *p) override;
     const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, dpll::proof::TheoryProof *p);
     std::pair<dpll::proof::TheoryProof *, dpll::proof::TheoryProof *>
     split_mixed_proof(itp::TheoryAtomClassifier *c, dpll::proof::TheoryProof *p, itp::EqItpMap &m);

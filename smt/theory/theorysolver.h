@@ -75,6 +75,13 @@ public:
     public:
         explicit error(const std::string &msg) : Exception(msg, false) {}
     };
+    // Thrown by a solver that can neither refute the current model nor
+    // extend it (the non-linear refinement finding no new lemma): the
+    // answer is unknown, and the search that met it is abandoned.
+    class unknown : public Exception {
+    public:
+        explicit unknown(const std::string &msg) : Exception(msg, false) {}
+    };
 
     struct LemmaResult {
         enum {

@@ -6,7 +6,7 @@
 
 #include "smt/arr/arrsolverinterface.h"
 #include "smt/bv/bvsolverinterface.h"
-#include "smt/fp/fpbvcombination.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/fp/fpsolverinterface.h"
 #include "smt/la/lasolverinterface.h"
 #include "smt/na/nasolverinterface.h"

@@ -50,6 +50,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
+#include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 
@@ -683,6 +684,23 @@ void Zelk2Hrc_set_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts
 void Zelk2Hrc_unset_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts = false; }
 bool Zelk2Hrc_is_process_contracts(const Zelk2Hrc_ptr self) { return self->process_contracts; }
 void Zelk2Hrc_set_process_norm_guarantee(Zelk2Hrc_ptr self) { self->process_norm_guarantees = true; }
+
+bool Zelk2Hrc_build_problem_hrc(ZelkSpec_ptr spec, ZelkComponent_ptr component, int kind, HrcNode_ptr* hrc,
+                                bool* network)
+{
+  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
+  const bool built = ErrorMgr_protect(ErrorMgr_of(env_of(spec)), [&] {
+    switch (kind) {
+      case ZELK_SAT_REFINEMENT_PROBLEM: *hrc = Zelk2Hrc_build_refinement_problem_hrc(tr); break;
+      case ZELK_SAT_ARCHITECTURE_PROBLEM: *hrc = Zelk2Hrc_get_hrc_node(tr, false); break;
+      case ZELK_SAT_INTERFACE_PROBLEM: *hrc = Zelk2Hrc_build_interface_problem_hrc(tr); break;
+      default: UTILS_UNREACHABLE();
+    }
+  });
+  *network = built && kind == ZELK_SAT_ARCHITECTURE_PROBLEM && Zelk2Hrc_is_hybrid_model(tr);
+  Zelk2Hrc_destroy(tr);
+  return built;
+}
 
 HrcNode_ptr Zelk2Hrc_build_interface_problem_hrc(Zelk2Hrc_ptr self)
 {

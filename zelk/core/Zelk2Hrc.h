@@ -43,6 +43,11 @@ HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool unused);
 // implementation in hybrid time with hybrid-language leaves or hybrid
 // contracts), which the dump writes in that language.
 bool Zelk2Hrc_is_hybrid_model(const Zelk2Hrc_ptr self);
+// The module hierarchy of a satisfiability problem of `kind` (a
+// ZelkSatProblemKind) for the component, as the satisfiability check
+// wants it (ZelkSatProblemBuilder): false when building it failed.
+bool Zelk2Hrc_build_problem_hrc(ZelkSpec_ptr spec, ZelkComponent_ptr component, int kind, HrcNode_ptr* hrc,
+                                bool* network);
 // Writes the driving environment around the root as a model; 1 when nothing
 // was built, 2 (errno telling why) when the text could not be written.
 int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out);

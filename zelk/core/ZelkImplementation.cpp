@@ -53,10 +53,11 @@
 using namespace zelk_int;
 
 #include "zelk/core/ZelkLumoImplementation.h"
-#include "zelk/core/ZelkHybridImplementation.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
 
 namespace {
+
+const ZelkImplementationHybridCheck* hybrid_check = nullptr;
 
 template <class F>
 void for_each_interface_symbol(ZelkComponent_ptr c, F f)
@@ -169,6 +170,8 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
 }
 
 }  // namespace
+
+void ZelkImplementation_set_hybrid_check(const ZelkImplementationHybridCheck* check) { hybrid_check = check; }
 
 // A contract that mentions what the implementation cannot see (symbols
 // outside the component's interface) is skipped with a message: the
@@ -432,8 +435,8 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     // discrete: the check is the discrete one, with its verdicts.
     const bool hybrid_contracts = component_reads_hybrid_time(component);
     if (ZelkImplementation_is_lumo_file(file) &&
-        (hybrid_contracts || ZelkImplementation_lumo_has_continuous(env, file))) {
-      ZelkImplementation_check_lumo_hybrid(spec, component, contract, file, algorithm, bound, manager);
+        (hybrid_contracts || hybrid_check->has_continuous(env, file))) {
+      hybrid_check->check(spec, component, contract, file, algorithm, bound, manager);
       return;
     }
     if (hybrid_contracts) {

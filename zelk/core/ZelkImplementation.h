@@ -22,6 +22,18 @@ typedef struct HrcNode_TAG* HrcNode_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
 
+// The check of a leaf whose implementation is a hybrid-language model, in
+// hybrid time (ZelkHybridImplementation.h): whether the model declares
+// continuous variables, and the check of the contract on it. That check
+// builds on the helpers of this one and stands above it: it is handed over
+// when the zelk package starts (ZelkPkg_Init).
+struct ZelkImplementationHybridCheck {
+  bool (*has_continuous)(TarvoEnv_ptr env, const char* file);
+  void (*check)(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract, const char* file,
+                int algorithm, int bound, ZelkOutputMgr_ptr manager);
+};
+void ZelkImplementation_set_hybrid_check(const ZelkImplementationHybridCheck* check);
+
 // Checks the main module of an implementation (its hierarchy and the
 // table of its flattened symbols) against the component's interface.
 // Prints every mismatch found and then ends through the error manager;

@@ -18,12 +18,13 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ParamZelk.h"
-#include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/utils/ZelkNode.h"
 
 using namespace zelk_int;
 
 namespace {
+
+ZelkSpecComponentsRelease components_release = nullptr;
 
 node_ptr norm(const ZelkSpec_ptr self, node_ptr n) { return ZelkNode_normalize(env_of(self), n); }
 
@@ -35,7 +36,7 @@ void zelk_spec_deinit(ZelkSpec_ptr self)
   // components do); those of other specifications stay.
   std::unordered_set<const void*> owned;
   for (auto& [k, v] : entries(self->components)) owned.insert(v);
-  ZelkPropDb_clean_components(env, owned);
+  if (components_release != nullptr) components_release(env, owned);
   for (auto& [k, v] : entries(self->components)) ZelkComponent_destroy((ZelkComponent_ptr)v);
   free_assoc(self->components);
   Olist_destroy(self->component_list);
@@ -79,6 +80,8 @@ node_ptr trace_key(const ZelkSpec_ptr self, int trace)
 bool has_context(node_ptr s) { return s != nullptr && (node_get_type(s) == DOT) && car(s) != nullptr; }
 
 }  // namespace
+
+void ZelkSpec_set_components_release(ZelkSpecComponentsRelease release) { components_release = release; }
 
 ZelkSpec_ptr ZelkSpec_create(TarvoEnv_ptr env)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/st.h"
@@ -50,6 +51,12 @@ struct ZelkSpec_TAG : EnvObject_TAG {
 
 ZelkSpec_ptr ZelkSpec_create(TarvoEnv_ptr env);
 void ZelkSpec_destroy(ZelkSpec_ptr self);
+// Run when a specification goes, before its components do, with those
+// components: the property database drops their properties. Set by the
+// property package when it starts (ZelkPropPkg_init); until then no
+// database holds a property to drop.
+typedef void (*ZelkSpecComponentsRelease)(TarvoEnv_ptr env, const std::unordered_set<const void*>& components);
+void ZelkSpec_set_components_release(ZelkSpecComponentsRelease release);
 ZelkSpec_ptr ZelkSpec_copy(const ZelkSpec_ptr self);
 void ZelkSpec_normalize(ZelkSpec_ptr self);
 void ZelkSpec_add_component(ZelkSpec_ptr self, ZelkComponent_ptr component);

@@ -12,7 +12,10 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
+#include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkHybridImplementation.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/recept/recept.h"
@@ -42,6 +45,12 @@ void register_trace_plugins(TarvoEnv_ptr env)
 
 void ZelkPkg_Init(TarvoEnv_ptr env)
 {
+  // The checks below the model builder and the hybrid check reach them
+  // through these.
+  static const ZelkImplementationHybridCheck hybrid_check = {ZelkImplementation_lumo_has_continuous,
+                                                             ZelkImplementation_check_lumo_hybrid};
+  ZelkImplementation_set_hybrid_check(&hybrid_check);
+  ZelkSat_set_problem_builder(Zelk2Hrc_build_problem_hrc);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   Logger_ptr logger = Logger_create(stderr);

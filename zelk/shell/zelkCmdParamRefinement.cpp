@@ -12,7 +12,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
-#include "zelk/core/param/ParamRefinementChecker.h"
+#include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkCommand.h"

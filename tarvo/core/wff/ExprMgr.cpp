@@ -9,9 +9,6 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compileFlatten.h"
-#include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/enc/nodeWord.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
@@ -27,6 +24,9 @@ struct ExprMgr_TAG : EnvObject_TAG {
 };
 
 namespace {
+
+// Set by the symbol tables (see ExprMgrSymbolQueries).
+const ExprMgrSymbolQueries* symbol_queries = nullptr;
 
 void expr_mgr_finalize(Object_ptr object, void*) {
   auto* self = EXPR_MGR(object);
@@ -99,20 +99,27 @@ inline int wrap_neg(int a) { return (int)(0u - (uint32_t)a); }
 inline int safe_div(int a, int b) { return (a == INT_MIN && b == -1) ? INT_MIN : a / b; }
 inline int safe_mod(int a, int b) { return (b == -1) ? 0 : a % b; }
 
-SymbType_ptr type_of(SymbTable_ptr st, node_ptr e) {
-  return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, nullptr);
+// The EXPR_MGR_TYPE_ bits of the type of e; *width gets a word's width.
+int type_of(SymbTable_ptr st, node_ptr e, int* width = nullptr) {
+  int w = 0;
+  const int bits = symbol_queries->expression_type(st, e, &w);
+  if (width != nullptr) *width = w;
+  return bits;
 }
 
-bool is_set_typed(SymbTable_ptr st, node_ptr e) { return SymbType_is_set(type_of(st, e)); }
-bool is_bool_typed(SymbTable_ptr st, node_ptr e) { return SymbType_is_boolean(type_of(st, e)); }
-bool is_word_typed(SymbTable_ptr st, node_ptr e) { return SymbType_is_word(type_of(st, e)); }
+bool is_set_typed(SymbTable_ptr st, node_ptr e) { return (type_of(st, e) & EXPR_MGR_TYPE_SET) != 0; }
+bool is_bool_typed(SymbTable_ptr st, node_ptr e) { return (type_of(st, e) & EXPR_MGR_TYPE_BOOLEAN) != 0; }
+bool is_word_typed(SymbTable_ptr st, node_ptr e) { return (type_of(st, e) & EXPR_MGR_TYPE_WORD) != 0; }
 
-bool is_constant(SymbTable_ptr st, node_ptr e) { return st != nullptr && SymbTable_is_symbol_constant(st, e); }
+inline bool table_is_constant(SymbTable_ptr st, node_ptr name) { return symbol_queries->is_symbol_constant(st, name); }
+inline node_ptr table_resolve_number(SymbTable_ptr st, node_ptr e) { return symbol_queries->resolve_number(st, e); }
+
+bool is_constant(SymbTable_ptr st, node_ptr e) { return st != nullptr && table_is_constant(st, e); }
 
 // Whether every member of the set is a declared constant of the table.
 bool all_constants(SymbTable_ptr st, Set_t set) {
   SET_FOREACH(set, it) {
-    if (!SymbTable_is_symbol_constant(st, (node_ptr)Set_GetMember(set, it))) return false;
+    if (!table_is_constant(st, (node_ptr)Set_GetMember(set, it))) return false;
   }
   return true;
 }
@@ -122,7 +129,7 @@ bool is_time_invariant(ExprMgr_ptr self, node_ptr a, SymbTable_ptr st) {
   if (ExprMgr_is_true(self, a) || ExprMgr_is_false(self, a) || is_num(a) || is_word(a)) return true;
   if (is_type(a, TWODOTS) && is_num(car(a)) && is_num(cdr(a))) return true;
   if (st == nullptr) return false;
-  if (SymbTable_is_symbol_constant(st, a)) return true;
+  if (table_is_constant(st, a)) return true;
   if (is_type(a, UNION)) {
     Set_t set = Set_MakeFromUnion(self->nodes, a);
     const bool res = all_constants(st, set);
@@ -135,7 +142,7 @@ bool is_time_invariant(ExprMgr_ptr self, node_ptr a, SymbTable_ptr st) {
 // The constant a size or amount stands for, or NULL. Without a table only
 // constant leaves resolve.
 node_ptr resolve_number(SymbTable_ptr st, node_ptr e) {
-  if (st != nullptr) return CompileFlatten_resolve_number(st, e, nullptr);
+  if (st != nullptr) return table_resolve_number(st, e);
   return (is_num(e) || is_word(e)) ? e : nullptr;
 }
 
@@ -198,6 +205,8 @@ node_ptr equivalence(ExprMgr_ptr self, node_ptr a, node_ptr b, WordBinOp op, int
 }  // namespace
 
 /* ------------------------------------------------------- life cycle */
+
+void ExprMgr_set_symbol_queries(const ExprMgrSymbolQueries* queries) { symbol_queries = queries; }
 
 ExprMgr_ptr ExprMgr_create(TarvoEnv_ptr env) {
   ExprMgr_ptr self = ALLOC(ExprMgr_TAG, 1);
@@ -600,20 +609,19 @@ node_ptr ExprMgr_word_bit_select(const ExprMgr_ptr self, node_ptr w, node_ptr r)
 node_ptr ExprMgr_simplify_word_bit_select(const ExprMgr_ptr self, SymbTable_ptr st, node_ptr w, node_ptr r) {
   if (st != nullptr) {
     for (;;) {
-      SymbType_ptr wt = type_of(st, w);
-      node_ptr hi = CompileFlatten_resolve_number(st, car(r), nullptr);
-      node_ptr lo = CompileFlatten_resolve_number(st, cdr(r), nullptr);
-      if (!SymbType_is_unsigned_word(wt) || !is_num(hi) || !is_num(lo)) break;
-      const int W = SymbType_get_word_width(wt);
+      int W = 0;
+      const int wt = type_of(st, w, &W);
+      node_ptr hi = table_resolve_number(st, car(r));
+      node_ptr lo = table_resolve_number(st, cdr(r));
+      if ((wt & EXPR_MGR_TYPE_UNSIGNED_WORD) == 0 || !is_num(hi) || !is_num(lo)) break;
       const int high = n_of(hi), low = n_of(lo);
       if (low == 0 && W == high + 1) return w;
       if (!is_type(w, EXTEND)) break;
 
       // Selection out of a zero-extended word: the extension bits are 0.
       node_ptr v = car(w);
-      SymbType_ptr vt = type_of(st, v);
-      if (!SymbType_is_word(vt)) break;
-      const int V = SymbType_get_word_width(vt);
+      int V = 0;
+      if ((type_of(st, v, &V) & EXPR_MGR_TYPE_WORD) == 0) break;
       if (low >= V) {
         return mk_word(self, NUMBER_UNSIGNED_WORD,
                        WordNumberMgr_integer_to_word_number(self->words, 0, high - low + 1));
@@ -695,8 +703,8 @@ node_ptr ExprMgr_simplify_word_resize(const ExprMgr_ptr self, SymbTable_ptr st, 
 
 node_ptr ExprMgr_word_constant(const ExprMgr_ptr self, SymbTable_ptr st, int kind, node_ptr value, node_ptr size) {
   if (st == nullptr) return build(self, kind, value, size);
-  node_ptr v = CompileFlatten_resolve_number(st, value, nullptr);
-  node_ptr s = CompileFlatten_resolve_number(st, size, nullptr);
+  node_ptr v = table_resolve_number(st, value);
+  node_ptr s = table_resolve_number(st, size);
   if (v == nullptr || s == nullptr || !(is_num(v) || is_word(v)) || !(is_num(s) || is_word(s))) {
     return build(self, kind, value, size);
   }
@@ -756,7 +764,7 @@ node_ptr ExprMgr_floor(const ExprMgr_ptr self, node_ptr a) {
 }
 
 node_ptr ExprMgr_simplify_floor(const ExprMgr_ptr self, SymbTable_ptr st, node_ptr a) {
-  if (st != nullptr && SymbType_is_integer(type_of(st, a))) return a;
+  if (st != nullptr && (type_of(st, a) & EXPR_MGR_TYPE_INTEGER) != 0) return a;
   return build(self, FLOOR, a, nullptr);
 }
 

@@ -20,6 +20,28 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 
 #define EXPR_MGR(x) ((ExprMgr_ptr)(x))
 
+// What the rules ask of a symbol table. The table, its type checker and
+// the flattener stand above the expressions: every symbol table sets these
+// queries when it is made, so they are there whenever a rule is handed a
+// table.
+enum {
+  EXPR_MGR_TYPE_SET = 1,
+  EXPR_MGR_TYPE_BOOLEAN = 2,
+  EXPR_MGR_TYPE_WORD = 4,  // signed or unsigned; the width is set
+  EXPR_MGR_TYPE_UNSIGNED_WORD = 8,
+  EXPR_MGR_TYPE_INTEGER = 16,
+};
+typedef struct ExprMgrSymbolQueries_TAG {
+  // The EXPR_MGR_TYPE_ bits of the type of an expression; *width gets the
+  // width of a word type.
+  int (*expression_type)(SymbTable_ptr st, node_ptr expr, int* width);
+  // Whether the name is a declared constant of the table.
+  bool (*is_symbol_constant)(SymbTable_ptr st, node_ptr name);
+  // The constant a size or amount stands for, or NULL.
+  node_ptr (*resolve_number)(SymbTable_ptr st, node_ptr expr);
+} ExprMgrSymbolQueries;
+void ExprMgr_set_symbol_queries(const ExprMgrSymbolQueries* queries);
+
 ExprMgr_ptr ExprMgr_create(TarvoEnv_ptr env);
 void ExprMgr_destroy(ExprMgr_ptr self);
 NodeMgr_ptr ExprMgr_get_node_manager(const ExprMgr_ptr self);

@@ -6,8 +6,8 @@
 #include "smt/bv/atommap.h"
 #include "smt/bv/bveagerinterface.h"
 #include "smt/bv/bvlazyinterface.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/fp/fpbvcombination.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 

@@ -25,6 +25,8 @@
 
 #include <vector>
 
+#include "zelk/core/utils/ZelkSymbTable.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -97,11 +99,10 @@ bool ZelkParamUtil_is_subcomp_parameter(ZelkSpec_ptr spec, ZelkComponent_ptr com
 
 // The index variable of a bound.
 node_ptr ZelkParamUtil_parse_iter_bound(IterationBound_ptr bound);
-// Index variables declared as integer variables in the named layer, and
-// removed again (used in brackets around the checks of an expression).
-void ZelkParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index);
-void ZelkParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index);
-// The same for every index of a connection: its bounds', then those of the
+// The index variables of one index, declared and removed again:
+// ZelkParamUtil_add_index_var_to_symbtable and
+// ZelkParamUtil_remove_index_var_from_symbtable (zelk/core/utils/ZelkSymbTable.h).
+// The index variables of every index of a connection: its bounds', then those of the
 // iterative formulas of its right side.
 void ZelkParamUtil_add_param_connection_indexes_to_symbtable(SymbTable_ptr st, const char* layer_name,
                                                              ParamZelkConnection_ptr connection);

@@ -117,25 +117,6 @@ bool ZelkParamUtil_is_subcomp_parameter(ZelkSpec_ptr spec, ZelkComponent_ptr com
 
 node_ptr ZelkParamUtil_parse_iter_bound(IterationBound_ptr bound) { return IterationBound_get_index_var(bound); }
 
-void ZelkParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index)
-{
-  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
-  node_ptr name = ZelkSymbTable_resolve_symbol(st, index, nullptr);
-  // An index named like a symbol of the table is reported by the checks of
-  // the parametric items; it is not declared again.
-  if (layer == nullptr || SymbTable_is_symbol_declared(st, name) || !SymbLayer_can_declare_var(layer, name)) return;
-  // A variable, not a constant: the expression is checked for every index
-  // value, not for one.
-  SymbLayer_declare_frozen_var(layer, name, SymbTablePkg_integer_type(EnvObject_get_environment(ENV_OBJECT(st))));
-}
-
-void ZelkParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index)
-{
-  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
-  node_ptr name = ZelkSymbTable_resolve_symbol(st, index, nullptr);
-  if (layer != nullptr && SymbLayer_is_variable_in_layer(layer, name)) SymbLayer_remove_var(layer, name);
-}
-
 namespace {
 
 // The index variables of a parametric connection: those of its bounds in

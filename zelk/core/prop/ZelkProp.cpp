@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
 
 namespace {
@@ -364,6 +365,7 @@ void ZelkPropPkg_init(TarvoEnv_ptr env)
 {
   auto db = (ProblemDb_ptr)TarvoEnv_get_value(env, ENV_PROBLEM_DB);
   if (db == nullptr) return;  // no problem database in this environment
+  ZelkSpec_set_components_release(ZelkPropDb_clean_components);
   TarvoEnv_set_value(env, ZELK_ENV_PROP_DBA, ZelkPropDbAccessor_create(db));
 }
 

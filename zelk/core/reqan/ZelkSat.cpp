@@ -24,7 +24,6 @@
 #include "tarvo/shell/cmd/cmd.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkComponent.h"
@@ -41,6 +40,8 @@
 using namespace zelk_int;
 
 namespace {
+
+ZelkSatProblemBuilder problem_builder = nullptr;
 
 // Tables of finished checks: traces keep pointing into them, so they live
 // as long as the environment.
@@ -229,6 +230,8 @@ class GoalWeakening {
 
 }  // namespace
 
+void ZelkSat_set_problem_builder(ZelkSatProblemBuilder builder) { problem_builder = builder; }
+
 ZelkSatCheckSettings::ZelkSatCheckSettings(TarvoEnv_ptr env)
     : env_(env),
       tag_was_on_(ErrorMgr_is_tag_enabled(ErrorMgr_of(env), "fsm_init_empty")),
@@ -341,20 +344,11 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = ZelkAsync_add_gf_not_stutter(component, formula);
 
-  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
   HrcNode_ptr hrc = nullptr;
-  const bool built = ErrorMgr_protect(errors, [&] {
-    switch (kind) {
-      case ZELK_SAT_REFINEMENT_PROBLEM: hrc = Zelk2Hrc_build_refinement_problem_hrc(tr); break;
-      case ZELK_SAT_ARCHITECTURE_PROBLEM: hrc = Zelk2Hrc_get_hrc_node(tr, false); break;
-      case ZELK_SAT_INTERFACE_PROBLEM: hrc = Zelk2Hrc_build_interface_problem_hrc(tr); break;
-      default: UTILS_UNREACHABLE();
-    }
-  });
   // A hybrid architecture is a network whose main is the system component
   // itself: its names carry no instance of the system.
-  const bool network = built && kind == ZELK_SAT_ARCHITECTURE_PROBLEM && Zelk2Hrc_is_hybrid_model(tr);
-  Zelk2Hrc_destroy(tr);
+  bool network = false;
+  const bool built = problem_builder(spec, component, kind, &hrc, &network);
   if (!built) ErrorMgr_tarvo_exit(errors, 1);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   if (time != ZELK_TIME_DISCRETE && time != ZELK_TIME_TIMED && time != ZELK_TIME_HYBRID) UTILS_UNREACHABLE();
@@ -469,18 +463,9 @@ bool ZelkSat_problem_compiles(ZelkSpec_ptr spec, ZelkComponent_ptr component, no
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = ZelkAsync_add_gf_not_stutter(component, formula);
-  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
   HrcNode_ptr hrc = nullptr;
-  bool built = ErrorMgr_protect(errors, [&] {
-    switch (kind) {
-      case ZELK_SAT_REFINEMENT_PROBLEM: hrc = Zelk2Hrc_build_refinement_problem_hrc(tr); break;
-      case ZELK_SAT_ARCHITECTURE_PROBLEM: hrc = Zelk2Hrc_get_hrc_node(tr, false); break;
-      case ZELK_SAT_INTERFACE_PROBLEM: hrc = Zelk2Hrc_build_interface_problem_hrc(tr); break;
-      default: UTILS_UNREACHABLE();
-    }
-  });
-  const bool network = built && kind == ZELK_SAT_ARCHITECTURE_PROBLEM && Zelk2Hrc_is_hybrid_model(tr);
-  Zelk2Hrc_destroy(tr);
+  bool network = false;
+  bool built = problem_builder(spec, component, kind, &hrc, &network);
   if (!built) return false;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   FlatHierarchy_ptr fh = nullptr;

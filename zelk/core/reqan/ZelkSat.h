@@ -12,6 +12,7 @@ typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
 typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
 
 enum ZelkSatProblemKind {
@@ -19,6 +20,16 @@ enum ZelkSatProblemKind {
   ZELK_SAT_ARCHITECTURE_PROBLEM = 12,
   ZELK_SAT_INTERFACE_PROBLEM = 13,
 };
+
+// Builds the module hierarchy of a problem of `kind` for the component:
+// false when building it failed (its errors reported), else `hrc` is the
+// hierarchy and `network` whether it is a hybrid network whose main is the
+// component itself. The model builder reads implementations and stands
+// above this check: it is handed over when the zelk package starts
+// (ZelkPkg_Init).
+typedef bool (*ZelkSatProblemBuilder)(ZelkSpec_ptr spec, ZelkComponent_ptr component, int kind, HrcNode_ptr* hrc,
+                                      bool* network);
+void ZelkSat_set_problem_builder(ZelkSatProblemBuilder builder);
 
 // The algorithm codes (ZELK_ALG_*) and what each engine takes are the
 // engine table's (dravin/core/reqan/ReqanEngine.h).

@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/trace/Trace.h"
@@ -53,6 +54,25 @@ node_ptr ZelkSymbTable_resolve_symbol(SymbTable_ptr table, node_ptr name, node_p
   }
   ResolveSymbol_ptr r = SymbTable_resolve_symbol(table, name, context);
   return ResolveSymbol_get_resolved_name(r);
+}
+
+void ZelkParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index)
+{
+  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+  node_ptr name = ZelkSymbTable_resolve_symbol(st, index, nullptr);
+  // An index named like a symbol of the table is reported by the checks of
+  // the parametric items; it is not declared again.
+  if (layer == nullptr || SymbTable_is_symbol_declared(st, name) || !SymbLayer_can_declare_var(layer, name)) return;
+  // A variable, not a constant: the expression is checked for every index
+  // value, not for one.
+  SymbLayer_declare_frozen_var(layer, name, SymbTablePkg_integer_type(EnvObject_get_environment(ENV_OBJECT(st))));
+}
+
+void ZelkParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index)
+{
+  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+  node_ptr name = ZelkSymbTable_resolve_symbol(st, index, nullptr);
+  if (layer != nullptr && SymbLayer_is_variable_in_layer(layer, name)) SymbLayer_remove_var(layer, name);
 }
 
 void ZelkSymbTable_add_symbols_to_hrc(SymbTable_ptr table, const char* layer_name, HrcNode_ptr module)

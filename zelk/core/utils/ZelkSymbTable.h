@@ -21,6 +21,10 @@ typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env);
 void ZelkSymbTable_destroy(SymbTable_ptr table);
 node_ptr ZelkSymbTable_resolve_symbol(SymbTable_ptr table, node_ptr name, node_ptr context);
+// Index variables declared as integer variables in the named layer, and
+// removed again (used in brackets around the checks of an expression).
+void ZelkParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index);
+void ZelkParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index);
 void ZelkSymbTable_add_symbols_to_hrc(SymbTable_ptr table, const char* layer_name, HrcNode_ptr module);
 // Copies the symbols of the source layers (an Olist of layer names) into
 // `dest_layer` (or into layers of the same names when none is given) under

@@ -31,6 +31,7 @@
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 struct SymbTable_TAG : EnvObject_TAG {
   OptsHandler_ptr opts;
@@ -146,11 +147,31 @@ void unmark_non_continuous_on_delete(const SymbTable_ptr table, const node_ptr s
   if (Set_IsMember(self->non_continuous, sym)) self->non_continuous = Set_RemoveMember(self->non_continuous, sym);
 }
 
+// The questions the expression manager's rules ask of a table.
+int expression_type_bits(SymbTable_ptr st, node_ptr expr, int* width) {
+  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr);
+  int bits = 0;
+  if (SymbType_is_set(type)) bits |= EXPR_MGR_TYPE_SET;
+  if (SymbType_is_boolean(type)) bits |= EXPR_MGR_TYPE_BOOLEAN;
+  if (SymbType_is_integer(type)) bits |= EXPR_MGR_TYPE_INTEGER;
+  if (SymbType_is_word(type)) {
+    bits |= EXPR_MGR_TYPE_WORD;
+    if (SymbType_is_unsigned_word(type)) bits |= EXPR_MGR_TYPE_UNSIGNED_WORD;
+    *width = SymbType_get_word_width(type);
+  }
+  return bits;
+}
+
+node_ptr resolve_number_in(SymbTable_ptr st, node_ptr expr) { return CompileFlatten_resolve_number(st, expr, nullptr); }
+
+const ExprMgrSymbolQueries expr_mgr_queries = {expression_type_bits, SymbTable_is_symbol_constant, resolve_number_in};
+
 }  // namespace
 
 /* ------------------------------------------------------ life and layers */
 
 SymbTable_ptr symb_table_create_empty(TarvoEnv_ptr env) {
+  ExprMgr_set_symbol_queries(&expr_mgr_queries);
   auto* self = new SymbTable_TAG();
   env_object_init(self, env);
   self->finalize = symb_table_finalize;

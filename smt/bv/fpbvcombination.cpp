@@ -1,4 +1,4 @@
-#include "smt/fp/fpbvcombination.h"
+#include "smt/bv/fpbvcombination.h"
 
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"

@@ -2,7 +2,7 @@
 // results: one parametric obligation per refinement item when the
 // parameters are only read by formulas, one configuration at a time
 // otherwise.
-#include "zelk/core/param/ParamRefinementChecker.h"
+#include "zelk/core/ParamRefinementChecker.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The lemma oracle of the interpolators (smt/itp/lemmaoracle.h), kept
+// beside the environment whose private instances answer its questions: the
+// interpolators below the environment see the oracle's class alone.
 #include "smt/utils/rusage.h"
 #include "smt/itp/lemmaoracle.h"
 
