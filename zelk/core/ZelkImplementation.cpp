@@ -434,6 +434,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     // the model. Otherwise the contracts are plain LTL and the model
     // discrete: the check is the discrete one, with its verdicts.
     const bool hybrid_contracts = component_reads_hybrid_time(component);
+    if (hybrid_check == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
     if (ZelkImplementation_is_lumo_file(file) &&
         (hybrid_contracts || hybrid_check->has_continuous(env, file))) {
       hybrid_check->check(spec, component, contract, file, algorithm, bound, manager);

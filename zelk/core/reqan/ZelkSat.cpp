@@ -348,6 +348,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   // A hybrid architecture is a network whose main is the system component
   // itself: its names carry no instance of the system.
   bool network = false;
+  if (problem_builder == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
   const bool built = problem_builder(spec, component, kind, &hrc, &network);
   if (!built) ErrorMgr_tarvo_exit(errors, 1);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
@@ -465,6 +466,7 @@ bool ZelkSat_problem_compiles(ZelkSpec_ptr spec, ZelkComponent_ptr component, no
   if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = ZelkAsync_add_gf_not_stutter(component, formula);
   HrcNode_ptr hrc = nullptr;
   bool network = false;
+  if (problem_builder == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
   bool built = problem_builder(spec, component, kind, &hrc, &network);
   if (!built) return false;
   SymbTable_ptr st = ZelkSymbTable_create(env);
