@@ -71,19 +71,20 @@ void ProverState::prove(int index) {
 
     bool simplify = options.simpl != 0 || options.simpl_td > 0 || options.simpl_td_min > 0;
     // The model as given, or, for IC3 on an invariant, its cone of
-    // influence: IC3 encodes every latch and gate of its model in each of
-    // its solvers. What lies outside the cone of the property and the
-    // constraint cannot change the verdict; an invariant over the cone is
-    // one of the whole model, and a counterexample is completed by
-    // simulation when full traces are asked for. (Initial clauses may name
-    // latches outside the cone.)
+    // influence: IC3 encodes every latch of its model, with its next-state
+    // cone, in each of its solvers. What lies outside the cone of the
+    // property and the constraint cannot change the verdict; an invariant
+    // over the cone is one of the whole model, and a counterexample is
+    // completed by simulation when full traces are asked for. (Initial
+    // clauses may name latches outside the cone.)
     auto copy_model = [&] {
         if (kind == Property::INVARIANT && options.algorithm == "ic3" && initial_clauses.empty()) {
             Coi coi(&model);
             Model* M = coi.simplify({model.properties()[(size_t)index]});
-            // A cone that drops no latch and no input is not taken: the
-            // copy as given keeps the order of the model's nodes.
-            if (M->statevars().size() < model.statevars().size() || M->inputs().size() < model.inputs().size()) {
+            // A cone that keeps every latch is not taken: IC3 encodes only
+            // the cones of the latches and the property anyway, and the copy
+            // as given keeps the model's nodes and inputs in their order.
+            if (M->statevars().size() < model.statevars().size()) {
                 M->transfer_to(work_model);
                 prover_index = coi.kept_index((size_t)index);
                 return;
