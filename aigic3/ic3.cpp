@@ -598,8 +598,9 @@ bool IC3::is_blocked(const Cube& c, int k) {
 // ---------------------------------------------------------------------------
 // Queries
 
+// The query time is read off the monotonic clock (see ElapsedKeeper).
 bool IC3::solve(IC3Solver& s, bool approx, bool track) {
-    double start = get_cpu_time_sec();
+    double start = get_elapsed_sec();
     int L = options.ic3_sat_approx;
     bool approximate = approx && L != 0;
     bool sat;
@@ -620,7 +621,7 @@ bool IC3::solve(IC3Solver& s, bool approx, bool track) {
     } else {
         sat = s.sat_solver->solve(assumptions);
     }
-    double el = std::max(0.0, get_cpu_time_sec() - start);
+    double el = std::max(0.0, get_elapsed_sec() - start);
     solve_time += el;
     ++num_solve_calls;
     if (sat) {

@@ -241,7 +241,7 @@ void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std:
 }
 
 void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const std::vector<Aig>* succ, Cube& out) {
-    TimeKeeper tk(generalize_model_time);
+    ElapsedKeeper tk(generalize_model_time);
     if (!cubegen_enabled) {
         out = s;
         if (prop_kind() != Property::LIVENESS && !rlive_data) coi.filter(out, succ);
@@ -328,7 +328,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
 bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool want_pred, Cube* out_inputs,
                        bool want_succ) {
     ++num_try_blocking;
-    TimeKeeper tk(try_blocking_time);
+    ElapsedKeeper tk(try_blocking_time);
     assumptions.clear();
     IC3Solver& S = frame_solver(i - 1);
     push_frame_acts(S, i);

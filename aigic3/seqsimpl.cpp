@@ -312,8 +312,11 @@ Model* Coi::simplify(const std::vector<Property>& props) {
     }
     for (Aig l : model->statevars())
         if (visited.count(l)) r.add_aiger_latch(map[l], tr(model->init_value(l)), tr(model->next_value(l)));
-    for (const Property& p : model->properties()) {
+    kept.assign(model->properties().size(), -1);
+    for (size_t i = 0; i < model->properties().size(); ++i) {
+        const Property& p = model->properties()[i];
         if (!visited.count(AigManager::node(p.aig))) continue;
+        kept[i] = (int)r.properties().size();
         r.add_aiger_property(tr(p.aig), p.prop_kind);
         if (p.fairness) {
             Property::FairnessList f;

@@ -52,13 +52,17 @@ private:
 };
 
 // A copy of a model cut to the cone of influence of a list of properties
-// (all of them when the list is empty) and of the constraint.
+// (all of them when the list is empty) and of the constraint. The copy keeps
+// every property of the model whose literal lies in that cone, in order;
+// kept_index() then tells where property i of the model went (-1: dropped).
 class Coi {
 public:
     explicit Coi(Model* m) : model(m) {}
     Model* simplify(const std::vector<Property>& props);
+    int kept_index(size_t i) const { return i < kept.size() ? kept[i] : -1; }
 
 private:
+    std::vector<int> kept;
     Model* model;
     Model result;
 };

@@ -529,6 +529,54 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
+// IC3 runs on the cone of influence of the property it checks: on random
+// circuits with a second bad literal, often over a smaller cone, each of the
+// two properties gets its own verdict, its counterexample replays on the
+// whole record (also without trace completion) and its invariant passes the
+// certificate checker on the whole model.
+TEST(Ic3Random, EachPropertyOnItsOwnCone) {
+    const Setting settings[] = {{{}}, {{{"-full-cex", "0"}, {"-ic3-unroll", "0"}}}};
+    unsigned seed = zelk_test::campaign_seed(40);
+    int count = ic3_test::campaign_rounds(120, 1200);
+    for (const Setting& st : settings) {
+        std::mt19937 rng(seed++);
+        int unsafe = 0, safe = 0;
+        for (int n = 0; n < count; ++n) {
+            Rec r;
+            unsigned ni = rng() % 3, nl = 2 + rng() % 5, na = rng() % 12;
+            ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+            // A latch, or an AND over the first variables.
+            unsigned second = rng() % 2 ? 2 * (ni + 1 + rng() % nl) : 2 * (ni + nl + 1 + rng() % (na + 1)) - 2;
+            aiger_add_bad(r.r, second ^ (rng() % 2), nullptr);
+            for (unsigned prop = 0; prop < 2; ++prop) {
+                // The oracles read the first bad literal.
+                std::swap(r.r->bad[0].lit, r.r->bad[prop].lit);
+                bool bad = ic3_test::reachable_bad(r.r);
+                std::swap(r.r->bad[0].lit, r.r->bad[prop].lit);
+                Handle h;
+                ASSERT_EQ(grendal_init(h.h, r.r), 0);
+                for (auto& [k, v] : st.opts) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+                ASSERT_EQ(grendal_prove(h.h, prop), bad ? 1 : 0) << "circuit " << n << " property " << prop;
+                if (bad) {
+                    ++unsafe;
+                    int* w = grendal_witness(h.h);
+                    ASSERT_NE(w, nullptr);
+                    std::string why;
+                    std::swap(r.r->bad[0].lit, r.r->bad[prop].lit);
+                    EXPECT_TRUE(ic3_test::replay(r.r, w, &why)) << "circuit " << n << " property " << prop << ": " << why;
+                    std::swap(r.r->bad[0].lit, r.r->bad[prop].lit);
+                    grendal_free(w);
+                } else {
+                    ++safe;
+                    EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n << " property " << prop;
+                }
+            }
+        }
+        EXPECT_GT(unsafe, count / 10);
+        EXPECT_GT(safe, count / 10);
+    }
+}
+
 // IC3 with localisation abstraction, with both refinements and the
 // refinement options, on the same random circuits.
 TEST(Ic3Random, AbstractionAgreesWithExplicitReachability) {
