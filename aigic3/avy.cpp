@@ -2,6 +2,7 @@
 #include "aigic3/avy.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 #include <memory>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/itp.h"
 #include "aigic3/model.h"
+#include "aigic3/proofsat.h"
 
 namespace grendal {
 
@@ -316,9 +318,21 @@ int Avy::get_interpolants() {
     }
     solver->add_clause(clause);
     assumptions.assign(1, b);
+    // A query with the steps i .. N-1 switched on decides only the
+    // variables of those steps' groups (a variable ranks as the last group
+    // that holds it). Each clause of a switched-off step defines one of its
+    // own gates or sits behind an activation literal nothing assumes, so
+    // any conflict-free assignment of the switched-on steps extends to a
+    // model. The query with every step on, whose model makes the
+    // counterexample, decides everything.
+    ProofSatSolver* ps = dynamic_cast<ProofSatSolver*>(solver);
+    if (ps)
+        for (size_t g = 0; g < N; ++g)
+            for (int v : itp->group_variables(step_groups[g])) ps->set_decision_rank(v, (int)g);
     int k = -1;
     for (int i = (int)N - 1; i >= 0; --i) {
         assumptions.push_back(step_acts[i]);
+        if (ps) ps->set_min_decision_rank(i > 0 ? i : INT_MIN);
         bool sat;
         {
             TimeKeeper t(solve_time);
@@ -329,6 +343,7 @@ int Avy::get_interpolants() {
             break;
         }
     }
+    if (ps) ps->set_min_decision_rank(INT_MIN);
     if (k < 0) {
         extract_cex();
         return -1;

@@ -78,6 +78,8 @@ public:
     Aig interpolant_base(uint64_t root, const std::vector<int>& b_groups, ItpUnroll* unroll);
     void gc();
     int num_groups() const { return (int)convs.size(); }
+    // The SAT variables of the group's clauses and of set_group.
+    const std::unordered_set<int>& group_variables(int group) const { return *group_vars[(size_t)group]; }
     SatSolver* get_solver() const { return solver; }
 
     // Asserts a literal as part of a group: through a fresh variable of the
