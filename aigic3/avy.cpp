@@ -282,8 +282,32 @@ void Avy::new_frame() {
     itp->set_group(a, step_groups[N]);
     step_acts.push_back(a);
     TimeKeeper t(clausify_time);
-    clause.assign({-a, clausify(trans, N)});
+    clause.assign({-a, clausify_trans(N)});
     solver->add_clause(clause);
+}
+
+// The transition relation at step 1 is converted once and kept; a later
+// step gets the same clauses over its own latch and input copies (those of
+// step 1 shifted by the same number of steps), since its unrolling is the
+// same formula with these copies substituted.
+SatLit Avy::clausify_trans(size_t N) {
+    if (N == 0) return clausify(trans, 0);
+    if (N == 1) {
+        SatLit r = itp->clausify_recorded(unroller->unroll(trans, 1), step_groups[1], trans_template);
+        trans_leaves.clear();
+        for (Aig n : trans_template.leaves) {
+            if (!trans_template.valid) break;
+            Aig d = unroller->base(n);
+            if (unroller->unroll(d, 1) == n) trans_leaves.emplace_back(d, 0);
+            else if (model->is_statevar(d) && unroller->unroll(d, 2) == n) trans_leaves.emplace_back(d, 1);
+            else trans_template.valid = false;
+        }
+        return r;
+    }
+    if (!trans_template.valid) return clausify(trans, N);
+    leaf_scratch.clear();
+    for (const auto& [d, off] : trans_leaves) leaf_scratch.push_back(unroller->unroll(d, (int)N + off));
+    return itp->clausify_replayed(trans_template, leaf_scratch, step_groups[N]);
 }
 
 bool Avy::seen(const Cube& c, size_t i) const {
