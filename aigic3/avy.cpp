@@ -2,6 +2,7 @@
 #include "aigic3/avy.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 #include <memory>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/itp.h"
 #include "aigic3/model.h"
+#include "aigic3/proofsat.h"
 
 namespace grendal {
 
@@ -280,8 +282,32 @@ void Avy::new_frame() {
     itp->set_group(a, step_groups[N]);
     step_acts.push_back(a);
     TimeKeeper t(clausify_time);
-    clause.assign({-a, clausify(trans, N)});
+    clause.assign({-a, clausify_trans(N)});
     solver->add_clause(clause);
+}
+
+// The transition relation at step 1 is converted once and kept; a later
+// step gets the same clauses over its own latch and input copies (those of
+// step 1 shifted by the same number of steps), since its unrolling is the
+// same formula with these copies substituted.
+SatLit Avy::clausify_trans(size_t N) {
+    if (N == 0) return clausify(trans, 0);
+    if (N == 1) {
+        SatLit r = itp->clausify_recorded(unroller->unroll(trans, 1), step_groups[1], trans_template);
+        trans_leaves.clear();
+        for (Aig n : trans_template.leaves) {
+            if (!trans_template.valid) break;
+            Aig d = unroller->base(n);
+            if (unroller->unroll(d, 1) == n) trans_leaves.emplace_back(d, 0);
+            else if (model->is_statevar(d) && unroller->unroll(d, 2) == n) trans_leaves.emplace_back(d, 1);
+            else trans_template.valid = false;
+        }
+        return r;
+    }
+    if (!trans_template.valid) return clausify(trans, N);
+    leaf_scratch.clear();
+    for (const auto& [d, off] : trans_leaves) leaf_scratch.push_back(unroller->unroll(d, (int)N + off));
+    return itp->clausify_replayed(trans_template, leaf_scratch, step_groups[N]);
 }
 
 bool Avy::seen(const Cube& c, size_t i) const {
@@ -316,9 +342,21 @@ int Avy::get_interpolants() {
     }
     solver->add_clause(clause);
     assumptions.assign(1, b);
+    // A query with the steps i .. N-1 switched on decides only the
+    // variables of those steps' groups (a variable ranks as the last group
+    // that holds it). Each clause of a switched-off step defines one of its
+    // own gates or sits behind an activation literal nothing assumes, so
+    // any conflict-free assignment of the switched-on steps extends to a
+    // model. The query with every step on, whose model makes the
+    // counterexample, decides everything.
+    ProofSatSolver* ps = dynamic_cast<ProofSatSolver*>(solver);
+    if (ps)
+        for (size_t g = 0; g < N; ++g)
+            for (int v : itp->group_variables(step_groups[g])) ps->set_decision_rank(v, (int)g);
     int k = -1;
     for (int i = (int)N - 1; i >= 0; --i) {
         assumptions.push_back(step_acts[i]);
+        if (ps) ps->set_min_decision_rank(i > 0 ? i : INT_MIN);
         bool sat;
         {
             TimeKeeper t(solve_time);
@@ -329,6 +367,7 @@ int Avy::get_interpolants() {
             break;
         }
     }
+    if (ps) ps->set_min_decision_rank(INT_MIN);
     if (k < 0) {
         extract_cex();
         return -1;

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "aigic3/ic3.h"
+#include "aigic3/itp.h"
 #include "aigic3/opts.h"
 #include "aigic3/prover.h"
 #include "aigic3/satsolver.h"
 
 namespace grendal {
 
-class ItpManager;
-class ItpUnroll;
 
 // The IC3 pass of the Avy engine.
 class AvyIC3 : public IC3 {
@@ -79,6 +78,7 @@ private:
     void print_frames();
     bool fixpoint();
     SatLit clausify(Aig f, size_t j);
+    SatLit clausify_trans(size_t N);
 
     Options options;
     Model* model;
@@ -96,6 +96,9 @@ private:
     std::vector<int> step_groups;
     std::vector<SatLit> step_acts;
     std::vector<std::vector<Cube>> seen_lists;
+    ItpTemplate trans_template;
+    std::vector<std::pair<Aig, int>> trans_leaves;  // (model variable, step offset) of each template leaf
+    std::vector<Aig> leaf_scratch;
     const SearchBoundCallback* callback = nullptr;
     std::vector<std::vector<Aig>> trace;
     int verbosity;

@@ -147,8 +147,24 @@ bool ItpUnroll::debug_check_unroll(Aig e, int j, int k) {
 class ItpSatSolver : public SatSolver {
 public:
     ItpSatSolver(SatSolver* w, std::unordered_set<int>* vars) : wrapped(w), group_vars(vars) {}
-    int new_var() override { return wrapped->new_var(); }
+    int new_var() override {
+        int v = wrapped->new_var();
+        if (record) {
+            record->ops.push_back(0);
+            ids[v] = ++num_ids;
+        }
+        return v;
+    }
     bool add_clause(const std::vector<SatLit>& c) override {
+        if (record) {
+            record->ops.push_back(2);
+            record->ops.push_back((int32_t)c.size());
+            for (SatLit l : c) {
+                auto it = ids.find(l < 0 ? -l : l);
+                if (it == ids.end()) record->valid = false;
+                else record->ops.push_back(l < 0 ? -it->second : it->second);
+            }
+        }
         bool r = wrapped->add_clause(c);
         for (SatLit l : c) {
             int v = l < 0 ? -l : l;
@@ -175,6 +191,11 @@ public:
     std::unordered_set<int>* group_vars;
     int max_var = 0;
     bool trace = false;
+    // While a conversion is recorded: its template and the template number
+    // of each SAT variable it may write.
+    ItpTemplate* record = nullptr;
+    std::unordered_map<int, int> ids;
+    int num_ids = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -201,7 +222,17 @@ int ItpManager::new_group() {
 
 SatLit ItpManager::lookup(Aig a, int group) { return convs[group]->lookup(a); }
 
-void ItpManager::add_vars(Aig a, int group) {
+int ItpManager::leaf_var(Aig n, int group) {
+    int& v = node_var[n];
+    if (v == 0) {
+        v = solver->new_var();
+        var_node[v] = n;
+    }
+    if (convs[group]->lookup(n) == satLit_Undef) convs[group]->set_label(n, v);
+    return v;
+}
+
+void ItpManager::add_vars(Aig a, int group, std::vector<Aig>* leaves) {
     visited.clear();
     cone_stack.clear();
     cone_stack.push_back(AigManager::node(a));
@@ -216,6 +247,7 @@ void ItpManager::add_vars(Aig a, int group) {
             cone_stack.push_back(AigManager::node(AigManager::right(n)));
             continue;
         }
+        if (leaves) leaves->push_back(n);
         int& v = node_var[n];
         if (v == 0) {
             v = solver->new_var();
@@ -233,6 +265,59 @@ SatLit ItpManager::clausify(Aig a, int group) {
     int v = r < 0 ? -r : r;
     group_vars[group]->insert(v);
     max_var = std::max({max_var, sinks[group]->max_var, v});
+    return r;
+}
+
+SatLit ItpManager::clausify_recorded(Aig a, int group, ItpTemplate& t) {
+    t = ItpTemplate();
+    SatLit r = lookup(a, group);
+    if (r != satLit_Undef) return r;
+    add_vars(a, group, &t.leaves);
+    ItpSatSolver* sink = sinks[group];
+    sink->ids.clear();
+    sink->num_ids = 0;
+    for (Aig n : t.leaves) sink->ids[node_var[n]] = ++sink->num_ids;
+    SatLit one = convs[group]->lookup(mgr->aig_true());
+    sink->ids[one < 0 ? -one : one] = ++sink->num_ids;
+    t.valid = true;
+    sink->record = &t;
+    r = convs[group]->clausify(a);
+    sink->record = nullptr;
+    int v = r < 0 ? -r : r;
+    auto it = sink->ids.find(v);
+    if (it == sink->ids.end()) t.valid = false;
+    else t.result = r < 0 ? -it->second : it->second;
+    sink->ids.clear();
+    group_vars[group]->insert(v);
+    max_var = std::max({max_var, sink->max_var, v});
+    return r;
+}
+
+SatLit ItpManager::clausify_replayed(const ItpTemplate& t, const std::vector<Aig>& leaves, int group) {
+    ItpSatSolver* sink = sinks[group];
+    std::vector<SatLit>& vars = replay_vars;
+    vars.assign(1, 0);
+    for (Aig n : leaves) vars.push_back(leaf_var(AigManager::node(n), group));
+    SatLit one = convs[group]->lookup(mgr->aig_true());
+    vars.push_back(one < 0 ? -one : one);
+    auto lit = [&](int32_t x) { return x < 0 ? -vars[(size_t)-x] : vars[(size_t)x]; };
+    const std::vector<int32_t>& ops = t.ops;
+    for (size_t i = 0; i < ops.size();) {
+        if (ops[i] == 0) {
+            vars.push_back(sink->new_var());
+            ++i;
+            continue;
+        }
+        size_t n = (size_t)ops[i + 1];
+        replay_clause.clear();
+        for (size_t j = 0; j < n; ++j) replay_clause.push_back(lit(ops[i + 2 + j]));
+        sink->add_clause(replay_clause);
+        i += 2 + n;
+    }
+    SatLit r = lit(t.result);
+    int v = r < 0 ? -r : r;
+    group_vars[group]->insert(v);
+    max_var = std::max({max_var, sink->max_var, v});
     return r;
 }
 

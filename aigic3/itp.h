@@ -62,6 +62,18 @@ private:
 
 class ItpSatSolver;
 
+// One conversion into a group, kept to be written again into other groups
+// over other leaves: the leaves of the converted cone in order, then the
+// writes of the conversion (0: a new gate variable; 2 n l1 .. ln: a
+// clause), literals numbered by template variable: 1 .. L the leaves, L + 1
+// the group's constant, then the gate variables in the order they came.
+struct ItpTemplate {
+    std::vector<Aig> leaves;
+    std::vector<int32_t> ops;
+    SatLit result = 0;
+    bool valid = false;
+};
+
 class ItpManager {
 public:
     ItpManager(AigManager* mgr, SatSolver* solver, bool cnf_flag);
@@ -71,6 +83,14 @@ public:
 
     int new_group();
     SatLit clausify(Aig a, int group);
+    // clausify into a group that holds no gate of a's cone yet, kept in t
+    // (left invalid when the conversion wrote a variable it cannot number).
+    SatLit clausify_recorded(Aig a, int group, ItpTemplate& t);
+    // The kept conversion written into a group with leaves[k] in place of
+    // t.leaves[k]: the CNF of the formula with the leaves substituted, with
+    // gate variables of the group's own (its converter does not learn the
+    // gates, which a later conversion into the group encodes again).
+    SatLit clausify_replayed(const ItpTemplate& t, const std::vector<Aig>& leaves, int group);
     SatLit lookup(Aig a, int group);
     void set_group(int var, int group);
     bool solve(const std::vector<SatLit>& assumptions);
@@ -78,6 +98,8 @@ public:
     Aig interpolant_base(uint64_t root, const std::vector<int>& b_groups, ItpUnroll* unroll);
     void gc();
     int num_groups() const { return (int)convs.size(); }
+    // The SAT variables of the group's clauses and of set_group.
+    const std::unordered_set<int>& group_variables(int group) const { return *group_vars[(size_t)group]; }
     SatSolver* get_solver() const { return solver; }
 
     // Asserts a literal as part of a group: through a fresh variable of the
@@ -86,7 +108,8 @@ public:
     void assert_in_group(SatLit lit, int group);
 
 private:
-    void add_vars(Aig a, int group);
+    void add_vars(Aig a, int group, std::vector<Aig>* leaves = nullptr);
+    int leaf_var(Aig n, int group);
     void setup_groups_mask(const std::vector<int>& groups);
     bool in_groups(SatLit l) const;
     Aig getvar(SatLit l, ItpUnroll* unroll, AigManager& target);
@@ -102,6 +125,7 @@ private:
     std::vector<ItpSatSolver*> sinks;
     std::unordered_set<Aig> visited;
     std::vector<bool> mask;
+    std::vector<SatLit> replay_vars, replay_clause;
     int max_var = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "aigic3/proofsat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -25,7 +26,7 @@ double luby(double y, int x) {
 }
 }  // namespace
 
-ProofSatSolver::ProofSatSolver() {
+ProofSatSolver::ProofSatSolver() : min_rank(INT_MIN) {
     // Node 0: the empty leaf, the root before any refutation.
     node_start.push_back(0);
     node_res.push_back(false);
@@ -90,8 +91,14 @@ int ProofSatSolver::new_var() {
     watches.emplace_back();
     watches.emplace_back();
     heap_pos.push_back(-1);
+    rank.push_back(INT_MIN);
     heap_insert(v);
     return v + 1;
+}
+
+void ProofSatSolver::set_decision_rank(int var, int r) {
+    while (var > nvars) new_var();
+    rank[(size_t)var - 1] = r;
 }
 
 void ProofSatSolver::heap_up(int i) {
@@ -446,7 +453,12 @@ void ProofSatSolver::cancel_until(int lev) {
 int ProofSatSolver::pick_branch() {
     while (!heap.empty()) {
         int v = heap_pop();
-        if (assigns[v] < 0) return 2 * v + (phase[v] == 1 ? 0 : 1);
+        if (assigns[v] >= 0) continue;
+        if (rank[v] < min_rank) {
+            parked.push_back(v);
+            continue;
+        }
+        return 2 * v + (phase[v] == 1 ? 0 : 1);
     }
     return -1;
 }
@@ -547,6 +559,8 @@ int ProofSatSolver::solve_internal(const std::vector<SatLit>& assumptions, uint6
     core.clear();
     if (!ok) return 0;
     cancel_until(0);
+    for (int v : parked) heap_insert(v);
+    parked.clear();
     assumps.clear();
     for (SatLit l : assumptions) {
         int v = l < 0 ? -l : l;

@@ -46,6 +46,18 @@ public:
     // Number of proof nodes recorded so far.
     uint64_t num_proof_nodes() const { return node_start.size(); }
 
+    // Decision ranks: while a minimum rank is set, the search decides only
+    // variables of that rank or above (those never ranked count as
+    // INT_MIN) and answers satisfiable once they are all assigned without
+    // a conflict. That answer holds when every clause with an unranked or
+    // lower variable can be satisfied by some values of those variables
+    // whatever the others are: definitions of gates of their own, or
+    // clauses behind a literal nothing assumes. An unsatisfiable answer
+    // holds regardless. After a satisfiable answer, variables left
+    // unassigned have no model value.
+    void set_decision_rank(int var, int rank);
+    void set_min_decision_rank(int rank) { min_rank = rank; }
+
 private:
     typedef uint32_t CRef;
     static constexpr CRef cref_none = 0xffffffffu;
@@ -118,6 +130,9 @@ private:
     uint64_t propagations = 0;
     bool pushed = false;
     SatLit activation = 0;
+    std::vector<int> rank;    // per variable, INT_MIN when never set
+    std::vector<int> parked;  // popped undecided below min_rank, back into the heap at the next solve
+    int min_rank;
     std::vector<uint32_t> chain_buf;
     std::vector<int> lits_buf;
 };

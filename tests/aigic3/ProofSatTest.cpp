@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <random>
 #include <set>
@@ -140,6 +141,36 @@ TEST(ProofSat, PigeonholeRefutation) {
     EXPECT_EQ(err, "");
     EXPECT_TRUE(root.empty());
     EXPECT_FALSE(s.solve({1}));  // stays unsatisfiable
+}
+
+// Decision ranks: variables 1 and 2 rank 1, gate 3 (defined as 1 AND 2)
+// ranks 0, and 4 is never ranked; clause (-5 3) sits behind 5. With the
+// minimum rank 1 the search decides 1 and 2 alone: its answers are those of
+// the whole formula, the gates below stay without a value, and a later
+// solve without a minimum decides them again.
+TEST(ProofSat, DecisionRanksLeaveLowerVariablesOpen) {
+    grendal::ProofSatSolver s;
+    for (int v = 0; v < 5; ++v) s.new_var();
+    s.add_clause({-3, 1});
+    s.add_clause({-3, 2});
+    s.add_clause({3, -1, -2});
+    s.add_clause({4, 1});
+    s.add_clause({-5, 3});
+    s.set_decision_rank(1, 1);
+    s.set_decision_rank(2, 1);
+    s.set_decision_rank(3, 0);
+    s.set_min_decision_rank(1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(s.solve({-2}));
+        EXPECT_EQ(s.get_model_value(2), grendal::satValue_False);
+        EXPECT_NE(s.get_model_value(1), grendal::satValue_Undef);
+        EXPECT_FALSE(s.solve({-1, 5}));  // 5 forces gate 3, hence 1
+        ASSERT_TRUE(s.solve({1, 2}));
+        EXPECT_EQ(s.get_model_value(5), grendal::satValue_Undef);
+    }
+    s.set_min_decision_rank(INT_MIN);
+    ASSERT_TRUE(s.solve({-2}));
+    for (int v = 1; v <= 5; ++v) EXPECT_NE(s.get_model_value(v), grendal::satValue_Undef) << v;
 }
 
 }  // namespace
