@@ -502,8 +502,29 @@ TEST(ArrayScripts, ReasonsWhosePremisesTheTrailDoesNotHold)
     for (const char *m : modes) {
         std::string out = run(s, {{"theory.arr.mode", m}});
         EXPECT_EQ(out.find("unsat"), std::string::npos) << "mode " << m << "\n" << out;
+        EXPECT_EQ(out.find("(error"), std::string::npos) << "mode " << m << "\n" << out;
         EXPECT_EQ(out.compare(0, 4, "sat\n"), 0) << "mode " << m << "\n" << out;
     }
+}
+
+// The same fault, reduced. EUF tells again, when a level opens, atoms a
+// backtrack removed; the congruence equalities they gave reached the
+// arithmetic solver before it opened that level, so it kept them one level
+// lower after EUF had dropped them, and later explained a bound by whatever
+// EUF's graph held by then.
+TEST(ArrayScripts, EqualitiesFoundWhileOpeningALevelUnderABacktrackPoint)
+{
+    const std::string s = "(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                          "(declare-fun a0 () (Array Int Int))\n(declare-fun a1 () (Array Int Int))\n"
+                          "(assert (= (store a0 i0 (select a1 1)) a0))\n(assert (= 1 (select a1 2)))\n"
+                          "(check-sat)\n"
+                          "(assert (not (= (store (store a0 2 (select a0 i0)) 2 (select a0 i1))"
+                          " (store a0 3 (select a0 (select a1 0))))))\n"
+                          "(push 1)\n(check-sat)\n(pop 1)\n"
+                          "(assert (= (store a0 3 (select a1 2)) (store ((as const (Array Int Int)) 2) i1 (select a1 1))))\n"
+                          "(check-sat)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nsat\n") << "mode " << m;
 }
 
 // get-value of terms against the model printed for the same check: every
