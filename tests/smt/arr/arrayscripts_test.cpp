@@ -459,6 +459,26 @@ TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
         EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nunsat\n") << "mode " << m;
 }
 
+// An array class holding the formula's const(o[i1][i1]): the array value
+// mode 2 gave was the constant array of the element's model value, and the
+// model of an uninterpreted sort is a member of the element's class (here
+// another read), which nothing in the formula relates to o[i1][i1]; the
+// model store valued the two apart and refused its own model.
+TEST(ArrayScripts, ConstantArrayValueOverAnUninterpretedElementSort)
+{
+    const std::string s = "(set-option :produce-models true)\n(declare-sort I 0)\n(declare-sort E 0)\n"
+                          "(declare-fun i0 () I)\n(declare-fun i1 () I)\n(declare-fun e () E)\n"
+                          "(declare-fun a () (Array I E))\n(declare-fun o () (Array I (Array I E)))\n"
+                          "(assert (= (select o i1) ((as const (Array I E)) (select (select o i1) i1))))\n"
+                          "(assert (= (store (select o i0) i0 (select a i1))"
+                          " (store ((as const (Array I E)) (select (select o i1) i0)) i1 e)))\n"
+                          "(check-sat)\n(get-value ((= (select (select o i1) i0) (select (select o i1) i1))))\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}),
+                  "sat\n(((= (select (select o i1) i0) (select (select o i1) i1)) true))\n")
+            << "mode " << m;
+}
+
 // Mode 2 on a random script of integer arrays: the linear arithmetic solver
 // explained an implied literal by an interface equality that the trail did
 // not hold, so the reason clause began with another literal and the
