@@ -155,9 +155,15 @@ const Term_ *ModelBuilder::class_value(const Term_ *t, uint64_t c)
     }
     if (d) {
         // The element of a recorded base is a term of the formula: the
-        // value is the constant array of its model value.
+        // value is the constant array of its model value when that is a
+        // value. A class member that stands for the element's class (the
+        // model of an uninterpreted sort) leaves the formula's element: the
+        // model is evaluated over the formula's terms, which need not relate
+        // that member to the element, and the two would be valued apart
+        // (the element of the formula's const(d) and the reads of the array).
         const Term_ *dv = is_array_term(mgr, d) ? get_value(d) : (*model_computer)(d);
-        if (dv && dv != d) {
+        bool value = dv && dv->arity() == 0 && (mgr->is_interpreted(dv->symbol) || dv->symbol->name[0] == '@');
+        if (dv && dv != d && (is_array_term(mgr, d) || value)) {
             d = dv;
             b = mgr->make_array_const(t->symbol->get_output_type(), d);
         }

@@ -54,9 +54,15 @@ public:
 bool EufEq::explain(std::vector<TheoryLit> &reasons, dpll::proof::TheoryProof **proof)
 {
     euf::Solver &s = owner->solver;
+    // A lazy explanation may have left the engine at an earlier undo
+    // position, before the merge: the literals it set aside come back first.
+    owner->resync();
     const Term_ *rl = s.get_representative(lhs), *rr = s.get_representative(rhs);
+    // The receiver holds the equality as long as the engine keeps the merge
+    // (both drop it with its level); an equality the engine cannot explain
+    // would leave the receiver's lemma without its premises.
     if (!rl || rl != rr)
-        return false;
+        throw TheorySolver::error("EUF asked to explain an equality its classes do not hold");
     reasons.clear();
     std::vector<const Term_ *> atoms;
     EqProof *p = s.get_congruence_reason(lhs, rhs, atoms);

@@ -373,11 +373,21 @@ void TheoryManager::do_assume(Lit l, bool filter)
 
 // --- levels ------------------------------------------------------------------
 
+// A solver can derive equalities while it opens the level (the EUF engine
+// tells again, inside the new checkpoint, the atoms a backtrack removed, and
+// their congruences merge classes there). Those equalities belong to the new
+// level: the hub holds them until every solver has opened it, so that no
+// receiver records them one level lower than their source keeps them and
+// uses them after the source dropped them.
 void TheoryManager::new_decision_level()
 {
+    if (eq_propagator)
+        eq_propagator->hold();
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled[i])
             solvers[i]->new_decision_level();
+    if (eq_propagator)
+        eq_propagator->flush();
 }
 
 void TheoryManager::cancel_until(int level)

@@ -459,6 +459,26 @@ TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
         EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nunsat\n") << "mode " << m;
 }
 
+// An array class holding the formula's const(o[i1][i1]): the array value
+// mode 2 gave was the constant array of the element's model value, and the
+// model of an uninterpreted sort is a member of the element's class (here
+// another read), which nothing in the formula relates to o[i1][i1]; the
+// model store valued the two apart and refused its own model.
+TEST(ArrayScripts, ConstantArrayValueOverAnUninterpretedElementSort)
+{
+    const std::string s = "(set-option :produce-models true)\n(declare-sort I 0)\n(declare-sort E 0)\n"
+                          "(declare-fun i0 () I)\n(declare-fun i1 () I)\n(declare-fun e () E)\n"
+                          "(declare-fun a () (Array I E))\n(declare-fun o () (Array I (Array I E)))\n"
+                          "(assert (= (select o i1) ((as const (Array I E)) (select (select o i1) i1))))\n"
+                          "(assert (= (store (select o i0) i0 (select a i1))"
+                          " (store ((as const (Array I E)) (select (select o i1) i0)) i1 e)))\n"
+                          "(check-sat)\n(get-value ((= (select (select o i1) i0) (select (select o i1) i1))))\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}),
+                  "sat\n(((= (select (select o i1) i0) (select (select o i1) i1)) true))\n")
+            << "mode " << m;
+}
+
 // Mode 2 on a random script of integer arrays: the linear arithmetic solver
 // explained an implied literal by an interface equality that the trail did
 // not hold, so the reason clause began with another literal and the
@@ -502,8 +522,29 @@ TEST(ArrayScripts, ReasonsWhosePremisesTheTrailDoesNotHold)
     for (const char *m : modes) {
         std::string out = run(s, {{"theory.arr.mode", m}});
         EXPECT_EQ(out.find("unsat"), std::string::npos) << "mode " << m << "\n" << out;
+        EXPECT_EQ(out.find("(error"), std::string::npos) << "mode " << m << "\n" << out;
         EXPECT_EQ(out.compare(0, 4, "sat\n"), 0) << "mode " << m << "\n" << out;
     }
+}
+
+// The same fault, reduced. EUF tells again, when a level opens, atoms a
+// backtrack removed; the congruence equalities they gave reached the
+// arithmetic solver before it opened that level, so it kept them one level
+// lower after EUF had dropped them, and later explained a bound by whatever
+// EUF's graph held by then.
+TEST(ArrayScripts, EqualitiesFoundWhileOpeningALevelUnderABacktrackPoint)
+{
+    const std::string s = "(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                          "(declare-fun a0 () (Array Int Int))\n(declare-fun a1 () (Array Int Int))\n"
+                          "(assert (= (store a0 i0 (select a1 1)) a0))\n(assert (= 1 (select a1 2)))\n"
+                          "(check-sat)\n"
+                          "(assert (not (= (store (store a0 2 (select a0 i0)) 2 (select a0 i1))"
+                          " (store a0 3 (select a0 (select a1 0))))))\n"
+                          "(push 1)\n(check-sat)\n(pop 1)\n"
+                          "(assert (= (store a0 3 (select a1 2)) (store ((as const (Array Int Int)) 2) i1 (select a1 1))))\n"
+                          "(check-sat)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nsat\n") << "mode " << m;
 }
 
 // get-value of terms against the model printed for the same check: every

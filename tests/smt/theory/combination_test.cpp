@@ -106,6 +106,42 @@ TEST_F(Combination, CongruenceEqualityReachesOtherSolver)
     EXPECT_GT(order().received_eqs, 0);
 }
 
+// Under a backtrack point EUF keeps the atoms a backtrack below it removes
+// and tells them again, inside the new checkpoint, when the level is opened
+// again; their congruences merge classes there and reach the order solver.
+// It must record them at that level: recorded one level lower it keeps
+// f(x) = f(y) after EUF dropped the merge, and an explanation asked for
+// later reads whatever EUF's graph holds by then.
+TEST_F(Combination, CongruenceFoundWhileOpeningALevelStaysAtThatLevel)
+{
+    const Term_ *x = k("x"), *y = k("y"), *c = k("c"), *d = k("d");
+    int v;
+    s.make_proxy(mgr.make_equal(x, y), &v);
+    th.do_assume(dpll::mk_lit(v, false), false);
+    th.check_approx();
+    ASSERT_FALSE(th.conflict());
+    th.push_backtrack_point();
+    auto eqs_kept = [&] {
+        return std::count_if(order().items.begin(), order().items.end(),
+                             [](const OrderSolver::Item &i) { return i.eq != nullptr; });
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        th.new_decision_level();
+        if (round == 0) {
+            int w;
+            s.make_proxy(mgr.make_equal(F(x), c), &w);
+            s.make_proxy(mgr.make_equal(F(y), d), &w);
+        }
+        // f(x) = f(y), found at level 1 (told there, then told again).
+        ASSERT_EQ(order().marks.size(), 1u);
+        EXPECT_EQ(eqs_kept(), 1);
+        EXPECT_GT(order().items.size(), order().marks[0]);
+        th.cancel_until(0);
+        EXPECT_EQ(eqs_kept(), 0);
+    }
+}
+
 TEST_F(Combination, StatisticsSections)
 {
     gen(mgr.make_leq(k("x"), k("y")));
