@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/nodePkg.h"
 #include "tarvo/core/opt/opt.h"

@@ -33,8 +33,7 @@ zelk_floors(zelkcore
   FLOOR zelk/shell)
 
 zelk_floors(tarvo
-  FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
-        tarvo/core/bmc/bmcUtils
+  FLOOR tarvo/core/utils
   FLOOR tarvo/core/opt tarvo/core/utils/Logger tarvo/core/cinit/cinitPreprocessors tarvo/core/dd/ddOrder
         tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile tarvo/core/node/node
   FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes

@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "bdd/ddk.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"

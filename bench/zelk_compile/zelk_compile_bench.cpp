@@ -15,7 +15,7 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/cinit/cinitPackages.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/nodePkg.h"
 #include "tarvo/core/opt/OptsHandler.h"

@@ -10,7 +10,7 @@
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/utils/dravinWalkers.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "dravin/core/parser/dravinSymbols.h"

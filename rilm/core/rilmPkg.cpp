@@ -9,7 +9,7 @@
 #include "rilm/core/sa/veltrum/VeltrumMonitors.h"
 #include "rilm/core/synth/synth.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"

@@ -29,7 +29,7 @@
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Portfolio.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"

@@ -14,7 +14,7 @@
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/shell/prenvo/prenvoCmd.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"

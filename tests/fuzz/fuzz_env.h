@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinitPackages.h"
 #include "tarvo/core/node/nodePkg.h"
 #include "tarvo/core/opt/OptsHandler.h"

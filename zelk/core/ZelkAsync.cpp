@@ -20,7 +20,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Set.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/compileContexts.h"
@@ -30,7 +30,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"

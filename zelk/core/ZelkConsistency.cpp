@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"

@@ -7,7 +7,7 @@
 
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/wff/rewriters/WffRewriter.h"
 

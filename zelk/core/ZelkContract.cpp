@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/Olist.h"

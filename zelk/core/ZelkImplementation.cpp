@@ -14,7 +14,7 @@
 
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"

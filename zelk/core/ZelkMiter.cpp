@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -28,7 +28,7 @@
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/OutFile.h"

@@ -10,7 +10,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"

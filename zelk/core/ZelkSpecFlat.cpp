@@ -5,7 +5,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/ScopeGuard.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileHrcBuild.h"
 #include "tarvo/core/compile/compileWrite.h"

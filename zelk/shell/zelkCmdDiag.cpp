@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/bmc/bmcUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/bmcUtils.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/Problem.h"

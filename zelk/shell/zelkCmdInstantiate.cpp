@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OutFile.h"

@@ -7,7 +7,7 @@
 #include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
 #include "rilm/core/rilm.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/opt/optCmd.h"
 #include "tarvo/shell/cmd/cmd.h"

@@ -13,7 +13,7 @@
 
 #include "dravin/core/flow/dravinExactPoly.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -22,7 +22,7 @@
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"

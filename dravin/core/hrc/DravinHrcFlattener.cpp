@@ -8,7 +8,7 @@
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "dravin/core/utils/dravinUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
@@ -21,7 +21,7 @@
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 #include "dravin/core/hrc/DravinHrcFlattener_private.h"

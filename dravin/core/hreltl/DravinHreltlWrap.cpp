@@ -7,7 +7,7 @@
 #include "dravin/core/translate/DravinMcWrapper_private.h"
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -10,7 +10,7 @@
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/node.h"
@@ -19,7 +19,7 @@
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/compile/type_checking/checkers/CheckerBase.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/opt/opt.h"

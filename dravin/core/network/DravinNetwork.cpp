@@ -4,14 +4,14 @@
 #include <map>
 
 #include "dravin/core/DravinSymbolicHA.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/ustring.h"

@@ -9,7 +9,7 @@
 
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/parser/dravinParserInt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "dravin/core/parser/dravinParser.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/node.h"

@@ -16,7 +16,7 @@
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/scenario/DravinMSC.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"

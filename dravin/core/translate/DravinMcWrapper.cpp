@@ -13,7 +13,7 @@
 #include "dravin/core/utils/dravinNames.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "kavri/core/utils/E2E.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"

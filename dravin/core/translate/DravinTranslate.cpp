@@ -16,7 +16,7 @@
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileUtil.h"

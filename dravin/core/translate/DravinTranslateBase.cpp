@@ -6,7 +6,7 @@
 #include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/utils/E2E.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/prob/prop/Prop.h"

@@ -14,7 +14,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/opt/OptsHandler.h"

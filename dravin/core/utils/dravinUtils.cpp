@@ -2,7 +2,7 @@
 
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/ustring.h"
 

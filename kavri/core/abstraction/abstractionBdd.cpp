@@ -10,7 +10,7 @@
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/abstraction/abstractionInt.h"
 #include "kavri/core/utils/E2E.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"

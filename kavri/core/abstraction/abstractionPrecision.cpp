@@ -7,7 +7,7 @@
 
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/abstraction/abstraction.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/compileCheck.h"
@@ -22,7 +22,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"

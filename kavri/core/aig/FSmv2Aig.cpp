@@ -9,7 +9,7 @@
 
 #include "aigic3/aiger/aiger.h"
 #include "kavri/core/aig/aig.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -20,7 +20,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/array.h"

@@ -6,7 +6,7 @@
 #include "kavri/core/aig/Aig2Smv.h"
 #include "kavri/core/aig/FSmv2Aig.h"
 #include "kavri/core/aig/Smv2Aig.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 
 // The environment of the current (or last) parse.

@@ -25,7 +25,7 @@
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSONF.h"
 #include "tarvo/core/bmc/bmcProp.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"
 

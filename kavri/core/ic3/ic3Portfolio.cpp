@@ -13,7 +13,7 @@
 #include "kavri/core/aig/Smv2Aig.h"
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "smt/api/parvend.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/OptsHandler.h"

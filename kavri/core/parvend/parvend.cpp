@@ -15,7 +15,7 @@
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"

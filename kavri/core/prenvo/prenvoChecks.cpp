@@ -12,7 +12,7 @@
 
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -25,7 +25,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"

@@ -4,7 +4,7 @@
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/reqan/reqanInt.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"

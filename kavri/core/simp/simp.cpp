@@ -3,7 +3,7 @@
 
 #include "kavri/core/simp/fsm/ModelSimplifierExpr.h"
 #include "kavri/core/simp/range_red/RangeReducer.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"

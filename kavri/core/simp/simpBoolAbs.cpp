@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kavri/core/simp/simpHierarchy.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/pne/pne.h"
@@ -21,7 +21,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/wff/ExprMgr.h"
 

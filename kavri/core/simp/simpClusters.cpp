@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tarvo/core/bmc/bmcProp.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -17,7 +17,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"

@@ -24,7 +24,7 @@ const char* const kRuntimeHeader = R"RUNTIME(#ifndef __KAVRI_CORE_TRACE_EXECUTOR
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 typedef bool boolean;
 

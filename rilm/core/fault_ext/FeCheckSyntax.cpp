@@ -20,7 +20,7 @@
 #include "rilm/core/fault_ext/FaultExt.h"
 #include "rilm/core/fault_ext/FeCheck.h"
 #include "rilm/core/sa/saBuffer.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/parser.h"

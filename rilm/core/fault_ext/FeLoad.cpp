@@ -8,7 +8,7 @@
 #include "rilm/core/fault_ext/FaultExt.h"
 #include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "rilm/core/fault_ext/FeCheck.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

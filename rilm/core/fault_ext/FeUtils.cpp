@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rilm/core/fault_ext/FaultExt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -15,7 +15,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/Set.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/opt/OptsHandler.h"

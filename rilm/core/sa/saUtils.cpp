@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -17,7 +17,7 @@
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"

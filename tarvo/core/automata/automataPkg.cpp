@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Set.h"

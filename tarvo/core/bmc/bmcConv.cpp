@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -17,7 +17,7 @@
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Slist.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinitData.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/cinitData.h"
 #include "tarvo/core/enc/be/BeEnc.h"
-#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/sat/BeCnf.h"

@@ -9,7 +9,7 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcSimulate.h"
 #include "tarvo/core/bmc/sbmc/sbmcUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

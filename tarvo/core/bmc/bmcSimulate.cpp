@@ -18,7 +18,7 @@
 #include "tarvo/core/bmc/bmcConv.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTrace.h"
-#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
@@ -40,7 +40,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 namespace {
 

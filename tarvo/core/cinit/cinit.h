@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdio>
 
-#include "tarvo/core/cinit/cinitData.h"
+#include "tarvo/core/utils/cinitData.h"
 #include "tarvo/core/cinit/cinitPreprocessors.h"
 
 struct TarvoEnv_TAG;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcProp.h"

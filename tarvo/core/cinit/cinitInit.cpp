@@ -1,5 +1,5 @@
 // The fixed start, stop and restart orders of the core packages.
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/cinit/cinitPackages.h"
 #include "tarvo/core/opt/opt.h"

@@ -2,7 +2,7 @@
 // encoding step (see compileBuild.h).
 #include "tarvo/core/compile/compileBuild.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/compileWrite.h"
@@ -12,7 +12,7 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"

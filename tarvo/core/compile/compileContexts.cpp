@@ -2,7 +2,7 @@
 // the instance's path and hash-consed, so that equal paths are one node.
 #include "tarvo/core/compile/compileContexts.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 

@@ -1,7 +1,7 @@
 // Small services of the compile package.
 #include "tarvo/core/compile/compileUtil.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -16,7 +16,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"

@@ -4,7 +4,7 @@
 // package's), if-then and leaf reading, abstraction, permutation, and the
 // BDD conversions. Each checks its result and hands out a reference.
 #include "bdd/ddk.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/ddInt.h"
 #include "tarvo/core/enc/operators.h"
 #include "tarvo/core/node/node.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/VarsHandler.h"
 #include "bdd/mtr.h"
 #include "tarvo/core/dd/ddInt.h"

@@ -3,7 +3,7 @@
 // there is nothing to switch.
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/opt/opt.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/pne/pne.h"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileUtil.h"
@@ -26,7 +26,7 @@
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/ErrorMgr.h"

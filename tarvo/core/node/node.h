@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

@@ -1,7 +1,7 @@
 // Node package start-up and shutdown.
 #include "tarvo/core/node/nodePkg.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/NormalizerCore.h"

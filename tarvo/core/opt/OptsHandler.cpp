@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinitData.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/cinitData.h"
 #include "tarvo/core/cinit/cinitPreprocessors.h"
 #include "tarvo/core/dd/ddOrder.h"
 #include "tarvo/core/opt/OptsHandler.h"

@@ -14,7 +14,7 @@
 
 #include "tarvo/core/rbc/rbc.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 typedef struct LRUCache_TAG* LRUCache_ptr;
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"

@@ -4,7 +4,7 @@
 
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 // A non-empty set. `list` is created with the first element; `frozen_count`

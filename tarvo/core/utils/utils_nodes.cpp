@@ -1,6 +1,6 @@
 // Helpers that bridge the containers and expression nodes: cons-list
 // conversions, node printing of lists, range membership.
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/NodeList.h"

@@ -2,7 +2,7 @@
 // manager lives from here to the package's quit.
 #include "tarvo/core/wff/wff.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/MasterLogicRecognizer.h"
 #include "tarvo/core/utils/Slist.h"

@@ -1,6 +1,6 @@
 // The propositional test of formulas: it type-checks, so it stands with the
 // type checker rather than with the formula builders of wffFormulas.cpp.
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/MasterLogicRecognizer.h"

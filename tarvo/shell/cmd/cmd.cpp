@@ -11,7 +11,7 @@
 #include "bdd/ddk.h"
 #include "sat/zsat/Zsat.h"
 #include "smt/utils/terminationtest.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 
 typedef struct ExprMgr_TAG* ExprMgr_ptr;

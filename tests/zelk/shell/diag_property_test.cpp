@@ -13,7 +13,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/BaseEvaluator.h"

@@ -20,7 +20,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/utils/ZelkNode.h"

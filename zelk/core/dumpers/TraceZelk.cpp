@@ -8,7 +8,7 @@
 
 #include "dravin/core/utils/dravinUtils.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"

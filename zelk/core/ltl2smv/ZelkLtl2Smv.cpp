@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kavri/core/time/wff/rewrite/AtExprRewriter.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
@@ -14,7 +14,7 @@
 #include "tarvo/core/ltl/ltl2smv.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -9,7 +9,7 @@
 
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/reqan/reqan.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -24,7 +24,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/utils/ErrorMgr.h"

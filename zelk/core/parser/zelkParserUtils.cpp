@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"

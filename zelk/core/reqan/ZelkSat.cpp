@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ScopeGuard.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileContexts.h"
@@ -15,7 +15,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -10,7 +10,7 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/time/timed.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"

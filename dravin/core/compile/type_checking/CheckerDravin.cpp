@@ -6,7 +6,7 @@
 
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinSyncExpr.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -17,7 +17,7 @@
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"

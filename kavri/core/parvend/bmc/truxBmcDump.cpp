@@ -9,8 +9,8 @@
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
-#include "tarvo/core/bmc/bmcUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/bmcUtils.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "kavri/core/parvend/transc/TranscendentalPrinter.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pneInt.h"
@@ -17,7 +17,7 @@
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"

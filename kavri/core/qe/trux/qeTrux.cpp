@@ -20,7 +20,7 @@
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/utils/qeTimers.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
@@ -29,7 +29,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"

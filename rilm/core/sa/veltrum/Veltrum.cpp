@@ -12,7 +12,7 @@
 
 #include "rilm/core/sa/ft/FaultTree.h"
 #include "rilm/core/sa/saOpt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"

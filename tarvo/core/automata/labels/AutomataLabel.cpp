@@ -9,7 +9,7 @@
 #include "bdd/ddk.h"
 #include "tarvo/core/automata/labels/AutomataBddEncoding.h"
 #include "tarvo/core/automata/utils/AutomataContainers.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pneInt.h"
@@ -16,7 +16,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"

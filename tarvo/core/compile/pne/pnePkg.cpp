@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/pne/pneInt.h"
 #include "tarvo/core/opt/opt.h"
@@ -16,7 +16,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 #include <unordered_set>
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/ScopeGuard.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table_private.h"
 #include "tarvo/core/node/MasterPrinter.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table_private.h"
 #include "tarvo/core/node/MasterPrinter.h"

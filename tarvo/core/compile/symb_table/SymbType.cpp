@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/MasterPrinter.h"

@@ -3,14 +3,14 @@
 // and the declarations of layers and tables.
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/node/node_env.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/utils.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/operators.h"
 #include "tarvo/core/node/node.h"

@@ -15,7 +15,7 @@
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc_private.h"

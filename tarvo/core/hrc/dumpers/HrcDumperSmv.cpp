@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"

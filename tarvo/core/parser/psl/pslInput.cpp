@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/parserInt.h"

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCheck.h"
 #include "tarvo/core/compile/compileCone.h"

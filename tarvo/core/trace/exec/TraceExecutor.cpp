@@ -4,7 +4,7 @@
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmcConv.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/dd/dd.h"

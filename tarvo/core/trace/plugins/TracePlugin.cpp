@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/operators.h"
 #include "tarvo/core/opt/opt.h"

@@ -12,7 +12,7 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/ustring.h"

@@ -18,7 +18,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/Set.h"

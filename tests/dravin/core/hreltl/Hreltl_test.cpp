@@ -36,7 +36,7 @@
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 

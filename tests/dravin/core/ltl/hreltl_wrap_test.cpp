@@ -39,7 +39,7 @@
 #include "tarvo/core/enc/enc.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/assoc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -22,7 +22,7 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/reqan/DravinReqan.h"
 #include "dravin/core/reqan/ReqanProxy.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -9,7 +9,7 @@
 #include "dravin/core/scenario/DravinMSC.h"
 #include "dravin/core/scenario/scenarioCompile.h"
 #include "dravin/core/scenario/scenarioParser.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"

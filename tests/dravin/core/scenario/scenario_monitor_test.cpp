@@ -20,7 +20,7 @@
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"

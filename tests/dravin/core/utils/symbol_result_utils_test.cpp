@@ -15,7 +15,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"

@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
@@ -32,7 +32,7 @@
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/BiMap.h"

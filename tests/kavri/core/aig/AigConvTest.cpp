@@ -25,7 +25,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"

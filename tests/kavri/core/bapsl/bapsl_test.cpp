@@ -19,7 +19,7 @@
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapsl.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "kavri/core/sugar/psl_tables.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"

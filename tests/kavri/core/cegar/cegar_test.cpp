@@ -32,7 +32,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include <unistd.h>
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -40,7 +40,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/PropDb.h"

@@ -8,7 +8,7 @@
 
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/ctp/ctp.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"

@@ -19,7 +19,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

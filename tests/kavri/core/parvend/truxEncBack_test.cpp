@@ -12,7 +12,7 @@
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
-#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/wff/ExprMgr.h"

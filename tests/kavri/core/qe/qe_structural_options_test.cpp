@@ -22,7 +22,7 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"

@@ -15,7 +15,7 @@
 #include "kavri/core/simp/fsm/ModelSimplifierExpr.h"
 #include "kavri/core/simp/simp.h"
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/mc/mc.h"

@@ -18,7 +18,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -9,7 +9,7 @@
 
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/parser/psl/psl_symbols.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;

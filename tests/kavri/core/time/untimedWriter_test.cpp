@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kavri/core/time/untime/TranslateUntime.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/NodeList.h"

@@ -15,7 +15,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"

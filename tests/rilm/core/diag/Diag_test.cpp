@@ -18,7 +18,7 @@
 #include "rilm/core/diag/diagUtils.h"
 #include "rilm/core/rilm.h"
 #include "rilm/rilm_test_util.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include <unistd.h>
 #include "tarvo/core/utils/NodeList.h"
@@ -31,7 +31,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/TraceMgr.h"

@@ -6,7 +6,7 @@
 
 #include "../../../tarvo/core/mc/model_env.h"
 #include "rilm/core/diag/diag.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -42,7 +42,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"

@@ -36,7 +36,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Slist.h"

@@ -25,7 +25,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/Logger.h"

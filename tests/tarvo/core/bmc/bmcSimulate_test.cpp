@@ -12,7 +12,7 @@
 #include "bmc_env.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmcSimulate.h"
-#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/node/node.h"

@@ -11,7 +11,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/parser_fixture.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

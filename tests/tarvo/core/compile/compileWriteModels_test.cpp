@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../mc/model_env.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -11,7 +11,7 @@
 #include "fsm_fixture.h"
 #include "../mc/model_env.h"
 #include "tarvo/core/compile/compile.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/NodeWalker.h"

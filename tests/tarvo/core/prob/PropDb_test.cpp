@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../trace/trace_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"

@@ -1,7 +1,7 @@
 // A property's own machines: copies of the environment's, and machines
 // built over the property's cone of influence.
 #include "../fsm/fsm_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/bmc/bmc.h"

@@ -1,7 +1,7 @@
 // The property rewriter on a small model: a, b boolean, i an input,
 //   INIT !a & !b    TRANS next(a) = (a xor i) & next(b) = a
 #include "../fsm/fsm_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/FsmBuilder.h"

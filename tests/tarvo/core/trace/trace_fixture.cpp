@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/nodePkg.h"
 #include "tarvo/core/cinit/cinit.h"

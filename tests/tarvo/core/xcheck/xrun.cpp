@@ -12,7 +12,7 @@
 
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcProp.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/opt/optCmd.h"

@@ -10,7 +10,7 @@
 #include "tarvo/core/compile/type_checking/checkers/CheckerCore.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tc_fixture.h"

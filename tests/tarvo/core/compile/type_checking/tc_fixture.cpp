@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/MasterPrinter.h"

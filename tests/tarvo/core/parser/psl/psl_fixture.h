@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../node/pkg_test_env.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/psl/pslNode.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/cinit/cinitData.h"
+#include "tarvo/core/utils/cinitData.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

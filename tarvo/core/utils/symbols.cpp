@@ -1,5 +1,5 @@
 // Names of the core node type codes, indexed by code.
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The environment object: fixed slots for the most used managers, an
 // interned-key value table, a flag table and the handled hashes it owns.
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Loopback codes and file-name templates.
-#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/utils/bmcUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
