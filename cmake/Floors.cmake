@@ -34,8 +34,6 @@ zelk_floors(zelkcore
 
 zelk_floors(tarvo
   FLOOR tarvo/core/utils
-  FLOOR tarvo/core/opt tarvo/core/utils/Logger tarvo/core/cinit/cinitPreprocessors tarvo/core/dd/ddOrder
-        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile tarvo/core/node/node
   FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes
         tarvo/core/parser/psl/pslNode tarvo/core/parser/psl/psl_symbols tarvo/core/compile/compile_internal_array
         tarvo/core/compile/compileContexts
@@ -46,7 +44,6 @@ zelk_floors(tarvo
   FLOOR tarvo/core/sat
   FLOOR tarvo/core/compile tarvo/core/node/anonymizers/NodeAnonymizerST tarvo/core/wff/ExprMgrAnalyses
         tarvo/core/wff/rewriters/WffRewriter tarvo/core/wff/wffPkg tarvo/core/wff/wffPropositional
-        tarvo/core/opt/optCmd
   FLOOR tarvo/core/rbc
   FLOOR tarvo/core/be
   FLOOR tarvo/core/enc tarvo/core/compile/compileBEval tarvo/core/bmc/bmcConv
@@ -62,7 +59,7 @@ zelk_floors(tarvo
   FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
   FLOOR tarvo/core/ltl
   FLOOR tarvo/core/simulate
-  FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd)
+  FLOOR tarvo/core/cinit)
 
 zelk_floors(smt
   FLOOR smt/utils smt/numbers/qnumber

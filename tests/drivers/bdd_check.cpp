@@ -31,7 +31,7 @@
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/mc/mc.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/TraceMgr.h"

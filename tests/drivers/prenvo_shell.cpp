@@ -21,7 +21,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/traceCmd.h"

@@ -16,7 +16,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OutFile.h"

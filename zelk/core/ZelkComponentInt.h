@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/st.h"
 #include "tarvo/core/utils/EnvObject.h"

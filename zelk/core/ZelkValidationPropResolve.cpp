@@ -8,7 +8,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/Set.h"

@@ -11,7 +11,7 @@
 #include "dravin/core/flow/dravinExact.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"

@@ -9,7 +9,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/StreamMgr.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/ustring.h"

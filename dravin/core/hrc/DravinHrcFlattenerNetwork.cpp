@@ -32,7 +32,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/hrcPrefixUtils.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -11,7 +11,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"

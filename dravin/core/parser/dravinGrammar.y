@@ -17,7 +17,7 @@
 %expect 3
 
 %code requires {
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 }
 
 %union {
@@ -34,7 +34,7 @@
 #include "dravin/core/parser/dravinParserInt.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 

@@ -9,7 +9,7 @@
 %define parse.error simple
 
 %code requires {
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 }
 
 %union {
@@ -26,7 +26,7 @@
 #include "dravin/core/scenario/scenarioParserInt.h"
 #include "dravin/core/scenario/scenarioSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 

@@ -7,7 +7,7 @@
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"

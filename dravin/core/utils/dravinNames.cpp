@@ -5,9 +5,9 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ustring.h"
 

@@ -11,7 +11,7 @@
 %expect 4
 
 %code requires {
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 }
 
 %union {

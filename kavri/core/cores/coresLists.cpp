@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"

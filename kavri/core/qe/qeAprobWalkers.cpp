@@ -16,7 +16,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"

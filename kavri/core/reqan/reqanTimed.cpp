@@ -4,7 +4,7 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/Set.h"
 
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

@@ -30,7 +30,7 @@
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/hrcPrefixUtils.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/parser/ord/ParserOrd.h"
 #include "tarvo/core/utils/symbols.h"

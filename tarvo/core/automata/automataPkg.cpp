@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"

@@ -22,7 +22,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -33,7 +33,7 @@
 #include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/shell/cmd/cmd.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 namespace {
 

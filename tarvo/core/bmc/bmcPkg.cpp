@@ -16,7 +16,7 @@
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/enc/enc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/SATTraceExecutor.h"
 #include "tarvo/core/utils/Logger.h"

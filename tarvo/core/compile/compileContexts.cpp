@@ -3,7 +3,7 @@
 #include "tarvo/core/compile/compileContexts.h"
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 
 namespace {

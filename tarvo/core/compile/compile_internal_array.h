@@ -5,7 +5,7 @@
 #ifndef TARVO_CORE_COMPILE_COMPILE_INTERNAL_ARRAY_H
 #define TARVO_CORE_COMPILE_COMPILE_INTERNAL_ARRAY_H
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 // The element type held in the structure, NULL when it has none.
 void* Compile_get_internal_array_subtype(node_ptr array);

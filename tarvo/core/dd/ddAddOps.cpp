@@ -7,7 +7,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/ddInt.h"
 #include "tarvo/core/enc/operators.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/ltl/ltl.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 
 namespace {

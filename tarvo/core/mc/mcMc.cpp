@@ -12,7 +12,7 @@
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/mc/mcInt.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"

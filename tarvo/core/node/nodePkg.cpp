@@ -3,7 +3,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/NormalizerCore.h"
 #include "tarvo/core/node/printers/PrinterIWffCore.h"
 #include "tarvo/core/node/printers/PrinterPsl.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/cinit/cinitPreprocessors.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/cinitPreprocessors.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OutFile.h"

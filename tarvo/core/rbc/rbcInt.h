@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tarvo/core/rbc/rbc.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 
 typedef struct LRUCache_TAG* LRUCache_ptr;

@@ -2,7 +2,7 @@
 #include "tarvo/core/utils/Logger.h"
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 

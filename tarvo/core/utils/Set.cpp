@@ -3,7 +3,7 @@
 #include "tarvo/core/utils/Set.h"
 
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 

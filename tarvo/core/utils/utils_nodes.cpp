@@ -2,7 +2,7 @@
 // conversions, node printing of lists, range membership.
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/ErrorMgr.h"

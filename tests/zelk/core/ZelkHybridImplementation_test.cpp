@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkOpt.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
 #include "zelk/core/ZelkCompile.h"

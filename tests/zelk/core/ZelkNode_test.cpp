@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 #include <vector>
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
 #include "zelk/core/parser/zelkSymbols.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/IterationBound.h"

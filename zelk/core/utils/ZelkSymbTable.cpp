@@ -22,7 +22,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"

@@ -11,7 +11,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"

@@ -14,7 +14,7 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/array.h"

@@ -17,7 +17,7 @@
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"

@@ -7,7 +7,7 @@
 #include "kavri/core/aig/Smv2Aig.h"
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
 #include "ic3smt/truxic3.h"
@@ -18,7 +18,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"

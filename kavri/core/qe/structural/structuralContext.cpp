@@ -17,7 +17,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/utils/NodeList.h"

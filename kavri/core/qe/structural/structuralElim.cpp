@@ -19,7 +19,7 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"

@@ -12,7 +12,7 @@
 #include "tarvo/core/compile/symb_table/symb_table_private.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"
 

@@ -15,7 +15,7 @@
 #include "tarvo/core/compile/type_checking/type_in_expr_walkers/TypeInExprCore.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node_env.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"

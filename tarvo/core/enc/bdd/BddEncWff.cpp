@@ -11,7 +11,7 @@
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -7,7 +7,7 @@
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 struct BeFsm_TAG {
   BeEnc_ptr be_enc;

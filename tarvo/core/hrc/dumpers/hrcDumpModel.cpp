@@ -8,7 +8,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/parser.h"
 
 namespace {

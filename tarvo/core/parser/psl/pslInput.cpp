@@ -6,7 +6,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

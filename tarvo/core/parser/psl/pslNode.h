@@ -15,7 +15,7 @@
 #ifndef TARVO_CORE_PARSER_PSL_PSLNODE_H
 #define TARVO_CORE_PARSER_PSL_PSLNODE_H
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/psl/psl_symbols.h"
 
 typedef node_ptr PslNode_ptr;

@@ -22,7 +22,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/sat/SatIncSolver.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -11,7 +11,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 namespace {
 

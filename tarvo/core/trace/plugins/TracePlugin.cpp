@@ -9,7 +9,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"

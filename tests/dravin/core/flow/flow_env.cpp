@@ -11,7 +11,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"

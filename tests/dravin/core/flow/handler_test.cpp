@@ -7,7 +7,7 @@
 #include "dravin/core/flow/DravinDynHandler.h"
 #include "dravin/core/flow/DravinDynSys.h"
 #include "flow_env.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Set.h"
 

@@ -27,7 +27,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/compile/compileUtil.h"

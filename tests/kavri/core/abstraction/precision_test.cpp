@@ -13,8 +13,8 @@
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/qe/qe.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/NodeList.h"
 
 namespace {

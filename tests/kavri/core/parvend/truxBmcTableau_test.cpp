@@ -16,7 +16,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/assoc.h"

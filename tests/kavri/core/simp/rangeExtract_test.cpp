@@ -13,7 +13,7 @@
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/simp/range_red/RangeReducer.h"
 #include "kavri/core/simp/range_red/rangeRed.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"

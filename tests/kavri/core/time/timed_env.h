@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;

@@ -11,7 +11,7 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "timed_env.h"
 

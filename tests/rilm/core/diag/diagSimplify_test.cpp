@@ -8,7 +8,7 @@
 #include "rilm/core/diag/diag.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 

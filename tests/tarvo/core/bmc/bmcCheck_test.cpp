@@ -38,7 +38,7 @@
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/NodeList.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
 

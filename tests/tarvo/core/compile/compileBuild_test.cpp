@@ -11,7 +11,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/enc.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/ErrorMgr.h"

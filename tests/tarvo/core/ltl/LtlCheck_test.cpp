@@ -21,9 +21,9 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/trans/trans.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -458,7 +458,7 @@ TEST(LtlCheckReordering, LeavesOrderAndCounterexamplesAsWithout) {
 
 }  // namespace
 
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 

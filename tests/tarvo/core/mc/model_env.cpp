@@ -11,7 +11,7 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -12,7 +12,7 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/NodeWalker.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"

@@ -10,7 +10,7 @@
 #include "tarvo/core/cinit/cinitPackages.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/nodePkg.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"

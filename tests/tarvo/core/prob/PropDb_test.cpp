@@ -5,7 +5,7 @@
 
 #include "../trace/trace_fixture.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Set.h"

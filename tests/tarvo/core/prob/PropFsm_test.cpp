@@ -12,7 +12,7 @@
 #include "tarvo/core/trace/exec/SATTraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/Set.h"

@@ -8,7 +8,7 @@
 
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/NodeWalker.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/printers/PrinterWffCore.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeGraph.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/assoc.h"

@@ -6,7 +6,7 @@
 #include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 

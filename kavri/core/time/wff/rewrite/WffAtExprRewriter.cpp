@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
 namespace {

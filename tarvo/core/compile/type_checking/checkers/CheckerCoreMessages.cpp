@@ -7,7 +7,7 @@
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/compile/type_checking/checkers/CheckerCore.h"
 #include "tarvo/core/compile/type_checking/checkers/checkersInt.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/utils.h"

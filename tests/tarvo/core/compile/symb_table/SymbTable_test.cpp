@@ -7,7 +7,7 @@
 
 #include "symb_fixture.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/array.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/psl/pslNode.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"

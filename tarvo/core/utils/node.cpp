@@ -1,7 +1,7 @@
 // The node library: type predicates, shared type leaves and cons-list
 // operations. Fresh lists are built from private CONS cells; elements are
 // only ever copied as pointers.
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 #include <utility>
 

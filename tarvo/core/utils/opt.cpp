@@ -2,7 +2,7 @@
 // dependent options in step, and the typed accessors. Every option is one
 // row of kCoreOptions (name, kind, default, visibility, allowed values,
 // trigger), registered in the table's order.
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 
 #include <regex.h>
 
@@ -15,10 +15,10 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/cinitData.h"
-#include "tarvo/core/cinit/cinitPreprocessors.h"
-#include "tarvo/core/dd/ddOrder.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/sat/satNames.h"
+#include "tarvo/core/utils/cinitPreprocessors.h"
+#include "tarvo/core/utils/ddOrder.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/satNames.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdio>
 
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tarvo/core/dd/ddOrder.h"
+#include "tarvo/core/utils/ddOrder.h"
 
 namespace {
 

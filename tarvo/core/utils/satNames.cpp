@@ -1,5 +1,5 @@
 // The names of the available SAT solvers.
-#include "tarvo/core/sat/satNames.h"
+#include "tarvo/core/utils/satNames.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The commands set and unset: list, change and define options from the
 // shell, with the side effects of the stream and history names.
-#include "tarvo/core/opt/optCmd.h"
+#include "tarvo/core/cinit/optCmd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "tarvo/core/compile/compileUtil.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"

@@ -1,6 +1,6 @@
 // Options handler. Records are kept in registration order (the table order
 // of iteration, copy and test generation) with a name index beside them.
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/cinit/cinitPreprocessors.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/cinitPreprocessors.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 
