@@ -34,9 +34,7 @@ zelk_floors(zelkcore
 
 zelk_floors(tarvo
   FLOOR tarvo/core/utils
-  FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes
-        tarvo/core/parser/psl/pslNode tarvo/core/parser/psl/psl_symbols tarvo/core/compile/compile_internal_array
-        tarvo/core/compile/compileContexts
+  FLOOR tarvo/core/node
   FLOOR tarvo/shell
   FLOOR tarvo/core/parser tarvo/core/prob/prop/PropType
   FLOOR tarvo/core/wff tarvo/core/enc/operators tarvo/core/enc/nodeWord

@@ -25,7 +25,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/trace/TraceMgr.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/dumpers/CheckRefinementDumper.h"

@@ -19,7 +19,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"

@@ -28,7 +28,7 @@
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/utils/opt.h"

@@ -14,7 +14,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/Pair.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "kavri/core/reqan/reqan.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkCmdState.h"

@@ -411,7 +411,7 @@ extern const ZelkCommand ZelkCommand_zelk_print_system_implementation = {
 #include <algorithm>
 #include <set>
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/RefinementChecker.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkLtl2SmvRefinement.h"

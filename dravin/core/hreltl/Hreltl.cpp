@@ -16,7 +16,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Logger.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 struct Hreltl_TAG : HrcNode_TAG {
   Olist_ptr properties;  // owned list of DRAVIN_HRELTLSPEC nodes

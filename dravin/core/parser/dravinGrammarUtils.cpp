@@ -10,7 +10,7 @@
 #include "dravin/core/parser/dravinParserInt.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"

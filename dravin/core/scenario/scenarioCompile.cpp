@@ -13,7 +13,7 @@
 #include "dravin/core/scenario/DravinMSC.h"
 #include "dravin/core/scenario/scenarioSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"

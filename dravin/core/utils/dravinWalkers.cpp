@@ -8,7 +8,7 @@
 
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinSyncExpr.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -34,7 +34,7 @@
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"

@@ -25,7 +25,7 @@
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {

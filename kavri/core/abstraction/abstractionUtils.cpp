@@ -27,7 +27,7 @@
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/array.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/parser/psl/pslConv.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Slist.h"

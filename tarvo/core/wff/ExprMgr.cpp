@@ -11,7 +11,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/nodeWord.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/utils.h"
 

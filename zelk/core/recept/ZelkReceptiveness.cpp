@@ -11,7 +11,7 @@
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileHrcBuild.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -12,7 +12,7 @@
 #include "tarvo/core/compile/type_checking/checkers/checkersInt.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/trans.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"

@@ -14,7 +14,7 @@
 #include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

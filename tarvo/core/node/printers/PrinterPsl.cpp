@@ -4,7 +4,7 @@
 #include "tarvo/core/node/printers/PrinterPsl.h"
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 

@@ -9,7 +9,7 @@
 #include "flow_env.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

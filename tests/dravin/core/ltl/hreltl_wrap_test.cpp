@@ -30,7 +30,7 @@
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "dravin/core/utils/dravinTraceUtils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"

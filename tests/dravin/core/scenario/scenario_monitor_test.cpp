@@ -21,7 +21,7 @@
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

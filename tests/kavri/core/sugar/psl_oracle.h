@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 #include "tarvo/core/utils/symbols.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarPrint.h"

@@ -34,7 +34,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {

@@ -726,7 +726,7 @@ TEST_F(BddEncTest, PrimeImplicantsImplyTheFormula) {
 
 }  // namespace
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/compile/FlatHierarchy.h"

@@ -17,7 +17,7 @@
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {

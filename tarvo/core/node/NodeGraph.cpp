@@ -1,7 +1,7 @@
 // Dependency graph over nodes: children and parents maps of Sets, the set
 // of every node in the order first added, and the set removed so far.
 
-#include "tarvo/core/utils/NodeGraph.h"
+#include "tarvo/core/node/NodeGraph.h"
 
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"

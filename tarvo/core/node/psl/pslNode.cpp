@@ -1,7 +1,7 @@
 // PSL node interface: builders, recognisers and accessors over ordinary
 // expression nodes, SERE shape tests, identifier comparison, SERE equality
 // up to bracket wrappers, pruning and replicator value sets.
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,6 +1,6 @@
 // Pointer sets over NodeList, with frozen (reference-counted, shared) sets.
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"

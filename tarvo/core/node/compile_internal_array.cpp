@@ -1,5 +1,5 @@
 // Accessors of internal array structures.
-#include "tarvo/core/compile/compile_internal_array.h"
+#include "tarvo/core/node/compile_internal_array.h"
 
 void* Compile_get_internal_array_subtype(node_ptr array)
 {

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 typedef struct NodeGraph_TAG* NodeGraph_ptr;
 

@@ -1,6 +1,6 @@
 // Canonical context paths: names read inside a module instance are joined to
 // the instance's path and hash-consed, so that equal paths are one node.
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"

@@ -16,7 +16,7 @@
 #define TARVO_CORE_PARSER_PSL_PSLNODE_H
 
 #include "tarvo/core/utils/node.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 
 typedef node_ptr PslNode_ptr;
 typedef short PslOp;
