@@ -36,8 +36,8 @@ zelk_floors(tarvo
   FLOOR tarvo/core/utils
   FLOOR tarvo/core/node
   FLOOR tarvo/shell
-  FLOOR tarvo/core/parser tarvo/core/prob/prop/PropType
-  FLOOR tarvo/core/wff tarvo/core/enc/operators tarvo/core/enc/nodeWord
+  FLOOR tarvo/core/parser
+  FLOOR tarvo/core/wff
   FLOOR tarvo/core/dd
   FLOOR tarvo/core/sat
   FLOOR tarvo/core/compile tarvo/core/node/anonymizers/NodeAnonymizerST tarvo/core/wff/ExprMgrAnalyses

@@ -25,7 +25,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"

@@ -12,7 +12,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/node/MasterPrinter.h"

@@ -20,7 +20,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
-#include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/wff/nodeWord.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"

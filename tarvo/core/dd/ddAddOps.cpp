@@ -6,7 +6,7 @@
 #include "bdd/ddk.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/ddInt.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/wff/nodeWord.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/WordNumberMgr.h"

@@ -20,7 +20,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/be/BeEnc.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"

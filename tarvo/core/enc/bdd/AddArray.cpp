@@ -9,7 +9,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/WordNumber.h"

@@ -16,7 +16,7 @@
 #include "tarvo/core/enc/bdd/AddArray.h"
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -41,7 +41,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/ustring.h"
 

@@ -8,7 +8,7 @@
 #include "enc_fixture.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
-#include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/wff/nodeWord.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"

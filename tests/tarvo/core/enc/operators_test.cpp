@@ -9,8 +9,8 @@
 
 #include "../node/pkg_test_env.h"
 #include "bexpr_eval.h"
-#include "tarvo/core/enc/nodeWord.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/nodeWord.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/array.h"

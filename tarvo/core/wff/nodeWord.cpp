@@ -2,7 +2,7 @@
 // this file a word is handled as a vector of bit expressions indexed by
 // significance (index 0 the least significant bit); the shared node form is
 // rebuilt at the end of each operation.
-#include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/wff/nodeWord.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,7 +1,7 @@
 // Leaf operations over constant expression nodes (see operators.h). Integer
 // arithmetic is on signed 32-bit values and wraps modulo 2^32; operands of
 // the wrong kind end the command through the error manager.
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 
 #include <cstdint>
 #include <vector>
