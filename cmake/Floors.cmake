@@ -40,8 +40,7 @@ zelk_floors(tarvo
   FLOOR tarvo/core/wff
   FLOOR tarvo/core/dd
   FLOOR tarvo/core/sat
-  FLOOR tarvo/core/compile tarvo/core/node/anonymizers/NodeAnonymizerST tarvo/core/wff/ExprMgrAnalyses
-        tarvo/core/wff/rewriters/WffRewriter tarvo/core/wff/wffPkg tarvo/core/wff/wffPropositional
+  FLOOR tarvo/core/compile
   FLOOR tarvo/core/rbc
   FLOOR tarvo/core/be
   FLOOR tarvo/core/enc tarvo/core/compile/compileBEval tarvo/core/bmc/bmcConv

@@ -26,7 +26,7 @@
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"

@@ -49,7 +49,7 @@
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/shell/cmd/cmd.h"
 

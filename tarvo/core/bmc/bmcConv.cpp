@@ -24,7 +24,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/rbc/rbc.h"

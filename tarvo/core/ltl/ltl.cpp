@@ -40,7 +40,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 #include "zelk/core/ZelkOpt.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 #include <cstdlib>
 

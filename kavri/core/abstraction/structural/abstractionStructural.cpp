@@ -39,7 +39,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 namespace {
 

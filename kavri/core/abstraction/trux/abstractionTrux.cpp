@@ -40,7 +40,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/compile/compileFlatten.h"
 
 namespace {

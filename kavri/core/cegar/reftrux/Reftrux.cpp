@@ -42,7 +42,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 struct Reftrux_TAG {
   int method;

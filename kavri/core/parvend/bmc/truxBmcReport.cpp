@@ -21,7 +21,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 bool trux_bmc_invoke_sat_solver_for_problem(TruxEnc_ptr enc, node_ptr formula, const char* sat_head, Prop_ptr sat_prop,
                                             const char* sat_tail, const char* unsat_head, Prop_ptr unsat_prop,

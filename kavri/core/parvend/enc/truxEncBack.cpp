@@ -29,7 +29,7 @@
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 namespace {
 

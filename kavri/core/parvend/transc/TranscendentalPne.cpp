@@ -24,7 +24,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
 namespace {

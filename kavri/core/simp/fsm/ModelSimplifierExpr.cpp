@@ -32,8 +32,8 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/utils.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 namespace {
 

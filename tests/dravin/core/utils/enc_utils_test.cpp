@@ -30,7 +30,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 namespace {
 

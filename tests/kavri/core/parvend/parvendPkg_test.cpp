@@ -25,7 +25,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/utils/Object.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"

@@ -16,7 +16,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
-#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tarvo/core/compile/symb_table/NodeAnonymizerST.h"
 #include "tarvo/core/utils/array.h"
 
 namespace {

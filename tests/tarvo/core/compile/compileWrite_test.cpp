@@ -15,7 +15,7 @@
 #include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/utils/symbols.h"
-#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tarvo/core/compile/symb_table/NodeAnonymizerST.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 

@@ -1,7 +1,7 @@
 // Whole-expression operations of the expression manager: the memoised
 // simplifier, explicit-time analyses, next transformations, syntax classes
 // and the numeric helpers.
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Formula rewriters: monitors for sub-expressions over inputs and next under
 // temporal operators, both monitor methods, invariant shapes turned into
 // invariants, and the refusals.
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/Set.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 

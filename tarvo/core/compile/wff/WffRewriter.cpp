@@ -1,7 +1,7 @@
 // Formula rewriters: the base walker, the core walker (rules per node type)
 // and the master with the general rewrite, the invariant-shape
 // classification and the LTL-to-invariant translation.
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 #include <cstdio>
 #include <cstdlib>

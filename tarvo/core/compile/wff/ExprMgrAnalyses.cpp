@@ -1,7 +1,7 @@
 // Whole-expression operations of the expression manager. The simplifier
 // memoises non-leaf results in a hash owned by the symbol table (emptied
 // when symbols are removed); the time analyses memoise per call.
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 #include <algorithm>
 #include <cstdlib>

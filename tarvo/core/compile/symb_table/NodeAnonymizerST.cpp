@@ -1,7 +1,7 @@
 // Symbol-table anonymizer: identifiers are resolved to their fully
 // qualified names first, and the names made tell the symbol's category and
 // type, each category numbered on its own from 0.
-#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tarvo/core/compile/symb_table/NodeAnonymizerST.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include "tarvo/core/wff/MasterLogicRecognizer.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/wff/wffFormulas.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 void WffPkg_init(TarvoEnv_ptr env) {
   TarvoEnv_set_value(env, ENV_EXPR_MANAGER, ExprMgr_create(env));
