@@ -43,7 +43,7 @@ zelk_floors(tarvo
   FLOOR tarvo/core/compile
   FLOOR tarvo/core/rbc
   FLOOR tarvo/core/be
-  FLOOR tarvo/core/enc tarvo/core/compile/compileBEval tarvo/core/bmc/bmcConv
+  FLOOR tarvo/core/enc
   FLOOR tarvo/core/automata
   FLOOR tarvo/core/trans
   FLOOR tarvo/core/fsm tarvo/core/compile/compileWriteBool

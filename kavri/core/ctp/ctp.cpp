@@ -8,10 +8,10 @@
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/enc/base/BaseEnc.h"

@@ -10,7 +10,7 @@
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcGen.h"
 #include "tarvo/core/bmc/bmcModel.h"

@@ -24,7 +24,7 @@
 #include "tarvo/core/bmc/sbmc/sbmcIncr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"

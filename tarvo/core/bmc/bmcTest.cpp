@@ -8,7 +8,7 @@
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"

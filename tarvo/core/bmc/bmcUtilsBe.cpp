@@ -1,8 +1,8 @@
 // Inlining, solver feeding, loopback labels and counterexample traces over
 // the encodings.
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/bmc/bmcConv.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/be/bmcConv.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/parser.h"

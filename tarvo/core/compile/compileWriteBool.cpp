@@ -11,7 +11,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -12,7 +12,7 @@
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"

@@ -5,7 +5,7 @@
 
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"

@@ -18,7 +18,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/utils/BddArray.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"

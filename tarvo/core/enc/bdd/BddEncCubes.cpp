@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/enc/bdd/AddArray.h"

@@ -2,7 +2,7 @@
 #include "tarvo/core/fsm/be/BeFsm.h"
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/enc/be/BeEnc.h"

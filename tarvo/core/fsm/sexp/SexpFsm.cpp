@@ -10,7 +10,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"

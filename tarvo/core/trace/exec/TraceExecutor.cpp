@@ -3,9 +3,9 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"

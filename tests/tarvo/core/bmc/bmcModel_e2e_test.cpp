@@ -8,7 +8,7 @@
 #include "tarvo/core/bmc/bmcCheck.h"
 #include "tarvo/core/bmc/sbmc/sbmcIncr.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"

@@ -35,7 +35,7 @@
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/bmc/bmcCheck.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/lsList.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "enc_fixture.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/wff/nodeWord.h"
 #include "tarvo/core/utils/NodeList.h"

@@ -10,7 +10,7 @@
 
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"

@@ -10,9 +10,9 @@
 
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"

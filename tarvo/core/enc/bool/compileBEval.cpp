@@ -3,7 +3,7 @@
 // expression stands under next; its results are memoised under
 // CONTEXT(CONTEXT(context, expr) or expr, k) with k = next + 2 * (layer
 // given), except results that declared determinisation variables.
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Booleanised expressions to boolean expressions: a post-order walk with an
 // explicit stack (expressions of large models nest deeply), memoised per
 // node; ATTIME subtrees are converted with timed variables and not memoised.
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 
 #include <cstdio>
 #include <cstdlib>
