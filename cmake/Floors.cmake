@@ -46,12 +46,11 @@ zelk_floors(tarvo
   FLOOR tarvo/core/enc
   FLOOR tarvo/core/automata
   FLOOR tarvo/core/trans
-  FLOOR tarvo/core/fsm tarvo/core/compile/compileWriteBool
-  FLOOR tarvo/core/hrc tarvo/core/compile/compileHrcBuild
-  FLOOR tarvo/core/prob tarvo/core/compile/compileCoiModels tarvo/core/compile/compileReports
-        tarvo/core/compile/compileFlattenHierarchy tarvo/core/parser/parserInput
-        tarvo/core/compile/type_checking/TypeCheckerModel
-  FLOOR tarvo/core/trace tarvo/core/compile/compileBuild tarvo/core/compile/compilePkg
+  FLOOR tarvo/core/fsm
+  FLOOR tarvo/core/hrc
+  FLOOR tarvo/core/prob
+  FLOOR tarvo/core/trace
+  FLOOR tarvo/core/model
   FLOOR tarvo/core/bmc tarvo/core/trace/exec/SATTraceExecutor
   FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
   FLOOR tarvo/core/ltl

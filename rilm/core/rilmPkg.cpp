@@ -10,7 +10,7 @@
 #include "rilm/core/synth/synth.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/utils/ErrorMgr.h"

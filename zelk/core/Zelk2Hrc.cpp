@@ -18,7 +18,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/compile/wff/WffRewriter.h"
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/Slist.h"

@@ -18,7 +18,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"

@@ -12,7 +12,7 @@
 
 #include "rilm/core/fault_ext/FaultExt.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"

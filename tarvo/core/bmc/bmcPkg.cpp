@@ -10,7 +10,7 @@
 #include "tarvo/core/bmc/bmcSimulate.h"
 #include "tarvo/core/bmc/sbmc/sbmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/be/BeEnc.h"

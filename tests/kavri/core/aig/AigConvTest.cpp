@@ -17,7 +17,7 @@
 #include "kavri/core/aig/aig.h"
 #include "kavri/core/ic3/ic3Ltl2Invar.h"
 #include "kavri/core/ic3/ic3Portfolio.h"
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"

@@ -11,7 +11,7 @@
 #include "kavri/core/node/printers/KavriPrinters.h"
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/hrc.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerDot.h"

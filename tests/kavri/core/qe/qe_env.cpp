@@ -12,7 +12,7 @@
 #include "kavri/core/qe/qe.h"
 #include "peer_session.h"
 #include "tarvo/core/cinit/cinit.h"
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"

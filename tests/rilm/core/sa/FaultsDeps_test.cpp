@@ -28,7 +28,7 @@
 #include "rilm/core/sa/veltrum/Veltrum.h"
 #include "rilm/rilm_test_util.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/hrc.h"
 #include "tarvo/core/node/MasterPrinter.h"

@@ -2,7 +2,7 @@
 // module table; the requested module becomes the root, and each module
 // instance declared in a body becomes a child node filled from its module's
 // body, recursively. Nothing is flattened or declared in a symbol table.
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,7 +3,7 @@
 //
 // Conjunct and list splitting use explicit stacks: booleanised sections can
 // be long chains of conjunctions.
-#include "tarvo/core/compile/compileWriteBool.h"
+#include "tarvo/core/model/compileWriteBool.h"
 
 #include <string>
 #include <unordered_map>

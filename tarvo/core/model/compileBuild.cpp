@@ -1,6 +1,6 @@
 // Readiness checks of the model construction steps and the variable
 // encoding step (see compileBuild.h).
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
