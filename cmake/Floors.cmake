@@ -51,8 +51,8 @@ zelk_floors(tarvo
   FLOOR tarvo/core/prob
   FLOOR tarvo/core/trace
   FLOOR tarvo/core/model
-  FLOOR tarvo/core/bmc tarvo/core/trace/exec/SATTraceExecutor
-  FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
+  FLOOR tarvo/core/bmc
+  FLOOR tarvo/core/mc
   FLOOR tarvo/core/ltl
   FLOOR tarvo/core/simulate
   FLOOR tarvo/core/cinit)

@@ -24,7 +24,7 @@
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSONF.h"
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"

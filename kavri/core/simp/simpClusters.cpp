@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/compile/FlatHierarchy.h"

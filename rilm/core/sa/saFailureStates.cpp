@@ -7,7 +7,7 @@
 
 #include "rilm/core/sa/fmea/saFmea.h"
 #include "rilm/core/sa/saOpt.h"
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"

@@ -17,7 +17,7 @@
 #include "rilm/core/sa/ft/ftBuild.h"
 #include "rilm/core/sa/saParam.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"

@@ -14,7 +14,7 @@
 #include "rilm/core/sa/saParam.h"
 #include "rilm/core/sa/saUtils.h"
 #include "rilm/core/sa/veltrum/Veltrum.h"
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"

@@ -18,7 +18,7 @@
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
-#include "tarvo/core/trace/exec/SATTraceExecutor.h"
+#include "tarvo/core/bmc/SATTraceExecutor.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/utils/array.h"

@@ -21,7 +21,7 @@
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Smt.h"
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"

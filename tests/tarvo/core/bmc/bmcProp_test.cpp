@@ -20,7 +20,7 @@
 #include "bmc_env.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcDump.h"
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Slist.h"

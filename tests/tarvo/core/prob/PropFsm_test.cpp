@@ -9,7 +9,7 @@
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/trace/Trace.h"
-#include "tarvo/core/trace/exec/SATTraceExecutor.h"
+#include "tarvo/core/bmc/SATTraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/opt.h"

@@ -20,7 +20,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/exec/BDDTraceExecutor.h"
-#include "tarvo/core/trace/exec/SATTraceExecutor.h"
+#include "tarvo/core/bmc/SATTraceExecutor.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"

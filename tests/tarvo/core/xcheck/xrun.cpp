@@ -11,7 +11,7 @@
 #include <random>
 
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/model/compileBuild.h"

@@ -371,7 +371,7 @@ TEST_F(ReceptCmd, ChecksTheLoadedModel) {
 
 #include <random>
 
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/bmc/bmc_env.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // nothing was decided) are the ones that gave no counterexample, so the
 // per-bound lines are printed from the result in the order the engine
 // visited the bounds.
-#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/mc/bmcProp.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,7 +13,7 @@
 // dropped at every step fixing all state and frozen variables: the trace
 // found so far is kept, and a new unrolling starts at time 0 from that
 // state.
-#include "tarvo/core/trace/exec/SATTraceExecutor.h"
+#include "tarvo/core/bmc/SATTraceExecutor.h"
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmcModel.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kSource = "tarvo/core/trace/exec/SATTraceExecutor.cpp";
+constexpr const char* kSource = "tarvo/core/bmc/SATTraceExecutor.cpp";
 
 TarvoEnv_ptr env_of(const void* o) { return EnvObject_get_environment((EnvObject_ptr)o); }
 
