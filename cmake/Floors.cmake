@@ -33,37 +33,29 @@ zelk_floors(zelkcore
   FLOOR zelk/shell)
 
 zelk_floors(tarvo
-  FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
-        tarvo/core/bmc/bmcUtils
-  FLOOR tarvo/core/opt tarvo/core/utils/Logger tarvo/core/cinit/cinitPreprocessors tarvo/core/dd/ddOrder
-        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile tarvo/core/node/node
-  FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes
-        tarvo/core/parser/psl/pslNode tarvo/core/parser/psl/psl_symbols tarvo/core/compile/compile_internal_array
-        tarvo/core/compile/compileContexts
+  FLOOR tarvo/core/utils
+  FLOOR tarvo/core/node
   FLOOR tarvo/shell
-  FLOOR tarvo/core/parser tarvo/core/prob/prop/PropType
-  FLOOR tarvo/core/wff tarvo/core/enc/operators tarvo/core/enc/nodeWord
+  FLOOR tarvo/core/parser
+  FLOOR tarvo/core/wff
   FLOOR tarvo/core/dd
   FLOOR tarvo/core/sat
-  FLOOR tarvo/core/compile tarvo/core/node/anonymizers/NodeAnonymizerST tarvo/core/wff/ExprMgrAnalyses
-        tarvo/core/wff/rewriters/WffRewriter tarvo/core/wff/wffPkg tarvo/core/wff/wffPropositional
-        tarvo/core/opt/optCmd
+  FLOOR tarvo/core/compile
   FLOOR tarvo/core/rbc
   FLOOR tarvo/core/be
-  FLOOR tarvo/core/enc tarvo/core/compile/compileBEval tarvo/core/bmc/bmcConv
+  FLOOR tarvo/core/enc
   FLOOR tarvo/core/automata
   FLOOR tarvo/core/trans
-  FLOOR tarvo/core/fsm tarvo/core/compile/compileWriteBool
-  FLOOR tarvo/core/hrc tarvo/core/compile/compileHrcBuild
-  FLOOR tarvo/core/prob tarvo/core/compile/compileCoiModels tarvo/core/compile/compileReports
-        tarvo/core/compile/compileFlattenHierarchy tarvo/core/parser/parserInput
-        tarvo/core/compile/type_checking/TypeCheckerModel
-  FLOOR tarvo/core/trace tarvo/core/compile/compileBuild tarvo/core/compile/compilePkg
-  FLOOR tarvo/core/bmc tarvo/core/trace/exec/SATTraceExecutor
-  FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
+  FLOOR tarvo/core/fsm
+  FLOOR tarvo/core/hrc
+  FLOOR tarvo/core/prob
+  FLOOR tarvo/core/trace
+  FLOOR tarvo/core/model
+  FLOOR tarvo/core/bmc
+  FLOOR tarvo/core/mc
   FLOOR tarvo/core/ltl
   FLOOR tarvo/core/simulate
-  FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd)
+  FLOOR tarvo/core/cinit)
 
 zelk_floors(smt
   FLOOR smt/utils smt/numbers/qnumber

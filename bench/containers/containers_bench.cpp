@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OAHash.h"
 #include "tarvo/core/utils/assoc.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 namespace {
 

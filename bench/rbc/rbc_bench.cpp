@@ -18,8 +18,8 @@
 
 #include "tarvo/core/rbc/InlineResult.h"
 #include "tarvo/core/rbc/rbc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"

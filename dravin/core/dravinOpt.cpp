@@ -3,8 +3,8 @@
 // unregistered, so a restart of the front end keeps their values.
 #include "dravin/core/dravin.h"
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 
 void Dravin_init_opt(TarvoEnv_ptr env)
 {

@@ -2,7 +2,7 @@
 #include "kavri/core/addonsCore.h"
 
 #include "kavri/core/kavriPackages.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 
 void AddonsCore_Init(TarvoEnv_ptr env)

@@ -1,8 +1,8 @@
 // Start and stop of the small extended-engine packages.
 #include "kavri/core/kavriPackages.h"
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 
 namespace {

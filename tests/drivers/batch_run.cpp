@@ -5,10 +5,10 @@
 // commands are installed too, so that "-source FILE" runs a script.
 #include <cstdio>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/opt/optCmd.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/cinit/optCmd.h"
 #include "tarvo/shell/cmd/cmd.h"
 
 namespace {

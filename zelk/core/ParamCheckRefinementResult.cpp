@@ -1,8 +1,8 @@
 // The results of a refinement check of a parametric architecture.
 #include "zelk/core/ParamCheckRefinementResult.h"
 
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ParamCheckRefinementResult.h"

@@ -4,8 +4,8 @@
 #include <vector>
 #include <utility>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/st.h"
 #include "tarvo/core/utils/EnvObject.h"

@@ -2,7 +2,7 @@
 // contracts and REFINEDBY clauses, parameter assumptions and the values of
 // architecture parameters.
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"

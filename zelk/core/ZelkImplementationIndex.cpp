@@ -2,8 +2,8 @@
 #include "zelk/core/ZelkImplementationIndex.h"
 
 #include "tarvo/core/compile/symb_table/SymbType.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"

@@ -9,7 +9,7 @@ typedef struct OutFile_TAG* OutFile_ptr;
 
 #include <cstdio>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;

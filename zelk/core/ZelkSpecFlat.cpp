@@ -1,11 +1,11 @@
 // The flat model of a component's refinement problem with one formula as
 // its only LTL specification.
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/utils/ZelkNode.h"

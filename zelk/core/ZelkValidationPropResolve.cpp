@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/Pair.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "kavri/core/reqan/reqan.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkCmdState.h"

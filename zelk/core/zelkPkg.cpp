@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "kavri/core/time/timed.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "zelk/core/Zelk2Hrc.h"

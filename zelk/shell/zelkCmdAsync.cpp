@@ -1,6 +1,6 @@
 // _zelk_validate_async: self-check of the asynchronous composition on the
 // contracts of a specification.
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkAsyncValidator.h"

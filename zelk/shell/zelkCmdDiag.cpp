@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/bmc/bmcUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/bmcUtils.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"

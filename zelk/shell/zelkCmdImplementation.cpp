@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkCmdState.h"
@@ -411,7 +411,7 @@ extern const ZelkCommand ZelkCommand_zelk_print_system_implementation = {
 #include <algorithm>
 #include <set>
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/RefinementChecker.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkLtl2SmvRefinement.h"

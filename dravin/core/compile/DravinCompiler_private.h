@@ -1,7 +1,7 @@
 // The record of the hybrid compiler, shared by its steps.
 #pragma once
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct DravinHrcNode_TAG* DravinHrcNode_ptr;
 typedef struct DravinHrcFlattener_TAG* DravinHrcFlattener_ptr;

@@ -8,15 +8,15 @@
 #include "tarvo/core/hrc/HrcNode_private.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/utils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Logger.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 struct Hreltl_TAG : HrcNode_TAG {
   Olist_ptr properties;  // owned list of DRAVIN_HRELTLSPEC nodes

@@ -6,13 +6,13 @@
 #include <initializer_list>
 
 #include "dravin/core/hreltl/hreltl.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/MasterPrinter.h"

@@ -17,7 +17,7 @@
 %expect 3
 
 %code requires {
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 }
 
 %union {
@@ -33,9 +33,9 @@
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "dravin/core/parser/dravinParserInt.h"
 #include "dravin/core/parser/dravinSymbols.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 /* The parser stack starts with 200 entries and doubles when full, up to a

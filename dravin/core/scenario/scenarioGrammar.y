@@ -9,7 +9,7 @@
 %define parse.error simple
 
 %code requires {
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 }
 
 %union {
@@ -25,9 +25,9 @@
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/scenario/scenarioParserInt.h"
 #include "dravin/core/scenario/scenarioSymbols.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 /* The stack starts with 200 entries and doubles when full, up to a cap

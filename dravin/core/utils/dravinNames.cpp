@@ -2,13 +2,13 @@
 #include "dravin/core/utils/dravinNames.h"
 
 #include "dravin/core/utils/dravinUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ustring.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "dravin/core/utils/dravinUtils.h"
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ustring.h"
 
 void dravin_utils_set_stutter_event_value(TarvoEnv_ptr env, const char* name) {

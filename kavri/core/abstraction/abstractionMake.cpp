@@ -9,7 +9,7 @@
 #include "kavri/core/abstraction/abstractionInt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/utils/qeTimers.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbCache.h"
@@ -25,7 +25,7 @@
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
 

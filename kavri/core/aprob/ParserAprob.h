@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
 
 // The environment of the current (or last) parse.
 extern TarvoEnv_ptr __aprob_parser_env__;

@@ -11,7 +11,7 @@
 %expect 4
 
 %code requires {
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 }
 
 %union {
@@ -26,9 +26,9 @@
 #include "kavri/core/aprob/ParserAprob.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/ustring.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/parser/parserInt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 #define YYINITDEPTH 200

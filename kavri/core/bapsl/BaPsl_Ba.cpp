@@ -11,11 +11,11 @@
 #include <cstdlib>
 
 #include "kavri/core/bapsl/bapslInt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/array.h"

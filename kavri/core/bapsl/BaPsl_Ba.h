@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/EnvObject.h"
 

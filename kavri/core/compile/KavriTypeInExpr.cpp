@@ -6,10 +6,10 @@
 // search, which hands extended nodes nested in core operators back here.
 #include "kavri/core/compile/KavriTypeChecking.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

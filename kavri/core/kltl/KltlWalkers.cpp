@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "kavri/core/kltl/Kltl.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -13,8 +13,8 @@
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/compile/type_checking/checkers/checkersInt.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/utils.h"

@@ -4,7 +4,7 @@
 #include "kavri/core/kltl/Kltl.h"
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/psynth/PSynthProblem.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 namespace {
 

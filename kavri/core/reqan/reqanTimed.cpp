@@ -2,9 +2,9 @@
 // checks, decided on the untimed discrete model of the timed model.
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"

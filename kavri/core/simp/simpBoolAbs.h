@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 
 struct node;

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "tarvo/core/bmc/bmcProp.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/mc/bmcProp.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -15,9 +15,9 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"

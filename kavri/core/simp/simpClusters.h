@@ -4,7 +4,7 @@
 // variables closed under occurring together in a predicate.
 #pragma once
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 struct node;
 typedef struct node* node_ptr;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 struct node;
 typedef struct node* node_ptr;

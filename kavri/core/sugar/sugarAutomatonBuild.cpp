@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "kavri/core/sugar/sugarAutomaton.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
 namespace {

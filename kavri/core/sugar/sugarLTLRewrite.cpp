@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "kavri/core/sugar/sugarMemo.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"

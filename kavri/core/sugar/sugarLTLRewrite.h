@@ -8,7 +8,7 @@
 #ifndef KAVRI_CORE_SUGAR_SUGARLTLREWRITE_H
 #define KAVRI_CORE_SUGAR_SUGARLTLREWRITE_H
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 

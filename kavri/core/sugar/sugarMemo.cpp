@@ -8,7 +8,7 @@
 #include "kavri/core/sugar/sugarLTLRewrite.h"
 #include "kavri/core/sugar/sugarSMV.h"
 #include "tarvo/core/automata/Automaton.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 namespace {
 using Table = std::unordered_map<node_ptr, void*>;

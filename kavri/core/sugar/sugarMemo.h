@@ -5,7 +5,7 @@
 #ifndef KAVRI_CORE_SUGAR_SUGARMEMO_H
 #define KAVRI_CORE_SUGAR_SUGARMEMO_H
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 void sugar_memoize_init(TarvoEnv_ptr env, const char* name);
 void sugar_memoize_quit(TarvoEnv_ptr env, const char* name);

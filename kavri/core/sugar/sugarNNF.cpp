@@ -2,9 +2,9 @@
 #include "kavri/core/sugar/sugarNNF.h"
 
 #include "kavri/core/sugar/sugarSere.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 

@@ -4,7 +4,7 @@
 // operator. Used before the suffix operators are rewritten.
 #pragma once
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 // The formula in negation normal form, of shared nodes. An operator with
 // no dual here ends the command through the error manager after

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 #include "tarvo/core/utils/lsList.h"
 
 typedef struct MasterPrinter_TAG* MasterPrinter_ptr;

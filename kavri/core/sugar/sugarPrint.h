@@ -4,7 +4,7 @@
 #ifndef KAVRI_CORE_SUGAR_SUGARPRINT_H
 #define KAVRI_CORE_SUGAR_SUGARPRINT_H
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct StreamMgr_TAG* StreamMgr_ptr;

@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "kavri/core/sugar/sugarAutomaton.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct MasterPrinter_TAG* MasterPrinter_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;

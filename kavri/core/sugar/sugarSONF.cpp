@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/ltl/ltl2smv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/psl/pslConv.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

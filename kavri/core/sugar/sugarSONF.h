@@ -11,8 +11,8 @@
 
 #include <cstdio>
 
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/node/Set.h"
 
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct MasterPrinter_TAG* MasterPrinter_ptr;

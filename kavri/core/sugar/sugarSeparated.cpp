@@ -4,7 +4,7 @@
 
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarTarvo.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

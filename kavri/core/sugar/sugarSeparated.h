@@ -9,8 +9,8 @@
 #pragma once
 
 #include "kavri/core/sugar/sugarSMV.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/lsList.h"
 
 typedef struct BoolEnc_TAG* BoolEnc_ptr;

@@ -4,8 +4,8 @@
 // counted repetitions, and the atoms of a formula.
 #pragma once
 
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/node/Set.h"
 
 PslNode_ptr Psl_make_and(NodeMgr_ptr nodes, PslNode_ptr a, PslNode_ptr b);
 PslNode_ptr Psl_make_or(NodeMgr_ptr nodes, PslNode_ptr a, PslNode_ptr b);

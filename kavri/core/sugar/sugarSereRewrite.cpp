@@ -5,8 +5,8 @@
 
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarSere.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

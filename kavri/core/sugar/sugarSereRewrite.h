@@ -4,7 +4,7 @@
 // SERE matches; results are memoised in "sere_memoizing_hash".
 #pragma once
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 // Counted stars expanded, then rewriting passes until one changes nothing.
 PslNode_ptr PSL_rewrite_sere(TarvoEnv_ptr env, PslNode_ptr sere);

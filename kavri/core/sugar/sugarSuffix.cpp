@@ -6,10 +6,10 @@
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarSereRewrite.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/parser/psl/pslConv.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 

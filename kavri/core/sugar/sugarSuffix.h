@@ -5,7 +5,7 @@
 // point: call again on the result while the flag comes back set.
 #pragma once
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 #include "tarvo/core/utils/lsList.h"
 
 // One rewriting of the suffix operators ("|=>" must have been removed).

@@ -7,7 +7,7 @@
 #define KAVRI_CORE_SUGAR_SUGARTARVO_H
 
 #include "kavri/core/sugar/sugarAutomaton.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 Sugar_Automaton_ptr Sugar_TarvoAutomatonGenerate(TarvoEnv_ptr env, node_ptr property);
 Sugar_Automaton_ptr SugarTarvoAutomatonNot(TarvoEnv_ptr env, node_ptr property);

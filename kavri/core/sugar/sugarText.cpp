@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kavri/core/sugar/sugarTarvo.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/psl/pslConv.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "kavri/core/sugar/sugarAutomaton.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 void Sugar_AutomatonTarvoPrint(FILE* f, const Sugar_Automaton* a);
 // Location numbers of successive records never overlap: each record's

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;

@@ -23,8 +23,8 @@ const char* const kRuntimeHeader = R"RUNTIME(#ifndef __KAVRI_CORE_TRACE_EXECUTOR
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 typedef bool boolean;
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 // The names are the variables of a variable-order file read from `in` (the
 // input stream when null).

@@ -4,7 +4,7 @@
 #ifndef KAVRI_CORE_UTILS_INTERVALTREE_H
 #define KAVRI_CORE_UTILS_INTERVALTREE_H
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct NodeList_TAG* NodeList_ptr;
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "rilm/core/fault_ext/FaultExt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/OutFile.h"

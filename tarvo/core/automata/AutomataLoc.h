@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/Object.h"
 
 typedef struct Set_TAG* Set_t;

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "tarvo/core/automata/automaton_private.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 using namespace automata_detail;

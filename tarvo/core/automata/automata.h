@@ -3,7 +3,7 @@
 // encodings and the options of every automata algorithm.
 #pragma once
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/EnvObject.h"
 
 typedef struct Set_TAG* Set_t;

@@ -12,9 +12,9 @@
 #include "tarvo/core/automata/labels/AutomataBddEncoding.h"
 #include "tarvo/core/automata/labels/AutomataLabel.h"
 #include "tarvo/core/automata/utils/AutomataContainers.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/wff/ExprMgr.h"
 

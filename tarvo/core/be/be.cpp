@@ -8,7 +8,7 @@
 
 #include "tarvo/core/rbc/InlineResult.h"
 #include "tarvo/core/rbc/rbc.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/utils.h"

@@ -7,7 +7,7 @@
 // ("env_bmc_ltl_tableau_loops") and the current simulation trace.
 #pragma once
 
-#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/utils/bmcUtils.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

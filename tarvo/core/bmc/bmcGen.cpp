@@ -2,7 +2,7 @@
 #include "tarvo/core/bmc/bmcGen.h"
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/enc/be/BeEnc.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/bmc/bmcUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/bmcUtils.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/wff/MasterLogicRecognizer.h"
 

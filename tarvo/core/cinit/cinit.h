@@ -11,8 +11,8 @@
 #pragma once
 #include <cstdio>
 
-#include "tarvo/core/cinit/cinitData.h"
-#include "tarvo/core/cinit/cinitPreprocessors.h"
+#include "tarvo/core/utils/cinitData.h"
+#include "tarvo/core/utils/cinitPreprocessors.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

@@ -16,5 +16,5 @@
 #include "tarvo/core/trace/trace.h"
 #include "tarvo/core/wff/wff.h"
 #include "tarvo/core/node/nodePkg.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/WordNumberMgr.h"

@@ -9,7 +9,7 @@
 // key -> (assignment, constraints) map are.
 #pragma once
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 
 struct node;

@@ -7,7 +7,7 @@
 // of the symbol table.
 #pragma once
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 struct node;
 typedef struct node* node_ptr;

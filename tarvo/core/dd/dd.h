@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/dd/ddOrder.h"
+#include "tarvo/core/utils/ddOrder.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

@@ -2,7 +2,7 @@
 // layer. ADD leaves are expression nodes; BDD true is the TRUE leaf.
 #include "bdd/ddkInt.h"
 #include "tarvo/core/dd/ddInt.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // package's), if-then and leaf reading, abstraction, permutation, and the
 // BDD conversions. Each checks its result and hands out a reference.
 #include "bdd/ddk.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/ddInt.h"
-#include "tarvo/core/enc/operators.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/wff/operators.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // there is nothing to switch.
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 
 static void dd_reordering(TarvoEnv_ptr env, bool enable, int method) {
   if (env == nullptr) return;

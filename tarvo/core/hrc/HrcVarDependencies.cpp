@@ -1,7 +1,7 @@
 // Dependency record of a hierarchy instance: four sets over one node manager.
 #include "tarvo/core/hrc/HrcVarDependencies.h"
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 struct HrcVarDependencies_TAG {
   NodeMgr_ptr nodes;

@@ -2,7 +2,7 @@
 // a hierarchy depends on. A plain record, not an object.
 #pragma once
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 typedef struct HrcVarDependencies_TAG* HrcVarDependencies_ptr;
 

@@ -2,7 +2,7 @@
 // empty root node from start-up until the package stops.
 #include "tarvo/core/hrc/hrc.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 

@@ -3,7 +3,7 @@
 // and module names made unique per instance.
 #pragma once
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 typedef struct HrcNode_TAG* HrcNode_ptr;
 

@@ -8,7 +8,7 @@
 // Equal subformulas share one name and one set of constraints.
 #pragma once
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter_private.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -2,7 +2,7 @@
 #ifndef TARVO_CORE_NODE_NODEMGR_PRIVATE_H
 #define TARVO_CORE_NODE_NODEMGR_PRIVATE_H
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/utils.h"
 

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/EnvObject.h"
 
 typedef struct NodeWalker_TAG* NodeWalker_ptr;

@@ -1,9 +1,9 @@
 // Node package start-up and shutdown.
 #include "tarvo/core/node/nodePkg.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/NormalizerCore.h"
 #include "tarvo/core/node/printers/PrinterIWffCore.h"
 #include "tarvo/core/node/printers/PrinterPsl.h"

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 

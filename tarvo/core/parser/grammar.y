@@ -18,7 +18,7 @@
 %expect 3
 
 %code requires {
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 }
 
 %union {
@@ -31,9 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/prob/prop/PropType.h"
+#include "tarvo/core/parser/PropType.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

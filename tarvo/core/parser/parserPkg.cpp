@@ -1,8 +1,8 @@
 // Start and stop of the parser package: the syntax-error list is emptied and
 // the option parser_is_lax (syntax errors only recorded, module bodies
 // recovered section by section) is registered.
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/parser/parserInt.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/utils/ustring.h"
 

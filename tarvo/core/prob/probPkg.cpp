@@ -1,7 +1,7 @@
 // Start and stop of the problem database and of its property view.
 #include "tarvo/core/prob/prob.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvo/core/rbc/rbcInt.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/LRUCache.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/utils.h"

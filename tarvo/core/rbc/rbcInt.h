@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tarvo/core/rbc/rbc.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 
 typedef struct LRUCache_TAG* LRUCache_ptr;
 

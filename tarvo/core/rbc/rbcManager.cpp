@@ -6,7 +6,7 @@
 
 #include "tarvo/core/rbc/InlineResult.h"
 #include "tarvo/core/rbc/rbcInt.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/LRUCache.h"
 #include "tarvo/core/utils/utils.h"

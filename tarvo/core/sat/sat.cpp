@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/sat/SatSolver_private.h"
 #include "tarvo/core/sat/solvers/SatZsat.h"
 #include "tarvo/core/utils/utils.h"

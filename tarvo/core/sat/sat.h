@@ -6,7 +6,7 @@
 
 #include "tarvo/core/sat/SatIncSolver.h"
 #include "tarvo/core/sat/SatSolver.h"
-#include "tarvo/core/sat/satNames.h"
+#include "tarvo/core/utils/satNames.h"
 
 // The caller owns the result (SatSolver_destroy / SatIncSolver_destroy);
 // NULL when the name is unknown.

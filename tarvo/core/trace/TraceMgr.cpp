@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"

@@ -1,7 +1,7 @@
 // Trace printing options.
 #include "tarvo/core/trace/TraceOpt.h"
 
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"

@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvo/core/bmc/bmcUtils.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/bmcUtils.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ustring.h"
-#include "tarvo/core/cinit/cinitData.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/cinitData.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/interrupt.h"

@@ -1,8 +1,8 @@
 // The environment's logger: an OStream over the error FILE of start-up time.
 #include "tarvo/core/utils/Logger.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 

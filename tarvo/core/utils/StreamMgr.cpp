@@ -2,7 +2,7 @@
 // FILE. It owns both OStreams and the input FILE (closed unless stdin).
 #include "tarvo/core/utils/StreamMgr.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/interrupt.h"
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/BVQNumber.h"
 #include "tarvo/core/utils/BigNumber.h"
 #include "tarvo/core/utils/QNumber.h"

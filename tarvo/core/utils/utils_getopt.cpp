@@ -1,7 +1,7 @@
 // Reentrant option parser of the shell commands and the named timers.
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/TimerBench.h"
 #include "tarvo/core/utils/utils.h"

@@ -8,10 +8,10 @@
 #include <climits>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/wff/nodeWord.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/utils.h"
 

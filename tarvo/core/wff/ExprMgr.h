@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/EnvObject.h"
 
 typedef struct ExprMgr_TAG* ExprMgr_ptr;

@@ -3,7 +3,7 @@
 // made here can be compared by pointer and used as memo keys.
 #include "tarvo/core/wff/wffFormulas.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/MasterLogicRecognizer.h"
 #include "tarvo/core/utils/ErrorMgr.h"

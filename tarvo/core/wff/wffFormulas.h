@@ -5,7 +5,7 @@
 // formula-rewriter factories.
 #pragma once
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct WffRewriterBase_TAG* WffRewriterBase_ptr;

@@ -14,10 +14,10 @@
 
 #include <editline/readline.h>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinitData.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/cinitData.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"

@@ -12,8 +12,8 @@
 #include "kavri/core/parvend/parvend.h"
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "tarvo/core/cinit/cinit.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Formula rewriting for asynchronous composition, rule by rule, over a
 // component with an input i, an output o, an event e and a define d := i.
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkOpt.h"

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkCompile.h"

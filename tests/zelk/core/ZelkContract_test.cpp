@@ -1,7 +1,7 @@
 // Contracts and operations.
 #include "dravin/core/hreltl/hreltl.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkContract.h"

@@ -3,9 +3,9 @@
 #include <functional>
 #include <utility>
 #include <vector>
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "campaign.h"

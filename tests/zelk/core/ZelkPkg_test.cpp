@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "kavri/core/time/timed.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkOpt.h"

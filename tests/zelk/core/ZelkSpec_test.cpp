@@ -7,10 +7,10 @@
 
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/ZelkComponent.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct ExprMgr_TAG* ExprMgr_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;

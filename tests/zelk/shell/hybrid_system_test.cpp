@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "hybrid_trace.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"

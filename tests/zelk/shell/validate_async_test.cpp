@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Olist.h"

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/shell/zelkCmdOpts.h"

@@ -8,10 +8,10 @@
 
 #include "dravin/core/utils/dravinUtils.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"

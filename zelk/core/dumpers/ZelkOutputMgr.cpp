@@ -8,7 +8,7 @@
 
 #include <libxml/xmlversion.h>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/ErrorMgr.h"

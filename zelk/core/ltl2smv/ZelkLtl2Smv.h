@@ -4,7 +4,7 @@
 // the runs that satisfy the formula.
 #pragma once
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/parser/zelkSymbols.h"

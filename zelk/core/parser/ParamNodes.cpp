@@ -1,8 +1,8 @@
 // Shared nodes of parametric contract items and the checks of their shapes.
 #include "zelk/core/parser/ParamNodes.h"
 
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/parser/zelkSymbols.h"
 

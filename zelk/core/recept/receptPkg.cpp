@@ -3,7 +3,7 @@
 // package stops (at shutdown and on reset, with the model it names).
 #include "zelk/core/recept/recept.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/Slist.h"
 
 void Recept_init(TarvoEnv_ptr) {}

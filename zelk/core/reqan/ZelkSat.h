@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dravin/core/reqan/ReqanEngine.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;

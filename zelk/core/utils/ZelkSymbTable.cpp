@@ -3,14 +3,14 @@
 
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/time/timed.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
@@ -22,10 +22,10 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -4,8 +4,8 @@
 #include "kavri/core/node/printers/KavriPrinters.h"
 
 #include "kavri/core/compile/KavriWalkers.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // master printer.
 #include "kavri/core/parvend/transc/TranscendentalPrinter.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 

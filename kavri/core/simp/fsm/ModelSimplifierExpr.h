@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 
 struct node;

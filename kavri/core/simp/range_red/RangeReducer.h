@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 
 struct TarvoEnv_TAG;

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "tarvo/core/utils/EnvObject.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 typedef struct node* node_ptr;
 typedef struct SymbType_TAG* SymbType_ptr;

@@ -3,7 +3,7 @@
 // of a model constant.
 #pragma once
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

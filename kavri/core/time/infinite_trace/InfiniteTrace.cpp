@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "kavri/core/time/trace/TimedTrace.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/utils.h"
 

@@ -9,9 +9,9 @@
 #include "kavri/core/time/walker/TimedFlattener.h"
 #include "kavri/core/time/walker/TimedPne.h"
 #include "kavri/core/time/hrc/dumpers/TimedHrcDumperXml.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 void base_node_walker_init(BaseNodeWalker_ptr self, TarvoEnv_ptr env, const char* name)
 {

@@ -6,7 +6,7 @@
 // made over it.
 #pragma once
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 struct DdkManager;
 struct DdkNode;

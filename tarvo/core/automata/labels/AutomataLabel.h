@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/EnvObject.h"
 
 struct DdkNode;

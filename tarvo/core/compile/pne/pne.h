@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "tarvo/core/node/NodeWalker.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;

@@ -5,7 +5,7 @@
 // TypeCheckerModel.cpp.
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
@@ -15,8 +15,8 @@
 #include "tarvo/core/compile/type_checking/type_in_expr_walkers/TypeInExprCore.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node_env.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
-#include "tarvo/core/enc/operators.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/wff/operators.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -2,7 +2,7 @@
 // reader of the model language front end.
 #include <cstdio>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/parser/ord/ParserOrd.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -1,10 +1,10 @@
 // The cache of a BDD machine, shared by reference count among copies.
 #include <initializer_list>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/bdd/BddFsm_private.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

@@ -2,12 +2,12 @@
 #include "tarvo/core/fsm/be/BeFsm.h"
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/bmc/bmcConv.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/enc/be/bmcConv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 struct BeFsm_TAG {
   BeEnc_ptr be_enc;

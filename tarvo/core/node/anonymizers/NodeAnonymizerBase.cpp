@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/anonymizers/PrinterNonAmbiguousDot.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"

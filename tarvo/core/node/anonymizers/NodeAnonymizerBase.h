@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/EnvObject.h"
 
 typedef struct BiMap_TAG* BiMap_ptr;

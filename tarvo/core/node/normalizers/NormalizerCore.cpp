@@ -1,7 +1,7 @@
 // The core and PSL normalizers.
 #include "tarvo/core/node/normalizers/NormalizerCore.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/utils.h"
 

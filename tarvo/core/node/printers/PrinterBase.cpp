@@ -1,7 +1,7 @@
 // Printer base: delegation of children between printers and the master.
 #include "tarvo/core/node/printers/PrinterBase.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 

@@ -3,8 +3,8 @@
 // write ends the node with 0.
 #include "tarvo/core/node/printers/PrinterPsl.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/node/psl/pslNode.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 

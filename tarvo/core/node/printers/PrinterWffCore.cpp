@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compile_internal_array.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/node/compile_internal_array.h"
 #include "tarvo/core/node/node_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/WordNumber.h"

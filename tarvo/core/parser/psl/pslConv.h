@@ -4,7 +4,7 @@
 #ifndef TARVO_CORE_PARSER_PSL_PSLCONV_H
 #define TARVO_CORE_PARSER_PSL_PSLCONV_H
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 enum PslOpConvType {
   CONV_TOKEN_TO_PSL = 0,

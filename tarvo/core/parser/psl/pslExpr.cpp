@@ -3,11 +3,11 @@
 // "wrong type." and ends the parse through the error manager.
 #include "tarvo/core/parser/psl/pslExpr.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/parser/psl/pslConv.h"
 #include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/parser/psl_grammar.hpp"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/WordNumberMgr.h"

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 enum PslExprKlass {
   PSL_KLASS_NUMERIC = 0,

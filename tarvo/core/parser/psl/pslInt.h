@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 extern PslNode_ptr psl_parsed_tree;
 extern PslNode_ptr psl_property_name;

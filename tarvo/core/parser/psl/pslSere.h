@@ -12,7 +12,7 @@
 #ifndef TARVO_CORE_PARSER_PSL_PSLSERE_H
 #define TARVO_CORE_PARSER_PSL_PSLSERE_H
 
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 PslNode_ptr PslNode_remove_sere(TarvoEnv_ptr env, PslNode_ptr p);
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "tarvo/core/prob/Problem.h"
-#include "tarvo/core/prob/prop/PropType.h"
+#include "tarvo/core/parser/PropType.h"
 
 struct node;
 typedef struct node* node_ptr;

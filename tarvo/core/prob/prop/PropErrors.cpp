@@ -1,6 +1,6 @@
 // The error reports about a property, declared with the other reports of
 // the error manager and made here, where properties print.
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"

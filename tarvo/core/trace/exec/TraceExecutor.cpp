@@ -3,15 +3,15 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 
 #include "tarvo/core/be/be.h"
-#include "tarvo/core/bmc/bmcConv.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/be/bmcConv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
@@ -19,7 +19,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // last printed (one memo for all sections, rigid functions and steps).
 #include <cstdlib>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
@@ -11,7 +11,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
-#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/compile/symb_table/NodeAnonymizerST.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"

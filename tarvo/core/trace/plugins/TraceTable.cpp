@@ -4,7 +4,7 @@
 // symbol has no value there.
 #include <vector>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"

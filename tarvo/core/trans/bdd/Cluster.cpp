@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "tarvo/core/dd/dd.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

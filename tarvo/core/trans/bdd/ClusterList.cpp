@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
-#include "tarvo/core/enc/operators.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/wff/operators.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/heap.h"
 #include "tarvo/core/utils/utils.h"

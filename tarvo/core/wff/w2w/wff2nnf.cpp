@@ -4,7 +4,7 @@
 // (G/F, U/R, S/T, Y/Z, H/O). Results are kept in the environment's handled
 // hash under CONS(f, p), so a shared subformula is converted once per
 // polarity for the life of the environment.
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 

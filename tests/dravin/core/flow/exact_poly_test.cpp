@@ -11,7 +11,7 @@
 #include "dravin/core/flow/dravinPoly.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "flow_env.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 

@@ -7,9 +7,9 @@
 #include "dravin/core/flow/DravinDynHandler.h"
 #include "dravin/core/flow/DravinDynSys.h"
 #include "flow_env.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

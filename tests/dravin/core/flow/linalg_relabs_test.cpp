@@ -4,8 +4,8 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 #include <random>
 
@@ -17,11 +17,11 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

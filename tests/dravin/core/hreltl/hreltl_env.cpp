@@ -9,8 +9,8 @@
 #include "dravin/core/parser/hreltlParser.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 typedef struct Hreltl_TAG* Hreltl_ptr;
 struct node;

@@ -15,7 +15,7 @@
 #include "dravin/core/hreltl/hreltlSmtToBool.h"
 #include "hreltl_env.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/enc.h"
@@ -23,8 +23,8 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/utils/dravinSyncExpr.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/Pair.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

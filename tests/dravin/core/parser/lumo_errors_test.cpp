@@ -7,8 +7,8 @@
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "lumo_fixture.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 

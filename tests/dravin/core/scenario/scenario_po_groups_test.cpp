@@ -14,7 +14,7 @@
 #include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/scenario/DravinMSC.h"
 #include "dravin/core/scenario/DravinScenarioMSCHelper.h"
-#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/node/MasterPrinter.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "reading_cost.h"
 #include "dravin/core/scenario/scenarioParser.h"
 #include "dravin/core/scenario/scenarioSymbols.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "dravin/core/translate/dravinFlagsUtils.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/prob/Problem.h"

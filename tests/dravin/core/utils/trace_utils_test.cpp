@@ -10,7 +10,7 @@
 #include "dravin/core/utils/dravinTraceUtils.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/mc/model_env.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"

@@ -13,7 +13,7 @@
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/BaseEvaluator.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 struct node;
 typedef struct node* node_ptr;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/utils/symbols.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarPrint.h"
 #include "tarvo/core/dd/dd.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "kavri/core/sugar/sugarMemo.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 struct PslTables {
   TarvoEnv_ptr env;

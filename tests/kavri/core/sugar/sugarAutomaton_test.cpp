@@ -13,7 +13,7 @@
 #include <string>
 
 #include "sugar_eval.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/StreamMgr.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

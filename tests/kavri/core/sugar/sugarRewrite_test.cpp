@@ -11,7 +11,7 @@
 #include "kavri/core/sugar/sugarSuffix.h"
 #include "psl_tables.h"
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "kavri/core/sugar/sugarSere.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/symbols.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

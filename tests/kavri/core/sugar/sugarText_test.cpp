@@ -12,12 +12,12 @@
 #include "kavri/core/sugar/sugarSMV.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 #include "kavri/core/sugar/sugarText.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kavri/core/time/dependency/DivergingVars.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "timed_env.h"
 

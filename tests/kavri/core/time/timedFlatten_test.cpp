@@ -9,7 +9,7 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/time/walker/TimedFlattener.h"
 #include "tarvo/core/compile/compileFlatten.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/ErrorMgr.h"

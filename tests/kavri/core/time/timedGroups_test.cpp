@@ -12,7 +12,7 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "timed_env.h"
 
 TEST(TimedGroups, PropertiesWithTheirOwnMachine)

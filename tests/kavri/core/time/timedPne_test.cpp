@@ -9,9 +9,9 @@
 #include "kavri/core/time/walker/TimedPne.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/pne/pne.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "timed_env.h"
 
 TEST(TimedPne, TimeHasNoDependenciesAndIsAPredicateSubject)

@@ -7,7 +7,7 @@
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "kavri/core/time/timed.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

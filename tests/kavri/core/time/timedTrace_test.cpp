@@ -15,7 +15,7 @@
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/utils/NodeList.h"

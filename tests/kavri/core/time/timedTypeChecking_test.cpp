@@ -10,7 +10,7 @@
 #include "kavri/core/time/timed.h"
 #include "kavri/core/time/walker/TimedChecker.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 
 namespace {

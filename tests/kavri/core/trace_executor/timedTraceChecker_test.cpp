@@ -21,7 +21,7 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 #include <map>

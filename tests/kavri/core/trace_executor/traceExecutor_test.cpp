@@ -10,8 +10,8 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 namespace {
 

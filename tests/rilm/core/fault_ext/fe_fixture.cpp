@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/parser.h"

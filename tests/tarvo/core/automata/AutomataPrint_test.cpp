@@ -5,7 +5,7 @@
 #include "automata_fixture.h"
 #include "tarvo/core/automata/utils/AutomataContainers.h"
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/Slist.h"
 
 namespace {

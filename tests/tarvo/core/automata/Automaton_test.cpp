@@ -9,10 +9,10 @@
 
 #include "automata_fixture.h"
 #include "tarvo/core/automata/utils/AutomataContainers.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/parser/psl/psl_symbols.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/Slist.h"
 
 namespace {

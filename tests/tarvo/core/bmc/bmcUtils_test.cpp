@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/utils.h"
 
 TEST(BmcLoopback, TextForms) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 namespace {
 void* V(uintptr_t n) { return (void*)n; }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tarvo/core/cinit/cinit.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tests/tarvo/shell/cmd/shell_fixture.h"
 
 namespace {

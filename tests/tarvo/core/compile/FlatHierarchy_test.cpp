@@ -4,7 +4,7 @@
 #include <string>
 
 #include "flatten_fixture.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {

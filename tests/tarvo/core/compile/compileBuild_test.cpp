@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "../node/pkg_test_env.h"
-#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/enc.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 

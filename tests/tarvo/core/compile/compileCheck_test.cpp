@@ -5,7 +5,7 @@
 
 #include "tarvo/core/compile/compileCheck.h"
 #include "tarvo/core/parser/parser.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "type_checking/tc_fixture.h"
 

@@ -1,6 +1,6 @@
 // Hierarchies built from parsed models: where each section goes, module
 // instances with their parameters, and the errors of the build.
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/parser_fixture.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

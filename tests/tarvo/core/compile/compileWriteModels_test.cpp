@@ -9,14 +9,14 @@
 #include <string>
 
 #include "../mc/model_env.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
-#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tarvo/core/compile/symb_table/NodeAnonymizerST.h"
 #include "tarvo/core/utils/array.h"
 
 namespace {

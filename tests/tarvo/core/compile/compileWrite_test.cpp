@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "flatten_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
-#include "tarvo/core/parser/symbols.h"
-#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/compile/symb_table/NodeAnonymizerST.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/pne/pne.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

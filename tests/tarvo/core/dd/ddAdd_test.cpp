@@ -5,7 +5,7 @@
 
 #include "bdd/ddk.h"
 #include "dd_fixture.h"
-#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/operators.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "bdd/ddk.h"
 #include "dd_fixture.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/array.h"
 
 namespace {

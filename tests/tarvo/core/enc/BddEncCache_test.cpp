@@ -3,7 +3,7 @@
 #include "enc_fixture.h"
 #include "tarvo/core/enc/bdd/BddEncCache.h"
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/NodeList.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "enc_fixture.h"
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
@@ -726,7 +726,7 @@ TEST_F(BddEncTest, PrimeImplicantsImplyTheFormula) {
 
 }  // namespace
 
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 struct BVal {
   bool failed = false;

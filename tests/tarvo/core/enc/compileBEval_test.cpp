@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "enc_fixture.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
-#include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/wff/nodeWord.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -5,8 +5,8 @@
 
 #include "fsm_fixture.h"
 #include "tarvo/core/fsm/sexp/SexpInliner.h"
-#include "tarvo/core/parser/symbols.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/hrc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/parser_fixture.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/HrcVarDependencies.h"
 #include "tarvo/core/parser/parser_fixture.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 typedef struct BddFsm_TAG* BddFsm_ptr;
 typedef struct BddEnc_TAG* BddEnc_ptr;

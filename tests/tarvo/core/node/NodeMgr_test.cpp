@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tarvo/core/node/NodeMgr_private.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "pkg_test_env.h"
 

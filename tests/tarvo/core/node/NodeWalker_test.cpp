@@ -3,7 +3,7 @@
 
 #include "node_test_env.h"
 #include "tarvo/core/node/NodeWalker.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
 
 typedef struct ExprMgr_TAG* ExprMgr_ptr;
 typedef struct WordNumberMgr_TAG* WordNumberMgr_ptr;

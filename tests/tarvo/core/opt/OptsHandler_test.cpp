@@ -1,5 +1,5 @@
 // Options handler: kinds, checks, triggers, listing and copy.
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +183,7 @@ TEST(OptsHandlerDeathTest, TypedGettersOfUnknownNamesAreImpossibleCases) {
 
 #include "../node/pkg_test_env.h"
 #include "tarvo/core/compile/compileUtil.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Core options (checks, triggers, accessors) and the set and unset commands,
 // on a started core environment with captured streams.
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tests/tarvo/shell/cmd/shell_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "../compile/type_checking/tc_fixture.h"
 #include "parser_fixture.h"
 #include "reading_cost.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/wff/ExprMgr.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "parser_fixture.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 
 namespace {

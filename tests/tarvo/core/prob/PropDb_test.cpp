@@ -4,11 +4,11 @@
 #include <string>
 
 #include "../trace/trace_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/compile/FlatHierarchy.h"

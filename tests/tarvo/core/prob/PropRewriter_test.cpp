@@ -1,23 +1,23 @@
 // The property rewriter on a small model: a, b boolean, i an input,
 //   INIT !a & !b    TRANS next(a) = (a xor i) & next(b) = a
 #include "../fsm/fsm_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/bmc/bmcConv.h"
-#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/be/bmcConv.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/trace/Trace.h"
-#include "tarvo/core/trace/exec/SATTraceExecutor.h"
+#include "tarvo/core/bmc/SATTraceExecutor.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/sat/BeCnf.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/sat/solvers/SatZsat_private.h"

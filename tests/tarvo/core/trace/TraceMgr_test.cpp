@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/trace/BaseEvaluator.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../fsm/fsm_fixture.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/wff/ExprMgr.h"

@@ -8,11 +8,11 @@
 
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/NodeWalker.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/printers/PrinterWffCore.h"
-#include "tarvo/core/parser/symbols.h"
-#include "tarvo/core/utils/NodeGraph.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/node/NodeGraph.h"
+#include "tarvo/core/node/Set.h"
 #include "tests/tarvo/core/node/node_test_env.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/ErrorMgr.h"

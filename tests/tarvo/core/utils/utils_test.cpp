@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/utils.h"
 

@@ -1,7 +1,7 @@
 // Whole-expression operations of the expression manager: the memoised
 // simplifier, explicit-time analyses, next transformations, syntax classes
 // and the numeric helpers.
-#include "tarvo/core/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/utils.h"
 

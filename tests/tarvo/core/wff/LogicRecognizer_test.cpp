@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/LogicRecognizerBase.h"
 #include "tarvo/core/wff/LogicRecognizerCore.h"

@@ -1,7 +1,7 @@
 // Formula rewriters: monitors for sub-expressions over inputs and next under
 // temporal operators, both monitor methods, invariant shapes turned into
 // invariants, and the refusals.
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/pkg_test_env.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 

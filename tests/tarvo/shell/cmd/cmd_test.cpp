@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tarvo/shell/cmd/shell_fixture.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/shell/cmd/cmdInt.h"
 #include "tarvo/core/parser/parser.h"

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/opt/optCmd.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/cinit/optCmd.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ZelkInstantiator.h"

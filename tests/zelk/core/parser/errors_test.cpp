@@ -3,8 +3,8 @@
 // and hostile input.
 #include <string>
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk_parser_fixture.h"
 

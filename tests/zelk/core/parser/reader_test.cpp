@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkParserInt.h"
 #include "reading_cost.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ustring.h"
 #include "zelk/core/parser/zelkGrammar.hpp"
 #include "zelk/core/parser/zelkParserInt.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/reqan/ZelkReqan.h"
 #include "zelk/shell/zelk_tool_fixture.h"

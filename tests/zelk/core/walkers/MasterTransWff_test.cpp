@@ -9,7 +9,7 @@
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/Olist.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/walkers/MasterTransWff.h"
 #include "../zelk_fixture.h"

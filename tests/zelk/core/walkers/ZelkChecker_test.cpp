@@ -3,7 +3,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "../zelk_fixture.h"

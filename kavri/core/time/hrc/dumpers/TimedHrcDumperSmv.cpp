@@ -6,8 +6,8 @@
 #include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
-#include "tarvo/core/node/node.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 void timed_hrc_dumper_smv_dump_var_type(HrcDumper_ptr self, node_ptr type)

@@ -7,10 +7,10 @@
 #include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
 #include "kavri/core/time/trace/TimedTrace.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
-#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kavri/core/time/wff/rewrite/AtExprRewriter.h"
-#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 
 typedef struct WffAtExprRewriter_TAG* WffAtExprRewriter_ptr;
 

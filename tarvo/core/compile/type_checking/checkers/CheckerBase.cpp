@@ -1,7 +1,7 @@
 // Checker walker base: the three pure operations and operand delegation.
 #include "tarvo/core/compile/type_checking/checkers/CheckerBase.h"
 
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/node/MasterPrinter.h"

@@ -3,7 +3,7 @@
 
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 SymbType_ptr CheckerRule::type(node_ptr e) const { return checker_base_throw_check_expr(self, e, context); }
 SymbType_ptr CheckerRule::boolean() const { return SymbTablePkg_boolean_type(env); }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "symb_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 
 namespace {

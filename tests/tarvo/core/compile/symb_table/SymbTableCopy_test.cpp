@@ -5,7 +5,7 @@
 #include "symb_fixture.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerDot.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/array.h"
 
 namespace {

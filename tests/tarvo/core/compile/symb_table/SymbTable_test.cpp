@@ -7,9 +7,9 @@
 
 #include "symb_fixture.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "symb_fixture.h"
-#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/WordNumber.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/parser/psl/pslNode.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/node/psl/pslNode.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tc_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "../pkg_test_env.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tarvo/core/compile/symb_table/NodeAnonymizerST.h"
 #include "tarvo/core/node/anonymizers/PrinterNonAmbiguousDot.h"
 #include "tarvo/core/utils/ustring.h"
 

@@ -10,7 +10,7 @@
 #include "tarvo/core/node/printers/PrinterIWffCore.h"
 #include "tarvo/core/node/printers/PrinterWffCore.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/ustring.h"

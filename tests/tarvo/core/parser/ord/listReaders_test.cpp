@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/idlist/ParserIdList.h"
 #include "tarvo/core/parser/ord/ParserOrd.h"
 #include "tarvo/core/parser/parser_fixture.h"

@@ -1,6 +1,6 @@
 // Classification of PSL formulas: the propositional walks, the LTL and OBE
 // fragments, the supported subset with its messages, and the star analyses.
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 #include "psl_fixture.h"
 

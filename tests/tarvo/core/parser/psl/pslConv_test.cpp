@@ -13,7 +13,7 @@
 
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/parser_fixture.h"
-#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/symbols.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The PSL node interface: recognisers on edge shapes, SERE accessors that
 // look through bracket chains, equality and pruning, identifier comparison,
 // and replicator value sets with their refusals.
-#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/node/psl/pslNode.h"
 
 #include "psl_fixture.h"
 #include "tarvo/core/utils/ustring.h"

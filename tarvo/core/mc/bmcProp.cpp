@@ -1,0 +1,580 @@
+// Property front ends of bounded model checking over the engines of
+// bmcCheck.h and sbmcIncr.h. The engines stop at the first bound that
+// decides and report that bound; the bounds before it (or all of them when
+// nothing was decided) are the ones that gave no counterexample, so the
+// per-bound lines are printed from the result in the order the engine
+// visited the bounds.
+#include "tarvo/core/mc/bmcProp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/bmc/bmcDump.h"
+#include "tarvo/core/bmc/bmcGen.h"
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/sbmc/sbmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/sat/BeCnf.h"
+#include "tarvo/core/sat/sat.h"
+#include "tarvo/core/utils/bmcUtils.h"
+#include "tarvo/core/bmc/sbmc/sbmcIncr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/mc/mc.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/lsList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+
+namespace {
+
+// One check of one property: the rewritten copy lives as long as this
+// object, and status and trace go back to the caller's property however
+// the check ends.
+struct PropRun {
+  TarvoEnv_ptr env;
+  Prop_ptr prop;  // as the caller gave it: verdict lines print this one
+  bool ltl;
+  OptsHandler_ptr opts;
+  StreamMgr_ptr streams;
+  OStream_ptr out;
+  BddEnc_ptr bdd_enc;
+  Prop_Rewriter_ptr rw = nullptr;
+  Prop_ptr rewritten = nullptr;
+  BeFsm_ptr fsm = nullptr;
+  lsList uniq = nullptr;
+
+  PropRun(TarvoEnv_ptr e, Prop_ptr p, bool is_ltl) : env(e), prop(p), ltl(is_ltl) {
+    opts = OptsHandler_of(env);
+    streams = StreamMgr_of(env);
+    out = StreamMgr_get_output_ostream(streams);
+    bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+    BeFsm_ptr ground = Prop_compute_ground_be_fsm(env, prop);
+    rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, PROP_FSM_BE,
+                              bdd_enc);
+    rewritten = Prop_Rewriter_rewrite(rw);
+    fsm = Prop_get_be_fsm(rewritten);
+    if (fsm == nullptr) fsm = ground;
+  }
+  ~PropRun() {
+    if (uniq != nullptr) lsDestroy(uniq, nullptr);
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+  }
+  PropRun(const PropRun&) = delete;
+  PropRun& operator=(const PropRun&) = delete;
+
+  bool verbose(int level) const { return opt_verbose_level_gt(opts, level); }
+  PropPrintFormat fmt() const { return (PropPrintFormat)get_prop_print_method(opts); }
+  const char* solver() const { return get_sat_solver(opts); }
+
+  void print_prop(OStream_ptr s) const {
+    if (ltl) print_spec(s, prop, fmt());
+    else print_invar(s, prop, fmt());
+  }
+  // " for <property>" on the logger at high verbosity, then the newline.
+  void end_line() const {
+    if (verbose(2)) {
+      OStream_ptr log = Logger_get_ostream(Logger_of(env));
+      OStream_printf(log, " for ");
+      print_prop(log);
+    }
+    OStream_printf(out, "\n");
+    StreamMgr_flush_streams(streams);
+  }
+  void verdict(bool holds) {
+    OStream_printf(out, "-- ");
+    print_prop(out);
+    OStream_printf(out, holds ? "  is true\n" : "  is false\n");
+    Prop_set_status(rewritten, holds ? Prop_True : Prop_False);
+  }
+
+  // The core formula as a boolean expression in negation normal form,
+  // negated for LTL (the tableau looks for a witness of the negation).
+  node_ptr formula() const {
+    node_ptr f = Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(rewritten));
+    if (ltl) f = Wff_make_not((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), f);
+    return Wff2Nnf(env, f);
+  }
+  SexpFsm_ptr bool_fsm() const {
+    BoolSexpFsm_ptr b = Prop_get_bool_sexp_fsm(rewritten);
+    if (b == nullptr) b = (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM);
+    return SEXP_FSM(b);
+  }
+  // The engine builds a trace only when counterexamples are wanted.
+  void want_trace(BmcCheckResult* res) const {
+    if (opt_counter_examples(opts) && bool_fsm() != nullptr) res->trace_symbols = SexpFsm_get_symbols_list(bool_fsm());
+  }
+  // Loop-free path constraints compare the state variables of the
+  // property's own boolean machine (its cone, with the monitors of the
+  // rewriting). Without a machine of its own every state variable of the
+  // encoding is compared, which is always sound.
+  void want_uniqueness(BmcCheckResult* res) {
+    if (Prop_get_bool_sexp_fsm(rewritten) == nullptr) return;
+    if (uniq == nullptr) uniq = Bmc_Utils_get_vars_list_for_uniqueness(BeFsm_get_be_encoding(fsm), rewritten);
+    res->uniqueness_vars = uniq;
+  }
+  // Registers the engine's trace with the trace manager, prints it and
+  // records it in the property.
+  void show_trace(BmcCheckResult* res) {
+    if (res->trace == nullptr) return;
+    TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    OStream_printf(out, "-- as demonstrated by the following execution sequence\n");
+    TraceMgr_register_trace(mgr, res->trace);
+    TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
+    Prop_set_trace(rewritten, Trace_get_id(res->trace));
+    res->trace = nullptr;
+  }
+  // Bounded model checking ignores compassion, and a counterexample without
+  // loop (a finite path under the bounded semantics) shows a violation only
+  // if its last state can be continued forever, which every state of a
+  // model without deadlock states can. Says so when either may matter for
+  // the counterexample just shown.
+  void caveats(const BmcCheckResult* res, Trace_ptr trace) const {
+    SexpFsm_ptr b = bool_fsm();
+    if (b != nullptr && SexpFsm_get_compassion(b) != nullptr) {
+      warning("Bounded model checking ignores the COMPASSION constraints of the model:\n"
+              "the counterexample found may violate them.\n");
+    }
+    if (res->verdict != BMC_VERDICT_FALSE || res->loop >= 0 || model_is_total()) return;
+    // The last state as the trace shows it (the model of the solver may
+    // leave out bits that simplification fixed), else as the model has it.
+    BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
+    be_ptr state = trace != nullptr
+                       ? TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS, be_enc, bdd_enc)
+                       : Bmc_Check_model_state(fsm, res->model, res->bound);
+    const int horizon = Bmc_Check_continuation_horizon(res->bound);
+    Bmc_Check_warn_continuation(streams, Bmc_Check_continuation(fsm, state, horizon, solver()), horizon);
+  }
+  // Assignments alone always give every state a successor; TRANS and
+  // INVAR constraints (on states or inputs) may not.
+  bool model_is_total() const {
+    if (!TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) return false;
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+    auto trivial = [](node_ptr e) { return e == nullptr || node_get_type(e) == TRUEEXP; };
+    return trivial(FlatHierarchy_get_trans(fh)) && trivial(FlatHierarchy_get_invar(fh)) &&
+           trivial(FlatHierarchy_get_input(fh));
+  }
+  void warning(const char* body) const {
+    StreamMgr_flush_streams(streams);
+    StreamMgr_print_error(streams, "\n********   WARNING   ********\n%s******** END WARNING ********\n", body);
+  }
+  void drop(BmcCheckResult* res) const {
+    if (res->trace != nullptr) Trace_destroy(res->trace);
+    res->trace = nullptr;
+    Bmc_CheckResult_clear(res);
+  }
+  void no_solver(bool incremental) const {
+    StreamMgr_print_error(streams, incremental ? "Incremental sat solver '%s' is not available.\n"
+                                               : "Non-incremental sat solver '%s' is not available.\n",
+                          solver());
+  }
+  void no_proof(int b) const {
+    OStream_printf(out, "-- no proof or counterexample found with bound %d", b);
+    end_line();
+  }
+};
+
+// The per-bound lines of the tableau-based LTL checks, then the verdict
+// (the engine has announced each bound and warned of the skipped ones).
+void ltl_lines(PropRun& run, int k, int rel_loop, bool increase, BmcCheckResult* res) {
+  for (int b = increase ? 0 : k; b <= k; ++b) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, b);
+    char text[16];
+    Bmc_Utils_ConvertLoopFromInteger(rel_loop, text, (int)sizeof(text));
+    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
+    if (res->verdict == BMC_VERDICT_FALSE && res->bound == b) {
+      run.verdict(false);
+      Trace_ptr trace = res->trace;
+      run.show_trace(res);
+      run.caveats(res, trace);
+      return;
+    }
+    const char* suffix = Bmc_Utils_IsAllLoopbacks(l) ? "" : Bmc_Utils_IsNoLoopback(l) ? " and no loop" : " and loop at ";
+    OStream_printf(run.out, "-- no counterexample found with bound %d%s%s", b, suffix,
+                   Bmc_Utils_IsSingleLoopback(l) ? text : "");
+    run.end_line();
+  }
+}
+
+// Writes the problem of every bound the check would generate: the problem
+// files are independent of the solving, which builds its own problems.
+void dump_problems(PropRun& run, int k, int rel_loop, bool increase, bool sbmc, node_ptr formula, int dump,
+                   const char* fname_template) {
+  if (dump == BMC_DUMP_NONE) return;
+  BeEnc_ptr enc = BeFsm_get_be_encoding(run.fsm);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  const int alg = get_rbc2cnf_algorithm(run.opts);
+  if (sbmc) sbmc_add_loop_variable(run.bdd_enc, run.fsm);
+  for (int b = increase ? 0 : k; b <= k; ++b) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, b);
+    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
+    be_ptr problem;
+    if (sbmc) {
+      problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_SBMCProblem(run.fsm, formula, b, l));
+    } else {
+      problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_LtlProblem(run.fsm, formula, b, l));
+      problem = Bmc_Utils_add_loopback_labels(enc, b, l, problem);
+    }
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, sbmc ? 0 : 1, alg);
+    // Named after the property the caller gave: the rewritten copy has no
+    // index of its own, and the files of different properties must differ.
+    Bmc_Dump_WriteProblem(enc, cnf, run.prop, b, l, dump, fname_template);
+    Be_Cnf_Delete(cnf);
+  }
+  if (sbmc) sbmc_remove_loop_variable(run.bdd_enc, run.fsm);
+  else Bmc_Utils_destroy_loopback_labels(enc);
+}
+
+int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool incremental,
+              bool solve = true, int dump = BMC_DUMP_NONE, const char* fname_template = nullptr) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, true);
+  dump_problems(run, k, rel_loop, increase, false, run.formula(), dump, fname_template);
+  if (!solve) return 0;
+  BmcCheckResult res;
+  run.want_trace(&res);
+  if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res) != 0) {
+    run.no_solver(incremental);
+    return 1;
+  }
+  ltl_lines(run, k, rel_loop, increase, &res);
+  run.drop(&res);
+  return 0;
+}
+
+// Zig-zag and dual: one "no proof" line per bound below the deciding one.
+void invar_lines(PropRun& run, int max_k, BmcCheckResult* res) {
+  for (int j = 0; j <= max_k; ++j) {
+    if (res->verdict != BMC_VERDICT_UNKNOWN && res->bound == j) {
+      run.verdict(res->verdict == BMC_VERDICT_TRUE);
+      if (res->verdict == BMC_VERDICT_FALSE) run.show_trace(res);
+      return;
+    }
+    run.no_proof(j);
+  }
+}
+
+}  // namespace
+
+int Bmc_GenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
+                    const char* fname_template) {
+  return solve_ltl(env, prop, k, rel_loop, increase, false, solve, dump, fname_template);
+}
+
+int Bmc_GenSolveLtlInc(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase) {
+  return solve_ltl(env, prop, k, rel_loop, increase, true);
+}
+
+int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, const char* fname_template) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, false);
+  if (run.verbose(0)) Logger_log(Logger_of(env), "\nGenerating invariant problem\n");
+  if (dump != BMC_DUMP_NONE) {
+    // Both polarities: the file holds the problem whatever its use.
+    Be_Manager_ptr mgr = BeEnc_get_be_manager(BeFsm_get_be_encoding(run.fsm));
+    be_ptr problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_InvarProblem(run.fsm, run.formula()));
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, 0, get_rbc2cnf_algorithm(run.opts));
+    Bmc_Dump_WriteProblem(BeFsm_get_be_encoding(run.fsm), cnf, run.prop, 1, Bmc_Utils_GetNoLoopback(), dump,
+                          fname_template);
+    Be_Cnf_Delete(cnf);
+  }
+  if (!solve) return 0;
+  BmcCheckResult res;
+  run.want_trace(&res);
+  if (Bmc_Check_InvarInduction(run.fsm, run.formula(), run.solver(), &res) != 0) {
+    // Without a solver there is no verdict to give.
+    run.no_solver(false);
+    return 1;
+  }
+  if (res.verdict == BMC_VERDICT_TRUE) {
+    run.verdict(true);
+  } else {
+    OStream_printf(run.out, "-- cannot prove the ");
+    run.print_prop(run.out);
+    OStream_printf(run.out, " is true or false : the induction fails\n");
+    if (res.trace != nullptr) {
+      // The failing induction step is shown from a manager of its own, so it
+      // never counts among the counterexamples.
+      Trace_set_desc(res.trace, "BMC Failed Induction");
+      Trace_set_type(res.trace, TRACE_TYPE_INDUCTION_SEQUENCE);
+      TraceMgr_ptr mgr = TraceMgr_create(env);
+      TraceMgr_register_trace(mgr, res.trace);
+      res.trace = nullptr;
+      OStream_printf(run.out, "-- as demonstrated by the following induction step sequence\n");
+      const int plugin = TraceMgr_register_plugin(mgr, (TracePlugin_ptr)TraceExplainer_create(true));
+      TraceMgr_execute_plugin(mgr, nullptr, plugin, -1);
+      TraceMgr_destroy(mgr);
+    }
+  }
+  run.drop(&res);
+  return 0;
+}
+
+int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump, const char* fname_template,
+                                   bool extra_step) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, false);
+  BmcCheckResult res;
+  run.want_trace(&res);
+  run.want_uniqueness(&res);
+  // Problem files are named after the property the caller gave.
+  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res, dump, fname_template,
+                                  run.prop) != 0) {
+    run.no_solver(false);
+    return 1;
+  }
+  // Every bound below the deciding one had a satisfiable step problem (and
+  // extra problem); the deciding bound prints only its verdict.
+  const int last = res.verdict == BMC_VERDICT_UNKNOWN ? max_k : res.bound - 1;
+  for (int b = 0; b <= last; ++b) {
+    run.no_proof(b);
+    if (extra_step) run.no_proof(b);
+  }
+  if (res.verdict == BMC_VERDICT_UNKNOWN) {
+    OStream_printf(run.out, "-- cannot prove the ");
+    run.print_prop(run.out);
+    OStream_printf(run.out, " is true or false.\n");
+  } else {
+    run.verdict(res.verdict == BMC_VERDICT_TRUE);
+    if (res.verdict == BMC_VERDICT_FALSE) run.show_trace(&res);
+  }
+  run.drop(&res);
+  return 0;
+}
+
+int Bmc_GenSolveInvarZigzag(TarvoEnv_ptr env, Prop_ptr prop, int max_k) {
+  if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
+    Logger_log(Logger_of(env), "The invariant solving algorithm is ZigZag\n");
+  }
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, false);
+  if (run.verbose(0)) Logger_log(Logger_of(env), "\nSolving invariant problem (ZigZag)\n");
+  BmcCheckResult res;
+  run.want_trace(&res);
+  run.want_uniqueness(&res);
+  if (Bmc_Check_InvarZigzag(run.fsm, run.formula(), max_k, run.solver(), &res) != 0) {
+    run.no_solver(true);
+    return 1;
+  }
+  invar_lines(run, max_k, &res);
+  run.drop(&res);
+  return 0;
+}
+
+int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strategy) {
+  if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
+    Logger_log(Logger_of(env), "The invariant solving algorithm is Dual\n");
+    if (strategy == 1) Logger_log(Logger_of(env), "using forward closure strategy\n");
+    else if (strategy == 0) Logger_log(Logger_of(env), "using backward closure strategy\n");
+  }
+  if (strategy != 0 && strategy != 1) {
+    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+    std::exit(4);
+  }
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, false);
+  if (strategy == 0 && BeEnc_get_input_vars_num(BeFsm_get_be_encoding(run.fsm)) > 0) {
+    StreamMgr_print_error(run.streams,
+                          "Dual algorithm with backward closure strategy\ncan not be used when the model being "
+                          "checked\ncontains input variables. Use forward strategy\ninstead.\n");
+    return 1;
+  }
+  if (run.verbose(0)) Logger_log(Logger_of(env), "\nSolving invariant problem (Dual)\n");
+  BmcCheckResult res;
+  run.want_trace(&res);
+  run.want_uniqueness(&res);
+  if (Bmc_Check_InvarDual(run.fsm, run.formula(), max_k, strategy, run.solver(), &res) != 0) {
+    run.no_solver(true);
+    return 1;
+  }
+  invar_lines(run, max_k, &res);
+  run.drop(&res);
+  return 0;
+}
+
+int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int step) {
+  if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
+    Logger_log(Logger_of(env), "The invariant solving algorithm is Falsification\n");
+  }
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, false);
+  if (run.verbose(0)) Logger_log(Logger_of(env), "\nSolving invariant problem (Falsification)\n");
+  step = std::max(step, 1);
+  BmcCheckResult res;
+  run.want_trace(&res);
+  if (Bmc_Check_InvarFalsification(run.fsm, run.formula(), max_k, step, run.solver(), &res) != 0) {
+    run.no_solver(true);
+    return 1;
+  }
+  for (int b0 = 0; b0 <= max_k; b0 += step) {
+    const int e = std::min(b0 + step, max_k + 1);
+    const bool found = res.verdict == BMC_VERDICT_FALSE && res.bound >= b0 && res.bound < e;
+    if (found) {
+      run.verdict(false);
+      run.show_trace(&res);
+      break;
+    }
+    if (step == 1) OStream_printf(run.out, "-- no proof or counterexample found with bound %d", b0);
+    else OStream_printf(run.out, "-- no proof or counterexample found with bound between %d and %d", b0, e - 1);
+    run.end_line();
+  }
+  run.drop(&res);
+  return 0;
+}
+
+namespace {
+
+// The machine's justice constraints, each made Boolean on its own: a list
+// with one element per constraint (a conjunction of them would be a single,
+// different constraint).
+node_ptr boolean_justice(TarvoEnv_ptr env, BddEnc_ptr enc, node_ptr list)
+{
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  std::vector<node_ptr> elems;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) elems.push_back(Compile_detexpr2bexpr(enc, car(l)));
+  node_ptr out = nullptr;
+  for (auto it = elems.rbegin(); it != elems.rend(); ++it) out = NodeMgr_cons(nodes, *it, out);
+  return out;
+}
+
+}  // namespace
+
+int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
+                        const char* fname_template) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, true);
+  if (increase && k < 0) return 0;
+  BmcCheckResult res;
+  run.want_trace(&res);
+  SexpFsm_ptr b = run.bool_fsm();
+  node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
+  if (dump != BMC_DUMP_NONE) {
+    // The SBMC problem refutes the negation together with G F of each
+    // propositional justice constraint.
+    node_ptr f = run.formula();
+    NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    if (justice != nullptr) {
+      node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(env, justice);
+      for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
+        f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+      }
+      free_list(nodes, kept);
+      f = Wff2Nnf(env, f);
+    }
+    dump_problems(run, k, rel_loop, increase, true, f, dump, fname_template);
+  }
+  if (!solve) {
+    run.drop(&res);
+    return 0;
+  }
+  if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, run.formula(), justice, k, rel_loop, increase, run.solver(), &res) != 0) {
+    run.no_solver(false);
+    run.drop(&res);
+    return 1;
+  }
+  ltl_lines(run, k, rel_loop, increase, &res);
+  run.drop(&res);
+  return 0;
+}
+
+namespace {
+
+int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling, bool do_completeness_check,
+                Slist_ptr assumptions, Slist_ptr* conflict) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropRun run(env, prop, true);
+  BmcCheckResult res;
+  run.want_trace(&res);
+  run.want_uniqueness(&res);
+  SexpFsm_ptr b = run.bool_fsm();
+  node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
+  if (Bmc_Check_SbmcIncAssume(run.fsm, run.bdd_enc, run.formula(), justice, max_k, do_virtual_unrolling,
+                              do_completeness_check, run.solver(), assumptions, conflict, &res) != 0) {
+    run.no_solver(true);
+    run.drop(&res);
+    return 1;
+  }
+  OStream_ptr out = run.out;
+  const int decided = res.verdict == BMC_VERDICT_UNKNOWN ? max_k + 1 : res.bound;
+  for (int k = 0; k <= max_k && k <= decided; ++k) {
+    if (do_completeness_check && !(res.verdict == BMC_VERDICT_TRUE && k == decided)) {
+      OStream_printf(out, "-- could not terminate yet with bound %d", k);
+      run.end_line();
+    }
+    if (k == decided) {
+      OStream_printf(out, "-- terminating with bound %d.\n", k);
+      run.verdict(res.verdict == BMC_VERDICT_TRUE);
+      if (res.verdict == BMC_VERDICT_FALSE) {
+        Trace_ptr trace = res.trace;
+        run.show_trace(&res);
+        run.caveats(&res, trace);
+      }
+      run.drop(&res);
+      return 0;
+    }
+    OStream_printf(out, "-- no counterexample found with bound %d", k);
+    run.end_line();
+  }
+  OStream_printf(out, "-- terminating with bound %d.\n", max_k < 0 ? -1000 : max_k);
+  run.drop(&res);
+  return 0;
+}
+
+}  // namespace
+
+int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
+                     bool do_completeness_check) {
+  return zigzag_incr(env, prop, max_k, do_virtual_unrolling, do_completeness_check, nullptr, nullptr);
+}
+
+int Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
+                            bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* conflict) {
+  Slist_ptr empty = assumptions == nullptr ? Slist_create() : nullptr;
+  const int r = zigzag_incr(env, prop, max_k, do_virtual_unrolling, do_completeness_check,
+                            assumptions != nullptr ? assumptions : empty, conflict);
+  if (empty != nullptr) Slist_destroy(empty);
+  return r;
+}
+
+int Bmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
+                               int k, int rel_loop) {
+  if (Prop_get_type(prop) != Prop_Ltl && !Prop_is_psl_ltl(prop)) {
+    StreamMgr_print_error(StreamMgr_of(env), "BMC can be used only with Psl/ltl properties.\n");
+    return 1;
+  }
+  if (inc_sat) return Bmc_GenSolveLtlInc(env, prop, k, rel_loop, !single_prob);
+  return Bmc_GenSolveLtl(env, prop, k, rel_loop, !single_prob, true, dump_prob ? 1 : 0,
+                         get_bmc_dimacs_filename(OptsHandler_of(env)));
+}
+
+int Sbmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
+                                int k, int rel_loop) {
+  if (Prop_get_type(prop) != Prop_Ltl && !Prop_is_psl_ltl(prop)) {
+    StreamMgr_print_error(StreamMgr_of(env), "SBMC can be used only with Psl/ltl properies.\n");
+    return 1;
+  }
+  if (inc_sat) return Bmc_GenSolveLtlInc(env, prop, k, rel_loop, !single_prob);
+  return Bmc_SBMCGenSolveLtl(env, prop, k, rel_loop, !single_prob, true, dump_prob ? 1 : 0,
+                             get_bmc_dimacs_filename(OptsHandler_of(env))) != 0
+             ? 1
+             : 0;
+}

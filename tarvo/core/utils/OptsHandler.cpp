@@ -1,0 +1,475 @@
+// Options handler. Records are kept in registration order (the table order
+// of iteration, copy and test generation) with a name index beside them.
+#include "tarvo/core/utils/OptsHandler.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+struct ValueRec {
+  ValueRec* next;
+  char* text;
+  int code;
+};
+
+struct TriggerRec {
+  Opts_TriggerFnType fn;
+  void* arg;
+};
+
+struct Option {
+  char* name;
+  char* def;
+  char* current;
+  ValueRec* values;
+  bool is_public;
+  Opts_CheckFnType check;
+  Opts_ReturnFnType get;
+  Option_Type kind;
+  bool user;
+  std::vector<TriggerRec> triggers;  // newest first
+  void* arg;
+};
+
+char* dup_or_null(const char* s) { return s != nullptr ? strdup(s) : nullptr; }
+
+void free_values(ValueRec* v) {
+  while (v != nullptr) {
+    ValueRec* next = v->next;
+    free(v->text);
+    delete v;
+    v = next;
+  }
+}
+
+void free_option(Option* o) {
+  free(o->name);
+  free(o->def);
+  free(o->current);
+  free_values(o->values);
+  delete o;
+}
+
+ValueRec* copy_values(const ValueRec* v) {
+  // Keeps the list order of the source.
+  ValueRec* head = nullptr;
+  ValueRec** tail = &head;
+  for (; v != nullptr; v = v->next) {
+    *tail = new ValueRec{nullptr, strdup(v->text), v->code};
+    tail = &(*tail)->next;
+  }
+  return head;
+}
+
+}  // namespace
+
+struct OptsHandler_TAG {
+  std::vector<Option*> order;
+  std::unordered_map<std::string, Option*> index;
+  size_t gen_pos = 0;
+  bool gen_open = false;
+  int longest_name = 0;
+};
+
+static Option* lookup(OptsHandler_ptr self, const char* name) {
+  auto it = self->index.find(name);
+  return it == self->index.end() ? nullptr : it->second;
+}
+
+static void* extra_of(const Option* o) {
+  return o->values != nullptr ? static_cast<void*>(o->values) : o->arg;
+}
+
+static bool run_triggers(OptsHandler_ptr self, Option* o, const char* value,
+                         Trigger_Action action) {
+  bool ok = true;
+  // Copy: a trigger may add or remove triggers of this option.
+  std::vector<TriggerRec> triggers = o->triggers;
+  for (const TriggerRec& t : triggers) {
+    ok = t.fn(self, o->name, value, action, t.arg) && ok;
+  }
+  return ok;
+}
+
+static bool register_common(OptsHandler_ptr self, const char* name, const char* def,
+                            ValueRec* values, bool is_public, Opts_CheckFnType check,
+                            Opts_ReturnFnType get, Option_Type kind, bool user, void* arg) {
+  if (lookup(self, name) != nullptr) {
+    free_values(values);
+    return false;
+  }
+  auto* o = new Option{strdup(name), dup_or_null(def), dup_or_null(def), values, is_public,
+                       check, get, kind, user, {}, arg};
+  self->order.push_back(o);
+  self->index.emplace(name, o);
+  self->longest_name = std::max(self->longest_name, static_cast<int>(strlen(name)));
+  return true;
+}
+
+OptsHandler_ptr OptsHandler_create(void) { return new OptsHandler_TAG(); }
+
+void OptsHandler_destroy(OptsHandler_ptr self) {
+  for (Option* o : self->order) free_option(o);
+  delete self;
+}
+
+bool OptsHandler_register_option(OptsHandler_ptr self, const char* name, const char* def,
+                                 Opts_CheckFnType check, Opts_ReturnFnType get, bool is_public,
+                                 Option_Type type, void* arg) {
+  return register_common(self, name, def, nullptr, is_public, check, get, type, false, arg);
+}
+
+bool OptsHandler_register_generic_option(OptsHandler_ptr self, const char* name, const char* def,
+                                         bool is_public) {
+  return register_common(self, name, def, nullptr, is_public, opts_check_string, opts_get_string,
+                         GENERIC_OPTION, false, nullptr);
+}
+
+bool OptsHandler_register_user_option(OptsHandler_ptr self, const char* name, const char* value) {
+  return register_common(self, name, value, nullptr, true, opts_check_string, opts_get_string,
+                         USER_OPTION, true, nullptr);
+}
+
+bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name, const char* def,
+                                      const Opts_EnumRec* values, int num, bool is_public) {
+  if (lookup(self, name) != nullptr) return false;
+  ValueRec* list = nullptr;
+  for (int i = 0; i < num; ++i) list = new ValueRec{list, strdup(values[i].v), values[i].e};
+  return register_common(self, name, def, list, is_public, opt_enum_check, opt_enum_get,
+                         ENUM_OPTION, false, nullptr);
+}
+
+bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bool def,
+                                      bool is_public) {
+  if (lookup(self, name) != nullptr) return false;
+  static const Opts_EnumRec kBool[] = {{"0", 0}, {"1", 1}};
+  ValueRec* list = nullptr;
+  for (const Opts_EnumRec& r : kBool) list = new ValueRec{list, strdup(r.v), r.e};
+  return register_common(self, name, def ? "1" : "0", list, is_public, opt_enum_check,
+                         opt_enum_get, BOOL_OPTION, false, nullptr);
+}
+
+bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int def,
+                                     bool is_public) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%d", def);
+  return register_common(self, name, buf, nullptr, is_public, opts_isinteger, opts_getinteger,
+                         INTEGER_OPTION, false, nullptr);
+}
+
+bool OptsHandler_unregister_option(OptsHandler_ptr self, const char* name) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) return false;
+  self->index.erase(name);
+  self->order.erase(std::find(self->order.begin(), self->order.end(), o));
+  free_option(o);
+  return true;
+}
+
+bool OptsHandler_is_option_registered(OptsHandler_ptr self, const char* name) {
+  return lookup(self, name) != nullptr;
+}
+
+static Option* must_lookup(OptsHandler_ptr self, const char* name) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) UTILS_UNREACHABLE();
+  return o;
+}
+
+bool OptsHandler_is_option_public(OptsHandler_ptr self, const char* name) {
+  return must_lookup(self, name)->is_public;
+}
+bool OptsHandler_is_user_option(OptsHandler_ptr self, const char* name) {
+  return must_lookup(self, name)->kind == USER_OPTION;
+}
+bool OptsHandler_is_bool_option(OptsHandler_ptr self, const char* name) {
+  return must_lookup(self, name)->kind == BOOL_OPTION;
+}
+bool OptsHandler_is_int_option(OptsHandler_ptr self, const char* name) {
+  return must_lookup(self, name)->kind == INTEGER_OPTION;
+}
+bool OptsHandler_is_enum_option(OptsHandler_ptr self, const char* name) {
+  return must_lookup(self, name)->kind == ENUM_OPTION;
+}
+bool OptsHandler_is_generic_option(OptsHandler_ptr self, const char* name) {
+  return must_lookup(self, name)->kind == GENERIC_OPTION;
+}
+
+bool OptsHandler_set_option_value(OptsHandler_ptr self, const char* name, const char* value) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) return false;
+  if (!o->check(self, value, extra_of(o))) return false;
+  if (!run_triggers(self, o, value, ACTION_SET)) return false;
+  if (value == o->current) return true;
+  free(o->current);
+  o->current = dup_or_null(value);
+  return true;
+}
+
+bool OptsHandler_set_enum_option_value(OptsHandler_ptr self, const char* name, const char* value) {
+  return OptsHandler_set_option_value(self, name, value);
+}
+
+bool OptsHandler_set_bool_option_value(OptsHandler_ptr self, const char* name, bool value) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) return false;
+  const char* text = value ? "1" : "0";
+  if (!run_triggers(self, o, text, ACTION_SET)) return false;
+  free(o->current);
+  o->current = strdup(text);
+  return true;
+}
+
+bool OptsHandler_set_int_option_value(OptsHandler_ptr self, const char* name, int value) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%d", value);
+  return OptsHandler_set_option_value(self, name, buf);
+}
+
+bool OptsHandler_reset_option_value(OptsHandler_ptr self, const char* name) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) return false;
+  if (!run_triggers(self, o, o->current, ACTION_RESET)) return false;
+  free(o->current);
+  o->current = dup_or_null(o->def);
+  return true;
+}
+
+static void* read_value(OptsHandler_ptr self, const char* name, bool want_default) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) return OPTS_VALUE_ERROR;
+  run_triggers(self, o, o->current, ACTION_GET);
+  const char* text = want_default ? o->def : o->current;
+  if (text == nullptr) return nullptr;
+  return o->get(self, text, extra_of(o));
+}
+
+void* OptsHandler_get_option_value(OptsHandler_ptr self, const char* name) {
+  return read_value(self, name, false);
+}
+
+void* OptsHandler_get_option_default_value(OptsHandler_ptr self, const char* name) {
+  return read_value(self, name, true);
+}
+
+char* OptsHandler_get_string_representation_option_value(OptsHandler_ptr self, const char* name) {
+  Option* o = must_lookup(self, name);
+  return strdup(o->current != nullptr ? o->current : "NULL");
+}
+
+char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self,
+                                                                 const char* name) {
+  Option* o = must_lookup(self, name);
+  return strdup(o->def != nullptr ? o->def : "NULL");
+}
+
+static void* checked(void* v) {
+  if (v == OPTS_VALUE_ERROR) UTILS_UNREACHABLE();
+  return v;
+}
+
+const char* OptsHandler_get_string_option_value(OptsHandler_ptr self, const char* name) {
+  return static_cast<const char*>(checked(OptsHandler_get_option_value(self, name)));
+}
+const char* OptsHandler_get_string_option_default_value(OptsHandler_ptr self, const char* name) {
+  return static_cast<const char*>(checked(OptsHandler_get_option_default_value(self, name)));
+}
+int OptsHandler_get_enum_option_value(OptsHandler_ptr self, const char* name) {
+  return static_cast<int>(reinterpret_cast<long>(checked(OptsHandler_get_option_value(self, name))));
+}
+int OptsHandler_get_enum_option_default_value(OptsHandler_ptr self, const char* name) {
+  return static_cast<int>(
+      reinterpret_cast<long>(checked(OptsHandler_get_option_default_value(self, name))));
+}
+int OptsHandler_get_int_option_value(OptsHandler_ptr self, const char* name) {
+  return OptsHandler_get_enum_option_value(self, name);
+}
+int OptsHandler_get_int_option_default_value(OptsHandler_ptr self, const char* name) {
+  return OptsHandler_get_enum_option_default_value(self, name);
+}
+
+static bool read_bool(OptsHandler_ptr self, const char* name, bool want_default) {
+  Option* o = lookup(self, name);
+  if (o == nullptr || (want_default ? o->def : o->current) == nullptr) UTILS_UNREACHABLE();
+  return read_value(self, name, want_default) != nullptr;
+}
+
+bool OptsHandler_get_bool_option_value(OptsHandler_ptr self, const char* name) {
+  return read_bool(self, name, false);
+}
+bool OptsHandler_get_bool_option_default_value(OptsHandler_ptr self, const char* name) {
+  return read_bool(self, name, true);
+}
+
+void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values,
+                                        int* num) {
+  Option* o = lookup(self, name);
+  int n = 0;
+  for (ValueRec* v = o != nullptr ? o->values : nullptr; v != nullptr; v = v->next) ++n;
+  char** arr = static_cast<char**>(MMalloc(sizeof(char*) * (n > 0 ? n : 1)));
+  int i = 0;
+  for (ValueRec* v = o != nullptr ? o->values : nullptr; v != nullptr; v = v->next) {
+    arr[i++] = util_strsav(v->text);
+  }
+  *values = arr;
+  *num = n;
+}
+
+bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name,
+                                    Opts_TriggerFnType trigger, void* arg) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) return false;
+  o->triggers.insert(o->triggers.begin(), TriggerRec{trigger, arg});
+  return true;
+}
+
+bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name,
+                                       Opts_TriggerFnType trigger) {
+  Option* o = lookup(self, name);
+  if (o == nullptr) return false;
+  for (auto it = o->triggers.begin(); it != o->triggers.end(); ++it) {
+    if (it->fn == trigger) {
+      o->triggers.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Opts_Gen_init(OptsHandler_ptr self) {
+  self->gen_pos = 0;
+  self->gen_open = true;
+}
+
+bool Opts_Gen_next(OptsHandler_ptr self, char** name, char** value) {
+  if (!self->gen_open || self->gen_pos >= self->order.size()) return false;
+  Option* o = self->order[self->gen_pos++];
+  *name = o->name;
+  *value = o->current;
+  return true;
+}
+
+void Opts_Gen_deinit(OptsHandler_ptr self) { self->gen_open = false; }
+
+void OptsHandler_print_all_options(OptsHandler_ptr self, FILE* out, bool print_private) {
+  std::vector<Option*> shown;
+  for (Option* o : self->order) {
+    if (o->is_public || print_private) shown.push_back(o);
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](const Option* a, const Option* b) {
+    return Utils_strcasecmp(a->name, b->name) < 0;
+  });
+  for (const Option* o : shown) {
+    fprintf(out, "%s ", o->name);
+    int pad = self->longest_name + 2 - static_cast<int>(strlen(o->name));
+    for (int i = 0; i < pad; ++i) fputc(' ', out);
+    if (o->current != nullptr) fprintf(out, " \"%s\"\n", o->current);
+    else fprintf(out, " NULL\n");
+  }
+}
+
+void OptsHandler_generate_test(OptsHandler_ptr self, FILE* out, bool unset) {
+  const char* cmd = unset ? "unset" : "set";
+  fprintf(out, "COMMAND %s\n", cmd);
+  fprintf(out, "MODELS nomodelneeded\n");
+  fprintf(out, "OPTS {\"-h\", FAIL[usage: %s]}\n", cmd);
+  fprintf(out, "OPTS ");
+  for (const Option* o : self->order) {
+    if (!o->is_public) continue;
+    const char* n = o->name;
+    if (unset) {
+      fprintf(out, " {%s, PASS[]}\n|", n);
+      continue;
+    }
+    auto line = [&](const char* arg, bool pass) {
+      fprintf(out, " {%s %s, %s[]}\n|", n, arg, pass ? "PASS" : "FAIL");
+    };
+    if (strcmp(n, "output_word_format") == 0) {
+      line("2", true); line("8", true); line("10", true); line("16", true);
+      line("1", false); line("7", false);
+    } else if (strcmp(n, "sat_solver") == 0) {
+      line("zsat", true); line("iamnotasatsolver", false);
+    } else if (strcmp(n, "pp_list") == 0) {
+      line("m4", true); line("\"m4 cpp\"", true); line("\"cpp\"", true);
+    } else if (strcmp(n, "bmc_loopback") == 0) {
+      line("\"*\"", true);
+    } else if (strcmp(n, "bmc_inc_invar_alg") == 0) {
+      line("zigzag", true); line("dual", true); line("falsification", true);
+    } else if (strcmp(n, "bmc_invar_alg") == 0) {
+      line("classic", true); line("een-sorensson", true);
+    } else if (o->kind == BOOL_OPTION) {
+      fprintf(out, " {%s, PASS[]}\n|", n);
+      line("1", true); line("0", true); line("2", false);
+    } else if (o->kind == ENUM_OPTION) {
+      for (ValueRec* v = o->values; v != nullptr; v = v->next) line(v->text, true);
+      line("__i_am_not_valid__", false);
+    } else if (o->kind == INTEGER_OPTION) {
+      line("1", true); line("2", true); line("3", true); line("NaN", false);
+    } else if (o->kind == GENERIC_OPTION) {
+      line("\"\"", true); line("\"custom_string\"", true);
+    }
+  }
+}
+
+void OptsHandler_copy(OptsHandler_ptr src, OptsHandler_ptr dst) {
+  for (const Option* o : src->order) {
+    Option* d = lookup(dst, o->name);
+    if (d == nullptr) {
+      register_common(dst, o->name, o->def, copy_values(o->values), o->is_public, o->check, o->get,
+                      o->kind, o->user, nullptr);
+      d = lookup(dst, o->name);
+    }
+    if (d->current != nullptr && o->current != nullptr && strcmp(d->current, o->current) != 0) {
+      OptsHandler_set_option_value(dst, o->name, o->current);
+    }
+  }
+}
+
+bool opts_check_string(OptsHandler_ptr, const char*, void*) { return true; }
+
+void* opts_get_string(OptsHandler_ptr, const char* value, void*) {
+  return const_cast<char*>(value);
+}
+
+// A value that does not fit a signed 32-bit int is refused rather than
+// truncated (4294967297 would otherwise become 1).
+bool opts_isinteger(OptsHandler_ptr, const char* value, void*) {
+  if (value == nullptr) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = strtol(value, &end, 10);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  return *end == '\0';
+}
+
+void* opts_getinteger(OptsHandler_ptr, const char* value, void*) {
+  char* end = nullptr;
+  long v = strtol(value, &end, 10);
+  if (*end != '\0') return OPTS_VALUE_ERROR;
+  return reinterpret_cast<void*>(static_cast<long>(static_cast<int>(v)));
+}
+
+bool opt_enum_check(OptsHandler_ptr, const char* value, void* extra) {
+  if (value == nullptr) return false;
+  for (auto* v = static_cast<ValueRec*>(extra); v != nullptr; v = v->next) {
+    if (strcmp(v->text, value) == 0) return true;
+  }
+  return false;
+}
+
+void* opt_enum_get(OptsHandler_ptr, const char* value, void* extra) {
+  for (auto* v = static_cast<ValueRec*>(extra); v != nullptr; v = v->next) {
+    if (strcmp(v->text, value) == 0) return reinterpret_cast<void*>(static_cast<long>(v->code));
+  }
+  return OPTS_VALUE_ERROR;
+}
