@@ -66,7 +66,7 @@ zelk_floors(tarvo
   FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd)
 
 zelk_floors(smt
-  FLOOR smt/utils smt/numbers/qnumber
+  FLOOR smt/utils
   FLOOR smt/aig
   FLOOR smt/numbers
   FLOOR smt/terms

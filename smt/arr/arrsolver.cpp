@@ -6,7 +6,7 @@
 #include "smt/arr/arrproofs.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/itp/atomclassifier.h"
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 #include "smt/terms/polaritychecker.h"
 #include "smt/proof/proof.h"
 #include "smt/terms/signature.h"

@@ -7,8 +7,8 @@
 
 #include "smt/dpll/allsathook.h"
 #include "smt/la/laequation.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/proof/proof.h"
+#include "smt/utils/qnumber.h"
 
 #include <utility>
 #include <vector>

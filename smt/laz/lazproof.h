@@ -6,8 +6,8 @@
 #include "smt/dpll/allsathook.h"
 #include "smt/la/laproof.h"
 #include "smt/la/termmapper.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/proof/proof.h"
+#include "smt/utils/qnumber.h"
 
 #include <vector>
 

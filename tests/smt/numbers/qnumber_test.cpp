@@ -1,8 +1,8 @@
 // QNumber against GMP rationals on random values around the machine-word
 // boundary (in both representations), the text forms, and the promise that
 // small-value arithmetic never allocates.
-#include "smt/numbers/qnumber.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/qnumber.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

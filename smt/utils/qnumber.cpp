@@ -1,7 +1,7 @@
 // Exact rationals: the two-word small form with overflow-checked machine
 // arithmetic, and the GMP big form it falls back to. Every operation leaves
 // its result normalised (reduced, positive denominator, zero as 0/1).
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include "smt/utils/exception.h"
 
