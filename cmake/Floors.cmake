@@ -72,7 +72,7 @@ zelk_floors(smt
   FLOOR smt/terms
   FLOOR smt/printer
   FLOOR smt/termsimplifications
-  FLOOR smt/dpll smt/proof/proof smt/proof/proofsimplifier
+  FLOOR smt/dpll
   FLOOR smt/parser
   FLOOR smt/proof
   FLOOR smt/theory

@@ -8,7 +8,7 @@
 #include "smt/itp/atomclassifier.h"
 #include "smt/utils/qnumber.h"
 #include "smt/terms/polaritychecker.h"
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"

@@ -14,7 +14,7 @@
 //                      B (with the negated B literals).
 #pragma once
 
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 

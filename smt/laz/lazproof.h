@@ -4,9 +4,9 @@
 #pragma once
 
 #include "smt/dpll/allsathook.h"
+#include "smt/dpll/proof.h"
 #include "smt/la/laproof.h"
 #include "smt/la/termmapper.h"
-#include "smt/proof/proof.h"
 #include "smt/utils/qnumber.h"
 
 #include <vector>

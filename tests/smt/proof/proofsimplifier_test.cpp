@@ -5,7 +5,7 @@
 // resolution proofs whose theory lemmas are valid and whose unsat cores
 // and interpolants stay correct.
 #include "smt/dpll/dpllproof.h"
-#include "smt/proof/proofsimplifier.h"
+#include "smt/dpll/proofsimplifier.h"
 
 #include <gtest/gtest.h>
 

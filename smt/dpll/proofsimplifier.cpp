@@ -1,5 +1,5 @@
 // Pivot recycling over a binary view of the proof DAG.
-#include "smt/proof/proofsimplifier.h"
+#include "smt/dpll/proofsimplifier.h"
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/utils/exception.h"

@@ -8,7 +8,7 @@
 // proves the same clause or a sub-clause (the empty clause for a root).
 #pragma once
 
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 
 namespace trux {
 namespace proof {
