@@ -79,8 +79,7 @@ zelk_floors(smt
   FLOOR smt/acdcl
   FLOOR smt/itp
   FLOOR smt/euf
-  FLOOR smt/theory/theorymanager smt/theory/theorymanager_itp smt/theory/theorymanager_model
-        smt/theory/theorymanager_tcomb smt/itp/interpolator smt/itp/interpolator_debug
+  FLOOR smt/combination
   FLOOR smt/arr/arrmodel
   FLOOR smt/preprocessing smt/bv/adhoccalculators smt/dpll/dpllsmtlibdump
   FLOOR smt/euf/eqsubstinterpolator

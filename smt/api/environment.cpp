@@ -13,7 +13,7 @@
 #include "smt/itp/atomclassifier.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/ielocalproofbuilder.h"
-#include "smt/itp/interpolator.h"
+#include "smt/combination/interpolator.h"
 #include "smt/parser/smtlib2parser.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/freecoder.h"
@@ -30,7 +30,7 @@
 #include "smt/terms/termaig.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/utils/configurationsetter.h"
 #include "smt/utils/terminationtest.h"
 

@@ -8,7 +8,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/euf/eqsubstinterpolator.h"
 #include "smt/itp/atomclassifier.h"
-#include "smt/itp/interpolator.h"
+#include "smt/combination/interpolator.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theorysolver.h"

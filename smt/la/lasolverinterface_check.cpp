@@ -9,7 +9,7 @@
 #include "smt/laz/lazproof.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/theory/theoryeqpropagator.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/terms/polaritychecker.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"

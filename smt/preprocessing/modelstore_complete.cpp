@@ -18,7 +18,7 @@
 #include "smt/termsimplifications/termsimpl.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/utils/logger.h"
 
 #include <algorithm>

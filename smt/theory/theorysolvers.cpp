@@ -2,7 +2,7 @@
 // 5 NA. Each returns its solver built over the context, or null while that
 // theory is not available (the manager then keeps a placeholder that never
 // takes part).
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/arr/arrsolverinterface.h"
 #include "smt/bv/bvsolverinterface.h"

@@ -1,10 +1,10 @@
 // The resolution-proof interpolator's debugging aids that need no solver:
 // literal sets of clauses, the resolvent of a chain from the sets of its
 // antecedents, and the text of a set.
+#include "smt/combination/interpolator.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/ielocalproofbuilder.h"
-#include "smt/itp/interpolator.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // classification and table growth, dispatch by solver bits, conflicts,
 // cheap and complete checks, implied literals, lemma ids, the equality hub
 // and the interface-equality atom.
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/euf/eufsolverinterface.h"

@@ -3,7 +3,7 @@
 // theory lemma of the proof the manager's interpolant (from the EUF solver)
 // is implied by the lemma's A literals, inconsistent with its B literals
 // and over symbols of both groups (checked with z3).
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"

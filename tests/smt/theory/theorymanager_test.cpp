@@ -2,7 +2,7 @@
 // theory manager: random formulas over equalities and predicates of a few
 // terms, checked against brute force (every assignment of the atoms, kept
 // when it satisfies the formula and the naive closure finds it consistent).
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"

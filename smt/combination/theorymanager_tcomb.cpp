@@ -2,7 +2,7 @@
 // change recorded on the combination trail and undone when the atom is
 // retracted), and interface equalities on which the theories' models
 // disagree, added as new engine atoms after a full Boolean model.
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/ghostfilter.h"

@@ -1,6 +1,6 @@
 // Theory manager: construction, atom dispatch, backtracking, checks,
 // conflicts, implied literals, explanations and lemmas.
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"

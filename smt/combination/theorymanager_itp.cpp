@@ -1,7 +1,7 @@
 // Theory manager: statistics, external proofs (with the "nelson-oppen"
 // rule for proofs that combine theories), theory interpolants and the
 // splitting of proofs that use equalities mixing the two sides.
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"

@@ -1,7 +1,7 @@
 // Debugging aids of the resolution-proof interpolator: literal sets of
 // clauses and resolvents, the input clauses under a chain, and the files
 // with which an external solver checks a partial interpolant.
-#include "smt/itp/interpolator.h"
+#include "smt/combination/interpolator.h"
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"

@@ -2,8 +2,9 @@
 // walk and the interface-equality-local sub-proofs.
 #include "base/ScopeGuard.h"
 #include "smt/utils/rusage.h"
-#include "smt/itp/interpolator.h"
+#include "smt/combination/interpolator.h"
 
+#include "smt/combination/theorymanager.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
@@ -11,7 +12,6 @@
 #include "smt/itp/commoninterpolant.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
-#include "smt/theory/theorymanager.h"
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // class holding a shared term takes the value its owning theory gives, a
 // class without one keeps its EUF value. The model computer serves the
 // array solver while it builds its own model.
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/euf/cardinalitychecker.h"
