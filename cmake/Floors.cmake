@@ -80,8 +80,7 @@ zelk_floors(smt
   FLOOR smt/itp
   FLOOR smt/euf
   FLOOR smt/combination
-  FLOOR smt/arr/arrmodel
-  FLOOR smt/preprocessing smt/bv/adhoccalculators smt/dpll/dpllsmtlibdump
+  FLOOR smt/preprocessing
   FLOOR smt/euf/eqsubstinterpolator
   FLOOR smt/la smt/laz/lazproof
   FLOOR smt/arr

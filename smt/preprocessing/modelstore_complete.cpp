@@ -12,7 +12,7 @@
 // value that its arguments' values give it.
 #include "smt/preprocessing/modelstore.h"
 
-#include "smt/arr/arrmodel.h"
+#include "smt/preprocessing/arrmodel.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/modelvalues.h"
 #include "smt/termsimplifications/termsimpl.h"

@@ -4,7 +4,7 @@
 // then gives the eliminated inputs values, and the original formula must
 // evaluate to true. Plus the modular inverse of multiplication and the
 // two's-complement helper.
-#include "smt/bv/adhoccalculators.h"
+#include "smt/preprocessing/bvadhoccalculators.h"
 
 #include "smt/terms/termmanager.h"
 #include "tests/smt/preprocessing/free_pipeline.h"

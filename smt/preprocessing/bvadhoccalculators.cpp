@@ -1,4 +1,4 @@
-#include "smt/bv/adhoccalculators.h"
+#include "smt/preprocessing/bvadhoccalculators.h"
 
 #include "smt/numbers/bvnumber.h"
 #include "smt/preprocessing/freecoder.h"

@@ -1,5 +1,5 @@
 // Array model building and evaluation.
-#include "smt/arr/arrmodel.h"
+#include "smt/preprocessing/arrmodel.h"
 
 #include "smt/euf/eufsolver.h"
 #include "smt/terms/termmanager.h"
