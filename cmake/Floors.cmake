@@ -81,7 +81,6 @@ zelk_floors(smt
   FLOOR smt/euf
   FLOOR smt/combination
   FLOOR smt/preprocessing
-  FLOOR smt/euf/eqsubstinterpolator
   FLOOR smt/la smt/laz/lazproof
   FLOOR smt/arr
   FLOOR smt/laz

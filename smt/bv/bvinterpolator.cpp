@@ -6,7 +6,7 @@
 #include "smt/bv/bvliainterpolator.h"
 #include "smt/aig/clausesink.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/euf/eqsubstinterpolator.h"
+#include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/combination/interpolator.h"
 #include "smt/printer/smtlibtermprinter.h"

@@ -2,7 +2,7 @@
 // random unsatisfiable literal sets split into A and B, every answer it
 // gives is checked with z3 (A implies I, I and B inconsistent, I over
 // common symbols).
-#include "smt/euf/eqsubstinterpolator.h"
+#include "smt/preprocessing/eqsubstinterpolator.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/euf/eufsolver.h"

@@ -1,4 +1,4 @@
-#include "smt/euf/eqsubstinterpolator.h"
+#include "smt/preprocessing/eqsubstinterpolator.h"
 
 #include "smt/euf/eufsolver.h"
 #include "smt/itp/atomclassifier.h"
