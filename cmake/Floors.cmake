@@ -81,11 +81,11 @@ zelk_floors(smt
   FLOOR smt/euf
   FLOOR smt/combination
   FLOOR smt/preprocessing
-  FLOOR smt/la smt/laz/lazproof
+  FLOOR smt/la
   FLOOR smt/arr
   FLOOR smt/laz
   FLOOR smt/dl
-  FLOOR smt/la/lasolverinterface smt/la/lasolverinterface_check smt/la/lasolverinterface_model
+  FLOOR smt/arith
   FLOOR smt/api
   FLOOR smt/existelim smt/api/truxutils
   FLOOR smt/bv

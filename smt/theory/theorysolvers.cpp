@@ -4,11 +4,11 @@
 // takes part).
 #include "smt/combination/theorymanager.h"
 
+#include "smt/arith/lasolverinterface.h"
 #include "smt/arr/arrsolverinterface.h"
 #include "smt/bv/bvsolverinterface.h"
 #include "smt/bv/fpbvcombination.h"
 #include "smt/fp/fpsolverinterface.h"
-#include "smt/la/lasolverinterface.h"
 #include "smt/na/nasolverinterface.h"
 #include "smt/utils/logger.h"
 

@@ -4,7 +4,7 @@
 // over every Boolean assignment for the rationals, enumeration of a bounded
 // box for the integers. Every model is checked by evaluating the formulas
 // with exact rationals.
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"

@@ -8,7 +8,7 @@
 #include "smt/api/environment.h"
 #include "smt/api/smtlib2runner.h"
 #include "smt/api/theoryregistry.h"
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 #include "smt/na/nasolverinterface.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/terms/termmanager.h"

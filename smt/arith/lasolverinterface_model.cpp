@@ -1,7 +1,7 @@
 // LA theory solver: models and values, equality in the model, alien and
 // interface terms, queueing of equality splits, leaving EUF-fragment mode,
 // statistics and the optimisation hooks.
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 
 #include "smt/dl/dlsolver.h"
 #include "smt/itp/atomclassifier.h"

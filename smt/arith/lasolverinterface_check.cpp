@@ -2,11 +2,11 @@
 // layer, and what goes back to the theory manager: conflicts, implied
 // literals with lazily built explanations, and lemmas (unit, equality split
 // and branch and bound).
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 
 #include "smt/dl/dlsolver.h"
 #include "smt/la/laproof.h"
-#include "smt/laz/lazproof.h"
+#include "smt/la/lazproof.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/theory/theoryeqpropagator.h"
 #include "smt/combination/theorymanager.h"

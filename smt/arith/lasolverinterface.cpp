@@ -1,7 +1,7 @@
 // LA theory solver: construction, telling and retracting atoms with the
 // decision of how each equality is handled (split: its negation is never a
 // disequality, a split lemma stands for it; deferred; plain).
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 
 #include "smt/la/lainterpolator.h"
 
