@@ -87,9 +87,9 @@ zelk_floors(smt
   FLOOR smt/dl
   FLOOR smt/arith
   FLOOR smt/api
-  FLOOR smt/existelim smt/api/truxutils
+  FLOOR smt/existelim
   FLOOR smt/bv
   FLOOR smt/na
-  FLOOR smt/opt smt/api/smtlib2runner
+  FLOOR smt/opt
   FLOOR smt/fp
-  FLOOR smt/theory/theorysolvers)
+  FLOOR smt/solver)

@@ -5,8 +5,8 @@
 // scripts whose answers are compared with z3 and whose models are checked
 // against the assertions.
 #include "smt/api/environment.h"
-#include "smt/api/smtlib2runner.h"
 #include "smt/api/theoryregistry.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/version.h"
 #include "tests/smt/termsimplifications/termoracle.h"

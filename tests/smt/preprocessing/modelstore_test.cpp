@@ -4,7 +4,7 @@
 // true). Plus the representative rules and the Boolean-only store.
 #include "smt/preprocessing/modelstore.h"
 
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"

@@ -1,5 +1,5 @@
 #include "smt/utils/rusage.h"
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
