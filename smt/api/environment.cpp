@@ -2,6 +2,7 @@
 // models.
 #include "smt/api/environment.h"
 
+#include "smt/api/lemmaoracle.h"
 #include "smt/api/multistream.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/api/trace/capitracer.h"
@@ -114,6 +115,7 @@ Environment::Environment(const Configuration *config, TermManager *shared, bool)
 
 void Environment::construct(const Configuration *config)
 {
+    install_lemma_oracle_solver();
     config_ = *config;
     // Interpolants are read off the unsat proof, and top-level propagation
     // would drop atoms from their groups: a configuration with interpolation
