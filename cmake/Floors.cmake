@@ -58,33 +58,30 @@ zelk_floors(tarvo
   FLOOR tarvo/core/cinit)
 
 zelk_floors(smt
-  FLOOR smt/utils smt/numbers/qnumber
+  FLOOR smt/utils
   FLOOR smt/aig
   FLOOR smt/numbers
   FLOOR smt/terms
   FLOOR smt/printer
   FLOOR smt/termsimplifications
-  FLOOR smt/dpll smt/proof/proof smt/proof/proofsimplifier
+  FLOOR smt/dpll
   FLOOR smt/parser
   FLOOR smt/proof
   FLOOR smt/theory
   FLOOR smt/acdcl
   FLOOR smt/itp
   FLOOR smt/euf
-  FLOOR smt/theory/theorymanager smt/theory/theorymanager_itp smt/theory/theorymanager_model
-        smt/theory/theorymanager_tcomb smt/itp/interpolator smt/itp/interpolator_debug
-  FLOOR smt/arr/arrmodel
-  FLOOR smt/preprocessing smt/bv/adhoccalculators smt/dpll/dpllsmtlibdump
-  FLOOR smt/euf/eqsubstinterpolator
-  FLOOR smt/la smt/laz/lazproof
+  FLOOR smt/combination
+  FLOOR smt/preprocessing
+  FLOOR smt/la
   FLOOR smt/arr
   FLOOR smt/laz
   FLOOR smt/dl
-  FLOOR smt/la/lasolverinterface smt/la/lasolverinterface_check smt/la/lasolverinterface_model
+  FLOOR smt/arith
   FLOOR smt/api
-  FLOOR smt/existelim smt/api/truxutils
+  FLOOR smt/existelim
   FLOOR smt/bv
   FLOOR smt/na
-  FLOOR smt/opt smt/api/smtlib2runner
+  FLOOR smt/opt
   FLOOR smt/fp
-  FLOOR smt/theory/theorysolvers)
+  FLOOR smt/solver)

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ic3smt/ic3types.h"
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <vector>
 

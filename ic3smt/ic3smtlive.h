@@ -19,8 +19,8 @@
 #include "ic3smt/ic3core.h"
 #include "ic3smt/ic3types.h"
 #include "ic3smt/modelmanager.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <memory>
 #include <vector>

@@ -10,9 +10,9 @@
 #include "ic3smt/smtabstractor.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/qnumber.h"
 
 #include <algorithm>
 #include <iostream>

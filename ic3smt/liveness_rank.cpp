@@ -13,10 +13,10 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/qnumber.h"
 
 #include <algorithm>
 #include <iostream>

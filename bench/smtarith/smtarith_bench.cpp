@@ -4,8 +4,8 @@
 //   smtarith_bench [-t SECONDS] [-o KEY=VALUE]... FILE...
 // The answer is sat, unsat, unknown (time limit) or error.
 #include "smt/api/environment.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/theory/theorymanager.h"
 #include "smt/utils/configurationsetter.h"
 #include "smt/utils/terminationtest.h"
 

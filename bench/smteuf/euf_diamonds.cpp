@@ -5,10 +5,10 @@
 // prints "N,answer,seconds,conflicts,decisions,theory_conflicts" on
 // standard output; with -smt2 it writes the same formula as an SMT-LIB 2
 // script instead (for the peer).
+#include "smt/combination/theorymanager.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/theorymanager.h"
 #include "smt/utils/configuration.h"
 
 #include <chrono>

@@ -4,8 +4,8 @@
 //   smtnla_bench [-t SECONDS] FILE...
 // The answer is sat, unsat, unknown (time limit or no new lemma) or error.
 #include "smt/api/environment.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/theory/theorymanager.h"
 #include "smt/utils/terminationtest.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 // and integer forms; the soft-float routines.
 #include "smt/numbers/bvnumber.h"
 #include "smt/numbers/ieeefloat.h"
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 #include "smt/utils/softfloat.h"
 
 #include <benchmark/benchmark.h>

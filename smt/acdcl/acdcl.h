@@ -29,7 +29,7 @@
 #pragma once
 
 #include "base/ScopeGuard.h"
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 #include "smt/utils/logger.h"

@@ -2,6 +2,7 @@
 // models.
 #include "smt/api/environment.h"
 
+#include "smt/api/lemmaoracle.h"
 #include "smt/api/multistream.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/api/trace/capitracer.h"
@@ -13,7 +14,7 @@
 #include "smt/itp/atomclassifier.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/ielocalproofbuilder.h"
-#include "smt/itp/interpolator.h"
+#include "smt/combination/interpolator.h"
 #include "smt/parser/smtlib2parser.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/freecoder.h"
@@ -30,7 +31,7 @@
 #include "smt/terms/termaig.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/utils/configurationsetter.h"
 #include "smt/utils/terminationtest.h"
 
@@ -114,6 +115,7 @@ Environment::Environment(const Configuration *config, TermManager *shared, bool)
 
 void Environment::construct(const Configuration *config)
 {
+    install_lemma_oracle_solver();
     config_ = *config;
     // Interpolants are read off the unsat proof, and top-level propagation
     // would drop atoms from their groups: a configuration with interpolation

@@ -6,11 +6,11 @@
 #include "smt/arr/arrproofs.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/itp/atomclassifier.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/modelcomputer.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/qnumber.h"
 
 #include <algorithm>
 #include <ostream>

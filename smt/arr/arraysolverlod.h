@@ -8,8 +8,8 @@
 // lemma over a fresh witness index, both at registration.
 #pragma once
 
-#include "smt/arr/arrmodel.h"
 #include "smt/euf/eufsolver.h"
+#include "smt/preprocessing/arrmodel.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"

@@ -3,10 +3,10 @@
 
 #include "smt/arr/arrproofs.h"
 #include "smt/dpll/eqitpmap.h"
-#include "smt/euf/eqsubstinterpolator.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/commoninterpolant.h"
 #include "smt/itp/lemmaoracle.h"
+#include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 

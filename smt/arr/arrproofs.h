@@ -4,7 +4,7 @@
 #pragma once
 
 #include "smt/dpll/allsathook.h"
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 
 #include <vector>
 

@@ -9,8 +9,8 @@
 // never asserts anything into the congruence closure.
 #pragma once
 
-#include "smt/arr/arrmodel.h"
 #include "smt/dpll/allsathook.h"
+#include "smt/preprocessing/arrmodel.h"
 // The term hash (hash by id) must be seen before the term maps below.
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"

@@ -14,7 +14,7 @@
 #include "smt/bv/fpbvcombination.h"
 #include "smt/bv/wordclausifier.h"
 #include "smt/dpll/dpllclause.h"
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 

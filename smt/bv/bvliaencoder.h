@@ -8,7 +8,7 @@
 // has to be checked on the bit-vector side.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "smt/dpll/dpllclause.h"
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 
 #include <utility>
 #include <vector>

@@ -4,7 +4,7 @@
 // clause through the reasons of the trail literals involved.
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/proof/proofsimplifier.h"
+#include "smt/dpll/proofsimplifier.h"
 
 #include <ostream>
 

@@ -6,7 +6,7 @@
 // (small sorts, once per term) or two classes coincide (large sorts).
 #pragma once
 
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/exception.h"

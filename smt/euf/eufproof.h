@@ -4,7 +4,7 @@
 // dynamic class. Terms are never owned.
 #pragma once
 
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 
 #include <deque>
 #include <vector>

@@ -2,8 +2,8 @@
 // backtracking and explanations.
 #include "smt/euf/eufsolver.h"
 
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/qnumber.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -19,8 +19,8 @@
 
 #include "smt/dpll/allsathook.h"
 #include "smt/la/termmapper.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "smt/fp/fpbvlazyinterpolator.h"
 
-#include "smt/euf/eqsubstinterpolator.h"
 #include "smt/fp/fpbvlazysolver.h"
 #include "smt/fp/fpicacdclsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/utils/configuration.h"
 
 #include <memory>

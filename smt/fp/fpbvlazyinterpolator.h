@@ -6,7 +6,7 @@
 // and interpolating its refutation.
 #pragma once
 
-#include "smt/itp/interpolator.h"
+#include "smt/combination/interpolator.h"
 #include "smt/utils/exception.h"
 
 #include <string>

@@ -9,9 +9,9 @@
 
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/fpbvcombination.h"
+#include "smt/dpll/proof.h"
 #include "smt/fp/fpbvencoder.h"
 #include "smt/fp/fpbvlazyinterpolator.h"
-#include "smt/proof/proof.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theorysolver.h"

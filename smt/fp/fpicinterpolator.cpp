@@ -1,9 +1,9 @@
 #include "smt/fp/fpicinterpolator.h"
 
 #include "smt/api/trace/smtlib2apitracer.h"
-#include "smt/euf/eqsubstinterpolator.h"
 #include "smt/euf/eufinterpolator.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"

@@ -7,9 +7,9 @@
 // over the hypotheses is tried first.
 #pragma once
 
+#include "smt/combination/interpolator.h"
 #include "smt/euf/eufproof.h"
 #include "smt/fp/fpicproof.h"
-#include "smt/itp/interpolator.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 

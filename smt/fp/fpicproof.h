@@ -9,8 +9,8 @@
 // search ends unsatisfiable, the proof of the empty clause.
 #pragma once
 
+#include "smt/dpll/proof.h"
 #include "smt/fp/fpicdomain.h"
-#include "smt/proof/proof.h"
 #include "smt/utils/hashtable.h"
 
 #include <cstdint>

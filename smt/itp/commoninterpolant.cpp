@@ -4,9 +4,9 @@
 
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/lemmaoracle.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/qnumber.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -3,8 +3,9 @@
 // conflict against the other, each checked before it is given out. The
 // interpolators use it where a proof gives no interpolant of its own; a
 // result is an interpolant by construction. The questions go to private
-// solver environments: the class is defined beside the environment, in
-// smt/api/lemmaoracle.cpp.
+// solver environments, which stand above the interpolators: the
+// environment installs the maker of those solvers (smt/api/lemmaoracle.cpp)
+// when the first environment is made.
 #pragma once
 
 #include <memory>
@@ -14,14 +15,30 @@ namespace trux {
 
 struct Term_;
 class TermManager;
-class Environment;
 
 namespace itp {
 
-class QuestionBudget;
+// The two questions a private solver answers for the oracle; each gets a
+// few seconds. model_values: 0 unsatisfiable, 1 satisfiable (values get the
+// model's value of each term of watch, null where it gives none), -1 no
+// answer. interpolant: an interpolant of a against b as the solver found
+// it, unchecked; null when it finds none.
+class LemmaOracleSolver {
+public:
+    virtual ~LemmaOracleSolver() = default;
+    virtual int model_values(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
+                             std::vector<const Term_ *> &values) = 0;
+    virtual const Term_ *interpolant(const std::vector<const Term_ *> &a, const std::vector<const Term_ *> &b) = 0;
+};
+
+using LemmaOracleSolverMaker = std::unique_ptr<LemmaOracleSolver> (*)(TermManager *mgr);
 
 class LemmaOracle {
 public:
+    // Set by the environment; making an oracle before any is set is an
+    // internal error.
+    static void set_solver_maker(LemmaOracleSolverMaker make);
+
     explicit LemmaOracle(TermManager *mgr);
     ~LemmaOracle();
     LemmaOracle(const LemmaOracle &) = delete;
@@ -49,8 +66,7 @@ public:
 
 private:
     TermManager *mgr;
-    std::unique_ptr<QuestionBudget> budget;
-    std::unique_ptr<Environment> env;
+    std::unique_ptr<LemmaOracleSolver> solver;
 };
 
 } // namespace itp

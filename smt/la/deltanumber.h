@@ -10,7 +10,7 @@
 // Not thread-safe: the pool and the counts are shared by the whole process.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <iosfwd>

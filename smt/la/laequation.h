@@ -8,7 +8,7 @@
 // constant and has no basic variable.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/lemmaoracle.h"
 #include "smt/la/laproof.h"
-#include "smt/laz/lazproof.h"
+#include "smt/la/lazproof.h"
 #include "smt/la/termmapper.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"

@@ -16,7 +16,7 @@
 
 
 #include "smt/utils/rusage.h"
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 

@@ -6,7 +6,7 @@
 
 #include "smt/la/lainterpolator_internal.h"
 #include "smt/la/laproof.h"
-#include "smt/laz/lazproof.h"
+#include "smt/la/lazproof.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/utils/configuration.h"
 

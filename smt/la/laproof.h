@@ -1,14 +1,14 @@
 // Proof nodes of linear arithmetic: hypotheses of bound constraints, Farkas
 // combinations c1*p1 + c2*p2, implied constraints, disequality splits and
 // the theory solver's lemma proofs. Nodes are reference counted (see
-// smt/proof/proof.h); a node owns its coefficients and one reference to each
+// smt/dpll/proof.h); a node owns its coefficients and one reference to each
 // sub-proof.
 #pragma once
 
 #include "smt/dpll/allsathook.h"
+#include "smt/dpll/proof.h"
 #include "smt/la/laequation.h"
-#include "smt/numbers/qnumber.h"
-#include "smt/proof/proof.h"
+#include "smt/utils/qnumber.h"
 
 #include <utility>
 #include <vector>

@@ -21,7 +21,7 @@
 #include "smt/itp/lemmaoracle.h"
 #include "smt/la/lainterpolator_internal.h"
 #include "smt/la/laproof.h"
-#include "smt/laz/lazproof.h"
+#include "smt/la/lazproof.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/terminationtest.h"

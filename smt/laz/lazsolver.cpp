@@ -3,7 +3,7 @@
 #include "smt/laz/lazsolver.h"
 
 #include "smt/la/constraintmapper.h"
-#include "smt/laz/lazproof.h"
+#include "smt/la/lazproof.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"

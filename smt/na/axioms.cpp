@@ -2,7 +2,7 @@
 // rule and the lemma protocols shared by the lemma generators.
 #include "smt/na/axioms.h"
 
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 #include "smt/terms/termmanager.h"
 
 namespace trux {

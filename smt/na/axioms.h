@@ -11,12 +11,12 @@
 #pragma once
 
 #include "smt/dpll/dpllclause.h"
+#include "smt/dpll/proof.h"
 #include "smt/la/termmapper.h"
-#include "smt/numbers/qnumber.h"
-#include "smt/proof/proof.h"
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -4,7 +4,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 #include "smt/preprocessing/normalizer.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"

@@ -16,11 +16,11 @@
 #include "smt/na/nainterpolator.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/na/transcendental.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <map>
 #include <memory>

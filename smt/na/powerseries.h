@@ -7,7 +7,7 @@
 #pragma once
 
 #include "smt/na/rationalapproximator.h"
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <map>
 #include <utility>

@@ -6,8 +6,8 @@
 // large. Expansions and convergents are cached per rational (and order).
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <utility>

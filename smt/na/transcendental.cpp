@@ -5,7 +5,7 @@
 #include "smt/na/transcendental.h"
 
 #include "smt/api/environment.h"
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"

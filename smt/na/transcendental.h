@@ -23,7 +23,7 @@
 #include "smt/na/powerseries.h"
 #include "smt/na/transaxioms.h"
 #include "smt/na/rationalapproximator.h"
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"

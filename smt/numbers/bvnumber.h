@@ -5,7 +5,7 @@
 // so the word paths never touch GMP.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 namespace trux {
 

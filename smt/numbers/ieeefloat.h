@@ -8,8 +8,8 @@
 // Not re-entrant: the integer form uses process-wide scratch integers.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,9 @@
 // cost term with a numeral (the latest optimum or the pivot).
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/opt/objective.h"
 #include "smt/opt/valueoptsearch.h"
+#include "smt/utils/qnumber.h"
 
 #include <vector>
 

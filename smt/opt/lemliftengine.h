@@ -7,9 +7,9 @@
 // asked again; the first assignment the SMT solver accepts is optimal.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/opt/engine.h"
 #include "smt/opt/objective.h"
+#include "smt/utils/qnumber.h"
 
 namespace trux {
 

@@ -8,9 +8,9 @@
 // unsatisfiable assumptions among the soft clauses' labels.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/opt/engine.h"
 #include "smt/opt/objective.h"
+#include "smt/utils/qnumber.h"
 
 #include <algorithm>
 #include <map>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "smt/numbers/ieeefloat.h"
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 namespace trux {
 

@@ -9,8 +9,8 @@
 // "not worse than it" when a model exists, else "worse than it".
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/opt/engine.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstddef>
 #include <functional>

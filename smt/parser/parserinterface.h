@@ -6,8 +6,8 @@
 // text buffer, where the scanner parks one short token text at a time.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/qnumber.h"
 
 #include <istream>
 #include <string>

@@ -3,7 +3,7 @@
 // grammar and scanner.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <string>
 #include <utility>

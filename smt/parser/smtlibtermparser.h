@@ -5,8 +5,8 @@
 // handlers. It owns the name tables of one reading, never a term.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/qnumber.h"
 
 #include <string>
 #include <unordered_map>

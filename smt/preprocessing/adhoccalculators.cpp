@@ -6,7 +6,7 @@
 // model check then reports a model that does not hold).
 #include "smt/preprocessing/modelstore.h"
 
-#include "smt/bv/adhoccalculators.h"
+#include "smt/preprocessing/bvadhoccalculators.h"
 
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/freecoder.h"

@@ -12,7 +12,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 #include "smt/theory/iesimplifier.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/sort.h"
 

@@ -12,13 +12,13 @@
 // value that its arguments' values give it.
 #include "smt/preprocessing/modelstore.h"
 
-#include "smt/arr/arrmodel.h"
+#include "smt/preprocessing/arrmodel.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/modelvalues.h"
 #include "smt/termsimplifications/termsimpl.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/utils/logger.h"
 
 #include <algorithm>

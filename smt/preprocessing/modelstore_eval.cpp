@@ -8,7 +8,7 @@
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
 

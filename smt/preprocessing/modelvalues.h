@@ -6,9 +6,9 @@
 // numerals.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <vector>

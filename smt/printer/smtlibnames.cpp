@@ -4,7 +4,7 @@
 #include "smt/printer/smtlibtermprinter.h"
 
 #include "smt/numbers/ieeefloat.h"
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <cctype>
 #include <cstring>

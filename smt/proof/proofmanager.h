@@ -5,7 +5,7 @@
 // parents, so a child's id is smaller than its parent's.
 #pragma once
 
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 #include "smt/utils/hashtable.h"
 
 #include <cstdint>

@@ -13,13 +13,13 @@
 #pragma once
 
 #include "smt/numbers/ieeefloat.h"
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termbank.h"
 #include "smt/terms/typeuniverse.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -5,8 +5,8 @@
 // equivalent to the application it is given and never null.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/stdtermsimplifier.h"
+#include "smt/utils/qnumber.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 // queues, so that order is kept while flush is still delivering.
 #pragma once
 
-#include "smt/proof/proof.h"
+#include "smt/dpll/proof.h"
 
 #include <cstddef>
 #include <utility>

@@ -6,7 +6,7 @@
 // and read by the engines.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <string>
 #include <vector>

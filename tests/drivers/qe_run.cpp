@@ -10,9 +10,9 @@
 // over the remaining constants). Exit status 0, 1 when the file cannot be
 // read or elimination fails, 2 for a wrong command line.
 #include "smt/api/environment.h"
-#include "smt/api/smtlib2runner.h"
 #include "smt/existelim/existelim.h"
 #include "smt/printer/smtlibtermprinter.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 // bv_opt_engine, fp_opt_engine, pb_sum_encoding, pb_circuit_size_limit.
 // Exit status 0 unless the file cannot be read (1) or the command line is
 // wrong (2).
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
 

@@ -3,7 +3,7 @@
 // Every input must end in answers or reported errors: a crash, hang or
 // leak is a fault.
 // Built by tests/fuzz/build_smtlib2_fuzz.sh (clang, not part of the default build).
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 
 #include <cstdint>
 #include <sstream>

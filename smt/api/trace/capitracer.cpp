@@ -2,11 +2,11 @@
 // statements in id order, one statement group per call, footer.
 #include "smt/api/trace/capitracer.h"
 
-#include "smt/numbers/qnumber.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/typeuniverse.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
+#include "smt/utils/qnumber.h"
 #include "smt/utils/sort.h"
 
 #include <ctime>

@@ -1,7 +1,7 @@
 // Array scripts through the reader and a solver environment, in every
 // array mode: answers, and printed models checked by solving the formula
 // again with every symbol defined by the model.
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
 

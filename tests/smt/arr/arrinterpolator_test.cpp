@@ -12,7 +12,7 @@
 // to a witness placed on the other side, and a sub-proof with an input
 // clause. Every interpolant must name common symbols only and is checked
 // with z3 (A and not I, I and B both unsatisfiable).
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
 

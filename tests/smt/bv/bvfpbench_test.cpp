@@ -5,7 +5,7 @@
 // each assertion true when evaluated. The largest files are left to the
 // benchmark script.
 #include "smt/api/environment.h"
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 

@@ -2,12 +2,12 @@
 // backtrack points, the lazy solver's handling of atoms whose bits are
 // constants and of conflicts, the eager solver's unit lemmas and refusals,
 // the FP/BV hub's trail.
-#include "smt/api/smtlib2runner.h"
 #include "smt/bv/atommap.h"
 #include "smt/bv/bveagerinterface.h"
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 

@@ -4,11 +4,11 @@
 // must resolve on a literal present with opposite signs, theory lemmas must
 // be valid by the naive congruence closure) and the proof of
 // unsatisfiability must end in the empty clause.
+#include "smt/combination/theorymanager.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/theorymanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/dpll/cnfsupport.h"
 #include "tests/smt/euf/eufreference.h"

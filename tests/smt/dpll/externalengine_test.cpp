@@ -5,9 +5,9 @@
 // callback state defers backtracks requested inside a check.
 #include "smt/dpll/externaldpllenginehook.h"
 
+#include "smt/combination/theorymanager.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/theorymanager.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // every satisfiable answer's model makes the formula true. Also a few
 // scripts: rounding-mode variables, NaN and signed zeros in models.
 #include "smt/api/environment.h"
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"

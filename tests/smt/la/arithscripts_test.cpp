@@ -4,7 +4,7 @@
 // integer/real problems whose integer part is refuted by eliminating the
 // rational variables of equalities, and integer problems that need
 // branching.
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "smt/la/lainterpolator.h"
 #include "smt/la/laproof.h"
 #include "smt/la/termmapper.h"
-#include "smt/laz/lazproof.h"
+#include "smt/la/lazproof.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"

@@ -3,6 +3,7 @@
 // to floor(s/2) (or its ceiling) on A's side; the two halves' proofs must
 // interpolate, and z3 checks both partial interpolants against their
 // lemmas' A and B parts.
+#include "smt/api/lemmaoracle.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/itp/atomclassifier.h"
@@ -21,6 +22,10 @@
 namespace trux {
 namespace la {
 namespace {
+
+// The splitter asks the lemma oracle, whose solvers the environment gives;
+// these tests drive the splitter without one.
+const bool oracle_ready = (install_lemma_oracle_solver(), true);
 
 TEST(LaSplitMixed, FractionalCommonTermOfAnIntegerDisequality)
 {

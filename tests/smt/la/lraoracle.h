@@ -4,7 +4,7 @@
 // variables and constraints.
 #pragma once
 
-#include "smt/numbers/qnumber.h"
+#include "smt/utils/qnumber.h"
 
 #include <map>
 #include <vector>

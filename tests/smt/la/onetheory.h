@@ -5,9 +5,9 @@
 // model.
 #pragma once
 
+#include "smt/arith/lasolverinterface.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/dplltheory.h"
-#include "smt/la/lasolverinterface.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 

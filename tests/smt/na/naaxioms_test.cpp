@@ -3,7 +3,7 @@
 // linear model evaluator on numerals, the statistics of a fresh solver, and
 // interpolation and proof generation through the environment.
 #include "smt/api/environment.h"
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 #include "smt/na/axioms.h"
 #include "smt/na/nainterpolator.h"
 #include "smt/na/nasolverinterface.h"

@@ -6,11 +6,11 @@
 // products, and the refusal of the transcendental functions other than
 // exp, sin and pi.
 #include "smt/api/environment.h"
-#include "smt/api/smtlib2runner.h"
 #include "smt/api/theoryregistry.h"
-#include "smt/la/lasolverinterface.h"
+#include "smt/arith/lasolverinterface.h"
 #include "smt/na/nasolverinterface.h"
 #include "smt/na/rationalapproximator.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"

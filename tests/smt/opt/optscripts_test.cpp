@@ -2,7 +2,7 @@
 // integer and bit-vector objectives (attained, strict and unbounded),
 // MaxSMT by the arithmetic search and by maximum resolution, lexicographic
 // optima, a Pareto front enumerated one point per check, and errors.
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>

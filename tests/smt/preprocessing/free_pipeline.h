@@ -13,7 +13,7 @@
 #include "smt/terms/polaritychecker.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/utils/configuration.h"
 
 #include <string>

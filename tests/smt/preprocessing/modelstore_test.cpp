@@ -4,7 +4,7 @@
 // true). Plus the representative rules and the Boolean-only store.
 #include "smt/preprocessing/modelstore.h"
 
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
@@ -14,7 +14,7 @@
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 

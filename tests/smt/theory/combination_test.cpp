@@ -2,7 +2,7 @@
 // order theory plugged in at index 1 (tests/smt/theory/ordersolver.h).
 // Interface terms, interface equalities from model disagreements,
 // equalities travelling through the hub, and answers against z3.
-#include "smt/theory/theorymanager.h"
+#include "smt/combination/theorymanager.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"

@@ -4,7 +4,7 @@
 // has to end unknown), and model values of terms that only one theory
 // knows under that policy; and interface equalities found by model values
 // (more than 500 candidates) without equality propagation.
-#include "smt/api/smtlib2runner.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // SMT-LIB 2 script reader gives the same check answers, in the same order.
 // Plus the texts of the header, groups and queries.
 #include "smt/api/environment.h"
-#include "smt/api/smtlib2runner.h"
 #include "smt/api/trace/smtlib2apitracer.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 

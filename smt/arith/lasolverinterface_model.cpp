@@ -1,0 +1,347 @@
+// LA theory solver: models and values, equality in the model, alien and
+// interface terms, queueing of equality splits, leaving EUF-fragment mode,
+// statistics and the optimisation hooks.
+#include "smt/arith/lasolverinterface.h"
+
+#include "smt/dl/dlsolver.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/terms/polaritychecker.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace trux {
+
+namespace {
+
+class IntVarTest : public la::IntVarPredicate {
+public:
+    IntVarTest(const TermManager *m, const la::LinearTermMapper *mp) : mgr_(m), mapper_(mp) {}
+    bool operator()(int v) const override
+    {
+        const Term_ *t = mapper_->term(v);
+        return t && t->symbol->get_output_type() == mgr_->int_type;
+    }
+
+private:
+    const TermManager *mgr_;
+    const la::LinearTermMapper *mapper_;
+};
+
+} // namespace
+
+bool LaSolverInterface::model_value(int var, QNumber *out)
+{
+    if (dl_solver_) {
+        *out = dl_model_.has(var) ? dl_model_.get(var) : QNumber(0L);
+        return true;
+    }
+    if (laz_solver_ && laz_solver_->integral_state() != 0) return laz_solver_->get_model_value(var, out);
+    return la_solver_->get_value(var, out);
+}
+
+bool LaSolverInterface::abstract_value(int var, la::DNumber *out)
+{
+    if (dl_solver_) {
+        *out = dl_solver_->potential(var) - dl_solver_->potential(0);
+        return true;
+    }
+    if (laz_solver_) return laz_solver_->get_abstract_model_value(var, out);
+    return la_solver_->get_abstract_value(var, out);
+}
+
+void LaSolverInterface::build_model()
+{
+    if (euf_fragment_) return;
+    if (dl_solver_) {
+        std::vector<std::pair<int, QNumber>> values;
+        dl_solver_->model_values(values);
+        dl_model_.clear();
+        for (auto &p : values) dl_model_[p.first] = p.second;
+        return;
+    }
+    if (laz_solver_ && laz_solver_->integral_state() != 0) {
+        laz_solver_->build_model(model_eqs_);
+    } else {
+        la_solver_->build_model(model_eqs_);
+    }
+}
+
+const Term_ *LaSolverInterface::number_term(const QNumber &q)
+{
+    return term_manager->make_number(q);
+}
+
+const Term_ *LaSolverInterface::get_model_value(const Term_ *t)
+{
+    if (euf_fragment_ || !is_arith(t)) return nullptr;
+    int v = mapper_.variable(t, true);
+    if (v == 0) return do_eval_model(t);
+    QNumber q;
+    if (!model_value(v, &q)) q = QNumber(0L);
+    return number_term(q);
+}
+
+const Term_ *LaSolverInterface::do_eval_model(const Term_ *t)
+{
+    la::LinearTerm lt;
+    if (!mapper_.get_linear(t, lt)) return nullptr;
+    QNumber v = -lt.constant;
+    for (const la::Equation::VarCoeff &vc : lt.eq) {
+        QNumber x;
+        if (model_value(vc.var, &x)) v += vc.coeff * x;
+    }
+    return number_term(v);
+}
+
+void LaSolverInterface::build_abstract_model()
+{
+    model_eqs_.clear();
+    if (euf_fragment_ || dl_solver_) return;
+    model_frozen_ = last_check_ok_ && pending_.empty();
+    // The model mutation moves values within the asserted bounds only: the
+    // delayed alien equalities, which the last full check asserted for its
+    // own duration, are asserted again while it runs, or it would separate
+    // terms that those equalities keep equal. The simplex alone holds them;
+    // its assignment is left as the mutation made it.
+    size_t held = 0;
+    bool held_ok = true;
+    for (int c : delayed_alien_) {
+        if (c == -1) continue;
+        ++held;
+        if (!la_solver_->push_constraint(c)) {
+            held_ok = false;
+            break;
+        }
+    }
+    if (held_ok) {
+        if (laz_solver_ && laz_solver_->integral_state() != 0) {
+            laz_solver_->build_abstract_model(interface_terms_);
+        } else if (!la_solver_->interface_vars_.empty()) {
+            la_solver_->do_model_mutation(IntVarTest(term_manager, &mapper_));
+            la_solver_->adjust_model_for_disequalities();
+        }
+    }
+    for (size_t i = 0; i < held; ++i) la_solver_->pop_constraint();
+}
+
+lbool LaSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
+{
+    if (euf_fragment_) return l_Undef;
+    int va = mapper_.variable(a, true), vb = mapper_.variable(b, true);
+    if (va && vb) {
+        if (dl_solver_) return la::cmp(dl_solver_->potential(va), dl_solver_->potential(vb), true) == 0 ? l_True : l_False;
+        // A variable that the assignment does not cover (one that occurs
+        // only under uninterpreted functions) takes the value 0 in the
+        // concrete model (get_model_value): compare it as 0 here too, or
+        // two such terms, or one and a term at 0, would end up equal in
+        // the model while EUF keeps their classes, and their applications,
+        // apart.
+        la::DNumber x, y;
+        bool hx = abstract_value(va, &x), hy = abstract_value(vb, &y);
+        if (!hx || !hy) {
+            return la::cmp(hx ? x : la::DNumber(), hy ? y : la::DNumber(), true) == 0 ? l_True : l_False;
+        }
+        bool eq = laz_solver_ ? laz_solver_->equal_in_model(va, vb) : la_solver_->are_equal(va, vb);
+        return eq ? l_True : l_False;
+    }
+    if (!is_arith(a)) return l_Undef;
+    const Term_ *e = term_manager->make_equal(a, b);
+    if (e == term_manager->true_term) return l_True;
+    if (e == term_manager->false_term) return l_False;
+    la::LinearTerm lt;
+    if (!mapper_.get_linear(e, lt)) return l_True;
+    la::DNumber s;
+    for (const la::Equation::VarCoeff &vc : lt.eq) {
+        la::DNumber x;
+        if (!abstract_value(vc.var, &x)) return l_True;
+        s += x * vc.coeff;
+    }
+    if (la::cmp(s, la::DNumber(lt.constant, 0), true) == 0) return l_True;
+    la::Equation eq = lt.eq;
+    eq.set_const(-lt.constant);
+    model_eqs_.push_back(eq);
+    return l_False;
+}
+
+bool LaSolverInterface::is_alien(const Term_ *t)
+{
+    const Symbol *s = t->symbol;
+    if (s == term_manager->leq_rat_symbol || s == term_manager->leq_int_symbol) return false;
+    if (term_manager->is_equality(s)) {
+        if (is_alien(t->children[0])) return true;
+        return is_alien(t->children[1]);
+    }
+    if (!is_arith(t)) return !term_manager->is_int_modular_congruence(s);
+    if (term_manager->is_term_ite(s) || term_manager->is_constant(s)) return false;
+    if (term_manager->is_uninterpreted_function(s)) return true;
+    SymbolTag::tag tag = term_manager->get_tag(s);
+    return tag == SymbolTag::ARRAY_READ || tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::LOG;
+}
+
+void LaSolverInterface::notify_interface_term(const Term_ *t)
+{
+    if (!is_arith(t)) return;
+    leave_dl_mode();
+    ensure_mapped(t);
+    SymbolTag::tag tag = term_manager->get_tag(t->symbol);
+    bool number = term_manager->is_number(t->symbol);
+    if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES && !number)
+        la_solver_->interface_vars_.insert(mapper_.variable(t, false));
+    interface_terms_.insert(t);
+    if (euf_fragment_ && !number) {
+        euf_fragment_ = false;
+        push_euf_fragment();
+    }
+}
+
+void LaSolverInterface::retract_interface_term(const Term_ *t)
+{
+    interface_terms_.erase(t);
+}
+
+bool LaSolverInterface::is_interesting_interface_equality(const Term_ *a, const Term_ *b)
+{
+    if (!is_arith(a)) return false;
+    auto unary_uf = [this](const Term_ *t) {
+        return term_manager->is_uninterpreted_function(t->symbol) && t->symbol->arity == 1;
+    };
+    bool na = term_manager->is_number(a->symbol), nb = term_manager->is_number(b->symbol);
+    return (na && unary_uf(b)) || (nb && unary_uf(a));
+}
+
+void LaSolverInterface::check_split_eqs()
+{
+    bool queued = false;
+    for (auto it = split_info_.begin(); it != split_info_.end(); ++it) {
+        if ((it->second & 3u) != 3u) continue;
+        if (polarity_only_positive(it->first)) continue;
+        eqs_to_split_.push_back(it->first);
+        it->second &= ~SplitInfo(2);
+        queued = true;
+    }
+    if (queued || !has_int_ || !config_->laz_enabled) return;
+    // With "theory.la.interpolation_laz_split_mixed_eq" on every candidate
+    // becomes a split equality now. With it off an equality mixed between
+    // the interpolation partitions stays unsplit while it is not assumed
+    // false: its negation is a disequality, which the simplex keeps apart
+    // over the rationals only, so an integral assignment may still give its
+    // two sides one value, and answering consistent on it would be wrong.
+    // New split equalities are queued at once: this check answers
+    // consistent, and the next complete check may keep the model without
+    // looking at the split equalities again.
+    size_t kept = 0;
+    for (const Term_ *a : split_candidates_) {
+        if (!config_->interpolation_laz_split_mixed_eq && classifier && classifier->term_is_mixed(a) &&
+            !asserted_false(a)) {
+            split_candidates_[kept++] = a;
+            continue;
+        }
+        SplitInfo &info = split_info_[a];
+        info = 3;
+        if (polarity_only_positive(a)) continue;
+        eqs_to_split_.push_back(a);
+        info &= ~SplitInfo(2);
+    }
+    split_candidates_.resize(kept);
+}
+
+bool LaSolverInterface::asserted_false(const Term_ *eq) const
+{
+    int nid = mapper_.lit_to_constraint(TheoryLit(eq, true));
+    if (nid == 0) return false;
+    const std::vector<int> &d = la_solver_->diseqs_;
+    return std::find(d.begin(), d.end(), nid) != d.end();
+}
+
+void LaSolverInterface::push_euf_fragment()
+{
+    while (!euf_queue_.empty()) {
+        int c = euf_queue_.front();
+        euf_queue_.pop_front();
+        if (c == -1) {
+            new_decision_level();
+            continue;
+        }
+        ++num_pushed_;
+        la_solver_->push_constraint(c);
+        if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
+        if (dl_solver_) dl_solver_->push_constraint(c);
+    }
+    euf_levels_ = 0;
+    if (split_info_.size() == 0) return;
+    for (auto &p : told_atoms_) {
+        auto si = split_info_.find(p.first);
+        if (si == split_info_.end() || (si->second & 3u) != 3u) continue;
+        if (polarity_only_positive(p.first)) continue;
+        eqs_to_split_.push_back(p.first);
+        si->second &= ~SplitInfo(2);
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_stats() const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    out.emplace_back("num equalities split", std::to_string(num_eqs_split_));
+    out.emplace_back("num box splits", std::to_string(num_box_lemmas_));
+    la_solver_->get_stats(out);
+    if (laz_solver_) laz_solver_->get_stats(out);
+    if (dl_solver_) dl_solver_->get_stats(out);
+    if (dl_retired_) dl_retired_->get_stats(out);
+    return out;
+}
+
+void LaSolverInterface::print_extra_stats(std::ostream &out) const
+{
+    la_solver_->print_stats(out);
+    if (dl_solver_) dl_solver_->print_stats(out);
+}
+
+bool LaSolverInterface::optimization_set(opt::OptSearch *)
+{
+    opt_var_ = -1;
+    return false;
+}
+
+bool LaSolverInterface::optimization_unset()
+{
+    opt_var_ = -1;
+    la_solver_->optimization_unset();
+    if (laz_solver_) laz_solver_->optimization_unset();
+    return true;
+}
+
+bool LaSolverInterface::optimization_store_optimum()
+{
+    return false;
+}
+
+bool LaSolverInterface::check_nonlinear_model()
+{
+    build_model();
+    for (int v : mapper_.nonlinear_vars_) {
+        const Term_ *t = mapper_.term(v);
+        if (!t || t->arity() != 2) continue;
+        const Term_ *m = get_model_value(t);
+        const Term_ *a = get_model_value(t->children[0]);
+        const Term_ *b = get_model_value(t->children[1]);
+        if (!m || !a || !b) continue;
+        QNumber qa, qb, qm;
+        term_manager->is_number(a->symbol, &qa);
+        term_manager->is_number(b->symbol, &qb);
+        term_manager->is_number(m->symbol, &qm);
+        if (qa * qb != qm) {
+            if (logger->verbosity() >= 2 && logger->section_enabled("LA"))
+                (*logger)("LA") << loglevel(2) << "LA - " << "eval_nonlinear: evaluation of " << t->to_shallow_str()
+                                << " gives " << (qa * qb).to_str() << ", but expected is " << m->to_shallow_str()
+                                << endlog;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace trux

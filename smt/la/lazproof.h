@@ -1,0 +1,84 @@
+// Proof nodes of the integer layer: branch-and-bound lemmas, integer
+// conflicts, equality-elimination conflicts, internal branch-and-bound
+// splits and tightened hypotheses. Reference counted like every proof node.
+#pragma once
+
+#include "smt/dpll/allsathook.h"
+#include "smt/dpll/proof.h"
+#include "smt/la/laproof.h"
+#include "smt/la/termmapper.h"
+#include "smt/utils/qnumber.h"
+
+#include <vector>
+
+namespace trux {
+namespace laz {
+
+// A branch-and-bound clause of two or three literals.
+class LaZBBLemma : public proof::Proof {
+public:
+    // lit3 is the undefined literal for a two-literal clause.
+    LaZBBLemma(TheoryLit a, TheoryLit b, TheoryLit c) : lit1(a), lit2(b), lit3(c) {}
+    TheoryLit lit1, lit2, lit3;
+};
+
+// An integer conflict over the listed constraints.
+class LaZConflict : public proof::Proof {
+public:
+    explicit LaZConflict(const std::vector<int> &c) : constraints(c) {}
+    std::vector<int> constraints;
+};
+
+// Integer equalities whose combination with these multipliers has integer
+// coefficients whose gcd does not divide its constant. An equality that
+// stands for two bounds is listed as the bound whose summand (read as
+// E >= 0) is the multiplied equality, then the other bound with multiplier
+// 0; pairs gives for each entry the index of its other bound, -1 for an
+// ordinary equality (empty: no such pair).
+class LaZEqSubProof : public proof::Proof {
+public:
+    LaZEqSubProof(const std::vector<int> &c, const std::vector<QNumber> &k, const std::vector<int> &p = {})
+        : constraints(c), coeffs(k), pairs(p)
+    {
+    }
+    std::vector<int> constraints;
+    std::vector<QNumber> coeffs;
+    std::vector<int> pairs;
+};
+
+// Two branch constraints that split the integers, each refuted by its proof.
+class LaZInternalBBProof : public proof::Proof {
+public:
+    LaZInternalBBProof(proof::Proof *a, proof::Proof *b, int c1, int c2, const la::LinearTerm &t1,
+                       const la::LinearTerm &t2)
+        : proof1(proof::share(a)), proof2(proof::share(b)), constraint1(c1), constraint2(c2),
+          term1(t1), term2(t2)
+    {
+    }
+    ~LaZInternalBBProof() override
+    {
+        proof::release(proof1);
+        proof::release(proof2);
+    }
+    proof::Proof *proof1;
+    proof::Proof *proof2;
+    int constraint1;
+    int constraint2;
+    la::LinearTerm term1;
+    la::LinearTerm term2;
+};
+
+// A hypothesis on a tightened constraint: the substituted equalities with
+// their multipliers, then the constraint that was tightened. An equality
+// that stands for two bounds is listed as the bound the sum uses, with a
+// positive multiplier, then the other bound with multiplier 0.
+class LaZTighteningProof : public la::LaProof {
+public:
+    std::vector<int> constraints;
+    std::vector<QNumber> coeffs; // one per equality, of any sign
+    QNumber divisor;             // 0: no division
+    int tight_var = 0;           // fresh variable index of this step
+};
+
+} // namespace laz
+} // namespace trux

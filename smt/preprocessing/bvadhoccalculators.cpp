@@ -1,0 +1,344 @@
+#include "smt/preprocessing/bvadhoccalculators.h"
+
+#include "smt/numbers/bvnumber.h"
+#include "smt/preprocessing/freecoder.h"
+#include "smt/terms/termmanager.h"
+#include "smt/termsimplifications/termsimpl.h"
+#include "smt/utils/logger.h"
+
+namespace trux {
+namespace adhoccalculator {
+
+namespace {
+const char *const E1 = "Error: term is not free, cannot compute model!";
+const char *const NO_VALUE = "We cannot find a value for this atom!";
+} // namespace
+
+QNumber twos_complement(const QNumber &n, unsigned long w)
+{
+    QNumber M = BVNumber::pow2(w);
+    if (n >= M) return n - M;
+    if (n < QNumber(0)) return n + M;
+    return n;
+}
+
+bool BvAdHocCalculator::classify(const Term_ *&a, const Term_ *t)
+{
+    const Term_ *n = store->get_normalized(a);
+    if (store->is_good_model_value(n)) {
+        a = n;
+        return false;
+    }
+    if (is_free(a, t)) return true;
+    int32_t counter = 0;
+    store->assign_free_constants(n, &counter);
+    a = store->get_normalized(a);
+    return false;
+}
+
+void BvAdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
+{
+    store->log(2) << "calculated adhoc " << a->to_shallow_str() << " := " << value->to_shallow_str() << " .."
+                  << endlog;
+    set(a, value);
+}
+
+void BvAdHocCalculator::not_free() const { throw error(E1); }
+
+QNumber BvAdHocCalculator::value_of(const Term_ *v) const
+{
+    QNumber q(0);
+    mgr->is_number(v->symbol, &q);
+    return q;
+}
+
+unsigned long BvAdHocCalculator::width_of(const Term_ *t) const
+{
+    unsigned long w = 0;
+    mgr->is_bv_type(t->symbol->get_output_type(), &w);
+    return w;
+}
+
+const Term_ *BvAdHocCalculator::bv(const QNumber &n, unsigned long w) const { return mgr->make_bv_number(n, w); }
+
+namespace {
+
+using Args = std::vector<const Term_ *>;
+
+template <class Simpl>
+const Term_ *fold(TermManager *mgr, const Symbol *s, const Args &args)
+{
+    Simpl f;
+    return f(mgr, s, args);
+}
+
+// Structural and bit-wise operators.
+class StructCalculator : public BvAdHocCalculator {
+public:
+    StructCalculator(TermManager *m, ModelStore *s, FreeCoder *c, SymbolTag::tag t) : BvAdHocCalculator(m, s, c), tag(t) {}
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        unsigned long w = width_of(t);
+        QNumber V = value_of(value);
+        const Term_ *x = t->children[0];
+        const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
+        const Term_ *ox = x, *oy = y;
+        bool fx = classify(x, t);
+        bool fy = y ? classify(y, t) : false;
+        switch (tag) {
+        case SymbolTag::BV_NOT:
+            if (!fx) not_free();
+            calculated_value(ox, fold<termsimpl::BVNotSimpl>(mgr, mgr->make_bv_not_symbol(w), {value}));
+            return;
+        case SymbolTag::BV_NEG:
+            if (!fx) not_free();
+            calculated_value(ox, fold<termsimpl::BVNegSimpl>(mgr, mgr->make_bv_neg_symbol(w), {value}));
+            return;
+        case SymbolTag::BV_AND:
+        case SymbolTag::BV_OR:
+            if (!fx || !fy) not_free();
+            calculated_value(ox, bv(V, w));
+            calculated_value(oy, bv(V, w));
+            return;
+        case SymbolTag::BV_XOR:
+            if (fx && fy) {
+                calculated_value(ox, bv(V, w));
+                calculated_value(oy, bv(0, w));
+            } else if (fx) {
+                calculated_value(ox, fold<termsimpl::BVXorSimpl>(mgr, mgr->make_bv_xor_symbol(w), {value, y}));
+            } else if (fy) {
+                calculated_value(oy, fold<termsimpl::BVXorSimpl>(mgr, mgr->make_bv_xor_symbol(w), {value, x}));
+            } else {
+                not_free();
+            }
+            return;
+        case SymbolTag::BV_CONCAT: {
+            if (!fx || !fy) not_free();
+            unsigned long w1 = 0, w2 = 0;
+            mgr->is_bv_concat(t->symbol, &w1, &w2);
+            calculated_value(ox, fold<termsimpl::BVSelectSimpl>(mgr, mgr->make_bv_extract_symbol(w1 + w2 - 1, w2, w1 + w2),
+                                                                {value}));
+            calculated_value(oy, fold<termsimpl::BVSelectSimpl>(mgr, mgr->make_bv_extract_symbol(w2 - 1, 0, w1 + w2),
+                                                                {value}));
+            return;
+        }
+        case SymbolTag::BV_EXTRACT: {
+            if (!fx) not_free();
+            unsigned long msb = 0, lsb = 0, n = 0;
+            mgr->is_bv_extract(t->symbol, &msb, &lsb, &n);
+            unsigned long len = msb - lsb + 1;
+            const Term_ *r = bv(V, len);
+            if (lsb > 0)
+                r = fold<termsimpl::BVConcatSimpl>(mgr, mgr->make_bv_concat_symbol(len, lsb), {r, bv(0, lsb)});
+            if (lsb + len < n)
+                r = fold<termsimpl::BVZextSimpl>(mgr, mgr->make_bv_zero_extend_symbol(n - lsb - len, lsb + len), {r});
+            calculated_value(ox, r);
+            return;
+        }
+        case SymbolTag::BV_ROL:
+        case SymbolTag::BV_ROR: {
+            if (!fx) not_free();
+            unsigned long k = 0, ww = 0;
+            if (tag == SymbolTag::BV_ROL) {
+                mgr->is_bv_rotate_left(t->symbol, &k, &ww);
+                calculated_value(ox, fold<termsimpl::BVRorSimpl>(mgr, mgr->make_bv_rotate_right_symbol(k, ww), {value}));
+            } else {
+                mgr->is_bv_rotate_right(t->symbol, &k, &ww);
+                calculated_value(ox, fold<termsimpl::BVRolSimpl>(mgr, mgr->make_bv_rotate_left_symbol(k, ww), {value}));
+            }
+            return;
+        }
+        case SymbolTag::BV_LSHL:
+        case SymbolTag::BV_LSHR:
+        case SymbolTag::BV_ASHR:
+            if (!fx || !fy) not_free();
+            calculated_value(ox, bv(V, w));
+            calculated_value(oy, bv(0, w));
+            return;
+        case SymbolTag::BV_UDIV:
+        case SymbolTag::BV_SDIV:
+            if (!fx || !fy) not_free();
+            calculated_value(ox, bv(V, w));
+            calculated_value(oy, bv(1, w));
+            return;
+        default:
+            throw error("Should not be called is never free!");
+        }
+    }
+
+private:
+    SymbolTag::tag tag;
+};
+
+// Arithmetic: bvcomp, addition, subtraction, multiplication.
+class ArithCalculator : public BvAdHocCalculator {
+public:
+    ArithCalculator(TermManager *m, ModelStore *s, FreeCoder *c, SymbolTag::tag t) : BvAdHocCalculator(m, s, c), tag(t) {}
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        QNumber V = value_of(value);
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = classify(x, t), fy = classify(y, t);
+        unsigned long w = tag == SymbolTag::BV_COMP ? width_of(ox) : width_of(t);
+        switch (tag) {
+        case SymbolTag::BV_COMP: {
+            bool eq = V == QNumber(1);
+            if (fx && fy) {
+                calculated_value(ox, bv(eq ? 0 : 1, w));
+                calculated_value(oy, bv(0, w));
+            } else if (fx || fy) {
+                const Term_ *f = fx ? ox : oy, *c = fx ? y : x;
+                calculated_value(f, eq ? c : fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {c, bv(1, w)}));
+            } else {
+                not_free();
+            }
+            return;
+        }
+        case SymbolTag::BV_ADD:
+            if (fx && fy) {
+                calculated_value(ox, bv(V, w));
+                calculated_value(oy, bv(0, w));
+            } else if (fx) {
+                calculated_value(ox, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, y}));
+            } else if (fy) {
+                calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, x}));
+            } else {
+                throw error("term was not free..\n");
+            }
+            return;
+        case SymbolTag::BV_SUB:
+            if (fx && fy) {
+                calculated_value(ox, bv(V, w));
+                calculated_value(oy, bv(0, w));
+            } else if (fy) {
+                calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {x, value}));
+            } else if (fx) {
+                calculated_value(ox, fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {y, value}));
+            } else {
+                not_free();
+            }
+            return;
+        default: { // multiplication
+            if (!fx && !fy) not_free();
+            if (fx && fy) {
+                calculated_value(ox, bv(V, w));
+                calculated_value(oy, bv(1, w));
+                return;
+            }
+            const Term_ *f = fx ? ox : oy;
+            QNumber C = value_of(fx ? y : x);
+            if ((C * QNumber(1, 2)).is_integer()) throw error(NO_VALUE);
+            QNumber M = BVNumber::pow2(w);
+            // Extended Euclid: t0 * C = 1 (mod M).
+            QNumber r0 = M, r1 = C, t0(0), t1(1);
+            while (!r1.is_zero()) {
+                QNumber q = (r0 / r1).floor();
+                QNumber r2 = r0 - q * r1, t2 = t0 - q * t1;
+                r0 = r1;
+                r1 = r2;
+                t0 = t1;
+                t1 = t2;
+            }
+            if (t0 < QNumber(0)) t0 += M;
+            QNumber qq, rr;
+            (t0 * V).divmod(M, qq, rr);
+            calculated_value(f, bv(rr, w));
+            return;
+        }
+        }
+    }
+
+private:
+    SymbolTag::tag tag;
+};
+
+// The orderings; less-or-equal through less-than of the swapped operands.
+class OrderCalculator : public BvAdHocCalculator {
+public:
+    OrderCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed, bool strict)
+        : BvAdHocCalculator(m, s, c), is_signed(is_signed), strict(strict)
+    {
+    }
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        bool v = value->symbol == mgr->true_symbol;
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = classify(x, t), fy = classify(y, t);
+        if (!fx && !fy) not_free();
+        unsigned long w = width_of(ox);
+        // x <= y holds exactly when y < x does not. The swapped comparison
+        // is solved on the classified operands as they are: a term made of
+        // them could fold (0 <u x becomes a disequality) and would no
+        // longer be a comparison.
+        if (strict)
+            less(ox, x, fx, oy, y, fy, v, w);
+        else
+            less(oy, y, fy, ox, x, fx, !v, w);
+    }
+
+private:
+    // Gives the free operands of x < y values under which it is v; o* are
+    // the operands as written, x and y their values when not free.
+    void less(const Term_ *ox, const Term_ *x, bool fx, const Term_ *oy, const Term_ *y, bool fy, bool v,
+              unsigned long w)
+    {
+        if (fx && fy) {
+            if (is_signed && w == 1) {
+                calculated_value(ox, bv(v ? 1 : 0, 1));
+                calculated_value(oy, bv(0, 1));
+            } else {
+                calculated_value(ox, bv(0, w));
+                calculated_value(oy, bv(v ? 1 : 0, w));
+            }
+            return;
+        }
+        QNumber M = BVNumber::pow2(w);
+        if (fx) {
+            QNumber Y = value_of(y);
+            if (!v) {
+                calculated_value(ox, bv(Y, w));
+                return;
+            }
+            if (is_signed ? Y == BVNumber::pow2(w - 1) : Y.is_zero()) throw error(NO_VALUE);
+            calculated_value(ox, bv(is_signed ? twos_complement(Y - QNumber(1), w) : Y - QNumber(1), w));
+            return;
+        }
+        QNumber X = value_of(x);
+        if (!v) {
+            calculated_value(oy, bv(X, w));
+            return;
+        }
+        if (is_signed ? X == BVNumber::pow2(w - 1) - QNumber(1) : X == M - QNumber(1)) throw error(NO_VALUE);
+        calculated_value(oy, bv(is_signed ? twos_complement(X + QNumber(1), w) : X + QNumber(1), w));
+    }
+
+    bool is_signed, strict;
+};
+
+} // namespace
+} // namespace adhoccalculator
+
+void register_bv_ad_hoc_rules(ModelStore *store, TermManager *mgr, FreeCoder *coder)
+{
+    using namespace adhoccalculator;
+    for (int tag = SymbolTag::BV_CONCAT; tag <= SymbolTag::BV_SEXT; ++tag) {
+        SymbolTag::tag t = static_cast<SymbolTag::tag>(tag);
+        AdHocCalculator *c;
+        switch (t) {
+        case SymbolTag::BV_COMP:
+        case SymbolTag::BV_ADD:
+        case SymbolTag::BV_SUB:
+        case SymbolTag::BV_MUL: c = new ArithCalculator(mgr, store, coder, t); break;
+        case SymbolTag::BV_ULT: c = new OrderCalculator(mgr, store, coder, false, true); break;
+        case SymbolTag::BV_ULE: c = new OrderCalculator(mgr, store, coder, false, false); break;
+        case SymbolTag::BV_SLT: c = new OrderCalculator(mgr, store, coder, true, true); break;
+        case SymbolTag::BV_SLE: c = new OrderCalculator(mgr, store, coder, true, false); break;
+        default: c = new StructCalculator(mgr, store, coder, t); break;
+        }
+        store->register_ad_hoc_rule(tag, c);
+    }
+}
+
+} // namespace trux

@@ -1,0 +1,84 @@
+// The theory solvers beside EUF, by index: 1 LA, 2 BV, 3 FP, 4 arrays,
+// 5 NA. Each returns its solver built over the context, or null while that
+// theory is not available (the manager then keeps a placeholder that never
+// takes part).
+#include "smt/combination/theorymanager.h"
+
+#include "smt/arith/lasolverinterface.h"
+#include "smt/arr/arrsolverinterface.h"
+#include "smt/bv/bvsolverinterface.h"
+#include "smt/bv/fpbvcombination.h"
+#include "smt/fp/fpsolverinterface.h"
+#include "smt/na/nasolverinterface.h"
+#include "smt/utils/logger.h"
+
+namespace trux {
+
+namespace {
+
+// The FP/BV hub and its logger, living as long as the theory manager.
+class FpBvHubExtras : public TheoryExtras {
+public:
+    FpBvHubExtras(TermManager *mgr, DpllSolver *dpll) : logger(new Logger), hub(mgr, dpll, logger) {}
+    ~FpBvHubExtras() override
+    {
+        if (owns) delete logger;
+    }
+    void set_logger(Logger *l) override
+    {
+        if (owns) delete logger;
+        owns = false;
+        logger = l;
+        hub.logger = l;
+    }
+    Logger *logger;
+    bool owns = true;
+    FpBvDpllCombination hub;
+};
+
+} // namespace
+
+TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
+{
+    switch (index) {
+    case TheoryManager::LA:
+        return new LaSolverInterface(&ctx.config->la, ctx.mgr);
+    case TheoryManager::BV:
+        return new BVSolverInterface(&ctx.config->bv, ctx.mgr, ctx.dpll);
+    case TheoryManager::FP:
+        return new FPSolverInterface(&ctx.config->fp, ctx.mgr, ctx.dpll);
+    case TheoryManager::ARR: {
+        auto *a = new ArrSolverInterface(&ctx.config->arr, ctx.mgr, ctx.solvers[TheoryManager::EUF]);
+        a->set_model_computer(ctx.model_computer);
+        return a;
+    }
+    case TheoryManager::NA:
+        // Built over the linear solver, whose variables stand for the
+        // products.
+        if (auto *la = dynamic_cast<LaSolverInterface *>(ctx.solvers[TheoryManager::LA])) {
+            auto *na = new NaSolverInterface(&ctx.config->na, ctx.mgr, la);
+            na->set_dpll(ctx.dpll);
+            return na;
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void connect_theory_solvers(TheorySolverContext &ctx)
+{
+    Configuration::Theory *c = ctx.config;
+    auto *bvs = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::BV]);
+    auto *fps = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::FP]);
+    if (!bvs || !fps || !c->bv.enabled || !c->fp.enabled || !c->fp.bv_combination_enabled) return;
+    auto *extras = new FpBvHubExtras(ctx.mgr, ctx.dpll);
+    ctx.extras.reset(extras);
+    extras->hub.set_fp_listener(fps);
+    extras->hub.set_bv_listener(bvs);
+    bvs->set_fp_bv_combination(&extras->hub);
+    fps->set_fp_bv_combination(&extras->hub);
+    extras->hub.supported = c->bv.eager && c->fp.mode == 1;
+}
+
+} // namespace trux

@@ -1,0 +1,283 @@
+// The LA theory solver through the CDCL engine: random formulas over linear
+// atoms (strict and non-strict bounds, equalities, their negations, Boolean
+// structure) decided and compared with independent answers: Fourier-Motzkin
+// over every Boolean assignment for the rationals, enumeration of a bounded
+// box for the integers. Every model is checked by evaluating the formulas
+// with exact rationals.
+#include "smt/arith/lasolverinterface.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "tests/smt/la/lraoracle.h"
+#include "tests/smt/la/onetheory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace trux {
+namespace {
+
+struct InvariantChecks {
+    bool old = la::Solver::check_invariants_enabled;
+    InvariantChecks() { la::Solver::check_invariants_enabled = true; }
+    ~InvariantChecks() { la::Solver::check_invariants_enabled = old; }
+};
+
+struct Atom {
+    const Term_ *term;
+    lraref::Constraint c;
+};
+
+// Exact evaluation of a formula over model values of its variables.
+struct Evaluator {
+    TermManager &mgr;
+    const std::map<const Term_ *, QNumber> &vars;
+
+    QNumber num(const Term_ *t) const
+    {
+        QNumber q;
+        if (mgr.is_number(t->symbol, &q)) return q;
+        if (t->symbol == mgr.plus_rat_symbol || t->symbol == mgr.plus_int_symbol)
+            return num(t->children[0]) + num(t->children[1]);
+        if (t->symbol == mgr.times_rat_symbol || t->symbol == mgr.times_int_symbol)
+            return num(t->children[0]) * num(t->children[1]);
+        auto it = vars.find(t);
+        return it == vars.end() ? QNumber(0L) : it->second;
+    }
+    bool holds(const Term_ *t) const
+    {
+        if (t == mgr.true_term) return true;
+        if (t == mgr.false_term) return false;
+        if (t->symbol == mgr.and_symbol) return holds(t->children[0]) && holds(t->children[1]);
+        if (t->symbol == mgr.or_symbol) return holds(t->children[0]) || holds(t->children[1]);
+        if (t->symbol == mgr.not_symbol) return !holds(t->children[0]);
+        if (t->symbol == mgr.leq_rat_symbol || t->symbol == mgr.leq_int_symbol)
+            return num(t->children[0]) <= num(t->children[1]);
+        if (mgr.is_equality(t->symbol)) return num(t->children[0]) == num(t->children[1]);
+        ADD_FAILURE() << "cannot evaluate " << t->to_str();
+        return false;
+    }
+};
+
+struct LaFixture : ::testing::Test {
+    TermManager mgr;
+    std::vector<const Term_ *> vars;
+    std::vector<Atom> atoms;
+
+    LaFixture() { mgr.simplification_enabled = false; }
+
+    void make_vars(int n, bool ints)
+    {
+        vars.clear();
+        for (int i = 0; i < n; ++i)
+            vars.push_back(mgr.make_constant(mgr.make_symbol((ints ? "i" : "r") + std::to_string(i) + "_" +
+                                                                 std::to_string(serial++),
+                                                             ints ? mgr.int_type : mgr.real_type)));
+    }
+
+    // sum c_i v_i  OP  k, built as terms with simplification off.
+    Atom make_atom(std::mt19937 &rng, bool ints)
+    {
+        Atom a;
+        const Term_ *lhs = nullptr;
+        for (size_t i = 0; i < vars.size(); ++i) {
+            long c = static_cast<long>(rng() % 5) - 2;
+            if (c == 0 || rng() % 3 == 0) continue;
+            a.c.coeffs[static_cast<int>(i)] = QNumber(c);
+            const Term_ *p = c == 1 ? vars[i] : mgr.make_times(mgr.make_number(QNumber(c)), vars[i]);
+            lhs = lhs ? mgr.make_plus(lhs, p) : p;
+        }
+        if (!lhs) {
+            a.c.coeffs[0] = QNumber(1L);
+            lhs = vars[0];
+        }
+        QNumber k(static_cast<long>(rng() % 9) - 4, ints ? 1L : 1L + static_cast<long>(rng() % 2));
+        a.c.rhs = k;
+        const Term_ *kt = mgr.make_number(k);
+        switch (rng() % 5) {
+        case 0: a.c.op = 1; a.term = mgr.make_leq(lhs, kt); break;
+        case 1: a.c.op = 4; a.term = mgr.make_leq(kt, lhs); break;
+        case 2: a.c.op = 0; a.term = mgr.make_not(mgr.make_leq(kt, lhs)); break;
+        case 3: a.c.op = 5; a.term = mgr.make_not(mgr.make_leq(lhs, kt)); break;
+        default: a.c.op = 2; a.term = mgr.make_equal(lhs, kt); break;
+        }
+        return a;
+    }
+
+    const Term_ *random_formula(std::mt19937 &rng, int size, std::vector<int> &used)
+    {
+        std::vector<const Term_ *> pool;
+        for (size_t i = 0; i < atoms.size(); ++i) pool.push_back(atoms[i].term);
+        (void)used;
+        for (int i = 0; i < size; ++i) {
+            const Term_ *a = pool[rng() % pool.size()], *b = pool[rng() % pool.size()];
+            switch (rng() % 4) {
+            case 0: pool.push_back(mgr.make_and(a, b)); break;
+            case 1: pool.push_back(mgr.make_or(a, b)); break;
+            case 2: pool.push_back(mgr.make_not(a)); break;
+            default: pool.push_back(mgr.make_or(mgr.make_not(a), b)); break;
+            }
+        }
+        return pool.back();
+    }
+
+    // Truth of a formula when atom i has truth bit i of m.
+    bool eval_bool(const Term_ *t, uint32_t m) const
+    {
+        if (t->symbol == mgr.and_symbol) return eval_bool(t->children[0], m) && eval_bool(t->children[1], m);
+        if (t->symbol == mgr.or_symbol) return eval_bool(t->children[0], m) || eval_bool(t->children[1], m);
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            if (atoms[i].term == t) return (m >> i) & 1;
+        }
+        if (t->symbol == mgr.not_symbol) return !eval_bool(t->children[0], m);
+        ADD_FAILURE() << "unknown term " << t->to_str();
+        return false;
+    }
+
+    bool lra_brute_force(const std::vector<const Term_ *> &fs)
+    {
+        for (uint32_t m = 0; m < (1u << atoms.size()); ++m) {
+            bool ok = true;
+            for (const Term_ *f : fs) ok = ok && eval_bool(f, m);
+            if (!ok) continue;
+            std::vector<lraref::Constraint> cs;
+            for (size_t i = 0; i < atoms.size(); ++i) {
+                lraref::Constraint c = atoms[i].c;
+                if (!((m >> i) & 1)) c.op = c.op == 0 ? 4 : c.op == 1 ? 5 : c.op == 2 ? 3 : c.op == 4 ? 0 : 1;
+                cs.push_back(c);
+            }
+            if (lraref::satisfiable(cs)) return true;
+        }
+        return false;
+    }
+
+    bool lia_brute_force(const std::vector<const Term_ *> &fs, int box)
+    {
+        std::map<const Term_ *, QNumber> point;
+        std::vector<long> vals(vars.size(), -box);
+        for (;;) {
+            for (size_t i = 0; i < vars.size(); ++i) point[vars[i]] = QNumber(vals[i]);
+            Evaluator ev{mgr, point};
+            bool ok = true;
+            for (const Term_ *f : fs) ok = ok && ev.holds(f);
+            if (ok) return true;
+            size_t i = 0;
+            while (i < vals.size() && vals[i] == box) vals[i++] = -box;
+            if (i == vals.size()) return false;
+            ++vals[i];
+        }
+    }
+
+    // Solves the formulas; on sat checks the model and returns true.
+    bool solve(const std::vector<const Term_ *> &fs, const std::function<void(Configuration &)> &setup = nullptr,
+               const std::function<void(LaSolverInterface &)> &attach = nullptr)
+    {
+        Configuration cfg;
+        cfg.model_generation = true;
+        if (setup) setup(cfg);
+        DpllSolver s(&cfg.dpll, &mgr);
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        if (attach) attach(la);
+        latest::OneTheory th(&mgr, &s, &la);
+        s.set_theory_manager(&th);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+        for (const Term_ *f : fs) gen(f);
+        bool r = s.solve();
+        if (r) {
+            Evaluator ev{mgr, th.values};
+            for (const Term_ *f : fs) EXPECT_TRUE(ev.holds(f)) << "model violates " << f->to_str();
+            for (const Term_ *v : vars) {
+                auto it = th.values.find(v);
+                if (it != th.values.end() && v->symbol->get_output_type() == mgr.int_type) {
+                    EXPECT_TRUE(it->second.is_integer()) << "non-integral value of " << v->to_str();
+                }
+            }
+        }
+        return r;
+    }
+
+    int serial = 0;
+};
+
+TEST_F(LaFixture, RandomRealFormulasAgreeWithFourierMotzkin)
+{
+    InvariantChecks on;
+    std::mt19937 rng(777);
+    int sat = 0, unsat = 0;
+    for (int round = 0; round < 250; ++round) {
+        make_vars(2 + static_cast<int>(rng() % 2), false);
+        atoms.clear();
+        int na = 3 + static_cast<int>(rng() % 4);
+        while (static_cast<int>(atoms.size()) < na) {
+            Atom a = make_atom(rng, false);
+            bool dup = false;
+            for (auto &b : atoms) dup = dup || b.term == a.term;
+            if (!dup) atoms.push_back(a);
+        }
+        std::vector<const Term_ *> fs;
+        std::vector<int> used;
+        int nf = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < nf; ++k) fs.push_back(random_formula(rng, 1 + static_cast<int>(rng() % 6), used));
+        bool expect = lra_brute_force(fs);
+        bool split = rng() % 2;
+        bool got = solve(fs, [&](Configuration &c) {
+            c.theory.la.split_rat_eq = split;
+            c.theory.la.deduction_enabled = rng() % 4 != 0;
+        });
+        ASSERT_EQ(got, expect) << "round " << round;
+        (expect ? sat : unsat) += 1;
+    }
+    EXPECT_GT(sat, 50);
+    EXPECT_GT(unsat, 30);
+    std::printf("real rounds: %d sat, %d unsat\n", sat, unsat);
+}
+
+TEST_F(LaFixture, RandomIntegerFormulasAgreeWithEnumeration)
+{
+    InvariantChecks on;
+    std::mt19937 rng(4711);
+    int sat = 0, unsat = 0;
+    const int box = 3;
+    for (int round = 0; round < 250; ++round) {
+        make_vars(2 + static_cast<int>(rng() % 2), true);
+        atoms.clear();
+        int na = 3 + static_cast<int>(rng() % 4);
+        while (static_cast<int>(atoms.size()) < na) {
+            Atom a = make_atom(rng, true);
+            bool dup = false;
+            for (auto &b : atoms) dup = dup || b.term == a.term;
+            if (!dup) atoms.push_back(a);
+        }
+        std::vector<const Term_ *> fs;
+        std::vector<int> used;
+        int nf = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < nf; ++k) fs.push_back(random_formula(rng, 1 + static_cast<int>(rng() % 6), used));
+        for (const Term_ *v : vars) {
+            fs.push_back(mgr.make_leq(mgr.make_number(-box), v));
+            fs.push_back(mgr.make_leq(v, mgr.make_number(box)));
+        }
+        bool expect = lia_brute_force(fs, box);
+        int mode = static_cast<int>(rng() % 4);
+        bool got = solve(fs, [&](Configuration &c) {
+            c.theory.la.laz_cuts_from_proofs_mode = mode;
+            c.theory.la.laz_internal_branch_and_bound = rng() % 2;
+            c.theory.la.laz_equality_elimination = rng() % 4 != 0;
+            c.theory.la.laz_unit_cube_test = rng() % 2;
+        });
+        ASSERT_EQ(got, expect) << "round " << round;
+        (expect ? sat : unsat) += 1;
+    }
+    EXPECT_GT(sat, 50);
+    EXPECT_GT(unsat, 30);
+    std::printf("integer rounds: %d sat, %d unsat\n", sat, unsat);
+}
+
+} // namespace
+} // namespace trux

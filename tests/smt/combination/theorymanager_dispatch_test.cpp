@@ -1,0 +1,404 @@
+// The theory manager's bookkeeping with scripted solvers: atom
+// classification and table growth, dispatch by solver bits, conflicts,
+// cheap and complete checks, implied literals, lemma ids, the equality hub
+// and the interface-equality atom.
+#include "smt/combination/theorymanager.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/euf/eufsolverinterface.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/theory/theoryeqpropagator.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace trux {
+namespace {
+
+// A solver whose answers are set by the test; it records what it is told.
+class ScriptSolver : public TheorySolver {
+public:
+    explicit ScriptSolver(TermManager *m) : TheorySolver(m) {}
+    const char *get_name() const override { return "la"; }
+    TellResult tell_atom(const Term_ *t) override
+    {
+        told.push_back(t);
+        TellResult r;
+        r.wants_values = wants;
+        return r;
+    }
+    void retract_atom(const Term_ *t) override { retracted.push_back(t); }
+    bool assume(TheoryLit l) override
+    {
+        assumed.push_back(l);
+        return !fail_assume;
+    }
+    bool check(bool approx) override
+    {
+        (approx ? approx_checks : complete_checks)++;
+        return check_result;
+    }
+    void get_conflict(std::vector<TheoryLit> &out) override { out = conflict; }
+    TheoryLit get_next_implied() override
+    {
+        if (implied.empty())
+            return tlit_Undef;
+        TheoryLit l = implied.front();
+        implied.erase(implied.begin());
+        return l;
+    }
+    bool get_explanation(TheoryLit, bool required, std::vector<TheoryLit> &out) override
+    {
+        if (!required)
+            return false;
+        out = explanation;
+        return true;
+    }
+    bool has_lemmas() override { return !lemmas.empty(); }
+    LemmaResult get_lemma(std::vector<TheoryLit> &out) override
+    {
+        out = lemmas.front();
+        lemmas.erase(lemmas.begin());
+        LemmaResult r;
+        r.handle = reinterpret_cast<void *>(++handle_counter);
+        r.flags = lemma_flags;
+        return r;
+    }
+    void retract_lemma(void *h) override { retracted_lemmas.push_back(reinterpret_cast<uintptr_t>(h)); }
+    bool is_alien(const Term_ *) override { return true; }
+    void build_abstract_model() override {}
+
+    bool wants = true, fail_assume = false, check_result = true;
+    int approx_checks = 0, complete_checks = 0;
+    std::vector<const Term_ *> told, retracted;
+    std::vector<TheoryLit> assumed, conflict, implied, explanation;
+    std::vector<std::vector<TheoryLit>> lemmas;
+    int32_t lemma_flags = 0;
+    uintptr_t handle_counter = 0;
+    std::vector<uintptr_t> retracted_lemmas;
+};
+
+TheorySolver *script_factory(TheorySolverContext &ctx, int index)
+{
+    return index == TheoryManager::LA ? new ScriptSolver(ctx.mgr) : nullptr;
+}
+
+struct Dispatch : ::testing::Test {
+    TermManager mgr;
+    Configuration cfg;
+    const Type *S = mgr.get_simple_type("S");
+    const Symbol *p = mgr.make_symbol("p", mgr.get_function_type({S}, mgr.bool_type));
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", S));
+    const Term_ *b = mgr.make_constant(mgr.make_symbol("b", S));
+    std::unique_ptr<DpllSolver> dpll;
+    std::unique_ptr<TheoryManager> th;
+
+    void build()
+    {
+        dpll.reset(new DpllSolver(&cfg.dpll, &mgr));
+        th.reset(new TheoryManager(&cfg.theory, &mgr, dpll.get(), script_factory));
+        dpll->set_theory_manager(th.get());
+    }
+    ScriptSolver &la() { return *static_cast<ScriptSolver *>(th->get_solver(TheoryManager::LA)); }
+    int proxy(const Term_ *t)
+    {
+        int v;
+        dpll->make_proxy(t, &v);
+        return v;
+    }
+};
+
+TEST_F(Dispatch, SixSolversAlwaysBuiltOnlyAvailableOnesEnabled)
+{
+    build();
+    const char *names[] = {"euf", "la", "bv", "fp", "arr", "na"};
+    for (int i = 0; i < TheoryManager::NUM_SOLVERS; ++i)
+        EXPECT_STREQ(th->get_solver(i)->get_name(), names[i]);
+    EXPECT_TRUE(th->is_enabled(0));
+    EXPECT_TRUE(th->is_enabled(1));
+    for (int i = 2; i < TheoryManager::NUM_SOLVERS; ++i)
+        EXPECT_FALSE(th->is_enabled(i));
+    EXPECT_NE(th->get_tsolver("la"), nullptr);
+    EXPECT_EQ(th->get_tsolver("bv"), nullptr);
+    EXPECT_NE(th->get_cardinality_checker(), nullptr);
+}
+
+TEST_F(Dispatch, AllTheoriesDisabledStillClassifyAtoms)
+{
+    cfg.theory.euf.enabled = false;
+    cfg.theory.la.enabled = false;
+    build();
+    EXPECT_EQ(th->get_cardinality_checker(), nullptr);
+    int v = proxy(mgr.make_uninterpreted_function(p, {a}));
+    EXPECT_TRUE(th->is_theory_atom(v));
+    EXPECT_TRUE(la().told.empty());
+    th->do_assume(dpll::mk_lit(v), false);
+    EXPECT_TRUE(la().assumed.empty());
+}
+
+TEST_F(Dispatch, AtomClassification)
+{
+    build();
+    const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
+    struct Case {
+        const Term_ *t;
+        bool theory;
+    } cases[] = {
+        {mgr.make_uninterpreted_function(p, {a}), true},
+        {mgr.make_equal(a, b), true},
+        {q, false},
+        {mgr.true_term, false},
+        {mgr.make_and(q, mgr.make_not(q)), false},
+        {mgr.make_not(q), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(th->is_theory_atom(proxy(c.t)), c.theory) << c.t->to_str();
+}
+
+TEST_F(Dispatch, TablesGrowToDoubleOrNeeded)
+{
+    build();
+    th->tell_atom(nullptr, 7);
+    EXPECT_EQ(th->num_var_entries(), 8u);
+    th->tell_atom(nullptr, 1000);
+    EXPECT_EQ(th->num_var_entries(), 1001u);
+    th->retract_atom(nullptr, 1000);
+    EXPECT_EQ(th->num_var_entries(), 1000u);
+    EXPECT_TRUE(th->interface_terms_changed_flag());
+}
+
+TEST_F(Dispatch, AssumeReachesOnlyAskingSolversAndStopsAtConflict)
+{
+    build();
+    la().wants = false;
+    int v1 = proxy(mgr.make_uninterpreted_function(p, {a}));
+    la().wants = true;
+    int v2 = proxy(mgr.make_uninterpreted_function(p, {b}));
+    th->do_assume(dpll::mk_lit(v1), false);
+    EXPECT_TRUE(la().assumed.empty());
+    la().fail_assume = true;
+    th->do_assume(dpll::mk_lit(v2), false);
+    EXPECT_EQ(la().assumed.size(), 1u);
+    EXPECT_TRUE(th->conflict());
+    EXPECT_EQ(th->get_basic_stats(1).conflicts, 1u);
+    th->do_assume(dpll::mk_lit(v2, true), false);
+    EXPECT_EQ(la().assumed.size(), 1u);
+    th->cancel_until(0);
+    EXPECT_FALSE(th->conflict());
+}
+
+TEST_F(Dispatch, ChecksCountCallsAndLowPriorityRunsOthersFirst)
+{
+    cfg.theory.euf.low_priority = true;
+    build();
+    th->check_approx();
+    EXPECT_EQ(th->get_basic_stats(1).total_calls, 2u);
+    EXPECT_EQ(th->get_basic_stats(0).total_calls, 1u);
+    th->check_complete();
+    EXPECT_EQ(th->get_basic_stats(1).complete_calls, 1u);
+    EXPECT_EQ(th->get_basic_stats(0).complete_calls, 1u);
+    la().check_result = false;
+    th->check_approx();
+    EXPECT_EQ(th->get_basic_stats(0).total_calls, 2u); // EUF not reached
+    EXPECT_TRUE(th->conflict());
+}
+
+TEST_F(Dispatch, ConflictIsConvertedAndLogged)
+{
+    build();
+    std::ostringstream log;
+    Logger lg;
+    lg.set_stream(&log);
+    lg.set_verbosity(1);
+    lg.enable_section("TMANAGER");
+    th->set_logger(&lg);
+    std::vector<const Term_ *> atoms;
+    for (int i = 0; i < 8; ++i) {
+        const Term_ *c = mgr.make_constant(mgr.make_symbol("c" + std::to_string(i), S));
+        atoms.push_back(mgr.make_uninterpreted_function(p, {c}));
+    }
+    std::vector<int> vars;
+    for (const Term_ *t : atoms)
+        vars.push_back(proxy(t));
+    int x3 = vars[3], x7 = vars[7];
+    la().conflict = {TheoryLit(atoms[3], true), TheoryLit(atoms[7], false)};
+    la().check_result = false;
+    th->check_approx();
+    std::vector<dpll::Lit> out;
+    th->get_conflict(out);
+    EXPECT_EQ(out, (std::vector<dpll::Lit>{dpll::mk_lit(x3, true), dpll::mk_lit(x7)}));
+    EXPECT_NE(log.str().find("TMANAGER - Conflict: ~" + std::to_string(x3) + " " + std::to_string(x7) + " .."),
+              std::string::npos)
+        << log.str();
+}
+
+TEST_F(Dispatch, ImpliedLiteralsSkipAssignedAndAreExplainedByTheirSolver)
+{
+    build();
+    const Term_ *pa = mgr.make_uninterpreted_function(p, {a}), *pb = mgr.make_uninterpreted_function(p, {b});
+    int va = proxy(pa), vb = proxy(pb);
+    dpll->new_var(); // keep the engine consistent for value reads
+    la().implied = {TheoryLit(pa, false), TheoryLit(pb, true)};
+    la().explanation = {TheoryLit(pa, false)};
+    th->check_approx();
+    EXPECT_EQ(th->get_next_implied(), dpll::mk_lit(va));
+    EXPECT_EQ(th->get_next_implied(), dpll::mk_lit(vb, true));
+    EXPECT_EQ(th->get_next_implied(), dpll::lit_Undef);
+    std::vector<dpll::Lit> out{42};
+    EXPECT_FALSE(th->get_explanation(dpll::mk_lit(vb, true), false, out));
+    EXPECT_EQ(out, std::vector<dpll::Lit>{42});
+    EXPECT_TRUE(th->get_explanation(dpll::mk_lit(vb, true), true, out));
+    EXPECT_EQ(out, std::vector<dpll::Lit>{dpll::mk_lit(va)});
+    EXPECT_EQ(th->get_basic_stats(1).implications, 2u);
+    EXPECT_EQ(th->get_basic_stats(1).explanations, 1u);
+}
+
+TEST_F(Dispatch, LemmaIdsAreRecycledLastFirst)
+{
+    build();
+    const Term_ *pa = mgr.make_uninterpreted_function(p, {a});
+    for (int i = 0; i < 5; ++i)
+        la().lemmas.push_back({TheoryLit(pa, false)});
+    la().lemma_flags = TheorySolver::LemmaResult::LEMMA_PERMANENT;
+    std::vector<dpll::Lit> out;
+    bool tracked, permanent;
+    std::vector<unsigned> ids;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(th->has_lemmas());
+        ids.push_back(th->get_lemma(out, &tracked, &permanent));
+    }
+    EXPECT_EQ(ids, (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_TRUE(permanent);
+    EXPECT_TRUE(tracked);
+    th->retract_lemma(1);
+    th->retract_lemma(3);
+    EXPECT_EQ(th->get_lemma(out, &tracked, &permanent), 3u);
+    EXPECT_EQ(th->get_lemma(out, &tracked, &permanent), 1u);
+    EXPECT_EQ(la().retracted_lemmas, (std::vector<uintptr_t>{1, 3}));
+}
+
+TEST_F(Dispatch, InterfaceLemmaAtomsAreNotScanned)
+{
+    build();
+    const Term_ *e = mgr.make_equal(a, b);
+    la().lemmas.push_back({TheoryLit(e, false)});
+    la().lemma_flags = TheorySolver::LemmaResult::LEMMA_INTERFACE_EQ;
+    std::vector<dpll::Lit> out;
+    bool tracked, permanent;
+    ASSERT_TRUE(th->has_lemmas());
+    th->get_lemma(out, &tracked, &permanent);
+    EXPECT_FALSE(permanent);
+    EXPECT_FALSE(tracked);
+    EXPECT_TRUE(th->is_interface_eq_var(dpll->proxy_for_term(e)));
+}
+
+// --- equality hub ----------------------------------------------------------------
+
+class Receiver : public TheorySolver {
+public:
+    Receiver(TermManager *m, bool ok, std::vector<std::string> *trace, std::string n)
+        : TheorySolver(m), ok(ok), trace(trace), name(std::move(n))
+    {
+    }
+    bool assume(TheoryEq *e) override
+    {
+        trace->push_back(name + ":" + e->lhs->to_str() + "=" + e->rhs->to_str());
+        if (on_assume)
+            on_assume();
+        return ok;
+    }
+    bool ok;
+    std::vector<std::string> *trace;
+    std::string name;
+    std::function<void()> on_assume;
+};
+
+TEST(EqHub, PropagateDeliversToOthersAndStopsAtRejection)
+{
+    TermManager mgr;
+    const Type *S = mgr.get_simple_type("S");
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", S)), *b = mgr.make_constant(mgr.make_symbol("b", S));
+    std::vector<std::string> trace;
+    Receiver r1(&mgr, true, &trace, "r1"), r2(&mgr, false, &trace, "r2"), r3(&mgr, true, &trace, "r3");
+    TheoryEqPropagator hub;
+    hub.subscribe(&r1);
+    EXPECT_TRUE(hub.propagate(&r1, TheoryEq(a, b)));
+    EXPECT_TRUE(trace.empty());
+    hub.subscribe(&r2);
+    hub.subscribe(&r3);
+    EXPECT_FALSE(hub.propagate(&r1, TheoryEq(a, b)));
+    EXPECT_EQ(trace, (std::vector<std::string>{"r2:a=b"}));
+    trace.clear();
+    hub.hold();
+    EXPECT_TRUE(hub.propagate(&r1, TheoryEq(b, a)));
+    EXPECT_TRUE(trace.empty());
+    EXPECT_FALSE(hub.flush());
+    // The queued copy is canonical: smaller id first.
+    EXPECT_EQ(trace, (std::vector<std::string>{"r2:a=b", "r3:a=b"}));
+    hub.unsubscribe(&r1);
+    hub.unsubscribe(&r1);
+    EXPECT_EQ(hub.get_subscribers().size(), 2u);
+}
+
+TEST(EqHub, EqualityPropagatedDuringFlushIsDeliveredInTheSameFlush)
+{
+    TermManager mgr;
+    const Type *S = mgr.get_simple_type("S");
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", S)), *b = mgr.make_constant(mgr.make_symbol("b", S)),
+                *c = mgr.make_constant(mgr.make_symbol("c", S));
+    std::vector<std::string> trace;
+    Receiver r1(&mgr, true, &trace, "r1"), r2(&mgr, true, &trace, "r2");
+    TheoryEqPropagator hub;
+    hub.subscribe(&r1);
+    hub.subscribe(&r2);
+    bool once = false;
+    r2.on_assume = [&] {
+        if (!once) {
+            once = true;
+            hub.propagate(&r2, TheoryEq(b, c));
+        }
+    };
+    hub.hold();
+    hub.propagate(&r1, TheoryEq(a, b));
+    EXPECT_TRUE(hub.flush());
+    EXPECT_EQ(trace, (std::vector<std::string>{"r2:a=b", "r1:b=c"}));
+    EXPECT_EQ(hub.num_pending(), 0u);
+    EXPECT_EQ(TheoryEq(a, b).to_str(), "Teq(= a b)");
+}
+
+// --- interface equality atom ------------------------------------------------------
+
+TEST(InterfaceEquality, CanonicalAndTrivialForms)
+{
+    TermManager mgr;
+    bool flag = mgr.simplification_enabled;
+    TermSimplifier *simp = mgr.simplifier;
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.int_type));
+    const Term_ *five = mgr.make_number(5);
+    EXPECT_EQ(make_interface_equality(&mgr, x, x), mgr.true_term);
+    EXPECT_EQ(make_interface_equality(&mgr, mgr.make_number(2), mgr.make_number(3)), mgr.false_term);
+    const Term_ *e = make_interface_equality(&mgr, five, x);
+    EXPECT_EQ(e->children[0], x);
+    EXPECT_EQ(e->children[1], five);
+    EXPECT_EQ(make_interface_equality(&mgr, x, five), e);
+    EXPECT_EQ(make_interface_equality(&mgr, y, x), make_interface_equality(&mgr, x, y));
+    EXPECT_EQ(make_interface_equality(&mgr, y, x)->children[0], x);
+    const Term_ *x1 = mgr.make_plus(x, mgr.make_number(1));
+    const Term_ *g = make_interface_equality(&mgr, x1, five);
+    EXPECT_EQ(g->children[0], x1->id < five->id ? x1 : five);
+    EXPECT_EQ(mgr.simplification_enabled, flag);
+    EXPECT_EQ(mgr.simplifier, simp);
+    const Type *S = mgr.get_simple_type("S");
+    const Term_ *s = mgr.make_constant(mgr.make_symbol("s", S));
+    EXPECT_THROW(make_interface_equality(&mgr, s, x), Exception);
+    EXPECT_EQ(mgr.simplification_enabled, flag);
+    EXPECT_EQ(mgr.simplifier, simp);
+}
+
+} // namespace
+} // namespace trux
