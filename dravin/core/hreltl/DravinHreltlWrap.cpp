@@ -10,7 +10,9 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -68,6 +70,16 @@ int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
     auto model = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(tr);
     auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(dst, ENV_FSM_BUILDER);
     auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(dst, ENV_BDD_ENCODER);
+    // The discretisation's own variables (step markers, the inputs that
+    // say a variable keeps its value) next to the model's variables their
+    // constraints read: committed after the model, they would otherwise all
+    // lie below it, and the conjunction of the frame conditions of n
+    // variables over such an order has 2^n nodes.
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(dst, ENV_SYMB_TABLE);
+    SymbLayer_ptr problem = SymbTable_get_layer(st, kProblemLayer);
+    if (problem != nullptr && get_input_order_file(OptsHandler_of(dst)) == nullptr) {
+      BddEnc_place_layer_vars(bdd_enc, problem, SexpFsm_get_trans(model));
+    }
     BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, bdd_enc, model,
                                                (TransType)get_partition_method(OptsHandler_of(dst)));
     Prop_set_scalar_sexp_fsm(dst_prop, model);

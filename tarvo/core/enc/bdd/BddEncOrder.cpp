@@ -244,13 +244,16 @@ std::vector<node_ptr> bits_of(BddEnc_ptr self, node_ptr var) {
   return bits;
 }
 
-// The package indices of a bit: current and, for a state bit, next.
+// The package indices of a bit: current and, for a state bit, next (an
+// input or frozen bit is its own next: it has one index only, which a
+// placement that listed it twice would put at two levels, an order the
+// package refuses).
 void indices_of(BddEnc_ptr self, node_ptr bit, std::vector<int>* out) {
   auto it = self->name_to_index.find(bit);
   if (it == self->name_to_index.end() || it->second == 0) return;
   out->push_back(it->second);
   const int next = (size_t)it->second < self->current_to_next.size() ? self->current_to_next[(size_t)it->second] : 0;
-  if (next > 0) out->push_back(next);
+  if (next > 0 && next != it->second) out->push_back(next);
 }
 
 // The conjuncts of a constraint (an AND tree), without recursion.

@@ -492,8 +492,9 @@ TEST_F(OrderTest, InterleavedReshuffleGivesEachBitItsOwnBlock) {
 // A layer committed after the model (an LTL tableau) is placed next to the
 // model variables its constraints tie each of its bits to: right after the
 // deepest of them, with no model variable in between; a bit tied to none
-// stays. Functions built before keep their meaning, and a state bit's next
-// variable stays right below it.
+// stays. An input bit of the layer (one level) is placed as well. Functions
+// built before keep their meaning, and a state bit's next variable stays
+// right below it.
 TEST_F(OrderTest, PlacedLayerBitsFollowTheVariablesTheirConstraintsMention) {
   node_ptr a = add_bool("a");
   node_ptr w = add_word("w", 2, false);
@@ -501,16 +502,18 @@ TEST_F(OrderTest, PlacedLayerBitsFollowTheVariablesTheirConstraintsMention) {
   SymbLayer_ptr tab = SymbTable_create_layer(st, "tableau", SYMB_LAYER_POS_BOTTOM);
   const std::vector<const char*> names{"ta", "tc", "tw", "free"};
   for (const char* n : names) SymbLayer_declare_state_var(tab, top(n), boolean());
+  SymbLayer_declare_input_var(tab, top("keep"), boolean());
   commit();
   BaseEnc_commit_layer(BASE_ENC(benc), "tableau");
   node_ptr f = t.find(AND, t.find(IFF, a, t.find(EQUAL, w, uw(2, 2))), c);
   bdd_handle before = BddEnc_expr_to_bdd(enc, f, nullptr);
   BaseEnc_commit_layer(BASE_ENC(enc), "tableau");
-  // next(ta) = a | ta;  tc <-> next(c);  tw -> (w = 1 & c)
+  // next(ta) = a | ta;  tc <-> next(c);  tw -> (w = 1 & c);  keep <-> c = next(c)
   node_ptr constraints =
       t.find(AND, t.find(EQUAL, t.find(NEXT, top("ta")), t.find(OR, a, top("ta"))),
              t.find(AND, t.find(IFF, top("tc"), t.find(NEXT, c)),
-                    t.find(IMPLIES, top("tw"), t.find(AND, t.find(EQUAL, w, uw(1, 2)), c))));
+                    t.find(AND, t.find(IMPLIES, top("tw"), t.find(AND, t.find(EQUAL, w, uw(1, 2)), c)),
+                           t.find(IFF, top("keep"), t.find(EQUAL, c, t.find(NEXT, c))))));
   // Levels of the model's variables, current and next, by variable.
   std::map<node_ptr, std::vector<int>> model_levels;
   auto model_levels_now = [&] {
@@ -546,6 +549,7 @@ TEST_F(OrderTest, PlacedLayerBitsFollowTheVariablesTheirConstraintsMention) {
   right_after("ta", {a});
   right_after("tc", {c});
   right_after("tw", {w, c});
+  right_after("keep", {c});
   int rank = 0;
   for (const auto& [v, ls] : model_levels) {
     for (int l : ls) rank += l < level_of(top("free")) ? 1 : 0;

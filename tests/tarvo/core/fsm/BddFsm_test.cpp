@@ -304,7 +304,13 @@ struct BddFsmTest : FsmFixture {
     for (int k = 0; k < x.n; ++k)
       if (x.valid[k]) all.insert(k);
     EXPECT_EQ(states_in(m, fair), x.fair(use_reach ? reach : all, justice));
-    bdd_free(dd, fair);
+    // The fixpoint over state-input pairs, asked for after the one over
+    // states (which a machine with inputs and justice over states takes),
+    // projects onto the same states.
+    bdd_handle pairs = BddFsm_get_fair_states_inputs(fsm);
+    bdd_handle projected = BddFsm_states_inputs_to_states(fsm, pairs);
+    EXPECT_EQ(projected, fair);
+    for (bdd_handle b : {fair, pairs, projected}) bdd_free(dd, b);
   }
 
   // The model as a flat hierarchy: assignments as ASSIGN, the rest as
