@@ -564,9 +564,7 @@ bool IC3::bad_state_query(IC3Solver& s) {
     s.sat_solver->set_pause(kPause);
     bool sat = solve(s, false, false);
     if (!s.sat_solver->paused()) return sat;
-    ++num_bad_query_paused;
     if (side_refutes()) {
-        ++num_bad_query_side_refuted;
         s.sat_solver->abandon_pause();
         return false;
     }
@@ -980,10 +978,6 @@ Stats IC3::get_stats() {
         }
         if (o.ic3_indgen_mic_down > 0) u32("num_mic_abort", num_mic_abort);
         if (o.ic3_indgen_mic_ctg) u32("num_added_ctgs", num_added_ctgs);
-    }
-    if (num_bad_query_paused > 0) {
-        u32("num_bad_query_paused", num_bad_query_paused);
-        u32("num_bad_query_side_refuted", num_bad_query_side_refuted);
     }
     if (predict_enabled) {
         u32("num_indgen_predict_calls", num_indgen_predict_calls);

@@ -299,7 +299,6 @@ protected:
              num_mic_up_good = 0, num_mic_abort = 0;
     uint64_t num_solve_conflicts = 0, num_solve_propagations = 0, num_solve_decisions = 0;
     uint32_t num_indgen_predict_calls = 0, num_indgen_predict_good = 0;
-    uint32_t num_bad_query_paused = 0, num_bad_query_side_refuted = 0;
     double unsat_decisions_m2 = 0, unsat_decisions_mean = 0;
     double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, get_bad_cube_time = 0,
            rec_block_cube_time = 0, generalize_model_time = 0, generalize_and_push_time = 0,
