@@ -49,7 +49,9 @@ std::string fixed3(double v) {
 
 }  // namespace
 
-AbsIC3::AbsIC3(const Options& o, Model* m, uint64_t p) : IC3(o, m, p) {}
+// The abstraction keeps the property solver as IC3 builds it, without
+// variable elimination.
+AbsIC3::AbsIC3(const Options& o, Model* m, uint64_t p) : IC3(o, m, p) { side_solver_allowed = false; }
 
 AbsIC3::~AbsIC3() { delete bmc_sink; }
 

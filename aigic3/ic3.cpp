@@ -26,6 +26,7 @@ IC3::IC3(const Options& o, Model* m, uint64_t p)
 }
 
 IC3::~IC3() {
+    delete_solver(side_solver);
     delete_solver(gen_solver);
     for (IC3Solver& s : solvers) delete_solver(s);
 }
@@ -494,6 +495,10 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
 }
 
 void IC3::new_frame() {
+    if (side_valid) {
+        delete_solver(side_solver);
+        side_valid = false;
+    }
     frames.emplace_back();
     depth = frames.size() - 1;
     inactive_count.push_back(0);
@@ -542,6 +547,71 @@ void IC3::push_frame_acts(IC3Solver& s, int i) {
     }
 }
 
+// The bad-state query of the top frame on the property solver s (its
+// assumptions pushed). Mostly it is answered within a few conflicts; one
+// that runs long is paused and put to a second solver with the same clauses
+// (the property solver's build and the top frame's lemmas), simplified by
+// variable elimination and searching with chronological backtracking, which
+// settles the hard refutations of deep unrollings much faster. When that
+// solver refutes the query, the answer is final: the property solver is
+// built anew with the next frame, so what its paused search holds matters
+// no more. Otherwise the paused search goes on where it stopped, the same
+// search as without the pause, and its model gives the bad state.
+bool IC3::bad_state_query(IC3Solver& s) {
+    if (!side_enabled()) return solve(s, false, false);
+    // Conflicts of the property solver before a query counts as long.
+    constexpr uint64_t kPause = 1000;
+    s.sat_solver->set_pause(kPause);
+    bool sat = solve(s, false, false);
+    if (!s.sat_solver->paused()) return sat;
+    if (side_refutes()) {
+        s.sat_solver->abandon_pause();
+        return false;
+    }
+    double start = get_elapsed_sec();
+    uint64_t c0 = s.sat_solver->get_last_conflicts(), d0 = s.sat_solver->get_last_decisions(),
+             p0 = s.sat_solver->get_last_propagations();
+    sat = s.sat_solver->resume();
+    double el = std::max(0.0, get_elapsed_sec() - start);
+    solve_time += el;
+    (sat ? solve_sat_time : solve_unsat_time) += el;
+    num_solve_conflicts += s.sat_solver->get_last_conflicts() - c0;
+    num_solve_decisions += s.sat_solver->get_last_decisions() - d0;
+    num_solve_propagations += s.sat_solver->get_last_propagations() - p0;
+    return sat;
+}
+
+bool IC3::side_enabled() const {
+    return side_solver_allowed && options.sat_preproc && !rlive_data && prop_kind() == Property::INVARIANT &&
+           !prop_template.key.empty();
+}
+
+// True when the second solver refutes the current assumptions (those of
+// the bad-state query). It is built once per frame from the kept build of
+// the property solver, which numbers its variables and labels alike, and
+// takes the top frame's lemmas as they come.
+bool IC3::side_refutes() {
+    if (!side_valid || side_depth != depth) {
+        fresh_solver(side_solver, false);
+        if (!replay_prop_solver(side_solver, prop_template.key)) {
+            delete_solver(side_solver);
+            side_valid = false;
+            return false;
+        }
+        SatLit act = side_solver.acts[0];
+        for (const FrameCube& fc : frames[depth])
+            if (fc.active) add_cube_as_clause(side_solver, fc.cube, -act);
+        side_solver.sat_solver->set_hard_queries(true);
+        {
+            TimeKeeper tk(preprocess_time);
+            side_solver.sat_solver->preprocess();
+        }
+        side_valid = true;
+        side_depth = depth;
+    }
+    return !solve(side_solver, false, false);
+}
+
 IC3Solver& IC3::get_prop_solver(bool bad) {
     IC3Solver& s = solvers.back();
     if (bad) {
@@ -570,6 +640,7 @@ void IC3::add_frame_clause(int k, const FrameCube& fc) {
     if ((uint64_t)k == depth) {
         IC3Solver& p = solvers.back();
         add_cube_as_clause(p, fc.cube, -p.acts[0]);
+        if (side_valid) add_cube_as_clause(side_solver, fc.cube, -side_solver.acts[0]);
     }
     if (options.ic3_indgen_order == 1)
         for (Aig l : fc.cube) activity[AigManager::node(l)] += 1.0f;

@@ -128,6 +128,9 @@ protected:
     SatLit get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix);
     void reset_init_solver();
     void reset_prop_solver();
+    bool bad_state_query(IC3Solver& s);
+    bool side_enabled() const;
+    bool side_refutes();
     bool replay_prop_solver(IC3Solver& s, const std::vector<Aig>& key);
     void prop_solver_key(std::vector<Aig>& key);
     void build_frame_solver(IC3Solver& s, uint64_t level, bool gc);
@@ -247,6 +250,13 @@ protected:
     // values (no constraint, no further clauses). A derived engine that adds
     // clauses of its own to that solver clears `initial_table_allowed`.
     bool initial_table_allowed = true;
+    // The bad-state query of the top frame may be settled by a second
+    // solver (see bad_state_query); a derived engine whose property solver
+    // differs from IC3's, or outlives a refuting query, clears the flag.
+    bool side_solver_allowed = true;
+    IC3Solver side_solver;
+    bool side_valid = false;
+    uint64_t side_depth = 0;
     bool initial_table_valid = false;
     std::vector<uint8_t> initial_table;
     std::vector<int8_t> initial_seen;

@@ -916,6 +916,8 @@ bool IC3::init_refuted_preprocessed() {
     IC3Solver s;
     fresh_solver(s, false);
     ScopeGuard release{[&] { delete_solver(s); }};
+    // Only a refutation is taken from this solver.
+    s.sat_solver->set_hard_queries(true);
     send_init(s, satLit_Undef);
     Aig con = model->constraint();
     bool constrained = con != model->aigmgr().aig_true();
@@ -997,7 +999,7 @@ bool IC3::get_bad_cube(Cube& out) {
     TimeKeeper tk(get_bad_cube_time);
     assumptions.clear();
     IC3Solver& s = get_prop_solver(true);
-    if (!solve(s, false, false)) return false;
+    if (!bad_state_query(s)) return false;
     Cube m, in;
     extract_model((int)depth, m, in);
     generalize_model((int)depth, m, in, nullptr, out);

@@ -303,6 +303,7 @@ double Solver::luby(double y, int x) {
 }
 
 lbool Solver::solve_() {
+    if (paused()) abandonPause();
     model.clear();
     conflict.clear();
     if (!ok) return l_False;
@@ -316,7 +317,7 @@ lbool Solver::solve_() {
     if (learnt_limit < min_learnts_lim) learnt_limit = min_learnts_lim;
     limit_adjust_interval = limit_adjust_first;
     limit_adjust_countdown = (int)limit_adjust_interval;
-    lbool status = l_Undef;
+    pause_base = conflicts;
 
     if (verbosity >= 1) {
         std::printf("============================[ Search Statistics ]==============================\n");
@@ -324,11 +325,34 @@ lbool Solver::solve_() {
         std::printf("|           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n");
         std::printf("%s", kRule);
     }
+    return solveFrom(0);
+}
 
-    for (int curr_restarts = 0; status == l_Undef; curr_restarts++) {
+lbool Solver::resume_() {
+    if (!paused()) return l_Undef;
+    int first = pause_restart;
+    pause_restart = -1;
+    return solveFrom(first);
+}
+
+void Solver::abandonPause() {
+    pause_restart = -1;
+    cancelUntil(0);
+}
+
+// The restarts of a solve from `first_restart` on. A pause returns between
+// two of them, where the search holds nothing but the trail it restarts
+// with.
+lbool Solver::solveFrom(int first_restart) {
+    lbool status = l_Undef;
+    for (int curr_restarts = first_restart; status == l_Undef; curr_restarts++) {
         double rest_base = luby_restart ? luby(restart_inc, curr_restarts) : std::pow(restart_inc, curr_restarts);
         status = search((int)(rest_base * restart_first));
         if (budgetsSpent()) break;
+        if (status == l_Undef && pause_after > 0 && conflicts - pause_base >= pause_after) {
+            pause_restart = curr_restarts + 1;
+            return l_Undef;
+        }
     }
 
     if (verbosity >= 1) std::printf("%s", kRule);

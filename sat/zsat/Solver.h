@@ -47,6 +47,16 @@ public:
     // Solving.
     bool simplify();
     lbool solve_();
+    // Pausing a long solve: with `pause_after` set, a solve that has made
+    // that many conflicts stops at its next restart and returns l_Undef with
+    // its search state kept (`paused()`; the trail is not back at level 0).
+    // `resume_()` continues it from that restart, the same run as without
+    // the pause; `abandonPause()` drops it and backtracks to level 0.
+    // Nothing else may be done with a paused solver.
+    uint64_t pause_after = 0;
+    bool paused() const { return pause_restart >= 0; }
+    lbool resume_();
+    void abandonPause();
     bool implies(const vec<Lit>& assumps, vec<Lit>& out);
     bool okay() const { return ok; }
 
@@ -261,6 +271,8 @@ protected:
     // Scratch of `search`, kept here so that the loop allocates nothing.
     vec<Lit> learnt_clause;
     uint64_t life_conflicts = 0;  // conflicts over the solver's life
+    int pause_restart = -1;       // the restart a paused solve resumes at
+    uint64_t pause_base = 0;      // conflicts when the paused solve began
     vec<Lit> kept_lits;  // scratch of chronological `cancelUntil`
 
     // The move-to-front queue: links towards the front (`vmtf_next`) and the
@@ -310,6 +322,7 @@ protected:
     void analyzeFinal(Lit p, LSet& out_conflict);
     bool litRedundant(Lit p);
     lbool search(int nof_conflicts);
+    lbool solveFrom(int first_restart);
     int restartLevel();
     void reduceDB();
     void removeSatisfied(vec<CRef>& cs);

@@ -474,6 +474,74 @@ TEST(ZsatSolver, SatisfiedClausesEndTheSearchWithTheSameModel) {
     }
 }
 
+// A paused solve resumed until it ends is the search of an unpaused solver:
+// on random formulas near the threshold, solved incrementally under
+// assumptions (with trail reuse and chronological backtracking in turn),
+// every answer, model, final conflict and search count agrees. A solve after
+// a pause that was not resumed starts afresh and still agrees with brute
+// force on the satisfiability.
+TEST(ZsatSolver, PausedSolvesResumeTheSameSearch) {
+    std::mt19937 rng(91);
+    int paused = 0;
+    for (int round = 0; round < 60; round++) {
+        int n = 50 + (int)(rng() % 30);
+        Cnf cnf;
+        for (int i = 0; i < n * 4.2; i++) {
+            std::vector<int> c;
+            for (int k = 0; k < 3; k++) c.push_back((1 + (int)(rng() % n)) * (rng() % 2 ? 1 : -1));
+            cnf.push_back(c);
+        }
+        Solver a, b;
+        for (Solver* s : {&a, &b}) {
+            s->phase_saving = 2;
+            s->restart_first = 4;
+            s->reuse_trail = round % 3 == 1;
+            s->chrono_backtrack = round % 3 == 2;
+            s->chrono_after = 0;
+            s->chrono_distance = 2;
+            for (int i = 0; i < n; i++) s->newVar();
+            for (const auto& c : cnf) {
+                vec<Lit> ps;
+                for (int l : c) ps.push(L(l));
+                s->addClause_(ps);
+            }
+        }
+        b.pause_after = 1 + rng() % 20;
+        for (int q = 0; q < 4; q++) {
+            a.assumptions.clear();
+            for (int k = (int)(rng() % 4); k > 0; k--) a.assumptions.push(mkLit((Var)(rng() % n), rng() % 2));
+            a.assumptions.copyTo(b.assumptions);
+            lbool ra = a.solve_(), rb = b.solve_();
+            while (rb == l_Undef && b.paused()) {
+                ++paused;
+                rb = b.resume_();
+            }
+            ASSERT_EQ(ra, rb) << round << " " << q;
+            ASSERT_EQ(a.conflicts, b.conflicts) << round << " " << q;
+            ASSERT_EQ(a.decisions, b.decisions) << round << " " << q;
+            ASSERT_EQ(a.model.size(), b.model.size());
+            for (int v = 0; v < a.model.size(); v++) ASSERT_EQ(a.model[v], b.model[v]) << round << " var " << v;
+            ASSERT_EQ(a.conflict.size(), b.conflict.size());
+            for (int k = 0; k < a.conflict.size(); k++) ASSERT_EQ(a.conflict[k], b.conflict[k]);
+        }
+        // Dropped pauses: the next solve starts from level 0.
+        for (int q = 0; q < 3; q++) {
+            b.assumptions.clear();
+            b.assumptions.push(mkLit((Var)(rng() % n), rng() % 2));
+            if (b.solve_() == l_Undef) {
+                ASSERT_TRUE(b.paused());
+                if (q == 0) b.abandonPause();  // otherwise the next solve drops it
+            }
+        }
+        b.pause_after = 0;
+        b.assumptions.clear();
+        a.assumptions.clear();
+        ASSERT_EQ(a.solve_(), b.solve_()) << round;
+        ASSERT_FALSE(b.paused());
+    }
+    EXPECT_GT(paused, 50);
+}
+
 }  // namespace
 
 // Two-literal clauses are propagated from their watchers alone: a chain of
