@@ -643,7 +643,10 @@ int TheoryManager::boolean_model_found()
     if (added || !enabled[EUF])
         return level;
     log(2) << "checking cardinality..." << endlog;
-    do_build_model();
+    // The model serves the cardinality check only, which reads it when a
+    // finite sort has more classes than values.
+    if (cardinality_checker->collect_classes())
+        do_build_model();
     bool violation = cardinality_checker->check();
     log(2) << (violation ? "    FOUND" : "    no violation") << endlog;
     return level;

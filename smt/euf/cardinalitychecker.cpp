@@ -56,12 +56,13 @@ struct QuietScope {
 
 } // namespace
 
-bool CardinalityChecker::check()
+bool CardinalityChecker::collect_classes()
 {
-    std::vector<const Term_ *> reps;
+    classes_collected = true;
+    reps.clear();
+    occ.clear();
     euf_solver->get_all_representatives(reps);
     log(2) << "Number of representants = " << reps.size() << endlog;
-    OccMap occ;
     for (const Term_ *r : reps) {
         const Type *t = sort_of(r);
         if (t == manager->bool_type || !manager->is_finite_domain_type(t))
@@ -72,6 +73,20 @@ bool CardinalityChecker::check()
         else
             ++it->second;
     }
+    for (const auto &e : occ) {
+        QNumber v;
+        manager->is_finite_domain_type(e.first, &v);
+        if (v < QNumber(static_cast<long>(e.second)))
+            return true;
+    }
+    return false;
+}
+
+bool CardinalityChecker::check()
+{
+    if (!classes_collected)
+        collect_classes();
+    classes_collected = false;
     if (do_check_fix_euf_model(reps, occ))
         return false;
     return do_check_generate_lemmas(reps, occ);

@@ -48,7 +48,13 @@ public:
     void set_logger(Logger *l);
     Logger &log(int level);
 
-    // True when lemmas were produced.
+    // Collects the classes of the closure and counts them per finite sort:
+    // true when some sort has more classes than values, and only then does
+    // check() read the theories' model.
+    bool collect_classes();
+    // True when lemmas were produced. Works on the classes collected by the
+    // call above when one came first (the closure unchanged since), else
+    // collects them.
     bool check();
     bool has_lemmas() const { return !lemmas.empty(); }
     TheorySolver::LemmaResult get_lemma(std::vector<TheoryLit> &out);
@@ -80,6 +86,10 @@ private:
     std::deque<proof::Proof *> lemma_proofs;
     bool model_fixed = false;
     std::vector<const Term_ *> model_equalities;
+    // The classes of the last collect_classes() and their count per finite sort.
+    std::vector<const Term_ *> reps;
+    OccMap occ;
+    bool classes_collected = false;
     hsh::HashSet<const Symbol *> enum_values;
     const Type *last_enum_type = nullptr;
 };
