@@ -109,13 +109,16 @@ void Solver::propagate()
         }
         implied_.push_back(ImplRecord{c, std::move(imp.reason), d});
     }
-    // Keep the records ordered by depth: the new ones may rest on older
-    // constraints only (stable, so equal depths keep their order).
-    if (first_new < implied_.size() && first_new > 0) {
-        std::stable_sort(implied_.begin() + static_cast<long>(first_new), implied_.end(),
-                         [](const ImplRecord &a, const ImplRecord &b) { return a.depth < b.depth; });
-        std::inplace_merge(implied_.begin(), implied_.begin() + static_cast<long>(first_new), implied_.end(),
-                           [](const ImplRecord &a, const ImplRecord &b) { return a.depth < b.depth; });
+    // Keep the records ordered by depth, so that a pop withdraws exactly the
+    // records resting on the constraints it pops: the new ones come in the
+    // graph's order, whatever their depths, and are sorted even when they are
+    // the only ones (stable, so equal depths keep their order); then they are
+    // merged with the older ones.
+    if (first_new == implied_.size()) return;
+    auto by_depth = [](const ImplRecord &a, const ImplRecord &b) { return a.depth < b.depth; };
+    std::stable_sort(implied_.begin() + static_cast<long>(first_new), implied_.end(), by_depth);
+    if (first_new > 0) {
+        std::inplace_merge(implied_.begin(), implied_.begin() + static_cast<long>(first_new), implied_.end(), by_depth);
         next_implied_ = 0;
     }
 }

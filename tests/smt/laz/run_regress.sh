@@ -1,6 +1,8 @@
 #!/bin/bash
 # Integer and mixed arithmetic regressions: every regress/*.smt2 names its
-# expected answer (a "; expect: sat|unsat" line) and one or more option sets
+# expected answer (a "; expect: sat|unsat" line; a script of several checks
+# lists their answers in order, the models are not checked then) and one or
+# more option sets
 # ("; options: ..." lines, none meaning the defaults). Each file is run with
 # each option set under the time limit; the answer must be the expected one
 # and every model must make the assertions true (exact rationals).
@@ -20,7 +22,7 @@ for f in "$here"/regress/*.smt2; do
     for opts in "${sets[@]}"; do
         # shellcheck disable=SC2086
         within $((limit + 5)) "$smt_run" -t "$limit" $opts "$f" > "$tmp/out" 2>&1
-        got=$(head -1 "$tmp/out")
+        got=$(head -"$(wc -w <<< "$expect")" "$tmp/out" | tr '\n' ' ' | sed 's/ $//')
         verdict=ok
         if [ "$got" != "$expect" ]; then
             verdict="got '$got', expected $expect"
