@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <istream>
 #include <ostream>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,12 +107,18 @@ int subprocess_popen(const char *path, char *const *argv, SubprocessCommunicateF
         fds.insert(ends[k][0]);
         fds.insert(ends[k][1]);
     }
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close_all();
         return -1;
     }
     if (pid == 0) {
+        // The child ends with the process that started it: a tool stopped on
+        // its time limit leaves no solver computing on its own.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         // Child: stdin reads the input pipe, stdout/stderr write the others.
         for (int k = 0; k < 3; ++k) {
             if (!(opts.pipes & (1 << k))) continue;

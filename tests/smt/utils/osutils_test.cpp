@@ -9,11 +9,14 @@
 #include "pid_namespace.h"
 
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -107,6 +110,61 @@ TEST(Subprocess, MissingProgramFailsOnlyInTheChild)
     EXPECT_EQ(rec.output, "");
     Recorder empty;
     EXPECT_NE(run({}, empty, 0), 0);
+}
+
+// A child outlives no process that started it: a process killed while its
+// child computes (as on a time limit) takes the child with it.
+TEST(Subprocess, ChildEndsWithItsParent)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t middle = fork();
+    ASSERT_GE(middle, 0);
+    if (middle == 0) {
+        close(report[0]);
+        struct Reader : os::SubprocessCommunicateFunc {
+            int to = -1;
+            int operator()(int, int out, int) override
+            {
+                char buf[32] = {0};
+                ssize_t n = read(out, buf, sizeof buf - 1);
+                if (n > 0 && write(to, buf, (size_t)n) != n)
+                    _exit(3);
+                _exit(0); // dies while its child still sleeps
+            }
+        } reader;
+        reader.to = report[1];
+        char sh[] = "/bin/sh", c[] = "-c", cmd[] = "echo $$; exec sleep 30";
+        char *argv[] = {sh, c, cmd, nullptr};
+        os::SubprocessOpts opts;
+        opts.pipes = 2;
+        opts.search_path = false;
+        os::subprocess_popen("/bin/sh", argv, reader, opts);
+        _exit(4);
+    }
+    close(report[1]);
+    char buf[32] = {0};
+    ASSERT_GT(read(report[0], buf, sizeof buf - 1), 0);
+    close(report[0]);
+    int status = 0;
+    waitpid(middle, &status, 0);
+    const long child = std::strtol(buf, nullptr, 10);
+    ASSERT_GT(child, 1);
+    // Gone, or a zombie waiting for whoever adopted it.
+    auto ended = [child]() {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        size_t close_paren = line.rfind(')');
+        return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'Z';
+    };
+    bool gone = false;
+    for (int i = 0; i < 100 && !(gone = ended()); ++i)
+        usleep(50 * 1000);
+    if (!gone)
+        kill((pid_t)child, SIGKILL);
+    EXPECT_TRUE(gone) << "the child " << child << " outlived its parent";
 }
 
 TEST(TempFiles, NameShapeAndDeletion)
