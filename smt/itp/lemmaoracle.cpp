@@ -3,6 +3,8 @@
 // is checked here.
 #include "smt/itp/lemmaoracle.h"
 
+#include "base/ScopeGuard.h"
+
 #include "smt/terms/termmanager.h"
 #include "smt/utils/exception.h"
 
@@ -78,10 +80,7 @@ const Term_ *LemmaOracle::interpolant(const std::vector<const Term_ *> &a, const
 {
     if (nesting > 0)
         return nullptr;
-    struct Nest {
-        Nest() { ++nesting; }
-        ~Nest() { --nesting; }
-    } nest;
+    ScopedValue nest(nesting, nesting + 1);
     const Term_ *I = solver->interpolant(a, b);
     if (!I)
         return nullptr;
