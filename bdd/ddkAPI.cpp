@@ -398,8 +398,8 @@ int Ddk_PrintInfo(DdkManager* dd, FILE* fp) {
   DDK_PR("Number of cache entries: %u\n", dd->cacheSlots);
   DDK_PR("Number of cache look-ups: %.0f\n", Ddk_ReadCacheLookUps(dd));
   DDK_PR("Number of cache hits: %.0f\n", Ddk_ReadCacheHits(dd));
-  DDK_PR("Number of cache insertions: %.0f\n", dd->cacheinserts);
-  DDK_PR("Number of cache collisions: %.0f\n", dd->cachecollisions);
+  DDK_PR("Number of cache insertions: %.0f\n", (double)dd->cacheinserts);
+  DDK_PR("Number of cache collisions: %.0f\n", (double)dd->cachecollisions);
   DDK_PR("Number of cache deletions: %.0f\n", dd->cachedeletions);
   if (!ddkCacheProfile(dd, fp)) return 0;
   DDK_PR("Soft limit for cache size: %u\n", Ddk_ReadMaxCache(dd));

@@ -7,7 +7,7 @@
 namespace {
 
 DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned topf, unsigned topg,
-                    bool useCache) __attribute__((noinline));
+                    bool useCache, unsigned key) __attribute__((noinline));
 
 // The cheap part of the relational product, inlined at its recursive calls:
 // the terminal cases, the operand order, the skip over cube variables above
@@ -37,9 +37,11 @@ __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNo
     if (cube == one) return ddkBddAndRecur(dd, f, g);
   }
   bool useCache = F->ref != 1 || G->ref != 1;
+  unsigned key = 0;
   if (useCache) {
     DDK_COUNT(dd, op[DDK_PROF_ANDABS].lookups);
-    DdkNode* r = ddkCacheLookup(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
+    key = ddkCacheKey(DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
+    DdkNode* r = ddkCacheLookupKey(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, key);
     if (r != nullptr) {
       DDK_COUNT(dd, op[DDK_PROF_ANDABS].hits);
       return r;
@@ -47,7 +49,7 @@ __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNo
   } else {
     DDK_COUNT(dd, op[DDK_PROF_ANDABS].bypass);
   }
-  return andAbsStep(dd, f, g, cube, topf, topg, useCache);
+  return andAbsStep(dd, f, g, cube, topf, topg, useCache, key);
 }
 
 // Starts loading the computed-table entry of the relational product of f
@@ -64,9 +66,10 @@ inline void prefetchEntry(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube)
 }
 
 // Expansion of the relational product on the top variable of f and g (f the
-// smaller handle, cube's top variable not above theirs).
+// smaller handle, cube's top variable not above theirs); key is the
+// computed-table key of (f, g, cube) when useCache is set.
 DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned topf, unsigned topg,
-                    bool useCache) {
+                    bool useCache, unsigned key) {
   DdkNode* one = dd->trueL;
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
@@ -108,7 +111,7 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
     DdkNode* t = andAbsRecur(dd, ft, gt, C);
     if (t == nullptr) return nullptr;
     if (t == one || t == fe || t == ge) {
-      if (useCache) ddkCacheInsert(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, t);
+      if (useCache) ddkCacheInsertKey(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, key, t);
       return t;
     }
     Ddk_Regular(t)->ref++;
@@ -150,11 +153,18 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
       Ddk_IterDerefBdd(dd, t);
       return nullptr;
     }
-    Ddk_Regular(e)->ref++;
-    r = ddkBddMakeNodeOver(dd, index, t, e);
-    if (r == nullptr) return nullptr;
+    // The node over t and e: the insertion holds both while it may collect.
+    Ddk_Regular(t)->ref--;
+    r = t == e ? t : ddkBddMakeNodeLevel(dd, index, top, t, e);
+    if (r == nullptr) {
+      Ddk_Regular(t)->ref++;
+      Ddk_Regular(e)->ref++;
+      Ddk_IterDerefBdd(dd, t);
+      Ddk_IterDerefBdd(dd, e);
+      return nullptr;
+    }
   }
-  if (useCache) ddkCacheInsert(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, r);
+  if (useCache) ddkCacheInsertKey(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, key, r);
   return r;
 }
 

@@ -7,33 +7,28 @@
 
 namespace {
 
-DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) __attribute__((noinline));
+#define kAndTag DDK_TAG(Ddk_bddAnd)
 
-// The cheap part of the conjunction, inlined at every recursive call: the
-// terminal cases, the operand order and the computed-table look-up. About
-// half of all calls end here, and so never pay for the call and the register
-// saves of the expansion step.
-__attribute__((always_inline)) inline DdkNode* andRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache, unsigned key) __attribute__((noinline));
+
+// The terminal cases of f AND g: the result, or null when there is none.
+__attribute__((always_inline)) inline DdkNode* andTerminal(DdkNode* one, DdkNode* f, DdkNode* g) {
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
-  DdkNode* one = dd->trueL;
-  DDK_COUNT(dd, op[DDK_PROF_AND].calls);
-  if (F == G) return DDK_COUNT(dd, op[DDK_PROF_AND].terminal), f == g ? f : Ddk_Not(one);
-  if (F == one) return DDK_COUNT(dd, op[DDK_PROF_AND].terminal), f == one ? g : f;
-  if (G == one) return DDK_COUNT(dd, op[DDK_PROF_AND].terminal), g == one ? f : g;
-  if ((uintptr_t)f > (uintptr_t)g) {
-    DdkNode* tmp = f;
-    f = g;
-    g = tmp;
-    F = Ddk_Regular(f);
-    G = Ddk_Regular(g);
-  }
-  // Two operands referenced once each are unlikely to meet again: leave the
-  // table alone.
-  bool useCache = F->ref != 1 || G->ref != 1;
+  if (F == G) return f == g ? f : Ddk_Not(one);
+  if (F == one) return f == one ? g : f;
+  if (G == one) return g == one ? f : g;
+  return nullptr;
+}
+
+// f AND g past the terminal cases, f the smaller handle, key its
+// computed-table key: the look-up (two operands referenced once each are
+// unlikely to meet again and leave the table alone) or the expansion.
+__attribute__((always_inline)) inline DdkNode* andLookup(DdkManager* dd, DdkNode* f, DdkNode* g, unsigned key) {
+  bool useCache = Ddk_Regular(f)->ref != 1 || Ddk_Regular(g)->ref != 1;
   if (useCache) {
     DDK_COUNT(dd, op[DDK_PROF_AND].lookups);
-    DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddAnd), f, g);
+    DdkNode* r = ddkCacheLookup2Key(dd, kAndTag, f, g, key);
     if (r != nullptr) {
       DDK_COUNT(dd, op[DDK_PROF_AND].hits);
       return r;
@@ -41,12 +36,42 @@ __attribute__((always_inline)) inline DdkNode* andRecur(DdkManager* dd, DdkNode*
   } else {
     DDK_COUNT(dd, op[DDK_PROF_AND].bypass);
   }
-  return andStep(dd, f, g, useCache);
+  return andStep(dd, f, g, useCache, key);
+}
+
+// The cheap part of the conjunction, inlined at every recursive call: the
+// terminal cases, the operand order and the computed-table look-up. About
+// half of all calls end here, and so never pay for the call and the register
+// saves of the expansion step.
+__attribute__((always_inline)) inline DdkNode* andRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  DDK_COUNT(dd, op[DDK_PROF_AND].calls);
+  if (DdkNode* r = andTerminal(dd->trueL, f, g)) return DDK_COUNT(dd, op[DDK_PROF_AND].terminal), r;
+  if ((uintptr_t)f > (uintptr_t)g) {
+    DdkNode* tmp = f;
+    f = g;
+    g = tmp;
+  }
+  // The key is only needed for a look-up: a bypass skips the hashing.
+  bool useCache = Ddk_Regular(f)->ref != 1 || Ddk_Regular(g)->ref != 1;
+  unsigned key = 0;
+  if (useCache) {
+    key = ddkCacheKey2(kAndTag, f, g);
+    DDK_COUNT(dd, op[DDK_PROF_AND].lookups);
+    DdkNode* r = ddkCacheLookup2Key(dd, kAndTag, f, g, key);
+    if (r != nullptr) {
+      DDK_COUNT(dd, op[DDK_PROF_AND].hits);
+      return r;
+    }
+  } else {
+    DDK_COUNT(dd, op[DDK_PROF_AND].bypass);
+  }
+  return andStep(dd, f, g, useCache, key);
 }
 
 // Expansion of f AND g (f the smaller handle, neither a leaf, no usable
-// computed-table entry) on the top variable.
-DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) {
+// computed-table entry) on the top variable; key is the computed-table key
+// of (f, g) when useCache is set.
+DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache, unsigned key) {
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
   unsigned topf = ddkInnerLevel(dd, F);
@@ -75,37 +100,51 @@ DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) {
   } else {
     gv = gnv = g;
   }
-  // The else pair is needed only after the whole then recursion: start
-  // loading its nodes and its computed-table entry now.
-  __builtin_prefetch(Ddk_Regular(fnv));
-  __builtin_prefetch(Ddk_Regular(gnv));
-  if ((uintptr_t)fnv < (uintptr_t)gnv)
-    __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddAnd), fnv, gnv, dd->cacheShift)]);
-  else
-    __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddAnd), gnv, fnv, dd->cacheShift)]);
+  // The else pair is needed only after the whole then recursion. Its
+  // terminal cases are settled now; otherwise its nodes and its
+  // computed-table entry start loading, and the key is kept for its look-up.
+  DdkNode* e = andTerminal(dd->trueL, fnv, gnv);
+  unsigned ekey = 0;
+  if (e == nullptr) {
+    if ((uintptr_t)fnv > (uintptr_t)gnv) {
+      DdkNode* tmp = fnv;
+      fnv = gnv;
+      gnv = tmp;
+    }
+    __builtin_prefetch(Ddk_Regular(fnv));
+    __builtin_prefetch(Ddk_Regular(gnv));
+    ekey = ddkCacheKey2(kAndTag, fnv, gnv);
+    __builtin_prefetch(&dd->cache[ekey >> dd->cacheShift]);
+  }
   DdkNode* t = andRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
-  Ddk_Regular(t)->ref++;
-  DdkNode* e = andRecur(dd, fnv, gnv);
   if (e == nullptr) {
-    Ddk_IterDerefBdd(dd, t);
-    return nullptr;
-  }
-  Ddk_Regular(e)->ref++;
-  DdkNode* r;
-  if (t == e) {
-    r = t;
+    DDK_COUNT(dd, op[DDK_PROF_AND].calls);
+    Ddk_Regular(t)->ref++;
+    e = andLookup(dd, fnv, gnv, ekey);
+    Ddk_Regular(t)->ref--;
+    if (e == nullptr) {
+      Ddk_Regular(t)->ref++;
+      Ddk_IterDerefBdd(dd, t);
+      return nullptr;
+    }
   } else {
-    r = ddkBddMakeNode(dd, index, t, e);
+    DDK_COUNT(dd, op[DDK_PROF_AND].calls);
+    DDK_COUNT(dd, op[DDK_PROF_AND].terminal);
+  }
+  // The node over t and e: the insertion holds both while it may collect.
+  DdkNode* r = t;
+  if (t != e) {
+    r = ddkBddMakeNodeLevel(dd, index, topf < topg ? topf : topg, t, e);
     if (r == nullptr) {
+      Ddk_Regular(t)->ref++;
+      Ddk_Regular(e)->ref++;
       Ddk_IterDerefBdd(dd, t);
       Ddk_IterDerefBdd(dd, e);
       return nullptr;
     }
   }
-  Ddk_Regular(e)->ref--;
-  Ddk_Regular(t)->ref--;
-  if (useCache) ddkCacheInsert2(dd, DDK_TAG(Ddk_bddAnd), f, g, r);
+  if (useCache) ddkCacheInsert2Key(dd, kAndTag, f, g, key, r);
   return r;
 }
 
@@ -115,14 +154,15 @@ DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) { return andRecu
 
 namespace {
 
-DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) __attribute__((noinline));
+#define kXorTag DDK_TAG(Ddk_bddXor)
 
-// Terminal cases, normal form and look-up of the exclusive or, inlined at
-// the recursive calls as for the conjunction.
-inline DdkNode* xorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
-  DdkNode* one = dd->trueL;
+DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g, unsigned key) __attribute__((noinline));
+
+// The terminal cases and the normal form of f XOR g: the result when a
+// terminal case applies; otherwise null, with f regular and the smaller
+// handle (equivalent calls share one computed-table entry).
+__attribute__((always_inline)) inline DdkNode* xorNormal(DdkNode* one, DdkNode*& f, DdkNode*& g) {
   DdkNode* zero = Ddk_Not(one);
-  DDK_COUNT(dd, op[DDK_PROF_XOR].calls);
   if (f == g) return zero;
   if (f == Ddk_Not(g)) return one;
   if ((uintptr_t)f > (uintptr_t)g) {
@@ -137,19 +177,32 @@ inline DdkNode* xorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
     g = Ddk_Not(g);
   }
   if (f == one) return Ddk_Not(g);
+  return nullptr;
+}
+
+// f XOR g in normal form, key its computed-table key: the look-up or the
+// expansion.
+__attribute__((always_inline)) inline DdkNode* xorLookup(DdkManager* dd, DdkNode* f, DdkNode* g, unsigned key) {
   DDK_COUNT(dd, op[DDK_PROF_XOR].lookups);
-  DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddXor), f, g);
+  DdkNode* r = ddkCacheLookup2Key(dd, kXorTag, f, g, key);
   if (r != nullptr) {
     DDK_COUNT(dd, op[DDK_PROF_XOR].hits);
     return r;
   }
-  return xorStep(dd, f, g);
+  return xorStep(dd, f, g, key);
+}
+
+// Terminal cases, normal form and look-up of the exclusive or, inlined at
+// the recursive calls as for the conjunction.
+inline DdkNode* xorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  DDK_COUNT(dd, op[DDK_PROF_XOR].calls);
+  if (DdkNode* r = xorNormal(dd->trueL, f, g)) return r;
+  return xorLookup(dd, f, g, ddkCacheKey2(kXorTag, f, g));
 }
 
 // Expansion of f XOR g in normal form (f regular and the smaller handle,
-// neither a leaf) after a computed-table miss.
-DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
-  DdkNode* r;
+// neither a leaf) after a computed-table miss; key is its computed-table key.
+DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g, unsigned key) {
   DdkNode* F = f;  // regular here
   DdkNode* G = Ddk_Regular(g);
   unsigned topf = ddkInnerLevel(dd, F);
@@ -174,46 +227,42 @@ DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
   } else {
     gv = gnv = g;
   }
-  // As in the conjunction: start loading the else pair's nodes and its
-  // computed-table entry (the key in the normal form of xorRecur) early.
-  __builtin_prefetch(Ddk_Regular(fnv));
-  __builtin_prefetch(Ddk_Regular(gnv));
-  {
-    DdkNode* a = fnv;
-    DdkNode* b = gnv;
-    if ((uintptr_t)a > (uintptr_t)b) {
-      DdkNode* tmp = a;
-      a = b;
-      b = tmp;
-    }
-    if (Ddk_IsComplement(a)) {
-      a = Ddk_Not(a);
-      b = Ddk_Not(b);
-    }
-    __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddXor), a, b, dd->cacheShift)]);
+  // As in the conjunction: the else pair's terminal cases now, otherwise its
+  // nodes and its computed-table entry start loading and its key is kept.
+  DdkNode* e = xorNormal(dd->trueL, fnv, gnv);
+  unsigned ekey = 0;
+  if (e == nullptr) {
+    __builtin_prefetch(Ddk_Regular(fnv));
+    __builtin_prefetch(Ddk_Regular(gnv));
+    ekey = ddkCacheKey2(kXorTag, fnv, gnv);
+    __builtin_prefetch(&dd->cache[ekey >> dd->cacheShift]);
   }
   DdkNode* t = xorRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
-  Ddk_Regular(t)->ref++;
-  DdkNode* e = xorRecur(dd, fnv, gnv);
+  DDK_COUNT(dd, op[DDK_PROF_XOR].calls);
   if (e == nullptr) {
-    Ddk_IterDerefBdd(dd, t);
-    return nullptr;
+    Ddk_Regular(t)->ref++;
+    e = xorLookup(dd, fnv, gnv, ekey);
+    Ddk_Regular(t)->ref--;
+    if (e == nullptr) {
+      Ddk_Regular(t)->ref++;
+      Ddk_IterDerefBdd(dd, t);
+      return nullptr;
+    }
   }
-  Ddk_Regular(e)->ref++;
-  if (t == e) {
-    r = t;
-  } else {
-    r = ddkBddMakeNode(dd, index, t, e);
+  // The node over t and e: the insertion holds both while it may collect.
+  DdkNode* r = t;
+  if (t != e) {
+    r = ddkBddMakeNodeLevel(dd, index, topf < topg ? topf : topg, t, e);
     if (r == nullptr) {
+      Ddk_Regular(t)->ref++;
+      Ddk_Regular(e)->ref++;
       Ddk_IterDerefBdd(dd, t);
       Ddk_IterDerefBdd(dd, e);
       return nullptr;
     }
   }
-  Ddk_Regular(e)->ref--;
-  Ddk_Regular(t)->ref--;
-  ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), f, g, r);
+  ddkCacheInsert2Key(dd, kXorTag, f, g, key, r);
   return r;
 }
 

@@ -80,7 +80,7 @@ int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
 
 void ddkCacheInsert1(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* data) {
   DdkCacheEntry* en = &dd->cache[hash1(op, f, dd->cacheShift)];
-  dd->cachecollisions += en->data != nullptr;
+  dd->cachecollisions += (uint64_t)(en->data != nullptr);
   dd->cacheinserts++;
   en->f = (uintptr_t)f;
   en->g = (uintptr_t)f;
@@ -179,7 +179,7 @@ void ddkCacheFlush(DdkManager* dd) {
   // Entries are only stored by insertions, and a resize counts the entries it
   // moves as insertions not yet flushed: with no insertion since the last
   // flush the table is empty, and a walk over it would only bring its pages in.
-  const double inserted = dd->cacheinserts - dd->cacheLastInserts;
+  const double inserted = (double)(dd->cacheinserts - dd->cacheLastInserts);
   if (inserted == 0) return;
   // A large table that few insertions reached since the last flush (a fresh
   // manager placing the variables of its first layers) is replaced by new
@@ -248,6 +248,6 @@ int ddkCacheProfile(DdkManager* dd, FILE* fp) {
   double empty = 0;
   for (unsigned i = 0; i < dd->cacheSlots; i++) empty += dd->cache[i].h == 0;
   double used = 100.0 - 100.0 * empty / dd->cacheSlots;
-  double expected = 100.0 * (1.0 - exp(-(dd->cacheinserts - dd->cacheLastInserts) / (double)dd->cacheSlots));
+  double expected = 100.0 * (1.0 - exp(-(double)(dd->cacheinserts - dd->cacheLastInserts) / (double)dd->cacheSlots));
   return fprintf(fp, "Cache used slots = %.2f%% (expected %.2f%%)\n", used, expected) >= 0;
 }

@@ -266,9 +266,10 @@ struct DdkManager {
   long long reordTime;
   double totCachehits;
   double totCacheMisses;
-  double cachecollisions;
-  double cacheinserts;
-  double cacheLastInserts;
+  // Insertion counters, integers: they are bumped on every insertion.
+  uint64_t cachecollisions;
+  uint64_t cacheinserts;
+  uint64_t cacheLastInserts;
   double cachedeletions;
   unsigned int peakLiveNodes;
 #ifdef DDK_PROFILE
@@ -600,8 +601,15 @@ DdkNode** ddkNodeArray(DdkNode* f, int* n);
 
 // ---- Inline computed-table access for two-operand operations (the hot path
 // of every recursive step) --------------------------------------------------------
+// The whole 32-bit key of a two-operand entry; its slot is the top bits
+// (key >> cacheShift). A recursive step that keeps the key of its look-up
+// stores its result without hashing again, and finds the right slot even when
+// the table was resized meanwhile.
+inline unsigned ddkCacheKey2(uintptr_t op, DdkNode* f, DdkNode* g) {
+  return (((unsigned)op + (unsigned)(uintptr_t)f) * DDK_P1 + (unsigned)(uintptr_t)g) * DDK_P2;
+}
 inline unsigned ddkCacheHash2(uintptr_t op, DdkNode* f, DdkNode* g, int shift) {
-  return ((((unsigned)op + (unsigned)(uintptr_t)f) * DDK_P1 + (unsigned)(uintptr_t)g) * DDK_P2) >> shift;
+  return ddkCacheKey2(op, f, g) >> shift;
 }
 
 inline void ddkCacheMissed(DdkManager* dd) {
@@ -624,9 +632,28 @@ inline DdkNode* ddkCacheLookup2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode
   return nullptr;
 }
 
+// Look-up and insertion by a key from ddkCacheKey2.
+inline DdkNode* ddkCacheLookup2Key(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, unsigned key) {
+  DdkCacheEntry* en = &dd->cache[key >> dd->cacheShift];
+  if (en->data != nullptr && en->f == (uintptr_t)f && en->g == (uintptr_t)g && en->h == op)
+    return ddkCacheHit(dd, en->data);
+  ddkCacheMissed(dd);
+  return nullptr;
+}
+
+inline void ddkCacheInsert2Key(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, unsigned key, DdkNode* data) {
+  DdkCacheEntry* en = &dd->cache[key >> dd->cacheShift];
+  dd->cachecollisions += (uint64_t)(en->data != nullptr);
+  dd->cacheinserts++;
+  en->f = (uintptr_t)f;
+  en->g = (uintptr_t)g;
+  en->h = op;
+  en->data = data;
+}
+
 inline void ddkCacheInsert2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* data) {
   DdkCacheEntry* en = &dd->cache[ddkCacheHash2(op, f, g, dd->cacheShift)];
-  dd->cachecollisions += en->data != nullptr;
+  dd->cachecollisions += (uint64_t)(en->data != nullptr);
   dd->cacheinserts++;
   en->f = (uintptr_t)f;
   en->g = (uintptr_t)g;
@@ -650,6 +677,11 @@ inline DdkNode** ddkFindSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
   return prev;
 }
 
+// Brings back a dead node that a lookup found for (T, E). The children are
+// held meanwhile: the recursive steps pass their results unreferenced, and a
+// child of count 0 that is not dead must not be taken for one.
+void ddkReclaimFound(DdkManager* dd, DdkNode* n);
+
 // ddkUniqueInter with the lookup inlined into the recursive operators; only
 // a miss (a new node) or a new variable leaves the caller. The chain walk is
 // the one of ddkFindSorted, written out so that the node found stays in a
@@ -672,10 +704,44 @@ inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T,
     looking = *prev;
   }
   if (looking->thenp == T && looking->elsep == E) {
-    if (looking->ref == 0) ddkReclaim(dd, looking);
+    if (looking->ref == 0) ddkReclaimFound(dd, looking);
     return looking;
   }
   return ddkUniqueInsert(dd, (int)index, T, E, prev);
+}
+
+// ddkUniqueInterInline for a variable of the order whose level the caller
+// already holds (the recursive steps know the level of their top variable):
+// no index check and no level look-up.
+inline DdkNode* ddkUniqueInterLevel(DdkManager* dd, unsigned index, unsigned level, DdkNode* T, DdkNode* E) {
+  DdkSubtable* st = &dd->subtables[level];
+  DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
+  DdkNode* looking = *prev;
+  DDK_COUNT(dd, uniqueLookups);
+  while (T < looking->thenp) {
+    DDK_COUNT(dd, chainSteps);
+    prev = &looking->next;
+    looking = *prev;
+  }
+  while (T == looking->thenp && E < looking->elsep) {
+    DDK_COUNT(dd, chainSteps);
+    prev = &looking->next;
+    looking = *prev;
+  }
+  if (looking->thenp == T && looking->elsep == E) {
+    if (looking->ref == 0) ddkReclaimFound(dd, looking);
+    return looking;
+  }
+  return ddkUniqueInsert(dd, (int)index, T, E, prev);
+}
+
+// The BDD node (index, t, e), t != e, at the given level of index, in
+// canonical form (see ddkBddMakeNode); the complement of t is taken out of
+// both children and put back on the result without a branch.
+inline DdkNode* ddkBddMakeNodeLevel(DdkManager* dd, unsigned index, unsigned level, DdkNode* t, DdkNode* e) {
+  uintptr_t c = (uintptr_t)t & 1;
+  DdkNode* r = ddkUniqueInterLevel(dd, index, level, (DdkNode*)((uintptr_t)t ^ c), (DdkNode*)((uintptr_t)e ^ c));
+  return r == nullptr ? nullptr : (DdkNode*)((uintptr_t)r ^ c);
 }
 
 // The BDD node (index, t, e) in canonical form: a node with equal children is
@@ -707,9 +773,10 @@ inline DdkNode* ddkBddMakeNodeOver(DdkManager* dd, unsigned index, DdkNode* t, D
 
 // ---- Inline computed-table access for three-operand operations (tags in
 // bits 1-3 of the first word and 4 up of the second) ------------------------------
-inline unsigned ddkCacheHash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) {
-  return ((((unsigned)f + (unsigned)h) * DDK_P1 + (unsigned)g) * DDK_P2) >> shift;
+inline unsigned ddkCacheKey3(uintptr_t f, uintptr_t g, uintptr_t h) {
+  return (((unsigned)f + (unsigned)h) * DDK_P1 + (unsigned)g) * DDK_P2;
 }
+inline unsigned ddkCacheHash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) { return ddkCacheKey3(f, g, h) >> shift; }
 
 inline DdkNode* ddkCacheLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h) {
   uintptr_t uf = (uintptr_t)f | (op & 0xe);
@@ -726,10 +793,36 @@ inline void ddkCacheInsert(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, 
   uintptr_t ug = (uintptr_t)g | (op >> 4);
   uintptr_t uh = (uintptr_t)h;
   DdkCacheEntry* en = &dd->cache[ddkCacheHash3(uf, ug, uh, dd->cacheShift)];
-  dd->cachecollisions += en->data != nullptr;
+  dd->cachecollisions += (uint64_t)(en->data != nullptr);
   dd->cacheinserts++;
   en->f = uf;
   en->g = ug;
   en->h = uh;
+  en->data = data;
+}
+
+// The whole key of a three-operand entry (see ddkCacheKey2), and look-up and
+// insertion by it.
+inline unsigned ddkCacheKey(DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h) {
+  return ddkCacheKey3((uintptr_t)f | (op & 0xe), (uintptr_t)g | (op >> 4), (uintptr_t)h);
+}
+
+inline DdkNode* ddkCacheLookupKey(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h, unsigned key) {
+  DdkCacheEntry* en = &dd->cache[key >> dd->cacheShift];
+  if (en->data != nullptr && en->f == ((uintptr_t)f | (op & 0xe)) && en->g == ((uintptr_t)g | (op >> 4)) &&
+      en->h == (uintptr_t)h)
+    return ddkCacheHit(dd, en->data);
+  ddkCacheMissed(dd);
+  return nullptr;
+}
+
+inline void ddkCacheInsertKey(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h, unsigned key,
+                              DdkNode* data) {
+  DdkCacheEntry* en = &dd->cache[key >> dd->cacheShift];
+  dd->cachecollisions += (uint64_t)(en->data != nullptr);
+  dd->cacheinserts++;
+  en->f = (uintptr_t)f | (op & 0xe);
+  en->g = (uintptr_t)g | (op >> 4);
+  en->h = (uintptr_t)h;
   en->data = data;
 }

@@ -301,10 +301,20 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
-    if (looking->ref == 0) ddkReclaim(dd, looking);
+    if (looking->ref == 0) ddkReclaimFound(dd, looking);
     return looking;
   }
   return ddkUniqueInsert(dd, index, T, E, prev);
+}
+
+void ddkReclaimFound(DdkManager* dd, DdkNode* n) {
+  DdkNode* T = n->thenp;
+  DdkNode* E = Ddk_Regular(n->elsep);
+  T->ref++;
+  E->ref++;
+  ddkReclaim(dd, n);
+  T->ref--;
+  E->ref--;
 }
 
 namespace {
@@ -346,8 +356,20 @@ DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkN
 namespace {
 
 // ddkUniqueInsert when a reordering may be due, the subtable is full or the
-// free list is empty.
+// free list is empty. T and E are held while a reordering or a collection
+// may run (the recursive steps pass their else result unreferenced); the
+// hold is dropped without freeing on the way out.
+DdkNode* uniqueInsertSlowHeld(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev);
 DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
+  T->ref++;
+  Ddk_Regular(E)->ref++;
+  DdkNode* r = uniqueInsertSlowHeld(dd, index, T, E, prev);
+  T->ref--;
+  Ddk_Regular(E)->ref--;
+  return r;
+}
+
+DdkNode* uniqueInsertSlowHeld(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
   int level = dd->perm[index];
   DdkSubtable* st = &dd->subtables[level];
   // Automatic reordering: the caller gets null and, when the order changed,
