@@ -40,6 +40,14 @@ public:
         }
     }
 
+    // Starts loading the home slot of k, so that several lookups about to
+    // be made can miss the cache together.
+    void prefetch(uint64_t k) const
+    {
+        if (slots_)
+            __builtin_prefetch(&slots_[home(k)]);
+    }
+
     // Stores n (not null) under k, replacing what was there.
     void set(uint64_t k, T *n) { *slot_for(k) = n; }
 

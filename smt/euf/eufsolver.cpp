@@ -27,6 +27,8 @@ void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
     cong = this;
     uses = nullptr;
     mark = 0;
+    number = 0;
+    enum_value = 0;
     use_count = 0;
     left = l;
     right = r;
@@ -216,12 +218,12 @@ int64_t Solver::symbol_key_of(const Term_ *t) const
 
 bool Solver::is_num(const EqNode *n) const
 {
-    return n->kind == EqNode::TERM && mgr.is_number(n->term->symbol);
+    return n->number;
 }
 
 bool Solver::is_enum(const EqNode *n) const
 {
-    return n->kind == EqNode::TERM && mgr.is_enum_value(n->term->symbol);
+    return n->enum_value;
 }
 
 bool Solver::is_leq_atom(const Term_ *t) const
@@ -355,6 +357,10 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
         return old;
     EqNode *n = new_node();
     n->init(node_count, t, left, right, t ? EqNode::TERM : EqNode::CONS);
+    if (t) {
+        n->number = mgr.is_number(t->symbol);
+        n->enum_value = mgr.is_enum_value(t->symbol);
+    }
     // Term-level classes appear only as left children, list-level ones only
     // as right children, so each node sits in at most one list of each kind.
     add_use(left->root, n, &EqNode::next_left_use);
@@ -521,6 +527,42 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
     pending.clear();
 }
 
+// Lists the uses of r (only those that head their congruence classes
+// unless all is set) with their signatures under r's class id from_id and
+// under to_id, and starts loading both table slots of each, so that the
+// misses overlap.
+void Solver::collect_sig_moves(EqNode *r, int32_t from_id, int32_t to_id, bool all)
+{
+    sig_moves.clear();
+    EqNode *h = r->uses;
+    if (!h)
+        return;
+    EqNode *u = h;
+    if (r->kind == EqNode::CONS) {
+        do {
+            if (all || u->cong == u) {
+                int32_t l = u->left->root->class_id;
+                SigMove mv{u, pair_key(l, from_id), pair_key(l, to_id)};
+                sig_table.prefetch(mv.from);
+                sig_table.prefetch(mv.to);
+                sig_moves.push_back(mv);
+            }
+            u = u->next_right_use;
+        } while (u != h);
+    } else {
+        do {
+            if (all || u->cong == u) {
+                int32_t rt = u->right->root->class_id;
+                SigMove mv{u, pair_key(from_id, rt), pair_key(to_id, rt)};
+                sig_table.prefetch(mv.from);
+                sig_table.prefetch(mv.to);
+                sig_moves.push_back(mv);
+            }
+            u = u->next_left_use;
+        } while (u != h);
+    }
+}
+
 void Solver::merge(EqNode *p, EqNode *q)
 {
     ++st.merges;
@@ -544,15 +586,10 @@ void Solver::merge(EqNode *p, EqNode *q)
         else
             std::swap(p->diseqs->next, q->diseqs->next);
     }
+    // The uses of r (the class with fewer uses) change their signatures:
+    // the merged class keeps the other class's id.
     EqNode *r = p->use_count < q->use_count ? p : q;
-    if (EqNode *h = r->uses) {
-        EqNode *u = h;
-        do {
-            if (u->cong == u)
-                sig_table.erase(sig_key(u));
-            u = use_link(r, u);
-        } while (u != h);
-    }
+    collect_sig_moves(r, r->class_id, (r == p ? q : p)->class_id, false);
     EqNode *m = q;
     do {
         m->root = p;
@@ -562,17 +599,14 @@ void Solver::merge(EqNode *p, EqNode *q)
     p->size += q->size;
     if (p->use_count < q->use_count)
         std::swap(p->class_id, q->class_id);
-    if (EqNode *h = r->uses) {
-        EqNode *u = h;
-        do {
-            if (u->cong == u) {
-                if (EqNode *s = sig_table.find_or_insert(sig_key(u), u)) {
-                    u->cong = s;
-                    pending.push_back(pending_eq{u, s});
-                }
-            }
-            u = use_link(r, u);
-        } while (u != h);
+    // Old and new keys differ in r's id, so moving each use in turn finds
+    // the same congruences as taking all out before putting any back.
+    for (const SigMove &mv : sig_moves) {
+        sig_table.erase(mv.from);
+        if (EqNode *s = sig_table.find_or_insert(mv.to, mv.use)) {
+            mv.use->cong = s;
+            pending.push_back(pending_eq{mv.use, s});
+        }
     }
     if (q->uses) {
         if (!p->uses)
@@ -975,14 +1009,6 @@ void Solver::backtrack_one(bool keep)
             else
                 std::swap(use_link(p, p->uses), use_link(p, q->uses));
         }
-        if (EqNode *h = r->uses) {
-            EqNode *u = h;
-            do {
-                if (u->cong == u)
-                    sig_table.erase(sig_key(u));
-                u = use_link(r, u);
-            } while (u != h);
-        }
         if (p->use_count < q->use_count)
             std::swap(p->class_id, q->class_id);
         p->size -= q->size;
@@ -992,16 +1018,18 @@ void Solver::backtrack_one(bool keep)
             m->root = q;
             m = m->next;
         } while (m != q);
-        if (EqNode *h = r->uses) {
-            EqNode *u = h;
-            do {
-                EqNode *w = u->cong;
-                if (w == u || w->left->root != u->left->root || w->right->root != u->right->root) {
-                    sig_table.set(sig_key(u), u);
-                    u->cong = u;
-                }
-                u = use_link(r, u);
-            } while (u != h);
+        // Each use of r goes back to its signature under r's own id; one
+        // that joined a congruence class leaves it when its arguments part.
+        collect_sig_moves(r, (r == p ? q : p)->class_id, r->class_id, true);
+        for (const SigMove &mv : sig_moves) {
+            EqNode *u = mv.use, *w = u->cong;
+            if (w == u) {
+                sig_table.erase(mv.from);
+                sig_table.set(mv.to, u);
+            } else if (w->left->root != u->left->root || w->right->root != u->right->root) {
+                sig_table.set(mv.to, u);
+                u->cong = u;
+            }
         }
         if (p->diseqs == q->diseqs)
             p->diseqs = nullptr;

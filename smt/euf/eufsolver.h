@@ -29,27 +29,33 @@ namespace euf {
 
 struct DiseqCell;
 
-struct EqNode {
+// The fields a merge, its undo and a signature lookup touch come first, in
+// the node's first cache line; a node starts a line of its own.
+struct alignas(64) EqNode {
     enum NodeKind { TERM = 0, SYMB = 1, CONS = 2 };
 
     int32_t class_id;
-    int32_t id;
     uint32_t kind : 2;
     uint32_t size : 30;
     EqNode *root;
     EqNode *next;
     EqNode *cong;
-    EqNode *uses;
-    uint32_t mark : 1;
-    uint32_t use_count : 31;
     EqNode *left;
     EqNode *right;
     EqNode *next_left_use;
     EqNode *next_right_use;
+    EqNode *uses;
+    uint32_t mark : 1;
+    // A number or an enumeration value (set when the TERM node is made), so
+    // that merges and consistency checks need not ask the term manager.
+    uint32_t number : 1;
+    uint32_t enum_value : 1;
+    uint32_t use_count : 29;
+    int32_t id;
     const Term_ *term;
-    int32_t symbol_key;
     EqNode *proof_parent;
     DiseqCell *diseqs;
+    int32_t symbol_key;
 
     EqNode() = default;
     explicit EqNode(int32_t i) { init(i, nullptr, nullptr, nullptr, CONS); }
@@ -131,6 +137,12 @@ public:
 
     struct pending_eq {
         EqNode *a, *b;
+    };
+
+    // A use of a merged class with its signature before and after the merge.
+    struct SigMove {
+        EqNode *use;
+        uint64_t from, to;
     };
 
     // An implied atom: negated flag in the top bit, undo position below.
@@ -257,6 +269,7 @@ private:
     EqNode *false_node_get();
     EqNode *new_node();
     void merge(EqNode *p, EqNode *q);
+    void collect_sig_moves(EqNode *r, int32_t from_id, int32_t to_id, bool all);
     void add_proof_edge(EqNode *x, EqNode *y);
     void backtrack_one(bool keep);
     void retell();
@@ -298,6 +311,7 @@ private:
     std::unique_ptr<CellPool> diseq_pool;
     int32_t node_count = 0;
     std::vector<pending_eq> pending;
+    std::vector<SigMove> sig_moves;
     std::vector<EqNode *> nodes_by_term;
     // The ids of the terms given a node, in the order they got one (a term
     // that lost its node on backtracking and got a new one is listed
