@@ -38,6 +38,7 @@ void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
     symbol_key = 0;
     proof_parent = nullptr;
     diseqs = nullptr;
+    sig = 0;
 }
 
 std::ostream &operator<<(std::ostream &out, const EqNode *n)
@@ -127,7 +128,9 @@ Solver::UndoStack::Chunk *Solver::UndoStack::new_chunk(Chunk *prev)
     return n;
 }
 
-void Solver::UndoStack::push_back(const undo_cell &c)
+// Starts the first chunk or moves to the next one (kept from earlier
+// pushes when there is one).
+void Solver::UndoStack::push_slow(const undo_cell &c)
 {
     if (!current) {
         first = current = new_chunk(nullptr);
@@ -164,6 +167,7 @@ Solver::undo_cell &Solver::UndoStack::at(uint64_t pos)
 
 Solver::Solver(TermManager &m) : mgr(m), node_pool(new NodePool), diseq_pool(new CellPool)
 {
+    sig_table.set_filter(&Solver::filed_under);
     true_node_get();
     false_node_get();
 }
@@ -368,7 +372,7 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
         add_use(right->root, n, &EqNode::next_right_use);
     lookup_table.set(lk, n);
     push_cell(undo_cell::CONS_NODE, left, right);
-    if (EqNode *s = sig_table.find_or_insert(sig_key(n), n)) {
+    if (EqNode *s = file_signature(n, sig_key(n))) {
         n->cong = s;
         assert_eq(n, s, nullptr);
     }
@@ -527,11 +531,23 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
     pending.clear();
 }
 
+// The current head filed under key, when there is one; otherwise files n
+// (a class head) under key.
+EqNode *Solver::file_signature(EqNode *n, uint64_t key)
+{
+    EqNode **slot = sig_table.slot(key);
+    EqNode *s = *slot;
+    if (s && s != n && filed_under(key, s))
+        return s;
+    *slot = n;
+    n->sig = key;
+    return nullptr;
+}
+
 // Lists the uses of r (only those that head their congruence classes
-// unless all is set) with their signatures under r's class id from_id and
-// under to_id, and starts loading both table slots of each, so that the
-// misses overlap.
-void Solver::collect_sig_moves(EqNode *r, int32_t from_id, int32_t to_id, bool all)
+// unless all is set) with their signatures under r's class id to_id, and
+// starts loading the table slot of each, so that the misses overlap.
+void Solver::collect_sig_moves(EqNode *r, int32_t to_id, bool all)
 {
     sig_moves.clear();
     EqNode *h = r->uses;
@@ -541,9 +557,7 @@ void Solver::collect_sig_moves(EqNode *r, int32_t from_id, int32_t to_id, bool a
     if (r->kind == EqNode::CONS) {
         do {
             if (all || u->cong == u) {
-                int32_t l = u->left->root->class_id;
-                SigMove mv{u, pair_key(l, from_id), pair_key(l, to_id)};
-                sig_table.prefetch(mv.from);
+                SigMove mv{u, pair_key(u->left->root->class_id, to_id)};
                 sig_table.prefetch(mv.to);
                 sig_moves.push_back(mv);
             }
@@ -552,9 +566,7 @@ void Solver::collect_sig_moves(EqNode *r, int32_t from_id, int32_t to_id, bool a
     } else {
         do {
             if (all || u->cong == u) {
-                int32_t rt = u->right->root->class_id;
-                SigMove mv{u, pair_key(from_id, rt), pair_key(to_id, rt)};
-                sig_table.prefetch(mv.from);
+                SigMove mv{u, pair_key(to_id, u->right->root->class_id)};
                 sig_table.prefetch(mv.to);
                 sig_moves.push_back(mv);
             }
@@ -589,7 +601,7 @@ void Solver::merge(EqNode *p, EqNode *q)
     // The uses of r (the class with fewer uses) change their signatures:
     // the merged class keeps the other class's id.
     EqNode *r = p->use_count < q->use_count ? p : q;
-    collect_sig_moves(r, r->class_id, (r == p ? q : p)->class_id, false);
+    collect_sig_moves(r, (r == p ? q : p)->class_id, false);
     EqNode *m = q;
     do {
         m->root = p;
@@ -599,11 +611,9 @@ void Solver::merge(EqNode *p, EqNode *q)
     p->size += q->size;
     if (p->use_count < q->use_count)
         std::swap(p->class_id, q->class_id);
-    // Old and new keys differ in r's id, so moving each use in turn finds
-    // the same congruences as taking all out before putting any back.
+    // The entries under the old signatures go stale by themselves.
     for (const SigMove &mv : sig_moves) {
-        sig_table.erase(mv.from);
-        if (EqNode *s = sig_table.find_or_insert(mv.to, mv.use)) {
+        if (EqNode *s = file_signature(mv.use, mv.to)) {
             mv.use->cong = s;
             pending.push_back(pending_eq{mv.use, s});
         }
@@ -989,6 +999,7 @@ void Solver::backtrack_one(bool keep)
         uint64_t sk = pair_key(a->root->class_id, b->root->class_id);
         if (sig_table.find(sk) == n)
             sig_table.erase(sk);
+        n->cong = nullptr;
         if (n->kind == EqNode::TERM)
             nodes_by_term[n->term->id] = nullptr;
         node_pool->put(n);
@@ -1020,15 +1031,13 @@ void Solver::backtrack_one(bool keep)
         } while (m != q);
         // Each use of r goes back to its signature under r's own id; one
         // that joined a congruence class leaves it when its arguments part.
-        collect_sig_moves(r, (r == p ? q : p)->class_id, r->class_id, true);
+        collect_sig_moves(r, r->class_id, true);
         for (const SigMove &mv : sig_moves) {
             EqNode *u = mv.use, *w = u->cong;
-            if (w == u) {
-                sig_table.erase(mv.from);
-                sig_table.set(mv.to, u);
-            } else if (w->left->root != u->left->root || w->right->root != u->right->root) {
+            if (w == u || w->left->root != u->left->root || w->right->root != u->right->root) {
                 sig_table.set(mv.to, u);
                 u->cong = u;
+                u->sig = mv.to;
             }
         }
         if (p->diseqs == q->diseqs)

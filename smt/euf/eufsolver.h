@@ -56,6 +56,8 @@ struct alignas(64) EqNode {
     EqNode *proof_parent;
     DiseqCell *diseqs;
     int32_t symbol_key;
+    // The signature a class head is filed under in the signature table.
+    uint64_t sig;
 
     EqNode() = default;
     explicit EqNode(int32_t i) { init(i, nullptr, nullptr, nullptr, CONS); }
@@ -115,7 +117,15 @@ public:
         ~UndoStack();
         UndoStack(const UndoStack &) = delete;
         UndoStack &operator=(const UndoStack &) = delete;
-        void push_back(const undo_cell &c);
+        void push_back(const undo_cell &c)
+        {
+            if (current && used < chunk_cells) {
+                current->cells[used++] = c;
+                ++total;
+            } else {
+                push_slow(c);
+            }
+        }
         undo_cell &back() { return current->cells[used - 1]; }
         void pop_back();
         uint64_t size() const { return total; }
@@ -129,6 +139,7 @@ public:
             undo_cell cells[chunk_cells];
         };
         static Chunk *new_chunk(Chunk *prev);
+        void push_slow(const undo_cell &c);
         Chunk *first;
         Chunk *current;
         uint64_t total;
@@ -139,10 +150,11 @@ public:
         EqNode *a, *b;
     };
 
-    // A use of a merged class with its signature before and after the merge.
+    // A use of a merged class with its signature on the other side of the
+    // merge (or of its undo).
     struct SigMove {
         EqNode *use;
-        uint64_t from, to;
+        uint64_t to;
     };
 
     // An implied atom: negated flag in the top bit, undo position below.
@@ -269,7 +281,9 @@ private:
     EqNode *false_node_get();
     EqNode *new_node();
     void merge(EqNode *p, EqNode *q);
-    void collect_sig_moves(EqNode *r, int32_t from_id, int32_t to_id, bool all);
+    void collect_sig_moves(EqNode *r, int32_t to_id, bool all);
+    EqNode *file_signature(EqNode *n, uint64_t key);
+    static bool filed_under(uint64_t key, const EqNode *n) { return n->cong == n && n->sig == key; }
     void add_proof_edge(EqNode *x, EqNode *y);
     void backtrack_one(bool keep);
     void retell();
@@ -318,6 +332,12 @@ private:
     // twice): lets a solver that knows few of the manager's terms list its
     // classes without a walk over the whole id range.
     std::vector<uint64_t> term_ids;
+    // Signature table: maps a signature to the head of the congruence class
+    // of the nodes that have it. An entry is current only while its node
+    // heads its class and is filed under that key (filed_under); entries
+    // left behind by merges and undone merges are not erased but found out
+    // on lookup and dropped when the table grows, so a merge and its undo
+    // each touch one slot per use instead of two.
     KeyTable<EqNode> sig_table;
     KeyTable<EqNode> lookup_table;
     KeyTable<const Term_> edge_atoms;
