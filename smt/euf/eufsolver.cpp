@@ -999,6 +999,8 @@ void Solver::backtrack_one(bool keep)
         uint64_t sk = pair_key(a->root->class_id, b->root->class_id);
         if (sig_table.find(sk) == n)
             sig_table.erase(sk);
+        // Filed under nothing: entries left behind under its old signatures
+        // stay stale until the pool hands the memory to a new node.
         n->cong = nullptr;
         if (n->kind == EqNode::TERM)
             nodes_by_term[n->term->id] = nullptr;
