@@ -40,6 +40,23 @@ public:
         }
     }
 
+    // Starts loading the home slot of k, so that several lookups about to
+    // be made can miss the cache together.
+    void prefetch(uint64_t k) const
+    {
+        if (slots_)
+            __builtin_prefetch(&slots_[home(k)]);
+    }
+
+    // The value slot of k, made (holding null) when k is absent; it stays
+    // valid until the next insertion.
+    T **slot(uint64_t k) { return slot_for(k); }
+
+    // With a filter set, growing first drops the entries it rejects, and
+    // keeps the capacity when that leaves the table at most a quarter full:
+    // a table whose stale entries are only found out on lookup stays small.
+    void set_filter(bool (*keep)(uint64_t key, const T *value)) { keep_ = keep; }
+
     // Stores n (not null) under k, replacing what was there.
     void set(uint64_t k, T *n) { *slot_for(k) = n; }
 
@@ -118,7 +135,20 @@ private:
     {
         uint64_t old_cap = capacity_;
         Slot *old = slots_;
-        capacity_ = old_cap ? 2 * old_cap : 64;
+        uint64_t live = count_;
+        if (keep_ && old_cap) {
+            live = 0;
+            for (uint64_t i = 0; i < old_cap; ++i) {
+                if (old[i].key == empty_key)
+                    continue;
+                if (keep_(old[i].key, old[i].value))
+                    ++live;
+                else
+                    old[i].key = empty_key;
+            }
+        }
+        count_ = live;
+        capacity_ = !old_cap ? 64 : 4 * (live + 1) <= old_cap ? old_cap : 2 * old_cap;
         mask_ = capacity_ - 1;
         shift_ = 64;
         for (uint64_t c = capacity_; c > 1; c >>= 1)
@@ -146,6 +176,7 @@ private:
     uint64_t mask_ = 0;
     unsigned shift_ = 64;
     uint64_t count_ = 0;
+    bool (*keep_)(uint64_t, const T *) = nullptr;
 };
 
 } // namespace euf

@@ -27,6 +27,8 @@ void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
     cong = this;
     uses = nullptr;
     mark = 0;
+    number = 0;
+    enum_value = 0;
     use_count = 0;
     left = l;
     right = r;
@@ -36,6 +38,7 @@ void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
     symbol_key = 0;
     proof_parent = nullptr;
     diseqs = nullptr;
+    sig = 0;
 }
 
 std::ostream &operator<<(std::ostream &out, const EqNode *n)
@@ -125,7 +128,9 @@ Solver::UndoStack::Chunk *Solver::UndoStack::new_chunk(Chunk *prev)
     return n;
 }
 
-void Solver::UndoStack::push_back(const undo_cell &c)
+// Starts the first chunk or moves to the next one (kept from earlier
+// pushes when there is one).
+void Solver::UndoStack::push_slow(const undo_cell &c)
 {
     if (!current) {
         first = current = new_chunk(nullptr);
@@ -162,6 +167,7 @@ Solver::undo_cell &Solver::UndoStack::at(uint64_t pos)
 
 Solver::Solver(TermManager &m) : mgr(m), node_pool(new NodePool), diseq_pool(new CellPool)
 {
+    sig_table.set_filter(&Solver::filed_under);
     true_node_get();
     false_node_get();
 }
@@ -216,12 +222,12 @@ int64_t Solver::symbol_key_of(const Term_ *t) const
 
 bool Solver::is_num(const EqNode *n) const
 {
-    return n->kind == EqNode::TERM && mgr.is_number(n->term->symbol);
+    return n->number;
 }
 
 bool Solver::is_enum(const EqNode *n) const
 {
-    return n->kind == EqNode::TERM && mgr.is_enum_value(n->term->symbol);
+    return n->enum_value;
 }
 
 bool Solver::is_leq_atom(const Term_ *t) const
@@ -355,6 +361,10 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
         return old;
     EqNode *n = new_node();
     n->init(node_count, t, left, right, t ? EqNode::TERM : EqNode::CONS);
+    if (t) {
+        n->number = mgr.is_number(t->symbol);
+        n->enum_value = mgr.is_enum_value(t->symbol);
+    }
     // Term-level classes appear only as left children, list-level ones only
     // as right children, so each node sits in at most one list of each kind.
     add_use(left->root, n, &EqNode::next_left_use);
@@ -362,7 +372,7 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
         add_use(right->root, n, &EqNode::next_right_use);
     lookup_table.set(lk, n);
     push_cell(undo_cell::CONS_NODE, left, right);
-    if (EqNode *s = sig_table.find_or_insert(sig_key(n), n)) {
+    if (EqNode *s = file_signature(n, sig_key(n))) {
         n->cong = s;
         assert_eq(n, s, nullptr);
     }
@@ -521,6 +531,50 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
     pending.clear();
 }
 
+// The current head filed under key, when there is one; otherwise files n
+// (a class head) under key.
+EqNode *Solver::file_signature(EqNode *n, uint64_t key)
+{
+    EqNode **slot = sig_table.slot(key);
+    EqNode *s = *slot;
+    if (s && s != n && filed_under(key, s))
+        return s;
+    *slot = n;
+    n->sig = key;
+    return nullptr;
+}
+
+// Lists the uses of r (only those that head their congruence classes
+// unless all is set) with their signatures under r's class id to_id, and
+// starts loading the table slot of each, so that the misses overlap.
+void Solver::collect_sig_moves(EqNode *r, int32_t to_id, bool all)
+{
+    sig_moves.clear();
+    EqNode *h = r->uses;
+    if (!h)
+        return;
+    EqNode *u = h;
+    if (r->kind == EqNode::CONS) {
+        do {
+            if (all || u->cong == u) {
+                SigMove mv{u, pair_key(u->left->root->class_id, to_id)};
+                sig_table.prefetch(mv.to);
+                sig_moves.push_back(mv);
+            }
+            u = u->next_right_use;
+        } while (u != h);
+    } else {
+        do {
+            if (all || u->cong == u) {
+                SigMove mv{u, pair_key(to_id, u->right->root->class_id)};
+                sig_table.prefetch(mv.to);
+                sig_moves.push_back(mv);
+            }
+            u = u->next_left_use;
+        } while (u != h);
+    }
+}
+
 void Solver::merge(EqNode *p, EqNode *q)
 {
     ++st.merges;
@@ -544,15 +598,10 @@ void Solver::merge(EqNode *p, EqNode *q)
         else
             std::swap(p->diseqs->next, q->diseqs->next);
     }
+    // The uses of r (the class with fewer uses) change their signatures:
+    // the merged class keeps the other class's id.
     EqNode *r = p->use_count < q->use_count ? p : q;
-    if (EqNode *h = r->uses) {
-        EqNode *u = h;
-        do {
-            if (u->cong == u)
-                sig_table.erase(sig_key(u));
-            u = use_link(r, u);
-        } while (u != h);
-    }
+    collect_sig_moves(r, (r == p ? q : p)->class_id, false);
     EqNode *m = q;
     do {
         m->root = p;
@@ -562,17 +611,12 @@ void Solver::merge(EqNode *p, EqNode *q)
     p->size += q->size;
     if (p->use_count < q->use_count)
         std::swap(p->class_id, q->class_id);
-    if (EqNode *h = r->uses) {
-        EqNode *u = h;
-        do {
-            if (u->cong == u) {
-                if (EqNode *s = sig_table.find_or_insert(sig_key(u), u)) {
-                    u->cong = s;
-                    pending.push_back(pending_eq{u, s});
-                }
-            }
-            u = use_link(r, u);
-        } while (u != h);
+    // The entries under the old signatures go stale by themselves.
+    for (const SigMove &mv : sig_moves) {
+        if (EqNode *s = file_signature(mv.use, mv.to)) {
+            mv.use->cong = s;
+            pending.push_back(pending_eq{mv.use, s});
+        }
     }
     if (q->uses) {
         if (!p->uses)
@@ -955,6 +999,9 @@ void Solver::backtrack_one(bool keep)
         uint64_t sk = pair_key(a->root->class_id, b->root->class_id);
         if (sig_table.find(sk) == n)
             sig_table.erase(sk);
+        // Filed under nothing: entries left behind under its old signatures
+        // stay stale until the pool hands the memory to a new node.
+        n->cong = nullptr;
         if (n->kind == EqNode::TERM)
             nodes_by_term[n->term->id] = nullptr;
         node_pool->put(n);
@@ -975,14 +1022,6 @@ void Solver::backtrack_one(bool keep)
             else
                 std::swap(use_link(p, p->uses), use_link(p, q->uses));
         }
-        if (EqNode *h = r->uses) {
-            EqNode *u = h;
-            do {
-                if (u->cong == u)
-                    sig_table.erase(sig_key(u));
-                u = use_link(r, u);
-            } while (u != h);
-        }
         if (p->use_count < q->use_count)
             std::swap(p->class_id, q->class_id);
         p->size -= q->size;
@@ -992,16 +1031,16 @@ void Solver::backtrack_one(bool keep)
             m->root = q;
             m = m->next;
         } while (m != q);
-        if (EqNode *h = r->uses) {
-            EqNode *u = h;
-            do {
-                EqNode *w = u->cong;
-                if (w == u || w->left->root != u->left->root || w->right->root != u->right->root) {
-                    sig_table.set(sig_key(u), u);
-                    u->cong = u;
-                }
-                u = use_link(r, u);
-            } while (u != h);
+        // Each use of r goes back to its signature under r's own id; one
+        // that joined a congruence class leaves it when its arguments part.
+        collect_sig_moves(r, r->class_id, true);
+        for (const SigMove &mv : sig_moves) {
+            EqNode *u = mv.use, *w = u->cong;
+            if (w == u || w->left->root != u->left->root || w->right->root != u->right->root) {
+                sig_table.set(mv.to, u);
+                u->cong = u;
+                u->sig = mv.to;
+            }
         }
         if (p->diseqs == q->diseqs)
             p->diseqs = nullptr;

@@ -29,27 +29,35 @@ namespace euf {
 
 struct DiseqCell;
 
-struct EqNode {
+// The fields a merge, its undo and a signature lookup touch come first, in
+// the node's first cache line; a node starts a line of its own.
+struct alignas(64) EqNode {
     enum NodeKind { TERM = 0, SYMB = 1, CONS = 2 };
 
     int32_t class_id;
-    int32_t id;
     uint32_t kind : 2;
     uint32_t size : 30;
     EqNode *root;
     EqNode *next;
     EqNode *cong;
-    EqNode *uses;
-    uint32_t mark : 1;
-    uint32_t use_count : 31;
     EqNode *left;
     EqNode *right;
     EqNode *next_left_use;
     EqNode *next_right_use;
+    EqNode *uses;
+    uint32_t mark : 1;
+    // A number or an enumeration value (set when the TERM node is made), so
+    // that merges and consistency checks need not ask the term manager.
+    uint32_t number : 1;
+    uint32_t enum_value : 1;
+    uint32_t use_count : 29;
+    int32_t id;
     const Term_ *term;
-    int32_t symbol_key;
     EqNode *proof_parent;
     DiseqCell *diseqs;
+    int32_t symbol_key;
+    // The signature a class head is filed under in the signature table.
+    uint64_t sig;
 
     EqNode() = default;
     explicit EqNode(int32_t i) { init(i, nullptr, nullptr, nullptr, CONS); }
@@ -109,7 +117,15 @@ public:
         ~UndoStack();
         UndoStack(const UndoStack &) = delete;
         UndoStack &operator=(const UndoStack &) = delete;
-        void push_back(const undo_cell &c);
+        void push_back(const undo_cell &c)
+        {
+            if (current && used < chunk_cells) {
+                current->cells[used++] = c;
+                ++total;
+            } else {
+                push_slow(c);
+            }
+        }
         undo_cell &back() { return current->cells[used - 1]; }
         void pop_back();
         uint64_t size() const { return total; }
@@ -123,6 +139,7 @@ public:
             undo_cell cells[chunk_cells];
         };
         static Chunk *new_chunk(Chunk *prev);
+        void push_slow(const undo_cell &c);
         Chunk *first;
         Chunk *current;
         uint64_t total;
@@ -131,6 +148,13 @@ public:
 
     struct pending_eq {
         EqNode *a, *b;
+    };
+
+    // A use of a merged class with its signature on the other side of the
+    // merge (or of its undo).
+    struct SigMove {
+        EqNode *use;
+        uint64_t to;
     };
 
     // An implied atom: negated flag in the top bit, undo position below.
@@ -257,6 +281,9 @@ private:
     EqNode *false_node_get();
     EqNode *new_node();
     void merge(EqNode *p, EqNode *q);
+    void collect_sig_moves(EqNode *r, int32_t to_id, bool all);
+    EqNode *file_signature(EqNode *n, uint64_t key);
+    static bool filed_under(uint64_t key, const EqNode *n) { return n->cong == n && n->sig == key; }
     void add_proof_edge(EqNode *x, EqNode *y);
     void backtrack_one(bool keep);
     void retell();
@@ -298,12 +325,19 @@ private:
     std::unique_ptr<CellPool> diseq_pool;
     int32_t node_count = 0;
     std::vector<pending_eq> pending;
+    std::vector<SigMove> sig_moves;
     std::vector<EqNode *> nodes_by_term;
     // The ids of the terms given a node, in the order they got one (a term
     // that lost its node on backtracking and got a new one is listed
     // twice): lets a solver that knows few of the manager's terms list its
     // classes without a walk over the whole id range.
     std::vector<uint64_t> term_ids;
+    // Signature table: maps a signature to the head of the congruence class
+    // of the nodes that have it. An entry is current only while its node
+    // heads its class and is filed under that key (filed_under); entries
+    // left behind by merges and undone merges are not erased but found out
+    // on lookup and dropped when the table grows, so a merge and its undo
+    // each touch one slot per use instead of two.
     KeyTable<EqNode> sig_table;
     KeyTable<EqNode> lookup_table;
     KeyTable<const Term_> edge_atoms;

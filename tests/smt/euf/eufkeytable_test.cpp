@@ -58,6 +58,33 @@ TEST(EufKeyTable, AgreesWithAReferenceMapUnderChurn)
     }
 }
 
+// Entry i is current only under the key it was last filed under.
+uint64_t filed_key[64];
+bool filed(uint64_t k, const int *v)
+{
+    return filed_key[*v] == k;
+}
+
+// With a filter, growing drops the entries it rejects: 64 values filed again
+// and again under new keys leave a table of bounded size in which every
+// current entry reads back.
+TEST(EufKeyTable, FilterDropsStaleEntriesWhenGrowing)
+{
+    int ids[64];
+    for (int i = 0; i < 64; ++i)
+        ids[i] = i;
+    KeyTable<int> t;
+    t.set_filter(&filed);
+    for (uint64_t k = 0; k < 200000; ++k) {
+        int i = static_cast<int>(k % 64);
+        filed_key[i] = k * 7919;
+        *t.slot(filed_key[i]) = &ids[i];
+        ASSERT_LE(t.size(), 512u) << "step " << k;
+    }
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(t.find(filed_key[i]), &ids[i]);
+}
+
 TEST(EufKeyTable, EmptyTableFindsAndErasesNothing)
 {
     KeyTable<int> t;

@@ -294,6 +294,74 @@ TEST_F(EufFixture, RandomSequencesAgreeWithNaiveClosure)
 }
 
 
+// One solver over many rounds: each round tells new terms inside a
+// checkpoint, asserts and backtracks at random, and is undone as a whole, so
+// the signature table keeps entries of moved signatures and of deleted nodes
+// whose memory is handed to later nodes, and grows past them. The classes of
+// every pair of terms and the consistency must stay those of the naive
+// closure.
+TEST_F(EufFixture, LongLivedSolverKeepsCongruencesAcrossRounds)
+{
+    std::mt19937 rng(777);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    Solver s(tm);
+    std::vector<const Term_ *> consts;
+    for (int i = 0; i < 12; ++i)
+        consts.push_back(c(("k" + std::to_string(i)).c_str()));
+    for (int round = 0; round < 300; ++round) {
+        std::vector<const Term_ *> pool(consts.begin(), consts.begin() + 4 + pick(8));
+        for (int i = 0; i < 10; ++i) {
+            const Term_ *x = pool[pick(pool.size())];
+            pool.push_back(pick(3) == 0 ? F(x) : G(x, pool[pick(pool.size())]));
+        }
+        std::vector<const Term_ *> atoms;
+        for (int i = 0; i < 14; ++i)
+            atoms.push_back(tm.make_equal(pool[pick(pool.size())], pool[pick(pool.size())]));
+        s.push_checkpoint();
+        for (const Term_ *t : atoms)
+            if (t->symbol->arity > 0)
+                s.tell_atom(t);
+        std::vector<Lit> stack;
+        std::vector<size_t> levels;
+        for (int step = 0; step < 30; ++step) {
+            unsigned op = pick(8);
+            if (op < 2 || !s.check()) {
+                if (levels.empty())
+                    break;
+                s.backtrack(1);
+                stack.resize(levels.back());
+                levels.pop_back();
+            } else if (op < 4) {
+                s.push_checkpoint();
+                levels.push_back(stack.size());
+            } else {
+                const Term_ *t = atoms[pick(atoms.size())];
+                if (t->symbol->arity == 0)
+                    continue;
+                Lit l{t, pick(3) != 0};
+                stack.push_back(l);
+                s.push_constraint(l.atom, l.pol);
+            }
+            Reference ref(tm);
+            bool ok = ref.close(stack);
+            ASSERT_EQ(s.check(), ok) << "round " << round << " step " << step;
+            if (!ok)
+                continue;
+            for (size_t i = 0; i < pool.size(); ++i)
+                for (size_t j = i + 1; j < pool.size(); ++j) {
+                    if (ref.index.count(pool[i]) && ref.index.count(pool[j])) {
+                        ASSERT_EQ(s.get_representative(pool[i]) == s.get_representative(pool[j]),
+                                  ref.same(pool[i], pool[j]))
+                            << "round " << round << " step " << step;
+                    }
+                }
+        }
+        s.backtrack(levels.size() + 1);
+    }
+    EXPECT_GT(s.get_stats().nodes_deleted, 1000u);
+}
+
+
 // The class list matches the nodes the solver holds, in increasing term id,
 // each class once: whether the solver knows few of the manager's terms (it
 // sorts its own list of told terms) or most of them (it walks the id
