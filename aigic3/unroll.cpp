@@ -10,6 +10,9 @@ ModelUnroll::ModelUnroll(Model* m, bool own) : model(m), use_own_mgr(own), next_
 AigManager& ModelUnroll::dest() { return use_own_mgr ? own_mgr : model->aigmgr(); }
 
 Aig ModelUnroll::unroll(Aig a, int k) {
+    // Mostly the unrolled node is known already: one lookup answers.
+    auto known = cache.find({AigManager::node(a), k});
+    if (known != cache.end()) return known->second ^ (a & 1);
     AigManager& d = dest();
     const Aig true_node = model->aigmgr().aig_true();
     stack.clear();

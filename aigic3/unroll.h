@@ -21,7 +21,12 @@ public:
         bool operator==(const Key& o) const { return node == o.node && step == o.step; }
     };
     struct Hasher {
-        size_t operator()(const Key& k) const { return (size_t)(k.node + (uint64_t)k.step); }
+        // Node and step mixed apart: their plain sum maps (n, s + 2) and
+        // (n + 2, s) alike, and an unrolling asks for every node at a run of
+        // steps.
+        size_t operator()(const Key& k) const {
+            return (size_t)((k.node * 0x9e3779b97f4a7c15ULL) ^ (uint64_t)(uint32_t)k.step);
+        }
     };
 
     ModelUnroll(Model* model, bool use_own_mgr);

@@ -84,17 +84,27 @@ bool Solver::satisfiedByTrail() {
     return true;
 }
 
-// Every clause is satisfied: the remaining decision variables take the value
-// a decision would give them, in one level and without propagation (which
-// could imply nothing), so the model is the one the search would end with.
-void Solver::completeModel() {
-    newDecisionLevel();
+// The model of a satisfiable search. When it ended with every clause
+// satisfied (`complete_pending`), the remaining decision variables take the
+// value a decision would give them, visited upwards, as if they were all
+// assigned in one more level without propagation (which could imply nothing)
+// and then undone: the decision count, the saved phases and the draws of a
+// random polarity are those of that level, but nothing goes on the trail,
+// which the final backtrack would only empty again.
+void Solver::writeModel() {
+    model.growTo(nVars());
+    for (int i = 0; i < nVars(); i++) model[i] = value(i);
+    if (!complete_pending) return;
+    complete_pending = false;
     for (Var v = 0; v < next_var; v++)
         if (value(v) == l_Undef && decision[v]) {
             decisions++;
-            uncheckedEnqueue(decisionLit(v));
+            Lit p = decisionLit(v);
+            model[v] = lbool(!sign(p));
+            // The backtrack over the last level saves the phase at any
+            // phase-saving setting but none.
+            if (phase_saving > 0) polarity[v] = sign(p);
         }
-    prop_head = trail.size();
 }
 
 void Solver::cancelUntil(int level) {
@@ -225,7 +235,7 @@ lbool Solver::search(int nof_conflicts) {
 
             if (next == lit_Undef) {
                 if (complete_satisfied && !chrono_backtrack && satisfiedByTrail()) {
-                    completeModel();
+                    complete_pending = true;
                     return l_True;
                 }
                 decisions++;
@@ -311,6 +321,7 @@ lbool Solver::solve_() {
     termination_fired = false;
     decisions_since_conflict = 0;
     complete_cursor = 0;
+    complete_pending = false;
 
     solve_calls++;
     learnt_limit = (int)num_clauses * learnt_limit_factor;
@@ -358,8 +369,7 @@ lbool Solver::solveFrom(int first_restart) {
     if (verbosity >= 1) std::printf("%s", kRule);
 
     if (status == l_True) {
-        model.growTo(nVars());
-        for (int i = 0; i < nVars(); i++) model[i] = value(i);
+        writeModel();
     } else if (status == l_False && conflict.size() == 0) {
         ok = false;
     }

@@ -132,7 +132,7 @@ public:
     bool reuse_trail = false;
     // A satisfiable search ends as soon as every clause is satisfied, the
     // remaining decision variables taking their decision value at once
-    // (`completeModel`); the model is the same, reached without deciding and
+    // (`writeModel`); the model is the same, reached without deciding and
     // propagating each of them. Off with chronological backtracking, whose
     // trail does not keep the watch invariant the test relies on.
     bool complete_satisfied = true;
@@ -301,7 +301,11 @@ protected:
     int decisions_since_conflict = 0;
     Var complete_cursor = 0;
     bool satisfiedByTrail();
-    void completeModel();
+    // Set by a search that ended with every clause satisfied: the model is
+    // written by `writeModel`, the unassigned decision variables taking
+    // their decision value there.
+    bool complete_pending = false;
+    void writeModel();
     void newDecisionLevel() { trail_lim.push(trail.size()); }
     void uncheckedEnqueue(Lit p, CRef from = CRef_Undef) {
         assigns[var(p)] = lbool(!sign(p));
