@@ -5,9 +5,12 @@
 #include "bdd/ddkInt.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,10 +70,113 @@ void* zeroedBlock(size_t size) {
   return p;
 }
 
+// Blocks that a manager holds from its creation to its end (the computed
+// table as created, the death row), kept when it ends for the next manager
+// asking the same size: a process that makes a manager per check for small
+// problems would otherwise get fresh pages from the system for each, and
+// pay a fault and the zeroing of a page for every page it first writes
+// (the first writes into a computed table land all over it). A few blocks
+// of bounded size are kept; the rest is given back as before.
+constexpr int kKeptBlocks = 4;
+constexpr int kKeptOfOneSize = 2;
+constexpr size_t kKeptBytes = (size_t)32 << 20;
+// Blocks from the allocator's heap smaller than this are left to it.
+constexpr size_t kKeptHeapBytes = (size_t)64 << 10;
+
+struct KeptBlock {
+  void* p;
+  size_t size;
+  bool mapped;  // a zero-filled mapping (else from the runtime's allocator)
+};
+
+struct KeptPool {
+  std::mutex lock;
+  KeptBlock blocks[kKeptBlocks];
+  int count = 0;
+  size_t bytes = 0;
+};
+
+KeptPool& keptPool() {
+  static KeptPool pool;
+  return pool;
+}
+
+// A kept block of exactly this size and kind, taken out of the pool; null
+// when there is none.
+void* takeKept(size_t size, bool mapped) {
+  KeptPool& pool = keptPool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  for (int i = 0; i < pool.count; i++) {
+    if (pool.blocks[i].size != size || pool.blocks[i].mapped != mapped) continue;
+    void* p = pool.blocks[i].p;
+    pool.bytes -= size;
+    pool.blocks[i] = pool.blocks[--pool.count];
+    return p;
+  }
+  return nullptr;
+}
+
+bool keep(void* p, size_t size, bool mapped) {
+  KeptPool& pool = keptPool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  if (pool.count == kKeptBlocks || pool.bytes + size > kKeptBytes) return false;
+  int same = 0;
+  for (int i = 0; i < pool.count; i++) same += pool.blocks[i].size == size && pool.blocks[i].mapped == mapped;
+  if (same == kKeptOfOneSize) return false;
+  pool.blocks[pool.count++] = {p, size, mapped};
+  pool.bytes += size;
+  return true;
+}
+
+// Zeroes a mapped block in place through its pages in memory only: the
+// others are still the system's zero pages, which a write would bring in
+// one fault at a time. (A page in memory that was only read is the shared
+// zero page and is made private by the write; a table's reads and writes go
+// to the same entries, so there are few.)
+void clearMapping(void* p, size_t size) {
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  const size_t pages = (size + page - 1) / page;
+  unsigned char vec[4096];
+  for (size_t first = 0; first < pages; first += sizeof(vec)) {
+    const size_t n = pages - first < sizeof(vec) ? pages - first : sizeof(vec);
+    char* base = (char*)p + first * page;
+    const size_t len = first + n == pages ? size - first * page : n * page;
+    const bool known = mincore(base, len, vec) == 0;
+    for (size_t i = 0; i < n;) {
+      if (known && (vec[i] & 1) == 0) {
+        i++;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < n && (!known || (vec[j] & 1) != 0)) j++;
+      const size_t end = j * page < len ? j * page : len;
+      memset(base + i * page, 0, end - i * page);
+      i = j;
+    }
+  }
+}
+
+// Gives the kept blocks of the runtime's allocator back to it (before the
+// allocator is replaced).
+void releaseKeptHeapBlocks() {
+  KeptPool& pool = keptPool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  for (int i = 0; i < pool.count;) {
+    if (pool.blocks[i].mapped) {
+      i++;
+      continue;
+    }
+    runtime.mmfree(pool.blocks[i].p);
+    pool.bytes -= pool.blocks[i].size;
+    pool.blocks[i] = pool.blocks[--pool.count];
+  }
+}
+
 }  // namespace
 
 void Ddk_SetRuntime(const DdkRuntime* rt) {
   if (rt == nullptr) return;
+  if (rt->mmalloc || rt->mmrealloc || rt->mmfree) releaseKeptHeapBlocks();
   if (rt->mmalloc) runtime.mmalloc = rt->mmalloc;
   if (rt->mmrealloc) runtime.mmrealloc = rt->mmrealloc;
   if (rt->mmfree) runtime.mmfree = rt->mmfree;
@@ -117,6 +223,53 @@ void ddkCallocFree(void* p, size_t size) {
     munmap(p, size);
   else
     free(p);
+}
+
+void ddkCallocClear(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size == 0) size = 8;
+  if (size >= kMappedBytes)
+    clearMapping(p, size);
+  else
+    memset(p, 0, size);
+}
+
+void* ddkCallocKept(size_t size) {
+  if (size >= kMappedBytes) {
+    if (void* p = takeKept(size, true)) {
+      clearMapping(p, size);
+      return p;
+    }
+  }
+  return zeroedBlock(size);
+}
+
+void ddkCallocFreeKept(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size >= kMappedBytes && keep(p, size, true)) return;
+  ddkCallocFree(p, size);
+}
+
+void* ddkMallocKept(size_t size) {
+  if (size >= kKeptHeapBytes) {
+    if (void* p = takeKept(size, false)) return p;
+  }
+  return ddkMalloc(size);
+}
+
+void* ddkReallocKept(void* p, size_t oldSize, size_t size) {
+  if (p == nullptr || oldSize < kKeptHeapBytes || size >= oldSize) return ddkRealloc(p, size);
+  void* q = ddkMalloc(size);
+  if (q == nullptr) return nullptr;
+  memcpy(q, p, size);
+  ddkFreeKept(p, oldSize);
+  return q;
+}
+
+void ddkFreeKept(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size >= kKeptHeapBytes && keep(p, size, false)) return;
+  ddkFree(p);
 }
 
 void ddkCallOutOfMemory(unsigned long size) { (*runtime.outOfMemory)(size); }
