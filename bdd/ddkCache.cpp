@@ -183,10 +183,9 @@ void ddkCacheFlush(DdkManager* dd) {
   if (inserted == 0) return;
   // A large table that few insertions reached since the last flush (a fresh
   // manager placing the variables of its first layers) is zeroed as a whole
-  // through its pages in memory: the walk would read every page of it for a
-  // few hundred entries (and bring in those never touched), and new zero
-  // pages would each cost a fault when next written. The entries dropped so
-  // are counted by their insertions.
+  // where it is: the walk would test every entry for a few hundred written
+  // ones, and new zero pages would each cost a fault when next written. The
+  // entries dropped so are counted by their insertions.
   const size_t bytes = sizeof(DdkCacheEntry) * ((size_t)dd->cacheSlots + 1);
   if (bytes >= kFreshCacheBytes && inserted * kFreshCacheRatio < dd->cacheSlots) {
     ddkCallocClear(dd->acache, bytes);

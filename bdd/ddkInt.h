@@ -328,8 +328,9 @@ void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
 void* ddkCalloc(size_t size);
 void* ddkSoftCalloc(size_t size);
 void ddkCallocFree(void* p, size_t size);
-// Zeroes a block of ddkCalloc in place, a large one through its pages in
-// memory only (no page is brought in), as a fresh block would be.
+// Zeroes a block of ddkCalloc in place, as a fresh block would be. (Skipping
+// pages that are not resident would be wrong: a page swapped out is not
+// resident and still holds its data.)
 void ddkCallocClear(void* p, size_t size);
 // The same allocations for blocks a manager holds all its life: given back,
 // they are kept for the next manager asking the same size (a zero-filled one

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -128,34 +127,6 @@ bool keep(void* p, size_t size, bool mapped) {
   return true;
 }
 
-// Zeroes a mapped block in place through its pages in memory only: the
-// others are still the system's zero pages, which a write would bring in
-// one fault at a time. (A page in memory that was only read is the shared
-// zero page and is made private by the write; a table's reads and writes go
-// to the same entries, so there are few.)
-void clearMapping(void* p, size_t size) {
-  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-  const size_t pages = (size + page - 1) / page;
-  unsigned char vec[4096];
-  for (size_t first = 0; first < pages; first += sizeof(vec)) {
-    const size_t n = pages - first < sizeof(vec) ? pages - first : sizeof(vec);
-    char* base = (char*)p + first * page;
-    const size_t len = first + n == pages ? size - first * page : n * page;
-    const bool known = mincore(base, len, vec) == 0;
-    for (size_t i = 0; i < n;) {
-      if (known && (vec[i] & 1) == 0) {
-        i++;
-        continue;
-      }
-      size_t j = i + 1;
-      while (j < n && (!known || (vec[j] & 1) != 0)) j++;
-      const size_t end = j * page < len ? j * page : len;
-      memset(base + i * page, 0, end - i * page);
-      i = j;
-    }
-  }
-}
-
 // Gives the kept blocks of the runtime's allocator back to it (before the
 // allocator is replaced).
 void releaseKeptHeapBlocks() {
@@ -228,16 +199,13 @@ void ddkCallocFree(void* p, size_t size) {
 void ddkCallocClear(void* p, size_t size) {
   if (p == nullptr) return;
   if (size == 0) size = 8;
-  if (size >= kMappedBytes)
-    clearMapping(p, size);
-  else
-    memset(p, 0, size);
+  memset(p, 0, size);
 }
 
 void* ddkCallocKept(size_t size) {
   if (size >= kMappedBytes) {
     if (void* p = takeKept(size, true)) {
-      clearMapping(p, size);
+      memset(p, 0, size);
       return p;
     }
   }
