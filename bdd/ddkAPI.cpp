@@ -149,10 +149,11 @@ void Ddk_AutodynEnable(DdkManager* dd, int method) {
   if (method != 0) dd->autoMethod = method;
   // Delayed dereferencing would keep nodes alive across a reordering.
   ddkClearDeathRow(dd);
+  const size_t bytes = sizeof(DdkNode*) * (size_t)dd->deathRowDepth;
   dd->deathRowDepth = 1;
   dd->deadMask = 0;
   dd->nextDead = 0;
-  DdkNode** row = (DdkNode**)ddkRealloc(dd->deathRow, sizeof(DdkNode*));
+  DdkNode** row = (DdkNode**)ddkReallocKept(dd->deathRow, bytes, sizeof(DdkNode*));
   if (row != nullptr) dd->deathRow = row;
   dd->deathRow[0] = nullptr;
 }

@@ -51,7 +51,7 @@ int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   unsigned int entries = 1u << logSize;
   // Zero-filled memory is the empty table (null result, tag 0): the pages of
   // a large table are then only touched where entries are stored.
-  DdkCacheEntry* mem = (DdkCacheEntry*)ddkCalloc(sizeof(DdkCacheEntry) * ((size_t)entries + 1));
+  DdkCacheEntry* mem = (DdkCacheEntry*)ddkCallocKept(sizeof(DdkCacheEntry) * ((size_t)entries + 1));
   if (mem == nullptr) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
@@ -182,20 +182,16 @@ void ddkCacheFlush(DdkManager* dd) {
   const double inserted = (double)(dd->cacheinserts - dd->cacheLastInserts);
   if (inserted == 0) return;
   // A large table that few insertions reached since the last flush (a fresh
-  // manager placing the variables of its first layers) is replaced by new
-  // zero pages: the walk would read every page of it for a few hundred
-  // entries. The entries dropped so are counted by their insertions.
+  // manager placing the variables of its first layers) is zeroed as a whole
+  // where it is: the walk would test every entry for a few hundred written
+  // ones, and new zero pages would each cost a fault when next written. The
+  // entries dropped so are counted by their insertions.
   const size_t bytes = sizeof(DdkCacheEntry) * ((size_t)dd->cacheSlots + 1);
   if (bytes >= kFreshCacheBytes && inserted * kFreshCacheRatio < dd->cacheSlots) {
-    if (auto* mem = (DdkCacheEntry*)ddkSoftCalloc(bytes)) {
-      ddkAdviseHugePages(mem, bytes);
-      ddkCallocFree(dd->acache, bytes);
-      dd->acache = mem;
-      dd->cache = alignEntries(mem);
-      dd->cachedeletions += inserted;
-      dd->cacheLastInserts = dd->cacheinserts;
-      return;
-    }
+    ddkCallocClear(dd->acache, bytes);
+    dd->cachedeletions += inserted;
+    dd->cacheLastInserts = dd->cacheinserts;
+    return;
   }
   // Only entries that hold something are written: the pages no insertion
   // reached are still the shared zero page, which a write would make

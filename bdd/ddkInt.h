@@ -329,6 +329,22 @@ void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
 void* ddkCalloc(size_t size);
 void* ddkSoftCalloc(size_t size);
 void ddkCallocFree(void* p, size_t size);
+// Zeroes a block of ddkCalloc in place, as a fresh block would be. (Skipping
+// pages that are not resident would be wrong: a page swapped out is not
+// resident and still holds its data.)
+void ddkCallocClear(void* p, size_t size);
+// The same allocations for blocks a manager holds all its life: given back,
+// they are kept for the next manager asking the same size (a zero-filled one
+// is cleared again), so that a process making many short-lived managers
+// reuses memory already in place instead of having each fault in pages of
+// its own. ddkMallocKept's block is uninitialised; ddkReallocKept resizes it
+// (a large block shrunk is given back whole); give each back with its
+// current size.
+void* ddkCallocKept(size_t size);
+void ddkCallocFreeKept(void* p, size_t size);
+void* ddkMallocKept(size_t size);
+void* ddkReallocKept(void* p, size_t oldSize, size_t size);
+void ddkFreeKept(void* p, size_t size);
 long long ddkCpuTime(void);
 unsigned long ddkSoftDataLimit(void);
 void ddkCallOutOfMemory(unsigned long size);

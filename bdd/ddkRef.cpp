@@ -156,6 +156,7 @@ void ddkClearDeathRow(DdkManager* dd) {
 
 void ddkShrinkDeathRow(DdkManager* dd) {
   if (dd->deathRowDepth < 4) return;
+  const size_t bytes = sizeof(DdkNode*) * (size_t)dd->deathRowDepth;
   int depth = dd->deathRowDepth / 4;
   for (int i = depth; i < dd->deathRowDepth; i++) {
     if (dd->deathRow[i] == nullptr) break;
@@ -165,7 +166,7 @@ void ddkShrinkDeathRow(DdkManager* dd) {
   dd->deathRowDepth = depth;
   dd->deadMask = (unsigned)depth - 1;
   if ((unsigned)dd->nextDead > dd->deadMask) dd->nextDead = 0;
-  DdkNode** row = (DdkNode**)ddkRealloc(dd->deathRow, sizeof(DdkNode*) * (size_t)depth);
+  DdkNode** row = (DdkNode**)ddkReallocKept(dd->deathRow, bytes, sizeof(DdkNode*) * (size_t)depth);
   if (row != nullptr) dd->deathRow = row;
 }
 

@@ -5,7 +5,9 @@
 #include "bdd/ddkInt.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -67,10 +69,85 @@ void* zeroedBlock(size_t size) {
   return p;
 }
 
+// Blocks that a manager holds from its creation to its end (the computed
+// table as created, the death row), kept when it ends for the next manager
+// asking the same size: a process that makes a manager per check for small
+// problems would otherwise get fresh pages from the system for each, and
+// pay a fault and the zeroing of a page for every page it first writes
+// (the first writes into a computed table land all over it). A few blocks
+// of bounded size are kept; the rest is given back as before.
+constexpr int kKeptBlocks = 4;
+constexpr int kKeptOfOneSize = 2;
+constexpr size_t kKeptBytes = (size_t)32 << 20;
+// Blocks from the allocator's heap smaller than this are left to it.
+constexpr size_t kKeptHeapBytes = (size_t)64 << 10;
+
+struct KeptBlock {
+  void* p;
+  size_t size;
+  bool mapped;  // a zero-filled mapping (else from the runtime's allocator)
+};
+
+struct KeptPool {
+  std::mutex lock;
+  KeptBlock blocks[kKeptBlocks];
+  int count = 0;
+  size_t bytes = 0;
+};
+
+KeptPool& keptPool() {
+  static KeptPool pool;
+  return pool;
+}
+
+// A kept block of exactly this size and kind, taken out of the pool; null
+// when there is none.
+void* takeKept(size_t size, bool mapped) {
+  KeptPool& pool = keptPool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  for (int i = 0; i < pool.count; i++) {
+    if (pool.blocks[i].size != size || pool.blocks[i].mapped != mapped) continue;
+    void* p = pool.blocks[i].p;
+    pool.bytes -= size;
+    pool.blocks[i] = pool.blocks[--pool.count];
+    return p;
+  }
+  return nullptr;
+}
+
+bool keep(void* p, size_t size, bool mapped) {
+  KeptPool& pool = keptPool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  if (pool.count == kKeptBlocks || pool.bytes + size > kKeptBytes) return false;
+  int same = 0;
+  for (int i = 0; i < pool.count; i++) same += pool.blocks[i].size == size && pool.blocks[i].mapped == mapped;
+  if (same == kKeptOfOneSize) return false;
+  pool.blocks[pool.count++] = {p, size, mapped};
+  pool.bytes += size;
+  return true;
+}
+
+// Gives the kept blocks of the runtime's allocator back to it (before the
+// allocator is replaced).
+void releaseKeptHeapBlocks() {
+  KeptPool& pool = keptPool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  for (int i = 0; i < pool.count;) {
+    if (pool.blocks[i].mapped) {
+      i++;
+      continue;
+    }
+    runtime.mmfree(pool.blocks[i].p);
+    pool.bytes -= pool.blocks[i].size;
+    pool.blocks[i] = pool.blocks[--pool.count];
+  }
+}
+
 }  // namespace
 
 void Ddk_SetRuntime(const DdkRuntime* rt) {
   if (rt == nullptr) return;
+  if (rt->mmalloc || rt->mmrealloc || rt->mmfree) releaseKeptHeapBlocks();
   if (rt->mmalloc) runtime.mmalloc = rt->mmalloc;
   if (rt->mmrealloc) runtime.mmrealloc = rt->mmrealloc;
   if (rt->mmfree) runtime.mmfree = rt->mmfree;
@@ -117,6 +194,50 @@ void ddkCallocFree(void* p, size_t size) {
     munmap(p, size);
   else
     free(p);
+}
+
+void ddkCallocClear(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size == 0) size = 8;
+  memset(p, 0, size);
+}
+
+void* ddkCallocKept(size_t size) {
+  if (size >= kMappedBytes) {
+    if (void* p = takeKept(size, true)) {
+      memset(p, 0, size);
+      return p;
+    }
+  }
+  return zeroedBlock(size);
+}
+
+void ddkCallocFreeKept(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size >= kMappedBytes && keep(p, size, true)) return;
+  ddkCallocFree(p, size);
+}
+
+void* ddkMallocKept(size_t size) {
+  if (size >= kKeptHeapBytes) {
+    if (void* p = takeKept(size, false)) return p;
+  }
+  return ddkMalloc(size);
+}
+
+void* ddkReallocKept(void* p, size_t oldSize, size_t size) {
+  if (p == nullptr || oldSize < kKeptHeapBytes || size >= oldSize) return ddkRealloc(p, size);
+  void* q = ddkMalloc(size);
+  if (q == nullptr) return nullptr;
+  memcpy(q, p, size);
+  ddkFreeKept(p, oldSize);
+  return q;
+}
+
+void ddkFreeKept(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size >= kKeptHeapBytes && keep(p, size, false)) return;
+  ddkFree(p);
 }
 
 void ddkCallOutOfMemory(unsigned long size) { (*runtime.outOfMemory)(size); }

@@ -119,7 +119,7 @@ DdkManager* ddkInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
   dd->stack = (DdkNode**)ddkMalloc(sizeof(DdkNode*) * (size_t)stackSize);
   unsigned int q = looseUpTo / 4;
   dd->deathRowDepth = q == 0 ? 1 : (int)(1u << ddkComputeFloorLog2(q));
-  dd->deathRow = (DdkNode**)ddkMalloc(sizeof(DdkNode*) * (size_t)dd->deathRowDepth);
+  dd->deathRow = (DdkNode**)ddkMallocKept(sizeof(DdkNode*) * (size_t)dd->deathRowDepth);
   if (!dd->subtables || !dd->subtableZ || !dd->perm || !dd->invperm || !dd->permZ || !dd->invpermZ || !dd->stack ||
       !dd->deathRow) {
     ddkFreeTable(dd);
@@ -190,7 +190,7 @@ void ddkFreeTable(DdkManager* dd) {
   ddkFree(dd->constants.nodelist);
   ddkFree(dd->subtables);
   ddkFree(dd->subtableZ);
-  ddkCallocFree(dd->acache, sizeof(DdkCacheEntry) * ((size_t)dd->cacheSlots + 1));
+  ddkCallocFreeKept(dd->acache, sizeof(DdkCacheEntry) * ((size_t)dd->cacheSlots + 1));
   ddkFree(dd->perm);
   ddkFree(dd->permZ);
   ddkFree(dd->invperm);
@@ -198,7 +198,7 @@ void ddkFreeTable(DdkManager* dd) {
   ddkFree(dd->vars);
   ddkFree(dd->map);
   ddkFree(dd->stack);
-  ddkFree(dd->deathRow);
+  ddkFreeKept(dd->deathRow, sizeof(DdkNode*) * (size_t)dd->deathRowDepth);
   if (dd->tree) Mtr_FreeTree(dd->tree);
   if (dd->treeZ) Mtr_FreeTree(dd->treeZ);
   ddkFree(dd->linear);

@@ -38,6 +38,32 @@ TEST(DdkInit, SizesFollowParameters) {
   }
 }
 
+// A manager's computed table and death row outlive it for the next manager
+// of the same sizes: whatever the last one left in them, the next starts
+// with an empty table and an empty death row.
+TEST(DdkInit, NextManagerStartsEmptyInMemoryOfTheLast) {
+  for (int round = 0; round < 3; round++) {
+    DdkManager* last = makeManager(12);
+    ASSERT_NE(last, nullptr);
+    const unsigned slots = Ddk_ReadCacheSlots(last);
+    for (unsigned i = 0; i < slots; i += 1 + round) {
+      last->cache[i] = {(uintptr_t)last->vars[i % 12], (uintptr_t)last->vars[(i + 1) % 12], 0x50, last->vars[0]};
+    }
+    for (int i = 0; i < last->deathRowDepth; i++) last->deathRow[i] = last->vars[i % 12];
+    Ddk_Quit(last);
+    DdkManager* next = makeManager(12);
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(Ddk_ReadCacheSlots(next), slots);
+    for (unsigned i = 0; i < slots; i++) {
+      const DdkCacheEntry& e = next->cache[i];
+      ASSERT_TRUE(e.f == 0 && e.g == 0 && e.h == 0 && e.data == nullptr) << round << " " << i;
+    }
+    for (int i = 0; i < next->deathRowDepth; i++) ASSERT_EQ(next->deathRow[i], nullptr) << i;
+    EXPECT_EQ(ddkCacheLookup2(next, DDK_TAG(Ddk_bddAnd), next->vars[0], next->vars[1]), nullptr);
+    Ddk_Quit(next);
+  }
+}
+
 TEST(DdkInit, MemoryBudgetDerivedLimits) {
   DdkManager* dd = makeManager(0, 256, 262144, 67108864);
   ASSERT_NE(dd, nullptr);
@@ -249,8 +275,8 @@ TEST_F(DdkTable, CacheReclaimsDeadResultsAndSeparatesTags) {
 }
 
 // A flush empties the table whether it walks it (many insertions since the
-// last flush) or replaces it by fresh memory (a few in a large table); the
-// table keeps its size and stores and finds again afterwards.
+// last flush) or zeroes it whole in place (a few in a large table); the
+// table keeps its memory and size and stores and finds again afterwards.
 TEST_F(DdkTable, FlushEmptiesTheTableByEitherRoute) {
   std::vector<DdkNode*> keys;
   for (int i = 0; i < 12; i++) keys.push_back(var(i));
@@ -265,9 +291,15 @@ TEST_F(DdkTable, FlushEmptiesTheTableByEitherRoute) {
     for (size_t i = 0; i < n; i++) ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), key(i).first, key(i).second, var(0));
     const DdkCacheEntry* before = dd->cache;
     ddkCacheFlush(dd);
-    EXPECT_EQ(dd->cache != before, !many);
+    EXPECT_EQ(dd->cache, before);
     EXPECT_EQ(Ddk_ReadCacheSlots(dd), slots);
-    for (unsigned i = 0; i < slots; i++) ASSERT_EQ(dd->cache[i].data, nullptr) << i;
+    for (unsigned i = 0; i < slots; i++) {
+      ASSERT_EQ(dd->cache[i].data, nullptr) << i;
+      // zeroed whole, as a fresh table, on the few-insertions route
+      if (!many) {
+        ASSERT_TRUE(dd->cache[i].f == 0 && dd->cache[i].g == 0 && dd->cache[i].h == 0) << i;
+      }
+    }
     for (size_t i = 0; i < n; i++) {
       ASSERT_EQ(ddkCacheLookup2(dd, DDK_TAG(Ddk_bddXor), key(i).first, key(i).second), nullptr) << i;
     }
