@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <utility>
 #include <vector>
 
 namespace trux {
@@ -357,7 +358,11 @@ protected:
 
     // Learning
     double clause_bump = 1.0;
-    std::vector<Lit> learnt_buffer, redundancy_stack, marks_to_clear, last_level_lits;
+    std::vector<Lit> learnt_buffer, marks_to_clear, last_level_lits;
+    // Scratch of lit_removable: the path of the walk (literal, next reason
+    // position) and the literals found not implied in this analysis.
+    std::vector<std::pair<Lit, uint32_t>> removal_path;
+    std::vector<Lit> failed_lits;
     std::vector<int> lbd_stamps;
     int lbd_stamp = 1;
     unsigned lbd_count = 0;
