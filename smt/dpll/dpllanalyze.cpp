@@ -23,6 +23,7 @@ void DpllSolver::var_bump_activity(int v)
 {
     if ((activity[v] += var_bump) > 1e100) {
         for (double &a : activity) a *= 1e-100;
+        branch_heap.rescale(1e-100);
         var_bump *= 1e-100;
     }
     branch_heap.increase(v);
@@ -80,34 +81,53 @@ void DpllSolver::detach_clause(Clause *c)
     if (cr.learnt() && cr.tlemma() && learnt_tlemmas) --learnt_tlemmas;
 }
 
+// Whether q is implied by the other literals of the learnt clause (marked
+// 1): a depth-first walk of its reasons that stops at marked literals and
+// fails at one without a reason or at a level outside abstract_levels. A
+// failure marks 2 the literals on the path to the failing one: none of them
+// is implied, so later calls of the same analysis fail there at once. The
+// answer is the same as without that memo; only the repeated walks go.
 bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
 {
-    redundancy_stack.clear();
-    redundancy_stack.push_back(q);
+    removal_path.clear();
     size_t top = marks_to_clear.size();
-    while (!redundancy_stack.empty()) {
-        Lit r = redundancy_stack.back();
-        redundancy_stack.pop_back();
-        Clause *c = reason[dpll::var(r)];
-        Clause &cr = *c;
-        if (cr.size() == 2 && dpll::var(cr[0]) != dpll::var(r)) std::swap(cr[0], cr[1]);
-        for (uint32_t i = 1; i < cr.size(); ++i) {
-            Lit l = cr[i];
-            int v = dpll::var(l);
-            if (analysis_marks[v] || (level[v] <= 0 && !proof_logging)) continue;
-            Clause *rv = reason[v];
-            if (rv && rv != theory_reason_placeholder && (abstract_levels & (1u << (level[v] & 31)))) {
-                analysis_marks[v] = 1;
-                redundancy_stack.push_back(l);
-                marks_to_clear.push_back(l);
-            } else {
-                for (size_t k = top; k < marks_to_clear.size(); ++k) analysis_marks[dpll::var(marks_to_clear[k])] = 0;
-                marks_to_clear.resize(top);
-                return false;
-            }
+    Lit r = q;
+    uint32_t i = 1;
+    for (;;) {
+        Clause &cr = *reason[dpll::var(r)];
+        if (i == 1 && cr.size() == 2 && dpll::var(cr[0]) != dpll::var(r)) std::swap(cr[0], cr[1]);
+        if (i >= cr.size()) {
+            if (removal_path.empty()) return true;
+            r = removal_path.back().first;
+            i = removal_path.back().second;
+            removal_path.pop_back();
+            continue;
         }
+        Lit l = cr[i++];
+        int v = dpll::var(l);
+        uint8_t m = analysis_marks[v];
+        if (m == 1 || (m == 0 && level[v] <= 0 && !proof_logging)) continue;
+        Clause *rv = m == 0 ? reason[v] : nullptr;
+        if (rv && rv != theory_reason_placeholder && (abstract_levels & (1u << (level[v] & 31)))) {
+            analysis_marks[v] = 1;
+            marks_to_clear.push_back(l);
+            removal_path.emplace_back(r, i);
+            r = l;
+            i = 1;
+            continue;
+        }
+        for (size_t k = top; k < marks_to_clear.size(); ++k) analysis_marks[dpll::var(marks_to_clear[k])] = 0;
+        marks_to_clear.resize(top);
+        if (r != q) {
+            analysis_marks[dpll::var(r)] = 2;
+            failed_lits.push_back(r);
+        }
+        for (size_t k = 1; k < removal_path.size(); ++k) {
+            analysis_marks[dpll::var(removal_path[k].first)] = 2;
+            failed_lits.push_back(removal_path[k].first);
+        }
+        return false;
     }
-    return true;
 }
 
 void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_btlevel)
@@ -190,6 +210,8 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
             }
             out_learnt[j++] = q;
         }
+        for (Lit l : failed_lits) analysis_marks[dpll::var(l)] = 0;
+        failed_lits.clear();
     } else {
         for (i = j = 1; i < out_learnt.size(); ++i) {
             Lit q = out_learnt[i];

@@ -23,53 +23,53 @@ using dpll::lit_Undef;
 
 void DpllSolver::VarHeap::up(size_t i)
 {
-    int v = heap_[i];
+    Entry e = heap_[i];
     while (i > 0) {
         size_t p = (i - 1) / 2;
-        if (!lt_(v, heap_[p])) break;
+        if (!before(e, heap_[p])) break;
         heap_[i] = heap_[p];
-        pos_[heap_[i]] = i;
+        pos_[heap_[i].var] = static_cast<uint32_t>(i);
         i = p;
     }
-    heap_[i] = v;
-    pos_[v] = i;
+    heap_[i] = e;
+    pos_[e.var] = static_cast<uint32_t>(i);
 }
 
 void DpllSolver::VarHeap::down(size_t i)
 {
-    int v = heap_[i];
+    Entry e = heap_[i];
     size_t n = heap_.size();
     for (;;) {
         size_t c = 2 * i + 1;
         if (c >= n) break;
-        if (c + 1 < n && lt_(heap_[c + 1], heap_[c])) ++c;
-        if (!lt_(heap_[c], v)) break;
+        if (c + 1 < n && before(heap_[c + 1], heap_[c])) ++c;
+        if (!before(heap_[c], e)) break;
         heap_[i] = heap_[c];
-        pos_[heap_[i]] = i;
+        pos_[heap_[i].var] = static_cast<uint32_t>(i);
         i = c;
     }
-    heap_[i] = v;
-    pos_[v] = i;
+    heap_[i] = e;
+    pos_[e.var] = static_cast<uint32_t>(i);
 }
 
 void DpllSolver::VarHeap::insert(int v)
 {
     if (static_cast<size_t>(v) >= pos_.size()) pos_.resize(v + 1, NO_IDX);
     if (pos_[v] != NO_IDX) return;
-    heap_.push_back(v);
-    pos_[v] = heap_.size() - 1;
+    heap_.push_back(Entry{(*act_)[v], v});
+    pos_[v] = static_cast<uint32_t>(heap_.size() - 1);
     up(heap_.size() - 1);
 }
 
 int DpllSolver::VarHeap::remove_top()
 {
-    int v = heap_[0];
+    int v = heap_[0].var;
     pos_[v] = NO_IDX;
-    int last = heap_.back();
+    Entry last = heap_.back();
     heap_.pop_back();
     if (!heap_.empty()) {
         heap_[0] = last;
-        pos_[last] = 0;
+        pos_[last.var] = 0;
         down(0);
     }
     return v;
@@ -77,8 +77,8 @@ int DpllSolver::VarHeap::remove_top()
 
 void DpllSolver::VarHeap::clear()
 {
-    for (int v : heap_) {
-        if (static_cast<size_t>(v) < pos_.size()) pos_[v] = NO_IDX;
+    for (const Entry &e : heap_) {
+        if (static_cast<size_t>(e.var) < pos_.size()) pos_[e.var] = NO_IDX;
     }
     heap_.clear();
 }
@@ -86,7 +86,7 @@ void DpllSolver::VarHeap::clear()
 // ---------------------------------------------------------------- life cycle
 
 DpllSolver::DpllSolver(Configuration::Dpll *cfg, TermManager *tm)
-    : config(cfg), term_manager(tm), branch_heap(VarOrderLt{&activity}),
+    : config(cfg), term_manager(tm), branch_heap(&activity),
       random_seed(static_cast<uint64_t>(static_cast<uint32_t>(cfg->parent.get() ? cfg->parent->random_seed : 91648253))),
       restart_strategy(cfg->restart_strategy)
 {

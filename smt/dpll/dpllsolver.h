@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <utility>
 #include <vector>
 
 namespace trux {
@@ -73,25 +74,32 @@ public:
         bool operator()(Lit a, Lit b) const;
     };
 
-    struct VarOrderLt {
-        const std::vector<double> *act;
-        bool operator()(int a, int b) const { return (*act)[a] > (*act)[b] || ((*act)[a] == (*act)[b] && a < b); }
-    };
-
-    // Indexed binary max-heap of variables.
+    // Indexed binary max-heap of variables ordered by activity, then by
+    // index. Each entry carries a copy of its variable's activity, so the
+    // sifts compare neighbouring entries instead of reading the activities
+    // of scattered variables; increase() and rescale() keep the copies equal
+    // to the activities.
     class VarHeap {
     public:
-        static constexpr size_t NO_IDX = ~size_t(0);
-        explicit VarHeap(VarOrderLt lt) : lt_(lt) {}
+        static constexpr uint32_t NO_IDX = ~uint32_t(0);
+        explicit VarHeap(const std::vector<double> *act) : act_(act) {}
         bool empty() const { return heap_.empty(); }
         size_t size() const { return heap_.size(); }
-        int operator[](size_t i) const { return heap_[i]; }
+        int operator[](size_t i) const { return heap_[i].var; }
         bool in_heap(int v) const { return static_cast<size_t>(v) < pos_.size() && pos_[v] != NO_IDX; }
         void insert(int v);
         int remove_top();
+        // After the activity of v grew.
         void increase(int v)
         {
-            if (in_heap(v)) up(pos_[v]);
+            if (!in_heap(v)) return;
+            heap_[pos_[v]].act = (*act_)[v];
+            up(pos_[v]);
+        }
+        // After every activity was multiplied by f.
+        void rescale(double f)
+        {
+            for (Entry &e : heap_) e.act *= f;
         }
         void clear();
         // Keeps the entries for which keep(v) holds, in array order, and
@@ -101,10 +109,10 @@ public:
         {
             size_t j = 0;
             for (size_t i = 0; i < heap_.size(); ++i) {
-                int v = heap_[i];
+                int v = heap_[i].var;
                 if (keep(v)) {
-                    heap_[j] = v;
-                    pos_[v] = j++;
+                    heap_[j] = heap_[i];
+                    pos_[v] = static_cast<uint32_t>(j++);
                 } else if (static_cast<size_t>(v) < pos_.size()) {
                     pos_[v] = NO_IDX;
                 }
@@ -114,11 +122,19 @@ public:
         }
 
     private:
+        struct Entry {
+            double act;
+            int var;
+        };
+        static bool before(const Entry &a, const Entry &b)
+        {
+            return a.act > b.act || (a.act == b.act && a.var < b.var);
+        }
         void up(size_t i);
         void down(size_t i);
-        VarOrderLt lt_;
-        std::vector<int> heap_;
-        std::vector<size_t> pos_;
+        const std::vector<double> *act_;
+        std::vector<Entry> heap_;
+        std::vector<uint32_t> pos_;
     };
 
     DpllSolver(Configuration::Dpll *config, TermManager *term_manager);
@@ -357,7 +373,11 @@ protected:
 
     // Learning
     double clause_bump = 1.0;
-    std::vector<Lit> learnt_buffer, redundancy_stack, marks_to_clear, last_level_lits;
+    std::vector<Lit> learnt_buffer, marks_to_clear, last_level_lits;
+    // Scratch of lit_removable: the path of the walk (literal, next reason
+    // position) and the literals found not implied in this analysis.
+    std::vector<std::pair<Lit, uint32_t>> removal_path;
+    std::vector<Lit> failed_lits;
     std::vector<int> lbd_stamps;
     int lbd_stamp = 1;
     unsigned lbd_count = 0;
