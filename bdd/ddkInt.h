@@ -698,37 +698,12 @@ inline DdkNode** ddkFindSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
 // child of count 0 that is not dead must not be taken for one.
 void ddkReclaimFound(DdkManager* dd, DdkNode* n);
 
-// ddkUniqueInter with the lookup inlined into the recursive operators; only
-// a miss (a new node) or a new variable leaves the caller. The chain walk is
-// the one of ddkFindSorted, written out so that the node found stays in a
-// register (measured: going through ddkFindSorted costs every operator an
-// extra load per lookup).
-inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
-  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
-  DdkSubtable* st = &dd->subtables[dd->perm[index]];
-  DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
-  DdkNode* looking = *prev;
-  DDK_COUNT(dd, uniqueLookups);
-  while (T < looking->thenp) {
-    DDK_COUNT(dd, chainSteps);
-    prev = &looking->next;
-    looking = *prev;
-  }
-  while (T == looking->thenp && E < looking->elsep) {
-    DDK_COUNT(dd, chainSteps);
-    prev = &looking->next;
-    looking = *prev;
-  }
-  if (looking->thenp == T && looking->elsep == E) {
-    if (looking->ref == 0) ddkReclaimFound(dd, looking);
-    return looking;
-  }
-  return ddkUniqueInsert(dd, (int)index, T, E, prev);
-}
-
-// ddkUniqueInterInline for a variable of the order whose level the caller
-// already holds (the recursive steps know the level of their top variable):
-// no index check and no level look-up.
+// The unique-table lookup of (T, E) at the given level of index, inlined into
+// the recursive operators (which know the level of their top variable); only
+// a miss (a new node) leaves the caller. The chain walk is the one of
+// ddkFindSorted, written out so that the node found stays in a register
+// (measured: going through ddkFindSorted costs every operator an extra load
+// per lookup).
 inline DdkNode* ddkUniqueInterLevel(DdkManager* dd, unsigned index, unsigned level, DdkNode* T, DdkNode* E) {
   DdkSubtable* st = &dd->subtables[level];
   DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
@@ -749,6 +724,12 @@ inline DdkNode* ddkUniqueInterLevel(DdkManager* dd, unsigned index, unsigned lev
     return looking;
   }
   return ddkUniqueInsert(dd, (int)index, T, E, prev);
+}
+
+// ddkUniqueInter with the lookup inlined; a new variable leaves the caller.
+inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
+  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
+  return ddkUniqueInterLevel(dd, index, (unsigned)dd->perm[index], T, E);
 }
 
 // The BDD node (index, t, e), t != e, at the given level of index, in
