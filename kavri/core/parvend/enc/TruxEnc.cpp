@@ -140,36 +140,11 @@ bool type_is_encodable(SymbType_ptr t)
   }
 }
 
-// Whether a declaration can wait for the solver: it must not log (the
-// declaration logs at verbose level 5) nor fail (a type the solver has no
-// sort for), so that waiting changes nothing but the time it is made.
-bool may_wait(TruxEnc_ptr e, SymbType_ptr t) { return !e->solver_made && !verbose(e, 5) && type_is_encodable(t); }
-
-bool function_may_wait(TruxEnc_ptr e, node_ptr name)
+// Declares the constant of a variable at a step: `name` (freed here) of
+// the solver's sort for `symb_type`.
+void declare_timed_var(TruxEnc_ptr e, std::pair<node_ptr, int> key, char* name, SymbType_ptr symb_type)
 {
-  NFunction_ptr f = SymbTable_get_function(st_of(e), name);
-  if (!NFunction_is_uninterpreted(f) || !may_wait(e, NFunction_get_return_type(f))) return false;
-  NodeList_ptr types = NFunction_get_args(f);
-  for (ListIter_ptr it = NodeList_get_first_iter(types); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    if (!type_is_encodable((SymbType_ptr)NodeList_get_elem_at(types, it))) return false;
-  }
-  return true;
-}
-
-void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
-{
-  if (!e->solver_made) {
-    if (may_wait(e, SymbTable_get_var_type(st_of(e), var))) {
-      e->pending->push_back({var, t});
-      return;
-    }
-    trux_enc_solver(e);
-  }
-  if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
-  auto key = std::make_pair(var, t);
-  if (e->timed_var_index->count(key) != 0) return;
-  char* name = TruxEnc_constant_name(e, var, t);
-  trux_type type = type_of_symb(e, SymbTable_get_var_type(st_of(e), var), false);
+  trux_type type = type_of_symb(e, symb_type, false);
   trux_decl d = trux_declare_function(trux_enc_solver(e), name, type);
   if (TRUX_ERROR_DECL(d)) {
     StreamMgr_print_error(StreamMgr_of(env_of(e)), "TruxEnc: cannot declare '%s': %s\n", name,
@@ -185,6 +160,29 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
   (*e->timed_var_index)[key] = e->terms->size();
   (*e->term_index)[trux_term_id(c)] = e->terms->size();
 }
+
+}  // namespace
+
+// Before the solver is made a declaration waits, with what it reads of the
+// symbol table (its name, a copy of its type), since the variable's layer
+// may be gone by then; the solver then gets the declarations in their
+// order, the same terms as if made at once. A declaration that logs (at
+// verbose level 5) or fails (a type the solver has no sort for) makes the
+// solver at once, at its own time.
+void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
+{
+  if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
+  auto key = std::make_pair(var, t);
+  if (e->timed_var_index->count(key) != 0) return;
+  SymbType_ptr type = SymbTable_get_var_type(st_of(e), var);
+  if (!e->solver_made && !verbose(e, 5) && type_is_encodable(type)) {
+    e->pending->push_back({key, TruxEnc_constant_name(e, var, t), SymbType_copy(type)});
+    return;
+  }
+  declare_timed_var(e, key, TruxEnc_constant_name(e, var, t), type);
+}
+
+namespace {
 
 void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
@@ -948,11 +946,12 @@ static trux_env make_solver(TruxEnc_ptr e, bool at_init)
   const std::vector<std::string>& options = *e->solver_options;
   for (size_t i = 0; i + 1 < options.size(); i += 2) trux_set_option(e->config, options[i].c_str(), options[i + 1].c_str());
   e->solver = trux_create_env(e->config);
-  std::vector<std::pair<node_ptr, int>> waiting;
+  std::vector<TruxEncPendingVar> waiting;
   waiting.swap(*e->pending);
-  for (const auto& [symbol, t] : waiting) {
-    if (t < 0) declare_function(e, symbol);
-    else trux_enc_declare_var_at_time(e, symbol, t);
+  for (TruxEncPendingVar& p : waiting) {
+    if (e->timed_var_index->count(p.key) == 0) declare_timed_var(e, p.key, p.name, p.type);
+    else free(p.name);
+    SymbType_destroy(p.type);
   }
   return e->solver;
 }
@@ -972,7 +971,7 @@ void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool f
     e->solver_options->push_back(options[i]);
     e->solver_options->push_back(options[i + 1]);
   }
-  e->pending = new std::vector<std::pair<node_ptr, int>>();
+  e->pending = new std::vector<TruxEncPendingVar>();
   e->bdd_enc = bdd_enc;
   e->timed_var_index = new std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>();
   e->term_index = new std::unordered_map<size_t, size_t>();
@@ -1040,6 +1039,10 @@ void trux_enc_deinit(TruxEnc_ptr e)
   delete e->shift_range_open;
   delete e->shift_range_checked;
   NodeList_destroy(e->vars);
+  for (TruxEncPendingVar& p : *e->pending) {
+    free(p.name);
+    SymbType_destroy(p.type);
+  }
   delete e->pending;
   delete e->solver_options;
   if (e->solver_made) {
@@ -1102,9 +1105,7 @@ void trux_enc_commit_layer(TruxEnc_ptr e, const char* layer_name)
   SymbLayerIter iter;
   for (SymbLayer_gen_iter(layer, &iter, STT_FUNCTION); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
-    node_ptr name = SymbLayer_iter_get_symbol(layer, &iter);
-    if (function_may_wait(e, name)) e->pending->push_back({name, -1});
-    else declare_function(e, name);
+    declare_function(e, SymbLayer_iter_get_symbol(layer, &iter));
   }
 }
 

@@ -20,18 +20,26 @@ struct KeyHash {
   }
 };
 
+// A variable's declaration at a step waiting for the encoder's solver:
+// its constant's name and a copy of its type, both owned.
+struct TruxEncPendingVar {
+  std::pair<node_ptr, int> key;
+  char* name;
+  SymbType_ptr type;
+};
+
 struct TruxEnc_TAG : BoolEncClient_TAG {
   // The solver's configuration and environment are made on first use
   // (trux_enc_solver): an encoder that only carries committed layers, as in
   // checks that run on BDDs, never pays for a solver. Until then the
-  // declarations of committed variables and functions wait in `pending`, in
-  // their order, and are replayed into the new environment.
+  // declarations of committed variables wait in `pending`, in their order,
+  // and are replayed into the new environment.
   bool solver_made;
   trux_env solver;
   trux_config config;
   bool interpolation;
   std::vector<std::string>* solver_options;          // extra option pairs
-  std::vector<std::pair<node_ptr, int>>* pending;    // (variable, time), or (function, -1)
+  std::vector<TruxEncPendingVar>* pending;
   BddEnc_ptr bdd_enc;
   std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>* timed_var_index;  // index + 1
   std::unordered_map<size_t, size_t>* term_index;                                // term id -> index + 1
