@@ -73,7 +73,7 @@ std::string printed(TarvoEnv_ptr env, node_ptr n)
 
 trux_type type_of_symb(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
 {
-  trux_env env = e->env;
+  trux_env env = trux_enc_solver(e);
   switch (SymbType_get_tag(t)) {
     case SYMB_TYPE_BOOLEAN: return in_array ? trux_get_bv_type(env, 1) : trux_get_bool_type(env);
     case SYMB_TYPE_INTEGER: return trux_get_integer_type(env);
@@ -124,21 +124,35 @@ void add_encodable(TruxEnc_ptr e, node_ptr name, NodeList_ptr out, std::unordere
   NodeList_append(out, name);
 }
 
-void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
+// The types type_of_symb maps without an error.
+bool type_is_encodable(SymbType_ptr t)
 {
-  if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
-  auto key = std::make_pair(var, t);
-  if (e->timed_var_index->count(key) != 0) return;
-  char* name = TruxEnc_constant_name(e, var, t);
-  trux_type type = type_of_symb(e, SymbTable_get_var_type(st_of(e), var), false);
-  trux_decl d = trux_declare_function(e->env, name, type);
+  switch (SymbType_get_tag(t)) {
+    case SYMB_TYPE_BOOLEAN:
+    case SYMB_TYPE_INTEGER:
+    case SYMB_TYPE_REAL:
+    case SYMB_TYPE_CONTINUOUS:
+    case SYMB_TYPE_SIGNED_WORD:
+    case SYMB_TYPE_UNSIGNED_WORD: return true;
+    case SYMB_TYPE_WORDARRAY: return type_is_encodable(SymbType_get_wordarray_subtype(t));
+    case SYMB_TYPE_INTARRAY: return type_is_encodable(SymbType_get_intarray_subtype(t));
+    default: return false;
+  }
+}
+
+// Declares the constant of a variable at a step: `name` (freed here) of
+// the solver's sort for `symb_type`.
+void declare_timed_var(TruxEnc_ptr e, std::pair<node_ptr, int> key, char* name, SymbType_ptr symb_type)
+{
+  trux_type type = type_of_symb(e, symb_type, false);
+  trux_decl d = trux_declare_function(trux_enc_solver(e), name, type);
   if (TRUX_ERROR_DECL(d)) {
     StreamMgr_print_error(StreamMgr_of(env_of(e)), "TruxEnc: cannot declare '%s': %s\n", name,
-                          trux_last_error_message(e->env));
+                          trux_last_error_message(trux_enc_solver(e)));
     free(name);
     internal(e, "Aborting.");
   }
-  trux_term c = trux_make_constant(e->env, d);
+  trux_term c = trux_make_constant(trux_enc_solver(e), d);
   if (verbose(e, 5)) Logger_log(Logger_of(env_of(e)), "TruxEnc: declaring variable '%s' (id = %zu)\n", name, trux_term_id(c));
   free(name);
   e->terms->push_back(c);
@@ -146,6 +160,29 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
   (*e->timed_var_index)[key] = e->terms->size();
   (*e->term_index)[trux_term_id(c)] = e->terms->size();
 }
+
+}  // namespace
+
+// Before the solver is made a declaration waits, with what it reads of the
+// symbol table (its name, a copy of its type), since the variable's layer
+// may be gone by then; the solver then gets the declarations in their
+// order, the same terms as if made at once. A declaration that logs (at
+// verbose level 5) or fails (a type the solver has no sort for) makes the
+// solver at once, at its own time.
+void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
+{
+  if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
+  auto key = std::make_pair(var, t);
+  if (e->timed_var_index->count(key) != 0) return;
+  SymbType_ptr type = SymbTable_get_var_type(st_of(e), var);
+  if (!e->solver_made && !verbose(e, 5) && type_is_encodable(type)) {
+    e->pending->push_back({key, TruxEnc_constant_name(e, var, t), SymbType_copy(type)});
+    return;
+  }
+  declare_timed_var(e, key, TruxEnc_constant_name(e, var, t), type);
+}
+
+namespace {
 
 void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
@@ -176,15 +213,16 @@ trux_decl declare_function(TruxEnc_ptr e, node_ptr name)
   NodeList_ptr types = NFunction_get_args(f);
   for (ListIter_ptr it = NodeList_get_first_iter(types); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto t = (SymbType_ptr)NodeList_get_elem_at(types, it);
-    if (SymbType_is_boolean(t)) args.push_back(word_main ? trux_get_bv_type(e->env, 2) : trux_get_integer_type(e->env));
+    trux_env solver = trux_enc_solver(e);
+    if (SymbType_is_boolean(t)) args.push_back(word_main ? trux_get_bv_type(solver, 2) : trux_get_integer_type(solver));
     else args.push_back(type_of_symb(e, t, false));
   }
   const std::string text = printed(env, name);
   if (verbose(e, 5)) Logger_log(Logger_of(env), "TruxEnc: declaring NFunction '%s'\n", text.c_str());
-  trux_decl d = trux_declare_uif(e->env, text.c_str(), ret, args.size(), args.data());
+  trux_decl d = trux_declare_uif(trux_enc_solver(e), text.c_str(), ret, args.size(), args.data());
   if (TRUX_ERROR_DECL(d)) {
     StreamMgr_print_error(StreamMgr_of(env), "TruxEnc: cannot declare function '%s': %s\n", text.c_str(),
-                          trux_last_error_message(e->env));
+                          trux_last_error_message(trux_enc_solver(e)));
     internal(e, "Aborting.");
   }
   (*e->function_decls)[name] = d;
@@ -883,29 +921,57 @@ TruxEnc_ptr TruxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization)
   return TruxEnc_create_ext(bdd_enc, false, frozen_var_optimization, nullptr);
 }
 
+// The solver of the encoder, its options set as the encoder asked, and
+// the declarations that waited for it. `at_init`: made by the encoder's
+// init, the only time a tracing file name held by the compatibility layer
+// is taken.
+static trux_env make_solver(TruxEnc_ptr e, bool at_init)
+{
+  e->solver_made = true;
+  e->config = trux_create_config();
+  trux_set_option(e->config, "theory.bv.enabled", "true");
+  trux_set_option(e->config, "model_generation", "true");
+  // A tracing file name set through the compatibility layer traces the API
+  // calls of this one encoder.
+  if (at_init && trux_get_tracing_filename() != nullptr) {
+    trux_set_option(e->config, "debug.api_call_trace", "1");
+    trux_set_option(e->config, "debug.api_call_trace_filename", trux_get_tracing_filename());
+    trux_set_tracing_filename(nullptr);
+  }
+  trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
+  if (e->interpolation) {
+    trux_set_option(e->config, "interpolation", "true");
+    trux_set_option(e->config, "theory.bv.eager", "false");
+  }
+  const std::vector<std::string>& options = *e->solver_options;
+  for (size_t i = 0; i + 1 < options.size(); i += 2) trux_set_option(e->config, options[i].c_str(), options[i + 1].c_str());
+  e->solver = trux_create_env(e->config);
+  std::vector<TruxEncPendingVar> waiting;
+  waiting.swap(*e->pending);
+  for (TruxEncPendingVar& p : waiting) {
+    if (e->timed_var_index->count(p.key) == 0) declare_timed_var(e, p.key, p.name, p.type);
+    else free(p.name);
+    SymbType_destroy(p.type);
+  }
+  return e->solver;
+}
+
 void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                    const char* const* options)
 {
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd_enc));
   bool_enc_client_init(e, env, benc);
-  e->config = trux_create_config();
-  trux_set_option(e->config, "theory.bv.enabled", "true");
-  trux_set_option(e->config, "model_generation", "true");
-  // A tracing file name set through the compatibility layer traces the API
-  // calls of this one encoder.
-  if (trux_get_tracing_filename() != nullptr) {
-    trux_set_option(e->config, "debug.api_call_trace", "1");
-    trux_set_option(e->config, "debug.api_call_trace_filename", trux_get_tracing_filename());
-    trux_set_tracing_filename(nullptr);
+  e->solver_made = false;
+  e->solver = trux_env{nullptr};
+  e->config = trux_config{nullptr};
+  e->interpolation = interpolation;
+  e->solver_options = new std::vector<std::string>();
+  for (int i = 0; options != nullptr && options[i] != nullptr; i += 2) {
+    e->solver_options->push_back(options[i]);
+    e->solver_options->push_back(options[i + 1]);
   }
-  trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
-  if (interpolation) {
-    trux_set_option(e->config, "interpolation", "true");
-    trux_set_option(e->config, "theory.bv.eager", "false");
-  }
-  for (int i = 0; options != nullptr && options[i] != nullptr; i += 2) trux_set_option(e->config, options[i], options[i + 1]);
-  e->env = trux_create_env(e->config);
+  e->pending = new std::vector<TruxEncPendingVar>();
   e->bdd_enc = bdd_enc;
   e->timed_var_index = new std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>();
   e->term_index = new std::unordered_map<size_t, size_t>();
@@ -938,7 +1004,12 @@ void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool f
   if (verbose(e, 5)) {
     Logger_log(Logger_of(env), "Native word support is %s\n", e->native_word_support ? "enabled" : "disabled");
   }
+  // A tracing file name set through the compatibility layer traces the API
+  // calls of the encoder made next: that one makes its solver now.
+  if (trux_get_tracing_filename() != nullptr) make_solver(e, true);
 }
+
+trux_env trux_enc_make_solver(TruxEnc_ptr e) { return make_solver(e, false); }
 
 void trux_enc_deinit(TruxEnc_ptr e)
 {
@@ -968,8 +1039,16 @@ void trux_enc_deinit(TruxEnc_ptr e)
   delete e->shift_range_open;
   delete e->shift_range_checked;
   NodeList_destroy(e->vars);
-  trux_destroy_env(e->env);
-  trux_destroy_config(e->config);
+  for (TruxEncPendingVar& p : *e->pending) {
+    free(p.name);
+    SymbType_destroy(p.type);
+  }
+  delete e->pending;
+  delete e->solver_options;
+  if (e->solver_made) {
+    trux_destroy_env(e->solver);
+    trux_destroy_config(e->config);
+  }
   base_enc_deinit(e);
 }
 
@@ -983,7 +1062,7 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
 
 void TruxEnc_destroy(TruxEnc_ptr enc) { Object_destroy(OBJECT(enc), nullptr); }
 
-trux_env TruxEnc_get_environment(TruxEnc_ptr enc) { return enc->env; }
+trux_env TruxEnc_get_environment(TruxEnc_ptr enc) { return trux_enc_solver(enc); }
 BddEnc_ptr TruxEnc_get_bdd_enc(TruxEnc_ptr enc) { return enc->bdd_enc; }
 int TruxEnc_get_max_time(TruxEnc_ptr enc) { return enc->max_time; }
 unsigned TruxEnc_get_backtrack_count(TruxEnc_ptr enc) { return enc->backtrack_count; }
@@ -995,6 +1074,7 @@ void* trux_enc_term2expr_memo(TruxEnc_ptr enc) { return enc->term2expr; }
 
 node_ptr TruxEnc_function_of_decl(TruxEnc_ptr enc, trux_decl d)
 {
+  trux_enc_solver(enc);  // the declarations that wait
   if (TRUX_ERROR_DECL(d)) return nullptr;
   auto it = enc->decl_functions->find(trux_decl_id(d));
   return it == enc->decl_functions->end() ? nullptr : it->second;
@@ -1002,7 +1082,7 @@ node_ptr TruxEnc_function_of_decl(TruxEnc_ptr enc, trux_decl d)
 
 const char* TruxEnc_function_term_to_function_name(TruxEnc_ptr enc, trux_term term)
 {
-  if (TRUX_ERROR_TERM(term) || !trux_term_is_uf(enc->env, term)) return nullptr;
+  if (TRUX_ERROR_TERM(term) || !trux_term_is_uf(trux_enc_solver(enc), term)) return nullptr;
   node_ptr name = TruxEnc_function_of_decl(enc, trux_term_get_decl(term));
   if (name == nullptr) return nullptr;
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_of(enc), ENV_STRING_MGR);
@@ -1085,6 +1165,7 @@ void TruxEnc_allocates_vars_upto_time(TruxEnc_ptr enc, int k)
 
 trux_term TruxEnc_term_from_timed_var(TruxEnc_ptr enc, node_ptr var, int t)
 {
+  trux_enc_solver(enc);  // the declarations that wait
   if (enc->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(enc), var)) t = 0;
   auto it = enc->timed_var_index->find({var, t});
   if (it == enc->timed_var_index->end()) return trux_term{nullptr};
@@ -1093,6 +1174,7 @@ trux_term TruxEnc_term_from_timed_var(TruxEnc_ptr enc, node_ptr var, int t)
 
 void TruxEnc_timed_var_from_term(TruxEnc_ptr enc, trux_term term, node_ptr* var, int* t)
 {
+  trux_enc_solver(enc);  // the declarations that wait
   *var = nullptr;
   *t = -1;
   if (TRUX_ERROR_TERM(term)) return;
@@ -1104,6 +1186,7 @@ void TruxEnc_timed_var_from_term(TruxEnc_ptr enc, trux_term term, node_ptr* var,
 
 trux_term* TruxEnc_terms_from_untimed_var(TruxEnc_ptr enc, node_ptr var)
 {
+  trux_enc_solver(enc);  // the declarations that wait
   if (enc->max_time < 0) return nullptr;
   auto out = new trux_term[(size_t)enc->max_time + 1];
   for (int t = 0; t <= enc->max_time; ++t) {
@@ -1359,8 +1442,8 @@ node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr ex
 trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
 {
   SymbTable_ptr st = st_of(enc);
-  Translator tr{enc, enc->env, st, SymbTable_get_type_checker(st), env_of(enc)};
-  if (expr == nullptr) return trux_make_true(enc->env);
+  Translator tr{enc, trux_enc_solver(enc), st, SymbTable_get_type_checker(st), env_of(enc)};
+  if (expr == nullptr) return trux_make_true(trux_enc_solver(enc));
   // Normalising pushes case expressions up through arithmetic, which can
   // grow an expression exponentially: it runs only where an enumerative
   // define was expanded, the case it is needed for.
@@ -1447,11 +1530,11 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
   const int tag = SymbType_get_tag(type);
   if (tag == SYMB_TYPE_BOOLEAN) {
     if (TRUX_ERROR_TERM(value)) return ExprMgr_false(exprs);
-    if (trux_term_is_true(enc->env, value)) return ExprMgr_true(exprs);
-    if (trux_term_is_false(enc->env, value)) return ExprMgr_false(exprs);
+    if (trux_term_is_true(trux_enc_solver(enc), value)) return ExprMgr_true(exprs);
+    if (trux_term_is_false(trux_enc_solver(enc), value)) return ExprMgr_false(exprs);
     mpq_t q;
     mpq_init(q);
-    const bool ok = trux_term_to_number(enc->env, value, q) == 0;
+    const bool ok = trux_term_to_number(trux_enc_solver(enc), value, q) == 0;
     const bool nonzero = ok && mpq_sgn(q) != 0;
     mpq_clear(q);
     if (!ok) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
@@ -1465,7 +1548,7 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
     }
     mpq_t q;
     mpq_init(q);
-    if (trux_term_to_number(enc->env, value, q) != 0) {
+    if (trux_term_to_number(trux_enc_solver(enc), value, q) != 0) {
       mpq_clear(q);
       ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
     }
@@ -1499,7 +1582,7 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
     if (!TRUX_ERROR_TERM(value)) {
       mpq_t q;
       mpq_init(q);
-      if (trux_term_to_number(enc->env, value, q) != 0) {
+      if (trux_term_to_number(trux_enc_solver(enc), value, q) != 0) {
         mpq_clear(q);
         ErrorMgr_internal_error(ErrorMgr_of(env), "failed conversion from term: %s", "(not a bit-vector value)");
       }
@@ -1526,13 +1609,13 @@ int TruxEnc_assert_expr(TruxEnc_ptr enc, node_ptr expr)
     Logger_log(Logger_of(env_of(enc)), "Asserted term:\n%s\n\n", text != nullptr ? text : "");
     trux_free(text);
   }
-  return trux_assert_formula(enc->env, t);
+  return trux_assert_formula(trux_enc_solver(enc), t);
 }
 
 void TruxEnc_push_backtrack_point(TruxEnc_ptr enc)
 {
   if (verbose(enc, 5)) Logger_log(Logger_of(env_of(enc)), "TruxEnc: saving backtrack point (depth = %u)\n", enc->backtrack_count);
-  trux_push_backtrack_point(enc->env);
+  trux_push_backtrack_point(trux_enc_solver(enc));
   ++enc->backtrack_count;
 }
 
@@ -1543,7 +1626,7 @@ int TruxEnc_pop_backtrack_point(TruxEnc_ptr enc)
                             __func__);
   }
   --enc->backtrack_count;
-  trux_pop_backtrack_point(enc->env);
+  trux_pop_backtrack_point(trux_enc_solver(enc));
   if (verbose(enc, 5)) Logger_log(Logger_of(env_of(enc)), "TruxEnc: restoring backtrack point (depth = %u)\n", enc->backtrack_count);
   return 0;
 }
@@ -1554,21 +1637,21 @@ static int solved(TruxEnc_ptr enc, trux_result r)
   if (r == TRUX_UNKNOWN && Cmd_interrupt_pending()) Cmd_poll_interrupt(env_of(enc));
   if (r == TRUX_UNKNOWN) {
     ErrorMgr_rpterr(ErrorMgr_of(env_of(enc)), "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
-                    trux_last_error_message(enc->env));
+                    trux_last_error_message(trux_enc_solver(enc)));
   }
   return r == TRUX_SAT ? 1 : 0;
 }
 
-int TruxEnc_solve(TruxEnc_ptr enc) { return solved(enc, trux_solve(enc->env)); }
+int TruxEnc_solve(TruxEnc_ptr enc) { return solved(enc, trux_solve(trux_enc_solver(enc))); }
 
 int TruxEnc_solve_with_assumptions(TruxEnc_ptr enc, trux_term* assumptions, size_t n)
 {
-  return solved(enc, trux_solve_with_assumptions(enc->env, assumptions, n));
+  return solved(enc, trux_solve_with_assumptions(trux_enc_solver(enc), assumptions, n));
 }
 
 void TruxEnc_reset_assertions(TruxEnc_ptr enc)
 {
-  trux_reset_env(enc->env);
+  trux_reset_env(trux_enc_solver(enc));
   enc->backtrack_count = 0;
   enc->loop_conditions->clear();
 }
@@ -1586,17 +1669,17 @@ int TruxEnc_write_smt_formula(TruxEnc_ptr enc, node_ptr expr, const char* name, 
 {
   trux_term t = TruxEnc_expr_to_term(enc, expr);
   fprintf(file, ";; %s\n", name);
-  return trux_to_smtlib1_file(enc->env, t, file);
+  return trux_to_smtlib1_file(trux_enc_solver(enc), t, file);
 }
 
 int TruxEnc_write_smt_formulas(TruxEnc_ptr enc, int n, node_ptr* exprs, const char** names, FILE* file)
 {
   std::vector<trux_term> terms;
   for (int i = 0; i < n; ++i) terms.push_back(TruxEnc_expr_to_term(enc, exprs[i]));
-  return trux_named_list_to_smtlib2_file(enc->env, (size_t)n, const_cast<char**>(names), terms.data(), file);
+  return trux_named_list_to_smtlib2_file(trux_enc_solver(enc), (size_t)n, const_cast<char**>(names), terms.data(), file);
 }
 
 int TruxEnc_dump_expr(TruxEnc_ptr enc, node_ptr expr, FILE* file)
 {
-  return trux_to_smtlib2_file(enc->env, TruxEnc_expr_to_term(enc, expr), file);
+  return trux_to_smtlib2_file(trux_enc_solver(enc), TruxEnc_expr_to_term(enc, expr), file);
 }

@@ -4,6 +4,7 @@
 // the encoder's own code touches the fields.
 #pragma once
 
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -19,9 +20,26 @@ struct KeyHash {
   }
 };
 
+// A variable's declaration at a step waiting for the encoder's solver:
+// its constant's name and a copy of its type, both owned.
+struct TruxEncPendingVar {
+  std::pair<node_ptr, int> key;
+  char* name;
+  SymbType_ptr type;
+};
+
 struct TruxEnc_TAG : BoolEncClient_TAG {
-  trux_env env;
+  // The solver's configuration and environment are made on first use
+  // (trux_enc_solver): an encoder that only carries committed layers, as in
+  // checks that run on BDDs, never pays for a solver. Until then the
+  // declarations of committed variables wait in `pending`, in their order,
+  // and are replayed into the new environment.
+  bool solver_made;
+  trux_env solver;
   trux_config config;
+  bool interpolation;
+  std::vector<std::string>* solver_options;          // extra option pairs
+  std::vector<TruxEncPendingVar>* pending;
   BddEnc_ptr bdd_enc;
   std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>* timed_var_index;  // index + 1
   std::unordered_map<size_t, size_t>* term_index;                                // term id -> index + 1
@@ -65,3 +83,8 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
 void trux_enc_init(TruxEnc_ptr self, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                    const char* const* options);
 void trux_enc_deinit(TruxEnc_ptr self);
+
+// The encoder's solver environment, made (and the waiting declarations
+// replayed into it) on the first call.
+trux_env trux_enc_make_solver(TruxEnc_ptr self);
+inline trux_env trux_enc_solver(TruxEnc_ptr self) { return self->solver_made ? self->solver : trux_enc_make_solver(self); }
