@@ -544,20 +544,19 @@ EqNode *Solver::file_signature(EqNode *n, uint64_t key)
     return nullptr;
 }
 
-// Lists the uses of r (only those that head their congruence classes
-// unless all is set) with their signatures under r's class id to_id, and
-// starts loading the table slot of each, so that the misses overlap.
-void Solver::collect_sig_moves(EqNode *r, int32_t to_id, bool all)
+// Appends the uses of r that head their congruence classes, with their
+// signatures now and under r's class id to_id, to the moves, and starts
+// loading the table slot of each new signature, so that the misses overlap.
+void Solver::collect_sig_moves(EqNode *r, int32_t to_id)
 {
-    sig_moves.clear();
     EqNode *h = r->uses;
     if (!h)
         return;
     EqNode *u = h;
     if (r->kind == EqNode::CONS) {
         do {
-            if (all || u->cong == u) {
-                SigMove mv{u, pair_key(u->left->root->class_id, to_id)};
+            if (u->cong == u) {
+                SigMove mv{u, u->sig, pair_key(u->left->root->class_id, to_id)};
                 sig_table.prefetch(mv.to);
                 sig_moves.push_back(mv);
             }
@@ -565,8 +564,8 @@ void Solver::collect_sig_moves(EqNode *r, int32_t to_id, bool all)
         } while (u != h);
     } else {
         do {
-            if (all || u->cong == u) {
-                SigMove mv{u, pair_key(to_id, u->right->root->class_id)};
+            if (u->cong == u) {
+                SigMove mv{u, u->sig, pair_key(to_id, u->right->root->class_id)};
                 sig_table.prefetch(mv.to);
                 sig_moves.push_back(mv);
             }
@@ -601,7 +600,8 @@ void Solver::merge(EqNode *p, EqNode *q)
     // The uses of r (the class with fewer uses) change their signatures:
     // the merged class keeps the other class's id.
     EqNode *r = p->use_count < q->use_count ? p : q;
-    collect_sig_moves(r, (r == p ? q : p)->class_id, false);
+    size_t first_move = sig_moves.size();
+    collect_sig_moves(r, (r == p ? q : p)->class_id);
     EqNode *m = q;
     do {
         m->root = p;
@@ -612,7 +612,8 @@ void Solver::merge(EqNode *p, EqNode *q)
     if (p->use_count < q->use_count)
         std::swap(p->class_id, q->class_id);
     // The entries under the old signatures go stale by themselves.
-    for (const SigMove &mv : sig_moves) {
+    for (size_t i = first_move, e = sig_moves.size(); i < e; ++i) {
+        const SigMove &mv = sig_moves[i];
         if (EqNode *s = file_signature(mv.use, mv.to)) {
             mv.use->cong = s;
             pending.push_back(pending_eq{mv.use, s});
@@ -625,7 +626,7 @@ void Solver::merge(EqNode *p, EqNode *q)
             std::swap(use_link(p, p->uses), use_link(p, q->uses));
     }
     p->use_count += q->use_count;
-    push_cell(undo_cell::MERGE, p, q, r);
+    push_cell(undo_cell::MERGE, p, q, r, reinterpret_cast<void *>(static_cast<uintptr_t>(first_move)));
 }
 
 void Solver::assert_neq(EqNode *a, EqNode *b, const Term_ *atom)
@@ -1013,7 +1014,7 @@ void Solver::backtrack_one(bool keep)
             pending_terms.push_back(reinterpret_cast<uint64_t>(c.d));
         break;
     case undo_cell::MERGE: {
-        EqNode *p = a, *q = b, *r = static_cast<EqNode *>(c.c);
+        EqNode *p = a, *q = b;
         ++st.merges_undone;
         p->use_count -= q->use_count;
         if (q->uses) {
@@ -1031,17 +1032,19 @@ void Solver::backtrack_one(bool keep)
             m->root = q;
             m = m->next;
         } while (m != q);
-        // Each use of r goes back to its signature under r's own id; one
-        // that joined a congruence class leaves it when its arguments part.
-        collect_sig_moves(r, r->class_id, true);
-        for (const SigMove &mv : sig_moves) {
-            EqNode *u = mv.use, *w = u->cong;
-            if (w == u || w->left->root != u->left->root || w->right->root != u->right->root) {
-                sig_table.set(mv.to, u);
-                u->cong = u;
-                u->sig = mv.to;
-            }
+        // Each use of r the merge moved goes back to its old signature; one
+        // that joined a congruence class leaves it, since its arguments part.
+        size_t first_move = static_cast<size_t>(reinterpret_cast<uintptr_t>(c.d));
+        for (size_t i = sig_moves.size(); i-- > first_move;) {
+            if (i >= first_move + 8)
+                sig_table.prefetch(sig_moves[i - 8].from);
+            const SigMove &mv = sig_moves[i];
+            EqNode *u = mv.use;
+            sig_table.set(mv.from, u);
+            u->cong = u;
+            u->sig = mv.from;
         }
+        sig_moves.resize(first_move);
         if (p->diseqs == q->diseqs)
             p->diseqs = nullptr;
         else if (q->diseqs)

@@ -150,10 +150,13 @@ public:
         EqNode *a, *b;
     };
 
-    // A use of a merged class with its signature on the other side of the
-    // merge (or of its undo).
+    // A use of a merged class that headed its congruence class, with its
+    // signature before the merge and after it. The merge's undo refiles
+    // exactly these uses under their old signatures: the other uses of the
+    // class were not heads before the merge and are none after its undo.
     struct SigMove {
         EqNode *use;
+        uint64_t from;
         uint64_t to;
     };
 
@@ -281,7 +284,7 @@ private:
     EqNode *false_node_get();
     EqNode *new_node();
     void merge(EqNode *p, EqNode *q);
-    void collect_sig_moves(EqNode *r, int32_t to_id, bool all);
+    void collect_sig_moves(EqNode *r, int32_t to_id);
     EqNode *file_signature(EqNode *n, uint64_t key);
     static bool filed_under(uint64_t key, const EqNode *n) { return n->cong == n && n->sig == key; }
     void add_proof_edge(EqNode *x, EqNode *y);
@@ -325,6 +328,8 @@ private:
     std::unique_ptr<CellPool> diseq_pool;
     int32_t node_count = 0;
     std::vector<pending_eq> pending;
+    // The moves of every merge on the undo stack, in merge order; a merge's
+    // undo cell holds the index of its first move.
     std::vector<SigMove> sig_moves;
     std::vector<EqNode *> nodes_by_term;
     // The ids of the terms given a node, in the order they got one (a term
