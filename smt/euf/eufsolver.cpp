@@ -463,7 +463,7 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
         uint64_t k = term_pair_key(a->term, b->term);
         if (edge_atoms.find_or_insert(k, atom))
             return;
-        push_cell(undo_cell::EQ, a, b);
+        push_cell(undo_cell::EQ, a, b, reinterpret_cast<void *>(static_cast<uintptr_t>(k)));
         if (proofs_enabled) {
             EqHyp *&h = hyp_proofs[k];
             if (h && h->atom != atom) {
@@ -556,7 +556,8 @@ void Solver::collect_sig_moves(EqNode *r, int32_t to_id)
     if (r->kind == EqNode::CONS) {
         do {
             if (u->cong == u) {
-                SigMove mv{u, u->sig, pair_key(u->left->root->class_id, to_id)};
+                int32_t lc = u->left->root->class_id;
+                SigMove mv{u, pair_key(lc, r->class_id), pair_key(lc, to_id)};
                 sig_table.prefetch(mv.to);
                 sig_moves.push_back(mv);
             }
@@ -565,7 +566,8 @@ void Solver::collect_sig_moves(EqNode *r, int32_t to_id)
     } else {
         do {
             if (u->cong == u) {
-                SigMove mv{u, u->sig, pair_key(to_id, u->right->root->class_id)};
+                int32_t rc = u->right->root->class_id;
+                SigMove mv{u, pair_key(r->class_id, rc), pair_key(to_id, rc)};
                 sig_table.prefetch(mv.to);
                 sig_moves.push_back(mv);
             }
@@ -1035,8 +1037,10 @@ void Solver::backtrack_one(bool keep)
         // Each use of r the merge moved goes back to its old signature; one
         // that joined a congruence class leaves it, since its arguments part.
         size_t first_move = static_cast<size_t>(reinterpret_cast<uintptr_t>(c.d));
+        // The moves of the merges undone next lie right below: their slots
+        // are fetched ahead too.
         for (size_t i = sig_moves.size(); i-- > first_move;) {
-            if (i >= first_move + 8)
+            if (i >= 8)
                 sig_table.prefetch(sig_moves[i - 8].from);
             const SigMove &mv = sig_moves[i];
             EqNode *u = mv.use;
@@ -1052,7 +1056,7 @@ void Solver::backtrack_one(bool keep)
         break;
     }
     case undo_cell::EQ: {
-        uint64_t k = term_pair_key(a->term, b->term);
+        uint64_t k = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c.c));
         edge_atoms.erase(k);
         if (proofs_enabled && retracting) {
             auto it = hyp_proofs.find(k);

@@ -349,7 +349,7 @@ TheoryLit EufSolverInterface::get_next_implied()
         TheoryLit l(atom, negated);
         if (interface_eqs.find(l) != interface_eqs.end())
             continue;
-        implied_positions[atom] = position;
+        set_implied_position(atom, position);
         log(4, "EUF") << "get_next_implied: " << outtlit{term_manager, l} << endlog;
         return l;
     }
@@ -361,7 +361,7 @@ bool EufSolverInterface::get_explanation(TheoryLit lit, bool required, std::vect
     if (!required)
         return false;
     const Term_ *atom = lit.atom();
-    uint64_t position = implied_positions[atom];
+    uint64_t position = atom->id < implied_positions.size() ? implied_positions[atom->id] : 0;
     if (position > solver.undo_size())
         throw error("EUF explanation asked for an implication the engine has already undone");
     // The literals pushed after the position leave the engine; they come back
@@ -412,7 +412,7 @@ void EufSolverInterface::resync()
         bool negated;
         uint64_t position;
         while (solver.get_next_implied(atom, negated, &position))
-            implied_positions[atom] = position;
+            set_implied_position(atom, position);
     }
     while (decision_level < static_cast<uint32_t>(level)) {
         solver.push_checkpoint();
