@@ -1117,8 +1117,10 @@ void Solver::clear_explanation()
     congr_without_reasons = false;
 }
 
-// Pairs of consecutive asserted equalities on the path x .. c .. y.
-void Solver::record_path(EqNode *x, EqNode *c, EqNode *y)
+// Pairs of consecutive asserted equalities on the path x .. c .. y. The
+// path is left in path_nodes with the atom of each edge (null for a
+// congruence edge) in path_hyps; returns the index of c.
+size_t Solver::record_path(EqNode *x, EqNode *c, EqNode *y)
 {
     path_nodes.clear();
     for (EqNode *u = x; u != c; u = u->proof_parent)
@@ -1128,14 +1130,20 @@ void Solver::record_path(EqNode *x, EqNode *c, EqNode *y)
     for (EqNode *u = y; u != c; u = u->proof_parent)
         path_nodes.push_back(u);
     std::reverse(path_nodes.begin() + static_cast<long>(mid), path_nodes.end());
+    path_hyps.clear();
+    for (size_t i = 0; i + 1 < path_nodes.size(); ++i)
+        path_hyps.push_back(get_hyp(path_nodes[i], path_nodes[i + 1]));
     for (size_t i = 0; i + 2 < path_nodes.size(); ++i) {
+        const Term_ *ab = path_hyps[i], *bd = path_hyps[i + 1];
+        if (!ab || !bd)
+            continue;
         EqNode *a = path_nodes[i], *b = path_nodes[i + 1], *d = path_nodes[i + 2];
         if (a->kind != EqNode::TERM || d->kind != EqNode::TERM || a->term->symbol->get_output_type() == mgr.bool_type)
             continue;
-        const Term_ *ab = get_hyp(a, b), *bd = get_hyp(b, d);
-        if (ab && bd && is_eq_atom(ab) && is_eq_atom(bd))
+        if (is_eq_atom(ab) && is_eq_atom(bd))
             recorded_transitivity.push_back(TransStep{a->term, b->term, d->term, ab, bd});
     }
+    return mid - 1;
 }
 
 void Solver::add_reason(const Term_ *atom)
@@ -1171,8 +1179,24 @@ void Solver::explain(EqNode *x0, EqNode *y0)
         if (!explain_cache.insert(k).second)
             continue;
         EqNode *c = nca(x, y);
-        if (record_transitivity)
-            record_path(x, c, y);
+        if (record_transitivity) {
+            // The edges in the order of the walks below, with the atoms
+            // the path recording looked up.
+            size_t k = record_path(x, c, y);
+            for (size_t i = 0; i < k; ++i) {
+                if (const Term_ *atom = path_hyps[i])
+                    add_reason(atom);
+                else
+                    explain_congr(path_nodes[i], path_nodes[i + 1]);
+            }
+            for (size_t i = path_nodes.size() - 1; i > k; --i) {
+                if (const Term_ *atom = path_hyps[i - 1])
+                    add_reason(atom);
+                else
+                    explain_congr(path_nodes[i], path_nodes[i - 1]);
+            }
+            continue;
+        }
         for (EqNode *u = x; u != c; u = u->proof_parent)
             explain_edge(u, u->proof_parent);
         for (EqNode *u = y; u != c; u = u->proof_parent)

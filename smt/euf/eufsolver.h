@@ -300,7 +300,7 @@ private:
     void clear_explanation();
     void explain(EqNode *x, EqNode *y);
     void explain_edge(EqNode *u, EqNode *v);
-    void record_path(EqNode *x, EqNode *c, EqNode *y);
+    size_t record_path(EqNode *x, EqNode *c, EqNode *y);
     void explain_congr(EqNode *x, EqNode *y);
     // Proof-building explanation (used with proofs_enabled); the same
     // reasons as explain, plus the tree.
@@ -370,6 +370,7 @@ private:
     std::vector<uintptr_t> toplevel_constraints;
     std::vector<pending_eq> explain_stack;
     std::vector<EqNode *> path_nodes;
+    std::vector<const Term_ *> path_hyps;
     bool retracting = false;
     uint64_t checkpoint_level = 0;
     uint64_t told_checkpoint_limit = 0;

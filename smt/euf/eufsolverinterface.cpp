@@ -160,7 +160,8 @@ TheorySolver::TellResult EufSolverInterface::tell_atom(const Term_ *atom)
     TellResult r;
     r.own = owns_atom(atom);
     r.wants_values = config->extra_flag || r.own || term_manager->is_equality(atom->symbol);
-    log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
+    if (logger->verbosity() >= 4)
+        log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (term_manager->is_equality(atom->symbol))
         ++told_equalities;
     solver.tell_atom(atom);
@@ -171,14 +172,16 @@ void EufSolverInterface::retract_atom(const Term_ *atom)
 {
     if (!solver.has_node(atom))
         return;
-    log(4, "EUF") << "retract_atom: " << atom->to_shallow_str() << endlog;
+    if (logger->verbosity() >= 4)
+        log(4, "EUF") << "retract_atom: " << atom->to_shallow_str() << endlog;
     solver.retract_atom(atom);
 }
 
 void EufSolverInterface::new_decision_level()
 {
     resync();
-    log(3, "EUF") << "new decision level: " << endlog;
+    if (logger->verbosity() >= 3)
+        log(3, "EUF") << "new decision level: " << endlog;
     solver.push_checkpoint();
     ++decision_level;
     ++level;
@@ -186,7 +189,8 @@ void EufSolverInterface::new_decision_level()
 
 void EufSolverInterface::cancel_until(int lvl)
 {
-    log(3, "EUF") << "canceling until: " << lvl << endlog;
+    if (logger->verbosity() >= 3)
+        log(3, "EUF") << "canceling until: " << lvl << endlog;
     uint32_t n = decision_level;
     uint32_t k = lvl < 0 ? 0 : static_cast<uint32_t>(lvl);
     if (n >= k) {
@@ -222,12 +226,15 @@ void EufSolverInterface::pop_backtrack_point()
 bool EufSolverInterface::assume(TheoryLit lit)
 {
     resync();
-    log(4, "EUF") << "assume lit: " << outtlit{term_manager, lit} << endlog;
+    if (logger->verbosity() >= 4)
+        log(4, "EUF") << "assume lit: " << outtlit{term_manager, lit} << endlog;
     pending_lits.push_back(lit);
-    auto it = interface_eqs.find(lit);
-    if (it != interface_eqs.end()) {
-        it->second->destroy();
-        interface_eqs.erase(lit);
+    if (!interface_eqs.empty()) {
+        auto it = interface_eqs.find(lit);
+        if (it != interface_eqs.end()) {
+            it->second->destroy();
+            interface_eqs.erase(lit);
+        }
     }
     return true;
 }
@@ -236,7 +243,8 @@ bool EufSolverInterface::assume(TheoryEq *teq)
 {
     resync();
     const Term_ *eq = make_interface_equality(term_manager, teq->lhs, teq->rhs);
-    log(4, "EUF") << "assume eq: " << eq->to_shallow_str() << endlog;
+    if (logger->verbosity() >= 4)
+        log(4, "EUF") << "assume eq: " << eq->to_shallow_str() << endlog;
     if (solver.has_node(eq))
         return true;
     solver.tell_atom(eq);
@@ -280,11 +288,13 @@ bool EufSolverInterface::check(bool approx)
             break;
         }
         TheoryLit l = pending_lits.front();
-        log(4, "EUF") << "assume: " << outtlit{term_manager, l} << endlog;
+        if (logger->verbosity() >= 4)
+            log(4, "EUF") << "assume: " << outtlit{term_manager, l} << endlog;
         pending_lits.pop_front();
         push_literal(l);
     }
-    log(4, "EUF") << "check(" << approx << "): " << result << endlog;
+    if (logger->verbosity() >= 4)
+        log(4, "EUF") << "check(" << approx << "): " << result << endlog;
     if (enqueue && config->dyn_ack != 0)
         enqueue_dyn_ack_lemmas();
     return result;
@@ -347,10 +357,11 @@ TheoryLit EufSolverInterface::get_next_implied()
     uint64_t position;
     while (solver.get_next_implied(atom, negated, &position)) {
         TheoryLit l(atom, negated);
-        if (interface_eqs.find(l) != interface_eqs.end())
+        if (!interface_eqs.empty() && interface_eqs.find(l) != interface_eqs.end())
             continue;
         set_implied_position(atom, position);
-        log(4, "EUF") << "get_next_implied: " << outtlit{term_manager, l} << endlog;
+        if (logger->verbosity() >= 4)
+            log(4, "EUF") << "get_next_implied: " << outtlit{term_manager, l} << endlog;
         return l;
     }
     return tlit_Undef;
