@@ -163,6 +163,16 @@ Solver::undo_cell &Solver::UndoStack::at(uint64_t pos)
     return c->cells[pos % chunk_cells];
 }
 
+void Solver::MoveTrail::grow(size_t need)
+{
+    size_t cap = std::max<size_t>(std::max<size_t>(need, 2 * cap_), 256);
+    auto *d = static_cast<SigMove *>(std::realloc(static_cast<void *>(data_), cap * sizeof(SigMove)));
+    if (!d)
+        throw std::bad_alloc();
+    data_ = d;
+    cap_ = cap;
+}
+
 // --- construction ----------------------------------------------------------
 
 Solver::Solver(TermManager &m) : mgr(m), node_pool(new NodePool), diseq_pool(new CellPool)
@@ -547,29 +557,30 @@ EqNode *Solver::file_signature(EqNode *n, uint64_t key)
 // Appends the uses of r that head their congruence classes, with their
 // signatures now and under r's class id to_id, to the moves, and starts
 // loading the table slot of each new signature, so that the misses overlap.
+// A head's sig is its current signature (the class ids of its children),
+// so the new one replaces r's half of it without a look at the children.
 void Solver::collect_sig_moves(EqNode *r, int32_t to_id)
 {
     EqNode *h = r->uses;
     if (!h)
         return;
+    sig_moves.reserve_more(r->use_count);
     EqNode *u = h;
     if (r->kind == EqNode::CONS) {
         do {
             if (u->cong == u) {
-                int32_t lc = u->left->root->class_id;
-                SigMove mv{u, pair_key(lc, r->class_id), pair_key(lc, to_id)};
+                SigMove mv{u, u->sig, (u->sig & ~uint64_t(0xffffffff)) | static_cast<uint32_t>(to_id)};
                 sig_table.prefetch(mv.to);
-                sig_moves.push_back(mv);
+                sig_moves.push(mv);
             }
             u = u->next_right_use;
         } while (u != h);
     } else {
         do {
             if (u->cong == u) {
-                int32_t rc = u->right->root->class_id;
-                SigMove mv{u, pair_key(r->class_id, rc), pair_key(to_id, rc)};
+                SigMove mv{u, u->sig, pair_key(to_id, static_cast<int64_t>(u->sig & 0xffffffff))};
                 sig_table.prefetch(mv.to);
-                sig_moves.push_back(mv);
+                sig_moves.push(mv);
             }
             u = u->next_left_use;
         } while (u != h);
@@ -1048,7 +1059,7 @@ void Solver::backtrack_one(bool keep)
             u->cong = u;
             u->sig = mv.from;
         }
-        sig_moves.resize(first_move);
+        sig_moves.shrink(first_move);
         if (p->diseqs == q->diseqs)
             p->diseqs = nullptr;
         else if (q->diseqs)

@@ -15,6 +15,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <iosfwd>
 #include <memory>
@@ -158,6 +159,32 @@ public:
         EqNode *use;
         uint64_t from;
         uint64_t to;
+    };
+
+    // The moves of every merge on the undo stack, in merge order. A merge
+    // makes room for one move per use of its class first, so that adding
+    // a move is a plain store.
+    class MoveTrail {
+    public:
+        MoveTrail() = default;
+        ~MoveTrail() { std::free(data_); }
+        MoveTrail(const MoveTrail &) = delete;
+        MoveTrail &operator=(const MoveTrail &) = delete;
+        size_t size() const { return size_; }
+        const SigMove &operator[](size_t i) const { return data_[i]; }
+        void reserve_more(size_t n)
+        {
+            if (size_ + n > cap_)
+                grow(size_ + n);
+        }
+        void push(const SigMove &m) { data_[size_++] = m; }
+        void shrink(size_t n) { size_ = n; }
+
+    private:
+        void grow(size_t need);
+        SigMove *data_ = nullptr;
+        size_t size_ = 0;
+        size_t cap_ = 0;
     };
 
     // An implied atom: negated flag in the top bit, undo position below.
@@ -328,9 +355,8 @@ private:
     std::unique_ptr<CellPool> diseq_pool;
     int32_t node_count = 0;
     std::vector<pending_eq> pending;
-    // The moves of every merge on the undo stack, in merge order; a merge's
-    // undo cell holds the index of its first move.
-    std::vector<SigMove> sig_moves;
+    // A merge's undo cell holds the index of its first move.
+    MoveTrail sig_moves;
     std::vector<EqNode *> nodes_by_term;
     // The ids of the terms given a node, in the order they got one (a term
     // that lost its node on backtracking and got a new one is listed
