@@ -363,6 +363,9 @@ int Avy::get_interpolants() {
             TimeKeeper t(solve_time);
             sat = solver->solve(assumptions);
         }
+        ++num_solve_calls;
+        num_solve_conflicts += solver->get_last_conflicts();
+        num_solve_decisions += solver->get_last_decisions();
         if (!sat) {
             k = i;
             break;
@@ -431,8 +434,8 @@ int Avy::prove() {
     solver->add_clause(clause);
     status = 2;
     reached_depth = 0;
-    AvyIC3 pass(options, model, property);
-    pass.init();
+    pass.reset(new AvyIC3(options, model, property));
+    pass->init();
     while (status == 2) {
         if (verbosity) std::cout << reached_depth << ": " << std::flush;
         if (callback) (*callback)(reached_depth);
@@ -445,7 +448,7 @@ int Avy::prove() {
         }
         {
             TimeKeeper t(ic3_time);
-            pass.mksafe(frames, (uint64_t)k, interpolants);
+            pass->mksafe(frames, (uint64_t)k, interpolants);
         }
         if (verbosity) {
             print_frames();
@@ -507,12 +510,18 @@ Stats Avy::get_stats() {
     Stats s;
     add_stat(s, "reached_depth", reached_depth);
     add_stat(s, "num_interpolants", num_interpolants);
+    add_stat(s, "num_solve_calls", num_solve_calls);
+    add_stat(s, "num_solve_conflicts", num_solve_conflicts);
+    add_stat(s, "num_solve_decisions", num_solve_decisions);
     add_stat(s, "clausify_time", clausify_time);
     add_stat(s, "solve_time", solve_time);
     add_stat(s, "itp_time", itp_time);
     add_stat(s, "ic3_time", ic3_time);
     add_stat(s, "prove_time", prove_time);
     add_stat(s, "memory_used_mb", get_mem_used_bytes() >> 20);
+    // The IC3 pass's counters, prefixed.
+    if (pass)
+        for (auto& [name, value] : pass->get_stats()) s.emplace_back("ic3_" + name, value);
     return s;
 }
 
