@@ -96,6 +96,11 @@ private:
     std::vector<Aig> interpolants;
     std::vector<std::vector<Cube>> frames;
     std::vector<int> step_groups;
+    std::vector<int> group_step;  // per group, its step
+    // Variables that joined a group since the last query, and per variable
+    // its decision rank: the last step whose group holds it.
+    std::vector<std::pair<int, int>> new_members;
+    std::vector<int> var_rank;
     std::vector<SatLit> step_acts;
     std::vector<std::vector<Cube>> seen_lists;
     ItpTemplate trans_template;

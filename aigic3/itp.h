@@ -15,6 +15,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "aigic3/aig.h"
@@ -100,6 +101,10 @@ public:
     int num_groups() const { return (int)convs.size(); }
     // The SAT variables of the group's clauses and of set_group.
     const std::unordered_set<int>& group_variables(int group) const { return *group_vars[(size_t)group]; }
+    // With a log given, every variable that joins a group from then on is
+    // appended to it as (variable, group), in the order they join; the
+    // caller reads and empties it (nullptr: no log, the default).
+    void set_member_log(std::vector<std::pair<int, int>>* log) { member_log = log; }
     SatSolver* get_solver() const { return solver; }
 
     // Asserts a literal as part of a group: through a fresh variable of the
@@ -125,6 +130,7 @@ private:
     std::vector<ItpSatSolver*> sinks;
     std::unordered_set<Aig> visited;
     std::vector<bool> mask;
+    std::vector<std::pair<int, int>>* member_log = nullptr;
     std::vector<SatLit> replay_vars, replay_clause;
     int max_var = 0;
 };
