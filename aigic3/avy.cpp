@@ -130,6 +130,7 @@ Avy::Avy(Options opts, Model* m, uint64_t prop) : options(std::move(opts)), mode
         throw Prover::error("no proof generation available for solver " + options.solver);
     }
     itp = new ItpManager(&unroller->own(), solver, options.cnf_algo);
+    itp->set_member_log(&new_members);
 }
 
 Avy::~Avy() {
@@ -279,6 +280,8 @@ void Avy::new_frame() {
     frames.emplace_back();
     seen_lists.emplace_back();
     step_groups.push_back(itp->new_group());
+    group_step.resize((size_t)step_groups.back() + 1, -1);
+    group_step[(size_t)step_groups.back()] = (int)N;
     SatLit a = solver->new_var();
     itp->set_group(a, step_groups[N]);
     step_acts.push_back(a);
@@ -349,11 +352,20 @@ int Avy::get_interpolants() {
     // own gates or sits behind an activation literal nothing assumes, so
     // any conflict-free assignment of the switched-on steps extends to a
     // model. The query with every step on, whose model makes the
-    // counterexample, decides everything.
+    // counterexample, decides everything. Ranks only grow (groups gain
+    // variables, never lose them): those of the variables that joined a
+    // group since the last query are brought up to date.
     ProofSatSolver* ps = dynamic_cast<ProofSatSolver*>(solver);
     if (ps)
-        for (size_t g = 0; g < N; ++g)
-            for (int v : itp->group_variables(step_groups[g])) ps->set_decision_rank(v, (int)g);
+        for (const auto& [v, g] : new_members) {
+            int r = group_step[(size_t)g];
+            if ((size_t)v >= var_rank.size()) var_rank.resize((size_t)v + 1, INT_MIN);
+            if (r > var_rank[(size_t)v]) {
+                var_rank[(size_t)v] = r;
+                ps->set_decision_rank(v, r);
+            }
+        }
+    new_members.clear();
     int k = -1;
     for (int i = (int)N - 1; i >= 0; --i) {
         assumptions.push_back(step_acts[i]);
@@ -363,6 +375,9 @@ int Avy::get_interpolants() {
             TimeKeeper t(solve_time);
             sat = solver->solve(assumptions);
         }
+        ++num_solve_calls;
+        num_solve_conflicts += solver->get_last_conflicts();
+        num_solve_decisions += solver->get_last_decisions();
         if (!sat) {
             k = i;
             break;
@@ -431,8 +446,8 @@ int Avy::prove() {
     solver->add_clause(clause);
     status = 2;
     reached_depth = 0;
-    AvyIC3 pass(options, model, property);
-    pass.init();
+    pass.reset(new AvyIC3(options, model, property));
+    pass->init();
     while (status == 2) {
         if (verbosity) std::cout << reached_depth << ": " << std::flush;
         if (callback) (*callback)(reached_depth);
@@ -445,7 +460,7 @@ int Avy::prove() {
         }
         {
             TimeKeeper t(ic3_time);
-            pass.mksafe(frames, (uint64_t)k, interpolants);
+            pass->mksafe(frames, (uint64_t)k, interpolants);
         }
         if (verbosity) {
             print_frames();
@@ -507,12 +522,18 @@ Stats Avy::get_stats() {
     Stats s;
     add_stat(s, "reached_depth", reached_depth);
     add_stat(s, "num_interpolants", num_interpolants);
+    add_stat(s, "num_solve_calls", num_solve_calls);
+    add_stat(s, "num_solve_conflicts", num_solve_conflicts);
+    add_stat(s, "num_solve_decisions", num_solve_decisions);
     add_stat(s, "clausify_time", clausify_time);
     add_stat(s, "solve_time", solve_time);
     add_stat(s, "itp_time", itp_time);
     add_stat(s, "ic3_time", ic3_time);
     add_stat(s, "prove_time", prove_time);
     add_stat(s, "memory_used_mb", get_mem_used_bytes() >> 20);
+    // The IC3 pass's counters, prefixed.
+    if (pass)
+        for (auto& [name, value] : pass->get_stats()) s.emplace_back("ic3_" + name, value);
     return s;
 }
 

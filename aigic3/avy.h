@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "aigic3/ic3.h"
@@ -31,7 +32,8 @@ public:
     bool mksafe(std::vector<std::vector<Cube>>& frames, uint64_t k, const std::vector<Aig>& itps);
 
     int prove() override { return 2; }
-    Stats get_stats() override { return {}; }
+    // The pass's own counters (queries, blocked cubes, times).
+    Stats get_stats() override { return IC3::get_stats(); }
     bool set_search_bound_callback(const SearchBoundCallback*) override { return false; }
     int get_counterexample_trace(std::vector<std::vector<Aig>>*) override { return -2; }
     bool get_final_invariant(std::vector<std::vector<Aig>>*) override { return false; }
@@ -94,16 +96,23 @@ private:
     std::vector<Aig> interpolants;
     std::vector<std::vector<Cube>> frames;
     std::vector<int> step_groups;
+    std::vector<int> group_step;  // per group, its step
+    // Variables that joined a group since the last query, and per variable
+    // its decision rank: the last step whose group holds it.
+    std::vector<std::pair<int, int>> new_members;
+    std::vector<int> var_rank;
     std::vector<SatLit> step_acts;
     std::vector<std::vector<Cube>> seen_lists;
     ItpTemplate trans_template;
     std::vector<std::pair<Aig, int>> trans_leaves;  // (model variable, step offset) of each template leaf
     std::vector<Aig> leaf_scratch;
     const SearchBoundCallback* callback = nullptr;
+    std::unique_ptr<AvyIC3> pass;
     std::vector<std::vector<Aig>> trace;
     int verbosity;
     int reached_depth = 0;
     int num_interpolants = 0;
+    uint64_t num_solve_calls = 0, num_solve_conflicts = 0, num_solve_decisions = 0;
     double prove_time = 0, clausify_time = 0, solve_time = 0, itp_time = 0, ic3_time = 0;
 };
 

@@ -70,15 +70,17 @@ void ProverState::prove(int index) {
     int prover_index = index;
 
     bool simplify = options.simpl != 0 || options.simpl_td > 0 || options.simpl_td_min > 0;
-    // The model as given, or, for IC3 on an invariant, its cone of
+    // The model as given, or, for IC3 and Avy on an invariant, its cone of
     // influence: IC3 encodes every latch of its model, with its next-state
-    // cone, in each of its solvers. What lies outside the cone of the
+    // cone, in each of its solvers, and Avy in its unrolling and in the
+    // solvers of its IC3 pass. What lies outside the cone of the
     // property and the constraint cannot change the verdict; an invariant
     // over the cone is one of the whole model, and a counterexample is
     // completed by simulation when full traces are asked for. (Initial
     // clauses may name latches outside the cone.)
     auto copy_model = [&] {
-        if (kind == Property::INVARIANT && options.algorithm == "ic3" && initial_clauses.empty()) {
+        bool cone = options.algorithm == "ic3" || options.algorithm == "avy";
+        if (kind == Property::INVARIANT && cone && initial_clauses.empty()) {
             Coi coi(&model);
             Model* M = coi.simplify({model.properties()[(size_t)index]});
             // A cone that keeps every latch is not taken: IC3 encodes only

@@ -15,6 +15,10 @@ namespace grendal {
 ItpUnroll::ItpUnroll(Model* m) : model(m), next_var(m->next_var_index) {}
 
 Aig ItpUnroll::unroll(Aig e, int k) {
+    // Mostly the copy is made already (latches and cube literals of the
+    // frames, asked for again and again): one lookup answers.
+    auto done = cache.find({AigManager::node(e), k});
+    if (done != cache.end()) return done->second ^ (e & 1);
     const Aig true_node = model->aigmgr().aig_true();
     stack.clear();
     stack.push_back({AigManager::node(e), k});
@@ -146,7 +150,11 @@ bool ItpUnroll::debug_check_unroll(Aig e, int j, int k) {
 
 class ItpSatSolver : public SatSolver {
 public:
-    ItpSatSolver(SatSolver* w, std::unordered_set<int>* vars) : wrapped(w), group_vars(vars) {}
+    ItpSatSolver(SatSolver* w, ItpGroupVars* vars, int g, std::vector<std::pair<int, int>>** log)
+        : wrapped(w), group_vars(vars), group(g), member_log(log) {}
+    void add_member(int v) {
+        if (group_vars->insert(v) && *member_log) (*member_log)->emplace_back(v, group);
+    }
     int new_var() override {
         int v = wrapped->new_var();
         if (record) {
@@ -169,7 +177,7 @@ public:
         for (SatLit l : c) {
             int v = l < 0 ? -l : l;
             if (v > max_var) max_var = v;
-            group_vars->insert(v);
+            add_member(v);
         }
         if (trace) {
             for (SatLit l : c) std::cout << l << " ";
@@ -188,7 +196,9 @@ public:
     using CnfSink::add_clause;
 
     SatSolver* wrapped;
-    std::unordered_set<int>* group_vars;
+    ItpGroupVars* group_vars;
+    int group;
+    std::vector<std::pair<int, int>>** member_log;  // the manager's log, when it keeps one
     int max_var = 0;
     bool trace = false;
     // While a conversion is recorded: its template and the template number
@@ -213,8 +223,8 @@ ItpManager::~ItpManager() {
 
 int ItpManager::new_group() {
     int id = (int)convs.size();
-    group_vars.push_back(new std::unordered_set<int>());
-    sinks.push_back(new ItpSatSolver(solver, group_vars.back()));
+    group_vars.push_back(new ItpGroupVars());
+    sinks.push_back(new ItpSatSolver(solver, group_vars.back(), id, &member_log));
     convs.push_back(new CnfConv(mgr, sinks.back(), cnf_flag, false, false));
     if (sinks.back()->max_var > max_var) max_var = sinks.back()->max_var;
     return id;
@@ -263,7 +273,7 @@ SatLit ItpManager::clausify(Aig a, int group) {
     add_vars(a, group);
     r = convs[group]->clausify(a);
     int v = r < 0 ? -r : r;
-    group_vars[group]->insert(v);
+    sinks[group]->add_member(v);
     max_var = std::max({max_var, sinks[group]->max_var, v});
     return r;
 }
@@ -288,7 +298,7 @@ SatLit ItpManager::clausify_recorded(Aig a, int group, ItpTemplate& t) {
     if (it == sink->ids.end()) t.valid = false;
     else t.result = r < 0 ? -it->second : it->second;
     sink->ids.clear();
-    group_vars[group]->insert(v);
+    sinks[group]->add_member(v);
     max_var = std::max({max_var, sink->max_var, v});
     return r;
 }
@@ -316,13 +326,13 @@ SatLit ItpManager::clausify_replayed(const ItpTemplate& t, const std::vector<Aig
     }
     SatLit r = lit(t.result);
     int v = r < 0 ? -r : r;
-    group_vars[group]->insert(v);
+    sinks[group]->add_member(v);
     max_var = std::max({max_var, sink->max_var, v});
     return r;
 }
 
 void ItpManager::set_group(int var, int group) {
-    group_vars[group]->insert(var);
+    sinks[group]->add_member(var);
     if (var > max_var) max_var = var;
 }
 
@@ -342,10 +352,10 @@ void ItpManager::gc() {
 void ItpManager::setup_groups_mask(const std::vector<int>& groups) {
     int top = max_var;
     for (int g : groups)
-        for (int v : *group_vars[g]) top = std::max(top, v);
+        for (int v : group_vars[g]->list) top = std::max(top, v);
     mask.assign((size_t)top + 1, false);
     for (int g : groups)
-        for (int v : *group_vars[g]) mask[v] = true;
+        for (int v : group_vars[g]->list) mask[v] = true;
 }
 
 bool ItpManager::in_groups(SatLit l) const {

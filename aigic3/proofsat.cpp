@@ -226,7 +226,8 @@ bool ProofSatSolver::add_clause(const std::vector<SatLit>& c) {
     for (int x : lits_buf)
         if (value(x) == 1) return true;  // satisfied at level 0
     uint32_t leaf = new_leaf(lits_buf);
-    std::vector<int> rest;
+    std::vector<int>& rest = rest_buf;
+    rest.clear();
     chain_buf.clear();
     chain_buf.push_back(leaf);
     for (int x : lits_buf) {

@@ -134,7 +134,7 @@ private:
     std::vector<int> parked;  // popped undecided below min_rank, back into the heap at the next solve
     int min_rank;
     std::vector<uint32_t> chain_buf;
-    std::vector<int> lits_buf;
+    std::vector<int> lits_buf, rest_buf;
 };
 
 }  // namespace grendal

@@ -529,13 +529,16 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
-// IC3 runs on the cone of influence of the property it checks: on random
-// circuits with a second bad literal, often over a smaller cone, each of the
-// two properties gets its own verdict, its counterexample replays on the
-// whole record (also without trace completion) and its invariant passes the
-// certificate checker on the whole model.
+// IC3 and Avy run on the cone of influence of the property they check: on
+// random circuits with a second bad literal, often over a smaller cone, each
+// of the two properties gets its own verdict, its counterexample replays on
+// the whole record (also without trace completion) and its invariant passes
+// the certificate checker on the whole model.
 TEST(Ic3Random, EachPropertyOnItsOwnCone) {
-    const Setting settings[] = {{{}}, {{{"-full-cex", "0"}, {"-ic3-unroll", "0"}}}};
+    const Setting settings[] = {{{}},
+                                {{{"-full-cex", "0"}, {"-ic3-unroll", "0"}}},
+                                {{{"-a", "avy"}}},
+                                {{{"-a", "avy"}, {"-full-cex", "0"}}}};
     unsigned seed = zelk_test::campaign_seed(40);
     int count = ic3_test::campaign_rounds(120, 1200);
     for (const Setting& st : settings) {
