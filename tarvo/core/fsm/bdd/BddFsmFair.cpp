@@ -87,6 +87,7 @@ bdd_handle emerson_lei(BddFsm_ptr self, bool backward) {
                        : "Computing the set of reverse fair <state>x<input> pairs\n");
   Bdd z(dd, bdd_true(dd));
   Bdd zold(dd, bdd_false(dd));
+  const bool trace_steps = opt_verbose_level_gt(opts, 5);
   int r = 0;
   while (z.f != zold.f) {
     if (opt_verbose_level_gt(opts, 5)) {
@@ -101,6 +102,10 @@ bdd_handle emerson_lei(BddFsm_ptr self, bool backward) {
       Bdd p(dd, JusticeList_get_p(self->justice, it));
       Bdd y(dd, bdd_and(dd, z, p));
       if (use_reach) y.reset(bdd_and(dd, y, reach));
+      // Y only grows from here: when it holds all of A already, A stays as
+      // it is, and the fixpoint of Y is not needed (it is still computed
+      // when its steps are logged, for the same log).
+      if (!trace_steps && bdd_entailed(dd, a, y)) continue;
       Bdd n(dd, bdd_dup(y));
       int j = 0;
       while (!bdd_is_false(dd, n)) {
@@ -178,6 +183,8 @@ bdd_handle emerson_lei_states(BddFsm_ptr self) {
       Bdd p(dd, JusticeList_get_p(self->justice, it));
       Bdd y(dd, bdd_and(dd, z, p));
       if (use_reach) y.reset(bdd_and(dd, y, reach));
+      // As over pairs: a Y that holds all of A already leaves A as it is.
+      if (bdd_entailed(dd, a, y)) continue;
       Bdd n(dd, bdd_dup(y));
       while (!bdd_is_false(dd, n)) {
         Bdd yold(dd, bdd_dup(y));
