@@ -240,17 +240,6 @@ double DpllSolver::drand() { return static_cast<double>(rand_step() % 2147483647
 
 // ---------------------------------------------------------------- trail
 
-void DpllSolver::unchecked_enqueue(Lit p, Clause *from)
-{
-    int v = dpll::var(p);
-    if (preprocessor && eliminated_quiet(v)) return;
-    assigns[v] = lbool(static_cast<uint8_t>(dpll::sign(p)));
-    level[v] = decision_level();
-    reason[v] = from;
-    trail_pos[v] = static_cast<int>(trail.size());
-    trail.push_back(p);
-}
-
 void DpllSolver::new_decision_level()
 {
     if (theory_manager) {
@@ -311,13 +300,20 @@ Clause *DpllSolver::propagate()
     enqueue_theory_implications();
     Clause *confl = nullptr;
     uint64_t processed = 0, visited = 0, bin_visited = 0;
+    // The assignment array keeps its place while literals are enqueued
+    // (only its entries change), so the loop reads it through one pointer
+    // instead of reloading the vector's after every store.
+    const lbool *vals = assigns.data();
+    auto val = [vals](Lit l) { return vals[dpll::var(l)] ^ static_cast<bool>(dpll::sign(l)); };
     while (propagation_head < trail.size()) {
         Lit p = trail[propagation_head++];
         Lit f = dpll::neg(p);
         ReallocVector<Watch> &ws = watches[p];
+        // The next literal's watches load while this list is scanned.
+        if (propagation_head < trail.size()) __builtin_prefetch(watches[trail[propagation_head]].data());
         Watch *i = ws.data(), *j = i, *end = i + ws.size();
         while (i != end) {
-            if (value_lit(i->blocker) == l_True) {
+            if (val(i->blocker) == l_True) {
                 *j++ = *i++;
                 continue;
             }
@@ -327,7 +323,7 @@ Clause *DpllSolver::propagate()
                 Lit other = i->blocker;
                 Clause *c = i->clause();
                 *j++ = *i++;
-                if (value_lit(other) == l_False) {
+                if (val(other) == l_False) {
                     c->retain();
                     confl = c;
                     propagation_head = trail.size();
@@ -343,7 +339,7 @@ Clause *DpllSolver::propagate()
             Clause &cr = *c;
             if (cr[0] == f) std::swap(cr[0], cr[1]);
             Lit first = cr[0];
-            if (first != i->blocker && value_lit(first) == l_True) {
+            if (first != i->blocker && val(first) == l_True) {
                 j->blocker = first;
                 j->cref = reinterpret_cast<uintptr_t>(c) | (cr.size() == 2 ? 1u : 0u);
                 ++j;
@@ -353,7 +349,7 @@ Clause *DpllSolver::propagate()
             uint32_t n = cr.size();
             bool moved = false;
             for (uint32_t k = 2; k < n; ++k) {
-                if (value_lit(cr[k]) != l_False) {
+                if (val(cr[k]) != l_False) {
                     cr[1] = cr[k];
                     cr[k] = f;
                     watches[dpll::neg(cr[1])].push_back(Watch{first, reinterpret_cast<uintptr_t>(c)});
@@ -366,7 +362,7 @@ Clause *DpllSolver::propagate()
                 continue;
             }
             *j++ = *i++;
-            if (value_lit(first) == l_False) {
+            if (val(first) == l_False) {
                 c->retain();
                 confl = c;
                 propagation_head = trail.size();

@@ -297,7 +297,21 @@ public:
 protected:
     lbool search();
     Clause *propagate();
-    void unchecked_enqueue(Lit p, Clause *from);
+    // Assigns p with reason from (null for decisions and assumptions) at the
+    // current level; an eliminated variable that has not reappeared keeps
+    // no value. The watch list of p is asked for now: propagation reaches it
+    // shortly after.
+    void unchecked_enqueue(Lit p, Clause *from)
+    {
+        int v = dpll::var(p);
+        if (preprocessor && eliminated_quiet(v)) return;
+        __builtin_prefetch(&watches[p]);
+        assigns[v] = lbool(static_cast<uint8_t>(dpll::sign(p)));
+        level[v] = decision_level();
+        reason[v] = from;
+        trail_pos[v] = static_cast<int>(trail.size());
+        trail.push_back(p);
+    }
     void new_decision_level();
     bool backjump_and_learn(Clause *confl, bool theory);
     bool allsat_backjump_and_learn();
