@@ -313,6 +313,7 @@ Clause *DpllSolver::propagate()
         if (propagation_head < trail.size()) __builtin_prefetch(watches[trail[propagation_head]].data());
         Watch *i = ws.data(), *j = i, *end = i + ws.size();
         while (i != end) {
+            if (end - i > 4 && !i[4].binary()) __builtin_prefetch(i[4].clause());
             if (val(i->blocker) == l_True) {
                 *j++ = *i++;
                 continue;
