@@ -91,10 +91,18 @@ bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
 {
     removal_path.clear();
     size_t top = marks_to_clear.size();
+    // The per-variable arrays keep their places during the walk: they are
+    // read through local pointers (a byte store to a mark may alias any
+    // member, so the vectors' own pointers would be reloaded after each).
+    uint8_t *marks = analysis_marks.data();
+    const int *levels = level.data();
+    Clause *const *reasons = reason.data();
+    const Clause *placeholder = theory_reason_placeholder;
+    const bool root_kept = proof_logging;
     Lit r = q;
     uint32_t i = 1;
     for (;;) {
-        Clause &cr = *reason[dpll::var(r)];
+        Clause &cr = *reasons[dpll::var(r)];
         if (i == 1 && cr.size() == 2 && dpll::var(cr[0]) != dpll::var(r)) std::swap(cr[0], cr[1]);
         if (i >= cr.size()) {
             if (removal_path.empty()) return true;
@@ -105,25 +113,25 @@ bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
         }
         Lit l = cr[i++];
         int v = dpll::var(l);
-        uint8_t m = analysis_marks[v];
-        if (m == 1 || (m == 0 && level[v] <= 0 && !proof_logging)) continue;
-        Clause *rv = m == 0 ? reason[v] : nullptr;
-        if (rv && rv != theory_reason_placeholder && (abstract_levels & (1u << (level[v] & 31)))) {
-            analysis_marks[v] = 1;
+        uint8_t m = marks[v];
+        if (m == 1 || (m == 0 && levels[v] <= 0 && !root_kept)) continue;
+        Clause *rv = m == 0 ? reasons[v] : nullptr;
+        if (rv && rv != placeholder && (abstract_levels & (1u << (levels[v] & 31)))) {
+            marks[v] = 1;
             marks_to_clear.push_back(l);
             removal_path.emplace_back(r, i);
             r = l;
             i = 1;
             continue;
         }
-        for (size_t k = top; k < marks_to_clear.size(); ++k) analysis_marks[dpll::var(marks_to_clear[k])] = 0;
+        for (size_t k = top; k < marks_to_clear.size(); ++k) marks[dpll::var(marks_to_clear[k])] = 0;
         marks_to_clear.resize(top);
         if (r != q) {
-            analysis_marks[dpll::var(r)] = 2;
+            marks[dpll::var(r)] = 2;
             failed_lits.push_back(r);
         }
         for (size_t k = 1; k < removal_path.size(); ++k) {
-            analysis_marks[dpll::var(removal_path[k].first)] = 2;
+            marks[dpll::var(removal_path[k].first)] = 2;
             failed_lits.push_back(removal_path[k].first);
         }
         return false;
