@@ -23,11 +23,7 @@ __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNo
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
   DDK_COUNT(dd, op[DDK_PROF_ANDABS].calls);
-  if ((uintptr_t)f > (uintptr_t)g) {
-    DdkNode* tmp = f;
-    f = g;
-    g = tmp;
-  }
+  ddkOrderPair(f, g);
   // Terminal cases, settled on the regular nodes: equal or complementary
   // operands, and a constant operand (f, the smaller handle, is the constant
   // when both are). With no cube left the product is the conjunction; one

@@ -278,6 +278,15 @@ struct DdkManager {
 };
 
 // ---- Handle helpers ----------------------------------------------------------
+// Puts the smaller handle of a commutative operation first, without a branch
+// (the minimum, then the other one by xor): the operands of the recursive
+// steps then stay in their registers instead of being exchanged.
+inline void ddkOrderPair(DdkNode*& f, DdkNode*& g) {
+  uintptr_t a = (uintptr_t)f, b = (uintptr_t)g;
+  uintptr_t lo = a < b ? a : b;
+  f = (DdkNode*)lo;
+  g = (DdkNode*)(a ^ b ^ lo);
+}
 inline DdkNode* ddkRegular(DdkNode* p) { return Ddk_Regular(p); }
 inline DdkNode* ddkNot(DdkNode* p) { return Ddk_Not(p); }
 inline DdkNode* ddkNotCond(DdkNode* p, int c) { return Ddk_NotCond(p, c); }
