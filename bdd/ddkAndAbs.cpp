@@ -71,6 +71,18 @@ __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNo
                      : andAbsStep<false>(dd, f, g, cube, levels, keyFlags);
 }
 
+// Ddk_DelayedDerefBdd with its common case inline: a node referenced
+// elsewhere too (or a constant) only loses one reference.
+inline void delayedDeref(DdkManager* dd, DdkNode* n) {
+  DdkNode* N = Ddk_Regular(n);
+  if (N->ref > 1 || ddkIsConstant(N)) {
+    ddkRaisePeak(dd);
+    N->ref--;
+    return;
+  }
+  Ddk_DelayedDerefBdd(dd, n);
+}
+
 // Starts loading the computed-table entry of the relational product of f
 // and g under cube (in either operand order).
 inline void prefetchEntry(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
@@ -162,8 +174,8 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint6
       }
       r = Ddk_Not(r);
       Ddk_Regular(r)->ref++;
-      Ddk_DelayedDerefBdd(dd, t);
-      Ddk_DelayedDerefBdd(dd, e);
+      delayedDeref(dd, t);
+      delayedDeref(dd, e);
       Ddk_Regular(r)->ref--;
     }
   } else {
