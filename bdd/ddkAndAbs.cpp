@@ -19,7 +19,11 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint6
 // The cheap part of the relational product, inlined at its recursive calls:
 // the terminal cases, the operand order, the skip over cube variables above
 // both operands and the computed-table look-up (many calls end here).
+// CubeLeft: cube is known not to be empty (a step with its top variable kept
+// passes its own cube on), so the tests for the empty cube go.
+template <bool CubeLeft = false>
 __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
+  const bool noCube = !CubeLeft && cube == dd->trueL;
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
   DDK_COUNT(dd, op[DDK_PROF_ANDABS].calls);
@@ -33,17 +37,17 @@ __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNo
   if (F == G) {
     if (f != g) return zero;
     if (F == one) return f;
-    return cube == one ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, g, cube);
+    return noCube ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, g, cube);
   }
   if (F == one) {
     if (f != one) return zero;
-    return cube == one ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, g, cube);
+    return noCube ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, g, cube);
   }
   if (G == one) {
     if (g != one) return zero;
-    return cube == one ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, f, cube);
+    return noCube ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, f, cube);
   }
-  if (cube == one) return ddkBddAndRecur(dd, f, g);
+  if (noCube) return ddkBddAndRecur(dd, f, g);
   // Neither operand is a constant here.
   unsigned topf = ddkInnerLevel(dd, F);
   unsigned topg = ddkInnerLevel(dd, G);
@@ -179,10 +183,10 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint6
       Ddk_Regular(r)->ref--;
     }
   } else {
-    DdkNode* t = andAbsRecur(dd, ft, gt, cube);
+    DdkNode* t = andAbsRecur<true>(dd, ft, gt, cube);
     if (t == nullptr) return nullptr;
     Ddk_Regular(t)->ref++;
-    DdkNode* e = andAbsRecur(dd, fe, ge, cube);
+    DdkNode* e = andAbsRecur<true>(dd, fe, ge, cube);
     if (e == nullptr) {
       Ddk_IterDerefBdd(dd, t);
       return nullptr;
