@@ -113,10 +113,8 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint6
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
   unsigned top = topf < topg ? topf : topg;
-  unsigned index;
   DdkNode *ft, *fe, *gt, *ge;
   if (topf == top) {
-    index = F->index;
     ft = F->thenp;
     fe = F->elsep;
     if (Ddk_IsComplement(f)) {
@@ -124,7 +122,6 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint6
       fe = Ddk_Not(fe);
     }
   } else {
-    index = G->index;
     ft = fe = f;
   }
   if (topg == top) {
@@ -193,7 +190,9 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint6
     }
     // The node over t and e: the insertion holds both while it may collect.
     Ddk_Regular(t)->ref--;
-    r = t == e ? t : ddkBddMakeNodeLevel(dd, index, top, t, e);
+    // The variable at the top level, read only when a node is made (invperm
+    // cannot change during the recursion), rather than held across the calls.
+    r = t == e ? t : ddkBddMakeNodeLevel(dd, (unsigned)dd->invperm[top], top, t, e);
     if (r == nullptr) {
       Ddk_Regular(t)->ref++;
       Ddk_Regular(e)->ref++;
