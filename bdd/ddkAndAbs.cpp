@@ -6,50 +6,85 @@
 
 namespace {
 
-DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned topf, unsigned topg,
-                    bool useCache, unsigned key) __attribute__((noinline));
+// The levels of f and g (low and high half of levels) and the computed-table
+// key with its flag (keyFlags) travel packed, so that every argument of the
+// expansion step is passed in a register. The step comes in two copies, one
+// for a top variable in the cube and one for a top variable kept: the second,
+// by far the more frequent, then holds fewer values across its calls.
+enum : uint64_t { kUseCache = 1ull << 32 };
+template <bool Quantified>
+DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint64_t levels, uint64_t keyFlags)
+    __attribute__((noinline));
 
 // The cheap part of the relational product, inlined at its recursive calls:
 // the terminal cases, the operand order, the skip over cube variables above
 // both operands and the computed-table look-up (many calls end here).
+// CubeLeft: cube is known not to be empty (a step with its top variable kept
+// passes its own cube on), so the tests for the empty cube go.
+template <bool CubeLeft = false>
 __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
+  const bool noCube = !CubeLeft && cube == dd->trueL;
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
   DDK_COUNT(dd, op[DDK_PROF_ANDABS].calls);
-  if (f == zero || g == zero || f == Ddk_Not(g)) return zero;
-  if (f == one && g == one) return one;
-  if (cube == one) return ddkBddAndRecur(dd, f, g);
-  if (f == g || f == one) return ddkBddExistAbstractRecur(dd, g, cube);
-  if (g == one) return ddkBddExistAbstractRecur(dd, f, cube);
-  if ((uintptr_t)f > (uintptr_t)g) {
-    DdkNode* tmp = f;
-    f = g;
-    g = tmp;
-  }
-  // Neither operand is a constant here.
+  ddkOrderPair(f, g);
+  // Terminal cases, settled on the regular nodes: equal or complementary
+  // operands, and a constant operand (f, the smaller handle, is the constant
+  // when both are). With no cube left the product is the conjunction; one
+  // operand true leaves the quantification of the other.
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
+  if (F == G) {
+    if (f != g) return zero;
+    if (F == one) return f;
+    return noCube ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, g, cube);
+  }
+  if (F == one) {
+    if (f != one) return zero;
+    return noCube ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, g, cube);
+  }
+  if (G == one) {
+    if (g != one) return zero;
+    return noCube ? ddkBddAndRecur(dd, f, g) : ddkBddExistAbstractRecur(dd, f, cube);
+  }
+  if (noCube) return ddkBddAndRecur(dd, f, g);
+  // Neither operand is a constant here.
   unsigned topf = ddkInnerLevel(dd, F);
   unsigned topg = ddkInnerLevel(dd, G);
   unsigned top = topf < topg ? topf : topg;
-  while ((unsigned)dd->perm[cube->index] < top) {
+  unsigned topc;
+  while ((topc = (unsigned)dd->perm[cube->index]) < top) {
     cube = cube->thenp;
     if (cube == one) return ddkBddAndRecur(dd, f, g);
   }
-  bool useCache = F->ref != 1 || G->ref != 1;
-  unsigned key = 0;
-  if (useCache) {
+  uint64_t levels = topf | (uint64_t)topg << 32;
+  uint64_t keyFlags = 0;
+  if (F->ref != 1 || G->ref != 1) {
     DDK_COUNT(dd, op[DDK_PROF_ANDABS].lookups);
-    key = ddkCacheKey(DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
+    unsigned key = ddkCacheKey(DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
     DdkNode* r = ddkCacheLookupKey(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, key);
     if (r != nullptr) {
       DDK_COUNT(dd, op[DDK_PROF_ANDABS].hits);
       return r;
     }
+    keyFlags |= kUseCache | key;
   } else {
     DDK_COUNT(dd, op[DDK_PROF_ANDABS].bypass);
   }
-  return andAbsStep(dd, f, g, cube, topf, topg, useCache, key);
+  return topc == top ? andAbsStep<true>(dd, f, g, cube, levels, keyFlags)
+                     : andAbsStep<false>(dd, f, g, cube, levels, keyFlags);
+}
+
+// Ddk_DelayedDerefBdd with its common case inline: a node referenced
+// elsewhere too (or a constant) only loses one reference.
+inline void delayedDeref(DdkManager* dd, DdkNode* n) {
+  DdkNode* N = Ddk_Regular(n);
+  if (N->ref > 1 || ddkIsConstant(N)) {
+    ddkRaisePeak(dd);
+    N->ref--;
+    return;
+  }
+  Ddk_DelayedDerefBdd(dd, n);
 }
 
 // Starts loading the computed-table entry of the relational product of f
@@ -66,18 +101,20 @@ inline void prefetchEntry(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube)
 }
 
 // Expansion of the relational product on the top variable of f and g (f the
-// smaller handle, cube's top variable not above theirs); key is the
-// computed-table key of (f, g, cube) when useCache is set.
-DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned topf, unsigned topg,
-                    bool useCache, unsigned key) {
+// smaller handle, cube's top variable not above theirs; Quantified when it is
+// their top variable); the low half of keyFlags is the computed-table key of
+// (f, g, cube) when kUseCache is set.
+template <bool Quantified>
+DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, uint64_t levels, uint64_t keyFlags) {
   DdkNode* one = dd->trueL;
+  const unsigned topf = (unsigned)levels, topg = (unsigned)(levels >> 32);
+  const bool useCache = (keyFlags & kUseCache) != 0;
+  const unsigned key = (unsigned)keyFlags;
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
   unsigned top = topf < topg ? topf : topg;
-  unsigned index;
   DdkNode *ft, *fe, *gt, *ge;
   if (topf == top) {
-    index = F->index;
     ft = F->thenp;
     fe = F->elsep;
     if (Ddk_IsComplement(f)) {
@@ -85,7 +122,6 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
       fe = Ddk_Not(fe);
     }
   } else {
-    index = G->index;
     ft = fe = f;
   }
   if (topg == top) {
@@ -103,11 +139,10 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
   // call will most often be keyed by) now.
   __builtin_prefetch(Ddk_Regular(fe));
   __builtin_prefetch(Ddk_Regular(ge));
-  const bool quantified = (unsigned)dd->perm[cube->index] == top;
-  DdkNode* C = quantified ? cube->thenp : cube;
+  DdkNode* C = Quantified ? cube->thenp : cube;
   prefetchEntry(dd, fe, ge, C);
   DdkNode* r;
-  if (quantified) {
+  if constexpr (Quantified) {
     DdkNode* t = andAbsRecur(dd, ft, gt, C);
     if (t == nullptr) return nullptr;
     if (t == one || t == fe || t == ge) {
@@ -140,22 +175,24 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
       }
       r = Ddk_Not(r);
       Ddk_Regular(r)->ref++;
-      Ddk_DelayedDerefBdd(dd, t);
-      Ddk_DelayedDerefBdd(dd, e);
+      delayedDeref(dd, t);
+      delayedDeref(dd, e);
       Ddk_Regular(r)->ref--;
     }
   } else {
-    DdkNode* t = andAbsRecur(dd, ft, gt, cube);
+    DdkNode* t = andAbsRecur<true>(dd, ft, gt, cube);
     if (t == nullptr) return nullptr;
     Ddk_Regular(t)->ref++;
-    DdkNode* e = andAbsRecur(dd, fe, ge, cube);
+    DdkNode* e = andAbsRecur<true>(dd, fe, ge, cube);
     if (e == nullptr) {
       Ddk_IterDerefBdd(dd, t);
       return nullptr;
     }
     // The node over t and e: the insertion holds both while it may collect.
     Ddk_Regular(t)->ref--;
-    r = t == e ? t : ddkBddMakeNodeLevel(dd, index, top, t, e);
+    // The variable at the top level, read only when a node is made (invperm
+    // cannot change during the recursion), rather than held across the calls.
+    r = t == e ? t : ddkBddMakeNodeLevel(dd, (unsigned)dd->invperm[top], top, t, e);
     if (r == nullptr) {
       Ddk_Regular(t)->ref++;
       Ddk_Regular(e)->ref++;

@@ -76,10 +76,8 @@ DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache, unsigned
   DdkNode* G = Ddk_Regular(g);
   unsigned topf = ddkInnerLevel(dd, F);
   unsigned topg = ddkInnerLevel(dd, G);
-  unsigned index;
   DdkNode *fv, *fnv, *gv, *gnv;
   if (topf <= topg) {
-    index = F->index;
     fv = F->thenp;
     fnv = F->elsep;
     if (Ddk_IsComplement(f)) {
@@ -87,7 +85,6 @@ DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache, unsigned
       fnv = Ddk_Not(fnv);
     }
   } else {
-    index = G->index;
     fv = fnv = f;
   }
   if (topg <= topf) {
@@ -135,7 +132,10 @@ DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache, unsigned
   // The node over t and e: the insertion holds both while it may collect.
   DdkNode* r = t;
   if (t != e) {
-    r = ddkBddMakeNodeLevel(dd, index, topf < topg ? topf : topg, t, e);
+    // The variable at the top level is read only when a node is made
+    // (invperm cannot change during the recursion).
+    const unsigned top = topf < topg ? topf : topg;
+    r = ddkBddMakeNodeLevel(dd, (unsigned)dd->invperm[top], top, t, e);
     if (r == nullptr) {
       Ddk_Regular(t)->ref++;
       Ddk_Regular(e)->ref++;

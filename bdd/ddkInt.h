@@ -266,10 +266,12 @@ struct DdkManager {
   long long reordTime;
   double totCachehits;
   double totCacheMisses;
-  // Insertion counters, integers: they are bumped on every insertion.
+  // Insertion counters, integers: they are bumped on every insertion. The
+  // two bumped together are kept apart, so that the compiler adds to each
+  // with one instruction instead of packing both into a vector register.
   uint64_t cachecollisions;
-  uint64_t cacheinserts;
   uint64_t cacheLastInserts;
+  uint64_t cacheinserts;
   double cachedeletions;
   unsigned int peakLiveNodes;
 #ifdef DDK_PROFILE
@@ -278,6 +280,15 @@ struct DdkManager {
 };
 
 // ---- Handle helpers ----------------------------------------------------------
+// Puts the smaller handle of a commutative operation first, without a branch
+// (the minimum, then the other one by xor): the operands of the recursive
+// steps then stay in their registers instead of being exchanged.
+inline void ddkOrderPair(DdkNode*& f, DdkNode*& g) {
+  uintptr_t a = (uintptr_t)f, b = (uintptr_t)g;
+  uintptr_t lo = a < b ? a : b;
+  f = (DdkNode*)lo;
+  g = (DdkNode*)(a ^ b ^ lo);
+}
 inline DdkNode* ddkRegular(DdkNode* p) { return Ddk_Regular(p); }
 inline DdkNode* ddkNot(DdkNode* p) { return Ddk_Not(p); }
 inline DdkNode* ddkNotCond(DdkNode* p, int c) { return Ddk_NotCond(p, c); }
@@ -628,9 +639,11 @@ inline unsigned ddkCacheHash2(uintptr_t op, DdkNode* f, DdkNode* g, int shift) {
   return ddkCacheKey2(op, f, g) >> shift;
 }
 
+// The hit-ratio test first: it is almost always false, while the slack
+// usually allows a resize.
 inline void ddkCacheMissed(DdkManager* dd) {
   dd->cacheMisses++;
-  if (dd->cacheSlack >= 0 && dd->cacheHits > dd->cacheMisses * dd->minHit) ddkCacheResize(dd);
+  if (dd->cacheHits > dd->cacheMisses * dd->minHit && dd->cacheSlack >= 0) ddkCacheResize(dd);
 }
 
 inline DdkNode* ddkCacheHit(DdkManager* dd, DdkNode* data) {

@@ -473,13 +473,9 @@ void ddkRehash(DdkManager* dd, int level) {
     }
     int shift = st->shift - 1;
     DdkNode* sentinel = &dd->sentinel;
-    for (unsigned j = 0; j < oldslots; j++) {
-      // Chains are short and scattered: fetch the head of the chain 16
-      // places ahead and the second node of the chain 8 places ahead (its
-      // head was fetched 8 steps ago), so that their misses overlap the
-      // splitting of this one.
-      if (j + 16 < oldslots) __builtin_prefetch(oldlist[j + 16]);
-      if (j + 8 < oldslots) __builtin_prefetch(oldlist[j + 8]->next);
+    // Splits old chain j into new chains 2j and 2j + 1 (in order, so both
+    // stay sorted).
+    auto split = [&](unsigned j) {
       DdkNode** evenP = &list[2 * j];
       DdkNode** oddP = &list[2 * j + 1];
       DdkNode* node = oldlist[j];
@@ -496,7 +492,23 @@ void ddkRehash(DdkManager* dd, int level) {
       }
       *evenP = sentinel;
       *oddP = sentinel;
+    };
+    // Chains are short and scattered: fetch the head of the chain 16 places
+    // ahead and the second node of the chain 8 places ahead (its head was
+    // fetched 8 steps ago), so that their misses overlap the splitting of
+    // this one. The last 16 chains, with fewer or no chains ahead, go in
+    // loops of their own, so the main loop tests no bounds.
+    unsigned j = 0;
+    for (; j + 16 < oldslots; j++) {
+      __builtin_prefetch(oldlist[j + 16]);
+      __builtin_prefetch(oldlist[j + 8]->next);
+      split(j);
     }
+    for (; j + 8 < oldslots; j++) {
+      __builtin_prefetch(oldlist[j + 8]->next);
+      split(j);
+    }
+    for (; j < oldslots; j++) split(j);
     ddkFree(oldlist);
     st->nodelist = list;
     st->slots = 2 * oldslots;
