@@ -56,12 +56,11 @@ std::ostream &operator<<(std::ostream &out, const Edge &e);
 class Node {
 public:
     virtual ~Node() {}
-    void tell_edge(int k) { notified.push_back(k); }
-    void push_edge(int k);
-    void pop_edge(int k);
-    void retract_edge(int k);
 
     std::vector<int> pushed;
+    // Told inactive edges leaving the node, in the order they last became
+    // inactive (told or popped). Kept only while the dense matrix is off:
+    // with it on, the order is read from the edges' stamps (nstamp_).
     std::vector<int> notified;
     int pred_edge = -1;
     // Active edges entering the node, in activation order (propagation).
@@ -137,6 +136,12 @@ public:
 private:
     void queue_lemma(const Term_ *clause, std::vector<const Term_ *> lits, bool is_long);
 
+    // An edge enters or leaves the told inactive edges of its source.
+    void edge_inactive(int k);
+    void edge_active(int k);
+    void edge_untold(int k);
+    void rebuild_notified();
+
     std::vector<int> pending_;
     la::VarMap<Edge, true, true> edges_;
     la::VarMap<Node, true, true> nodes_;
@@ -153,7 +158,7 @@ private:
     Logger *logger_ = nullptr;
     int log_level_ = 2;
     // Scratch of do_check_edge.
-    std::deque<int> queue_;
+    std::vector<int> queue_;
     std::vector<int> changed_;
     // Edges activated since the last propagation.
     std::vector<int> activated_;
@@ -181,6 +186,14 @@ private:
     std::vector<char> iw_ok_;
     // Ends of every told edge, compact for the searches.
     std::vector<int> efrom_, eto_;
+    // Per told edge: when it last became inactive (0: active or not told);
+    // the told inactive edges of a node, ordered by stamp, are its notified
+    // list. Per node: how many there are.
+    std::vector<uint64_t> nstamp_;
+    uint64_t nclock_ = 0;
+    std::vector<int> ncount_;
+    // Per edge: it was checked and activated (in its source's pushed list).
+    std::vector<char> active_;
     const std::vector<char> *skip_ = nullptr;
     bool ints_ok_ = false;
     // Shortest distances between all pairs of nodes over the propagated
@@ -210,9 +223,17 @@ private:
         std::vector<int> rows, cols;
         std::vector<uint32_t> col_mark;
         uint32_t stamp = 0;
+        // Told single-edge constraints by pair of ends (cap * cap heads,
+        // chained through pair_next per edge; -1 ends a chain).
+        std::vector<int> pair_head;
+        std::vector<int> pair_next;
+        // Candidates of one row: (stamp, edge).
+        std::vector<std::pair<uint64_t, int>> cand;
     };
     Dense dense_;
     void dense_add_node(int v);
+    void dense_link(int k);
+    void dense_unlink(int k);
     void dense_off();
     void dense_pop(int k);
     void dense_imply(int e, const std::vector<char> &already, std::vector<Implied> &out);

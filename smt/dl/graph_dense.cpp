@@ -19,9 +19,35 @@ constexpr int64_t DENSE_INF = INT64_MAX / 4;
 
 void Graph::dense_off()
 {
+    bool was_on = dense_.on;
     Dense fresh;
     fresh.on = false;
     std::swap(dense_, fresh);
+    if (was_on) rebuild_notified();
+}
+
+// Chains single edge k under its ends (both have dense indices).
+void Graph::dense_link(int k)
+{
+    Dense &d = dense_;
+    if (static_cast<size_t>(k) >= d.pair_next.size()) d.pair_next.resize(std::max(iw_.size(), static_cast<size_t>(k) + 1), -1);
+    const size_t at = static_cast<size_t>(d.index[efrom_[k]]) * d.cap + static_cast<size_t>(d.index[eto_[k]]);
+    d.pair_next[k] = d.pair_head[at];
+    d.pair_head[at] = k;
+}
+
+void Graph::dense_unlink(int k)
+{
+    Dense &d = dense_;
+    if (k < 0 || static_cast<size_t>(k) >= d.pair_next.size()) return;
+    const int a = efrom_[k], b = eto_[k];
+    if (static_cast<size_t>(a) >= d.index.size() || static_cast<size_t>(b) >= d.index.size() || d.index[a] < 0 ||
+        d.index[b] < 0)
+        return;
+    int *p = &d.pair_head[static_cast<size_t>(d.index[a]) * d.cap + static_cast<size_t>(d.index[b])];
+    while (*p >= 0 && *p != k) p = &d.pair_next[static_cast<size_t>(*p)];
+    if (*p == k) *p = d.pair_next[k];
+    d.pair_next[k] = -1;
 }
 
 void Graph::dense_add_node(int v)
@@ -38,7 +64,10 @@ void Graph::dense_add_node(int v)
         size_t oc = dense_.cap, nc = std::max<size_t>(16, 2 * oc);
         std::vector<int64_t> dist(nc * nc, DENSE_INF);
         std::vector<int> last(nc * nc, -1);
+        std::vector<int> heads(nc * nc, -1);
         for (size_t a = 0; a < dense_.n; ++a) {
+            std::copy(dense_.pair_head.begin() + static_cast<long>(a * oc),
+                      dense_.pair_head.begin() + static_cast<long>(a * oc + dense_.n), heads.begin() + static_cast<long>(a * nc));
             std::copy(dense_.dist.begin() + static_cast<long>(a * oc), dense_.dist.begin() + static_cast<long>(a * oc + dense_.n),
                       dist.begin() + static_cast<long>(a * nc));
             std::copy(dense_.last.begin() + static_cast<long>(a * oc), dense_.last.begin() + static_cast<long>(a * oc + dense_.n),
@@ -47,6 +76,7 @@ void Graph::dense_add_node(int v)
         for (Dense::Undo &u : dense_.trail) u.at = (u.at / oc) * nc + u.at % oc;
         dense_.dist.swap(dist);
         dense_.last.swap(last);
+        dense_.pair_head.swap(heads);
         dense_.cap = nc;
         dense_.col_mark.resize(nc, 0);
     }
@@ -130,16 +160,22 @@ void Graph::propagate_dense(const std::vector<int> &edges, std::vector<Implied> 
                 d.last[at] = static_cast<size_t>(b) == v ? k : d.last[v * cap + static_cast<size_t>(b)];
             }
         }
-        // Told edges a -> b over an improved pair no shorter than a ~> b.
+        // Told edges a -> b over an improved pair no shorter than a ~> b,
+        // row by row, each row's in the order its edges became inactive.
         for (int a : d.rows) {
-            const std::vector<int> &nl = nodes_.get(d.node[static_cast<size_t>(a)]).notified;
-            prop_scan_ += nl.size();
-            for (int e : nl) {
-                if (e == k) continue;
-                size_t b = static_cast<size_t>(d.index[eto_[e]]);
-                if (d.col_mark[b] != d.stamp) continue;
-                dense_imply(e, already, out);
+            prop_scan_ += static_cast<uint64_t>(ncount_[static_cast<size_t>(d.node[static_cast<size_t>(a)])]);
+            const size_t ra = static_cast<size_t>(a) * cap;
+            const int *heads = &d.pair_head[ra];
+            d.cand.clear();
+            for (int b : d.cols) {
+                for (int e = heads[b]; e >= 0; e = d.pair_next[static_cast<size_t>(e)]) {
+                    if (e == k || nstamp_[static_cast<size_t>(e)] == 0) continue;
+                    if (d.dist[ra + static_cast<size_t>(b)] > iw_[static_cast<size_t>(e)]) continue;
+                    d.cand.emplace_back(nstamp_[static_cast<size_t>(e)], e);
+                }
             }
+            if (d.cand.size() > 1) std::sort(d.cand.begin(), d.cand.end());
+            for (const auto &ce : d.cand) dense_imply(ce.second, already, out);
         }
     }
 }
