@@ -15,6 +15,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
+
 namespace trux {
 
 namespace {
@@ -27,6 +29,21 @@ std::string lit_str(TheoryLit l)
 
 } // namespace
 
+int LaSolverInterface::complement_constraint(int c, TheoryLit l)
+{
+    TheoryLit n(l.atom(), !l.negated());
+    if (c < 0) return mapper_.lit_to_constraint(n);
+    size_t i = static_cast<size_t>(c);
+    if (i >= complements_.size()) complements_.resize(std::max(2 * complements_.size(), i + 1));
+    Complement &k = complements_[i];
+    const uint64_t now = mapper_.lit_map_changes();
+    if (k.changes != now) {
+        k.constraint = mapper_.lit_to_constraint(n);
+        k.changes = now;
+    }
+    return k.constraint;
+}
+
 bool LaSolverInterface::do_push(int c)
 {
     model_frozen_ = false;
@@ -35,7 +52,7 @@ bool LaSolverInterface::do_push(int c)
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (l.atom() && log_on(4)) log4() << "assume: " << lit_str(l) << endlog;
     if (dl_solver_) {
-        if (l.atom()) dl_solver_->block(mapper_.lit_to_constraint(TheoryLit(l.atom(), !l.negated())), true);
+        if (l.atom()) dl_solver_->block(complement_constraint(c, l), true);
         return dl_solver_->push_constraint(c);
     }
     bool r = la_solver_->push_constraint(c);
@@ -75,7 +92,7 @@ bool LaSolverInterface::assume(TheoryLit l)
         delayed = (a1 && a2) || (a1 && plain(A->children[1])) || (a2 && plain(A->children[0]));
     }
     int c = mapper_.lit_to_constraint(l);
-    if (atom_teq_constrs_.find(c) != atom_teq_constrs_.end()) {
+    if (!atom_teq_constrs_.empty() && atom_teq_constrs_.find(c) != atom_teq_constrs_.end()) {
         auto pc = ordered_children(A);
         TheoryEq key(pc.first, pc.second);
         auto it = teq_info_.find(&key);
@@ -128,7 +145,7 @@ bool LaSolverInterface::assume(TheoryEq *e)
 
 void LaSolverInterface::activate_theory_eq(int c)
 {
-    if (atom_teq_constrs_.find(c) == atom_teq_constrs_.end()) return;
+    if (atom_teq_constrs_.empty() || atom_teq_constrs_.find(c) == atom_teq_constrs_.end()) return;
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (!l.atom()) return;
     auto pc = ordered_children(l.atom());
@@ -173,7 +190,7 @@ void LaSolverInterface::cancel_until(int L)
                 c = pushed_stack_.back();
                 dl_solver_->pop_constraint(c);
                 TheoryLit l = mapper_.constraint_to_lit(c);
-                if (l.atom()) dl_solver_->block(mapper_.lit_to_constraint(TheoryLit(l.atom(), !l.negated())), false);
+                if (l.atom()) dl_solver_->block(complement_constraint(c, l), false);
             } else {
                 c = la_solver_->pop_constraint();
                 if (laz_solver_) laz_solver_->pop_constraint(c);

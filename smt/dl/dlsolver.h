@@ -43,7 +43,7 @@ public:
     void tell_equal_bound(int c, int v, const la::Equation *eq, const la::DNumber &b) { do_tell_bound(c, v, eq, b, 2); }
     void tell_diseq_bound(int c, int v, const la::Equation *eq, const la::DNumber &b) { do_tell_bound(c, v, eq, b, 4); }
     void do_tell_bound(int c, int v, const la::Equation *eq, const la::DNumber &b, int kind);
-    bool has_constraint(int c) const { return constraints_.find(c) != constraints_.end(); }
+    bool has_constraint(int c) const { return c >= 0 && static_cast<size_t>(c) < told_.size() && told_[c]; }
     void retract_bound(int c);
 
     bool push_constraint(int c);
@@ -93,7 +93,8 @@ public:
 private:
     bool log_on(int level) const;
 
-    hsh::HashSet<int> constraints_;
+    // Per constraint: told (its edges are in the graph).
+    std::vector<char> told_;
     bool unsat_ = false;
     // Records ordered by depth (the push depth of their youngest reason),
     // so that a pop drops a suffix; the survivors are offered again after a

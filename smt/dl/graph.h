@@ -227,8 +227,10 @@ private:
         // chained through pair_next per edge; -1 ends a chain).
         std::vector<int> pair_head;
         std::vector<int> pair_next;
-        // Candidates of one row: (stamp, edge).
+        // Candidates of propagation, (stamp, edge), and the end of each
+        // row's.
         std::vector<std::pair<uint64_t, int>> cand;
+        std::vector<size_t> row_end;
     };
     Dense dense_;
     void dense_add_node(int v);

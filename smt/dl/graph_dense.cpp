@@ -148,34 +148,40 @@ void Graph::propagate_dense(const std::vector<int> &edges, std::vector<Implied> 
         }
         prop_b_ += d.rows.size();
         prop_f_ += d.cols.size();
+        // Improve the pairs, and collect the told edges a -> b over them no
+        // shorter than a ~> b (its distance is final once the pair is
+        // visited), row by row.
+        d.cand.clear();
+        d.row_end.clear();
+        const int *last_v = &d.last[v * cap];
         for (int a : d.rows) {
             const size_t ra = static_cast<size_t>(a) * cap;
             const int64_t du = d.dist[ra + u] + w;
-            for (int b : d.cols) {
-                int64_t nd = du + row_v[b];
-                size_t at = ra + static_cast<size_t>(b);
-                if (nd >= d.dist[at]) continue;
-                d.trail.push_back(Dense::Undo{at, d.dist[at], d.last[at]});
-                d.dist[at] = nd;
-                d.last[at] = static_cast<size_t>(b) == v ? k : d.last[v * cap + static_cast<size_t>(b)];
-            }
-        }
-        // Told edges a -> b over an improved pair no shorter than a ~> b,
-        // row by row, each row's in the order its edges became inactive.
-        for (int a : d.rows) {
-            prop_scan_ += static_cast<uint64_t>(ncount_[static_cast<size_t>(d.node[static_cast<size_t>(a)])]);
-            const size_t ra = static_cast<size_t>(a) * cap;
+            int64_t *dist_a = &d.dist[ra];
             const int *heads = &d.pair_head[ra];
-            d.cand.clear();
+            prop_scan_ += static_cast<uint64_t>(ncount_[static_cast<size_t>(d.node[static_cast<size_t>(a)])]);
             for (int b : d.cols) {
-                for (int e = heads[b]; e >= 0; e = d.pair_next[static_cast<size_t>(e)]) {
-                    if (e == k || nstamp_[static_cast<size_t>(e)] == 0) continue;
-                    if (d.dist[ra + static_cast<size_t>(b)] > iw_[static_cast<size_t>(e)]) continue;
-                    d.cand.emplace_back(nstamp_[static_cast<size_t>(e)], e);
+                const size_t bb = static_cast<size_t>(b);
+                const int64_t nd = du + row_v[bb];
+                if (nd < dist_a[bb]) {
+                    d.trail.push_back(Dense::Undo{ra + bb, dist_a[bb], d.last[ra + bb]});
+                    dist_a[bb] = nd;
+                    d.last[ra + bb] = bb == v ? k : last_v[bb];
+                }
+                for (int e = heads[bb]; e >= 0; e = d.pair_next[static_cast<size_t>(e)]) {
+                    const size_t ue = static_cast<size_t>(e);
+                    if (e == k || nstamp_[ue] == 0 || dist_a[bb] > iw_[ue]) continue;
+                    d.cand.emplace_back(nstamp_[ue], e);
                 }
             }
-            if (d.cand.size() > 1) std::sort(d.cand.begin(), d.cand.end());
-            for (const auto &ce : d.cand) dense_imply(ce.second, already, out);
+            d.row_end.push_back(d.cand.size());
+        }
+        // Each row's candidates in the order they became inactive.
+        size_t from = 0;
+        for (size_t to : d.row_end) {
+            if (to - from > 1) std::sort(d.cand.begin() + static_cast<long>(from), d.cand.begin() + static_cast<long>(to));
+            for (size_t i = from; i < to; ++i) dense_imply(d.cand[i].second, already, out);
+            from = to;
         }
     }
 }
