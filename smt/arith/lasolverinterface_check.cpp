@@ -474,8 +474,17 @@ TheoryLit LaSolverInterface::get_next_implied()
     while (dl_solver_) {
         int c = dl_solver_->next_implied();
         if (c == 0) break;
-        TheoryLit l = mapper_.constraint_to_lit(c);
+        TheoryLit l = mapper_.constraint_to_lit(c < 0 ? -c : c);
         if (!l.atom()) continue;
+        if (c < 0) {
+            // An equality implied false: only one whose negation is no
+            // constraint of its own (split equalities), so that the
+            // explanation can be kept under the negated constraint.
+            l = TheoryLit(l.atom(), !l.negated());
+            if (l.atom() == nullptr || !l.negated() || !term_manager->is_equality(l.atom()->symbol) ||
+                mapper_.lit_to_constraint(l) != 0)
+                continue;
+        }
         last_implied_ = c;
         last_implied_dl_ = true;
         if (log_on(4)) log4() << "get_next_implied: " << lit_str(l) << endlog;
@@ -499,10 +508,16 @@ TheoryLit LaSolverInterface::get_next_implied()
 bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<TheoryLit> &out)
 {
     int c = mapper_.lit_to_constraint(l);
+    if (c == 0 && l.atom() && l.negated()) {
+        // A split equality implied false by the difference-logic engine:
+        // kept under minus the equality's constraint.
+        int p = mapper_.lit_to_constraint(TheoryLit(l.atom(), false));
+        if (p > 0) c = -p;
+    }
     Expl &e = expls_[c];
     if (c == last_implied_ && last_implied_dl_) {
         const dl::Solver::ImplRecord *rec = dl_solver_ ? dl_solver_->last_implied_record() : nullptr;
-        if (rec && rec->constraint == c) e.reasons = rec->reason;
+        if (rec && (rec->negated ? -rec->constraint : rec->constraint) == c) e.reasons = rec->reason;
     } else if (c == last_implied_) {
         size_t n = la_solver_->num_implied_, start = la_solver_->next_implied_ > 0 ? la_solver_->next_implied_ - 1 : 0;
         bool found = false;

@@ -108,7 +108,7 @@ void Solver::propagate()
         for (int r : imp.reason) {
             if (static_cast<size_t>(r) < pushed_depth_.size()) d = std::max(d, pushed_depth_[r]);
         }
-        implied_.push_back(ImplRecord{c, std::move(imp.reason), d});
+        implied_.push_back(ImplRecord{c, std::move(imp.reason), d, imp.negated});
     }
     // Keep the records ordered by depth, so that a pop withdraws exactly the
     // records resting on the constraints it pops: the new ones come in the
@@ -141,7 +141,8 @@ void Solver::block(int c, bool on)
 int Solver::next_implied()
 {
     if (next_implied_ >= implied_.size()) return 0;
-    return implied_[next_implied_++].constraint;
+    const ImplRecord &r = implied_[next_implied_++];
+    return r.negated ? -r.constraint : r.constraint;
 }
 
 bool Solver::get_conflict_set(std::vector<int> *out)

@@ -62,16 +62,19 @@ public:
     // Implied constraints found by graph propagation after the last
     // successful check, with their reasons; withdrawn when the constraints
     // they rest on are popped.
+    // A negated record implies the equality constraint false.
     struct ImplRecord {
         int constraint;
         std::vector<int> reason;
         size_t depth;
+        bool negated;
     };
     void propagate();
     // Marks a constraint whose literal's complement is asserted (no
     // implication is looked for), and clears the mark.
     void block(int c, bool on);
-    // The next implied constraint (0 when none) and its record.
+    // The next implied constraint (0 when none; minus an equality
+    // constraint implied false) and its record.
     int next_implied();
     const ImplRecord *last_implied_record() const
     {

@@ -86,7 +86,10 @@ void Graph::do_tell_edge(int k, const Edge &e)
     }
     if (edges_.has(k)) {
         // Told again: it starts over from its new ends.
-        if (dense_.on) dense_unlink(k);
+        if (dense_.on) {
+            dense_unlink(k, false);
+            dense_unlink(k, true);
+        }
         edge_untold(k);
     }
     edges_[k] = e;
@@ -101,9 +104,13 @@ void Graph::do_tell_edge(int k, const Edge &e)
         // The first edge of a pair is never implied: only single edges are
         // looked up by their ends.
         if (k & 1) {
-            dense_unlink(k - 1);
+            dense_unlink(k - 1, false);
+            if (edges_.has(k - 1)) {
+                dense_link(k - 1, true);
+                dense_link(k, true);
+            }
         } else {
-            dense_link(k);
+            dense_link(k, false);
         }
     }
 }
@@ -269,7 +276,8 @@ bool Graph::retract_edge(int c)
         const int to = eto_[k];
         if (dense_.on) {
             dense_pop(k);
-            dense_unlink(k);
+            dense_unlink(k, false);
+            dense_unlink(k, true);
         }
         edge_untold(k);
         if (nodes_[to].pred_edge == k) nodes_[to].pred_edge = -1;

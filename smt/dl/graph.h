@@ -122,9 +122,12 @@ public:
     // least the length of a path a ~> u -> v ~> b through a newly activated
     // edge u -> v is implied; the constraints of the path are its reason.
     // Each search visits at most a bounded number of nodes per direction.
+    // An equality (a pair of edges) is implied false when a path a ~> b is
+    // shorter than the weight of one of its edges a -> b (negated).
     struct Implied {
         int edge;
         std::vector<int> reason;
+        bool negated = false;
     };
     // skip[c]: bit 0, constraint c is implied already; bit 1, its literal
     // is assigned the other way (the constraint cannot be implied).
@@ -227,6 +230,9 @@ private:
         // chained through pair_next per edge; -1 ends a chain).
         std::vector<int> pair_head;
         std::vector<int> pair_next;
+        // Both edges of each told equality, chained the same way.
+        std::vector<int> eq_head;
+        std::vector<int> eq_next;
         // Candidates of propagation, (stamp, edge), and the end of each
         // row's.
         std::vector<std::pair<uint64_t, int>> cand;
@@ -234,8 +240,8 @@ private:
     };
     Dense dense_;
     void dense_add_node(int v);
-    void dense_link(int k);
-    void dense_unlink(int k);
+    void dense_link(int k, bool eq);
+    void dense_unlink(int k, bool eq);
     void dense_off();
     void dense_pop(int k);
     void dense_imply(int e, const std::vector<char> &already, std::vector<Implied> &out);
