@@ -480,10 +480,9 @@ TheoryLit LaSolverInterface::get_next_implied()
             // An equality implied false: only one whose negation is no
             // constraint of its own (split equalities), so that the
             // explanation can be kept under the negated constraint.
-            l = TheoryLit(l.atom(), !l.negated());
-            if (l.atom() == nullptr || !l.negated() || !term_manager->is_equality(l.atom()->symbol) ||
-                mapper_.lit_to_constraint(l) != 0)
+            if (l.negated() || complement_constraint(-c, l) != 0 || !term_manager->is_equality(l.atom()->symbol))
                 continue;
+            l = TheoryLit(l.atom(), true);
         }
         last_implied_ = c;
         last_implied_dl_ = true;
