@@ -254,6 +254,11 @@ private:
         int constraint = 0;
     };
     std::vector<Complement> complements_;
+    // Split equalities assumed false in difference-logic mode, with the
+    // decision level (counted here) they were assumed at: the engine is
+    // kept from implying them false while they are.
+    std::vector<std::pair<size_t, int>> dl_false_eqs_;
+    size_t dl_levels_ = 0;
     int opt_var_ = -1;
     // Branch-and-bound lemma statistics.
     uint64_t num_bb_lemmas_ = 0;

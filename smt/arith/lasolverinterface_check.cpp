@@ -76,6 +76,14 @@ bool LaSolverInterface::assume(TheoryLit l)
     auto si = split_info_.find(A);
     if (si != split_info_.end() && (si->second & 1u) && l.negated()) {
         if (log_on(4)) log4() << "ignoring: " << lit_str(l) << endlog;
+        if (dl_solver_) {
+            // The difference-logic engine need not imply it false again.
+            int p = mapper_.lit_to_constraint(TheoryLit(A, false));
+            if (p > 0) {
+                dl_solver_->block(p, true);
+                dl_false_eqs_.emplace_back(dl_levels_, p);
+            }
+        }
         if (!euf_fragment_ && (si->second & 2u)) {
             if (polarity_only_positive(A)) return true;
             eqs_to_split_.push_back(A);
@@ -156,6 +164,7 @@ void LaSolverInterface::activate_theory_eq(int c)
 
 void LaSolverInterface::new_decision_level()
 {
+    ++dl_levels_;
     if (euf_fragment_) {
         euf_queue_.push_back(-1);
         ++euf_levels_;
@@ -174,6 +183,11 @@ void LaSolverInterface::cancel_until(int L)
     model_eqs_.clear();
     model_frozen_ = false;
     size_t target = static_cast<size_t>(std::max(0, L));
+    while (!dl_false_eqs_.empty() && dl_false_eqs_.back().first > target) {
+        if (dl_solver_) dl_solver_->block(dl_false_eqs_.back().second, false);
+        dl_false_eqs_.pop_back();
+    }
+    dl_levels_ = std::min(dl_levels_, target);
     while (euf_fragment_ && euf_levels_ > 0 && target < level_push_counts_.size() + euf_levels_) {
         while (!euf_queue_.empty()) {
             int x = euf_queue_.back();
