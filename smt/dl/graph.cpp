@@ -101,8 +101,8 @@ void Graph::do_tell_edge(int k, const Edge &e)
     dense_add_node(e.from);
     dense_add_node(e.to);
     if (dense_.on) {
-        // The first edge of a pair is never implied: only single edges are
-        // looked up by their ends.
+        // Single edges and the two edges of an equality are chained apart
+        // by their ends: the first may be implied, the second implied false.
         if (k & 1) {
             dense_unlink(k - 1, false);
             if (edges_.has(k - 1)) {
