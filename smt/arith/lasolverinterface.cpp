@@ -146,6 +146,13 @@ void LaSolverInterface::retract_constraint(int c)
 {
     cmapper_.retract_constraint(la_solver_, c);
     if (dl_solver_ && dl_solver_->has_constraint(c)) dl_solver_->retract_bound(c);
+    if (!dl_false_eqs_.empty()) {
+        auto gone = [c](const std::pair<size_t, int> &f) { return f.second == c; };
+        if (std::any_of(dl_false_eqs_.begin(), dl_false_eqs_.end(), gone)) {
+            if (dl_solver_) dl_solver_->block(c, false);
+            dl_false_eqs_.erase(std::remove_if(dl_false_eqs_.begin(), dl_false_eqs_.end(), gone), dl_false_eqs_.end());
+        }
+    }
 }
 
 bool LaSolverInterface::log_on(int level) const

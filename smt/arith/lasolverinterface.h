@@ -175,6 +175,9 @@ private:
     proof::Proof *chain_teq_derivations(proof::Proof *p, const std::vector<int> &constraints);
     bool dl_eligible(const la::LinearTerm &t);
     void leave_dl_mode();
+    // The constraint of the complement of constraint c's literal l (0: none),
+    // looked up once per constraint while the mapper's literals stay.
+    int complement_constraint(int c, TheoryLit l);
 
     Configuration::Theory::La *config_;
     la::Solver *la_solver_;
@@ -246,6 +249,16 @@ private:
     std::vector<int> pushed_stack_;
     bool last_implied_dl_ = false;
     la::VarMap<QNumber, true, true> dl_model_;
+    struct Complement {
+        uint64_t changes = ~uint64_t(0);
+        int constraint = 0;
+    };
+    std::vector<Complement> complements_;
+    // Split equalities assumed false in difference-logic mode, with the
+    // decision level (counted here) they were assumed at: the engine is
+    // kept from implying them false while they are.
+    std::vector<std::pair<size_t, int>> dl_false_eqs_;
+    size_t dl_levels_ = 0;
     int opt_var_ = -1;
     // Branch-and-bound lemma statistics.
     uint64_t num_bb_lemmas_ = 0;

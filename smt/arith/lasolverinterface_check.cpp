@@ -15,6 +15,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
+
 namespace trux {
 
 namespace {
@@ -27,6 +29,21 @@ std::string lit_str(TheoryLit l)
 
 } // namespace
 
+int LaSolverInterface::complement_constraint(int c, TheoryLit l)
+{
+    TheoryLit n(l.atom(), !l.negated());
+    if (c < 0) return mapper_.lit_to_constraint(n);
+    size_t i = static_cast<size_t>(c);
+    if (i >= complements_.size()) complements_.resize(std::max(2 * complements_.size(), i + 1));
+    Complement &k = complements_[i];
+    const uint64_t now = mapper_.lit_map_changes();
+    if (k.changes != now) {
+        k.constraint = mapper_.lit_to_constraint(n);
+        k.changes = now;
+    }
+    return k.constraint;
+}
+
 bool LaSolverInterface::do_push(int c)
 {
     model_frozen_ = false;
@@ -35,7 +52,7 @@ bool LaSolverInterface::do_push(int c)
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (l.atom() && log_on(4)) log4() << "assume: " << lit_str(l) << endlog;
     if (dl_solver_) {
-        if (l.atom()) dl_solver_->block(mapper_.lit_to_constraint(TheoryLit(l.atom(), !l.negated())), true);
+        if (l.atom()) dl_solver_->block(complement_constraint(c, l), true);
         return dl_solver_->push_constraint(c);
     }
     bool r = la_solver_->push_constraint(c);
@@ -59,6 +76,14 @@ bool LaSolverInterface::assume(TheoryLit l)
     auto si = split_info_.find(A);
     if (si != split_info_.end() && (si->second & 1u) && l.negated()) {
         if (log_on(4)) log4() << "ignoring: " << lit_str(l) << endlog;
+        if (dl_solver_) {
+            // The difference-logic engine need not imply it false again.
+            int p = mapper_.lit_to_constraint(TheoryLit(A, false));
+            if (p > 0) {
+                dl_solver_->block(p, true);
+                dl_false_eqs_.emplace_back(dl_levels_, p);
+            }
+        }
         if (!euf_fragment_ && (si->second & 2u)) {
             if (polarity_only_positive(A)) return true;
             eqs_to_split_.push_back(A);
@@ -75,7 +100,7 @@ bool LaSolverInterface::assume(TheoryLit l)
         delayed = (a1 && a2) || (a1 && plain(A->children[1])) || (a2 && plain(A->children[0]));
     }
     int c = mapper_.lit_to_constraint(l);
-    if (atom_teq_constrs_.find(c) != atom_teq_constrs_.end()) {
+    if (!atom_teq_constrs_.empty() && atom_teq_constrs_.find(c) != atom_teq_constrs_.end()) {
         auto pc = ordered_children(A);
         TheoryEq key(pc.first, pc.second);
         auto it = teq_info_.find(&key);
@@ -128,7 +153,7 @@ bool LaSolverInterface::assume(TheoryEq *e)
 
 void LaSolverInterface::activate_theory_eq(int c)
 {
-    if (atom_teq_constrs_.find(c) == atom_teq_constrs_.end()) return;
+    if (atom_teq_constrs_.empty() || atom_teq_constrs_.find(c) == atom_teq_constrs_.end()) return;
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (!l.atom()) return;
     auto pc = ordered_children(l.atom());
@@ -139,6 +164,7 @@ void LaSolverInterface::activate_theory_eq(int c)
 
 void LaSolverInterface::new_decision_level()
 {
+    ++dl_levels_;
     if (euf_fragment_) {
         euf_queue_.push_back(-1);
         ++euf_levels_;
@@ -157,6 +183,11 @@ void LaSolverInterface::cancel_until(int L)
     model_eqs_.clear();
     model_frozen_ = false;
     size_t target = static_cast<size_t>(std::max(0, L));
+    while (!dl_false_eqs_.empty() && dl_false_eqs_.back().first > target) {
+        if (dl_solver_) dl_solver_->block(dl_false_eqs_.back().second, false);
+        dl_false_eqs_.pop_back();
+    }
+    dl_levels_ = std::min(dl_levels_, target);
     while (euf_fragment_ && euf_levels_ > 0 && target < level_push_counts_.size() + euf_levels_) {
         while (!euf_queue_.empty()) {
             int x = euf_queue_.back();
@@ -173,7 +204,7 @@ void LaSolverInterface::cancel_until(int L)
                 c = pushed_stack_.back();
                 dl_solver_->pop_constraint(c);
                 TheoryLit l = mapper_.constraint_to_lit(c);
-                if (l.atom()) dl_solver_->block(mapper_.lit_to_constraint(TheoryLit(l.atom(), !l.negated())), false);
+                if (l.atom()) dl_solver_->block(complement_constraint(c, l), false);
             } else {
                 c = la_solver_->pop_constraint();
                 if (laz_solver_) laz_solver_->pop_constraint(c);
@@ -457,8 +488,16 @@ TheoryLit LaSolverInterface::get_next_implied()
     while (dl_solver_) {
         int c = dl_solver_->next_implied();
         if (c == 0) break;
-        TheoryLit l = mapper_.constraint_to_lit(c);
+        TheoryLit l = mapper_.constraint_to_lit(c < 0 ? -c : c);
         if (!l.atom()) continue;
+        if (c < 0) {
+            // An equality implied false: only one whose negation is no
+            // constraint of its own (split equalities), so that the
+            // explanation can be kept under the negated constraint.
+            if (l.negated() || complement_constraint(-c, l) != 0 || !term_manager->is_equality(l.atom()->symbol))
+                continue;
+            l = TheoryLit(l.atom(), true);
+        }
         last_implied_ = c;
         last_implied_dl_ = true;
         if (log_on(4)) log4() << "get_next_implied: " << lit_str(l) << endlog;
@@ -482,10 +521,16 @@ TheoryLit LaSolverInterface::get_next_implied()
 bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<TheoryLit> &out)
 {
     int c = mapper_.lit_to_constraint(l);
+    if (c == 0 && l.atom() && l.negated()) {
+        // A split equality implied false by the difference-logic engine:
+        // kept under minus the equality's constraint.
+        int p = mapper_.lit_to_constraint(TheoryLit(l.atom(), false));
+        if (p > 0) c = -p;
+    }
     Expl &e = expls_[c];
     if (c == last_implied_ && last_implied_dl_) {
         const dl::Solver::ImplRecord *rec = dl_solver_ ? dl_solver_->last_implied_record() : nullptr;
-        if (rec && rec->constraint == c) e.reasons = rec->reason;
+        if (rec && (rec->negated ? -rec->constraint : rec->constraint) == c) e.reasons = rec->reason;
     } else if (c == last_implied_) {
         size_t n = la_solver_->num_implied_, start = la_solver_->next_implied_ > 0 ? la_solver_->next_implied_ - 1 : 0;
         bool found = false;

@@ -45,13 +45,14 @@ void Solver::do_tell_bound(int c, int v, const la::Equation *eq, const la::DNumb
         if (kind == 2 || kind == 4) txt += ", " + graph_.get_edge(2 * c + 1).to_str();
         (*logger_)("DL") << loglevel(log_level_) << "DL - " << "tell constraint: " << c << " -- " << txt << endlog;
     }
-    constraints_.insert(c);
+    if (static_cast<size_t>(c) >= told_.size()) told_.resize(std::max(2 * told_.size(), static_cast<size_t>(c) + 1), 0);
+    told_[c] = 1;
 }
 
 void Solver::retract_bound(int c)
 {
     if (!has_constraint(c) || !graph_.retract_edge(c)) return;
-    constraints_.erase(c);
+    told_[c] = 0;
     if (log_on(log_level_)) (*logger_)("DL") << loglevel(log_level_) << "DL - " << "retract constraint: " << c << endlog;
 }
 
@@ -107,20 +108,23 @@ void Solver::propagate()
         for (int r : imp.reason) {
             if (static_cast<size_t>(r) < pushed_depth_.size()) d = std::max(d, pushed_depth_[r]);
         }
-        implied_.push_back(ImplRecord{c, std::move(imp.reason), d});
+        implied_.push_back(ImplRecord{c, std::move(imp.reason), d, imp.negated});
     }
     // Keep the records ordered by depth, so that a pop withdraws exactly the
     // records resting on the constraints it pops: the new ones come in the
-    // graph's order, whatever their depths, and are sorted even when they are
-    // the only ones (stable, so equal depths keep their order); then they are
-    // merged with the older ones.
+    // graph's order, whatever their depths, and are sorted in among the
+    // older ones, which are sorted already (stable, so equal depths keep
+    // their order). An insertion sort needs no buffer, and most new records
+    // rest on the youngest constraints and stay where they are.
     if (first_new == implied_.size()) return;
-    auto by_depth = [](const ImplRecord &a, const ImplRecord &b) { return a.depth < b.depth; };
-    std::stable_sort(implied_.begin() + static_cast<long>(first_new), implied_.end(), by_depth);
-    if (first_new > 0) {
-        std::inplace_merge(implied_.begin(), implied_.begin() + static_cast<long>(first_new), implied_.end(), by_depth);
-        next_implied_ = 0;
+    for (size_t i = first_new; i < implied_.size(); ++i) {
+        if (i == 0 || implied_[i - 1].depth <= implied_[i].depth) continue;
+        ImplRecord r = std::move(implied_[i]);
+        size_t j = i;
+        for (; j > 0 && implied_[j - 1].depth > r.depth; --j) implied_[j] = std::move(implied_[j - 1]);
+        implied_[j] = std::move(r);
     }
+    if (first_new > 0) next_implied_ = 0;
 }
 
 void Solver::block(int c, bool on)
@@ -137,7 +141,8 @@ void Solver::block(int c, bool on)
 int Solver::next_implied()
 {
     if (next_implied_ >= implied_.size()) return 0;
-    return implied_[next_implied_++].constraint;
+    const ImplRecord &r = implied_[next_implied_++];
+    return r.negated ? -r.constraint : r.constraint;
 }
 
 bool Solver::get_conflict_set(std::vector<int> *out)

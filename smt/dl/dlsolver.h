@@ -43,7 +43,7 @@ public:
     void tell_equal_bound(int c, int v, const la::Equation *eq, const la::DNumber &b) { do_tell_bound(c, v, eq, b, 2); }
     void tell_diseq_bound(int c, int v, const la::Equation *eq, const la::DNumber &b) { do_tell_bound(c, v, eq, b, 4); }
     void do_tell_bound(int c, int v, const la::Equation *eq, const la::DNumber &b, int kind);
-    bool has_constraint(int c) const { return constraints_.find(c) != constraints_.end(); }
+    bool has_constraint(int c) const { return c >= 0 && static_cast<size_t>(c) < told_.size() && told_[c]; }
     void retract_bound(int c);
 
     bool push_constraint(int c);
@@ -62,16 +62,19 @@ public:
     // Implied constraints found by graph propagation after the last
     // successful check, with their reasons; withdrawn when the constraints
     // they rest on are popped.
+    // A negated record implies the equality constraint false.
     struct ImplRecord {
         int constraint;
         std::vector<int> reason;
         size_t depth;
+        bool negated;
     };
     void propagate();
     // Marks a constraint whose literal's complement is asserted (no
     // implication is looked for), and clears the mark.
     void block(int c, bool on);
-    // The next implied constraint (0 when none) and its record.
+    // The next implied constraint (0 when none; minus an equality
+    // constraint implied false) and its record.
     int next_implied();
     const ImplRecord *last_implied_record() const
     {
@@ -93,7 +96,8 @@ public:
 private:
     bool log_on(int level) const;
 
-    hsh::HashSet<int> constraints_;
+    // Per constraint: told (its edges are in the graph).
+    std::vector<char> told_;
     bool unsat_ = false;
     // Records ordered by depth (the push depth of their youngest reason),
     // so that a pop drops a suffix; the survivors are offered again after a

@@ -23,26 +23,47 @@ std::ostream &operator<<(std::ostream &out, const Edge &e)
     return out << e.to_str();
 }
 
-void Node::push_edge(int k)
-{
-    pushed.push_back(k);
-    notified.erase(std::remove(notified.begin(), notified.end(), k), notified.end());
-}
-
-void Node::pop_edge(int k)
-{
-    if (!pushed.empty()) pushed.pop_back();
-    notified.push_back(k);
-}
-
-void Node::retract_edge(int k)
-{
-    notified.erase(std::remove(notified.begin(), notified.end(), k), notified.end());
-}
-
 Graph::Graph(const Configuration::Theory::La *config, la::LinearTermMapper *mapper, TermManager *mgr)
     : config_(config), mapper_(mapper), mgr_(mgr)
 {
+}
+
+void Graph::edge_inactive(int k)
+{
+    const int v = efrom_[k];
+    nstamp_[k] = ++nclock_;
+    ++ncount_[static_cast<size_t>(v)];
+    if (!dense_.on) nodes_[v].notified.push_back(k);
+}
+
+void Graph::edge_active(int k)
+{
+    if (nstamp_[k] == 0) return;
+    const int v = efrom_[k];
+    nstamp_[k] = 0;
+    --ncount_[static_cast<size_t>(v)];
+    if (!dense_.on) {
+        std::vector<int> &nl = nodes_[v].notified;
+        nl.erase(std::remove(nl.begin(), nl.end(), k), nl.end());
+    }
+}
+
+void Graph::edge_untold(int k)
+{
+    edge_active(k);
+    active_[k] = 0;
+}
+
+// The notified lists from the stamps, when the dense matrix goes off.
+void Graph::rebuild_notified()
+{
+    std::vector<std::pair<uint64_t, int>> order;
+    for (size_t k = 0; k < nstamp_.size(); ++k) {
+        if (nstamp_[k] != 0) order.emplace_back(nstamp_[k], static_cast<int>(k));
+    }
+    std::sort(order.begin(), order.end());
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) nodes_[it.index()].notified.clear();
+    for (const auto &o : order) nodes_[efrom_[o.second]].notified.push_back(o.second);
 }
 
 void Graph::do_tell_edge(int k, const Edge &e)
@@ -53,21 +74,45 @@ void Graph::do_tell_edge(int k, const Edge &e)
             cur_beta_[v] = la::DNumber();
             nodes_[v] = Node();
         }
+        if (static_cast<size_t>(v) >= ncount_.size()) ncount_.resize(std::max(2 * ncount_.size(), static_cast<size_t>(v) + 1), 0);
     }
-    edges_[k] = e;
-    nodes_[e.from].tell_edge(k);
     if (static_cast<size_t>(k) >= iw_.size()) {
         iw_.resize(std::max(2 * iw_.size(), static_cast<size_t>(k) + 1), 0);
         iw_ok_.resize(iw_.size(), 0);
         efrom_.resize(iw_.size(), 0);
         eto_.resize(iw_.size(), 0);
+        nstamp_.resize(iw_.size(), 0);
+        active_.resize(iw_.size(), 0);
     }
-    iw_ok_[k] = small_int(e.weight, &iw_[k]);
+    if (edges_.has(k)) {
+        // Told again: it starts over from its new ends.
+        if (dense_.on) {
+            dense_unlink(k, false);
+            dense_unlink(k, true);
+        }
+        edge_untold(k);
+    }
+    edges_[k] = e;
     efrom_[k] = e.from;
     eto_[k] = e.to;
+    edge_inactive(k);
+    iw_ok_[k] = small_int(e.weight, &iw_[k]);
     if (!iw_ok_[k]) dense_off();
     dense_add_node(e.from);
     dense_add_node(e.to);
+    if (dense_.on) {
+        // Single edges and the two edges of an equality are chained apart
+        // by their ends: the first may be implied, the second implied false.
+        if (k & 1) {
+            dense_unlink(k - 1, false);
+            if (edges_.has(k - 1)) {
+                dense_link(k - 1, true);
+                dense_link(k, true);
+            }
+        } else {
+            dense_link(k, false);
+        }
+    }
 }
 
 bool Graph::push_edge(int c)
@@ -122,9 +167,8 @@ bool Graph::do_check_edge_int(int k)
     queue_.clear();
     changed_.clear();
     queue_.push_back(k);
-    while (!queue_.empty()) {
-        int l = queue_.front();
-        queue_.pop_front();
+    for (size_t head = 0; head < queue_.size();) {
+        const int l = queue_[head++];
         const int v = eto_[l];
         const int64_t cand = ipot_cur_[static_cast<size_t>(efrom_[l])] + iw_[l];
         if (cand >= ipot_cur_[static_cast<size_t>(v)]) continue;
@@ -146,7 +190,9 @@ bool Graph::do_check_edge_int(int k)
         cur_beta_[v] = la::DNumber(QNumber(static_cast<long>(ipot_cur_[x])), 0);
         saved_beta_[v] = cur_beta_[v];
     }
-    nodes_[s].push_edge(k);
+    nodes_[s].pushed.push_back(k);
+    edge_active(k);
+    active_[k] = 1;
     nodes_[eto_[k]].incoming.push_back(k);
     activated_.push_back(k);
     ++pushes_;
@@ -160,9 +206,8 @@ bool Graph::do_check_edge(int k)
     queue_.clear();
     changed_.clear();
     queue_.push_back(k);
-    while (!queue_.empty()) {
-        int l = queue_.front();
-        queue_.pop_front();
+    for (size_t head = 0; head < queue_.size();) {
+        const int l = queue_[head++];
         const Edge &e = edges_.get(l);
         la::DNumber cand = cur_beta_[e.from] + e.weight;
         if (la::cmp(cand, cur_beta_[e.to]) >= 0) continue;
@@ -181,7 +226,9 @@ bool Graph::do_check_edge(int k)
         queue_.insert(queue_.end(), out.begin(), out.end());
     }
     for (int v : changed_) saved_beta_[v] = cur_beta_[v];
-    nodes_[s].push_edge(k);
+    nodes_[s].pushed.push_back(k);
+    edge_active(k);
+    active_[k] = 1;
     nodes_[edges_.get(k).to].incoming.push_back(k);
     activated_.push_back(k);
     ++pushes_;
@@ -192,23 +239,32 @@ bool Graph::pop_edge(int c)
 {
     for (int k : {2 * c + 1, 2 * c}) {
         if (!edges_.has(k)) continue;
-        auto it = std::find(pending_.begin(), pending_.end(), k);
-        if (it != pending_.end()) {
+        if (!active_[k]) {
+            // Pushed but not checked yet (or its check failed).
             pending_.erase(std::remove(pending_.begin(), pending_.end(), k), pending_.end());
             continue;
         }
-        const Edge &e = edges_.get(k);
-        nodes_[e.from].pop_edge(k);
-        std::vector<int> &in = nodes_[e.to].incoming;
+        active_[k] = 0;
+        const int from = efrom_[k], to = eto_[k];
+        std::vector<int> &pushed = nodes_[from].pushed;
+        if (!pushed.empty()) pushed.pop_back();
+        edge_inactive(k);
+        std::vector<int> &in = nodes_[to].incoming;
         if (!in.empty() && in.back() == k) {
             in.pop_back();
         } else {
             in.erase(std::remove(in.begin(), in.end(), k), in.end());
         }
         if (dense_.on) dense_pop(k);
-        auto at = std::find(activated_.begin(), activated_.end(), k);
-        if (at != activated_.end()) activated_.erase(at);
-        if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
+        // Usually the youngest activation.
+        for (size_t i = activated_.size(); i-- > 0;) {
+            if (activated_[i] == k) {
+                activated_.erase(activated_.begin() + static_cast<long>(i));
+                break;
+            }
+        }
+        Node &nt = nodes_[to];
+        if (nt.pred_edge == k) nt.pred_edge = -1;
     }
     return true;
 }
@@ -217,10 +273,14 @@ bool Graph::retract_edge(int c)
 {
     for (int k : {2 * c, 2 * c + 1}) {
         if (!edges_.has(k)) continue;
-        Edge e = edges_.get(k);
-        if (dense_.on) dense_pop(k);
-        nodes_[e.from].retract_edge(k);
-        if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
+        const int to = eto_[k];
+        if (dense_.on) {
+            dense_pop(k);
+            dense_unlink(k, false);
+            dense_unlink(k, true);
+        }
+        edge_untold(k);
+        if (nodes_[to].pred_edge == k) nodes_[to].pred_edge = -1;
         edges_.erase(k);
     }
     return true;
@@ -241,6 +301,13 @@ void Graph::reset(bool forget_potentials)
     nodes_.clear();
     cur_conflict_.clear();
     activated_.clear();
+    nstamp_.clear();
+    active_.clear();
+    ncount_.clear();
+    iw_.clear();
+    iw_ok_.clear();
+    efrom_.clear();
+    eto_.clear();
     dense_ = Dense();
     ipot_cur_.clear();
     ipot_saved_.clear();

@@ -56,12 +56,11 @@ std::ostream &operator<<(std::ostream &out, const Edge &e);
 class Node {
 public:
     virtual ~Node() {}
-    void tell_edge(int k) { notified.push_back(k); }
-    void push_edge(int k);
-    void pop_edge(int k);
-    void retract_edge(int k);
 
     std::vector<int> pushed;
+    // Told inactive edges leaving the node, in the order they last became
+    // inactive (told or popped). Kept only while the dense matrix is off:
+    // with it on, the order is read from the edges' stamps (nstamp_).
     std::vector<int> notified;
     int pred_edge = -1;
     // Active edges entering the node, in activation order (propagation).
@@ -123,9 +122,12 @@ public:
     // least the length of a path a ~> u -> v ~> b through a newly activated
     // edge u -> v is implied; the constraints of the path are its reason.
     // Each search visits at most a bounded number of nodes per direction.
+    // An equality (a pair of edges) is implied false when a path a ~> b is
+    // shorter than the weight of one of its edges a -> b (negated).
     struct Implied {
         int edge;
         std::vector<int> reason;
+        bool negated = false;
     };
     // skip[c]: bit 0, constraint c is implied already; bit 1, its literal
     // is assigned the other way (the constraint cannot be implied).
@@ -136,6 +138,12 @@ public:
 
 private:
     void queue_lemma(const Term_ *clause, std::vector<const Term_ *> lits, bool is_long);
+
+    // An edge enters or leaves the told inactive edges of its source.
+    void edge_inactive(int k);
+    void edge_active(int k);
+    void edge_untold(int k);
+    void rebuild_notified();
 
     std::vector<int> pending_;
     la::VarMap<Edge, true, true> edges_;
@@ -153,7 +161,7 @@ private:
     Logger *logger_ = nullptr;
     int log_level_ = 2;
     // Scratch of do_check_edge.
-    std::deque<int> queue_;
+    std::vector<int> queue_;
     std::vector<int> changed_;
     // Edges activated since the last propagation.
     std::vector<int> activated_;
@@ -181,6 +189,14 @@ private:
     std::vector<char> iw_ok_;
     // Ends of every told edge, compact for the searches.
     std::vector<int> efrom_, eto_;
+    // Per told edge: when it last became inactive (0: active or not told);
+    // the told inactive edges of a node, ordered by stamp, are its notified
+    // list. Per node: how many there are.
+    std::vector<uint64_t> nstamp_;
+    uint64_t nclock_ = 0;
+    std::vector<int> ncount_;
+    // Per edge: it was checked and activated (in its source's pushed list).
+    std::vector<char> active_;
     const std::vector<char> *skip_ = nullptr;
     bool ints_ok_ = false;
     // Shortest distances between all pairs of nodes over the propagated
@@ -210,9 +226,22 @@ private:
         std::vector<int> rows, cols;
         std::vector<uint32_t> col_mark;
         uint32_t stamp = 0;
+        // Told single-edge constraints by pair of ends (cap * cap heads,
+        // chained through pair_next per edge; -1 ends a chain).
+        std::vector<int> pair_head;
+        std::vector<int> pair_next;
+        // Both edges of each told equality, chained the same way.
+        std::vector<int> eq_head;
+        std::vector<int> eq_next;
+        // Candidates of propagation, (stamp, edge), and the end of each
+        // row's.
+        std::vector<std::pair<uint64_t, int>> cand;
+        std::vector<size_t> row_end;
     };
     Dense dense_;
     void dense_add_node(int v);
+    void dense_link(int k, bool eq);
+    void dense_unlink(int k, bool eq);
     void dense_off();
     void dense_pop(int k);
     void dense_imply(int e, const std::vector<char> &already, std::vector<Implied> &out);

@@ -19,9 +19,40 @@ constexpr int64_t DENSE_INF = INT64_MAX / 4;
 
 void Graph::dense_off()
 {
+    bool was_on = dense_.on;
     Dense fresh;
     fresh.on = false;
     std::swap(dense_, fresh);
+    if (was_on) rebuild_notified();
+}
+
+// Chains edge k under its ends (both have dense indices): a single edge, or
+// one of the two of an equality (eq).
+void Graph::dense_link(int k, bool eq)
+{
+    Dense &d = dense_;
+    std::vector<int> &next = eq ? d.eq_next : d.pair_next;
+    std::vector<int> &head = eq ? d.eq_head : d.pair_head;
+    if (static_cast<size_t>(k) >= next.size()) next.resize(std::max(iw_.size(), static_cast<size_t>(k) + 1), -1);
+    const size_t at = static_cast<size_t>(d.index[efrom_[k]]) * d.cap + static_cast<size_t>(d.index[eto_[k]]);
+    next[k] = head[at];
+    head[at] = k;
+}
+
+void Graph::dense_unlink(int k, bool eq)
+{
+    Dense &d = dense_;
+    std::vector<int> &next = eq ? d.eq_next : d.pair_next;
+    std::vector<int> &head = eq ? d.eq_head : d.pair_head;
+    if (k < 0 || static_cast<size_t>(k) >= next.size()) return;
+    const int a = efrom_[k], b = eto_[k];
+    if (static_cast<size_t>(a) >= d.index.size() || static_cast<size_t>(b) >= d.index.size() || d.index[a] < 0 ||
+        d.index[b] < 0)
+        return;
+    int *p = &head[static_cast<size_t>(d.index[a]) * d.cap + static_cast<size_t>(d.index[b])];
+    while (*p >= 0 && *p != k) p = &next[static_cast<size_t>(*p)];
+    if (*p == k) *p = next[k];
+    next[k] = -1;
 }
 
 void Graph::dense_add_node(int v)
@@ -38,7 +69,12 @@ void Graph::dense_add_node(int v)
         size_t oc = dense_.cap, nc = std::max<size_t>(16, 2 * oc);
         std::vector<int64_t> dist(nc * nc, DENSE_INF);
         std::vector<int> last(nc * nc, -1);
+        std::vector<int> heads(nc * nc, -1), eq_heads(nc * nc, -1);
         for (size_t a = 0; a < dense_.n; ++a) {
+            std::copy(dense_.pair_head.begin() + static_cast<long>(a * oc),
+                      dense_.pair_head.begin() + static_cast<long>(a * oc + dense_.n), heads.begin() + static_cast<long>(a * nc));
+            std::copy(dense_.eq_head.begin() + static_cast<long>(a * oc),
+                      dense_.eq_head.begin() + static_cast<long>(a * oc + dense_.n), eq_heads.begin() + static_cast<long>(a * nc));
             std::copy(dense_.dist.begin() + static_cast<long>(a * oc), dense_.dist.begin() + static_cast<long>(a * oc + dense_.n),
                       dist.begin() + static_cast<long>(a * nc));
             std::copy(dense_.last.begin() + static_cast<long>(a * oc), dense_.last.begin() + static_cast<long>(a * oc + dense_.n),
@@ -47,6 +83,8 @@ void Graph::dense_add_node(int v)
         for (Dense::Undo &u : dense_.trail) u.at = (u.at / oc) * nc + u.at % oc;
         dense_.dist.swap(dist);
         dense_.last.swap(last);
+        dense_.pair_head.swap(heads);
+        dense_.eq_head.swap(eq_heads);
         dense_.cap = nc;
         dense_.col_mark.resize(nc, 0);
     }
@@ -118,28 +156,46 @@ void Graph::propagate_dense(const std::vector<int> &edges, std::vector<Implied> 
         }
         prop_b_ += d.rows.size();
         prop_f_ += d.cols.size();
+        // Improve the pairs, and collect the told edges a -> b over them no
+        // shorter than a ~> b (its distance is final once the pair is
+        // visited), row by row.
+        d.cand.clear();
+        d.row_end.clear();
+        const int *last_v = &d.last[v * cap];
         for (int a : d.rows) {
             const size_t ra = static_cast<size_t>(a) * cap;
             const int64_t du = d.dist[ra + u] + w;
+            int64_t *dist_a = &d.dist[ra];
+            const int *heads = &d.pair_head[ra];
+            const int *eq_heads = &d.eq_head[ra];
+            prop_scan_ += static_cast<uint64_t>(ncount_[static_cast<size_t>(d.node[static_cast<size_t>(a)])]);
             for (int b : d.cols) {
-                int64_t nd = du + row_v[b];
-                size_t at = ra + static_cast<size_t>(b);
-                if (nd >= d.dist[at]) continue;
-                d.trail.push_back(Dense::Undo{at, d.dist[at], d.last[at]});
-                d.dist[at] = nd;
-                d.last[at] = static_cast<size_t>(b) == v ? k : d.last[v * cap + static_cast<size_t>(b)];
+                const size_t bb = static_cast<size_t>(b);
+                const int64_t nd = du + row_v[bb];
+                if (nd < dist_a[bb]) {
+                    d.trail.push_back(Dense::Undo{ra + bb, dist_a[bb], d.last[ra + bb]});
+                    dist_a[bb] = nd;
+                    d.last[ra + bb] = bb == v ? k : last_v[bb];
+                }
+                for (int e = heads[bb]; e >= 0; e = d.pair_next[static_cast<size_t>(e)]) {
+                    const size_t ue = static_cast<size_t>(e);
+                    if (e == k || nstamp_[ue] == 0 || dist_a[bb] > iw_[ue]) continue;
+                    d.cand.emplace_back(nstamp_[ue], e);
+                }
+                for (int e = eq_heads[bb]; e >= 0; e = d.eq_next[static_cast<size_t>(e)]) {
+                    const size_t ue = static_cast<size_t>(e);
+                    if ((e >> 1) == (k >> 1) || nstamp_[ue] == 0 || dist_a[bb] >= iw_[ue]) continue;
+                    d.cand.emplace_back(nstamp_[ue], e);
+                }
             }
+            d.row_end.push_back(d.cand.size());
         }
-        // Told edges a -> b over an improved pair no shorter than a ~> b.
-        for (int a : d.rows) {
-            const std::vector<int> &nl = nodes_.get(d.node[static_cast<size_t>(a)]).notified;
-            prop_scan_ += nl.size();
-            for (int e : nl) {
-                if (e == k) continue;
-                size_t b = static_cast<size_t>(d.index[eto_[e]]);
-                if (d.col_mark[b] != d.stamp) continue;
-                dense_imply(e, already, out);
-            }
+        // Each row's candidates in the order they became inactive.
+        size_t from = 0;
+        for (size_t to : d.row_end) {
+            if (to - from > 1) std::sort(d.cand.begin() + static_cast<long>(from), d.cand.begin() + static_cast<long>(to));
+            for (size_t i = from; i < to; ++i) dense_imply(d.cand[i].second, already, out);
+            from = to;
         }
     }
 }
@@ -153,12 +209,16 @@ void Graph::dense_imply(int e, const std::vector<char> &already, std::vector<Imp
     Dense &d = dense_;
     int c = e / 2;
     if (static_cast<size_t>(c) < already.size() && already[c]) return;
-    if ((e & 1) || edges_.has(e + 1)) return;
+    // One of the two edges of an equality: the equality is false when a
+    // path is shorter than the edge.
+    const bool eq = (e & 1) || edges_.has(e + 1);
+    if (eq && !edges_.has(e ^ 1)) return;
     const size_t a = static_cast<size_t>(d.index[efrom_[e]]), b = static_cast<size_t>(d.index[eto_[e]]);
     const size_t ra = a * d.cap;
-    if (a == b || d.dist[ra + b] > iw_[e]) return;
+    if (a == b || d.dist[ra + b] > iw_[e] || (eq && d.dist[ra + b] == iw_[e])) return;
     Implied imp;
-    imp.edge = e;
+    imp.edge = e & ~1;
+    imp.negated = eq;
     size_t x = b, steps = 0;
     while (x != a) {
         int p = d.last[ra + x];

@@ -13,6 +13,7 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -94,6 +95,9 @@ public:
     void map_constr_to_lit(int index, TheoryLit l);
     TheoryLit constraint_to_lit(int index) const;
     int lit_to_constraint(TheoryLit l) const;
+    // Counts the changes of the literal-constraint map, so that a lookup
+    // kept aside is known to be still good.
+    uint64_t lit_map_changes() const { return lit_map_changes_; }
     LinearTerm linear_term(int index);
     bool is_mapped(const Term_ *atom) const;
     void unmap_term(const Term_ *atom);
@@ -122,6 +126,7 @@ private:
     hsh::HashMap<TEqKey, int, TEqKeyHash> teq2constr_;
     std::vector<TheoryLit> constr2lit_;
     hsh::HashMap<TheoryLit, int, TheoryLitHash> lit2constr_;
+    uint64_t lit_map_changes_ = 0;
 };
 
 } // namespace la

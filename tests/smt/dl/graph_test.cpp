@@ -71,13 +71,19 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
 {
     std::mt19937 rng(31337);
     TermManager mgr;
-    int cycles = 0, consistent = 0, implied = 0;
+    int cycles = 0, consistent = 0, implied = 0, implied_false = 0;
     for (int round = 0; round < 300; ++round) {
         la::LinearTermMapper mapper(&mgr);
         Configuration cfg;
         Solver s(&cfg.theory.la, &mapper, &mgr);
         const int n = 5, ne = 14;
         std::vector<std::tuple<int, int, int64_t>> told(ne + 1);
+        // Some constraints are equalities x_b - x_a = w: both edges.
+        std::vector<char> is_eq(ne + 1, 0);
+        auto edges_of = [&](int c, std::vector<std::tuple<int, int, int64_t>> &out) {
+            out.push_back(told[c]);
+            if (is_eq[c]) out.emplace_back(std::get<1>(told[c]), std::get<0>(told[c]), -std::get<2>(told[c]));
+        };
         // Odd rounds tell, on two other nodes, an edge of weight 1/2 first:
         // no longer all integer, implications come from the searches
         // instead of the distance matrix.
@@ -101,7 +107,12 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
                 la::Equation e;
                 e.add_var(QNumber(1L), b);
                 e.add_var(QNumber(-1L), a);
-                s.tell_upper_bound(c, 100 + c, &e, DNumber(QNumber(static_cast<long>(w)), 0));
+                is_eq[c] = rng() % 4 == 0;
+                if (is_eq[c]) {
+                    s.tell_equal_bound(c, 100 + c, &e, DNumber(QNumber(static_cast<long>(w)), 0));
+                } else {
+                    s.tell_upper_bound(c, 100 + c, &e, DNumber(QNumber(static_cast<long>(w)), 0));
+                }
             }
         };
         // The last constraint is told in the middle of the search, as an
@@ -117,7 +128,7 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
             s.push_constraint(c);
             bool ok = s.check(false);
             std::vector<std::tuple<int, int, int64_t>> act;
-            for (int p : pushed) act.push_back(told[p]);
+            for (int p : pushed) edges_of(p, act);
             auto d = floyd(n, act);
             bool neg = false;
             for (int i = 0; i < n; ++i) neg = neg || d[i][i] < 0;
@@ -129,7 +140,7 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
                 std::vector<std::tuple<int, int, int64_t>> cyc;
                 for (int c2 : cs) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), c2) != pushed.end());
-                    cyc.push_back(told[c2]);
+                    edges_of(c2, cyc);
                 }
                 auto dc = floyd(n, cyc);
                 bool cneg = false;
@@ -145,16 +156,28 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
                 DNumber lhs = s.potential(std::get<1>(e)) - s.potential(std::get<0>(e));
                 ASSERT_LE(la::cmp(lhs, DNumber(QNumber(static_cast<long>(std::get<2>(e))), 0)), 0);
             }
-            // Implications hold by a path of active edges.
+            // Implications hold by a path of active edges; an equality is
+            // implied false by a path shorter than one of its edges.
             s.propagate();
             for (int c; (c = s.next_implied()) != 0;) {
                 ++implied;
-                auto &e = told[c];
-                ASSERT_LE(d[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
                 const Solver::ImplRecord *r = s.last_implied_record();
                 std::vector<std::tuple<int, int, int64_t>> why;
-                for (int x : r->reason) why.push_back(told[x]);
+                for (int x : r->reason) edges_of(x, why);
                 auto dw = floyd(n, why);
+                if (c < 0) {
+                    ++implied_false;
+                    ASSERT_TRUE(is_eq[-c]) << "round " << round;
+                    auto &e = told[-c];
+                    const int a = std::get<0>(e), b = std::get<1>(e);
+                    const int64_t w = std::get<2>(e);
+                    ASSERT_TRUE(d[a][b] < w || d[b][a] < -w) << "round " << round;
+                    ASSERT_TRUE(dw[a][b] < w || dw[b][a] < -w) << "round " << round;
+                    continue;
+                }
+                ASSERT_FALSE(is_eq[c]) << "round " << round;
+                auto &e = told[c];
+                ASSERT_LE(d[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
                 ASSERT_LE(dw[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
             }
             if (rng() % 3 == 0 && !pushed.empty()) {
@@ -166,6 +189,7 @@ TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
     EXPECT_GT(cycles, 50);
     EXPECT_GT(consistent, 500);
     EXPECT_GT(implied, 100);
+    EXPECT_GT(implied_false, 10);
 }
 
 } // namespace
