@@ -365,6 +365,25 @@ protected:
     }
     static int irand(double& seed, int size) { return (int)(drand(seed) * size); }
 
+    // Without random decisions (`random_var_freq` 0) every decision still
+    // draws a number, which can never pick one: while the seed is a whole
+    // number below the modulus the draws are only counted, and the seed is
+    // brought forward by all of them at once (the generator is the
+    // multiplication modulo 2^31 - 1, computed exactly in doubles on whole
+    // numbers) before any other draw and at the end of each solve.
+    uint64_t skipped_draws = 0;
+    bool lazy_draws = false;
+    static bool wholeSeed(double seed) { return seed >= 0 && seed < 2147483647.0 && seed == (double)(int64_t)seed; }
+    void catchUpDraws() {
+        if (skipped_draws == 0) return;
+        const uint64_t m = 2147483647;
+        uint64_t r = 1, b = 1389796, k = skipped_draws;
+        for (; k > 0; k >>= 1, b = b * b % m)
+            if (k & 1) r = r * b % m;
+        random_seed = (double)((uint64_t)random_seed * r % m);
+        skipped_draws = 0;
+    }
+
 private:
     Solver(const Solver&) = delete;
     Solver& operator=(const Solver&) = delete;

@@ -474,6 +474,61 @@ TEST(ZsatSolver, SatisfiedClausesEndTheSearchWithTheSameModel) {
     }
 }
 
+// Without random decisions the draws of each decision are only counted and
+// the seed brought forward at the next random polarity and at the end of a
+// solve. A frequency too small for any draw to pass keeps drawing each time:
+// on incremental solves that switch random polarity on and off, with a
+// whole and a fractional seed (the latter always drawn at once), both
+// solvers give the same answers, models, counts and seeds after each solve.
+TEST(ZsatSolver, CountedDrawsKeepTheSeedSequence) {
+    std::mt19937 rng(5);
+    uint64_t sat_models = 0;
+    for (double seed : {91648253.0, 42.0, 1234.5}) {
+        for (int round = 0; round < 40; round++) {
+            int n = 20 + (int)(rng() % 30);
+            Cnf cnf;
+            for (int i = 0; i < n * 3; i++) {
+                std::vector<int> c;
+                for (int k = 0; k < 3; k++) c.push_back((1 + (int)(rng() % n)) * (rng() % 2 ? 1 : -1));
+                cnf.push_back(c);
+            }
+            Solver a, b;
+            b.random_var_freq = 1e-300;
+            for (Solver* s : {&a, &b}) {
+                s->phase_saving = 2;
+                s->random_seed = seed;
+                for (int i = 0; i < n; i++) s->newVar();
+                for (const auto& c : cnf) {
+                    vec<Lit> ps;
+                    for (int l : c) ps.push(L(l));
+                    s->addClause_(ps);
+                }
+            }
+            for (int q = 0; q < 8; q++) {
+                bool rp = (q + round) % 3 == 1;
+                std::vector<Lit> as;
+                for (int k = (int)(rng() % 4); k > 0; k--) as.push_back(mkLit((Var)(rng() % n), rng() % 2));
+                for (Solver* s : {&a, &b}) {
+                    s->random_polarity = rp;
+                    s->assumptions.clear();
+                    for (Lit l : as) s->assumptions.push(l);
+                }
+                lbool ra = a.solve_(), rb = b.solve_();
+                ASSERT_EQ(ra, rb) << round << " " << q;
+                ASSERT_EQ(a.random_seed, b.random_seed) << round << " " << q;
+                ASSERT_EQ(a.decisions, b.decisions);
+                ASSERT_EQ(a.propagations, b.propagations);
+                if (ra == l_True) {
+                    sat_models++;
+                    for (int v = 0; v < n; v++) ASSERT_EQ(a.model[v], b.model[v]) << round << " " << q;
+                }
+            }
+            EXPECT_EQ(b.random_decisions, 0u);
+        }
+    }
+    EXPECT_GT(sat_models, 500u);
+}
+
 // A paused solve resumed until it ends is the search of an unpaused solver:
 // on random formulas near the threshold, solved incrementally under
 // assumptions (with trail reuse and chronological backtracking in turn),
