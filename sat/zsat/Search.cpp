@@ -76,7 +76,7 @@ Lit Solver::decisionLit(Var v) {
 // decisions without a conflict, so conflict-heavy searches pay little.
 bool Solver::satisfiedByTrail() {
     if (decisions_since_conflict++ < kCompleteDelay) return false;
-    for (; complete_cursor < next_var; complete_cursor++) {
+    for (; complete_cursor < complete_end; complete_cursor++) {
         Var v = complete_cursor;
         if (value(v) != l_Undef) continue;
         for (int s = 0; s < 2; s++) {
@@ -106,7 +106,7 @@ void Solver::writeModel() {
     for (int i = 0; i < nVars(); i++) model[i] = value(i);
     if (!complete_pending) return;
     complete_pending = false;
-    for (Var v = 0; v < next_var; v++)
+    for (Var v = 0; v < complete_end; v++)
         if (value(v) == l_Undef && decision[v]) {
             decisions++;
             Lit p = decisionLit(v);
@@ -332,6 +332,7 @@ lbool Solver::solve_() {
     decisions_since_conflict = 0;
     complete_cursor = 0;
     complete_pending = false;
+    setCompleteEnd();
 
     solve_calls++;
     learnt_limit = (int)num_clauses * learnt_limit_factor;

@@ -300,6 +300,16 @@ protected:
     static constexpr int kCompleteDelay = 8;
     int decisions_since_conflict = 0;
     Var complete_cursor = 0;
+    // Every variable from `complete_end` on is assigned at level 0 (released
+    // activation literals of an incremental caller pile up there): the scan
+    // and the completed model stop at it. Set at the start of a solve and
+    // again when simplification frees released variables.
+    Var complete_end = 0;
+    void setCompleteEnd() {
+        Var e = next_var;
+        while (e > 0 && value(e - 1) != l_Undef) e--;
+        complete_end = e;
+    }
     bool satisfiedByTrail();
     // Set by a search that ended with every clause satisfied: the model is
     // written by `writeModel`, the unassigned decision variables taking
