@@ -301,13 +301,17 @@ protected:
     int decisions_since_conflict = 0;
     Var complete_cursor = 0;
     // Every variable from `complete_end` on is assigned at level 0 (released
-    // activation literals of an incremental caller pile up there): the scan
-    // and the completed model stop at it. Set at the start of a solve and
-    // again when simplification frees released variables.
+    // activation literals of an incremental caller pile up there) or is
+    // assumed (the caller's newest activation literal), and so assigned
+    // whenever the scan or the completed model run, both of which come
+    // after the assumptions: they stop at it. Set at the start of a solve
+    // and again when simplification frees released variables.
     Var complete_end = 0;
     void setCompleteEnd() {
+        for (int i = 0; i < assumptions.size(); i++) seen[var(assumptions[i])] = 1;
         Var e = next_var;
-        while (e > 0 && value(e - 1) != l_Undef) e--;
+        while (e > 0 && (value(e - 1) != l_Undef || seen[e - 1])) e--;
+        for (int i = 0; i < assumptions.size(); i++) seen[var(assumptions[i])] = 0;
         complete_end = e;
     }
     bool satisfiedByTrail();
