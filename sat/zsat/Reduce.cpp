@@ -85,6 +85,7 @@ bool Solver::simplify() {
             for (i = 0; i < released_vars.size(); i++) seen[released_vars[i]] = 0;
             for (i = 0; i < released_vars.size(); i++) free_vars.push(released_vars[i]);
             released_vars.clear();
+            setCompleteEnd();
         }
     }
     checkGarbage();

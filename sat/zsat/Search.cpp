@@ -33,9 +33,16 @@ Lit Solver::pickBranchLit() {
             if (v == var_Undef) return lit_Undef;
             vmtf_search = next = v;
         }
-    } else if (!preferred && drand(random_seed) < random_var_freq && !decision_heap.empty()) {
-        next = decision_heap[irand(random_seed, decision_heap.size())];
-        if (value(next) == l_Undef && decision[next]) random_decisions++;
+    } else if (!preferred) {
+        if (lazy_draws && random_var_freq <= 0) {
+            skipped_draws++;  // a draw that no frequency of 0 can accept
+        } else {
+            catchUpDraws();
+            if (drand(random_seed) < random_var_freq && !decision_heap.empty()) {
+                next = decision_heap[irand(random_seed, decision_heap.size())];
+                if (value(next) == l_Undef && decision[next]) random_decisions++;
+            }
+        }
     }
 
     while (next == var_Undef || value(next) != l_Undef || !decision[next]) {
@@ -51,7 +58,10 @@ Lit Solver::pickBranchLit() {
 Lit Solver::decisionLit(Var v) {
     if (user_polarity[v] != l_Undef) return mkLit(v, user_polarity[v] == l_True);
     if (default_polarity != l_Undef) return mkLit(v, default_polarity == l_True);
-    if (random_polarity) return mkLit(v, drand(random_seed) < 0.5);
+    if (random_polarity) {
+        catchUpDraws();
+        return mkLit(v, drand(random_seed) < 0.5);
+    }
     return mkLit(v, polarity[v]);
 }
 
@@ -66,7 +76,7 @@ Lit Solver::decisionLit(Var v) {
 // decisions without a conflict, so conflict-heavy searches pay little.
 bool Solver::satisfiedByTrail() {
     if (decisions_since_conflict++ < kCompleteDelay) return false;
-    for (; complete_cursor < next_var; complete_cursor++) {
+    for (; complete_cursor < complete_end; complete_cursor++) {
         Var v = complete_cursor;
         if (value(v) != l_Undef) continue;
         for (int s = 0; s < 2; s++) {
@@ -96,7 +106,7 @@ void Solver::writeModel() {
     for (int i = 0; i < nVars(); i++) model[i] = value(i);
     if (!complete_pending) return;
     complete_pending = false;
-    for (Var v = 0; v < next_var; v++)
+    for (Var v = 0; v < complete_end; v++)
         if (value(v) == l_Undef && decision[v]) {
             decisions++;
             Lit p = decisionLit(v);
@@ -322,6 +332,7 @@ lbool Solver::solve_() {
     decisions_since_conflict = 0;
     complete_cursor = 0;
     complete_pending = false;
+    setCompleteEnd();
 
     solve_calls++;
     learnt_limit = (int)num_clauses * learnt_limit_factor;
@@ -356,16 +367,19 @@ void Solver::abandonPause() {
 // with.
 lbool Solver::solveFrom(int first_restart) {
     lbool status = l_Undef;
+    lazy_draws = wholeSeed(random_seed);
     for (int curr_restarts = first_restart; status == l_Undef; curr_restarts++) {
         double rest_base = luby_restart ? luby(restart_inc, curr_restarts) : std::pow(restart_inc, curr_restarts);
         status = search((int)(rest_base * restart_first));
         if (budgetsSpent()) break;
         if (status == l_Undef && pause_after > 0 && conflicts - pause_base >= pause_after) {
             pause_restart = curr_restarts + 1;
+            catchUpDraws();
             return l_Undef;
         }
     }
 
+    catchUpDraws();
     if (verbosity >= 1) std::printf("%s", kRule);
 
     if (status == l_True) {

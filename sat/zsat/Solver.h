@@ -300,6 +300,20 @@ protected:
     static constexpr int kCompleteDelay = 8;
     int decisions_since_conflict = 0;
     Var complete_cursor = 0;
+    // Every variable from `complete_end` on is assigned at level 0 (released
+    // activation literals of an incremental caller pile up there) or is
+    // assumed (the caller's newest activation literal), and so assigned
+    // whenever the scan or the completed model run, both of which come
+    // after the assumptions: they stop at it. Set at the start of a solve
+    // and again when simplification frees released variables.
+    Var complete_end = 0;
+    void setCompleteEnd() {
+        for (int i = 0; i < assumptions.size(); i++) seen[var(assumptions[i])] = 1;
+        Var e = next_var;
+        while (e > 0 && (value(e - 1) != l_Undef || seen[e - 1])) e--;
+        for (int i = 0; i < assumptions.size(); i++) seen[var(assumptions[i])] = 0;
+        complete_end = e;
+    }
     bool satisfiedByTrail();
     // Set by a search that ended with every clause satisfied: the model is
     // written by `writeModel`, the unassigned decision variables taking
@@ -364,6 +378,25 @@ protected:
         return seed / 2147483647;
     }
     static int irand(double& seed, int size) { return (int)(drand(seed) * size); }
+
+    // Without random decisions (`random_var_freq` 0) every decision still
+    // draws a number, which can never pick one: while the seed is a whole
+    // number below the modulus the draws are only counted, and the seed is
+    // brought forward by all of them at once (the generator is the
+    // multiplication modulo 2^31 - 1, computed exactly in doubles on whole
+    // numbers) before any other draw and at the end of each solve.
+    uint64_t skipped_draws = 0;
+    bool lazy_draws = false;
+    static bool wholeSeed(double seed) { return seed >= 0 && seed < 2147483647.0 && seed == (double)(int64_t)seed; }
+    void catchUpDraws() {
+        if (skipped_draws == 0) return;
+        const uint64_t m = 2147483647;
+        uint64_t r = 1, b = 1389796, k = skipped_draws;
+        for (; k > 0; k >>= 1, b = b * b % m)
+            if (k & 1) r = r * b % m;
+        random_seed = (double)((uint64_t)random_seed * r % m);
+        skipped_draws = 0;
+    }
 
 private:
     Solver(const Solver&) = delete;

@@ -592,13 +592,31 @@ public:
         heap.push(e);
         percolateUp(indices[k]);
     }
+    // The last entry sifts down from the root. Entries move through locals:
+    // the index array could alias the heap as far as the compiler knows, and
+    // reading a moved entry's variable back from the heap would wait for the
+    // store.
     Var removeMin() {
         Var x = heap[0].var;
-        heap[0] = heap.last();
-        indices[heap[0].var] = 0;
         indices[x] = -1;
+        Entry last = heap.last();
         heap.pop();
-        if (heap.size() > 1) percolateDown(0);
+        int n = heap.size();
+        if (n == 0) return x;
+        Entry* h = (Entry*)heap;
+        int* idx = (int*)indices;
+        int i = 0;
+        for (int l = 1; l < n; l = left(i)) {
+            int r = l + 1;
+            int child = r < n && h[r].key > h[l].key ? r : l;
+            Entry c = h[child];
+            if (!(c.key > last.key)) break;
+            h[i] = c;
+            idx[c.var] = i;
+            i = child;
+        }
+        h[i] = last;
+        idx[last.var] = i;
         return x;
     }
     void scale(double f) {

@@ -474,6 +474,119 @@ TEST(ZsatSolver, SatisfiedClausesEndTheSearchWithTheSameModel) {
     }
 }
 
+// Variables fixed at level 0 at the top of the numbering (released activation
+// literals of an incremental caller) end the scan for satisfied clauses and
+// the completed model early: under activation literals that are released
+// after each solve, and with a fixed tail, the completed search gives the
+// models, saved phases and answers of the full one.
+TEST(ZsatSolver, FixedTailVariablesKeepTheCompletedModel) {
+    std::mt19937 rng(91);
+    for (int round = 0; round < 60; round++) {
+        int n = 15 + (int)(rng() % 25);
+        Cnf cnf = randomCnf(rng, n, (int)(n * 3.0), 4);
+        Solver a, b;
+        b.complete_satisfied = false;
+        for (Solver* s : {&a, &b}) {
+            s->phase_saving = 2;
+            for (int i = 0; i < n; i++) s->newVar();
+            for (const auto& c : cnf) {
+                vec<Lit> ps;
+                for (int l : c) ps.push(L(l));
+                s->addClause_(ps);
+            }
+        }
+        for (int q = 0; q < 12; q++) {
+            std::vector<std::vector<Lit>> extra;
+            for (int k = 0; k < 3; k++) {
+                std::vector<Lit> c;
+                for (int j = (int)(rng() % 4) + 1; j > 0; j--) c.push_back(mkLit((Var)(rng() % n), rng() % 2));
+                extra.push_back(c);
+            }
+            bool fix_tail = rng() % 2 == 0;
+            Var acts[2];
+            for (Solver* s : {&a, &b}) {
+                Var act = s->newVar();
+                for (const auto& c : extra) {
+                    vec<Lit> ps;
+                    for (Lit l : c) ps.push(l);
+                    ps.push(~mkLit(act));
+                    s->addClause_(ps);
+                }
+                if (fix_tail) s->addClause(mkLit(s->newVar(), rng() % 2 == 0));
+                // The activation literal is assumed in two solves of three;
+                // in the third it is the last free variable, decided by the
+                // search.
+                s->assumptions.clear();
+                if (q % 3 != 2) s->assumptions.push(mkLit(act));
+                acts[s == &a ? 0 : 1] = act;
+            }
+            lbool ra = a.solve_(), rb = b.solve_();
+            ASSERT_EQ(ra, rb) << round << " " << q;
+            ASSERT_EQ(a.nVars(), b.nVars());
+            if (ra == l_True) {
+                for (int v = 0; v < a.nVars(); v++) ASSERT_EQ(a.model[v], b.model[v]) << round << " " << q << " " << v;
+            }
+            a.releaseVar(~mkLit(acts[0]));
+            b.releaseVar(~mkLit(acts[1]));
+        }
+    }
+}
+
+// Without random decisions the draws of each decision are only counted and
+// the seed brought forward at the next random polarity and at the end of a
+// solve. A frequency too small for any draw to pass keeps drawing each time:
+// on incremental solves that switch random polarity on and off, with a
+// whole and a fractional seed (the latter always drawn at once), both
+// solvers give the same answers, models, counts and seeds after each solve.
+TEST(ZsatSolver, CountedDrawsKeepTheSeedSequence) {
+    std::mt19937 rng(5);
+    uint64_t sat_models = 0;
+    for (double seed : {91648253.0, 42.0, 1234.5}) {
+        for (int round = 0; round < 40; round++) {
+            int n = 20 + (int)(rng() % 30);
+            Cnf cnf;
+            for (int i = 0; i < n * 3; i++) {
+                std::vector<int> c;
+                for (int k = 0; k < 3; k++) c.push_back((1 + (int)(rng() % n)) * (rng() % 2 ? 1 : -1));
+                cnf.push_back(c);
+            }
+            Solver a, b;
+            b.random_var_freq = 1e-300;
+            for (Solver* s : {&a, &b}) {
+                s->phase_saving = 2;
+                s->random_seed = seed;
+                for (int i = 0; i < n; i++) s->newVar();
+                for (const auto& c : cnf) {
+                    vec<Lit> ps;
+                    for (int l : c) ps.push(L(l));
+                    s->addClause_(ps);
+                }
+            }
+            for (int q = 0; q < 8; q++) {
+                bool rp = (q + round) % 3 == 1;
+                std::vector<Lit> as;
+                for (int k = (int)(rng() % 4); k > 0; k--) as.push_back(mkLit((Var)(rng() % n), rng() % 2));
+                for (Solver* s : {&a, &b}) {
+                    s->random_polarity = rp;
+                    s->assumptions.clear();
+                    for (Lit l : as) s->assumptions.push(l);
+                }
+                lbool ra = a.solve_(), rb = b.solve_();
+                ASSERT_EQ(ra, rb) << round << " " << q;
+                ASSERT_EQ(a.random_seed, b.random_seed) << round << " " << q;
+                ASSERT_EQ(a.decisions, b.decisions);
+                ASSERT_EQ(a.propagations, b.propagations);
+                if (ra == l_True) {
+                    sat_models++;
+                    for (int v = 0; v < n; v++) ASSERT_EQ(a.model[v], b.model[v]) << round << " " << q;
+                }
+            }
+            EXPECT_EQ(b.random_decisions, 0u);
+        }
+    }
+    EXPECT_GT(sat_models, 500u);
+}
+
 // A paused solve resumed until it ends is the search of an unpaused solver:
 // on random formulas near the threshold, solved incrementally under
 // assumptions (with trail reuse and chronological backtracking in turn),

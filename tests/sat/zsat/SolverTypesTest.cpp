@@ -123,6 +123,50 @@ TEST(ZsatHeap, OrdersByComparisonUnderUpdates) {
     EXPECT_FALSE(h.inHeap(100));
 }
 
+// The decision heap removes its root by moving the hole down and the last
+// entry up; the layout must stay that of sifting down, which the generic heap
+// does: with few distinct keys (ties everywhere, as among the unbumped
+// variables of a fresh solver) both remove the same variables in the same
+// order under a mix of inserts, raised keys, removals and scaling.
+TEST(ZsatHeap, ActivityHeapRemovesInTheOrderOfTheGenericHeap) {
+    struct ByActivity {
+        const vec<double>& act;
+        bool operator()(Var a, Var b) const { return act[a] > act[b]; }
+    };
+    for (int distinct : {1, 3, 50}) {
+        std::mt19937 rng((unsigned)distinct);
+        vec<double> act;
+        const int n = 300;
+        for (int i = 0; i < n; i++) act.push((double)(rng() % distinct));
+        Heap<ByActivity> ref(ByActivity{act});
+        ActivityHeap h(act);
+        for (int round = 0; round < 2000; round++) {
+            int op = (int)(rng() % 8);
+            Var v = (Var)(rng() % n);
+            if (op < 4) {
+                if (!h.inHeap(v)) {
+                    h.insert(v);
+                    ref.insert(v);
+                }
+            } else if (op < 6) {
+                if (h.inHeap(v)) {
+                    act[v] += (double)(rng() % 3);
+                    h.decrease(v);
+                    ref.decrease(v);
+                }
+            } else if (op == 6 && round % 97 == 0) {
+                for (int i = 0; i < n; i++) act[i] *= 0.5;
+                h.scale(0.5);
+            } else {
+                for (int k = (int)(rng() % 5); k >= 0 && !h.empty(); k--) ASSERT_EQ(h.removeMin(), ref.removeMin());
+            }
+            ASSERT_EQ(h.size(), ref.size());
+        }
+        while (!h.empty()) ASSERT_EQ(h.removeMin(), ref.removeMin()) << distinct;
+        EXPECT_TRUE(ref.empty());
+    }
+}
+
 TEST(ZsatSort, MatchesStdSortOnSmallAndLargeArrays) {
     std::mt19937 rng(3);
     for (int size : {0, 1, 2, 15, 16, 100, 1000}) {
