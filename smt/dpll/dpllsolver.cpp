@@ -24,32 +24,50 @@ using dpll::lit_Undef;
 void DpllSolver::VarHeap::up(size_t i)
 {
     Entry e = heap_[i];
+    Entry *h = heap_.data();
+    uint32_t *pos = pos_.data();
     while (i > 0) {
         size_t p = (i - 1) / 2;
-        if (!before(e, heap_[p])) break;
-        heap_[i] = heap_[p];
-        pos_[heap_[i].var] = static_cast<uint32_t>(i);
+        if (!before(e, h[p])) break;
+        h[i] = h[p];
+        if (exact_) pos[h[i].var] = static_cast<uint32_t>(i);
         i = p;
     }
-    heap_[i] = e;
-    pos_[e.var] = static_cast<uint32_t>(i);
+    h[i] = e;
+    pos[e.var] = static_cast<uint32_t>(i);
 }
 
+// The path of an entry sifted from the root of a large heap runs through
+// memory out of cache: the children two levels below are fetched ahead
+// (four adjacent entries, one or two cache lines).
 void DpllSolver::VarHeap::down(size_t i)
 {
     Entry e = heap_[i];
+    Entry *h = heap_.data();
+    uint32_t *pos = pos_.data();
     size_t n = heap_.size();
     for (;;) {
         size_t c = 2 * i + 1;
         if (c >= n) break;
-        if (c + 1 < n && before(heap_[c + 1], heap_[c])) ++c;
-        if (!before(heap_[c], e)) break;
-        heap_[i] = heap_[c];
-        pos_[heap_[i].var] = static_cast<uint32_t>(i);
+        size_t g = 4 * i + 3;
+        if (g < n) {
+            __builtin_prefetch(h + g);
+            __builtin_prefetch(h + g + 3);
+        }
+        if (c + 1 < n && before(h[c + 1], h[c])) ++c;
+        if (!before(h[c], e)) break;
+        h[i] = h[c];
+        if (exact_) pos[h[i].var] = static_cast<uint32_t>(i);
         i = c;
     }
-    heap_[i] = e;
-    pos_[e.var] = static_cast<uint32_t>(i);
+    h[i] = e;
+    pos[e.var] = static_cast<uint32_t>(i);
+}
+
+void DpllSolver::VarHeap::sync_positions()
+{
+    for (size_t i = 0; i < heap_.size(); ++i) pos_[heap_[i].var] = static_cast<uint32_t>(i);
+    exact_ = true;
 }
 
 void DpllSolver::VarHeap::insert(int v)
@@ -67,9 +85,9 @@ int DpllSolver::VarHeap::remove_top()
     pos_[v] = NO_IDX;
     Entry last = heap_.back();
     heap_.pop_back();
+    if (exact_ && ++pops_ > heap_.size() / 2 + 1024) exact_ = false;
     if (!heap_.empty()) {
         heap_[0] = last;
-        pos_[last.var] = 0;
         down(0);
     }
     return v;
@@ -81,6 +99,8 @@ void DpllSolver::VarHeap::clear()
         if (static_cast<size_t>(e.var) < pos_.size()) pos_[e.var] = NO_IDX;
     }
     heap_.clear();
+    exact_ = true;
+    pops_ = 0;
 }
 
 // ---------------------------------------------------------------- life cycle

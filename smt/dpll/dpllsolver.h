@@ -79,6 +79,14 @@ public:
     // sifts compare neighbouring entries instead of reading the activities
     // of scattered variables; increase() and rescale() keep the copies equal
     // to the activities.
+    //
+    // A descent through many variables pops most of them (the assigned ones
+    // are popped and dropped), each pop sifting an entry from the root to
+    // near the bottom. After a long run of pops without an increase (more
+    // than half the heap), the sifts stop writing the positions of the
+    // entries they move: pos_ then only tells which variables are in the
+    // heap, and the next increase() writes every position again from the
+    // array. The array itself, and so every pick, is the same either way.
     class VarHeap {
     public:
         static constexpr uint32_t NO_IDX = ~uint32_t(0);
@@ -92,7 +100,9 @@ public:
         // After the activity of v grew.
         void increase(int v)
         {
+            pops_ = 0;
             if (!in_heap(v)) return;
+            if (!exact_) sync_positions();
             heap_[pos_[v]].act = (*act_)[v];
             up(pos_[v]);
         }
@@ -132,9 +142,15 @@ public:
         }
         void up(size_t i);
         void down(size_t i);
+        void sync_positions();
         const std::vector<double> *act_;
         std::vector<Entry> heap_;
+        // Per variable: NO_IDX when it is not in the heap, else its index
+        // in heap_ (only while exact_; otherwise any other value).
         std::vector<uint32_t> pos_;
+        bool exact_ = true;
+        // Pops since the last increase().
+        size_t pops_ = 0;
     };
 
     DpllSolver(Configuration::Dpll *config, TermManager *term_manager);
