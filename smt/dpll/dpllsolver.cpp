@@ -30,43 +30,52 @@ void DpllSolver::VarHeap::up(size_t i)
         size_t p = (i - 1) / 2;
         if (!before(e, h[p])) break;
         h[i] = h[p];
-        if (exact_) pos[h[i].var] = static_cast<uint32_t>(i);
+        if (exact_) pos[h[i].var()] = static_cast<uint32_t>(i);
         i = p;
     }
     h[i] = e;
-    pos[e.var] = static_cast<uint32_t>(i);
+    pos[e.var()] = static_cast<uint32_t>(i);
 }
 
 // The path of an entry sifted from the root of a large heap runs through
-// memory out of cache: the children two levels below are fetched ahead
-// (four adjacent entries, one or two cache lines).
+// memory out of cache: the entries three and four levels below are fetched
+// ahead (one and two cache lines). The larger child is chosen without a
+// branch: among variables of equal activity it is a coin toss.
 void DpllSolver::VarHeap::down(size_t i)
 {
     Entry e = heap_[i];
     Entry *h = heap_.data();
     uint32_t *pos = pos_.data();
+    const bool exact = exact_;
     size_t n = heap_.size();
     for (;;) {
         size_t c = 2 * i + 1;
         if (c >= n) break;
-        size_t g = 4 * i + 3;
+        size_t g = 8 * i + 7;
         if (g < n) {
             __builtin_prefetch(h + g);
-            __builtin_prefetch(h + g + 3);
+            __builtin_prefetch(h + g + 7);
         }
-        if (c + 1 < n && before(h[c + 1], h[c])) ++c;
-        if (!before(h[c], e)) break;
-        h[i] = h[c];
-        if (exact_) pos[h[i].var] = static_cast<uint32_t>(i);
+        Entry best = h[c];
+        if (c + 1 < n) {
+            Entry r = h[c + 1];
+            bool right = before(r, best);
+            uint64_t m = uint64_t(0) - right;
+            c += right;
+            best.ord = (r.ord & m) | (best.ord & ~m);
+        }
+        if (!before(best, e)) break;
+        h[i] = best;
+        if (exact) pos[best.var()] = static_cast<uint32_t>(i);
         i = c;
     }
     h[i] = e;
-    pos[e.var] = static_cast<uint32_t>(i);
+    pos[e.var()] = static_cast<uint32_t>(i);
 }
 
 void DpllSolver::VarHeap::sync_positions()
 {
-    for (size_t i = 0; i < heap_.size(); ++i) pos_[heap_[i].var] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < heap_.size(); ++i) pos_[heap_[i].var()] = static_cast<uint32_t>(i);
     exact_ = true;
 }
 
@@ -74,14 +83,14 @@ void DpllSolver::VarHeap::insert(int v)
 {
     if (static_cast<size_t>(v) >= pos_.size()) pos_.resize(v + 1, NO_IDX);
     if (pos_[v] != NO_IDX) return;
-    heap_.push_back(Entry{(*act_)[v], v});
+    heap_.push_back(entry(v));
     pos_[v] = static_cast<uint32_t>(heap_.size() - 1);
     up(heap_.size() - 1);
 }
 
 int DpllSolver::VarHeap::remove_top()
 {
-    int v = heap_[0].var;
+    int v = heap_[0].var();
     pos_[v] = NO_IDX;
     Entry last = heap_.back();
     heap_.pop_back();
@@ -96,7 +105,7 @@ int DpllSolver::VarHeap::remove_top()
 void DpllSolver::VarHeap::clear()
 {
     for (const Entry &e : heap_) {
-        if (static_cast<size_t>(e.var) < pos_.size()) pos_[e.var] = NO_IDX;
+        if (static_cast<size_t>(e.var()) < pos_.size()) pos_[e.var()] = NO_IDX;
     }
     heap_.clear();
     exact_ = true;
