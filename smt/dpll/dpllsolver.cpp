@@ -303,7 +303,19 @@ void DpllSolver::cancel_until(size_t lvl)
         int mode = config->branching_cache_phase;
         uint8_t init = config->branching_initial_phase == 1 ? 0 : 1;
         int last_start = level_starts.back();
-        for (int i = static_cast<int>(trail.size()) - 1; i >= level_starts[lvl]; --i) {
+        // The variables of a long trail are scattered: the entries of the
+        // variable a few places down are fetched ahead.
+        const int first = level_starts[lvl];
+        for (int i = static_cast<int>(trail.size()) - 1; i >= first; --i) {
+            if (i >= first + 16) {
+                int u = dpll::var(trail[i - 16]);
+                __builtin_prefetch(assigns.data() + u, 1);
+                __builtin_prefetch(phase_cache.data() + u, 1);
+                __builtin_prefetch(trail_pos.data() + u, 1);
+                __builtin_prefetch(reason.data() + u, 1);
+                __builtin_prefetch(decision_flags.data() + u);
+                branch_heap.prefetch(u);
+            }
             int v = dpll::var(trail[i]);
             if (mode == 2 || (mode == 1 && i > last_start)) {
                 phase_cache[v] = phase_cache[v] == 4 ? init : assigns[v].value();

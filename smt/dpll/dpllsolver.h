@@ -102,6 +102,12 @@ public:
         int operator[](size_t i) const { return heap_[i].var(); }
         bool in_heap(int v) const { return static_cast<size_t>(v) < pos_.size() && pos_[v] != NO_IDX; }
         void insert(int v);
+        // Brings in the cache lines an insert(v) reads.
+        void prefetch(int v) const
+        {
+            if (static_cast<size_t>(v) < pos_.size()) __builtin_prefetch(pos_.data() + v);
+            __builtin_prefetch(act_->data() + v);
+        }
         int remove_top();
         // After the activity of v grew.
         void increase(int v)
