@@ -23,7 +23,7 @@ void DpllSolver::var_bump_activity(int v)
 {
     if ((activity[v] += var_bump) > 1e100) {
         for (double &a : activity) a *= 1e-100;
-        branch_heap.rescale(1e-100);
+        branch_heap.rescale();
         var_bump *= 1e-100;
     }
     branch_heap.increase(v);

@@ -24,52 +24,79 @@ using dpll::lit_Undef;
 void DpllSolver::VarHeap::up(size_t i)
 {
     Entry e = heap_[i];
+    Entry *h = heap_.data();
+    uint32_t *pos = pos_.data();
     while (i > 0) {
         size_t p = (i - 1) / 2;
-        if (!before(e, heap_[p])) break;
-        heap_[i] = heap_[p];
-        pos_[heap_[i].var] = static_cast<uint32_t>(i);
+        if (!before(e, h[p])) break;
+        h[i] = h[p];
+        if (exact_) pos[h[i].var()] = static_cast<uint32_t>(i);
         i = p;
     }
-    heap_[i] = e;
-    pos_[e.var] = static_cast<uint32_t>(i);
+    h[i] = e;
+    pos[e.var()] = static_cast<uint32_t>(i);
 }
 
+// The path of an entry sifted from the root of a large heap runs through
+// memory out of cache: the entries three and four levels below are fetched
+// ahead (one and two cache lines). The larger child is chosen without a
+// branch: among variables of equal activity it is a coin toss.
 void DpllSolver::VarHeap::down(size_t i)
 {
     Entry e = heap_[i];
+    Entry *h = heap_.data();
+    uint32_t *pos = pos_.data();
+    const bool exact = exact_;
     size_t n = heap_.size();
     for (;;) {
         size_t c = 2 * i + 1;
         if (c >= n) break;
-        if (c + 1 < n && before(heap_[c + 1], heap_[c])) ++c;
-        if (!before(heap_[c], e)) break;
-        heap_[i] = heap_[c];
-        pos_[heap_[i].var] = static_cast<uint32_t>(i);
+        size_t g = 8 * i + 7;
+        if (g < n) {
+            __builtin_prefetch(h + g);
+            __builtin_prefetch(h + g + 7);
+        }
+        Entry best = h[c];
+        if (c + 1 < n) {
+            Entry r = h[c + 1];
+            bool right = before(r, best);
+            uint64_t m = uint64_t(0) - right;
+            c += right;
+            best.ord = (r.ord & m) | (best.ord & ~m);
+        }
+        if (!before(best, e)) break;
+        h[i] = best;
+        if (exact) pos[best.var()] = static_cast<uint32_t>(i);
         i = c;
     }
-    heap_[i] = e;
-    pos_[e.var] = static_cast<uint32_t>(i);
+    h[i] = e;
+    pos[e.var()] = static_cast<uint32_t>(i);
+}
+
+void DpllSolver::VarHeap::sync_positions()
+{
+    for (size_t i = 0; i < heap_.size(); ++i) pos_[heap_[i].var()] = static_cast<uint32_t>(i);
+    exact_ = true;
 }
 
 void DpllSolver::VarHeap::insert(int v)
 {
     if (static_cast<size_t>(v) >= pos_.size()) pos_.resize(v + 1, NO_IDX);
     if (pos_[v] != NO_IDX) return;
-    heap_.push_back(Entry{(*act_)[v], v});
+    heap_.push_back(entry(v));
     pos_[v] = static_cast<uint32_t>(heap_.size() - 1);
     up(heap_.size() - 1);
 }
 
 int DpllSolver::VarHeap::remove_top()
 {
-    int v = heap_[0].var;
+    int v = heap_[0].var();
     pos_[v] = NO_IDX;
     Entry last = heap_.back();
     heap_.pop_back();
+    if (exact_ && ++pops_ > heap_.size() / 2 + 1024) exact_ = false;
     if (!heap_.empty()) {
         heap_[0] = last;
-        pos_[last.var] = 0;
         down(0);
     }
     return v;
@@ -78,9 +105,11 @@ int DpllSolver::VarHeap::remove_top()
 void DpllSolver::VarHeap::clear()
 {
     for (const Entry &e : heap_) {
-        if (static_cast<size_t>(e.var) < pos_.size()) pos_[e.var] = NO_IDX;
+        if (static_cast<size_t>(e.var()) < pos_.size()) pos_[e.var()] = NO_IDX;
     }
     heap_.clear();
+    exact_ = true;
+    pops_ = 0;
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -263,7 +292,19 @@ void DpllSolver::cancel_until(size_t lvl)
         int mode = config->branching_cache_phase;
         uint8_t init = config->branching_initial_phase == 1 ? 0 : 1;
         int last_start = level_starts.back();
-        for (int i = static_cast<int>(trail.size()) - 1; i >= level_starts[lvl]; --i) {
+        // The variables of a long trail are scattered: the entries of the
+        // variable a few places down are fetched ahead.
+        const int first = level_starts[lvl];
+        for (int i = static_cast<int>(trail.size()) - 1; i >= first; --i) {
+            if (i >= first + 16) {
+                int u = dpll::var(trail[i - 16]);
+                __builtin_prefetch(assigns.data() + u, 1);
+                __builtin_prefetch(phase_cache.data() + u, 1);
+                __builtin_prefetch(trail_pos.data() + u, 1);
+                __builtin_prefetch(reason.data() + u, 1);
+                __builtin_prefetch(decision_flags.data() + u);
+                branch_heap.prefetch(u);
+            }
             int v = dpll::var(trail[i]);
             if (mode == 2 || (mode == 1 && i > last_start)) {
                 phase_cache[v] = phase_cache[v] == 4 ? init : assigns[v].value();

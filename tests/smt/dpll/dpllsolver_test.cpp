@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include "campaign.h"
 
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -435,6 +436,138 @@ TEST_F(SolverFixture, MinimisationSkipsRootLiteralsWithoutProofs)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<Lit>{to_lit(-2), to_lit(-4)})) << "store " << store;
     }
+}
+
+// The branching heap against a textbook binary heap over (activity, index)
+// pairs: the same array after every operation, so that a random pick (an
+// entry at a random index) is the same too. Activities mix zeros, ties,
+// values whose upper halves of bits agree (compared through the
+// activities), huge values rescaled as the engine does, and a long run of
+// pops without an increase (the heap then leaves the positions of moved
+// entries unwritten until the next increase).
+TEST(DpllVarHeap, SameArrayAsTextbookHeap)
+{
+    struct Reference {
+        const std::vector<double> *act;
+        std::vector<int> h;
+        std::vector<int> pos;
+        bool before(int a, int b) const { return (*act)[a] > (*act)[b] || ((*act)[a] == (*act)[b] && a < b); }
+        void put(size_t i, int v)
+        {
+            h[i] = v;
+            pos[v] = static_cast<int>(i);
+        }
+        void up(size_t i)
+        {
+            int v = h[i];
+            while (i > 0 && before(v, h[(i - 1) / 2])) {
+                put(i, h[(i - 1) / 2]);
+                i = (i - 1) / 2;
+            }
+            put(i, v);
+        }
+        void down(size_t i)
+        {
+            int v = h[i];
+            for (;;) {
+                size_t c = 2 * i + 1;
+                if (c >= h.size()) break;
+                if (c + 1 < h.size() && before(h[c + 1], h[c])) ++c;
+                if (!before(h[c], v)) break;
+                put(i, h[c]);
+                i = c;
+            }
+            put(i, v);
+        }
+        void insert(int v)
+        {
+            if (pos[v] >= 0) return;
+            h.push_back(v);
+            pos[v] = static_cast<int>(h.size() - 1);
+            up(h.size() - 1);
+        }
+        int remove_top()
+        {
+            int v = h[0];
+            pos[v] = -1;
+            int last = h.back();
+            h.pop_back();
+            if (!h.empty()) {
+                put(0, last);
+                down(0);
+            }
+            return v;
+        }
+    };
+    const int n = 3000;
+    std::mt19937 rng(7);
+    std::vector<double> act(n, 0.0);
+    for (int v = 0; v < n; ++v) {
+        switch (rng() % 4) {
+        case 0: break;
+        case 1: act[v] = 1.0 + (rng() % 3) * std::ldexp(1.0, -40); break; // equal upper halves
+        case 2: act[v] = static_cast<double>(rng() % 5); break;
+        default: act[v] = std::ldexp(1.0 + (rng() % 1000) / 1000.0, static_cast<int>(rng() % 600) - 300); break;
+        }
+    }
+    DpllSolver::VarHeap heap(&act);
+    Reference ref{&act, {}, std::vector<int>(n, -1)};
+    auto same = [&](const char *what, int step) {
+        ASSERT_EQ(heap.size(), ref.h.size()) << what << " " << step;
+        for (size_t i = 0; i < ref.h.size(); ++i) ASSERT_EQ(heap[i], ref.h[i]) << what << " " << step << " at " << i;
+        for (int v = 0; v < n; ++v) ASSERT_EQ(heap.in_heap(v), ref.pos[v] >= 0) << what << " " << step << " var " << v;
+    };
+    for (int v = 0; v < n; ++v) {
+        heap.insert(v);
+        ref.insert(v);
+    }
+    same("insert", 0);
+    double bump = 1.0;
+    for (int step = 0; step < 4000; ++step) {
+        unsigned op = rng() % 100;
+        if (step % 1000 == 0) {
+            // A descent: most of the heap popped without an increase.
+            while (heap.size() > 200) ASSERT_EQ(heap.remove_top(), ref.remove_top());
+            same("descent", step);
+        } else if (op < 40 && !ref.h.empty()) {
+            ASSERT_EQ(heap.remove_top(), ref.remove_top()) << step;
+        } else if (op < 75) {
+            int v = static_cast<int>(rng() % n);
+            heap.insert(v);
+            ref.insert(v);
+        } else if (op < 97) {
+            int v = static_cast<int>(rng() % n);
+            act[v] += bump;
+            bump *= 1.7;
+            if (act[v] > 1e100) {
+                for (double &a : act) a *= 1e-100;
+                bump *= 1e-100;
+                heap.rescale();
+            }
+            heap.increase(v);
+            if (ref.pos[v] >= 0) ref.up(static_cast<size_t>(ref.pos[v]));
+        } else {
+            unsigned m = 2 + rng() % 5;
+            auto keep = [m](int v) { return v % static_cast<int>(m) != 0; };
+            heap.filter(keep);
+            size_t j = 0;
+            for (size_t i = 0; i < ref.h.size(); ++i) {
+                int v = ref.h[i];
+                if (keep(v)) {
+                    ref.h[j] = v;
+                    ref.pos[v] = static_cast<int>(j++);
+                } else {
+                    ref.pos[v] = -1;
+                }
+            }
+            ref.h.resize(j);
+            for (size_t i = ref.h.size() / 2; i-- > 0;) ref.down(i);
+        }
+        if (step % 50 == 0) same("step", step);
+    }
+    same("end", 4000);
+    while (!ref.h.empty()) ASSERT_EQ(heap.remove_top(), ref.remove_top());
+    EXPECT_TRUE(heap.empty());
 }
 
 // With a ghost filter and model minimisation, a root unit keeps its clause
