@@ -53,19 +53,7 @@ __attribute__((always_inline)) inline DdkNode* andRecur(DdkManager* dd, DdkNode*
   }
   // The key is only needed for a look-up: a bypass skips the hashing.
   bool useCache = Ddk_Regular(f)->ref != 1 || Ddk_Regular(g)->ref != 1;
-  unsigned key = 0;
-  if (useCache) {
-    key = ddkCacheKey2(kAndTag, f, g);
-    DDK_COUNT(dd, op[DDK_PROF_AND].lookups);
-    DdkNode* r = ddkCacheLookup2Key(dd, kAndTag, f, g, key);
-    if (r != nullptr) {
-      DDK_COUNT(dd, op[DDK_PROF_AND].hits);
-      return r;
-    }
-  } else {
-    DDK_COUNT(dd, op[DDK_PROF_AND].bypass);
-  }
-  return andStep(dd, f, g, useCache, key);
+  return andLookup(dd, f, g, useCache ? ddkCacheKey2(kAndTag, f, g) : 0);
 }
 
 // Expansion of f AND g (f the smaller handle, neither a leaf, no usable

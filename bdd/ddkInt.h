@@ -681,13 +681,7 @@ inline void ddkCacheInsert2Key(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode*
 }
 
 inline void ddkCacheInsert2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* data) {
-  DdkCacheEntry* en = &dd->cache[ddkCacheHash2(op, f, g, dd->cacheShift)];
-  dd->cachecollisions += (uint64_t)(en->data != nullptr);
-  dd->cacheinserts++;
-  en->f = (uintptr_t)f;
-  en->g = (uintptr_t)g;
-  en->h = op;
-  en->data = data;
+  ddkCacheInsert2Key(dd, op, f, g, ddkCacheKey2(op, f, g), data);
 }
 
 // Insertion point of (T, E) in a sorted BDD chain (a chain ends in the
