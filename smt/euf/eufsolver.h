@@ -31,7 +31,11 @@ namespace euf {
 struct DiseqCell;
 
 // The fields a merge, its undo and a signature lookup touch come first, in
-// the node's first cache line; a node starts a line of its own.
+// the node's first cache line; a node starts a line of its own. A use of a
+// merged class is read and written through its signature, its congruence
+// head and its use links only, so those share the first line with the
+// class fields; the children, read when a node is made or undone and by
+// explanations, come after.
 struct alignas(64) EqNode {
     enum NodeKind { TERM = 0, SYMB = 1, CONS = 2 };
 
@@ -41,11 +45,13 @@ struct alignas(64) EqNode {
     EqNode *root;
     EqNode *next;
     EqNode *cong;
-    EqNode *left;
-    EqNode *right;
     EqNode *next_left_use;
     EqNode *next_right_use;
     EqNode *uses;
+    // The signature a class head is filed under in the signature table.
+    uint64_t sig;
+    EqNode *left;
+    EqNode *right;
     uint32_t mark : 1;
     // A number or an enumeration value (set when the TERM node is made), so
     // that merges and consistency checks need not ask the term manager.
@@ -57,8 +63,6 @@ struct alignas(64) EqNode {
     EqNode *proof_parent;
     DiseqCell *diseqs;
     int32_t symbol_key;
-    // The signature a class head is filed under in the signature table.
-    uint64_t sig;
 
     EqNode() = default;
     explicit EqNode(int32_t i) { init(i, nullptr, nullptr, nullptr, CONS); }
