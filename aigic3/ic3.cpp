@@ -738,11 +738,16 @@ void IC3::extract_model(int k, Cube& cube, Cube& inputs) {
     IC3Solver& s = top ? solvers.back() : frame_solver(k);
     for (Aig l : model->statevars()) read_value(s.sat_solver, s.cnf->lookup(l), l, cube);
     if (top) {
-        for (int i = 0; i <= options.ic3_unroll; ++i)
-            for (Aig x : model->inputs()) {
-                Aig u = unroller.unroll(x, i);
-                read_value(s.sat_solver, s.cnf->lookup(u), AigManager::node(u), inputs);
-            }
+        // The input copies of the unrolled steps, step by step, looked up in
+        // the unroller once (the first pass makes the copies, in this order).
+        const std::vector<Aig>& ins = model->inputs();
+        size_t want = (size_t)(options.ic3_unroll + 1) * ins.size();
+        if (top_inputs.size() != want) {
+            top_inputs.clear();
+            for (int i = 0; i <= options.ic3_unroll; ++i)
+                for (Aig x : ins) top_inputs.push_back(AigManager::node(unroller.unroll(x, i)));
+        }
+        for (Aig u : top_inputs) read_value(s.sat_solver, s.cnf->lookup(u), u, inputs);
     } else {
         for (Aig x : model->inputs()) read_value(s.sat_solver, s.cnf->lookup(x), x, inputs);
     }

@@ -288,6 +288,8 @@ protected:
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;
     std::vector<Aig> next_scratch;
+    // Input copies of the property unrolling's steps (see extract_model).
+    std::vector<Aig> top_inputs;
     Cube tb_cube, tb_model, tb_inputs, tb_reduced, gm_necessary, gm_fixed;
     FrameCube blocked_probe;
 
