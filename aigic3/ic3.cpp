@@ -660,10 +660,36 @@ bool IC3::is_blocked(const Cube& c, int k) {
     fc.cube.assign(c.begin(), c.end());
     std::sort(fc.cube.begin(), fc.cube.end(), cube_lt);
     fc.calc_abstraction();
-    for (uint64_t f = (uint64_t)k; f <= depth; ++f)
-        for (const FrameCube& x : frames[f])
-            if (x.active && x.subsumes(fc)) return true;
-    return false;
+    // The probe's literals are marked by node id (bit 0 positive, bit 1
+    // negative). A frame cube with an unmarked literal is no subset of the
+    // probe, which mostly shows at its first literal or two instead of
+    // after a merge over the long probe; the others go to the merge.
+    std::vector<uint8_t>& mark = probe_marks;
+    for (Aig l : fc.cube) {
+        size_t i = (size_t)AigManager::id(l);
+        if (i >= mark.size()) mark.resize(i + 1, 0);
+        mark[i] |= (uint8_t)(1u << (AigManager::is_neg(l) ? 1 : 0));
+    }
+    auto marked = [&](const Cube& x) {
+        for (Aig l : x) {
+            size_t i = (size_t)AigManager::id(l);
+            if (i >= mark.size() || !((mark[i] >> (AigManager::is_neg(l) ? 1 : 0)) & 1u)) return false;
+        }
+        return true;
+    };
+    bool found = false;
+    for (uint64_t f = (uint64_t)k; f <= depth && !found; ++f)
+        for (const FrameCube& x : frames[f]) {
+            if (!x.active || x.cube.size() > fc.cube.size() || x.abstraction != fc.abstraction ||
+                (x.signature & ~fc.signature) != 0)
+                continue;
+            if (marked(x.cube) && x.subsumes(fc)) {
+                found = true;
+                break;
+            }
+        }
+    for (Aig l : fc.cube) mark[(size_t)AigManager::id(l)] = 0;
+    return found;
 }
 
 // ---------------------------------------------------------------------------

@@ -292,6 +292,7 @@ protected:
     std::vector<Aig> top_inputs;
     Cube tb_cube, tb_model, tb_inputs, tb_reduced, gm_necessary, gm_fixed;
     FrameCube blocked_probe;
+    std::vector<uint8_t> probe_marks;  // by node id, zero between uses (is_blocked)
 
     // Statistics.
     uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0,
