@@ -660,10 +660,36 @@ bool IC3::is_blocked(const Cube& c, int k) {
     fc.cube.assign(c.begin(), c.end());
     std::sort(fc.cube.begin(), fc.cube.end(), cube_lt);
     fc.calc_abstraction();
-    for (uint64_t f = (uint64_t)k; f <= depth; ++f)
-        for (const FrameCube& x : frames[f])
-            if (x.active && x.subsumes(fc)) return true;
-    return false;
+    // The probe's literals are marked by node id (bit 0 positive, bit 1
+    // negative). A frame cube with an unmarked literal is no subset of the
+    // probe, which mostly shows at its first literal or two instead of
+    // after a merge over the long probe; the others go to the merge.
+    std::vector<uint8_t>& mark = probe_marks;
+    for (Aig l : fc.cube) {
+        size_t i = (size_t)AigManager::id(l);
+        if (i >= mark.size()) mark.resize(i + 1, 0);
+        mark[i] |= (uint8_t)(1u << (AigManager::is_neg(l) ? 1 : 0));
+    }
+    auto marked = [&](const Cube& x) {
+        for (Aig l : x) {
+            size_t i = (size_t)AigManager::id(l);
+            if (i >= mark.size() || !((mark[i] >> (AigManager::is_neg(l) ? 1 : 0)) & 1u)) return false;
+        }
+        return true;
+    };
+    bool found = false;
+    for (uint64_t f = (uint64_t)k; f <= depth && !found; ++f)
+        for (const FrameCube& x : frames[f]) {
+            if (!x.active || x.cube.size() > fc.cube.size() || x.abstraction != fc.abstraction ||
+                (x.signature & ~fc.signature) != 0)
+                continue;
+            if (marked(x.cube) && x.subsumes(fc)) {
+                found = true;
+                break;
+            }
+        }
+    for (Aig l : fc.cube) mark[(size_t)AigManager::id(l)] = 0;
+    return found;
 }
 
 // ---------------------------------------------------------------------------
@@ -738,11 +764,16 @@ void IC3::extract_model(int k, Cube& cube, Cube& inputs) {
     IC3Solver& s = top ? solvers.back() : frame_solver(k);
     for (Aig l : model->statevars()) read_value(s.sat_solver, s.cnf->lookup(l), l, cube);
     if (top) {
-        for (int i = 0; i <= options.ic3_unroll; ++i)
-            for (Aig x : model->inputs()) {
-                Aig u = unroller.unroll(x, i);
-                read_value(s.sat_solver, s.cnf->lookup(u), AigManager::node(u), inputs);
-            }
+        // The input copies of the unrolled steps, step by step, looked up in
+        // the unroller once (the first pass makes the copies, in this order).
+        const std::vector<Aig>& ins = model->inputs();
+        size_t want = (size_t)(options.ic3_unroll + 1) * ins.size();
+        if (top_inputs.size() != want) {
+            top_inputs.clear();
+            for (int i = 0; i <= options.ic3_unroll; ++i)
+                for (Aig x : ins) top_inputs.push_back(AigManager::node(unroller.unroll(x, i)));
+        }
+        for (Aig u : top_inputs) read_value(s.sat_solver, s.cnf->lookup(u), u, inputs);
     } else {
         for (Aig x : model->inputs()) read_value(s.sat_solver, s.cnf->lookup(x), x, inputs);
     }

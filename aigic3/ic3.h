@@ -288,8 +288,11 @@ protected:
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;
     std::vector<Aig> next_scratch;
+    // Input copies of the property unrolling's steps (see extract_model).
+    std::vector<Aig> top_inputs;
     Cube tb_cube, tb_model, tb_inputs, tb_reduced, gm_necessary, gm_fixed;
     FrameCube blocked_probe;
+    std::vector<uint8_t> probe_marks;  // by node id, zero between uses (is_blocked)
 
     // Statistics.
     uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0,

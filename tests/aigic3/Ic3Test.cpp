@@ -329,6 +329,66 @@ TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
                 }
 }
 
+// The blocked test of an obligation: over frames of random cubes, some of
+// them switched off, every probe cube (unsorted, with repeated and
+// contradicting literals) is blocked at level k exactly when an active cube
+// of frame k or above is a part of it; probes one after another, so that
+// what one leaves behind would show in the next.
+struct BlockedProbe : IC3 {
+    using IC3::IC3;
+    using IC3::add_frame_clause;
+    using IC3::frames;
+    using IC3::initialize;
+    using IC3::is_blocked;
+    using IC3::new_frame;
+};
+
+TEST(Ic3Blocked, AgreesWithSubsumptionOverTheFrames) {
+    std::mt19937 rng(5);
+    Rec r;
+    const unsigned n = 6;
+    for (unsigned i = 0; i < n; ++i) {
+        aiger_add_latch(r.r, 2 * (i + 1), 2 * (i + 1), nullptr);
+        aiger_add_reset(r.r, 2 * (i + 1), 0);
+    }
+    aiger_add_and(r.r, 2 * (n + 1), 2, 4);
+    aiger_add_bad(r.r, 2 * (n + 1), nullptr);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    BlockedProbe e(Options(), &m, 0);
+    ASSERT_TRUE(e.initialize());
+    auto draw = [&](unsigned len) {
+        Cube c;
+        for (unsigned j = 0; j < len; ++j) c.push_back(m.aigmgr().aig_var((int)(1 + rng() % n)) ^ (rng() & 1));
+        return c;
+    };
+    for (int f = 0; f < 3; ++f) e.new_frame();
+    for (int j = 0; j < 40; ++j) {
+        Cube c = draw(1 + rng() % 3);
+        std::sort(c.begin(), c.end(), IC3::cube_lt);
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+        e.add_frame_clause(1 + (int)(rng() % 3), FrameCube(c));
+    }
+    for (auto& frame : e.frames)
+        for (FrameCube& fc : frame)
+            if (rng() % 4 == 0) fc.active = false;
+    int blocked = 0;
+    for (int j = 0; j < 400; ++j) {
+        Cube c = draw(rng() % (n + 3));
+        int k = 1 + (int)(rng() % 3);
+        Cube sorted = c;
+        std::sort(sorted.begin(), sorted.end(), IC3::cube_lt);
+        bool expect = false;
+        for (size_t f = (size_t)k; f < e.frames.size(); ++f)
+            for (const FrameCube& x : e.frames[f])
+                if (x.active && !x.cube.empty() && subsumes(x.cube, sorted, false)) expect = true;
+        EXPECT_EQ(e.is_blocked(c, k), expect) << "probe " << j;
+        blocked += expect;
+    }
+    EXPECT_GT(blocked, 20);
+    EXPECT_LT(blocked, 380);
+}
+
 // Queries on the initial-state solver answered from the latches' initial
 // values: on models without a constraint, with latches reset to 0, to 1 or
 // left free, every list of latch literals (repeats and contradictions
