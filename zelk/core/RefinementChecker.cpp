@@ -53,6 +53,13 @@ constexpr RefinementCheckerHooks kDefaultHooks{prep_nothing,     reset_nothing,
                                                ZelkRefinement_build_PO_implementation,
                                                ZelkRefinement_build_PO_environment};
 
+bool built_in(const RefinementCheckerHooks& h)
+{
+  const RefinementCheckerHooks& d = kDefaultHooks;
+  return h.prep_impl == d.prep_impl && h.reset_impl == d.reset_impl && h.prep_env == d.prep_env &&
+         h.reset_env == d.reset_env && h.build_impl == d.build_impl && h.build_env == d.build_env;
+}
+
 }  // namespace
 
 struct RefinementChecker_TAG {
@@ -419,6 +426,15 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
         contexts.push_back(nullptr);
       }
       if (subs != nullptr && !Olist_is_empty(subs)) {
+        // The obligations of the built-in builders leave the components,
+        // connections and ports as they are: the problem of each is built
+        // on the same architecture, and its checks of that architecture
+        // need to be made once.
+        const bool plain = built_in(hooks);
+        if (plain) ZelkSpec_hold_connections(self->spec);
+        ScopeGuard unhold{[&] {
+          if (plain) ZelkSpec_release_connections(self->spec);
+        }};
         for (node_ptr x : contexts) {
           ScopeGuard c_id_back{[&] { ZelkContract_set_id(c, c_id); }};
           if (x != nullptr) ZelkContract_set_id(c, ZelkNode_concat_contexts(env, x, c_id));

@@ -608,7 +608,12 @@ void check_prerequisites(Zelk2Hrc_ptr self, bool implementations)
   bool failed = false;
   ErrorMgr_new_long_jmp(errors);
   try {
-    ZelkSyntacticCheck_connection_direction(self->spec);
+    // A clean check prints nothing: one already made on the unchanged
+    // specification answers for this one.
+    if (!ZelkSpec_connection_directions_known_clean(self->spec)) {
+      ZelkSyntacticCheck_connection_direction(self->spec);
+      ZelkSpec_set_connection_directions_clean(self->spec);
+    }
     if (implementations && opt_zelk_old_smv_format(env)) ZelkSyntacticCheck_connection(self->spec);
     ErrorMgr_cancel_long_jmp(errors);
   } catch (const ErrorMgrUnwind&) {

@@ -70,6 +70,8 @@ void init_spec(ZelkSpec_ptr self, TarvoEnv_ptr env)
   self->has_clock_var = self->has_urgent = self->language_requires_parvend = false;
   self->required_discrete_time = self->required_hybrid_time = self->required_timed = false;
   self->time_port = nullptr;
+  self->connections_held = 0;
+  self->directions_clean = false;
 }
 
 node_ptr trace_key(const ZelkSpec_ptr self, int trace)
@@ -135,6 +137,24 @@ ZelkSpec_ptr ZelkSpec_copy(const ZelkSpec_ptr self)
   copy->required_timed = self->required_timed;
   copy->time_port = self->time_port;
   return copy;
+}
+
+void ZelkSpec_hold_connections(ZelkSpec_ptr self) { self->connections_held += 1; }
+
+void ZelkSpec_release_connections(ZelkSpec_ptr self)
+{
+  if (self->connections_held > 0) self->connections_held -= 1;
+  if (self->connections_held == 0) self->directions_clean = false;
+}
+
+bool ZelkSpec_connection_directions_known_clean(const ZelkSpec_ptr self)
+{
+  return self->connections_held > 0 && self->directions_clean;
+}
+
+void ZelkSpec_set_connection_directions_clean(ZelkSpec_ptr self)
+{
+  if (self->connections_held > 0) self->directions_clean = true;
 }
 
 void ZelkSpec_normalize(ZelkSpec_ptr self)

@@ -46,6 +46,11 @@ struct ZelkSpec_TAG : EnvObject_TAG {
   bool required_hybrid_time;
   bool required_timed;
   node_ptr time_port;
+  // While a check runs obligation after obligation on a specification it
+  // does not change (held > 0), the first clean check of the connection
+  // directions stands for the others (directions_clean).
+  int connections_held;
+  bool directions_clean;
 };
 #define ZELK_SPEC(x) ((ZelkSpec_ptr)(x))
 
@@ -75,6 +80,14 @@ hash_ptr ZelkSpec_get_simple_symb_table(const ZelkSpec_ptr self);
 void ZelkSpec_set_simple_symb_table(ZelkSpec_ptr self, hash_ptr map);
 node_ptr ZelkSpec_get_time_port(const ZelkSpec_ptr self);
 void ZelkSpec_set_time_port(ZelkSpec_ptr self, node_ptr port);
+// Opens and closes a span in which the specification's components,
+// connections and ports do not change; spans nest. Within one, a clean
+// check of the connection directions is remembered until the outermost
+// span closes.
+void ZelkSpec_hold_connections(ZelkSpec_ptr self);
+void ZelkSpec_release_connections(ZelkSpec_ptr self);
+bool ZelkSpec_connection_directions_known_clean(const ZelkSpec_ptr self);
+void ZelkSpec_set_connection_directions_clean(ZelkSpec_ptr self);
 
 typedef struct ZelkSpecIter_TAG ZelkSpecIter;
 typedef ZelkSpecIter* ZelkSpecIter_ptr;

@@ -120,6 +120,32 @@ TEST_F(ZelkSpecTest, SystemAndTable)
   EXPECT_EQ(ZelkContract_get_id(ka), t.atom("ka"));
 }
 
+TEST_F(ZelkSpecTest, CleanConnectionDirectionsAreRememberedOnlyWhileHeld)
+{
+  // Outside a hold nothing is remembered.
+  ZelkSpec_set_connection_directions_clean(spec);
+  EXPECT_FALSE(ZelkSpec_connection_directions_known_clean(spec));
+  ZelkSpec_hold_connections(spec);
+  EXPECT_FALSE(ZelkSpec_connection_directions_known_clean(spec));
+  ZelkSpec_set_connection_directions_clean(spec);
+  EXPECT_TRUE(ZelkSpec_connection_directions_known_clean(spec));
+  // Holds nest: the outermost release forgets.
+  ZelkSpec_hold_connections(spec);
+  ZelkSpec_release_connections(spec);
+  EXPECT_TRUE(ZelkSpec_connection_directions_known_clean(spec));
+  ZelkSpec_release_connections(spec);
+  EXPECT_FALSE(ZelkSpec_connection_directions_known_clean(spec));
+  ZelkSpec_hold_connections(spec);
+  EXPECT_FALSE(ZelkSpec_connection_directions_known_clean(spec));
+  ZelkSpec_release_connections(spec);
+  // A release without a hold changes nothing.
+  ZelkSpec_release_connections(spec);
+  ZelkSpec_hold_connections(spec);
+  ZelkSpec_set_connection_directions_clean(spec);
+  EXPECT_TRUE(ZelkSpec_connection_directions_known_clean(spec));
+  ZelkSpec_release_connections(spec);
+}
+
 TEST_F(ZelkSpecTest, CopyOwnsItsComponentsInTheSameOrder)
 {
   architecture();
