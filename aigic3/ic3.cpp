@@ -482,7 +482,13 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     // never meet the preprocessing below, so later shoal cones are encoded
     // in an intact solver.)
     if (rlive_data) s.sat_solver->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_data->shoals)));
-    for (uint64_t f = level; f <= depth; ++f) send_frame(s, frames[f], s.acts[f]);
+    // Every frame from the solver's level up goes back in, also those above
+    // the top level: a strengthening pass that works below the last frame
+    // keeps lemmas there, and a rebuild that dropped them would leave the
+    // solver with weaker frames than the cubes say (its predecessors would
+    // then be blocked cubes, found and dropped again and again). IC3 itself
+    // always has the top level at the last frame.
+    for (uint64_t f = level; f < frames.size(); ++f) send_frame(s, frames[f], s.acts[f]);
     // Preprocessing eliminates the unfrozen variables of the cones sent so
     // far. A liveness proof later encodes counter cones in these solvers,
     // which could meet eliminated variables, so it goes without.
@@ -523,7 +529,7 @@ void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
     if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
     build_frame_solver(s, s.level, false);
     if (options.ic3_single_trans_solver)
-        for (uint64_t f = 0; f <= depth; ++f) reset_frame_relevant((int)f);
+        for (uint64_t f = 0; f < frames.size(); ++f) reset_frame_relevant((int)f);
     else
         reset_frame_relevant((int)k);
 }
