@@ -269,9 +269,14 @@ void ItpManager::add_vars(Aig a, int group, std::vector<Aig>* leaves) {
 
 SatLit ItpManager::clausify(Aig a, int group) {
     SatLit r = lookup(a, group);
-    if (r != satLit_Undef) return r;
-    add_vars(a, group);
-    r = convs[group]->clausify(a);
+    if (r == satLit_Undef) {
+        add_vars(a, group);
+        r = convs[group]->clausify(a);
+    }
+    // The literal is asserted as the group's: its variable belongs to the
+    // group even when no clause of the group holds it (a leaf of an earlier
+    // cone that its encoding left out, asked for on its own now); otherwise
+    // an interpolant would take it for a variable of the other side only.
     int v = r < 0 ? -r : r;
     sinks[group]->add_member(v);
     max_var = std::max({max_var, sinks[group]->max_var, v});
@@ -281,7 +286,12 @@ SatLit ItpManager::clausify(Aig a, int group) {
 SatLit ItpManager::clausify_recorded(Aig a, int group, ItpTemplate& t) {
     t = ItpTemplate();
     SatLit r = lookup(a, group);
-    if (r != satLit_Undef) return r;
+    if (r != satLit_Undef) {
+        int v = r < 0 ? -r : r;
+        sinks[group]->add_member(v);  // as in clausify
+        max_var = std::max(max_var, v);
+        return r;
+    }
     add_vars(a, group, &t.leaves);
     ItpSatSolver* sink = sinks[group];
     sink->ids.clear();

@@ -191,6 +191,40 @@ TEST(ItpEngines, AgreeWithExplicitReachability) {
     }
 }
 
+// A bad state three steps from the initial state, where the backward
+// sequence's second element is one latch that the encoding of the bad
+// state left out: that latch, asked for alone, still belongs to its group,
+// or the forward interpolant takes it for local and comes out false (and
+// a fixpoint follows, "safe").
+TEST(ItpEngines, LeafOfAnEarlierConeAssertedAloneKeepsItsGroup) {
+    for (const char* a : {"itp", "dar", "avy", "itps"}) {
+        Rec r;
+        aiger_add_input(r.r, 2, nullptr);
+        aiger_add_latch(r.r, 4, 15, nullptr);
+        aiger_add_latch(r.r, 6, 21, nullptr);
+        aiger_add_latch(r.r, 8, 19, nullptr);
+        aiger_add_latch(r.r, 10, 10, nullptr);
+        aiger_add_reset(r.r, 10, 1);
+        aiger_add_latch(r.r, 12, 4, nullptr);
+        aiger_add_and(r.r, 14, 12, 3);
+        aiger_add_and(r.r, 16, 9, 4);
+        aiger_add_and(r.r, 18, 12, 7);
+        aiger_add_and(r.r, 20, 19, 17);
+        aiger_add_and(r.r, 22, 21, 6);
+        aiger_add_bad(r.r, 22, nullptr);
+        ASSERT_TRUE(reachable_bad(r.r));
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", a), 0);
+        EXPECT_EQ(grendal_prove(h.h, 0), 1) << a;
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr) << a;
+        std::string why;
+        EXPECT_TRUE(replay(r.r, w, &why)) << a << ": " << why;
+        grendal_free(w);
+    }
+}
+
 TEST(ItpEngines, NeedAProofProducingBackEnd) {
     Rec r;
     aiger_add_input(r.r, 2, nullptr);
