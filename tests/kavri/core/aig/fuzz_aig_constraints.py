@@ -22,7 +22,8 @@ Usage: fuzz_aig_constraints.py AIG_CHECK PORTFOLIO ROUNDS SEED [--keep DIR]
 With --cases, the given small AIGER files are checked instead of random ones
 (verdicts from the explicit-state search); with --files, bench data files
 (.aag or .aig) or all of its files with constraints, each verdict against
-the reference answer of the manifest (time-outs are counted, not failures),
+the reference answer of the manifest (time-outs and memory-outs under a cap
+of ZELK_AIG_RUN_MEMORY_MB, default 4096, per run are counted, not failures),
 four runs at a time. Exit status 0 when everything agrees.
 """
 import concurrent.futures
@@ -30,6 +31,7 @@ import itertools
 import os
 import random
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -353,11 +355,27 @@ OWNER = re.compile(r"^-- trace (\d+) of property (-?\d+)$")
 STEP = re.compile(r"^-- trace (\d+) step (\d+)( loop)?:(.*)$")
 
 
-def run(cmd, limit):
+# Address-space cap of each run on the bench data's files: four runs go at
+# once, and a BDD engine on a large design can grow past the machine's
+# memory, where the kernel would kill one of them (or another process) at
+# random. Under the cap the engine reports "Out of memory" and the run is
+# counted as a memory-out, like a time-out.
+FILE_RUN_MEMORY = int(os.environ.get("ZELK_AIG_RUN_MEMORY_MB", "4096")) << 20
+
+
+def run(cmd, limit, memory=None):
+    """(exit status, verdicts, bad replays, traces by property, output) of
+    one run; None on a time-out, "memout" when the run ran out of memory
+    under the cap MEMORY (bytes of address space)."""
+    def cap():
+        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
     try:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit)
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit,
+                           preexec_fn=cap if memory else None)
     except subprocess.TimeoutExpired:
         return None
+    if memory and p.returncode != 0 and "Out of memory" in p.stdout + p.stderr:
+        return "memout"
     names, verdicts, owners, traces, loops = {}, {}, {}, {}, {}
     for line in p.stdout.splitlines():
         m = VERDICT.match(line)
@@ -400,7 +418,7 @@ def engines(exe, portfolio):
 
 class Tally:
     def __init__(self):
-        self.checks = self.wrong = self.failures = self.traces = self.timeouts = 0
+        self.checks = self.wrong = self.failures = self.traces = self.timeouts = self.memouts = 0
 
     def report(self, what):
         self.failures += 1
@@ -417,6 +435,10 @@ def check_file(path, g, expected, runs, limit, tally, results=None):
         if r is None:
             tally.timeouts += 1
             print("timeout  %s %s" % (label, path))
+            continue
+        if r == "memout":
+            tally.memouts += 1
+            print("memout   %s %s" % (label, path))
             continue
         rc, verdicts, bad, by_prop, out = r
         if rc != 0:
@@ -480,7 +502,7 @@ def main():
             rest = [f for f, c in constrained_files().items() if c]
         paths = [f if os.path.isabs(f) else os.path.join(DATA, f) for f in rest]
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            pending = [[pool.submit(run, cmd + ["-trace", path], limit) for _, cmd, _ in runs] for path in paths]
+            pending = [[pool.submit(run, cmd + ["-trace", path], limit, FILE_RUN_MEMORY) for _, cmd, _ in runs] for path in paths]
             for path, futures in zip(paths, pending):
                 g = read_aiger(path)
                 want = {"safe": "True", "unsafe": "False"}.get(answers.get(os.path.basename(path), ""))
@@ -501,8 +523,8 @@ def main():
             if not keep:
                 os.remove(path)
         os.rmdir(tmp)
-    print("checks %d, wrong %d, failures %d, traces checked %d, time-outs %d" % (
-        tally.checks, tally.wrong, tally.failures, tally.traces, tally.timeouts))
+    print("checks %d, wrong %d, failures %d, traces checked %d, time-outs %d, memory-outs %d" % (
+        tally.checks, tally.wrong, tally.failures, tally.traces, tally.timeouts, tally.memouts))
     return 0 if tally.wrong == 0 and tally.failures == 0 else 1
 
 
