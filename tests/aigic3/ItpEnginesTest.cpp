@@ -84,10 +84,19 @@ struct EngineCase {
     std::vector<std::pair<const char*, const char*>> opts;
 };
 
+// Whether the case runs classic interpolation with a bad window that leaves
+// out early steps (the default window of 3, or one set other than 0).
+bool bounded_window(const EngineCase& ec) {
+    if (strcmp(ec.opts[0].second, "itp") != 0) return false;
+    for (auto& [k, v] : ec.opts)
+        if (strcmp(k, "-itp-bad-window") == 0) return strcmp(v, "0") != 0;
+    return true;
+}
+
 // Returns the number of circuits checked.
 int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool complete = true) {
     std::mt19937 rng(seed);
-    int unsafe = 0, safe = 0, undecided = 0;
+    int unsafe = 0, safe = 0, undecided = 0, window_open = 0;
     for (int n = 0; n < count; ++n) {
         Rec r;
         bool big = ic3_test::campaign_full();
@@ -99,6 +108,21 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
         for (auto& [k, v] : ec.opts) EXPECT_EQ(grendal_setopt(h.h, k, v), 0) << k;
         grendal_setopt(h.h, "-maxdepth", "100");
         int res = grendal_prove(h.h, 0);
+        if (res == 2 && complete && bounded_window(ec)) {
+            // A bad window that leaves out the early steps cuts off only the
+            // states that meet a bad state at the distances it covers: a
+            // state that meets one only earlier stays in every interpolant,
+            // and on some circuits every bound ends undecided. The unlimited
+            // window must decide them.
+            Handle h0;
+            EXPECT_EQ(grendal_init(h0.h, r.r), 0);
+            for (auto& [k, v] : ec.opts) grendal_setopt(h0.h, k, v);
+            grendal_setopt(h0.h, "-itp-bad-window", "0");
+            grendal_setopt(h0.h, "-maxdepth", "100");
+            EXPECT_EQ(grendal_prove(h0.h, 0), bad ? 1 : 0) << "circuit " << n << " seed " << seed << ", unlimited window";
+            ++window_open;
+            continue;
+        }
         if (res == 2) {
             ++undecided;
             continue;
@@ -130,7 +154,9 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
             }
         }
     }
-    printf("%s seed %u: %d safe, %d unsafe, %d undecided\n", ec.opts[0].second, seed, safe, unsafe, undecided);
+    printf("%s seed %u: %d safe, %d unsafe, %d undecided, %d open under the bad window\n", ec.opts[0].second, seed, safe,
+           unsafe, undecided, window_open);
+    EXPECT_LT(window_open, count / 100 + 1) << ec.opts[0].second << " seed " << seed;
     EXPECT_GT(unsafe, count / 10);
     EXPECT_GT(safe, count / 10);
     if (complete) {
@@ -222,6 +248,34 @@ TEST(ItpEngines, LeafOfAnEarlierConeAssertedAloneKeepsItsGroup) {
         std::string why;
         EXPECT_TRUE(replay(r.r, w, &why)) << a << ": " << why;
         grendal_free(w);
+    }
+}
+
+// Three latches without inputs on a cycle of two states, (1,0,1) and
+// (0,1,0), safe for "l1 and l2". States outside the cycle meet a bad state
+// only within the first steps, so a window of the last three bad steps never
+// cuts them off: every bound ends undecided. Four steps or the unlimited
+// window prove it at bound 5.
+TEST(ItpEngines, BadWindowDecidesOnlyWhatItCovers) {
+    const char* text = "aag 16 0 3 0 13 1\n2 14 1\n4 6\n6 22 1\n24\n8 3 0\n10 6 8\n12 7 8\n14 4 11\n16 6 1\n"
+                       "18 3 11\n20 4 4\n22 3 13\n24 19 4\n26 10 6\n28 22 8\n30 15 22\n32 0 7\n";
+    Rec r;
+    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
+        const char** p = (const char**)st;
+        return **p ? (int)(unsigned char)*(*p)++ : EOF;
+    }), nullptr);
+    ASSERT_FALSE(reachable_bad(r.r));
+    const struct {
+        const char* window;
+        int want;
+    } cases[] = {{"3", 2}, {"4", 0}, {"0", 0}};
+    for (const auto& c : cases) {
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        grendal_setopt(h.h, "-a", "itp");
+        grendal_setopt(h.h, "-itp-bad-window", c.window);
+        grendal_setopt(h.h, "-maxdepth", "40");
+        EXPECT_EQ(grendal_prove(h.h, 0), c.want) << "window " << c.window;
     }
 }
 
