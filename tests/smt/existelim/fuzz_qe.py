@@ -14,7 +14,9 @@ if-then-else terms, let, Boolean and integer constants kept free); the
 family lia linear integer formulas (coefficients other than 1, divisibility
 and mod, if-then-else terms), the family mixed linear integer formulas
 with Boolean variables, eliminated and kept, under the Boolean structure.
-z3 decides every query with its qe tactic.
+z3 decides every query with its qe tactic; an answer of that tactic that
+finds a fault is asked again of z3's default tactic and of cvc5, and
+counted as the oracle's error when they agree against it.
 
 usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich|lia|mixed]
 Prints the counts and every failure; exit 1 on any."""
@@ -220,6 +222,20 @@ def z3(text):
     return out.strip()
 
 
+def second_opinions(text):
+    """The answers of z3's default tactic and of cvc5 (when installed) to a
+    query that z3's qe tactic answered against the expectation: that tactic
+    is itself wrong now and then on formulas with mod (for instance
+    "x0 = 2 and not exists x1. phi" answered sat where both of the others,
+    and a hand count, give unsat)."""
+    body = without_divisible(text)
+    answers = [z3(body + '(check-sat)\n')]
+    if shutil.which('cvc5'):
+        out, _ = oracle.peer_query(['cvc5', '--tlimit=30000'], '(set-logic ALL)\n' + body + '(check-sat)\n')
+        answers.append((out or '').strip())
+    return [a for a in answers if a in ('sat', 'unsat')]
+
+
 def modes_of(family):
     """The qe_run options of the rounds, taken in turn: round N runs
     modes_of(family)[N % len(...)]."""
@@ -255,7 +271,7 @@ def main():
         return 77
     rnd = random.Random(seed)
     tmp = tempfile.mkdtemp()
-    bad = checks = undecided = 0
+    bad = checks = undecided = overruled = 0
     modes = modes_of(family)
     for rd in range(rounds):
         sorts, phi, elim = generate(rnd, family)
@@ -289,12 +305,18 @@ def main():
             problems.append('result mentions eliminated %s' % sorted(used & set(elim)))
 
         def expect(query, want, why):
+            nonlocal undecided, overruled
             got = z3(decls + query + '(check-sat-using (then qe smt))\n')
             if got == want:
                 return
             if got not in ('sat', 'unsat'):
-                nonlocal undecided
                 undecided += 1
+                return
+            others = second_opinions(decls + query)
+            if others and all(a == want for a in others):
+                overruled += 1
+                print('round %d %s: z3\'s qe tactic answered %s, its default tactic%s %s (%s)' % (
+                    rd, ' '.join(mode), got, ' and cvc5' if len(others) > 1 else '', want, path))
                 return
             problems.append(why)
 
@@ -312,8 +334,8 @@ def main():
             bad += 1
         if not problems:
             os.remove(path)
-    print('%s: %d eliminations checked with z3 in both directions (%d queries z3 could not decide); failures: %d' % (
-        family, checks, undecided, bad))
+    print('%s: %d eliminations checked with z3 in both directions (%d queries z3 could not decide, %d answers of its qe '
+          'tactic overruled by the others); failures: %d' % (family, checks, undecided, overruled, bad))
     return 1 if bad else 0
 
 
