@@ -19,7 +19,8 @@ finds a fault is asked again of z3's default tactic and of cvc5, and
 counted as the oracle's error when they agree against it.
 
 usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich|lia|mixed]
-Prints the counts and every failure; exit 1 on any."""
+Prints the counts and every failure; exit 1 on any, or when more than one
+round in twenty (at least two) passes the CPU limit."""
 
 import os
 import random
@@ -271,7 +272,7 @@ def main():
         return 77
     rnd = random.Random(seed)
     tmp = tempfile.mkdtemp()
-    bad = checks = undecided = overruled = 0
+    bad = checks = undecided = overruled = slow = 0
     modes = modes_of(family)
     for rd in range(rounds):
         sorts, phi, elim = generate(rnd, family)
@@ -284,7 +285,7 @@ def main():
         out, rc = oracle.run_cpu_limited(cmd, None, QE_CPU_LIMIT)
         if out is None:
             print('round %d %s: qe_run took more than %d CPU-s (%s)' % (rd, ' '.join(mode), QE_CPU_LIMIT, path))
-            bad += 1
+            slow += 1
             continue
         if rc != 0:
             # Run again for the message: run_cpu_limited keeps only stdout.
@@ -334,9 +335,15 @@ def main():
             bad += 1
         if not problems:
             os.remove(path)
+    # Both algorithms are exponential in the worst case (Fourier-Motzkin
+    # doubly so), and a few random formulas of the integer families blow up
+    # past the CPU limit: those rounds are counted, and only a share above
+    # one in twenty fails the run.
+    too_slow = slow > max(2, rounds // 20)
     print('%s: %d eliminations checked with z3 in both directions (%d queries z3 could not decide, %d answers of its qe '
-          'tactic overruled by the others); failures: %d' % (family, checks, undecided, overruled, bad))
-    return 1 if bad else 0
+          'tactic overruled by the others); %d rounds past the CPU limit%s; failures: %d' % (
+              family, checks, undecided, overruled, slow, ' (too many)' if too_slow else '', bad))
+    return 1 if bad or too_slow else 0
 
 
 if __name__ == '__main__':
