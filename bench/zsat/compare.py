@@ -15,7 +15,14 @@ instances both solve the conflicts of each, the ratio of the conflict totals
 and the CPU microseconds per conflict of each are printed: a ratio of CPU
 times that follows the ratio of conflicts lies in the search policy
 (decisions, restarts, learnt-clause reduction), one at equal conflicts in
-the speed of propagation and analysis. --flags=OPTIONS passes options to
+the speed of propagation and analysis. Beside them, the propagations per
+second of each and their ratio are printed, with how many instances are at or
+above picosat's rate and the worst ones. A propagation is, for both solvers,
+one assigned literal taken off the trail and propagated (on a chain of binary
+clauses from one unit both count one per variable); picosat's count includes
+the literals it propagates while probing for failed literals. The rate is
+the propagation count over the whole-process CPU time of the run (parsing
+included, for both). --flags=OPTIONS passes options to
 every driver run (for instance --flags="-rfirst=1000 -min-learnts=20000",
 with the equals sign, to measure how the restart interval and the
 learnt-clause limit shape the figures).
@@ -38,24 +45,33 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
-def conflicts_in(text):
-    """The conflict count in a run's output: the driver's "c conflicts N ..."
-    line or picosat's "c N conflicts" line; None when there is none."""
+def counters_in(text):
+    """The conflict and propagation counts in a run's output, as a dict with
+    the keys "conflicts" and "propagations" (a missing count is absent): the
+    driver's "c conflicts N decisions N propagations N ..." line, picosat's
+    "c N conflicts" and "c N propagations" lines. None when there is no
+    conflict count."""
+    found = {}
     for line in text.splitlines():
         words = line.split()
-        if len(words) >= 3 and words[0] == "c":
-            if words[1] == "conflicts" and words[2].isdigit():
-                return int(words[2])
-            if words[2] == "conflicts" and words[1].isdigit():
-                return int(words[1])
-    return None
+        if len(words) < 3 or words[0] != "c":
+            continue
+        if words[1] == "conflicts" and words[2].isdigit():
+            found["conflicts"] = int(words[2])
+            for k in range(3, len(words) - 1):
+                if words[k] == "propagations" and words[k + 1].isdigit():
+                    found["propagations"] = int(words[k + 1])
+        elif words[1].isdigit() and words[2] in ("conflicts", "propagations"):
+            found[words[2]] = int(words[1])
+    return found if "conflicts" in found else None
 
 
 def run(cmd, timeout, keep_output=False):
-    """Runs cmd, returns (answer, CPU seconds of the child, conflicts or
+    """Runs cmd, returns (answer, CPU seconds of the child, counters or
     None). Answer: sat, unsat, timeout or error. CPU time (user + system,
     from wait4) keeps the figures meaningful on a shared machine. The
-    conflict count is read from the output when keep_output is set."""
+    counters (see counters_in) are read from the output when keep_output is
+    set."""
     with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as out:
         proc = subprocess.Popen(cmd, stdout=out if keep_output else subprocess.DEVNULL, stderr=err)
         timer = threading.Timer(timeout, proc.kill)
@@ -67,7 +83,7 @@ def run(cmd, timeout, keep_output=False):
         confl = None
         if keep_output:
             out.seek(0)
-            confl = conflicts_in(out.read().decode(errors="replace"))
+            confl = counters_in(out.read().decode(errors="replace"))
         if proc.returncode == -9 or cpu >= timeout:
             return "timeout", float(timeout), None
         if proc.returncode == 10:
@@ -90,9 +106,10 @@ def print_conflicts(common, results):
     instances both solve, worst conflict ratios first."""
     rows = []
     for f in common:
-        _, zt, zc = results[(f, "zsat")]
-        _, pt, pc = results[(f, "picosat")]
-        if zc is not None and pc is not None:
+        _, zt, zs = results[(f, "zsat")]
+        _, pt, ps = results[(f, "picosat")]
+        if zs is not None and ps is not None:
+            zc, pc = zs["conflicts"], ps["conflicts"]
             rows.append((max(zc, 1) / max(pc, 1), f, zc, pc, zt, pt))
     if not rows:
         return
@@ -110,6 +127,52 @@ def print_conflicts(common, results):
           "CPU per conflict: zsat %.1f us, picosat %.1f us" %
           (zc, pc, zc / max(pc, 1), statistics.median(r[0] for r in rows), 1e6 * zt / max(zc, 1),
            1e6 * pt / max(pc, 1)))
+
+
+# Below this CPU time a run's rate is mostly process start and parsing.
+RATE_MIN_CPU = 0.1
+
+
+def print_propagation_rates(common, results):
+    """Propagations per second of the driver and picosat on the instances
+    both solve, the slowest (relative to picosat) first, and a summary: how
+    many are at or above picosat's rate, over all of them and over those
+    where both runs take at least RATE_MIN_CPU seconds, and the worst ones."""
+    rows = []
+    for f in common:
+        _, zt, zs = results[(f, "zsat")]
+        _, pt, ps = results[(f, "picosat")]
+        if zs is None or ps is None or "propagations" not in zs or "propagations" not in ps:
+            continue
+        zr = zs["propagations"] / max(zt, 1e-3)
+        pr = ps["propagations"] / max(pt, 1e-3)
+        rows.append((zr / max(pr, 1e-9), f, zs, ps, zt, pt, zr, pr))
+    if not rows:
+        return
+    rows.sort()
+    print()
+    print("%-58s %9s %9s %6s %9s %9s %8s %8s" % ("instance (both solve)", "zsat Mp/s", "pico Mp/s", "ratio",
+                                                "zsat p/c", "pico p/c", "zsat s", "pico s"))
+    for ratio, f, zs, ps, zt, pt, zr, pr in rows:
+        print("%-58s %9.2f %9.2f %6.2f %9.0f %9.0f %8.3f %8.3f" %
+              (f[:58], zr / 1e6, pr / 1e6, ratio, zs["propagations"] / max(zs["conflicts"], 1),
+               ps["propagations"] / max(ps["conflicts"], 1), zt, pt))
+    for label, sel in (("all", rows), ("both >= %.1f s" % RATE_MIN_CPU,
+                                       [r for r in rows if min(r[4], r[5]) >= RATE_MIN_CPU])):
+        if not sel:
+            continue
+        at = sum(1 for r in sel if r[0] >= 1.0)
+        zp = sum(r[2]["propagations"] for r in sel)
+        pp = sum(r[3]["propagations"] for r in sel)
+        zt = sum(r[4] for r in sel)
+        pt = sum(r[5] for r in sel)
+        print("propagations per second (%s, %d instances): zsat at or above picosat on %d, below on %d; "
+              "median ratio %.2f; totals zsat %.2f M/s, picosat %.2f M/s" %
+              (label, len(sel), at, len(sel) - at, statistics.median(r[0] for r in sel),
+               zp / max(zt, 1e-9) / 1e6, pp / max(pt, 1e-9) / 1e6))
+        below = [r for r in sel if r[0] < 1.0][:5]
+        if below:
+            print("  worst: " + ", ".join("%s %.2f" % (os.path.basename(r[1]), r[0]) for r in below))
 
 
 def main():
@@ -218,6 +281,7 @@ def main():
                   "median per-instance ratio %.2f" % (zs, ps, zs / max(ps, 1e-9), statistics.median(per)))
             if args.stats:
                 print_conflicts(common, results)
+                print_propagation_rates(common, results)
     if "zsat-p" in names:
         med_p = statistics.median(times["zsat-p"]) / max(statistics.median(times["zsat"]), 1e-9)
         print("ratio of medians zsat-p/zsat: %.2f" % med_p)

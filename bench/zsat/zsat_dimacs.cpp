@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -32,7 +33,7 @@
 // Literal codes are 2 * variable + sign in 32 bits.
 static const long kMaxVariables = 1L << 30;
 
-static const char* kUsage = "usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] [-OPTION[=VALUE] ...] FILE\n";
+static const char* kUsage = "usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] [-l CONFLICTS] [-OPTION[=VALUE] ...] FILE\n";
 
 // True when one of the solvers' tuning options takes the word (a value out
 // of the option's range ends the process with the option's own message).
@@ -53,6 +54,9 @@ static double cpuSeconds() {
 static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving);
 static bool reuse_trail = false;  // -r
 static bool chrono = false;       // -c
+// -l N: stop after N conflicts with "s UNKNOWN" and exit 0 (0: no limit), so
+// that the counters of runs too long to finish can be compared.
+static long conflict_limit = 0;
 
 int main(int argc, char** argv) {
     bool quiet = false;
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "-p") == 0) phase_saving = true;
         else if (std::strcmp(argv[i], "-r") == 0) reuse_trail = true;
         else if (std::strcmp(argv[i], "-c") == 0) chrono = true;
+        else if (std::strcmp(argv[i], "-l") == 0 && i + 1 < argc && std::atol(argv[i + 1]) > 0) conflict_limit = std::atol(argv[++i]);
         else if (path == nullptr && argv[i][0] != '-') path = argv[i];
         else if (argv[i][0] == '-' && setOption(argv[i])) continue;
         else {
@@ -114,7 +119,15 @@ static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving
             start = i + 1;
         }
     }
-    int sat = Zsat_Solve(s);
+    int sat;
+    if (conflict_limit > 0) {
+        Zsat::SimpSolver* ss = static_cast<Zsat::SimpSolver*>(s);
+        ss->setConfBudget(conflict_limit);
+        Zsat::lbool r = ss->solve_(true, false);
+        sat = r == Zsat::l_True ? 1 : r == Zsat::l_False ? 0 : -1;
+    } else {
+        sat = Zsat_Solve(s);
+    }
     double t_solved = cpuSeconds();
 
     if (stats) {
@@ -130,6 +143,11 @@ static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving
                     (unsigned long long)ss->num_learnts);
     }
 
+    if (sat < 0) {
+        std::printf("s UNKNOWN\n");
+        Zsat_Delete(s);
+        return 0;
+    }
     if (!sat) {
         std::printf("s UNSATISFIABLE\n");
         Zsat_Delete(s);

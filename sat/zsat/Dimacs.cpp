@@ -24,10 +24,16 @@ public:
         return pos < len ? buf[pos] : EOF;
     }
     void next() {
-        if (peek() == EOF) return;
+        if (pos == len) {
+            fill();
+            if (pos == len) return;
+        }
         if (buf[pos] == '\n') line++;
         pos++;
     }
+    // Steps over the byte the last peek returned, known not to be a newline
+    // nor the end of the input.
+    void skipPeeked() { pos++; }
     bool failed() const { return read_error; }
     int lineNo() const { return line; }
 
@@ -56,7 +62,10 @@ private:
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 void skipSpace(Reader& in) {
-    while (isSpace(in.peek())) in.next();
+    for (int c = in.peek(); isSpace(c); c = in.peek()) {
+        if (c == '\n') in.next();
+        else in.skipPeeked();
+    }
 }
 void skipBlanks(Reader& in) {
     while (in.peek() == ' ' || in.peek() == '\t' || in.peek() == '\r') in.next();
@@ -69,16 +78,19 @@ void skipLine(Reader& in) {
 // Parses an optionally signed decimal int; false on junk or overflow.
 bool parseInt(Reader& in, long long& value) {
     bool neg = false;
-    if (in.peek() == '-' || in.peek() == '+') {
-        neg = in.peek() == '-';
-        in.next();
+    int c = in.peek();
+    if (c == '-' || c == '+') {
+        neg = c == '-';
+        in.skipPeeked();
+        c = in.peek();
     }
-    if (in.peek() < '0' || in.peek() > '9') return false;
+    if (c < '0' || c > '9') return false;
     long long v = 0;
-    while (in.peek() >= '0' && in.peek() <= '9') {
-        v = v * 10 + (in.peek() - '0');
+    while (c >= '0' && c <= '9') {
+        v = v * 10 + (c - '0');
         if (v > INT_MAX) return false;
-        in.next();
+        in.skipPeeked();
+        c = in.peek();
     }
     value = neg ? -v : v;
     return true;

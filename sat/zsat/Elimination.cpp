@@ -143,12 +143,22 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
         for (int i = 1; i < c.size(); i++)
             if (occurs[var(c[i])].size() < occurs[best].size()) best = var(c[i]);
 
+        // Most candidates fail on their header or abstraction: c's size and
+        // abstraction are read once, and c's mark can only change when a
+        // candidate is removed or strengthened, so it is tested after that.
+        // A candidate d qualifies when it is live, not c, and c_size <=
+        // d.size() < lim: one unsigned comparison tests the range.
         vec<CRef>& cs = occurs.lookup(best);
+        const int c_size = c.size();
+        const uint32_t c_abs = c.abstraction();
+        const uint32_t lim = subsumption_lim == -1 ? UINT32_MAX : (uint32_t)subsumption_lim;
+        if ((uint32_t)c_size >= lim) continue;
+        const uint32_t range = lim - (uint32_t)c_size;
         for (int j = 0; j < cs.size(); j++) {
-            if (c.mark()) break;
             CRef dr = cs[j];
-            Clause& d = arena[dr];
-            if (d.mark() || dr == cr || (subsumption_lim != -1 && d.size() >= subsumption_lim)) continue;
+            const Clause& d = arena[dr];
+            if (d.mark() || (uint32_t)(d.size() - c_size) >= range || dr == cr) continue;
+            if ((c_abs & ~d.abstraction()) != 0) continue;
 
             Lit l = subsumes(c, d);
             if (l == lit_Undef) {
@@ -159,7 +169,10 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
                 if (!strengthenClause(dr, ~l)) return false;
                 // d left this list when the removed literal is on `best`.
                 if (var(l) == best) j--;
+            } else {
+                continue;
             }
+            if (c.mark()) break;
         }
     }
     return true;

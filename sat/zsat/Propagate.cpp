@@ -11,9 +11,9 @@ CRef Solver::propagate() {
     // Nothing below grows the value array or the arena, so their base
     // pointers stay valid for the whole call; holding them in locals spares
     // reloading them after every store into a watch list or a clause.
-    const lbool* vals = assigns;
+    const lbool* vals = lit_values;
     ClauseAllocator& ca = arena;
-    auto val = [vals](Lit l) { return vals[var(l)] ^ sign(l); };
+    auto val = [vals](Lit l) { return vals[toInt(l)]; };
 
     while (prop_head < trail.size()) {
         Lit p = trail[prop_head++];
@@ -25,7 +25,10 @@ CRef Solver::propagate() {
         num_props++;
         Lit false_lit = ~p;
 
-        for (i = j = (Watcher*)ws, end = i + ws.size(); i != end;) {
+        // Until a watch leaves the list nothing needs to move: the leading
+        // watchers whose blocker is true are passed over without a copy.
+        for (i = (Watcher*)ws, end = i + ws.size(); i != end && val(i->blockerLit()) == l_True;) i++;
+        for (j = i; i != end;) {
             Lit blocker = i->blockerLit();
             if (val(blocker) == l_True) {
                 *j++ = *i++;

@@ -135,6 +135,7 @@ void Solver::cancelUntil(int level) {
             continue;
         }
         assigns[x] = l_Undef;
+        clearLitValues(x);
         if (phase_saving > 1 || (phase_saving == 1 && c >= last_lim)) polarity[x] = sign(trail[c]);
         insertVarOrder(x);
     }

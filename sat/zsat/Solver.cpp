@@ -48,6 +48,8 @@ Var Solver::newVar(lbool upol, bool dvar) {
     watches.init(mkLit(v, false));
     watches.init(mkLit(v, true));
     setAt(assigns, v, l_Undef, l_Undef);
+    lit_values.growTo(2 * v + 2, l_Undef);
+    clearLitValues(v);
     setAt(var_info, v, mkVarData(CRef_Undef, 0), mkVarData(CRef_Undef, 0));
     setAt(activity, v, rnd_init_act ? drand(random_seed) * 0.00001 : 0.0, 0.0);
     setAt(seen, v, (char)0, (char)0);

@@ -239,6 +239,19 @@ protected:
 
     vec<double> activity;
     vec<lbool> assigns;
+    // The value of each literal code, lit_values[toInt(l)] == value(l) bit
+    // for bit (an unassigned variable's two codes hold 2 and 3): the
+    // propagation loop reads a literal's value with one load. Written with
+    // `assigns`, by the two enqueues, `cancelUntil` and `newVar`.
+    vec<lbool> lit_values;
+    void setLitValues(Lit p) {
+        lit_values[toInt(p)] = l_True;
+        lit_values[toInt(p) ^ 1] = l_False;
+    }
+    void clearLitValues(Var x) {
+        lit_values[2 * x] = l_Undef;
+        lit_values[2 * x + 1] = l_Undef ^ true;
+    }
     vec<char> polarity;
     vec<char> decision;
     vec<VarInfo> var_info;
@@ -323,11 +336,13 @@ protected:
     void newDecisionLevel() { trail_lim.push(trail.size()); }
     void uncheckedEnqueue(Lit p, CRef from = CRef_Undef) {
         assigns[var(p)] = lbool(!sign(p));
+        setLitValues(p);
         var_info[var(p)] = mkVarData(from, decisionLevel());
         trail.push_(p);
     }
     void enqueueAtLevel(Lit p, int lvl, CRef from) {
         assigns[var(p)] = lbool(!sign(p));
+        setLitValues(p);
         var_info[var(p)] = mkVarData(from, lvl);
         trail.push_(p);
     }

@@ -86,7 +86,7 @@ int DpllSolver::pop_backtrack_point()
             root_rebuild.emplace_back(l, u < next_var() ? reason[u] : nullptr);
             trail.pop_back();
             if (u < next_var()) {
-                assigns[u] = l_Undef;
+                clear_value(u);
                 trail_pos[u] = -1;
                 reason[u] = nullptr;
                 if (decision_flags[u] && !branch_heap.in_heap(u)) branch_heap.insert(u);

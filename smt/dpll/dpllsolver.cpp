@@ -187,6 +187,8 @@ int DpllSolver::new_var()
     watches.emplace_back();
     reason.push_back(nullptr);
     assigns.push_back(l_Undef);
+    lit_values.push_back(l_Undef);
+    lit_values.push_back(l_Undef ^ true);
     phase_cache.push_back(config->branching_initial_phase == 1 ? 0 : 1);
     level.push_back(-1);
     activity.push_back(0.0);
@@ -224,6 +226,8 @@ int DpllSolver::pop_var()
     level.pop_back();
     phase_cache.pop_back();
     assigns.pop_back();
+    lit_values.pop_back();
+    lit_values.pop_back();
     reason.pop_back();
     watches.pop_back();
     watches.pop_back();
@@ -309,7 +313,7 @@ void DpllSolver::cancel_until(size_t lvl)
             if (mode == 2 || (mode == 1 && i > last_start)) {
                 phase_cache[v] = phase_cache[v] == 4 ? init : assigns[v].value();
             }
-            assigns[v] = l_Undef;
+            clear_value(v);
             trail_pos[v] = -1;
             reason[v] = nullptr;
             if (decision_flags[v] && !branch_heap.in_heap(v) && !(preprocessor && preprocessor->has_been_eliminated(v)))
@@ -344,8 +348,8 @@ Clause *DpllSolver::propagate()
     // The assignment array keeps its place while literals are enqueued
     // (only its entries change), so the loop reads it through one pointer
     // instead of reloading the vector's after every store.
-    const lbool *vals = assigns.data();
-    auto val = [vals](Lit l) { return vals[dpll::var(l)] ^ static_cast<bool>(dpll::sign(l)); };
+    const lbool *vals = lit_values.data();
+    auto val = [vals](Lit l) { return vals[l]; };
     while (propagation_head < trail.size()) {
         Lit p = trail[propagation_head++];
         Lit f = dpll::neg(p);

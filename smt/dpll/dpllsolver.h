@@ -355,7 +355,7 @@ protected:
         int v = dpll::var(p);
         if (preprocessor && eliminated_quiet(v)) return;
         __builtin_prefetch(&watches[p]);
-        assigns[v] = lbool(static_cast<uint8_t>(dpll::sign(p)));
+        set_value(p);
         level[v] = decision_level();
         reason[v] = from;
         trail_pos[v] = static_cast<int>(trail.size());
@@ -409,6 +409,23 @@ protected:
 
     // Assignment
     std::vector<lbool> assigns;
+    // The value of each literal code, lit_values[l] == value_lit(l) bit for
+    // bit (an unassigned variable's two codes hold 2 and 3), so that the
+    // propagation loop reads a literal's value with one load. Every write of
+    // `assigns` goes through set_value / clear_value, which keep both.
+    std::vector<lbool> lit_values;
+    void set_value(Lit p)
+    {
+        assigns[dpll::var(p)] = lbool(static_cast<uint8_t>(dpll::sign(p)));
+        lit_values[p] = l_True;
+        lit_values[dpll::neg(p)] = l_False;
+    }
+    void clear_value(int v)
+    {
+        assigns[v] = l_Undef;
+        lit_values[2 * v] = l_Undef;
+        lit_values[2 * v + 1] = l_Undef ^ true;
+    }
     std::vector<int> level;
     std::vector<Clause *> reason;
     std::vector<int> trail_pos;

@@ -247,7 +247,7 @@ void ExternalDpllEngineHook::cancel_until(size_t k)
         int s = level_starts[k];
         for (int i = static_cast<int>(trail.size()) - 1; i >= s; --i) {
             int v = dpll::var(trail[i]);
-            assigns[v] = l_Undef;
+            clear_value(v);
             trail_pos[v] = -1;
         }
         trail.resize(static_cast<size_t>(s));
@@ -277,7 +277,7 @@ void ExternalDpllEngineHook::call_back_safe_cancel_until(unsigned k)
 void ExternalDpllEngineHook::assign(Lit l)
 {
     int v = dpll::var(l);
-    assigns[v] = lbool(static_cast<uint8_t>(dpll::sign(l)));
+    set_value(l);
     level[v] = decision_level();
     trail_pos[v] = static_cast<int>(trail.size());
     trail.push_back(l);
