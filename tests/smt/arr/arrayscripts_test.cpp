@@ -159,6 +159,25 @@ TEST(ArrayScripts, ConstantArrayElementsAreReadsOfTheirOwn)
                         "((as const (Array Int Int)) (select (store a1 i2 e1) i0))) (= a1 (store a1 1 e1)))");
 }
 
+// is_int r reads r = to_int r: the closure puts the real r and the integer
+// (to_int r) in one class, whose representative may be the real term. The
+// frugal engine read an integer-indexed array at that representative and
+// stopped with a type error in place of an answer.
+TEST(ArrayScripts, IntegerIndexInTheClassOfARealTerm)
+{
+    const char *decls = "(set-logic QF_AUFLIRA)\n(declare-fun r () Real)\n(declare-fun e () Real)\n"
+                        "(declare-fun k () Int)\n(declare-fun a () (Array Int Real))\n"
+                        "(declare-fun b () (Array Int Real))\n";
+    expect_model(decls, "(and (is_int r) (= a (store a (to_int r) e)))");
+    expect_model(decls, "(and (is_int r) (= a (store b (to_int r) e)) (distinct (select a k) (select b k)))");
+    for (const char *m : modes)
+        EXPECT_EQ(run(std::string(decls) + "(assert (and (is_int r) (= a (store b (to_int r) e)) (= k (to_int r)) "
+                                           "(distinct (select a k) e)))\n(check-sat)\n",
+                      {{"theory.arr.mode", m}}),
+                  "unsat\n")
+            << "mode " << m;
+}
+
 // A read whose class leads back to itself: o[i1] holds at i2 a read of
 // o[i2], the constant array of o[i1][i2]; so o[i1][i2] is that read, whose
 // value waits for o[i1][i2]. The completion gave the constant array's

@@ -198,8 +198,26 @@ def sexprs(text):
     return stack[0]
 
 
-def unparse(e):
-    return e if isinstance(e, str) else '(' + ' '.join(unparse(x) for x in e) + ')'
+def unparse(e, rewrite=None):
+    """The text of an s-expression; rewrite(e), when given, maps a list to
+    its replacement before it is written (its parts are then written, and
+    rewritten, in turn). The walk keeps its own stack: an elimination
+    result may nest lets deeper than the interpreter's recursion limit."""
+    out, todo = [], [e]
+    while todo:
+        x = todo.pop()
+        if isinstance(x, str):
+            out.append(x)
+            continue
+        if rewrite:
+            x = rewrite(x)
+        todo.append(')')
+        for k in range(len(x) - 1, -1, -1):
+            todo.append(x[k])
+            if k:
+                todo.append(' ')
+        todo.append('(')
+    return ''.join(out)
 
 
 def without_divisible(text):
@@ -209,13 +227,10 @@ def without_divisible(text):
         return text
 
     def tr(e):
-        if isinstance(e, str):
-            return e
-        e = [tr(x) for x in e]
         if len(e) == 2 and isinstance(e[0], list) and e[0][:2] == ['_', 'divisible']:
             return ['=', ['mod', e[1], e[0][2]], '0']
         return e
-    return '\n'.join(unparse(tr(e)) for e in sexprs(text))
+    return '\n'.join(unparse(e, tr) for e in sexprs(text))
 
 
 def z3(text):
