@@ -727,6 +727,30 @@ TEST(ArrayScripts, FreeArrayInputs)
             << "mode " << m;
 }
 
+// The first check's simplex leaves a fractional value at a variable that
+// the pop frees; the second check's extensionality witness, an integer
+// index in no arithmetic constraint, got that variable's number and kept
+// the value: the array model wrote at index -1/2 ("type error" in
+// get-value and get-model).
+TEST(ArrayScripts, IntegerWitnessAfterAPopOfAFractionalAssignment)
+{
+    const std::string decls = "(set-logic ALL)\n(declare-fun i1 () Int)\n(declare-fun e0 () (_ BitVec 3))\n"
+                              "(declare-fun a0 () (Array Int (_ BitVec 3)))\n"
+                              "(declare-fun a2 () (Array Int (_ BitVec 3)))\n";
+    const std::string f = "(not (= (store a2 i1 e0) a0))";
+    const std::string s = "(set-option :produce-models true)\n" + decls +
+                          "(push 1)\n(assert (= (+ i1 i1 (ite (= #b001 e0) 2 0)) 1))\n(check-sat)\n(pop 1)\n"
+                          "(assert " + f + ")\n(check-sat)\n";
+    for (const char *m : modes) {
+        std::string out = run(s + "(get-model)\n", {{"theory.arr.mode", m}});
+        ASSERT_EQ(out.compare(0, 6, "unsat\n"), 0) << "mode " << m << "\n" << out;
+        EXPECT_EQ(check_printed_model(decls, f, out.substr(6)), "") << "mode " << m << "\n" << out;
+        EXPECT_EQ(run(s + "(get-value (" + f + "))\n", {{"theory.arr.mode", m}}),
+                  "unsat\nsat\n((" + f + " true))\n")
+            << "mode " << m;
+    }
+}
+
 // Mode 2 without equality propagation, three checks over 4-bit indices and
 // elements: more than 500 interface terms, so the equalities between them
 // come from grouping by model value. At the third check the batch filled
