@@ -720,6 +720,19 @@ TEST(ArrayScripts, FreeArrayInputs)
         ASSERT_EQ(out.compare(0, 4, "sat\n"), 0) << out;
         EXPECT_EQ(check_printed_model(bv2, "(and " + f1 + " " + f2 + ")", out.substr(4)), "") << "mode " << m;
     }
+    // The second check's e is substituted by a read at i plus 3: i occurs
+    // again only through e, so (bvnot i) stays free coded. Valuing the
+    // substitution first fixed i before the proxy's record could choose it:
+    // "term is not free".
+    const char *bv3 = "(set-logic QF_ABV)\n(declare-fun i () (_ BitVec 2))\n(declare-fun j () (_ BitVec 2))\n"
+                      "(declare-fun e () (_ BitVec 1))\n(declare-fun a () (Array (_ BitVec 2) (_ BitVec 1)))\n";
+    const std::string g1 = "(= (bvadd (bvnot i) j) #b10)", g2 = "(= e (select a (bvadd i #b11)))";
+    for (const char *m : modes) {
+        std::string out = run(std::string("(set-option :produce-models true)\n") + bv3 + "(assert " + g1 +
+                                  ")\n(push 1)\n(assert " + g2 + ")\n(check-sat)\n(get-model)\n",
+                              {free, {"theory.arr.mode", m}});
+        EXPECT_EQ(check_printed_model(bv3, "(and " + g1 + " " + g2 + ")", out), "") << "mode " << m << "\n" << out;
+    }
     for (const char *m : modes)
         EXPECT_EQ(run(std::string(decls) + "(assert (= (store a i 1) ((as const (Array Int Int)) 0)))\n(check-sat)\n",
                       {free, {"theory.arr.mode", m}}),
