@@ -740,6 +740,23 @@ TEST(ArrayScripts, FreeArrayInputs)
             << "mode " << m;
 }
 
+// o[i0] is a constant array of its own read, o[i0] = const(o[i0][i2]): the
+// completion of the model took that constant array for what decides the
+// reads of o[i0], met the read itself again, and gave the reads a fresh
+// element, while the engine's value of o holds e1 at i3 ("Invalid model"
+// in modes 0 and 2).
+TEST(ArrayScripts, ConstantArrayOfItsOwnRead)
+{
+    const char *decls = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n"
+                        "(declare-fun i2 () I)\n(declare-fun i3 () I)\n(declare-fun e1 () E)\n"
+                        "(declare-fun o () (Array I (Array I E)))\n";
+    expect_model(decls,
+                 "(and (= (select o i0) ((as const (Array I E)) (select (select o i0) i2))) "
+                 "(= e1 (select (select o i2) i0)) "
+                 "(= (store ((as const (Array I E)) (select (select o i0) i3)) i3 e1) "
+                 "((as const (Array I E)) (select (select o i2) i2))))");
+}
+
 // The first check's simplex leaves a fractional value at a variable that
 // the pop frees; the second check's extensionality witness, an integer
 // index in no arithmetic constraint, got that variable's number and kept
