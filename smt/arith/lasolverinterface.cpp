@@ -389,6 +389,7 @@ void LaSolverInterface::retract_atom(const Term_ *A)
         int v = told_atoms_.back().second;
         told_atoms_.pop_back();
         if (v < mapper_.next_var_) {
+            for (int x = mapper_.next_var_ - 1; x >= v; --x) la_solver_->forget_variable(x);
             mapper_.free_vars_upto(v);
             if (laz_solver_) laz_solver_->retract_vars_upto(v);
         }

@@ -187,7 +187,10 @@ void ConstraintMapper::retract_constraint(Solver *s, int c)
         eqid_of_var_.erase(w);
         var_of_constraint_.erase(c);
         if (s) {
-            for (int v = term_mapper_->next_var_ - 1; v >= w; --v) s->interface_vars_.erase(v);
+            for (int v = term_mapper_->next_var_ - 1; v >= w; --v) {
+                s->interface_vars_.erase(v);
+                s->forget_variable(v);
+            }
         }
         term_mapper_->free_vars_upto(w);
         remove_vars_upto(w);

@@ -117,6 +117,22 @@ void Solver::retract_equation(int id, int x)
     paranoid("retract_equation", false);
 }
 
+void Solver::forget_variable(int x)
+{
+    if (tableau_.is_basic(x) || tableau_.has_col(x) || tableau_.is_eliminated(x)) return;
+    if (var_constraints_.has(x) && !var_constraints_.get(x).empty()) return;
+    bool changed = false;
+    if (cur_beta_.has(x) && !cur_beta_.get(x).is_zero()) {
+        cur_beta_[x] = DNumber(0, 0);
+        changed = true;
+    }
+    if (saved_beta_.has(x) && !saved_beta_.get(x).is_zero())
+        saved_beta_[x] = DNumber(0, 0);
+    violated_.erase(x);
+    if (changed)
+        clear_abstract_value_cache();
+}
+
 bool Solver::initialize()
 {
     if (initialized_) return true;

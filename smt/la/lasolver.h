@@ -100,6 +100,10 @@ public:
     void do_tell_bound(int c, int x, const DNumber &b, int kind);
     void retract_bound(int c);
     void retract_equation(int id, int x);
+    // A variable whose term the mapper gives up: it occurs in no row and has
+    // no bound, and it takes the value 0 again, as a new variable has (its
+    // number is used again for the next term).
+    void forget_variable(int x);
     bool initialize();
     bool is_told(int c) const { return c > 0 ? constraints_.has(c) : is_told_equation(c); }
     bool is_told_equation(int id) const

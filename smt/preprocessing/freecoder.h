@@ -114,6 +114,11 @@ public:
         return p != proxied.end() && p->second == term;
     }
 
+    // Whether t (a constant or a proxy) is an input that frees a replaced
+    // term and is not restored: the value calculator of that term chooses
+    // its value.
+    bool chooses_value_of(const Term_ *t) const { return responsible_for.count(t) && !restored.count(t); }
+
     bool is_free_in_this_session(const Term_ *t);
     bool child_still_frees_parent_in_current_session(const Term_ *child, const Term_ *parent);
 

@@ -356,12 +356,54 @@ void ModelStore::compute_full()
         if (rec.flag)
             proxies[rec.value] = rec.term;
     const Term_ *T = manager->true_term, *F = manager->false_term;
-    while (!rewrite_records.empty()) {
-        ModelData rec = rewrite_records.back();
-        rewrite_records.pop_back();
+    // A substitution whose replacement reads an input that an older
+    // free-coded record still chooses (the input occurs in a later
+    // assertion only through the substituted variable, so the free coder
+    // never saw it again) waits until the free-coded records are replayed:
+    // valued first, it would fix that input before its calculator could
+    // give it the value the proxy needs.
+    size_t adhoc_left = 0;
+    for (const ModelData &rec : rewrite_records)
+        adhoc_left += rec.flag ? 1 : 0;
+    std::vector<ModelData> deferred;
+    std::vector<const Term_ *> walk;
+    hsh::HashSet<const Term_ *> walked;
+    auto reads_chosen_input = [&](const Term_ *t) {
+        walk.assign(1, t);
+        walked.clear();
+        while (!walk.empty()) {
+            const Term_ *u = walk.back();
+            walk.pop_back();
+            if (!walked.insert(u).second)
+                continue;
+            if (u->arity() == 0) {
+                if (free_coder->chooses_value_of(u))
+                    return true;
+                continue;
+            }
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                walk.push_back(u->children[i]);
+        }
+        return false;
+    };
+    size_t next_deferred = 0;
+    while (!rewrite_records.empty() || next_deferred < deferred.size()) {
+        ModelData rec{nullptr, nullptr, false};
+        if (!rewrite_records.empty()) {
+            rec = rewrite_records.back();
+            rewrite_records.pop_back();
+        } else {
+            rec = deferred[next_deferred++];
+        }
         const Term_ *src = rec.term, *dst = rec.value;
         if (!rec.flag && !proxies.empty())
             dst = through_proxies(manager, dst, proxies, proxy_cache);
+        if (rec.flag)
+            --adhoc_left;
+        else if (adhoc_left > 0 && free_coder && reads_chosen_input(dst)) {
+            deferred.push_back(rec);
+            continue;
+        }
         if (rec.flag) {
             const Term_ *v = get_normalized(src);
             if (!is_good_model_value(v))

@@ -207,6 +207,7 @@ private:
     const Term_ *fold(const Term_ *g, bool *blocked);
     const Term_ *fold_values(const Term_ *g, const std::vector<const Term_ *> &values);
     const Term_ *fold_read(const Term_ *r, bool *blocked);
+    bool join_written_element(const Term_ *g);
     const Term_ *complete_member(const Term_ *g, int pass, bool *blocked);
     const Term_ *free_array_value(const Term_ *t);
     const Term_ *complete_class(const Term_ *t, bool fresh);

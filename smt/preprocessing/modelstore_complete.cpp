@@ -239,9 +239,22 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
         visited.push_back(a);
         const Term_ *next = nullptr;
         bool merged = false;
+        // A constant array of the read itself (its element is in the read's
+        // class: a = const(a[i])) decides the read only when no other
+        // member does: the engine's value of the array, a write chain in
+        // the class, may give the element, where the constant array leads
+        // back to the read and the cycle would end in a fresh element.
+        const Term_ *own_const = nullptr;
         for (const Term_ *g : members) {
-            if (m->is_array_const(g->symbol))
+            if (m->is_array_const(g->symbol)) {
+                tell(g->children[0]);
+                if (representative(g->children[0]) == representative(r)) {
+                    if (!own_const)
+                        own_const = g;
+                    continue;
+                }
                 return join(r, g->children[0], blocked);
+            }
             if (m->is_array_write(g->symbol)) {
                 const Term_ *iv = complete(g->children[1], true);
                 if (!iv)
@@ -283,6 +296,20 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
             read = next;
             continue;
         }
+        if (own_const) {
+            // The array may be a read of another array whose writes hold
+            // its value (the engine's value of an array of arrays): that
+            // element joins the class, and its writes decide the read.
+            bool found = false;
+            for (const Term_ *g : members)
+                if (m->is_array_read(g->symbol) && (found = join_written_element(g)))
+                    break;
+            if (found) {
+                visited.pop_back();
+                continue;
+            }
+            return join(r, own_const->children[0], blocked);
+        }
         // Nothing decides the array: it gets its value, then the read; an
         // array under completion decides the read once it has its value.
         if (being_completed(a))
@@ -300,6 +327,49 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
             continue;
         }
         return fold_values(read, {av, jv});
+    }
+}
+
+// Merges the read g = b[k] with the element that b's writes hold at k's
+// value, following the writes at other indices down to their base arrays;
+// nothing is completed but the indices. True when g's class grew.
+bool ModelStore::join_written_element(const Term_ *g)
+{
+    TermManager *m = manager;
+    const Term_ *kv = complete(g->children[1], true);
+    if (!kv)
+        return false;
+    std::vector<const Term_ *> members, visited;
+    const Term_ *b = g->children[0];
+    for (;;) {
+        if (!known(b))
+            return false;
+        for (const Term_ *x : visited)
+            if (representative(x) == representative(b))
+                return false;
+        visited.push_back(b);
+        model_solver->get_congruence_class(b, members);
+        const Term_ *base = nullptr;
+        for (const Term_ *w : members) {
+            if (!m->is_array_write(w->symbol))
+                continue;
+            const Term_ *iv = complete(w->children[1], true);
+            if (!iv)
+                continue;
+            if (same_value(iv, kv)) {
+                const Term_ *e = w->children[2];
+                tell(e);
+                if (representative(e) == representative(g))
+                    return false;
+                bind(g, e);
+                return true;
+            }
+            if (!base && representative(w->children[0]) != representative(b))
+                base = w->children[0];
+        }
+        if (!base)
+            return false;
+        b = base;
     }
 }
 

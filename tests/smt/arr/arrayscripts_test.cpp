@@ -739,11 +739,65 @@ TEST(ArrayScripts, FreeArrayInputs)
         ASSERT_EQ(out.compare(0, 4, "sat\n"), 0) << out;
         EXPECT_EQ(check_printed_model(bv2, "(and " + f1 + " " + f2 + ")", out.substr(4)), "") << "mode " << m;
     }
+    // The second check's e is substituted by a read at i plus 3: i occurs
+    // again only through e, so (bvnot i) stays free coded. Valuing the
+    // substitution first fixed i before the proxy's record could choose it:
+    // "term is not free".
+    const char *bv3 = "(set-logic QF_ABV)\n(declare-fun i () (_ BitVec 2))\n(declare-fun j () (_ BitVec 2))\n"
+                      "(declare-fun e () (_ BitVec 1))\n(declare-fun a () (Array (_ BitVec 2) (_ BitVec 1)))\n";
+    const std::string g1 = "(= (bvadd (bvnot i) j) #b10)", g2 = "(= e (select a (bvadd i #b11)))";
+    for (const char *m : modes) {
+        std::string out = run(std::string("(set-option :produce-models true)\n") + bv3 + "(assert " + g1 +
+                                  ")\n(push 1)\n(assert " + g2 + ")\n(check-sat)\n(get-model)\n",
+                              {free, {"theory.arr.mode", m}});
+        EXPECT_EQ(check_printed_model(bv3, "(and " + g1 + " " + g2 + ")", out), "") << "mode " << m << "\n" << out;
+    }
     for (const char *m : modes)
         EXPECT_EQ(run(std::string(decls) + "(assert (= (store a i 1) ((as const (Array Int Int)) 0)))\n(check-sat)\n",
                       {free, {"theory.arr.mode", m}}),
                   "unsat\n")
             << "mode " << m;
+}
+
+// o[i0] is a constant array of its own read, o[i0] = const(o[i0][i2]): the
+// completion of the model took that constant array for what decides the
+// reads of o[i0], met the read itself again, and gave the reads a fresh
+// element, while the engine's value of o holds e1 at i3 ("Invalid model"
+// in modes 0 and 2).
+TEST(ArrayScripts, ConstantArrayOfItsOwnRead)
+{
+    const char *decls = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n"
+                        "(declare-fun i2 () I)\n(declare-fun i3 () I)\n(declare-fun e1 () E)\n"
+                        "(declare-fun o () (Array I (Array I E)))\n";
+    expect_model(decls,
+                 "(and (= (select o i0) ((as const (Array I E)) (select (select o i0) i2))) "
+                 "(= e1 (select (select o i2) i0)) "
+                 "(= (store ((as const (Array I E)) (select (select o i0) i3)) i3 e1) "
+                 "((as const (Array I E)) (select (select o i2) i2))))");
+}
+
+// The first check's simplex leaves a fractional value at a variable that
+// the pop frees; the second check's extensionality witness, an integer
+// index in no arithmetic constraint, got that variable's number and kept
+// the value: the array model wrote at index -1/2 ("type error" in
+// get-value and get-model).
+TEST(ArrayScripts, IntegerWitnessAfterAPopOfAFractionalAssignment)
+{
+    const std::string decls = "(set-logic ALL)\n(declare-fun i1 () Int)\n(declare-fun e0 () (_ BitVec 3))\n"
+                              "(declare-fun a0 () (Array Int (_ BitVec 3)))\n"
+                              "(declare-fun a2 () (Array Int (_ BitVec 3)))\n";
+    const std::string f = "(not (= (store a2 i1 e0) a0))";
+    const std::string s = "(set-option :produce-models true)\n" + decls +
+                          "(push 1)\n(assert (= (+ i1 i1 (ite (= #b001 e0) 2 0)) 1))\n(check-sat)\n(pop 1)\n"
+                          "(assert " + f + ")\n(check-sat)\n";
+    for (const char *m : modes) {
+        std::string out = run(s + "(get-model)\n", {{"theory.arr.mode", m}});
+        ASSERT_EQ(out.compare(0, 6, "unsat\n"), 0) << "mode " << m << "\n" << out;
+        EXPECT_EQ(check_printed_model(decls, f, out.substr(6)), "") << "mode " << m << "\n" << out;
+        EXPECT_EQ(run(s + "(get-value (" + f + "))\n", {{"theory.arr.mode", m}}),
+                  "unsat\nsat\n((" + f + " true))\n")
+            << "mode " << m;
+    }
 }
 
 // Mode 2 without equality propagation, three checks over 4-bit indices and
