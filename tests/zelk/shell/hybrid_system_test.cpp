@@ -1089,6 +1089,55 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
   std::printf("decided %d of %d\n", decided, n * rounds);
 }
 
+// A rate drawn from [-1, 1] under a constraint that asks, again and again,
+// a discrete step with rate -1 and a level that dropped to -1 or below:
+// the level may rise on the way (der(level) <= 0 fails). The lasso of this
+// check comes from a model of a non-linear query that the solver first
+// refused and then checked again; the trace keeps the values read from
+// the first model, so that the fresh one extends them (a trace mixing the
+// two models took no step of the system, and the check ended in an
+// internal error). Every step of the trace is a step of the tank.
+TEST(HybridSystemImplementation, RateLassoFromARefusedModelIsOneRun)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/tank.lumo")
+      << "MODULE main\nVAR open : boolean; c : Valve(open);\nDEFINE level := c.level;\nMODULE Valve(o)\nEVENT tick;\n"
+         "VAR level : continuous;\nINIT level = 0\n"
+         "FLOW (o -> (der(level) >= -1 & der(level) <= 1)) & (!o -> der(level) = 0)\nTRANS next(level) = level\n";
+  std::ofstream(dir.path + "/tank.map") << "Tank tank.lumo\n";
+  std::ofstream(dir.path + "/s.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT k0 assume : TRUE; guarantee : always (der(level) <= 0);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n"
+         "  CONSTRAINT always (in the future ((cmd ? der(level) : 1) = -1 and next(level) <= der(level)));\n"
+         "  CONTRACT k0 REFINEDBY t.exact;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT exact assume : TRUE; guarantee : level = 0 and always ((open -> (der(level) >= -1 and "
+         "der(level) <= 1)) and (not open -> der(level) = 0)) and always ((X TRUE) -> next(level) = level);\n";
+  const std::string out = run_script(dir.path, "zelk_check_composite_impl -i s.jov -m tank.map -R -M -s s.lumo\nquit\n");
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  ASSERT_EQ(r[0].verdict, "NOT OK") << out;
+  const TraceRun run = parse(r[0].text);
+  ASSERT_GE(run.states.size(), 2u) << out;
+  bool rises = false;
+  for (size_t i = 1; i < run.states.size(); ++i) {
+    const double before = run.states[i - 1].at("t.c.level"), after = run.states[i].at("t.c.level");
+    const double d = run.deltas[i];
+    const bool open = run.states[i - 1].at("cmd") != 0;
+    if (near(d, 0)) {
+      EXPECT_TRUE(near(after, before)) << "step " << i + 1 << "\n" << out;
+      continue;
+    }
+    const double rate = (after - before) / d;
+    EXPECT_TRUE(open ? rate >= -1 - 1e-9 && rate <= 1 + 1e-9 : near(rate, 0)) << "step " << i + 1 << "\n" << out;
+    rises = rises || rate > 1e-9;
+  }
+  EXPECT_TRUE(rises) << out;
+}
+
 // A composite behaviour joins main: its variable follows the command one
 // step late (main's transitions constrain every step of the network), and
 // the valve reads it. The level cannot rise before the command was given;
