@@ -2004,11 +2004,8 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   };
   std::function<bool(const F&, const TraceRun&, size_t)> holds = [&](const F& f, const TraceRun& r, size_t i) {
     auto v = [&](const std::string& a, size_t k) { return r.states[k].at(a) != 0; };
-    // The event of the step from state i, printed with that step.
-    if (f.op == "atom" && f.atom == "go") {
-      return i + 1 < r.states.size() && near(r.deltas[i + 1], 0) && r.states[i + 1].count("go") > 0 &&
-             r.states[i + 1].at("go") != 0;
-    }
+    // The event of the step from state i.
+    if (f.op == "atom" && f.atom == "go") return event_at(r, "go", i);
     if (f.op == "atom") return v(f.atom, i);
     if (f.op == "rel") {
       double l = 0;
@@ -2129,6 +2126,27 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   EXPECT_GT(decided, rounds);
 }
 
+
+// The replays read an event on the step that leaves a state: the
+// transition printed after state i, when it takes no time. A trace as
+// the nested step-constraint checks print it (events shown on timed steps
+// too, and unchanged values left out).
+TEST(HybridSystemImplementation, ReplayedEventsAreThoseOfTheStepLeavingTheState)
+{
+  const TraceRun r = parse(
+      "  -> State Ports: 1.1 <-\n    m.t.c.level = 0.0\n    b = FALSE\n"
+      "  -> Transition Events: 1.2 <-\n    go = FALSE\n    delta_time = 0.0\n"
+      "  -> State Ports: 1.2 <-\n"
+      "  -> Transition Events: 1.3 <-\n    go = TRUE\n    delta_time = f'1/4\n"
+      "  -> State Ports: 1.3 <-\n"
+      "  -> Transition Events: 1.4 <-\n    delta_time = 0.0\n"
+      "  -> State Ports: 1.4 <-\n"
+      "  -> Transition Events: 1.5 <-\n    go = FALSE\n"
+      "  -> State Ports: 1.5 <-\n");
+  ASSERT_EQ(r.states.size(), 5u);
+  const bool expected[] = {false, false, true, false, false};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(event_at(r, "go", i), expected[i]) << "state " << i + 1;
+}
 
 // Without continuous values the architecture is a discrete one in hybrid
 // time too: constraints with next and previous operators and events get the
