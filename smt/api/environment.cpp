@@ -31,6 +31,7 @@
 #include "smt/terms/termaig.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
+#include "smt/termsimplifications/termsimpl.h"
 #include "smt/combination/theorymanager.h"
 #include "smt/utils/configurationsetter.h"
 #include "smt/utils/terminationtest.h"
@@ -353,6 +354,7 @@ void Environment::reset_model()
 {
     engine_model_ = false;
     model_assumption_vars_.clear();
+    model_answers_.clear();
     if (!model_store_) {
         return;
     }
@@ -376,13 +378,26 @@ void Environment::reset_model()
 // The incremental pipeline can leave the theories' values of a check
 // inconsistent with one another (the store then refuses the model): the
 // formulas of that check are checked again from scratch, in one level, and
-// the fresh environment's model takes the place of the store's. False when
-// that check does not answer sat (the error stands).
+// the fresh environment's model takes the place of the store's. The store
+// answers the values the engine fixed before it completes the model, so
+// the caller may already hold some values of the refused model: the fresh
+// check keeps them first (a caller reading a trace step by step would
+// otherwise get a mix of two models, which is no model at all), and only
+// when no model has them all does it go without. False when neither
+// check answers sat (the error stands).
 bool Environment::rebuild_model()
 {
     if (model_rebuild_ || !config_.model_generation || !term_manager_) {
         return false;
     }
+    if (!model_answers_.empty() && rebuild_model_with(true)) {
+        return true;
+    }
+    return rebuild_model_with(false);
+}
+
+bool Environment::rebuild_model_with(bool keep_answers)
+{
     Environment *fresh = new Environment(&config_, term_manager_, false);
     try {
         fresh->set_termination_test(termination_test_);
@@ -393,6 +408,20 @@ bool Environment::rebuild_model()
         }
         for (const Term_ *a : model_assumptions_) {
             fresh->assert_formula(a);
+        }
+        if (keep_answers) {
+            TermManager &tm = *term_manager_;
+            // (abstract values of uninterpreted sorts name nothing the
+            // fresh check knows: those are not kept)
+            for (const auto &[t, v] : model_answers_) {
+                if (t->symbol->get_output_type() == tm.bool_type) {
+                    if (v == tm.true_term || v == tm.false_term) {
+                        fresh->assert_formula(v == tm.true_term ? t : tm.make_not(t));
+                    }
+                } else if (termsimpl::is_value(&tm, v, false)) {
+                    fresh->assert_formula(tm.make_equal(t, v));
+                }
+            }
         }
         if (fresh->check() != 1 || !fresh->get_model_store()) {
             delete fresh;
@@ -1212,7 +1241,9 @@ const Term_ *Environment::get_model_value(const Term_ *t)
     ModelStore *store = get_model_store();
     if (store->get_state() == 1) {
         try {
-            return store->get_value(t);
+            const Term_ *v = store->get_value(t);
+            model_answers_.emplace_back(t, v);
+            return v;
         } catch (const ModelStore::error &) {
             if (!rebuild_model()) {
                 throw;

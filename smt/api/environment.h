@@ -307,6 +307,10 @@ protected:
     // terms, whose model then serves; it lives as long as that model.
     Environment *model_rebuild_ = nullptr;
     bool rebuild_model();
+    bool rebuild_model_with(bool keep_answers);
+    // The values the current store answered before it completed its model
+    // (the store may still refuse that model), in the order given.
+    std::vector<std::pair<const Term_ *, const Term_ *>> model_answers_;
     UnsatCoreStore *unsat_core_store_ = nullptr;
     ApiTracer *tracer_ = nullptr;
     std::ostream *trace_stream_ = nullptr;

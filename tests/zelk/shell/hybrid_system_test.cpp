@@ -1089,6 +1089,55 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
   std::printf("decided %d of %d\n", decided, n * rounds);
 }
 
+// A rate drawn from [-1, 1] under a constraint that asks, again and again,
+// a discrete step with rate -1 and a level that dropped to -1 or below:
+// the level may rise on the way (der(level) <= 0 fails). The lasso of this
+// check comes from a model of a non-linear query that the solver first
+// refused and then checked again; the trace keeps the values read from
+// the first model, so that the fresh one extends them (a trace mixing the
+// two models took no step of the system, and the check ended in an
+// internal error). Every step of the trace is a step of the tank.
+TEST(HybridSystemImplementation, RateLassoFromARefusedModelIsOneRun)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/tank.lumo")
+      << "MODULE main\nVAR open : boolean; c : Valve(open);\nDEFINE level := c.level;\nMODULE Valve(o)\nEVENT tick;\n"
+         "VAR level : continuous;\nINIT level = 0\n"
+         "FLOW (o -> (der(level) >= -1 & der(level) <= 1)) & (!o -> der(level) = 0)\nTRANS next(level) = level\n";
+  std::ofstream(dir.path + "/tank.map") << "Tank tank.lumo\n";
+  std::ofstream(dir.path + "/s.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT k0 assume : TRUE; guarantee : always (der(level) <= 0);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n"
+         "  CONSTRAINT always (in the future ((cmd ? der(level) : 1) = -1 and next(level) <= der(level)));\n"
+         "  CONTRACT k0 REFINEDBY t.exact;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT exact assume : TRUE; guarantee : level = 0 and always ((open -> (der(level) >= -1 and "
+         "der(level) <= 1)) and (not open -> der(level) = 0)) and always ((X TRUE) -> next(level) = level);\n";
+  const std::string out = run_script(dir.path, "zelk_check_composite_impl -i s.jov -m tank.map -R -M -s s.lumo\nquit\n");
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  ASSERT_EQ(r[0].verdict, "NOT OK") << out;
+  const TraceRun run = parse(r[0].text);
+  ASSERT_GE(run.states.size(), 2u) << out;
+  bool rises = false;
+  for (size_t i = 1; i < run.states.size(); ++i) {
+    const double before = run.states[i - 1].at("t.c.level"), after = run.states[i].at("t.c.level");
+    const double d = run.deltas[i];
+    const bool open = run.states[i - 1].at("cmd") != 0;
+    if (near(d, 0)) {
+      EXPECT_TRUE(near(after, before)) << "step " << i + 1 << "\n" << out;
+      continue;
+    }
+    const double rate = (after - before) / d;
+    EXPECT_TRUE(open ? rate >= -1 - 1e-9 && rate <= 1 + 1e-9 : near(rate, 0)) << "step " << i + 1 << "\n" << out;
+    rises = rises || rate > 1e-9;
+  }
+  EXPECT_TRUE(rises) << out;
+}
+
 // A composite behaviour joins main: its variable follows the command one
 // step late (main's transitions constrain every step of the network), and
 // the valve reads it. The level cannot rise before the command was given;
@@ -1955,11 +2004,8 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   };
   std::function<bool(const F&, const TraceRun&, size_t)> holds = [&](const F& f, const TraceRun& r, size_t i) {
     auto v = [&](const std::string& a, size_t k) { return r.states[k].at(a) != 0; };
-    // The event of the step from state i, printed with that step.
-    if (f.op == "atom" && f.atom == "go") {
-      return i + 1 < r.states.size() && near(r.deltas[i + 1], 0) && r.states[i + 1].count("go") > 0 &&
-             r.states[i + 1].at("go") != 0;
-    }
+    // The event of the step from state i.
+    if (f.op == "atom" && f.atom == "go") return event_at(r, "go", i);
     if (f.op == "atom") return v(f.atom, i);
     if (f.op == "rel") {
       double l = 0;
@@ -2080,6 +2126,27 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   EXPECT_GT(decided, rounds);
 }
 
+
+// The replays read an event on the step that leaves a state: the
+// transition printed after state i, when it takes no time. A trace as
+// the nested step-constraint checks print it (events shown on timed steps
+// too, and unchanged values left out).
+TEST(HybridSystemImplementation, ReplayedEventsAreThoseOfTheStepLeavingTheState)
+{
+  const TraceRun r = parse(
+      "  -> State Ports: 1.1 <-\n    m.t.c.level = 0.0\n    b = FALSE\n"
+      "  -> Transition Events: 1.2 <-\n    go = FALSE\n    delta_time = 0.0\n"
+      "  -> State Ports: 1.2 <-\n"
+      "  -> Transition Events: 1.3 <-\n    go = TRUE\n    delta_time = f'1/4\n"
+      "  -> State Ports: 1.3 <-\n"
+      "  -> Transition Events: 1.4 <-\n    delta_time = 0.0\n"
+      "  -> State Ports: 1.4 <-\n"
+      "  -> Transition Events: 1.5 <-\n    go = FALSE\n"
+      "  -> State Ports: 1.5 <-\n");
+  ASSERT_EQ(r.states.size(), 5u);
+  const bool expected[] = {false, false, true, false, false};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(event_at(r, "go", i), expected[i]) << "state " << i + 1;
+}
 
 // Without continuous values the architecture is a discrete one in hybrid
 // time too: constraints with next and previous operators and events get the

@@ -97,4 +97,12 @@ inline TraceRun parse(const std::string& text)
   return r;
 }
 
+// Whether event E happens on the step from state I: a discrete step (of
+// length 0) whose transition shows E true. The events of a transition are
+// read with the state it leaves; the last state leaves by no step.
+inline bool event_at(const TraceRun& r, const std::string& e, size_t i)
+{
+  return i + 1 < r.states.size() && near(r.deltas[i + 1], 0) && r.states[i].count(e) > 0 && r.states[i].at(e) != 0;
+}
+
 }  // namespace zelk_test::hybrid_trace
