@@ -20,6 +20,7 @@ namespace {
 
 using ic3_test::Handle;
 using ic3_test::Rec;
+using ic3_test::read_aag_text;
 
 TEST(Ic3Cubes, SubsumptionAndQueue) {
     Model m;
@@ -667,10 +668,7 @@ TEST(Ic3Random, AbstractionAgreesWithExplicitReachability) {
 TEST(Ic3KLiveness, CounterBitsReachTheGeneralisationSolver) {
     const char* text = "aag 7 1 4 0 2 0 0 1\n2\n4 8 1\n6 4\n8 5 1\n10 4 1\n2\n1\n9\n12 6 5\n14 0 5\n";
     Rec r;
-    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
-        const char** p = (const char**)st;
-        return **p ? (int)(unsigned char)*(*p)++ : EOF;
-    }), nullptr);
+    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
     const bool fair = ic3_test::fair_cycle(r.r);
     Handle h;
     ASSERT_EQ(grendal_init(h.h, r.r), 0);
@@ -754,10 +752,7 @@ namespace {
 int prove_text(const char* text, const std::vector<std::pair<const char*, const char*>>& opts,
                std::vector<std::pair<std::string, std::string>>* stats = nullptr) {
     Rec r;
-    EXPECT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
-        const char** p = (const char**)st;
-        return **p ? (int)(unsigned char)*(*p)++ : EOF;
-    }), nullptr);
+    EXPECT_EQ(read_aag_text(r.r, text), nullptr);
     Handle h;
     EXPECT_EQ(grendal_init(h.h, r.r), 0);
     for (auto& [k, v] : opts) EXPECT_EQ(grendal_setopt(h.h, k, v), 0) << k;

@@ -260,10 +260,7 @@ TEST(ItpEngines, BadWindowDecidesOnlyWhatItCovers) {
     const char* text = "aag 16 0 3 0 13 1\n2 14 1\n4 6\n6 22 1\n24\n8 3 0\n10 6 8\n12 7 8\n14 4 11\n16 6 1\n"
                        "18 3 11\n20 4 4\n22 3 13\n24 19 4\n26 10 6\n28 22 8\n30 15 22\n32 0 7\n";
     Rec r;
-    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
-        const char** p = (const char**)st;
-        return **p ? (int)(unsigned char)*(*p)++ : EOF;
-    }), nullptr);
+    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
     ASSERT_FALSE(reachable_bad(r.r));
     const struct {
         const char* window;
@@ -306,10 +303,7 @@ namespace {
 TEST(ItpEngines, AvyKeepsConstraintLiteralsInBadCubes) {
     const char* text = "aag 9 1 4 0 4 1 1\n2\n4 9\n6 14\n8 3\n10 17\n6\n11\n12 2 11\n14 5 3\n16 15 4\n18 4 2\n";
     Rec r;
-    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
-        const char** p = (const char**)st;
-        return **p ? (int)(unsigned char)*(*p)++ : EOF;
-    }), nullptr);
+    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
     ASSERT_FALSE(reachable_bad(r.r));
     Handle h;
     ASSERT_EQ(grendal_init(h.h, r.r), 0);

@@ -95,10 +95,7 @@ TEST(IC3Certificates, CompletedInvariantHoldsInitially) {
     const char* text = "aag 15 2 9 0 4 1 1\n2\n4\n6 22 1\n8 17 1\n10 27\n12 7 12\n14 7\n16 13 1\n18 3 1\n20 29\n"
                        "22 8 1\n10\n21\n24 9 19\n26 11 24\n28 9 16\n30 23 7\n";
     Rec r;
-    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
-        const char** p = (const char**)st;
-        return **p ? (int)(unsigned char)*(*p)++ : EOF;
-    }), nullptr);
+    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
     ASSERT_FALSE(reachable_bad(r.r));
     Handle h;
     ASSERT_EQ(grendal_init(h.h, r.r), 0);

@@ -6,6 +6,7 @@
 #include "tests/campaign.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,14 @@ struct Rec {
     aiger* r = aiger_init();
     ~Rec() { aiger_reset(r); }
 };
+
+// Reads an ASCII AIGER text into r; the reader's error message, or nullptr.
+inline const char* read_aag_text(aiger* r, const char* text) {
+    return aiger_read_generic(r, &text, [](void* st) {
+        const char** p = (const char**)st;
+        return **p ? (int)(unsigned char)*(*p)++ : EOF;
+    });
+}
 
 struct Handle {
     grendal_t h = grendal_new();
