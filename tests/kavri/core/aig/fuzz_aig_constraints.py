@@ -31,7 +31,6 @@ import itertools
 import os
 import random
 import re
-import resource
 import subprocess
 import sys
 import tempfile
@@ -367,11 +366,13 @@ def run(cmd, limit, memory=None):
     """(exit status, verdicts, bad replays, traces by property, output) of
     one run; None on a time-out, "memout" when the run ran out of memory
     under the cap MEMORY (bytes of address space)."""
-    def cap():
-        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+    if memory:
+        # The cap is set by a shell that then becomes the run: a Python
+        # function run in the child between fork and exec is not safe while
+        # the pool's other threads run.
+        cmd = ["sh", "-c", 'ulimit -v %d && exec "$0" "$@"' % (memory >> 10)] + cmd
     try:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit,
-                           preexec_fn=cap if memory else None)
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit)
     except subprocess.TimeoutExpired:
         return None
     if memory and p.returncode != 0 and "Out of memory" in p.stdout + p.stderr:
