@@ -8,6 +8,7 @@
 // from the current domains, and a variable without assignment (or that does
 // not settle) gets its maximal range, which INVAR and the type guarantee.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "kavri/core/simp/range_red/RangeReducer.h"
@@ -30,6 +31,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -674,3 +676,25 @@ RangeRed_ptr Simp_RangeRed_compute_reduced_model(TarvoEnv_ptr, SexpFsm_ptr fsm, 
   if (add_invariants) RangeRed_gen_and_add_invars(r);
   return r;
 }
+
+/* ------------------------------------------------------------------ texts */
+
+char* util_inttostr(int value)
+{
+  char buf[16];
+  snprintf(buf, sizeof buf, "%d", value);
+  return util_strsav(buf);
+}
+
+char* util_strcat4(const char* a, const char* b, const char* c, const char* d)
+{
+  const size_t la = strlen(a), lb = strlen(b), lc = strlen(c), ld = strlen(d);
+  auto r = (char*)MMalloc(la + lb + lc + ld + 1);
+  memcpy(r, a, la);
+  memcpy(r + la, b, lb);
+  memcpy(r + la + lb, c, lc);
+  memcpy(r + la + lb + lc, d, ld + 1);
+  return r;
+}
+
+char* util_strcat3(const char* a, const char* b, const char* c) { return util_strcat4(a, b, c, ""); }
