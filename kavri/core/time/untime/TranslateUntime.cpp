@@ -13,6 +13,7 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/time/simulate/TimedTraceSimulate.h"
 #include "kavri/core/ic3/ic3Smt.h"
+#include "base/ScopeGuard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -716,6 +717,12 @@ std::string type_text(TranslateUntime_ptr t, SymbType_ptr type)
 
 const char* const kReserved[] = {"__delta", "__is_timed_trans", "__iota", "time"};
 
+// Progress of the translation, at verbose level 2.
+void log_step(TarvoEnv_ptr env, const char* what)
+{
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", what);
+}
+
 void build_text(TranslateUntime_ptr t)
 {
   TarvoEnv_ptr env = env_of(t);
@@ -723,6 +730,7 @@ void build_text(TranslateUntime_ptr t)
   SymbTable_ptr st = FlatHierarchy_get_symb_table(src);
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  log_step(env, "populate destination symbol table\n");
   const std::string tt = t->domain == 2 ? "integer" : "real";
   std::string vars, ivars, frozen, defines;
   std::vector<std::string> frame;  // the conjuncts of a timed transition
@@ -767,9 +775,19 @@ void build_text(TranslateUntime_ptr t)
   frame.push_back("next(time) = time + __delta");
   for (const char* r : kReserved) t->hidden->insert(r);
 
+  log_step(env, "translate source into destination constraints\n");
   UntimeWalker w;
   walker_init(&w, t);
-  // INVAR: pure conjuncts have no clocks; timed ones are c -> convex(clocks).
+  log_step(env, "translate INIT constraints\n");
+  node_ptr init = untime(&w, FlatHierarchy_get_init(src));
+  log_step(env, "translate TRANS constraints\n");
+  node_ptr urgent = untime(&w, FlatHierarchy_get_urgent(src));
+  node_ptr trans = untime(&w, FlatHierarchy_get_trans(src));
+
+  // INVAR: an implication with a clock subexpression is a timed invariant
+  // (condition -> convex formula over clocks); every other conjunct is pure
+  // and must have no clock. The timed ones are checked first.
+  log_step(env, "translate INVAR constraints\n");
   std::vector<node_ptr> conjuncts, todo{FlatHierarchy_get_invar(src)};
   while (!todo.empty()) {
     node_ptr n = todo.back();
@@ -782,16 +800,14 @@ void build_text(TranslateUntime_ptr t)
     }
     conjuncts.push_back(n);
   }
-  std::string invar;
+  std::vector<node_ptr> timed, pure;
   for (node_ptr c : conjuncts) {
-    if (!has_clock(st, c)) {
-      invar += " & (" + printed(env, untime(&w, c)) + ")";
-      continue;
-    }
+    ScopedValue line(tarvo_yylineno, node_get_lineno(c));
+    (node_get_type(c) == IMPLIES && has_clock(st, c) ? timed : pure).push_back(c);
+  }
+  for (node_ptr c : timed) {
     if (node_get_type(c) != IMPLIES) {
-      ErrorMgr_rpterr_node(errors, c,
-                           "The invariant can not contain `Clock`, syntax allows: `INVAR no_clock_simple_expr` or"
-                           "`INVAR no_clock_simple_expr -> convex_clock_simple_expr`\n");
+      ErrorMgr_rpterr_node(errors, c, "The timed invariant must have an implication as root operator\n");
     }
     if (has_clock(st, car(c))) {
       ErrorMgr_rpterr_node(errors, c,
@@ -808,11 +824,21 @@ void build_text(TranslateUntime_ptr t)
                            "The timed invariant condition can not contain `nondiverging` symbols on the left side "
                            "of the implication\n");
     }
-    invar += " & (" + printed(env, untime(&w, c)) + ")";
   }
+  for (node_ptr c : pure) {
+    if (has_clock(st, c)) {
+      ErrorMgr_rpterr_node(errors, c,
+                           "The invariant can not contain `Clock`, syntax allows: `INVAR no_clock_simple_expr` or"
+                           "`INVAR no_clock_simple_expr -> convex_clock_simple_expr`\n");
+    }
+  }
+  std::string invar;
+  for (node_ptr c : pure) invar += " & (" + printed(env, untime(&w, c)) + ")";
+  for (node_ptr c : timed) invar += " & (" + printed(env, untime(&w, c)) + ")";
 
   // ASSIGN: initial assignments join INIT, next assignments hold on
   // discrete transitions only, plain assignments stay.
+  log_step(env, "translate ASSIGN constraints\n");
   std::string init_assign, trans_assign, assign;
   SYMB_TABLE_FOREACH(st, it, STT_VAR)
   {
@@ -831,9 +857,6 @@ void build_text(TranslateUntime_ptr t)
     if (e != nullptr) assign += "  " + name + " := " + printed(env, untime(&w, e)) + ";\n";
   }
 
-  node_ptr init = untime(&w, FlatHierarchy_get_init(src));
-  node_ptr trans = untime(&w, FlatHierarchy_get_trans(src));
-  node_ptr urgent = untime(&w, FlatHierarchy_get_urgent(src));
   t->divergence = w.divergence;
 
   std::string s;
@@ -1475,14 +1498,38 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
   return r;
 }
 
-// The first value of a variable's type, for inputs a time elapse leaves
-// free.
-static node_ptr default_value(TarvoEnv_ptr env, SymbType_ptr type)
+// Values for the inputs of the discrete model that a time elapse leaves
+// free (the timed trace has none for them): one assignment the solver picks
+// for them over an empty problem, so that each is a value of its type.
+// `__delta` is not among them: the trace gives it.
+static std::vector<std::pair<node_ptr, node_ptr>> default_inputs(TranslateUntime_ptr self, Trace_ptr d)
 {
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  if (type == nullptr || SymbType_is_boolean(type)) return ExprMgr_false(exprs);
-  if (SymbType_is_enum(type)) return car(SymbType_get_enum_type_values(type));
-  return ExprMgr_number(exprs, 0);
+  std::vector<std::pair<node_ptr, node_ptr>> values;
+  NodeList_ptr inputs = Trace_get_i_vars(d);
+  if (NodeList_is_empty(inputs)) return values;
+  TarvoEnv_ptr disc = self->disc;
+  InDisc in(self);
+  Trace_ptr r = Trace_create(Trace_get_symb_table(d), "Random assignment", TRACE_TYPE_EXECUTION, inputs, true);
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER));
+  TruxEnc_reset_assertions(enc);
+  if (TruxEnc_solve(enc) != 1) {
+    printf("Unable to pick an assignment");
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
+  Trux_fill_trace_from_trux_model(enc, 1, r);
+  TraceIter second = TraceIter_get_next(Trace_first_iter(r));
+  NODE_LIST_FOREACH(inputs, it)
+  {
+    auto v = (node_ptr)NodeList_get_elem_at(inputs, it);
+    if (self->hidden->count(printed(disc, v)) != 0) continue;
+    node_ptr value = second != nullptr ? Trace_step_get_value(r, second, v) : nullptr;
+    if (value != nullptr) values.emplace_back(v, value);
+  }
+  TruxEnc_reset_assertions(enc);
+  TruxEnc_destroy(enc);
+  Trace_destroy(r);
+  return values;
 }
 
 Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr t)
@@ -1506,6 +1553,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   InfiniteTrace_ptr d = InfiniteTrace_create(st, Trace_get_desc(TRACE(t)), Trace_get_type(TRACE(t)), symbols,
                                              diverging, true, false);
   NodeList_destroy(diverging);
+  const std::vector<std::pair<node_ptr, node_ptr>> inputs = default_inputs(self, TRACE(d));
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
@@ -1528,12 +1576,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
     if (prev_delta != nullptr) {
       Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
       if (!timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
-        NODE_LIST_FOREACH(symbols, li)
-        {
-          node_ptr v = (node_ptr)NodeList_get_elem_at(symbols, li);
-          if (v == v_delta || !SymbTable_is_symbol_input_var(st, v)) continue;
-          Trace_step_put_value(TRACE(d), dstep, v, default_value(disc, SymbTable_get_var_type(st, v)));
-        }
+        for (auto& [v, value] : inputs) Trace_step_put_value(TRACE(d), dstep, v, value);
       }
     }
     TraceStepIter si;

@@ -32,6 +32,9 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -85,8 +88,29 @@ TEST(Untime, DiscreteModelShape)
   EXPECT_NE(c_conditions.find("c > 3;"), std::string::npos) << c_conditions;
   EXPECT_NE(c_conditions.find("__delta >= 0;"), std::string::npos) << c_conditions;
   EXPECT_NE(conditions(kavri_translate_untime_get_time_var(t)).find("__delta >= 0;"), std::string::npos);
-  // A second setup replaces the translator.
+  // A second setup replaces the translator; at verbose level 2 the
+  // translation reports its phases in order.
+  OStream_ptr log = Logger_get_ostream(Logger_of(m.env));
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  FILE* saved = OStream_reset_stream(log);
+  OStream_set_stream(log, f);
+  set_verbose_level(OptsHandler_of(m.env), 2);
   ASSERT_EQ(TimePkg_setup_time(m.env), 0);
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, saved);
+  fclose(f);
+  std::string logged = buf;
+  free(buf);
+  size_t at = 0;
+  for (const char* phase : {"start untiming", "populate destination symbol table",
+                            "translate source into destination constraints", "translate INIT constraints",
+                            "translate TRANS constraints", "translate INVAR constraints", "translate ASSIGN constraints"}) {
+    at = logged.find(std::string("TranslateUntime: ") + phase + "\n\n", at);
+    EXPECT_NE(at, std::string::npos) << phase << "\n" << logged;
+  }
   EXPECT_TRUE(TarvoEnv_has_value(m.env, ENV_TRANSLATE_UNTIME));
   TimePkg_clear_time(m.env);
 }
