@@ -1961,7 +1961,9 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
         opts.use_abstraction = abstraction;
         result = opts.portfolio ? Ic3_smt_check_property_portfolio(t->disc, dp, &opts)
                                 : Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
-        if (result != 0 && !abstraction) {
+        // The hint is for models whose theory needs the abstraction.
+        if (result != 0 && !abstraction &&
+            !Ic3_smt_check_theory_fsm_constraints(t->disc, Prop_compute_ground_sexp_fsm(t->disc, dp), &opts, false)) {
           StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
         }
       }

@@ -88,3 +88,29 @@ TEST(TimedGroups, ElapsedStepsReplayWithInputsOfEveryType)
     TimePkg_clear_time(m.env);
   }
 }
+
+// IC3 without abstraction refuses the integers of a discrete-time model and
+// says how to go on; with abstraction the property is decided.
+TEST(TimedGroups, IntegersNeedTheAbstraction)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  Prop_ptr p = Prop_create_from_string(m.env, "!(l = 2)", Prop_Invar);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  for (bool abstraction : {false, true}) {
+    Prop_set_status(p, Prop_Unchecked);
+    const int r = TimePkg_check_invar_properties(m.env, props, 10, abstraction, false);
+    const std::string err = m.take_err();
+    EXPECT_EQ(r != 0, !abstraction) << err;
+    EXPECT_EQ(err.find("Try with abstraction enabled `-a 1`\n") != std::string::npos, !abstraction) << err;
+    if (abstraction) {
+      EXPECT_EQ(Prop_get_status(p), Prop_False);
+    }
+  }
+  NodeList_destroy(props);
+  Prop_destroy(p);
+  TimePkg_clear_time(m.env);
+}
