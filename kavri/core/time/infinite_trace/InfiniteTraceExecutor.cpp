@@ -257,7 +257,12 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
       if (InfiniteTraceIter_is_end(it) || InfiniteTraceIter_is_first_loop_step(it)) break;
       ++n;
       InfiniteTraceIter_next(it);
-      if (InfiniteTraceIter_is_end(it)) break;
+      if (InfiniteTraceIter_is_end(it)) {
+        // Past the last step of a trace without loop: the count is of its
+        // transitions.
+        --n;
+        break;
+      }
       node_ptr cur = state_of(it);
       answer = solve(enc, ExprMgr_and(x, s, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
       TruxEnc_pop_backtrack_point(enc);

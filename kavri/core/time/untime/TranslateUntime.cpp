@@ -941,7 +941,18 @@ bool load_disc(TranslateUntime_ptr t)
       Compile_encode_variables(d, nullptr, true);
       auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
       t->builder = FsmBuilder_create(d);
-      TarvoEnv_set_value(d, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh)));
+      auto fsm = FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh));
+      TarvoEnv_set_value(d, ENV_SEXP_FSM, fsm);
+      // The executors of the discrete model's traces, which the timed
+      // executors run: a lasso's loop is replayed for every number of turns.
+      auto bdd = (BddEnc_ptr)TarvoEnv_get_value(d, ENV_BDD_ENCODER);
+      TraceMgr_ptr traces = TraceMgr_of(d);
+      TraceMgr_register_complete_trace_executor(traces, "smt", "SMT complete infinite trace execution",
+                                                COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, bdd)));
+      TraceMgr_register_partial_trace_executor(traces, "smt", "SMT partial infinite trace execution (no restart)",
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, false)));
+      TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, true)));
     });
     ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
   }
@@ -1614,27 +1625,20 @@ bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, c
   bool ok = false;
   {
     InDisc in(t);
-    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER);
-    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM);
-    auto share_streams = [&](CompleteTraceExecutor_ptr exec) {
-      BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
-      BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
-      BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
-    };
-    if (Trace_has_loopback(d)) {
-      // A lasso: the loop is replayed for every number of turns at once.
-      CompleteInfiniteTraceExecutor_ptr exec = CompleteInfiniteTraceExecutor_create(fsm, bdd);
-      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
-      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
-      CompleteInfiniteTraceExecutor_destroy(exec);
-    } else {
-      TruxEnc_ptr enc = trux_bmc_new_encoder(bdd);
-      SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, enc);
-      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
-      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
-      SMTCompleteTraceExecutor_destroy(exec);
-      TruxEnc_destroy(enc);
-    }
+    // The discrete model's complete executor, with this one's verbosity and
+    // streams for the run.
+    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(TraceMgr_of(t->disc), "smt");
+    auto base = BASE_TRACE_EXECUTOR(exec);
+    const int verbosity = BaseTraceExecutor_get_verbosity(base);
+    FILE* out = BaseTraceExecutor_get_output_stream(base);
+    FILE* err = BaseTraceExecutor_get_error_stream(base);
+    BaseTraceExecutor_set_verbosity(base, BaseTraceExecutor_get_verbosity(self));
+    BaseTraceExecutor_set_output_stream(base, BaseTraceExecutor_get_output_stream(self));
+    BaseTraceExecutor_set_error_stream(base, BaseTraceExecutor_get_error_stream(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(exec, d, n_steps); });
+    BaseTraceExecutor_set_verbosity(base, verbosity);
+    BaseTraceExecutor_set_output_stream(base, out);
+    BaseTraceExecutor_set_error_stream(base, err);
   }
   Trace_destroy(d);
   return ok;
@@ -1671,16 +1675,20 @@ Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace
   Trace_ptr completed = nullptr;
   {
     InDisc in(t);
-    PartialInfiniteTraceExecutor_ptr exec =
-        PartialInfiniteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM),
-                                            (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER), self->restart);
-    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
-    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
-    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] {
-      completed = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), d, Trace_get_symbols(d), n_steps);
-    });
-    PartialInfiniteTraceExecutor_destroy(exec);
+    // The discrete model's partial executor of the same restart mode, with
+    // this one's verbosity and streams for the run.
+    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(TraceMgr_of(t->disc), self->restart ? "smt_r" : "smt");
+    auto base = BASE_TRACE_EXECUTOR(exec);
+    const int verbosity = BaseTraceExecutor_get_verbosity(base);
+    FILE* out = BaseTraceExecutor_get_output_stream(base);
+    FILE* err = BaseTraceExecutor_get_error_stream(base);
+    BaseTraceExecutor_set_verbosity(base, BaseTraceExecutor_get_verbosity(self));
+    BaseTraceExecutor_set_output_stream(base, BaseTraceExecutor_get_output_stream(self));
+    BaseTraceExecutor_set_error_stream(base, BaseTraceExecutor_get_error_stream(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { completed = PartialTraceExecutor_execute(exec, d, Trace_get_symbols(d), n_steps); });
+    BaseTraceExecutor_set_verbosity(base, verbosity);
+    BaseTraceExecutor_set_output_stream(base, out);
+    BaseTraceExecutor_set_error_stream(base, err);
   }
   Trace_destroy(d);
   if (completed == nullptr) return nullptr;

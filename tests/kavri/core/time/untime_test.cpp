@@ -88,6 +88,11 @@ TEST(Untime, DiscreteModelShape)
   EXPECT_NE(c_conditions.find("c > 3;"), std::string::npos) << c_conditions;
   EXPECT_NE(c_conditions.find("__delta >= 0;"), std::string::npos) << c_conditions;
   EXPECT_NE(conditions(kavri_translate_untime_get_time_var(t)).find("__delta >= 0;"), std::string::npos);
+  // The discrete model's traces are executed by the infinite-trace executors.
+  TraceMgr_ptr disc_traces = TraceMgr_of(d);
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(disc_traces, "smt"), "SMT complete infinite trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(disc_traces, "smt"), "SMT partial infinite trace execution (no restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(disc_traces, "smt_r"), "SMT partial infinite trace execution (restart)");
   // A second setup replaces the translator; at verbose level 2 the
   // translation reports its phases in order.
   OStream_ptr log = Logger_get_ostream(Logger_of(m.env));
