@@ -117,7 +117,7 @@ TEST(InfiniteTraceExecutor, ReplaceExprWalker)
   ASSERT_TRUE(m.ok) << m.take_err();
   Lasso l{m};
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
-  auto find = [&](int t, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, t, a, b); };
+  auto find = [&](int t, node_ptr a, node_ptr b = nullptr) { return NodeMgr_find_node(nodes, t, a, b); };
   node_ptr k = l.sym("k"), x = l.sym("x");
   node_ptr kx = find(PLUS, find(TIMES, k, l.num(3)), x);
   node_ptr e = find(AND, find(EQUAL, x, kx), find(NOT, find(EQUAL, l.sym("d"), kx)));
