@@ -1607,6 +1607,31 @@ namespace {
 
 bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, const Trace_ptr trace, int* n_steps);
 
+// A discrete executor runs with a timed executor's verbosity and streams;
+// its own are given back afterwards.
+struct LentSettings {
+  BaseTraceExecutor_ptr exec;
+  int verbosity;
+  FILE* out;
+  FILE* err;
+  LentSettings(BaseTraceExecutor_ptr e, BaseTraceExecutor_ptr from)
+      : exec(e),
+        verbosity(BaseTraceExecutor_get_verbosity(e)),
+        out(BaseTraceExecutor_get_output_stream(e)),
+        err(BaseTraceExecutor_get_error_stream(e))
+  {
+    BaseTraceExecutor_set_verbosity(e, BaseTraceExecutor_get_verbosity(from));
+    BaseTraceExecutor_set_output_stream(e, BaseTraceExecutor_get_output_stream(from));
+    BaseTraceExecutor_set_error_stream(e, BaseTraceExecutor_get_error_stream(from));
+  }
+  ~LentSettings()
+  {
+    BaseTraceExecutor_set_verbosity(exec, verbosity);
+    BaseTraceExecutor_set_output_stream(exec, out);
+    BaseTraceExecutor_set_error_stream(exec, err);
+  }
+};
+
 bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int* n_steps)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -1628,17 +1653,8 @@ bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, c
     // The discrete model's complete executor, with this one's verbosity and
     // streams for the run.
     CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(TraceMgr_of(t->disc), "smt");
-    auto base = BASE_TRACE_EXECUTOR(exec);
-    const int verbosity = BaseTraceExecutor_get_verbosity(base);
-    FILE* out = BaseTraceExecutor_get_output_stream(base);
-    FILE* err = BaseTraceExecutor_get_error_stream(base);
-    BaseTraceExecutor_set_verbosity(base, BaseTraceExecutor_get_verbosity(self));
-    BaseTraceExecutor_set_output_stream(base, BaseTraceExecutor_get_output_stream(self));
-    BaseTraceExecutor_set_error_stream(base, BaseTraceExecutor_get_error_stream(self));
+    LentSettings lent(BASE_TRACE_EXECUTOR(exec), BASE_TRACE_EXECUTOR(self));
     ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(exec, d, n_steps); });
-    BaseTraceExecutor_set_verbosity(base, verbosity);
-    BaseTraceExecutor_set_output_stream(base, out);
-    BaseTraceExecutor_set_error_stream(base, err);
   }
   Trace_destroy(d);
   return ok;
@@ -1678,17 +1694,8 @@ Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace
     // The discrete model's partial executor of the same restart mode, with
     // this one's verbosity and streams for the run.
     PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(TraceMgr_of(t->disc), self->restart ? "smt_r" : "smt");
-    auto base = BASE_TRACE_EXECUTOR(exec);
-    const int verbosity = BaseTraceExecutor_get_verbosity(base);
-    FILE* out = BaseTraceExecutor_get_output_stream(base);
-    FILE* err = BaseTraceExecutor_get_error_stream(base);
-    BaseTraceExecutor_set_verbosity(base, BaseTraceExecutor_get_verbosity(self));
-    BaseTraceExecutor_set_output_stream(base, BaseTraceExecutor_get_output_stream(self));
-    BaseTraceExecutor_set_error_stream(base, BaseTraceExecutor_get_error_stream(self));
+    LentSettings lent(BASE_TRACE_EXECUTOR(exec), BASE_TRACE_EXECUTOR(self));
     ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { completed = PartialTraceExecutor_execute(exec, d, Trace_get_symbols(d), n_steps); });
-    BaseTraceExecutor_set_verbosity(base, verbosity);
-    BaseTraceExecutor_set_output_stream(base, out);
-    BaseTraceExecutor_set_error_stream(base, err);
   }
   Trace_destroy(d);
   if (completed == nullptr) return nullptr;

@@ -1,6 +1,7 @@
 // Variable range extraction against the reachable states of generated
 // models: every value a variable takes in a reachable state lies in its
 // extracted domain, for every iteration limit.
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,10 +81,12 @@ struct Gen {
 
 TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
 {
-  std::mt19937 rng(31);
+  zelk_test::CampaignRandom random(31);
+  std::mt19937& rng = random.engine();
   Gen g{rng};
   int models = 0, checks = 0, narrowed = 0;
-  for (int round = 0; round < 120; ++round) {
+  const int rounds = zelk_test::campaign_rounds(120, 3000);
+  for (int round = 0; round < rounds; ++round) {
     const int c1 = g.pick(8), c2 = g.pick(8), c3 = 1 + g.pick(3);
     Expr ia{std::to_string(c1), [c1](int, int, int) { return c1; }};
     Expr ib = g.pick(2) ? Expr{"(a * " + std::to_string(c3) + " + " + std::to_string(c2) + ") mod 8",
@@ -147,7 +150,7 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
     m.take_err();
   }
   printf("range extraction: %d models, %d value checks, %d narrowed domains of a\n", models, checks, narrowed);
-  EXPECT_GT(narrowed, 20);
+  EXPECT_GT(narrowed, rounds / 6);
 }
 
 TEST(RangeExtract, DocumentedCases)
