@@ -99,7 +99,13 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
     text += "ASSIGN\n  init(a) := " + ia.text + ";\n  init(b) := " + ib.text + ";\n  init(f) := FALSE;\n";
     text += "  next(a) := " + na.text + ";\n  next(b) := " + nb.text + ";\n";
     text += flip ? "  next(f) := a = 3;\n" : "  next(f) := f;\n";
-    if (bound < 7) text += "INVAR a <= " + std::to_string(bound) + ";\n";
+    // The bound written in one of the forms the relational bounds read.
+    const std::string lim = std::to_string(bound), lim1 = std::to_string(bound + 1);
+    const std::string forms[] = {"a <= " + lim, "a < " + lim1, lim + " >= a", lim1 + " > a"};
+    if (bound < 7) text += "INVAR " + forms[g.pick(4)] + ";\n";
+    // Inputs bounded by a relation of TRANS.
+    const int imax = g.pick(2) == 0 ? g.pick(3) : 3;
+    if (imax < 3) text += g.pick(2) ? "TRANS i <= " + std::to_string(imax) + ";\n" : "TRANS i < " + std::to_string(imax + 1) + ";\n";
     ModelEnv m(text);
     ASSERT_TRUE(m.ok) << text << m.take_err();
     ++models;
@@ -116,7 +122,7 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
     while (!todo.empty()) {
       auto [a, b, f] = todo.back();
       todo.pop_back();
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i <= imax; ++i) {
         std::tuple<int, int, bool> n{na.eval(a, b, i), nb.eval(a, b, i), flip ? a == 3 : f};
         if (std::get<0>(n) > bound) continue;
         if (seen.insert(n).second) todo.push_back(n);
@@ -138,6 +144,9 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
       ASSERT_NE(da, nullptr);
       ASSERT_NE(db, nullptr);
       ASSERT_NE(df, nullptr);
+      VarDomain_ptr di = Simp_RangeRed_get_var_range(ranges, var("i"));
+      ASSERT_NE(di, nullptr);
+      for (int i = 0; i <= imax; ++i) EXPECT_TRUE(VarDomain_contains_value(di, ExprMgr_number(exprs, i))) << text;
       for (auto& [a, b, f] : seen) {
         ++checks;
         EXPECT_TRUE(VarDomain_contains_value(da, ExprMgr_number(exprs, a))) << text << "a = " << a << " limit " << limit;
