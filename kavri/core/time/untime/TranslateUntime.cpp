@@ -371,6 +371,15 @@ bool is_time_operand(node_ptr n)
 
 bool is_comparison(int t) { return t == EQUAL || t == NOTEQUAL || t == LT || t == GT || t == LE || t == GE; }
 
+// The quoted identifier of a generated variable: the prefix, the printed
+// expression and "__"; an expression that prints as a quoted identifier
+// gives its text without the quotes.
+std::string generated_name(const char* prefix, std::string text)
+{
+  if (!text.empty() && text[0] == '"') text = text.substr(1, text.size() >= 2 ? text.size() - 2 : 0);
+  return "\"" + std::string(prefix) + text + "__\"";
+}
+
 int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
 {
   auto w = (UntimeWalker*)base;
@@ -466,7 +475,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
     case TIME_UNTIL:
     case TIME_SINCE: {
       // The monitor holds minus the time until e (resp. the time since e).
-      const std::string text = "\"__time_at_" + printed(env, n) + "__\"";
+      const std::string text = generated_name("__time_at_", printed(env, n));
       node_ptr v = name_node(env, text.c_str());
       // Each translated property carries the defining constraint of every
       // monitor it reads, also when an earlier property made the monitor.
@@ -510,7 +519,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       const bool future = type == AT_NEXT;
       node_ptr bb = find(env, AND, find(env, NOT, w->v_iota), b);
       node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
-      const std::string ttext = "\"__at_trigger_" + printed(env, cdr(n)) + "__\"";
+      const std::string ttext = generated_name("__at_trigger_", printed(env, cdr(n)));
       node_ptr t = name_node(env, ttext.c_str());
       if (w->declare) {
         w->tr->monitors->insert(ttext);

@@ -788,6 +788,25 @@ TEST(Untime, AtExpressionsGoToTheDiscreteRewriter)
   TimePkg_clear_time(m.env);
   ASSERT_NE(TarvoCore_get_tool_name(), nullptr);
   EXPECT_EQ(TarvoCore_get_tool_name(), tool);
+  // A condition that prints as a quoted identifier names its trigger by its
+  // text inside the trigger's own quotes.
+  TimedModel q("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2; \"q\" : boolean;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(q.ok) << q.take_err();
+  ASSERT_EQ(TimePkg_setup_time(q.env), 0) << q.take_err();
+  Prop_ptr quoted = Prop_create_from_string(q.env, "G ((l @F~ \"q\") <= 2)", Prop_Ltl);
+  ASSERT_NE(quoted, nullptr) << q.take_err();
+  char* qt = TranslateUntime_property_text((TranslateUntime_ptr)TarvoEnv_get_value(q.env, ENV_TRANSLATE_UNTIME), quoted);
+  EXPECT_NE(std::string(qt).find("\"__at_trigger_q__\" ? l"), std::string::npos) << qt;
+  free(qt);
+  Prop_set_status(quoted, Prop_Unchecked);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, quoted);
+  EXPECT_EQ(TimePkg_check_ltl_properties(q.env, props, 10, false), 0) << q.take_err();
+  EXPECT_EQ(Prop_get_status(quoted), Prop_True);
+  NodeList_destroy(props);
+  Prop_destroy(quoted);
+  TimePkg_clear_time(q.env);
 }
 
 // Comparisons of time_until and time_since in LTL properties join the
