@@ -4,6 +4,8 @@
 #                 "campaign"; ZELK_CAMPAIGN_ROUNDS and ZELK_CAMPAIGN_SEED
 #                 widen them further)
 # ZELK_SANITIZE=1 builds with AddressSanitizer and UBSan into ./build-asan.
+# ZELK_CLANG=1 builds with clang into ./build-clang (scripts/check-builds.sh
+# runs both).
 # ZELK_WERROR=1 makes every compiler warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +25,10 @@ export ZELK_REQUIRE_ORACLES=1
 dir=build; extra=(); timeout=600
 if [ "${ZELK_WERROR:-0}" = 1 ]; then extra+=(-DZELK_WERROR=ON); else extra+=(-DZELK_WERROR=OFF); fi
 if [ "${ZELK_SANITIZE:-0}" = 1 ]; then dir=build-asan; timeout=3000; extra+=(-DZELK_SANITIZE=ON -DZELK_BUILD_BENCH=OFF); fi
+if [ "${ZELK_CLANG:-0}" = 1 ]; then
+  [ "${ZELK_SANITIZE:-0}" = 1 ] && dir=build-asan-clang || dir=build-clang
+  export CC=clang CXX=clang++
+fi
 
 # CPU seconds (user + system) of every finished child process so far, into
 # the variable named by $1 (times runs in this shell: a subshell would see

@@ -360,22 +360,31 @@ STEP = re.compile(r"^-- trace (\d+) step (\d+)( loop)?:(.*)$")
 # random. Under the cap the engine reports "Out of memory" and the run is
 # counted as a memory-out, like a time-out.
 FILE_RUN_MEMORY = int(os.environ.get("ZELK_AIG_RUN_MEMORY_MB", "4096")) << 20
+SANITIZED = os.environ.get("ZELK_SANITIZED") == "1"
 
 
 def run(cmd, limit, memory=None):
     """(exit status, verdicts, bad replays, traces by property, output) of
     one run; None on a time-out, "memout" when the run ran out of memory
     under the cap MEMORY (bytes of address space)."""
-    if memory:
+    env = None
+    if memory and SANITIZED:
+        # A sanitizer build reserves a shadow of the whole address space at
+        # start: it gets its allocator's resident-memory limit instead.
+        env = dict(os.environ)
+        opts = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "hard_rss_limit_mb=%d" % (memory >> 20)
+    elif memory:
         # The cap is set by a shell that then becomes the run: a Python
         # function run in the child between fork and exec is not safe while
         # the pool's other threads run.
         cmd = ["sh", "-c", 'ulimit -v %d && exec "$0" "$@"' % (memory >> 10)] + cmd
     try:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit)
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit, env=env)
     except subprocess.TimeoutExpired:
         return None
-    if memory and p.returncode != 0 and "Out of memory" in p.stdout + p.stderr:
+    if memory and p.returncode != 0 and any(
+            m in p.stdout + p.stderr for m in ("Out of memory", "hard rss limit exhausted")):
         return "memout"
     names, verdicts, owners, traces, loops = {}, {}, {}, {}, {}
     for line in p.stdout.splitlines():
