@@ -11,6 +11,7 @@
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/kinduction.h"
 #include "ic3smt/truxic3.h"
 #include "ic3smt/witnesschecker.h"
 #include "ic3smt_fixture.h"

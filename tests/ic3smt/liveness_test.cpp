@@ -273,8 +273,14 @@ TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
     EXPECT_EQ(st.back().first, "live_reached_k");
     EXPECT_EQ(st.back().second, "3");
     EXPECT_TRUE(m->get_klive_data(0).initialized);
-    // A second run reuses the counter.
-    EXPECT_EQ(b.prove(0), l_Undef);
+    // Every k-liveness run sets the counter up: a second one on the same
+    // model is refused by the model manager.
+    try {
+        b.prove(0);
+        ADD_FAILURE() << "the counter was set up twice";
+    } catch (Exception &e) {
+        EXPECT_STREQ(e.what(), "klive data already initialized for property");
+    }
 }
 
 // The IC3 engine on liveness properties, through the environment.
