@@ -333,16 +333,11 @@ public:
     std::unique_ptr<Environment> refine_env;
     std::unique_ptr<Environment> sat_env;
     std::unique_ptr<Unroller> unroller;
-    // The property of the abstract model that the refinements look at.
-    int prop_index = 0;
-    // The bad states of a refinement when they are not the negated property
-    // prop_index (the k-liveness bound of a liveness proof); null: the
-    // property's.
-    const Term_ *bad_prop = nullptr;
-    // The checks after which a refinement gives up (undecided).
-    unsigned max_iterations = 400;
-    // Decision limit of each check of a refinement (0: none); a check that
-    // reaches it leaves the refinement undecided.
+    // A caller's cap on the checks of one refinement (0: none); a
+    // refinement that reaches it ends undecided.
+    unsigned max_iterations = 0;
+    // A caller's decision limit of each check of a refinement (0: none); a
+    // check that reaches it leaves the refinement undecided.
     uint64_t check_decisions = 0;
     const Term_ *prop = nullptr;
     const Term_ *refine_formula = nullptr;

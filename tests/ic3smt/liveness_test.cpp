@@ -469,15 +469,18 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     }
     // The synthesis query has the plain-check role's configuration, the
     // invariant's interpolation the interpolation role's: with the solver
-    // of the first switched off no function is found, with that of the
-    // second the invariant is the supporting one alone.
+    // of the first switched off no function is found; with that of the
+    // second the interpolant cannot be had, and the failure reaches the
+    // caller (a relation without it would not keep f non-negative).
     const Term_ *stem = parse(cases[0].stem), *loop = parse(cases[0].loop);
-    const Term_ *full = finder(stem, loop).second;
     opts.set_option("parvend-itp", "debug.solver_enabled", "false");
     opts.update_options(0);
-    const Term_ *plain = LassoRankFinder(m.get(), &opts)(stem, loop).second;
-    ASSERT_NE(plain, nullptr);
-    EXPECT_NE(plain, full);
+    try {
+        LassoRankFinder(m.get(), &opts)(stem, loop);
+        ADD_FAILURE() << "a relation without its interpolant";
+    } catch (Exception &e) {
+        EXPECT_STREQ(e.what(), "the environment status is not UNSAT");
+    }
     opts.set_option("parvend-solver", "debug.solver_enabled", "false");
     opts.set_option("parvend-itp", "debug.solver_enabled", "true");
     opts.update_options(0);
