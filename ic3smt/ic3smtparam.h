@@ -23,6 +23,7 @@ namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
+class ParamProgressPrinter;
 class ParamRegionExtractor;
 
 // "At most k of the literals are true" as one term, by an odd-even merge
@@ -133,6 +134,7 @@ private:
     bool layered_;
     int atmost_;
     ParamCexHandler handler_;
+    std::unique_ptr<ParamProgressPrinter> printer_;
     std::unique_ptr<IC3Smt> core_;
     Witness initial_clauses_;
     std::vector<const Term_ *> initial_predicates_;
