@@ -48,6 +48,9 @@ public:
 
     bool operator()(IC3Smt &engine, const Witness &trace) override
     {
+        // A liveness run's bad states are those of its current safety
+        // question.
+        if (live) refiner->bad_prop = engine.current_property() ? model->term_manager()->make_not(engine.current_property()) : nullptr;
         double t0 = get_cpu_time_sec();
         ++*count;
         try {
@@ -115,6 +118,7 @@ public:
     unsigned long *init_count = nullptr, *trans_count = nullptr, *pred_count = nullptr;
     hsh::HashSet<const Term_ *> given_init, given_trans;
     Outcome outcome = NONE;
+    bool live = false;
 };
 
 // Sets an option for the life of a scope (restored on every exit).
@@ -224,6 +228,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     abs_model_->init(*abstractor_->abstract_system());
     refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
+    refiner_->prop_index = prop_idx;
     // Most counterexamples to a k-liveness bound are real (the bound must
     // grow), and one that no model confirms costs the refiner its whole
     // budget; an undecided refinement only raises the bound, so the budget
@@ -249,6 +254,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     filter.init_count = &init_lemmas_;
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
+    filter.live = true;
     engine_.reset(new IC3Smt(round_.get(), opts_, true));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
@@ -336,6 +342,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     abs_model_->init(*abstractor_->abstract_system());
     refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
+    refiner_->prop_index = prop_idx;
     {
         // The initial states first: lemmas that exclude spurious bad
         // initial states.

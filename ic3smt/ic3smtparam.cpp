@@ -12,6 +12,9 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace trux::ic3 {
@@ -395,7 +398,26 @@ bool IC3SmtParam::invariant(Witness &clauses)
 void IC3SmtParam::update_stats(const IC3SmtParam &other)
 {
     ++layers_;
-    if (other.core_) learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
+    if (other.core_) {
+        learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
+        // The engine's counters and times, summed by name over the layers
+        // (times keep their three decimals).
+        Stats st;
+        other.core_->get_stats(st);
+        for (const auto &e : st) {
+            auto it = std::find_if(layer_stats_.begin(), layer_stats_.end(),
+                                   [&](const std::pair<std::string, std::string> &x) { return x.first == e.first; });
+            if (it == layer_stats_.end()) {
+                layer_stats_.push_back(e);
+            } else if (e.second.find('.') != std::string::npos || it->second.find('.') != std::string::npos) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.3f", std::atof(it->second.c_str()) + std::atof(e.second.c_str()));
+                it->second = buf;
+            } else {
+                it->second = std::to_string(std::atol(it->second.c_str()) + std::atol(e.second.c_str()));
+            }
+        }
+    }
     handler_.num_regions += other.handler_.num_regions;
     handler_.num_traces += other.handler_.num_traces;
     handler_.region_time += other.handler_.region_time;
@@ -406,6 +428,7 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
 void IC3SmtParam::get_stats(Stats &out) const
 {
     if (core_) core_->get_stats(out);
+    if (layered_) out.insert(out.end(), layer_stats_.begin(), layer_stats_.end());
     if (layered_) {
         add_stat(out, "num_layers", layers_);
         add_stat(out, "num_learnt_clauses_kept", learnt_clauses_kept_);

@@ -139,8 +139,10 @@ private:
     Witness initial_clauses_;
     std::vector<const Term_ *> initial_predicates_;
     unsigned long layers_ = 0;
-    // Layered: the clauses that the layers took over from the layer before.
+    // Layered: the clauses that the layers took over from the layer before,
+    // and the engine's statistics summed over the layers.
     unsigned long learnt_clauses_kept_ = 0;
+    Stats layer_stats_;
 };
 
 // Parameter synthesis over implicit predicate abstraction.

@@ -333,6 +333,11 @@ public:
     std::unique_ptr<Environment> refine_env;
     std::unique_ptr<Environment> sat_env;
     std::unique_ptr<Unroller> unroller;
+    // The property of the abstract model whose bad states a refinement asks
+    // for, and the bad states themselves when they are not its negation
+    // (the k-liveness bound of a liveness proof; null: the property's).
+    int prop_index = 0;
+    const Term_ *bad_prop = nullptr;
     // A caller's cap on the checks of one refinement (0: none); a
     // refinement that reaches it ends undecided.
     unsigned max_iterations = 0;
@@ -351,6 +356,8 @@ public:
     // its own simple bounds and, for a multiple of one variable plus a
     // constant, the variable's, mapped through the factor.
     std::set<QNumber> bound_constants(const Term_ *factor);
+    // The numerals of the factor's own simple bounds, ascending.
+    std::set<QNumber> simple_bound_constants(const Term_ *factor);
     na::RationalApproximator rat_approx;
     std::vector<const Term_ *> init_lemmas;
     std::vector<const Term_ *> trans_lemmas;

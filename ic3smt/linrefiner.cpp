@@ -103,13 +103,16 @@ bool LinearizationRefiner::refine_initial(const Term_ *bad)
     return do_refine(0);
 }
 
+// The refinement asks for a path of the trace's length from an initial
+// state to a bad state of the property in force (with refine_mode 1 through
+// the trace's states): the trace's last state need not lie inside the bad
+// states (the bound of a k-liveness question is no predicate of the
+// abstraction), and a path to it alone would be no counterexample.
 bool LinearizationRefiner::refine(const Witness &trace)
 {
     if (!active(abstractor) || trace.empty()) return false;
     TermManager *tm = term_manager;
-    // The property of this refinement: not the trace's last state, so that
-    // the formula asks for a path of this length to that state.
-    prop = tm->make_not(cube2term(trace.back(), -1));
+    prop = bad_prop ? tm->make_not(bad_prop) : model_manager->properties().at(prop_index).formula;
     refine_formula = tm->true_term;
     unsigned long k = trace.size() - 1;
     ++num_refinements;
@@ -122,9 +125,8 @@ bool LinearizationRefiner::refine(const Witness &trace)
         for (unsigned long i = 0; i <= k; ++i) {
             refine_formula = tm->make_and(refine_formula, cube2term(trace[i], static_cast<int>(i)));
         }
-    } else {
-        refine_formula = tm->make_and(refine_formula, unroller->at_time(tm->make_not(prop), static_cast<int>(k)));
     }
+    refine_formula = tm->make_and(refine_formula, unroller->at_time(tm->make_not(prop), static_cast<int>(k)));
     return do_refine(k);
 }
 
@@ -602,7 +604,7 @@ std::vector<const Term_ *> LinearizationRefiner::state_bound_lemmas()
     return nra_refiner.state_bound_tangent_lemmas();
 }
 
-std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
+std::set<QNumber> LinearizationRefiner::simple_bound_constants(const Term_ *factor)
 {
     std::set<QNumber> out;
     auto it = simple_bounds.find(factor);
@@ -616,6 +618,12 @@ std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
             out.insert(q);
         }
     }
+    return out;
+}
+
+std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
+{
+    std::set<QNumber> out = simple_bound_constants(factor);
     LinearForm f = linear_form(term_manager, factor);
     if (f.terms.size() == 1) {
         auto vb = var_bounds.find(f.terms[0].first);

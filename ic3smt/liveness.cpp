@@ -187,9 +187,7 @@ void LiveEncoder::encode(const hsh::HashSet<const Term_ *> &preds, const std::ve
 {
     if (first_encoding_) {
         fair_var_ = model_->new_state_var("fairness");
-        // The copies of the initial and the saved state serve the ranking
-        // layer only.
-        for (const Term_ *x : use_ranking_ ? statevars_ : std::vector<const Term_ *>()) {
+        for (const Term_ *x : statevars_) {
             init_copy_[x] = model_->new_state_var(".l2s{0}.", x);
             saved_copy_[x] = model_->new_state_var(".l2s{hat}.", x);
         }

@@ -352,6 +352,8 @@ TEST(LinearizationOptions, RangesAndRecords)
     o.print_help(help);
     EXPECT_NE(help.str().find("\nLinearization options (section [linearization]):\nlinearization.refine_mode"),
               std::string::npos);
+    EXPECT_NE(help.str().find("\nIC3-Param options (section [ic3param]):\nic3param.param_blk_ptrace"),
+              std::string::npos);
 }
 
 } // namespace
