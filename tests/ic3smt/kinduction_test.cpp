@@ -1,7 +1,14 @@
 // K-induction (mode 6): verdicts, trace shapes, depths reached, the bound
 // of bmc.max_k, statistics, and the search over the implicit abstraction.
+#include "ic3smt/bmc.h"
+#include "ic3smt/kinduction.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
+
+#include <algorithm>
 
 namespace trux::ic3::testing {
 namespace {
@@ -108,19 +115,46 @@ TEST_F(KInductionTest, LivenessRefusedAndFunctionValuesInTraces)
     } catch (Prover::error &e) {
         EXPECT_STREQ(e.what(), "K-induction engine supports only INVAR properties");
     }
-    load(std::string(one_int) + "(declare-fun f (Int) Int)" +
-         system("", "(and (= x 0) (= (f 0) 7))", "(= x.next (f x))", "(not (= x 7))"));
-    env->set_option("bmc.max_k", "3");
-    env->initialize(6);
-    EXPECT_FALSE(env->prove(0));
-    const Witness &w = env->witness();
+    // f(x) with f(0) = 7: x is 7 after one step. K-induction reports the
+    // application as the model writes it, BMC over its argument's value.
+    const Term_ *x = ivar("x"), *xn = ivar("x.next");
+    if (!tm->signature->get_symbol("f")) tm->make_symbol("f", tm->get_function_type({tm->int_type}, tm->int_type));
+    const Term_ *f0 = parse("(f 0)"), *fx = parse("(f x)");
+    TransitionSystem ts(tm);
+    ts.add_state_var(x, xn);
+    ts.set_init(tm->make_and(parse("(= x 0)"), tm->make_equal(f0, tm->make_number(7))));
+    ts.set_trans(tm->make_equal(xn, fx));
+    ts.add_property(parse("(not (= x 7))"), Property::INVARIANT);
+    ModelManager m(tm);
+    m.init(ts);
+    OptionsManager opts;
+    opts.update_options(m.features());
+    auto applications = [&](const Cube &c) {
+        std::vector<const Term_ *> out;
+        for (const TheoryLit &l : c) {
+            const Term_ *a = l.atom();
+            if (!l.negated() && a->arity() == 2 && tm->is_uninterpreted_function(a->children[0]->symbol)) {
+                out.push_back(a->children[0]);
+            }
+        }
+        std::sort(out.begin(), out.end(), [](const Term_ *u, const Term_ *v) { return u->id < v->id; });
+        return out;
+    };
+    KInductionProver kind(&m, &opts);
+    ASSERT_EQ(kind.prove(0), l_False);
+    Witness w;
+    EXPECT_EQ(kind.counterexample(w), -1);
     ASSERT_EQ(w.size(), 2u);
-    bool f_value = false;
-    for (const TheoryLit &l : w[0]) {
-        const Term_ *a = l.atom();
-        if (!l.negated() && a->arity() == 2 && tm->is_uninterpreted_function(a->children[0]->symbol)) f_value = true;
-    }
-    EXPECT_TRUE(f_value);
+    // Step 0: f(0), only in the initial formula, and f(x) of the transition.
+    EXPECT_EQ(applications(w[0]), (std::vector<const Term_ *>{f0, fx}));
+    EXPECT_EQ(applications(w[1]), (std::vector<const Term_ *>{fx}));
+    BmcProver bmc(&m, &opts);
+    ASSERT_EQ(bmc.prove(0), l_False);
+    w.clear();
+    EXPECT_EQ(bmc.counterexample(w), -1);
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(applications(w[0]), (std::vector<const Term_ *>{f0, f0}));
+    EXPECT_EQ(applications(w[1]), (std::vector<const Term_ *>{parse("(f 7)")}));
 }
 
 // K-induction over the implicit abstraction of the transition relation:

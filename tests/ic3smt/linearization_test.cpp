@@ -563,6 +563,13 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         EXPECT_TRUE(a.shift_list.empty());
         EXPECT_EQ(a.get_fexps(a.abstract_ts->trans).size(), 1u);
         EXPECT_FALSE(contains_var(tm, a.abstract_ts->trans, a.pi_symbol));
+        // The front abstracts a term only on a model with products: here the
+        // system is abstracted, a term is not.
+        LinearizationAbstractor front(&opts, m.get());
+        front.init(m->properties()[0].formula);
+        EXPECT_EQ(front.get_fexps(front.abstract_system()->trans).size(), 1u);
+        const Term_ *e = tm->make_exp(x);
+        EXPECT_EQ(front.abstract(e), e);
     }
     {
         // sin(exp(x)) in init: a "tran_fun_arg" state variable names the

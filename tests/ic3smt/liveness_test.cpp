@@ -257,6 +257,14 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
             EXPECT_TRUE(WitnessChecker(m.get()).check(0));
         }
     }
+    // p holds from time 5 on: a loop with p false before time 5 is no run
+    // for ever (time passes 5 on repeating it), so time must repeat there,
+    // and no lasso stands.
+    build("(and (not p) (= t 0))", "(and (= t.next (+ t 1)) (= p.next (<= 5 t.next)))", "p");
+    m->set_kzeno_time_var(rvar("t"));
+    m->set_kzeno_bound(0, parse("(/ 1 2)"));
+    BmcProver b(m.get(), &opts);
+    EXPECT_EQ(run(b, 8), l_Undef);
 }
 
 TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
