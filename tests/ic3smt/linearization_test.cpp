@@ -291,6 +291,11 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         {"sine of zero is not positive",
          nl_sys("j", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (+ X 1.0)) (= Y.n Y))", "(> (sin X) 0.0)"),
          false, 1},
+        // exp(2) > 5 on every value of its enclosure: the model is confirmed
+        // real, and its values are the counterexample's trace.
+        {"exp passes five",
+         nl_sys("q", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (+ X 1.0)) (= Y.n Y))", "(< (exp X) 5.0)"),
+         false, 3},
         {"level a multiple of rate times clock", tank_sys("k", "(<= $L (* (* 3.0 $R) $C))"), true, 0},
         {"level at rate times clock", tank_sys("m", "(= $L (* 2.0 (* $R $C)))"), true, 0},
         {"level above rate times clock", tank_sys("n", "(<= $L (* $R $C))"), false, 2},
