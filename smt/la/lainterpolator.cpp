@@ -732,7 +732,7 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
     // The B parts kept whole by tightening steps guard the result.
     if (!ctx.side_conditions.empty()) {
         const Term_ *g = mgr->true_term;
-        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, build_leq_term(ctx, b));
+        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, la::build_leq_term(ctx, b));
         I = mgr->make_or(mgr->make_not(g), I);
     }
     ctx.tight_defs.clear();

@@ -17,12 +17,14 @@
 
 #include "smt/utils/rusage.h"
 #include "smt/dpll/proof.h"
+#include "smt/la/laequation.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -57,6 +59,11 @@ namespace la {
 class Equation;
 class LaCheckedLemma;
 class LaEqSplitLemma;
+class LaComb;
+class LaCombImp;
+class LaFakeHyp;
+class LaHyp;
+class LaNeq;
 class LaItpMapper;
 struct Sum;
 class LinearTerm;
@@ -88,6 +95,16 @@ public:
     // second is null. Both results carry one reference for the caller.
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
                                                                 itp::EqItpMap &map);
+    // The result of one proof node in a node-by-node split: its A part and
+    // B part with their summands (splitting), or its rebuilt form in
+    // proof_a (rewriting). Each proof holds one reference; summands are
+    // `zero`, owned equations or a fake hypothesis' rhs.
+    struct SplitData {
+        proof::Proof *proof_a = nullptr;
+        proof::Proof *proof_b = nullptr;
+        Equation *sum_a = nullptr;
+        Equation *sum_b = nullptr;
+    };
     // A lemma that assumes the negations of several mixed inequalities,
     // given by its literals: split as a conflict over them, each lemma of
     // the decision list interpolated by the private solver (whatever the
@@ -220,12 +237,50 @@ private:
                                                         proof::Proof *above, itp::EqItpMap &map);
     proof::Proof *zero_proof();
 
+    // Node-by-node splitting (lamixedsplit.cpp).
+    bool split_by_nodes(itp::TheoryAtomClassifier *c, proof::Proof *p, itp::EqItpMap &map,
+                        std::pair<proof::Proof *, proof::Proof *> &result);
+    bool build_split(LaNeq *neq, const Term_ *e, itp::EqItpMap &map,
+                     std::pair<proof::Proof *, proof::Proof *> &result);
+    bool passes_unsplit(proof::Proof *p);
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof_by_sums(itp::TheoryAtomClassifier *c,
+                                                                        proof::Proof *p, itp::EqItpMap &map);
+    void split_mixed_handle_hyp(LaHyp *h, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    void split_mixed_handle_comb(LaComb *n, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    void split_mixed_handle_comb_imp(LaCombImp *n, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    void split_mixed_handle_fakehyp(LaFakeHyp *f, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    std::pair<LaFakeHyp *, LaFakeHyp *> make_fake_hyp(const Term_ *x, const Term_ *y, const Term_ *c, LaHyp *hyp,
+                                                      Equation *e_x, Equation *e_y);
+    void clear_split_cache();
+    // The interpolator's colour of an atom or term: its classifier entry,
+    // else the colour of its symbols (a TheoryAtomClassifier::status).
+    int classify(const Term_ *t) const;
+    void clear_cache();
+    // The summand E >= 0 of a constraint (on eq_side of an equality or
+    // disequality), owned; `zero` for the zero constraint.
+    Equation *get_as_rhs(int constraint, int eq_side);
+    // c1*E1 + c2*E2 (null coefficients are 1) as a new owned equation.
+    Equation *get_comb(const QNumber *c1, Equation *e1, const QNumber *c2, Equation *e2);
+    // E >= 0 as a formula, or (without as_formula) the term of E.
+    const Term_ *build_leq_term(const Equation &e, bool as_formula);
+    proof::Proof *get_zero_proof();
+
     TermManager *mgr;
     LaItpMapper *mapper;
     bool use_floor;
     proof::Proof *zero_proof_ = nullptr;
     int dump_counter_ = 1;
     std::vector<const Term_ *> collect_stack;
+    itp::TheoryAtomClassifier *classifier = nullptr;
+    std::vector<proof::Proof *> to_process;
+    std::unordered_map<proof::Proof *, SplitData> split_cache;
+    std::vector<Equation *> owned_equations;
+    // The summand of everything on the B side: no variables, constant 0.
+    Equation zero;
+    // The hypotheses on the equality being split, in walk order, and
+    // their multipliers.
+    LaHyp *split_h1 = nullptr, *split_h2 = nullptr;
+    std::optional<QNumber> split_q1, split_q2;
 };
 
 } // namespace la

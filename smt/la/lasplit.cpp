@@ -904,8 +904,9 @@ proof::Proof *Interpolator::comb_with(proof::Proof *hyp, std::initializer_list<L
     return new LaComb(nullptr, hyp, nullptr, acc, 0, 0, 0);
 }
 
-std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier *c,
-                                                                          proof::Proof *p, itp::EqItpMap &map)
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof_by_sums(itp::TheoryAtomClassifier *c,
+                                                                                  proof::Proof *p,
+                                                                                  itp::EqItpMap &map)
 {
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *sp = dynamic_cast<LaEqSplitLemma *>(p))
@@ -971,7 +972,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 proof::Proof *p;
                 ~Release() { proof::release(p); }
             } release_cut{cut};
-            return split_mixed_proof(c, cut, map);
+            return split_mixed_proof_by_sums(c, cut, map);
         }
         return {r, nullptr};
     }
