@@ -17,7 +17,8 @@
 // may bound x by another common term (A: u <= x <= v, B: v <= y <= u proves
 // x = y with no c that A alone makes equal to x); such a conflict, and the
 // proof shapes the node-by-node walk has no rule for, go to the splitter by
-// sums (lasplit.cpp).
+// sums (lasplit.cpp), and so does an integer equality whose c is a
+// fraction (the sums round it to an integer next to it).
 #include "smt/dpll/eqitpmap.h"
 #include "smt/la/lainterpolator_internal.h"
 #include "smt/la/laproof.h"
@@ -513,6 +514,13 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
     } else {
         result.first = proof::share(split_cache[proof].proof_a);
     }
+    // A rewritten proof may still imply or assume a mixed atom that is no
+    // recorded equality (an inequality over both sides).
+    if (ok && !split && !map.entries.empty() && !passes_unsplit(result.first)) {
+        proof::release(result.first);
+        result.first = nullptr;
+        ok = false;
+    }
     clear_split_cache();
     clear_cache();
     return ok;
@@ -560,6 +568,16 @@ bool Interpolator::build_split(LaNeq *neq, const Term_ *e, itp::EqItpMap &map,
     sub_equation(*d2.sum_a, ea);
     sub_equation(*d1.sum_b, eb);
     sub_equation(*d2.sum_b, eb);
+    // Over the integers a fractional c would make the halves equalities
+    // between an integer and a rational term.
+    if (a->symbol->get_output_type() == mgr->int_type) {
+        int eps = mapper->get_epsilon_var();
+        for (const auto &vc : *d1.sum_a)
+            if (vc.var != eps && !vc.coeff.is_integer())
+                return false;
+        if (!d1.sum_a->get_const().is_integer())
+            return false;
+    }
     const Term_ *c = build_leq_term(*d1.sum_a, false);
     if (!o)
         c = mgr->make_times(mgr->make_number(-1), c);

@@ -67,7 +67,7 @@ Interpolator::~Interpolator()
 proof::Proof *Interpolator::zero_proof()
 {
     if (!zero_proof_)
-        zero_proof_ = new LaHyp(0, 0);
+        zero_proof_ = new LaHyp(mapper->get_zero_constraint(), 0);
     return zero_proof_;
 }
 
