@@ -412,7 +412,9 @@ la::Interpolator *LaSolverInterface::interpolator()
 {
     if (!interpolator_) {
         itp_mapper_.reset(new la::LaItpMapper(term_manager, &mapper_, teq_of_constr_));
-        interpolator_.reset(new la::Interpolator(term_manager, itp_mapper_.get(), config_->interpolation_laz_use_floor));
+        interpolator_.reset(new la::Interpolator(term_manager, la_solver_, itp_mapper_.get(),
+                                                 la::Interpolator::mode_of_option(config_->interpolation_mode),
+                                                 config_->interpolation_laz_use_floor));
     }
     return interpolator_.get();
 }

@@ -65,6 +65,7 @@ class LaFakeHyp;
 class LaHyp;
 class LaNeq;
 class LaItpMapper;
+class Solver;
 struct Sum;
 class LinearTerm;
 
@@ -75,11 +76,20 @@ public:
         explicit error(const std::string &msg) : Exception(msg, false) {}
     };
 
+    // SINGLE_A: the A-side summands of a proof are added into one
+    // inequality; MULTIPLE_A: those left after cancelling A-local variables
+    // are kept apart, the interpolant is their conjunction; NEGATED_B: the
+    // single summary of the problem with A and B swapped, negated.
+    enum Mode { SINGLE_A = 0, MULTIPLE_A = 1, NEGATED_B = 2 };
+    // The mode an option value selects: 1 and 2 as above, any other SINGLE_A.
+    static Mode mode_of_option(int value);
+
     // use_floor: tightened constraints keep floor terms over common
     // variables; without it they get tightening variables, eliminated by
     // enumerating their values into congruences.
+    Interpolator(TermManager *mgr, Solver *solver, LaItpMapper *mapper, Mode mode, bool use_floor);
     Interpolator(TermManager *mgr, LaItpMapper *mapper, bool use_floor = true)
-        : mgr(mgr), mapper(mapper), use_floor(use_floor)
+        : Interpolator(mgr, nullptr, mapper, SINGLE_A, use_floor)
     {
     }
     ~Interpolator();
@@ -146,6 +156,22 @@ public:
     struct NodeSums;
 
 private:
+    // A coefficient list: the sum of coefficient times summand over its
+    // entries, a null coefficient standing for 1; never empty ((null, zero)
+    // when nothing is on the A side). Coefficients are borrowed from the
+    // proof's combination nodes.
+    typedef std::vector<std::pair<const QNumber *, Equation *>> CoeffList;
+    // The walk over one proof (lafarkaswalk.cpp).
+    const Term_ *walk_farkas(Ctx &ctx, proof::Proof *root);
+    CoeffList *find_in_cache(proof::Proof *p);
+    CoeffList *store_in_cache(proof::Proof *p);
+    void collect_vars(const Term_ *atom, hsh::HashSet<const Term_ *> &bset);
+    void combine_eq_coeff_lists(const CoeffList &l1, const CoeffList &l2, CoeffList &target,
+                                const hsh::HashSet<const Term_ *> &bset);
+    const Term_ *build_term_from_eq_list(Ctx &ctx, const CoeffList &list);
+    void operand_list(const QNumber *q, CoeffList *l, CoeffList &out);
+
+    const Term_ *interpolant_of(itp::TheoryAtomClassifier *c, proof::Proof *root, bool flipped);
     const Term_ *do_get_interpolant(Ctx &ctx, proof::Proof *root);
     const Term_ *get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEqSubProof *p);
     const Term_ *get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e);
@@ -271,6 +297,12 @@ private:
     proof::Proof *zero_proof_ = nullptr;
     int dump_counter_ = 1;
     std::vector<const Term_ *> collect_stack;
+    Solver *solver;
+    Mode mode;
+    int epsilon_var;
+    int zero_constraint;
+    std::unordered_map<proof::Proof *, CoeffList> itp_cache;
+    hsh::HashSet<const Term_ *> collect_seen;
     itp::TheoryAtomClassifier *classifier = nullptr;
     std::vector<proof::Proof *> to_process;
     std::unordered_map<proof::Proof *, SplitData> split_cache;

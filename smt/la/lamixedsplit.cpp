@@ -41,6 +41,7 @@ int Interpolator::classify(const Term_ *t) const
 
 void Interpolator::clear_cache()
 {
+    itp_cache.clear();
     for (size_t i = owned_equations.size(); i-- > 0;)
         delete owned_equations[i];
     owned_equations.clear();
