@@ -261,7 +261,7 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
             // which side implies it.
             if (!own && mapper->is_theory_eq(h->constraint) && ctx.c->classify_atom(l.atom()) == Classifier::UNKNOWN)
                 throw error("interface equality without derivation in LaHyp");
-            Sum s = summand(ctx.linear_term(h->constraint), h->side);
+            Sum s = summand(ctx.linear_term(h->constraint), h->eq_side);
             totals[n] = s;
             Status st = ctx.status_of(l.atom());
             if (Classifier::is_B_colorable(st)) {
@@ -273,9 +273,9 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
                 throw error("AB-mixed term in LaHyp");
             }
         } else if (auto *ci = dynamic_cast<LaCombImp *>(n)) {
-            CoeffList *l = find_in_cache(ci->sub);
+            CoeffList *l = find_in_cache(ci->proof);
             if (!l) {
-                to_process.push_back(ci->sub);
+                to_process.push_back(ci->proof);
                 continue;
             }
             to_process.pop_back();
@@ -286,7 +286,7 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
             // refuted on the side that completes the contradiction.
             LinearTerm lt = ctx.linear_term(ci->constraint);
             lt.cmp = LinearTerm::invert_op(lt.cmp);
-            const Sum &sub = totals[ci->sub];
+            const Sum &sub = totals[ci->proof];
             Sum neg = summand(lt, 0);
             if (lt.cmp == LinearTerm::NE) {
                 Sum t = sub;
@@ -311,12 +311,12 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
             totals[n] = t;
         } else if (auto *ne = dynamic_cast<LaNeq *>(n)) {
             bool ready = true;
-            if (!find_in_cache(ne->below)) {
-                to_process.push_back(ne->below);
+            if (!find_in_cache(ne->proof1)) {
+                to_process.push_back(ne->proof1);
                 ready = false;
             }
-            if (!find_in_cache(ne->above)) {
-                to_process.push_back(ne->above);
+            if (!find_in_cache(ne->proof2)) {
+                to_process.push_back(ne->proof2);
                 ready = false;
             }
             if (!ready)
@@ -352,10 +352,10 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
     }
     const Term_ *result;
     if (auto *ne = dynamic_cast<LaNeq *>(root)) {
-        if (!totals[ne->below].contradiction() || !totals[ne->above].contradiction())
+        if (!totals[ne->proof1].contradiction() || !totals[ne->proof2].contradiction())
             throw error("linear arithmetic proof is not a refutation");
-        const Term_ *t1 = build_term_from_eq_list(ctx, *find_in_cache(ne->below));
-        const Term_ *t2 = build_term_from_eq_list(ctx, *find_in_cache(ne->above));
+        const Term_ *t1 = build_term_from_eq_list(ctx, *find_in_cache(ne->proof1));
+        const Term_ *t2 = build_term_from_eq_list(ctx, *find_in_cache(ne->proof2));
         TheoryLit l = ctx.to_lit(ne->constraint);
         if (!l.atom())
             throw error("unmapped neq in a LaNeq rule");

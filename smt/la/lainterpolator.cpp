@@ -46,7 +46,7 @@ const Term_ *sum_term(Interpolator::Ctx &ctx, const Sum &s, bool with_const)
 
 // A lemma is a valid clause: its literals coloured A (common ones
 // included) and the others split its negation into an A part and a B part.
-const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryLit> &lits, const char *what)
+const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryLit> &lits, const char *mixed)
 {
     TermManager *mgr = ctx.mgr;
     std::vector<TheoryLit> a_lits, b_lits;
@@ -57,7 +57,7 @@ const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryL
         else if (Classifier::is_B_colorable(s))
             b_lits.push_back(l);
         else
-            throw Interpolator::error(std::string("AB-mixed term in ") + what);
+            throw Interpolator::error(mixed);
     }
     auto term_of = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
     if (a_lits.empty()) return mgr->true_term;
@@ -628,14 +628,14 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
 const Term_ *Interpolator::get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e)
 {
     return lemma_interpolant(ctx, {TheoryLit(e->eq, false), TheoryLit(e->le1, true), TheoryLit(e->le2, true)},
-                             "LaEqSplitLemma");
+                             "AB-mixed term in LaEqSplitLemma");
 }
 
 const Term_ *Interpolator::get_interpolant_from_laz_bb_lemma(Ctx &ctx, laz::LaZBBLemma *l)
 {
     std::vector<TheoryLit> lits{l->lit1, l->lit2};
     if (l->lit3.atom()) lits.push_back(l->lit3);
-    return lemma_interpolant(ctx, lits, "LaZBBLemma");
+    return lemma_interpolant(ctx, lits, "AB-mixed term in LaZBBLemma");
 }
 
 const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
@@ -668,10 +668,10 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             TheoryLit l = ctx.to_lit(h->constraint);
             if (!l.atom())
                 return nullptr;
-            if (h->side == 0) {
+            if (h->eq_side == 0) {
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(l))}));
             } else {
-                QNumber s(static_cast<long>(h->side));
+                QNumber s(static_cast<long>(h->eq_side));
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp-eq", {num(&s), pm->get_term_proof(lit_term(l))}));
             }
         } else if (auto *u = dynamic_cast<LaUnitLemma *>(d)) {
@@ -693,26 +693,26 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             stack.pop_back();
             pm->store_in_cache(d, pm->new_ExternalProof("la-comb", {num(cb->coeff1), e1, num(cb->coeff2), e2}));
         } else if (auto *ci = dynamic_cast<LaCombImp *>(d)) {
-            ExternalProof *e1 = pm->find_in_cache(ci->sub);
+            ExternalProof *e1 = pm->find_in_cache(ci->proof);
             if (!e1) {
-                stack.push_back(ci->sub);
+                stack.push_back(ci->proof);
                 continue;
             }
             stack.pop_back();
             TheoryLit l = ctx.to_lit(ci->constraint);
             if (!l.atom())
                 return nullptr;
-            QNumber side(static_cast<long>(-ci->tag));
-            ExternalProof *h = ci->tag == 0 ? pm->new_ExternalProof("la-hyp", {lit_leaf(~l)})
+            QNumber side(static_cast<long>(-ci->eq_side));
+            ExternalProof *h = ci->eq_side == 0 ? pm->new_ExternalProof("la-hyp", {lit_leaf(~l)})
                                             : pm->new_ExternalProof("la-hyp-eq", {num(&side), lit_leaf(~l)});
             pm->store_in_cache(d, pm->new_ExternalProof("la-comb", {num(nullptr), h, num(nullptr), e1}));
         } else if (auto *n = dynamic_cast<LaNeq *>(d)) {
-            ExternalProof *e1 = pm->find_in_cache(n->below), *e2 = pm->find_in_cache(n->above);
+            ExternalProof *e1 = pm->find_in_cache(n->proof1), *e2 = pm->find_in_cache(n->proof2);
             if (!e1 || !e2) {
                 if (!e1)
-                    stack.push_back(n->below);
+                    stack.push_back(n->proof1);
                 if (!e2)
-                    stack.push_back(n->above);
+                    stack.push_back(n->proof2);
                 continue;
             }
             stack.pop_back();

@@ -176,9 +176,9 @@ std::pair<LaFakeHyp *, LaFakeHyp *> Interpolator::make_fake_hyp(const Term_ *x, 
     int k2 = mapper->new_fake_constraint(TheoryLit(make_interface_equality(mgr, y, c), false));
     Equation *f1 = (o ? e_x : e_y)->new_copy();
     Equation *f2 = (o ? e_x : e_y)->new_copy();
-    auto *h1 = new LaFakeHyp(k1, hyp->side, f1);
-    auto *h2 = new LaFakeHyp(k2, hyp->side, f2);
-    bool w = (o && hyp->side >= 0) || (!o && hyp->side < 0);
+    auto *h1 = new LaFakeHyp(k1, hyp->eq_side, f1);
+    auto *h2 = new LaFakeHyp(k2, hyp->eq_side, f2);
+    bool w = (o && hyp->eq_side >= 0) || (!o && hyp->eq_side < 0);
     QNumber minus_one(-1L), one(1L);
     if (w) {
         sub_equation(*f1, ex);
@@ -235,9 +235,9 @@ void Interpolator::split_mixed_handle_hyp(LaHyp *h, TheoryLit mixed, bool split,
         if (split) {
             proof::Proof *z = get_zero_proof();
             if (Classifier::is_B_colorable(s))
-                d = SplitData{proof::share(z), proof::share(h), &zero, get_as_rhs(h->constraint, h->side)};
+                d = SplitData{proof::share(z), proof::share(h), &zero, get_as_rhs(h->constraint, h->eq_side)};
             else if (Classifier::is_A_colorable(s))
-                d = SplitData{proof::share(h), proof::share(z), get_as_rhs(h->constraint, h->side), &zero};
+                d = SplitData{proof::share(h), proof::share(z), get_as_rhs(h->constraint, h->eq_side), &zero};
             else
                 throw error("AB-mixed term not found in eq_itp map");
             return;
@@ -246,7 +246,7 @@ void Interpolator::split_mixed_handle_hyp(LaHyp *h, TheoryLit mixed, bool split,
             throw error("AB-mixed term not found in eq_itp map");
     }
     d.proof_a = proof::share(h);
-    d.sum_a = get_as_rhs(h->constraint, h->side);
+    d.sum_a = get_as_rhs(h->constraint, h->eq_side);
 }
 
 void Interpolator::split_mixed_handle_comb(LaComb *n, TheoryLit, bool split, itp::EqItpMap &)
@@ -290,9 +290,9 @@ void Interpolator::split_mixed_handle_comb_imp(LaCombImp *n, TheoryLit, bool spl
 {
     if (split)
         throw error("can't split a LaCombImp");
-    auto c = split_cache.find(n->sub);
+    auto c = split_cache.find(n->proof);
     if (c == split_cache.end()) {
-        to_process.push_back(n->sub);
+        to_process.push_back(n->proof);
         return;
     }
     to_process.pop_back();
@@ -300,7 +300,7 @@ void Interpolator::split_mixed_handle_comb_imp(LaCombImp *n, TheoryLit, bool spl
     if (l.atom() && map.lookup(l.atom()))
         throw error("constraint implied by LaCombImp is in the EqItpMap");
     proof::Proof *sub = proof::share(c->second.proof_a);
-    split_cache[n].proof_a = new LaCombImp(n->constraint, n->tag, sub);
+    split_cache[n].proof_a = new LaCombImp(n->constraint, n->eq_side, sub);
 }
 
 void Interpolator::split_mixed_handle_fakehyp(LaFakeHyp *f, TheoryLit, bool split, itp::EqItpMap &)
@@ -340,7 +340,7 @@ bool farkas_sum(ItpLinearTermMapper *mapper, proof::Proof *root, Sum &out)
         Sum s;
         if (auto *h = dynamic_cast<LaHyp *>(p)) {
             if (h->constraint != mapper->get_zero_constraint())
-                s = summand(mapper->linear_term(h->constraint), h->side);
+                s = summand(mapper->linear_term(h->constraint), h->eq_side);
         } else if (auto *f = dynamic_cast<LaFakeHyp *>(p)) {
             s = sum_of_equation(*f->rhs);
         } else if (auto *cb = dynamic_cast<LaComb *>(p)) {
@@ -372,7 +372,7 @@ bool is_refutation(ItpLinearTermMapper *mapper, proof::Proof *p)
         Sum s;
         return farkas_sum(mapper, p, s) && s.contradiction();
     }
-    return is_refutation(mapper, neq->below) && is_refutation(mapper, neq->above);
+    return is_refutation(mapper, neq->proof1) && is_refutation(mapper, neq->proof2);
 }
 
 } // namespace
@@ -411,12 +411,12 @@ bool Interpolator::passes_unsplit(proof::Proof *root)
         } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
             if (!coloured(ci->constraint))
                 return false;
-            stack.push_back(ci->sub);
+            stack.push_back(ci->proof);
         } else if (auto *n = dynamic_cast<LaNeq *>(p)) {
             if (!coloured(n->constraint))
                 return false;
-            stack.push_back(n->below);
-            stack.push_back(n->above);
+            stack.push_back(n->proof1);
+            stack.push_back(n->proof2);
         } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
             for (int k : tp->constraints)
                 if (!coloured(k))
@@ -472,8 +472,8 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
             else
                 cls->add_A_atom(e);
         }
-        to_process.push_back(neq->below);
-        to_process.push_back(neq->above);
+        to_process.push_back(neq->proof1);
+        to_process.push_back(neq->proof2);
     } else {
         to_process.push_back(proof);
     }
@@ -482,7 +482,9 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
         while (!to_process.empty()) {
             proof::Proof *d = to_process.back();
             to_process.pop_back();
-            split_cache[d].proof_a = proof::share(d);
+            SplitData &sd = split_cache[d];
+            if (!sd.proof_a)
+                sd.proof_a = proof::share(d);
         }
         if (!passes_unsplit(proof)) {
             clear_split_cache();
@@ -511,7 +513,8 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
     if (split) {
         ok = build_split(neq, e, map, result);
     } else if (neq) {
-        result.first = new LaNeq(neq->constraint, split_cache[neq->below].proof_a, split_cache[neq->above].proof_a);
+        result.first = new LaNeq(neq->constraint, proof::share(split_cache[neq->proof1].proof_a),
+                                 proof::share(split_cache[neq->proof2].proof_a));
     } else {
         result.first = proof::share(split_cache[proof].proof_a);
     }
@@ -539,7 +542,7 @@ bool Interpolator::build_split(LaNeq *neq, const Term_ *e, itp::EqItpMap &map,
         a = x1;
         b = x0;
     }
-    SplitData d1 = split_cache[neq->below], d2 = split_cache[neq->above];
+    SplitData d1 = split_cache[neq->proof1], d2 = split_cache[neq->proof2];
     LinearTerm lt = mapper->linear_term(split_h2->constraint);
     Equation ea, eb;
     bool o = make_linear_exprs(a, b, lt, ea, eb);
@@ -592,7 +595,7 @@ bool Interpolator::build_split(LaNeq *neq, const Term_ *e, itp::EqItpMap &map,
     Held bx2(new LaComb(nullptr, f2.first, nullptr, proof::share(d2.proof_a), 0, 0, 0));
     Held by1(new LaComb(nullptr, f1.second, nullptr, proof::share(d1.proof_b), 0, 0, 0));
     Held by2(new LaComb(nullptr, f2.second, nullptr, proof::share(d2.proof_b), 0, 0, 0));
-    Held first(new LaNeq(ka, bx1.p, bx2.p)), second(new LaNeq(kb, by1.p, by2.p));
+    Held first(new LaNeq(ka, bx1.take(), bx2.take())), second(new LaNeq(kb, by1.take(), by2.take()));
     if (!is_refutation(mapper, first.p) || !is_refutation(mapper, second.p))
         return false;
     map.insert(e, itp::EqItpInfo{a, b, c});

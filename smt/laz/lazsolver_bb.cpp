@@ -376,14 +376,15 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
                 proof_memo_[n] = proof::share(n);
             }
         } else if (auto *q = dynamic_cast<la::LaNeq *>(n)) {
-            if (!translated(q->below)) {
-                stack.push_back(q->below);
-                if (!translated(q->above)) stack.push_back(q->above);
-            } else if (!translated(q->above)) {
-                stack.push_back(q->above);
+            if (!translated(q->proof1)) {
+                stack.push_back(q->proof1);
+                if (!translated(q->proof2)) stack.push_back(q->proof2);
+            } else if (!translated(q->proof2)) {
+                stack.push_back(q->proof2);
             } else {
                 stack.pop_back();
-                proof_memo_[n] = new la::LaNeq(q->constraint, proof_memo_[q->below], proof_memo_[q->above]);
+                proof_memo_[n] = new la::LaNeq(q->constraint, proof::share(proof_memo_[q->proof1]),
+                                               proof::share(proof_memo_[q->proof2]));
             }
         } else {
             throw Exception(std::string("Unrecognized proof rule: ") + typeid(proof::Proof *).name(), false);

@@ -74,10 +74,7 @@ TEST(LaSplitMixed, FractionalCommonTermOfAnIntegerDisequality)
         };
         proof::Proof *below = branch(-1), *above = branch(1);
         ASSERT_TRUE(below && above);
-        // The disequality node holds its own references to the branches.
         proof::Proof *neq = new LaNeq(ce, below, above);
-        proof::release(below);
-        proof::release(above);
         itp::EqItpMap map(&mgr);
         auto sp = itp.split_mixed_proof(&tc, neq, map);
         ASSERT_NE(sp.second, nullptr);
@@ -145,8 +142,6 @@ TEST(LaSplitMixed, DisequalityOverAMixedEqualityIsSplitIntoAValidPair)
         };
         proof::Proof *below = branch(-1, ca1, cb2), *above = branch(1, ca2, cb1);
         proof::Proof *neq = new LaNeq(ce, below, above);
-        proof::release(below);
-        proof::release(above);
         itp::EqItpMap map(&mgr);
         auto sp = itp.split_mixed_proof(&tc, neq, map);
         ASSERT_NE(sp.second, nullptr);
@@ -167,7 +162,7 @@ TEST(LaSplitMixed, DisequalityOverAMixedEqualityIsSplitIntoAValidPair)
                 st.pop_back();
                 if (auto *h = dynamic_cast<LaHyp *>(q)) out.insert(h->constraint);
                 if (auto *cb = dynamic_cast<LaComb *>(q)) st.insert(st.end(), {cb->proof1, cb->proof2});
-                if (auto *n = dynamic_cast<LaNeq *>(q)) st.insert(st.end(), {n->below, n->above});
+                if (auto *n = dynamic_cast<LaNeq *>(q)) st.insert(st.end(), {n->proof1, n->proof2});
             }
             out.erase(-1);
             return out;
@@ -274,7 +269,7 @@ TEST(LaSplitMixed, ProofsWithoutASplitArePassedOnOrRewritten)
     {
         const Term_ *ne = mgr.make_equal(u, mgr.make_number(3));
         int cn = lm.map_term(ne, true, nullptr, true);
-        proof::Proof *neq = new LaNeq(cn, p, p);
+        proof::Proof *neq = new LaNeq(cn, proof::share(p), proof::share(p));
         itp::EqItpMap map(&mgr);
         EXPECT_EQ(tc.classify_atom(ne), itp::TheoryAtomClassifier::UNKNOWN);
         auto sp = itp.split_mixed_proof(&tc, neq, map);
