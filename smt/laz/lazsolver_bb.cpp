@@ -5,7 +5,6 @@
 // tightened constraints.
 #include "smt/laz/lazsolver.h"
 
-#include "smt/itp/atomclassifier.h"
 #include "smt/la/constraintmapper.h"
 #include "smt/la/lazproof.h"
 #include "smt/terms/term.h"
@@ -45,19 +44,13 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
     }
     if (cut) {
         ++num_ext_bb_lemmas_;
-        // With interpolation groups the cut's term must be pure in one of
-        // them, else its atoms would mix the groups: the tight defining
-        // constraint is split instead, over the atoms of one constraint.
-        bool cut_usable = true;
-        if (mode != 3 && classifier) {
-            const Term_ *T = nullptr;
-            for (const la::Equation::VarCoeff &vc : cut_eq_) {
-                const Term_ *p = mgr_->make_times(get_term(vc.coeff), term_mapper_->term(vc.var));
-                T = T ? mgr_->make_plus(T, p) : p;
-            }
-            cut_usable = T && !classifier->get_compatible_groups(T, false).empty();
-        }
-        if (mode == 3 || !cut_usable) {
+        // With interpolation groups the cut is made as without them, also
+        // when its term is pure in no group: the split of the tight
+        // defining constraint in its place makes equalities over the terms
+        // of mixed inequalities, whose splits the interpolator then has to
+        // find, and problems over tied pairs run out of time.
+        (void)classifier;
+        if (mode == 3) {
             build_branch_and_bound_clause_from_defining_constraint();
         } else {
             build_branch_and_bound_clause_from_unsat_proof();
