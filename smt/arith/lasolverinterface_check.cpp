@@ -47,7 +47,13 @@ int LaSolverInterface::complement_constraint(int c, TheoryLit l)
 bool LaSolverInterface::do_push(int c)
 {
     model_frozen_ = false;
-    ++num_pushed_;
+    // Inside a level opened in EUF-fragment mode the push is recorded in
+    // the mode's queue, so that cancelling that level takes it back out.
+    if (euf_fragment_ && euf_levels_ > 0) {
+        euf_queue_.push_back(euf_pushed_entry(c));
+    } else {
+        ++num_pushed_;
+    }
     pushed_stack_.push_back(c);
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (l.atom() && log_on(4)) log4() << "assume: " << lit_str(l) << endlog;
@@ -170,12 +176,33 @@ void LaSolverInterface::new_decision_level()
         ++euf_levels_;
         return;
     }
+    open_ordinary_level();
+}
+
+void LaSolverInterface::open_ordinary_level()
+{
     level_push_counts_.push_back(num_pushed_);
     num_pushed_ = 0;
     if (config_->delay_alien) {
         ++alien_levels_;
         delayed_alien_.push_back(-1);
     }
+}
+
+int LaSolverInterface::pop_pushed()
+{
+    int c;
+    if (dl_solver_) {
+        c = pushed_stack_.back();
+        dl_solver_->pop_constraint(c);
+        TheoryLit l = mapper_.constraint_to_lit(c);
+        if (l.atom()) dl_solver_->block(complement_constraint(c, l), false);
+    } else {
+        c = la_solver_->pop_constraint();
+        if (laz_solver_) laz_solver_->pop_constraint(c);
+    }
+    pushed_stack_.pop_back();
+    return c;
 }
 
 void LaSolverInterface::cancel_until(int L)
@@ -188,30 +215,22 @@ void LaSolverInterface::cancel_until(int L)
         dl_false_eqs_.pop_back();
     }
     dl_levels_ = std::min(dl_levels_, target);
+    // A level opened in EUF-fragment mode takes its queued constraints and
+    // the constraints pushed while it was open: these are no longer
+    // assumed, and a bound left in the simplex would refute (or explain)
+    // what later levels assume.
     while (euf_fragment_ && euf_levels_ > 0 && target < level_push_counts_.size() + euf_levels_) {
         while (!euf_queue_.empty()) {
             int x = euf_queue_.back();
             euf_queue_.pop_back();
             if (x == -1) break;
+            if (x < -1) activate_theory_eq(pop_pushed());
         }
         --euf_levels_;
     }
     bool cancelled = false;
     while (target < level_push_counts_.size()) {
-        for (int i = 0; i < num_pushed_; ++i) {
-            int c;
-            if (dl_solver_) {
-                c = pushed_stack_.back();
-                dl_solver_->pop_constraint(c);
-                TheoryLit l = mapper_.constraint_to_lit(c);
-                if (l.atom()) dl_solver_->block(complement_constraint(c, l), false);
-            } else {
-                c = la_solver_->pop_constraint();
-                if (laz_solver_) laz_solver_->pop_constraint(c);
-            }
-            pushed_stack_.pop_back();
-            activate_theory_eq(c);
-        }
+        for (int i = 0; i < num_pushed_; ++i) activate_theory_eq(pop_pushed());
         num_pushed_ = level_push_counts_.back();
         level_push_counts_.pop_back();
         cancelled = true;

@@ -259,18 +259,36 @@ bool LaSolverInterface::asserted_false(const Term_ *eq) const
 
 void LaSolverInterface::push_euf_fragment()
 {
-    while (!euf_queue_.empty()) {
-        int c = euf_queue_.front();
-        euf_queue_.pop_front();
-        if (c == -1) {
-            new_decision_level();
+    // The queue holds, in order, level markers, constraints held back and
+    // constraints pushed at once. Held-back constraints join the engines
+    // now, each at its own level: the pushes that came after the first of
+    // them are taken off the engines' stacks and made again in queue order,
+    // so that every level keeps exactly the constraints assumed at it.
+    size_t first_held = euf_queue_.size();
+    for (size_t i = 0; i < euf_queue_.size() && first_held == euf_queue_.size(); ++i) {
+        if (euf_queue_[i] >= 0) first_held = i;
+    }
+    for (size_t i = euf_queue_.size(); i-- > first_held;) {
+        if (euf_queue_[i] < -1) pop_pushed();
+    }
+    for (size_t i = 0; i < euf_queue_.size(); ++i) {
+        int x = euf_queue_[i];
+        if (x == -1) {
+            open_ordinary_level();
             continue;
         }
         ++num_pushed_;
-        la_solver_->push_constraint(c);
-        if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
-        if (dl_solver_) dl_solver_->push_constraint(c);
+        if (i < first_held) continue;
+        int c = x < -1 ? euf_pushed_constraint(x) : x;
+        pushed_stack_.push_back(c);
+        if (dl_solver_) {
+            dl_solver_->push_constraint(c);
+        } else {
+            la_solver_->push_constraint(c);
+            if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
+        }
     }
+    euf_queue_.clear();
     euf_levels_ = 0;
     if (split_info_.size() == 0) return;
     for (auto &p : told_atoms_) {
