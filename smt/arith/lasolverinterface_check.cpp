@@ -388,9 +388,10 @@ bool LaSolverInterface::check(bool approx)
                 ++int_attempts_;
                 r = true;
             } else {
-                laz_solver_->branch_and_bound(split_atoms_, classifier);
+                bool branched = laz_solver_->branch_and_bound(split_atoms_, classifier);
                 ++int_attempts_;
-                finish(true);
+                if (!branched) ++int_conflicts_;
+                finish(branched);
             }
         }
     }
