@@ -470,7 +470,9 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     bool proofs = config_->parent->parent->proof_generation;
     if (conflict_teq_) {
         out.clear();
-        conflict_teq_->explain(out, nullptr);
+        dpll::proof::TheoryProof *tp = nullptr;
+        conflict_teq_->explain(out, proofs ? &tp : nullptr);
+        if (proofs) proof_ = tp;
         conflict_teq_->destroy();
         conflict_teq_ = nullptr;
         return;
@@ -547,11 +549,14 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
         int p = mapper_.lit_to_constraint(TheoryLit(l.atom(), false));
         if (p > 0) c = -p;
     }
+    bool proofs = config_->parent->parent->proof_generation;
     Expl &e = expls_[c];
     if (c == last_implied_ && last_implied_dl_) {
         const dl::Solver::ImplRecord *rec = dl_solver_ ? dl_solver_->last_implied_record() : nullptr;
         if (rec && (rec->negated ? -rec->constraint : rec->constraint) == c) e.reasons = rec->reason;
     } else if (c == last_implied_) {
+        // The record is searched from the one handed out last, then from
+        // the first one up to it.
         size_t n = la_solver_->num_implied_, start = la_solver_->next_implied_ > 0 ? la_solver_->next_implied_ - 1 : 0;
         bool found = false;
         for (size_t i = start; i < n && !found; ++i) {
@@ -568,20 +573,55 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
                 found = true;
             }
         }
-        if (config_->parent->parent->proof_generation) {
+        if (proofs) {
             proof::release(e.proof);
             e.proof = la_solver_->get_implication_proof(c);
-            if (e.proof) e.proof = chain_teq_derivations(e.proof, e.reasons);
         }
     }
-    unsigned threshold = config_->lazy_expl_threshold;
+    const size_t threshold = config_->lazy_expl_threshold;
     if (!force && e.reasons.size() > threshold) return false;
     out.clear();
     out.reserve(e.reasons.size());
     proof::release(proof_);
     proof_ = nullptr;
-    lits_of(e.reasons, out);
-    if (!force && out.size() > threshold) return false;
+    // Interface equalities among the reasons are replaced by their own
+    // explanations; with proofs their derivations are chained to the
+    // entry's proof, which the chain replaces only when the explanation is
+    // given.
+    dpll::proof::TheoryProof *root = nullptr;
+    proof::TheoryCombinationChain *chain = nullptr;
+    std::vector<TheoryLit> scratch;
+    for (int r : e.reasons) {
+        auto te = teq_of_constr_.find(r);
+        bool explained = false;
+        if (te != teq_of_constr_.end()) {
+            scratch.clear();
+            dpll::proof::TheoryProof *tp = nullptr;
+            if (te->second->explain(scratch, proofs ? &tp : nullptr)) {
+                explained = true;
+                out.insert(out.end(), scratch.begin(), scratch.end());
+                if (proofs && tp) {
+                    if (!chain) {
+                        root = new dpll::proof::TheoryProof(this, proof::share(e.proof));
+                        chain = new proof::TheoryCombinationChain(root);
+                    }
+                    chain->add_to_chain(te->second->new_copy(), tp);
+                }
+            }
+        }
+        if (!explained) {
+            TheoryLit rl = mapper_.constraint_to_lit(r);
+            if (rl.atom()) out.push_back(rl);
+        }
+        if (!force && out.size() > threshold) {
+            proof::release(chain);
+            return false;
+        }
+    }
+    if (chain) {
+        proof::release(e.proof);
+        e.proof = chain;
+    }
     return true;
 }
 
