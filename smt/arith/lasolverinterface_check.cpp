@@ -16,6 +16,7 @@
 #include "smt/utils/logger.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace trux {
 
@@ -528,6 +529,7 @@ TheoryLit LaSolverInterface::get_next_implied()
     last_implied_dl_ = false;
     if (la_solver_->next_implied_ < la_solver_->num_implied_) {
         int c = la_solver_->implied_[la_solver_->next_implied_++].first;
+        if (la_solver_->debug_level_ > 0) std::printf("LA - get_next_implied: %d\n", c);
         last_implied_ = c;
         if (c != 0) {
             TheoryLit l = mapper_.constraint_to_lit(c);
@@ -572,6 +574,11 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
                 la_solver_->implied_[i].second.reason = e.reasons;
                 found = true;
             }
+        }
+        if (la_solver_->debug_level_ > 0) {
+            std::printf("LA - get_explanation: ");
+            for (int r : e.reasons) std::printf("%d ", r);
+            std::printf("-> %d\n", c);
         }
         if (proofs) {
             proof::release(e.proof);
