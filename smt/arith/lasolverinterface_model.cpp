@@ -340,24 +340,41 @@ bool LaSolverInterface::optimization_store_optimum()
 bool LaSolverInterface::check_nonlinear_model()
 {
     build_model();
+    // The subterms with a variable of their own, over every product (the
+    // products themselves left out), in the order first met.
+    std::vector<const Term_ *> from;
+    hsh::HashSet<const Term_ *> collected;
     for (int v : mapper_.nonlinear_vars_) {
         const Term_ *t = mapper_.term(v);
-        if (!t || t->arity() != 2) continue;
-        const Term_ *m = get_model_value(t);
-        const Term_ *a = get_model_value(t->children[0]);
-        const Term_ *b = get_model_value(t->children[1]);
-        if (!m || !a || !b) continue;
-        QNumber qa, qb, qm;
-        term_manager->is_number(a->symbol, &qa);
-        term_manager->is_number(b->symbol, &qb);
-        term_manager->is_number(m->symbol, &qm);
-        if (qa * qb != qm) {
-            if (logger->verbosity() >= 2 && logger->section_enabled("LA"))
-                (*logger)("LA") << loglevel(2) << "LA - " << "eval_nonlinear: evaluation of " << t->to_shallow_str()
-                                << " gives " << (qa * qb).to_str() << ", but expected is " << m->to_shallow_str()
-                                << endlog;
-            return false;
+        if (!t) continue;
+        hsh::HashSet<const Term_ *> visited;
+        std::vector<const Term_ *> stack{t};
+        while (!stack.empty()) {
+            const Term_ *u = stack.back();
+            stack.pop_back();
+            if (!visited.insert(u).second) continue;
+            if (mapper_.variable(u, true) != 0 && collected.insert(u).second) from.push_back(u);
+            for (size_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
         }
+        if (collected.find(t) != collected.end()) {
+            collected.erase(t);
+            from.erase(std::remove(from.begin(), from.end(), t), from.end());
+        }
+    }
+    std::vector<const Term_ *> to;
+    to.reserve(from.size());
+    for (const Term_ *u : from) to.push_back(get_model_value(u));
+    for (int v : mapper_.nonlinear_vars_) {
+        const Term_ *t = mapper_.term(v);
+        if (!t) continue;
+        const Term_ *m = get_model_value(t);
+        const Term_ *sub = term_manager->substitute(t, from, to);
+        if (sub == m) continue;
+        if (logger->verbosity() >= 2 && logger->section_enabled("LA"))
+            (*logger)("LA") << loglevel(2) << "LA - " << "eval_nonlinear: evaluation of " << t->to_shallow_str()
+                            << " gives " << sub->to_shallow_str() << ", but expected is "
+                            << (m ? m->to_shallow_str() : std::string("(none)")) << endlog;
+        return false;
     }
     return true;
 }

@@ -371,5 +371,26 @@ TEST_F(DirectLa, FalseInterfaceEqualityIsExplainedWithItsProof)
     EXPECT_TRUE(la.check(true));
 }
 
+// The model check of non-linear products: the product's own value against
+// the product of its factors' values.
+TEST_F(DirectLa, NonlinearProductsAreCheckedAgainstTheirFactors)
+{
+    StdTermSimplifier simp(&mgr);
+    SimplifierScope scope(&mgr, &simp);
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *xy = mgr.make_times(x, y);
+    for (int product : {5, 6}) {
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        std::vector<const Term_ *> atoms = {mgr.make_equal(x, mgr.make_number(3)), mgr.make_equal(y, mgr.make_number(2)),
+                                            mgr.make_equal(xy, mgr.make_number(product))};
+        for (const Term_ *a : atoms) ASSERT_TRUE(la.tell_atom(a).own);
+        ASSERT_TRUE(la.has_nonlinear_constraints());
+        la.push_backtrack_point();
+        for (const Term_ *a : atoms) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
+        ASSERT_TRUE(la.check(false));
+        EXPECT_EQ(la.check_nonlinear_model(), product == 6) << product;
+    }
+}
+
 } // namespace
 } // namespace trux
