@@ -168,7 +168,7 @@ class Gen:
         return '\n'.join(lines) + '\n', checks
 
 
-KEYS = ['runs', 'checks', 'agree', 'unknown', 'refunknown', 'disputed', 'wrong', 'badmodel', 'error']
+KEYS = ['runs', 'checks', 'agree', 'unknown', 'undecided', 'refunknown', 'disputed', 'wrong', 'badmodel', 'error']
 
 
 def incomplete(options):
@@ -205,8 +205,14 @@ def one(opts, mix, index):
                 continue
             for k, ans in enumerate(got):
                 res['checks'] += 1
-                if ans == 'unknown' and incomplete(options):
-                    res['unknown'] += 1
+                if ans == 'unknown':
+                    # Only a setting without integer reasoning may give up;
+                    # elsewhere these small scripts are always decided.
+                    if incomplete(options):
+                        res['unknown'] += 1
+                    else:
+                        res['undecided'] += 1
+                        res['faults'].append(('%s: unknown at check %d' % (tag, k + 1), text, out))
                     continue
                 if oracle.judge(res, peers, k, ans, text, out, tag):
                     res['agree'] += 1
@@ -222,9 +228,10 @@ def one(opts, mix, index):
 def main():
     return oracle.campaign_main(__doc__, MIXES, one, KEYS,
                                 '%(mix)-5s %(scripts)4d scripts, %(runs)5d runs, %(checks)6d checks: '
-                                '%(agree)d agree, %(unknown)d unknown, %(refunknown)d undecided by the peers, '
+                                '%(agree)d agree, %(unknown)d unknown (integer reasoning off), %(undecided)d UNKNOWN, '
+                                '%(refunknown)d undecided by the peers, '
                                 '%(disputed)d disputed, %(wrong)d WRONG, %(badmodel)d BAD MODEL, %(error)d ERROR',
-                                ['wrong', 'badmodel', 'error'])
+                                ['wrong', 'badmodel', 'error', 'undecided'])
 
 
 if __name__ == '__main__':
