@@ -149,22 +149,19 @@ class Gen:
             lines.append('(declare-fun f (Int) Int)')
         query = '(get-model)' if self.mix == 'uf' else '(get-value (%s))' % ' '.join(self.vars + self.bools)
         active, checks = [], []
-        first = [self.choice_of_equalities() if r.random() < 0.8 else self.formula(self.arith_atom)
-                 for _ in range(r.randint(1, 2))]
-        for f in first:
-            lines.append('(assert %s)' % f)
-        active += first
-        lines += ['(check-sat)', query]
-        checks.append(list(active))
+
+        def assert_and_check(formulas):
+            lines.extend('(assert %s)' % f for f in formulas)
+            active.extend(formulas)
+            lines.extend(['(check-sat)', query])
+            checks.append(list(active))
+
+        assert_and_check([self.choice_of_equalities() if r.random() < 0.8 else self.formula(self.arith_atom)
+                          for _ in range(r.randint(1, 2))])
         if r.random() < 0.3:
             lines.append('(push 1)')
-        second = [self.formula(self.arith_atom) if r.random() < 0.7 else self.arith_atom()
-                  for _ in range(r.randint(1, 2))]
-        for f in second:
-            lines.append('(assert %s)' % f)
-        active += second
-        lines += ['(check-sat)', query]
-        checks.append(list(active))
+        assert_and_check([self.formula(self.arith_atom) if r.random() < 0.7 else self.arith_atom()
+                          for _ in range(r.randint(1, 2))])
         return '\n'.join(lines) + '\n', checks
 
 
