@@ -1,13 +1,7 @@
 // Interpolants of Farkas proofs in the three modes, checked by z3 (A implies
 // I, I and B unsatisfiable) and by their shape where the modes differ.
-#include "smt/dpll/dpllsolver.h"
-#include "smt/itp/atomclassifier.h"
-#include "smt/la/laitpmapper.h"
-#include "smt/la/lainterpolator.h"
 #include "smt/la/laproof.h"
-#include "smt/la/termmapper.h"
-#include "smt/terms/termmanager.h"
-#include "smt/utils/configuration.h"
+#include "tests/smt/la/laitpcontext.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +10,7 @@ namespace trux {
 namespace la {
 namespace {
 
-struct Fixture {
-    TermManager mgr;
-    Configuration cfg;
-    DpllSolver dpll{&cfg.dpll, &mgr};
-    itp::AtomClassifier ac;
-    LinearTermMapper lm{&mgr};
-    hsh::HashMap<int, TheoryEq *> teqs;
-    LaItpMapper im{&mgr, &lm, teqs};
-    // The classifier reads the atom classifier's solver when made.
-    bool ready = (ac.solver = &dpll, true);
+struct Fixture : LaItpContext {
     itp::TheoryAtomClassifier tc{&ac};
     std::vector<const Term_ *> A, B;
     const Term_ *var(const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.real_type)); }

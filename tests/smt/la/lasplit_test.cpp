@@ -15,6 +15,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/configuration.h"
+#include "tests/smt/la/laitpcontext.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -112,15 +113,10 @@ TEST(LaSplitMixed, DisequalityOverAMixedEqualityIsSplitIntoAValidPair)
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     for (bool one_term : {true, false}) {
         testing::Z3Batch z3;
-        TermManager mgr;
-        Configuration cfg;
-        DpllSolver dpll{&cfg.dpll, &mgr};
-        itp::AtomClassifier ac;
-        ac.solver = &dpll;
-        LinearTermMapper lm{&mgr};
-        hsh::HashMap<int, TheoryEq *> teqs;
-        LaItpMapper im{&mgr, &lm, teqs};
-        Interpolator itp{&mgr, &im};
+        LaItpContext cx;
+        TermManager &mgr = cx.mgr;
+        LinearTermMapper &lm = cx.lm;
+        Interpolator &itp = cx.itp;
         auto k = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.real_type)); };
         const Term_ *u = k("u"), *v = one_term ? u : k("v"), *a = k("a"), *b = k("b");
         // A: u <= a, a <= v; B: v <= b, b <= u.
@@ -130,7 +126,7 @@ TEST(LaSplitMixed, DisequalityOverAMixedEqualityIsSplitIntoAValidPair)
         int ca1 = lm.map_term(a1, false, nullptr, true), ca2 = lm.map_term(a2, false, nullptr, true);
         int cb1 = lm.map_term(b1, false, nullptr, true), cb2 = lm.map_term(b2, false, nullptr, true);
         int ce = lm.map_term(e, true, nullptr, true);
-        itp::TheoryAtomClassifier tc(&ac);
+        itp::TheoryAtomClassifier tc(&cx.ac);
         tc.add_A_atom(a1);
         tc.add_A_atom(a2);
         tc.add_B_atom(b1);
@@ -193,22 +189,18 @@ TEST(LaSplitMixed, DisequalityOverAMixedEqualityIsSplitIntoAValidPair)
 // classifier has not seen gets the atom's colour recorded.
 TEST(LaSplitMixed, ProofsWithoutASplitArePassedOnOrRewritten)
 {
-    TermManager mgr;
-    Configuration cfg;
-    DpllSolver dpll{&cfg.dpll, &mgr};
-    itp::AtomClassifier ac;
-    ac.solver = &dpll;
-    LinearTermMapper lm{&mgr};
-    hsh::HashMap<int, TheoryEq *> teqs;
-    LaItpMapper im{&mgr, &lm, teqs};
-    Interpolator itp{&mgr, &im};
+    LaItpContext cx;
+    TermManager &mgr = cx.mgr;
+    LinearTermMapper &lm = cx.lm;
+    LaItpMapper &im = cx.im;
+    Interpolator &itp = cx.itp;
     auto k = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.real_type)); };
     const Term_ *u = k("u"), *a = k("a"), *b = k("b");
     const Term_ *a1 = mgr.make_leq(a, u), *e = mgr.make_equal(a, b);
     const Term_ *b1 = mgr.make_leq(mgr.make_plus(u, mgr.make_number(1)), b);
     int ca = lm.map_term(a1, false, nullptr, true), cb = lm.map_term(b1, false, nullptr, true);
     int ce = lm.map_term(e, false, nullptr, true);
-    itp::TheoryAtomClassifier tc(&ac);
+    itp::TheoryAtomClassifier tc(&cx.ac);
     tc.add_A_atom(a1);
     tc.add_B_atom(b1);
     // a <= u, u + 1 <= b and a = b (its half b <= a).
