@@ -330,15 +330,22 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   Slist_ptr children = HrcNode_get_child_hrc_nodes(main);
   const int n = children != nullptr ? Slist_get_size(children) : 0;
   if (n == 1) {
-    auto child = (HrcNode_ptr)Slist_top(children);
-    if (text(env, HrcNode_get_name(child)) == text(env, ZelkComponent_get_name(component))) instance = child;
-    if (instance == nullptr && !old_format) structure_error(env, "Error: there is no module named as the component.", file);
-    if (instance != nullptr && old_format) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: the implementation in file %s\nis written according to format of zelk version > "
-                            "1.2.0,\nbut %s has been set.\n",
-                            file, "zelk_old_smv_format");
-      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    // The component's module may sit anywhere below main, but only an
+    // instance made by main itself has main's variables as its actuals.
+    HrcNode_ptr found = HrcNode_find_hrc_node_by_mod_type(main, ZelkComponent_get_name(component));
+    if (found == nullptr) {
+      if (!old_format) structure_error(env, "Error: there is no module named as the component.", file);
+    } else if (HrcNode_get_parent(found) == main) {
+      if (old_format) {
+        StreamMgr_print_error(StreamMgr_of(env),
+                              "Error: the implementation in file %s\nis written according to format of zelk version > "
+                              "1.2.0,\nbut %s has been set.\n",
+                              file, "zelk_old_smv_format");
+        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      }
+      instance = found;
+    } else if (!old_format) {
+      structure_error(env, "Error: the module corresponding to the component must be instantiated in main.", file);
     }
   } else if (!old_format) {
     structure_error(env, "Error: main module must have exactly one module instance.", file);
