@@ -90,22 +90,6 @@ TEST_F(TraceZelkTest, ChangesOnlyAndAllValues)
   EXPECT_EQ(all.find("EVENT"), std::string::npos);
 }
 
-// An engine runs with the output stream detached: the text plug-in then
-// prints on standard output, and leaves the stream detached.
-TEST_F(TraceZelkTest, DetachedOutputStillPrintsOnStandardOutput)
-{
-  StreamMgr_ptr streams = StreamMgr_of(t.env);
-  FILE* saved = StreamMgr_reset_output_stream(streams);
-  TraceOpt_ptr opt = TraceOpt_create(streams);
-  testing::internal::CaptureStdout();
-  TracePlugin_action(plugin(ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN), trace, opt);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(StreamMgr_get_output_stream(streams), nullptr);
-  TraceOpt_destroy(opt);
-  StreamMgr_set_output_stream(streams, saved);
-  EXPECT_NE(out.find("-> State Ports: " + std::to_string(id + 1) + ".3 <-"), std::string::npos) << out;
-}
-
 TEST_F(TraceZelkTest, XmlInsideAnOpenDocument)
 {
   xmlBufferPtr buf = xmlBufferCreate();

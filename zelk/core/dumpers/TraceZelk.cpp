@@ -96,13 +96,8 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
   TraceOpt_ptr opt = plugin->opt;
   TarvoEnv_ptr env = env_of_trace(trace);
   OStream_ptr out = TraceOpt_output_stream(opt);
-  // With the output detached (an engine running silenced) the trace still
-  // goes to standard output, for the duration of the action only.
   const bool attached = OStream_get_stream(out) == nullptr;
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  const bool env_attached = attached && StreamMgr_get_output_stream(streams) == nullptr;
-  if (attached) OStream_set_stream(out, stdout);
-  if (env_attached) StreamMgr_set_output_stream(streams, stdout);
+  if (attached) OStream_set_stream(out, StreamMgr_get_output_stream(StreamMgr_of(env)));
   const int id = Trace_get_id(trace);
   const Masks m = masks_of(opt);
   TraceIter step, stop;
@@ -177,8 +172,7 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
   }
   OStream_dec_indent_size(out);
   free_assoc(a.last);
-  if (attached) OStream_reset_stream(out);
-  if (env_attached) StreamMgr_reset_output_stream(streams);
+  if (attached) OStream_set_stream(out, nullptr);
   return 0;
 }
 
