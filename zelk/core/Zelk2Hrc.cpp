@@ -335,9 +335,12 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
     node_ptr pl = plain(self, L);
     const bool array_elem = node_get_type(pl) == ARRAY;
     if (non_temporal && !array_elem && ZelkSpec_is_input_port(self->spec, c, L) && node_get_type(pl) == DOT) {
-      log_error_stream(self, 3,
-                       ZelkSpec_is_output_port(self->spec, c, R) ? "case ((subcomp) input, (subcomp) output | expression)\n"
-                                                                 : "case (input,input) or (input, expression)\n");
+      if (debug(self, 3)) {
+        const int rt = node_get_type(R);
+        const bool output = (rt == ATOM || rt == DOT || rt == ARRAY) && ZelkSpec_is_output_port(self->spec, c, R);
+        log_error_stream(self, 3, output ? "case ((subcomp) input, (subcomp) output | expression)\n"
+                                         : "case (input,input) or (input, expression)\n");
+      }
       node_ptr actual = plain(self, R);
       node_ptr key_inst = norm(self, car(pl));
       node_ptr key_formal = norm(self, cdr(pl));

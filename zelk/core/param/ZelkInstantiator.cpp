@@ -159,7 +159,13 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     auto s = (node_ptr)e;
     collect_expr(self, c, cdr(s));
     node_ptr part = car(s);
-    if (node_get_type(part) == ZELK_SUB_ARRAY) collect_expr(self, c, cdr(car(cdr(part))));
+    if (node_get_type(part) == ZELK_SUB_ARRAY) {
+      collect_expr(self, c, cdr(car(cdr(part))));
+    } else if (node_get_type(part) != ZELK_SUB) {
+      printf("invalid sub type!");
+      fflush(stdout);
+      UTILS_UNREACHABLE();
+    }
   });
   each(ZelkComponent_get_param_contracts(c), [&](void* e) {
     auto k = (ParamZelkContract_ptr)e;
@@ -175,8 +181,24 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     collect_iteratives(self, c, ParamZelkConnection_get_right_side(k));
   });
   each(ZelkComponent_get_parameter_assumptions(c), [&](void* e) { collect_expr(self, c, (node_ptr)e); });
-  for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) collect_refinedby_items(self, c, (Set_t)v);
+  // A parametric REFINEDBY header: cons(id, cons(cons(index, guard), bound)).
+  for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
+    auto header = (node_ptr)k;
+    node_ptr rest = header != nullptr ? cdr(header) : nullptr;
+    if (rest != nullptr) {
+      collect_bound(self, c, cdr(rest));
+      if (car(rest) != nullptr) collect_expr(self, c, cdr(car(rest)));
+    }
+    collect_refinedby_items(self, c, (Set_t)v);
+  }
   for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) collect_refinedby_items(self, c, (Set_t)v);
+  // Assertions: LTLSPEC(EQDEF(name, formula)), interface then refinement.
+  for (Olist_ptr l : {ZelkComponent_get_ltlspec_list(c), ZelkComponent_get_ltlspec_ref_list(c)}) {
+    each(l, [&](void* e) {
+      auto item = (node_ptr)e;
+      if (item != nullptr && car(item) != nullptr) collect_iteratives(self, c, cdr(car(item)));
+    });
+  }
   each(ZelkComponent_get_contract_list(c), [&](void* e) {
     auto k = (ZelkContract_ptr)e;
     collect_iteratives(self, c, ZelkContract_get_assumption(k));

@@ -1,5 +1,6 @@
 // Iteration bounds, the shapes of parametric nodes, parametric connections
 // and contracts, and the parameter utilities of parametric architectures.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -355,6 +356,42 @@ COMPONENT Leaf
   EXPECT_EQ(texts(ZelkParamUtil_get_unique_assignment(inst, isys, given)), (std::vector<std::string>{"m := 2"}));
   EXPECT_EQ(ZelkParamUtil_get_unique_assignment(inst, isys, nullptr), nullptr);
   ZelkInstantiator_destroy(inst);
+}
+
+// The parameters that shape the architecture are also those of the guard
+// and the bound of a parametric REFINEDBY header, and those of the bounds
+// of iterative formulas in assertions; a parameter read only in a body is
+// none.
+TEST_F(ParamTest, ArchitectureParametersOfHeadersAndAssertions)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER g : integer;
+  PARAMETER b : integer;
+  PARAMETER k : integer;
+  PARAMETER w : integer;
+  INPUT PORT x : array(4) of boolean;
+  CONTRACT c assume : TRUE; guarantee : TRUE;
+  CONTRACT d[i] (forall i, 0 <= i < b) assume : TRUE; guarantee : TRUE;
+  ASSERTION NAME a := big_or(for 0 <= i < k, x[i] & w > 0);
+ REFINEMENT
+  SUB s : Leaf;
+  CONTRACT c if g > 0 REFINEDBY s.pass;
+  CONTRACT d [i] (forall i, 0 <= i < b) REFINEDBY s.pass;
+COMPONENT Leaf
+ INTERFACE
+  CONTRACT pass assume : TRUE; guarantee : TRUE;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  Set_t found = ArchParameterCollector_collect(spec);
+  std::vector<std::string> names;
+  for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    names.push_back(t.text((node_ptr)Set_GetMember(found, it)));
+  }
+  Set_ReleaseSet(found);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"System.b", "System.g", "System.k"}));
 }
 
 TEST_F(ParamTest, UnifyingAssignmentSets)
