@@ -394,6 +394,53 @@ COMPONENT Leaf
   EXPECT_EQ(names, (std::vector<std::string>{"System.b", "System.g", "System.k"}));
 }
 
+// Guards, sizes and limits decide the shape of the architecture: they may
+// read the architecture parameters and the index variables of their item,
+// nothing that has no value when the architecture is instantiated.
+TEST_F(ParamTest, ShapeExpressionsReadOnlyParameters)
+{
+  struct Case {
+    const char* item;
+    const char* error;  // none: accepted
+  } cases[] = {
+      {"CONNECTION s[i].i := x if (i < 1) for 0 <= i < 2;", nullptr},
+      {"CONNECTION s[i].i := x if (x) for 0 <= i < 2;", "Error: line 9, 'x' is not an arch parameter.\n"},
+      {"SUB t : Stage if (x);", "Error: line 9, 'x' is not an arch parameter.\n"},
+      {"SUB t : Stage if (2 > 1);", nullptr},
+  };
+  for (const Case& k : cases) {
+    const std::string text = std::string(R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : integer;
+  INPUT PORT x : boolean;
+ REFINEMENT
+  SUB s : array(2) of Stage;
+  CONNECTION s[1].i := x;
+  )") + k.item + R"(
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+)";
+    ZelkSpec_ptr compiled = nullptr;
+    const bool failed = t.fails([&] {
+      if (ZelkParser_ReadJOVFromString(t.env, text.c_str(), false) == 0) {
+        compiled = ZelkCompile_compile(ZelkSpec_create(t.env), zelk_parsed);
+      }
+    });
+    const std::string err = t.take_err();
+    const bool refused = failed || compiled == nullptr;
+    if (compiled != nullptr) ZelkSpec_destroy(compiled);
+    if (k.error == nullptr) {
+      EXPECT_FALSE(refused) << k.item << "\n" << err;
+    } else {
+      EXPECT_TRUE(refused) << k.item << "\n" << err;
+      EXPECT_NE(err.find(k.error), std::string::npos) << k.item << "\n" << err;
+    }
+  }
+}
+
 TEST_F(ParamTest, UnifyingAssignmentSets)
 {
   auto one = [&](const char* name, int v) { return t.list({t.find(EQDEF, t.atom(name), t.num(v))}); };
