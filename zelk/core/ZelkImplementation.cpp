@@ -546,9 +546,23 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       pending = prop;
       CheckImplementationDumper_print_checking(dumper, k, component);
       detached = StreamMgr_reset_output_stream(streams);
-      Prop_ptr result = ZelkReqan_check_assertion(proxy, none, prop, algorithm, nullptr, spec, component);
+      Prop_ptr result = nullptr;
+      const bool checked = ErrorMgr_protect(errors, [&] {
+        result = ZelkReqan_check_assertion(proxy, none, prop, algorithm, nullptr, spec, component);
+      });
       if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
       detached = nullptr;
+      if (!checked) {
+        // The engine has said what failed; the check ends with which one.
+        const char* failure = timed ? "Error: something went wrong during zelk_check_implementation with timed domain\n"
+                              : algorithm == ZELK_ALG_BMC
+                                  ? "Error: something went wrong during zelk_check_implementation with bmc algorithm\n"
+                              : algorithm == ZELK_ALG_IC3   ? "\nError: something went wrong during the kliveness check\n"
+                              : algorithm == ZELK_ALG_KZENO ? "Error: something went wrong during the kzeno check\n"
+                                                            : nullptr;
+        if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
       if (!had_cex) unset_counter_examples(opts);
       CheckImplementationDumper_print_counterexample(dumper, result);
       if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
