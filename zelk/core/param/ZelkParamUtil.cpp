@@ -28,6 +28,8 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
@@ -36,6 +38,7 @@
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
@@ -326,9 +329,14 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
   const node_ptr ctx = instance_context(env, component);
   node_ptr flat = nullptr;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  const bool log = logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  if (log) Logger_nlog(logger, printer, "%s: Before flattening:\n%N\n", "ZelkParamUtil_compute_param_region", formula);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
   });
+  if (ok && log) Logger_nlog(logger, printer, "%s: After flattening:\n%N\n", "ZelkParamUtil_compute_param_region", flat);
   if (!ok) {
     SymbTable_destroy(copy);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
