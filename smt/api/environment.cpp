@@ -68,8 +68,10 @@ public:
         }
         int v = solver->proxy_for_term(a);
         int g = classifier->cur_group;
-        if (v < 0 && g < 0 && !classifier->in_definition()) {
-            throw Exception("No interpolation group for atom: " + std::to_string(solver->next_var()), false);
+        // A new atom joins the group before its variable exists (and fails
+        // before anything is made when there is no group).
+        if (v < 0) {
+            classifier->pre_add_atom(solver->next_var(), -1);
         }
         dpll::Lit l = DpllClauseSink::add_literal(t, negated);
         int w = dpll::var(l);
@@ -605,12 +607,14 @@ void Environment::do_pop_backtrack_point()
         constraint_encoder_->reset(rewrite_stack_);
         return;
     }
+    // The classifier goes first: undoing an atom's symbol counts reads the
+    // atom's term, which the engine's pop forgets.
+    if (classifier_) {
+        classifier_->pop_backtrack_point();
+    }
     dpll_->pop_backtrack_point();
     if (unsat_core_store_) {
         unsat_core_store_->pop_backtrack_point();
-    }
-    if (classifier_) {
-        classifier_->pop_backtrack_point();
     }
     --engine_depth_;
     if (engine_depth_ < false_formula_depth_) {

@@ -43,7 +43,9 @@ unsigned AtomClassifier::definition_sides(const Definition &d) const
 int AtomClassifier::new_group_index()
 {
     groups.emplace_back();
-    return static_cast<int>(groups.size()) - 1;
+    int g = static_cast<int>(groups.size()) - 1;
+    record(atom_item(-1), static_cast<uint32_t>(g) | KIND_BIT);
+    return g;
 }
 
 void AtomClassifier::reset_group(int group)
@@ -58,7 +60,8 @@ void AtomClassifier::reset_group(int group)
 void AtomClassifier::do_add_atom(int atom, int group, bool pre)
 {
     if (defining >= 0 && group < 0) {
-        if (atom == defining || definition_atoms.count(atom))
+        // A definition collects its atoms once their terms exist.
+        if (pre || atom == defining || definition_atoms.count(atom))
             return;
         Definition &d = definitions.back();
         d.atoms.push_back(atom);
@@ -70,7 +73,8 @@ void AtomClassifier::do_add_atom(int atom, int group, bool pre)
     if (!skolems.empty() && solver) {
         const Term_ *t = solver->var_term(atom);
         if (t && has_skolem(t)) {
-            skolem_atoms.insert(atom);
+            if (skolem_atoms.insert(atom).second && !extra_marks.empty())
+                skolem_atom_trail.push_back(atom);
             symbols_built = false;
             return;
         }
@@ -81,12 +85,25 @@ void AtomClassifier::do_add_atom(int atom, int group, bool pre)
         throw Exception("No interpolation group for atom: " + std::to_string(atom), false);
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
-    if (!groups[group].atoms.insert(atom).second)
-        return;
+    groups[group].atoms.insert(atom);
+    // Counted and recorded also when present: a pre-added atom gets its
+    // symbols (its term exists now) and its undo record here.
     update_symbols(static_cast<size_t>(group), atom, true);
-    if (!pre && !trail_marks.empty())
-        trail.push_back(Undo{group, atom, nullptr});
     symbols_built = false;
+    if (!pre)
+        record(atom_item(atom), static_cast<uint32_t>(group) | KIND_BIT);
+}
+
+void AtomClassifier::add_btpoint_atom(int atom)
+{
+    btpoint_atoms.insert(atom);
+    record(atom_item(atom), KIND_BIT | SUB_BIT | 0x3fffffffu);
+}
+
+void AtomClassifier::push_backtrack_point()
+{
+    undo_trail.push_back(UndoCell{atom_item(-1), -1});
+    extra_marks.push_back(ExtraMark{definitions.size(), skolem_atom_trail.size()});
 }
 
 bool AtomClassifier::has_atom(int atom, int group) const
@@ -96,20 +113,63 @@ bool AtomClassifier::has_atom(int atom, int group) const
 
 void AtomClassifier::pop_backtrack_point()
 {
-    if (trail_marks.empty())
-        return;
-    size_t mark = trail_marks.back();
-    trail_marks.pop_back();
-    while (trail.size() > mark) {
-        Undo u = trail.back();
-        trail.pop_back();
-        Group &g = groups[u.group];
-        if (u.clause) {
-            g.clauses.erase(u.clause);
-            const_cast<dpll::Clause *>(u.clause)->destroy();
-        } else {
-            update_symbols(static_cast<size_t>(u.group), u.atom, false);
-            g.atoms.erase(u.atom);
+    // Groups created inside the level: emptied as a whole, so that their
+    // own records need nothing more.
+    hsh::HashSet<int> created;
+    for (size_t i = undo_trail.size(); i-- > 0;) {
+        const UndoCell &u = undo_trail[i];
+        uint32_t tag = static_cast<uint32_t>(u.tag);
+        if (!(tag & KIND_BIT))
+            continue;
+        if (tag & SUB_BIT) {
+            if (cell_atom(u) == -1)
+                break;
+            continue;
+        }
+        if (cell_atom(u) == -1)
+            created.insert(cell_group(u));
+    }
+    for (int g : created)
+        reset_group(g);
+    while (!undo_trail.empty()) {
+        UndoCell u = undo_trail.back();
+        undo_trail.pop_back();
+        uint32_t tag = static_cast<uint32_t>(u.tag);
+        if (!(tag & KIND_BIT)) {
+            int g = static_cast<int>(tag);
+            if (created.count(g))
+                continue;
+            auto *c = reinterpret_cast<const dpll::Clause *>(u.item);
+            groups[g].clauses.erase(c);
+            const_cast<dpll::Clause *>(c)->destroy();
+        } else if (tag & SUB_BIT) {
+            if (cell_atom(u) == -1)
+                break;
+            btpoint_atoms.erase(cell_atom(u));
+        } else if (cell_atom(u) != -1) {
+            int g = cell_group(u);
+            if (created.count(g))
+                continue;
+            groups[g].atoms.erase(cell_atom(u));
+            update_symbols(static_cast<size_t>(g), cell_atom(u), false);
+        }
+    }
+    if (!extra_marks.empty()) {
+        ExtraMark m = extra_marks.back();
+        extra_marks.pop_back();
+        while (definitions.size() > m.definitions) {
+            Definition &d = definitions.back();
+            for (int a : d.atoms)
+                definition_atoms.erase(a);
+            for (const dpll::Clause *c : d.clauses) {
+                definition_clauses.erase(c);
+                const_cast<dpll::Clause *>(c)->destroy();
+            }
+            definitions.pop_back();
+        }
+        while (skolem_atom_trail.size() > m.skolem_atoms) {
+            skolem_atoms.erase(skolem_atom_trail.back());
+            skolem_atom_trail.pop_back();
         }
     }
     symbols_built = false;
@@ -148,8 +208,7 @@ void AtomClassifier::add_clause(const dpll::Clause *c, int group)
         const_cast<dpll::Clause *>(c)->destroy();
         return;
     }
-    if (!trail_marks.empty())
-        trail.push_back(Undo{group, -1, c});
+    record(reinterpret_cast<uint64_t>(c), static_cast<uint32_t>(group));
     symbols_built = false;
 }
 

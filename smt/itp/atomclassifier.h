@@ -50,7 +50,7 @@ public:
         tmp_A_atoms.clear();
         tmp_B_atoms.clear();
     }
-    void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
+    void add_btpoint_atom(int atom);
     // The clauses made between begin_definition and end_definition define
     // the given atom (an atom that only assumptions hold, with the side
     // constraints of its operators). They hold in every model, so they
@@ -81,9 +81,11 @@ public:
     bool atom_is_of_B(int atom) const;
     bool has_atom(int atom) const;
     bool has_atom(int atom, int group) const;
-    // Backtrack points: a pop removes the atoms and clauses added since the
-    // matching push from their groups (groups themselves stay).
-    void push_backtrack_point() { trail_marks.push_back(trail.size()); }
+    // Backtrack points: a pop undoes what was recorded since the matching
+    // push: the selector atom of the level leaves btpoint_atoms, groups
+    // created inside the level are emptied (their numbers stay taken), and
+    // atoms and clauses added to older groups leave them again.
+    void push_backtrack_point();
     void pop_backtrack_point();
     bool term_is_A_pure(const Term_ *t) { return term_is_pure(t, A_symbols); }
     bool term_is_B_pure(const Term_ *t) { return term_is_pure(t, B_symbols); }
@@ -148,14 +150,36 @@ private:
     bool term_is_pure(const Term_ *t, const Set &symbols);
     bool is_interpreted(const Symbol *s) const;
 
-    // Undo records: (group, atom) with clause null, or (group, clause).
-    struct Undo {
-        int group;
-        int atom;
-        const dpll::Clause *clause;
+    // One record of the undo trail. `tag` holds a group number and two
+    // kind bits: bit 31 clear is a clause added to a group (`item` the
+    // clause); bits 31 and 30 set are a backtrack-point marker (atom -1)
+    // or a selector atom; bit 31 alone is a group created (atom -1) or an
+    // atom added to a group. Records are kept only while a backtrack point
+    // is open: what is done with an empty trail is permanent.
+    struct UndoCell {
+        uint64_t item;
+        int32_t tag;
     };
-    std::vector<Undo> trail;
-    std::vector<size_t> trail_marks;
+    static constexpr uint32_t KIND_BIT = 1u << 31;
+    static constexpr uint32_t SUB_BIT = 1u << 30;
+    void record(uint64_t item, uint32_t tag)
+    {
+        if (!undo_trail.empty())
+            undo_trail.push_back(UndoCell{item, static_cast<int32_t>(tag)});
+    }
+    static uint64_t atom_item(int atom) { return static_cast<uint32_t>(atom); }
+    static int cell_atom(const UndoCell &u) { return static_cast<int32_t>(static_cast<uint32_t>(u.item)); }
+    static int cell_group(const UndoCell &u) { return static_cast<int>(static_cast<uint32_t>(u.tag) & ~KIND_BIT); }
+    std::vector<UndoCell> undo_trail;
+    // Per open backtrack point: the number of definitions and of witness
+    // atoms before it. Both are keyed by engine variables, which the
+    // engine frees at the pop, so the pop drops those made inside.
+    struct ExtraMark {
+        size_t definitions;
+        size_t skolem_atoms;
+    };
+    std::vector<ExtraMark> extra_marks;
+    std::vector<int> skolem_atom_trail;
     std::vector<Group> groups;
     hsh::HashSet<int> tmp_A_atoms, tmp_B_atoms, A_groups;
     bool symbols_built = false;

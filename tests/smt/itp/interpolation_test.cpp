@@ -979,5 +979,112 @@ TEST(AtomClassifierGroups, PreAddResetGroupAndGc)
     held->destroy();
 }
 
+// A pop undoes what its level recorded: the level's selector atom leaves
+// the selector set, a group made inside it is emptied but keeps its
+// number, a clause added to an older group leaves it with its reference,
+// and the symbols of an atom added twice inside the level (once pre-added
+// and counted when its term exists, once again) are uncounted twice.
+TEST(AtomClassifierGroups, PopUndoesTheLevel)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    const Symbol *sx = m.make_symbol("x", m.int_type);
+    const Term_ *x = m.make_constant(sx), *y = m.make_constant(m.make_symbol("y", m.int_type));
+    itp::AtomClassifier c;
+    c.solver = &s;
+    EXPECT_EQ(c.new_group_index(), 0);
+    EXPECT_EQ(c.new_group_index(), 1);
+    int kept = -1;
+    s.make_proxy(m.make_leq(y, x), &kept);
+    c.add_atom(kept, 0);
+    c.add_btpoint_atom(40);
+    dpll::Clause *old_group = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false);
+    dpll::Clause *new_group = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{2, 9}, false, false);
+
+    c.push_backtrack_point();
+    c.add_btpoint_atom(41);
+    EXPECT_EQ(c.new_group_index(), 2);
+    int v = s.next_var();
+    c.cur_group = 1;
+    c.pre_add_atom(v, -1);
+    int w = -1;
+    s.make_proxy(m.make_leq(x, m.make_number(3)), &w);
+    ASSERT_EQ(w, v);
+    c.add_atom(w, -1);
+    c.add_atom(w, 1);
+    c.add_clause(old_group, 0);
+    c.add_clause(new_group, 2);
+    c.add_atom(w, 2);
+    EXPECT_EQ(old_group->refcount(), 2u);
+    EXPECT_EQ(new_group->refcount(), 2u);
+    c.set_A_groups({1});
+    EXPECT_TRUE(c.term_is_A_pure(x));
+    EXPECT_TRUE(c.btpoint_atoms.count(41));
+
+    c.pop_backtrack_point();
+    EXPECT_FALSE(c.btpoint_atoms.count(41));
+    EXPECT_TRUE(c.btpoint_atoms.count(40));
+    EXPECT_EQ(c.num_groups(), 3u);
+    EXPECT_FALSE(c.has_atom(w));
+    EXPECT_TRUE(c.has_atom(kept, 0));
+    EXPECT_EQ(old_group->refcount(), 1u);
+    EXPECT_EQ(new_group->refcount(), 1u);
+    c.set_A_groups({1});
+    EXPECT_FALSE(c.term_is_A_pure(x)) << "the symbols of the popped atom are still counted in its group";
+    EXPECT_TRUE(c.term_is_B_pure(x));
+    EXPECT_EQ(c.new_group_index(), 3);
+    // What is done with no level open stays.
+    c.add_clause(old_group, 0);
+    c.pop_backtrack_point();
+    EXPECT_TRUE(c.is_of_B(old_group));
+    old_group->destroy();
+    new_group->destroy();
+}
+
+// The selector of a popped level is an engine variable that the pop frees:
+// the next atom takes its index, and it must be an atom of its group, not
+// a selector, in the interpolants of later checks.
+TEST_F(EnvItpFixture, InterpolantsAfterPushCheckPop)
+{
+    for (int family = 0; family < 3; ++family) {
+        make(true);
+        const Term_ *A = nullptr, *B = nullptr;
+        if (family < 2) {
+            const Type *ty = family == 0 ? m->real_type : m->int_type;
+            const Term_ *x = m->make_constant(m->make_symbol("x", ty));
+            A = m->make_leq(x, m->make_number(3));
+            B = m->make_leq(m->make_number(5), x);
+        } else {
+            const Type *u = m->get_simple_type("U");
+            const Term_ *a = m->make_constant(m->make_symbol("a", u));
+            const Term_ *b = m->make_constant(m->make_symbol("b", u));
+            const Term_ *cc = m->make_constant(m->make_symbol("c", u));
+            A = m->make_and(m->make_equal(a, b), m->make_equal(b, cc));
+            B = m->make_not(m->make_equal(a, cc));
+        }
+        int g1 = env->new_interpolation_group();
+        env->set_interpolation_group(g1);
+        env->assert_formula(A);
+        env->push_backtrack_point();
+        EXPECT_EQ(env->check(), 1);
+        env->pop_backtrack_point();
+        int g2 = env->new_interpolation_group();
+        env->set_interpolation_group(g2);
+        env->assert_formula(B);
+        ASSERT_EQ(env->check(), 0);
+        for (int side = 0; side < 2; ++side) {
+            const Term_ *I = env->get_interpolant({side ? g2 : g1});
+            const Term_ *a = side ? B : A, *b = side ? A : B;
+            Configuration plain;
+            Environment ea(&plain, m, false), eb(&plain, m, false);
+            ea.assert_formula(m->make_and(a, m->make_not(I)));
+            eb.assert_formula(m->make_and(I, b));
+            EXPECT_EQ(ea.check(), 0) << "family " << family << " side " << side << ": " << I->to_str();
+            EXPECT_EQ(eb.check(), 0) << "family " << family << " side " << side << ": " << I->to_str();
+        }
+    }
+}
+
 } // namespace
 } // namespace trux
