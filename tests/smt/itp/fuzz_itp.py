@@ -17,7 +17,7 @@ interpolant or verdict is a failure. Checks that z3 leaves open over sines
 go to cvc5 when it is installed.
 
   fuzz_itp.py [--smt-run PATH] [--count N] [--seed S | --seeds S,T,...]
-              [--families f,g] [--jobs J] [--keep DIR] [-v]
+              [--families f,g] [--jobs J] [--keep DIR] [--incremental] [-v]
 With --seeds the campaign runs N problems for each seed and reports each
 seed's total line and the table over all of them.
 Exit status 1 when some interpolant is wrong, 77 when z3 is missing.
@@ -600,6 +600,136 @@ def script(gen, groups):
     return "\n".join(lines) + "\n"
 
 
+def incremental_script(rng, gen, groups):
+    """An incremental script over the formulas of a problem: they are
+    asserted in a random order at random backtrack levels, some of them
+    only inside levels that are popped again (also negated: atoms made
+    inside a level and freed by its pop), with checks at random points and
+    every formula asserted before the last check. Each check is preceded by
+    an echo of its number and followed by one get-interpolant per cut, A
+    being the groups before the cut. Returns the text and, per check, the
+    (group, formula) pairs asserted when it runs."""
+    items = [(g, f) for g, fs in enumerate(groups) for f in fs]
+    pending = items[:]
+    rng.shuffle(pending)
+    levels = [[]]
+    lines = list(gen.decls.values())
+    checks = []
+
+    def assert_one(g, f, real):
+        lines.append("(assert (! %s :interpolation-group g%d))" % (f, g))
+        levels[-1].append((g, f, real))
+
+    def check():
+        lines.append('(echo "@check %d")' % len(checks))
+        lines.append("(check-sat)")
+        for j in range(1, len(groups)):
+            lines.append("(get-interpolant (%s))" % " ".join("g%d" % g for g in range(j)))
+        checks.append([(g, f) for lv in levels for (g, f, _) in lv])
+
+    # Every group name is made at level 0 first, by a formula that stays
+    # (get-interpolant refuses names it has not seen).
+    for g, fs in enumerate(groups):
+        assert_one(g, fs[0], True)
+        pending.remove((g, fs[0]))
+    steps = 0
+    while pending or len(levels) > 1:
+        steps += 1
+        r = rng.random()
+        if r < 0.15 and len(levels) < 4 and steps < 40:
+            lines.append("(push 1)")
+            levels.append([])
+        elif r < 0.3 and len(levels) > 1:
+            lines.append("(pop 1)")
+            for g, f, real in levels.pop():
+                if real:
+                    pending.insert(rng.randrange(len(pending) + 1), (g, f))
+        elif r < 0.45:
+            check()
+        elif r < 0.55 and len(levels) > 1:
+            g, f = items[rng.randrange(len(items))]
+            assert_one(rng.randrange(len(groups)), f if rng.random() < 0.5 else "(not %s)" % f, False)
+        elif pending:
+            g, f = pending.pop()
+            assert_one(g, f, True)
+        elif len(levels) > 1:
+            lines.append("(pop 1)")
+            for g, f, real in levels.pop():
+                if real:
+                    pending.insert(rng.randrange(len(pending) + 1), (g, f))
+        if steps > 200:
+            break
+    while pending:
+        g, f = pending.pop()
+        assert_one(g, f, True)
+    check()
+    return "\n".join(lines) + "\n", checks
+
+
+def run_incremental(args, idx, gen, groups, opts, res):
+    """Runs an incremental script and checks every answer: a satisfiable
+    check by z3 over the formulas asserted at that point, the interpolants
+    of an unsatisfiable one as in the one-shot problems."""
+    rng = random.Random(res["seed"] * 7 + 1)
+    text, checks = incremental_script(rng, gen, groups)
+    res["text"] = text
+    with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
+        fh.write(text)
+        path = fh.name
+    try:
+        p = subprocess.run([args.smt_run, "-t", str(args.timeout), "-o", "interpolation=true"] + opts + [path],
+                           capture_output=True, text=True, timeout=args.timeout * 3 * len(checks) + 10)
+        out = p.stdout.strip().splitlines()
+    except subprocess.TimeoutExpired:
+        out = []
+    finally:
+        os.unlink(path)
+    decls = list(gen.decls.values())
+    names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
+    blocks = {}
+    cur = None
+    for ln in out:
+        m = re.match(r'^"?@check (\d+)"?$', ln)
+        if m:
+            cur = int(m.group(1))
+            blocks[cur] = []
+        elif cur is not None:
+            blocks[cur].append(ln)
+    res["kind"] = "ok"
+    res["checks"] = len(checks)
+    for n, active in enumerate(checks):
+        block = blocks.get(n)
+        if not block:
+            res["kind"] = "unknown"
+            res["msg"] = "check %d: no answer" % n
+            return res
+        if block[0] == "sat":
+            if z3_unsat(decls, conj([f for _, f in active]), args.timeout * 4) == "unsat":
+                res["kind"] = "wrong"
+                res["msg"] = "check %d: sat, but z3 finds the formulas unsatisfiable" % n
+                return res
+            continue
+        if block[0] != "unsat":
+            continue
+        for j in range(1, len(groups)):
+            itp = block[j] if j < len(block) else "(error \"get-interpolant: no answer\")"
+            if itp.startswith("(error"):
+                m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
+                res["kind"] = "refused"
+                res["msg"] = m.group(1) if m else itp
+                continue
+            A = [f for g, f in active if g < j] or ["true"]
+            B = [f for g, f in active if g >= j] or ["true"]
+            res["itps"] += 1
+            msg, wrong = check_itp(decls, names, A, B, itp, args.timeout * 4)
+            if msg:
+                res["kind"] = "wrong" if wrong else "unchecked"
+                res["msg"] = "check %d cut %d: %s" % (n, j, msg)
+                if wrong:
+                    return res
+    return res
+
+
 def words(fs):
     return set(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", " ".join(fs)))
 
@@ -678,6 +808,9 @@ def run_one(args, idx):
         k = rng.randint(1, max(1, len(fs) - 1))
         groups[side:side + 1] = [fs[:k], fs[k:]] if len(fs) > 1 else [fs]
     opts = OPTION_SETS[rng.randrange(len(OPTION_SETS))] + FAMILY_OPTIONS.get(family, [])
+    if args.incremental:
+        res = {"family": family, "seed": seed, "opts": " ".join(opts), "itps": 0}
+        return run_incremental(args, idx, gen, groups, opts, res)
     text = script(gen, groups)
     res = {"family": family, "seed": seed, "opts": " ".join(opts), "text": text, "itps": 0}
     with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
@@ -769,6 +902,8 @@ def main():
     ap.add_argument("--keep", default=None, help="directory for the scripts of refused and wrong cases")
     ap.add_argument("-v", action="store_true")
     ap.add_argument("--replay", nargs="*", default=None, help="check kept scripts again")
+    ap.add_argument("--incremental", action="store_true",
+                    help="incremental scripts: push/pop, several checks, groups asserted at various levels")
     args = ap.parse_args()
     if args.replay is not None:
         return 1 if sum(replay(args, f) for f in args.replay) else 0
