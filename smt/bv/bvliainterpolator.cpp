@@ -49,20 +49,11 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier *c, const std::vector<Theor
 {
     const Term_ *a = mgr->true_term, *b = mgr->true_term;
     for (const TheoryLit &l : lits) {
-        auto s = c->classify_atom(l.atom());
-        if (s == itp::TheoryAtomClassifier::UNKNOWN) s = c->classify(l.atom(), false);
         const Term_ *t = l.negated() ? mgr->make_not(l.atom()) : l.atom();
-        if (itp::TheoryAtomClassifier::is_B_colorable(s))
+        if (literal_is_of_B(mgr, c, l))
             b = mgr->make_and(b, t);
-        else if (itp::TheoryAtomClassifier::is_A_colorable(s))
+        else
             a = mgr->make_and(a, t);
-        else {
-            std::ostringstream msg;
-            msg << "Bad classification for lit "
-                << (l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str()) << ": "
-                << itp::TheoryAtomClassifier::to_str(s);
-            throw Exception(msg.str(), false);
-        }
     }
     init(a, b);
 }

@@ -6,6 +6,7 @@
 // which interpolator answers for each value of its option.
 #include "smt/api/environment.h"
 #include "smt/bv/bvinterpolator.h"
+#include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/bvliaencoder.h"
 #include "smt/bv/bvliainterpolator.h"
 #include "smt/dpll/dpllsolver.h"
@@ -384,12 +385,13 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
         symbols_of(mgr, B, sb);
 
         // What each interpolator gives on its own.
-        bv::Interpolator front(&mgr, &cfg.theory.bv);
+        bv::lazy::BvProof proof;
+        proof.lits = lemma;
         const Term_ *by_eq = itp::EqSubstInterpolator(&mgr, &tc).get_interpolant(cs.a, cs.b);
         bv::lazy::LiaInterpolator li(&mgr);
         li.init(&tc, lemma);
         const Term_ *by_ints = li.get_interpolant();
-        const Term_ *by_bits = front.bit_level(cs.a, cs.b);
+        const Term_ *by_bits = bv::lazy::BitInterpolator(&mgr, nullptr, false).get_interpolant(&tc, &proof);
         ASSERT_EQ(by_eq != nullptr, cs.eq_applies) << cs.name;
         ASSERT_EQ(by_ints != nullptr, cs.ints_apply) << cs.name;
         ASSERT_NE(by_bits, nullptr) << cs.name;
@@ -398,9 +400,9 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
 
         // Values outside 0 to 4 act as 0.
         for (int v : {0, 1, 2, 3, 4, 7, -1}) {
-            cfg.theory.bv.interpolation_mode = v;
+            bv::lazy::Interpolator front(&mgr, nullptr, bv::lazy::Interpolator::mode_of_option(v), false);
             std::string what = cs.name + ", option value " + std::to_string(v);
-            const Term_ *I = front.get_interpolant(&tc, lemma);
+            const Term_ *I = front.get_interpolant(&tc, &proof);
             ASSERT_NE(I, nullptr) << what;
             EXPECT_EQ(route(I), cs.routes[v >= 0 && v <= 4 ? v : 0]) << what << ": " << I->to_str();
             EXPECT_TRUE(unsat(mgr.make_and(A, mgr.make_not(I)))) << what << ": A does not imply I";
@@ -412,9 +414,9 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
     }
 }
 
-// A literal whose atom mixes A-only and B-only symbols has no side: the
-// front refuses the lemma and names the literal, as it is written, and its
-// classification.
+// A literal whose atom mixes A-only and B-only symbols has no side (no
+// lemma records it on either): the front refuses the lemma and names the
+// literal, as it is written, and its classification.
 TEST(BvInterpolatorFront, MixedLiteralIsRefusedWithItsClassification)
 {
     TermManager mgr;
@@ -429,17 +431,19 @@ TEST(BvInterpolatorFront, MixedLiteralIsRefusedWithItsClassification)
     itp::TheoryAtomClassifier tc(&ac);
     tc.add_A_atom(pa);
     tc.add_B_atom(pb);
-    bv::Interpolator front(&mgr, &cfg.theory.bv);
-    for (bool neg : {true, false}) {
-        std::vector<TheoryLit> lemma{TheoryLit(pa, false), TheoryLit(pb, false), TheoryLit(mixed, neg)};
-        std::string lit = neg ? "(not " + mixed->to_str() + ")" : mixed->to_str();
-        try {
-            front.get_interpolant(&tc, lemma);
-            ADD_FAILURE() << "a mixed literal was given a side";
-        } catch (const Exception &e) {
-            EXPECT_EQ(std::string(e.what()), "Bad classification for lit " + lit + ": AB_MIXED");
+    for (int v = 0; v <= 4; ++v)
+        for (bool neg : {true, false}) {
+            bv::lazy::Interpolator front(&mgr, nullptr, bv::lazy::Interpolator::mode_of_option(v), false);
+            bv::lazy::BvProof lemma;
+            lemma.lits = {TheoryLit(pa, false), TheoryLit(pb, false), TheoryLit(mixed, neg)};
+            std::string lit = neg ? "(not " + mixed->to_str() + ")" : mixed->to_str();
+            try {
+                front.get_interpolant(&tc, &lemma);
+                ADD_FAILURE() << "a mixed literal was given a side";
+            } catch (const Exception &e) {
+                EXPECT_EQ(std::string(e.what()), "Bad classification for lit " + lit + ": UNKNOWN") << v;
+            }
         }
-    }
 }
 
 } // namespace
