@@ -3,6 +3,7 @@
 
 Each problem is a random partition A, B over shared and local symbols in one
 family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers,
+bit-vectors (lazy, also interpolated at the bit level only),
 common arrays that differ at an index the sides tie to common terms (by
 offsets, linear combinations, fractions or disjunctions of equalities;
 integer, real and bit-vector indices), sines of arguments whole periods
@@ -37,11 +38,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import oracle  # noqa: E402
 
 FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
-            "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx", "arridxlin", "arridxbv", "arridxreal", "sinper"]
+            "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx", "arridxlin", "arridxbv", "arridxreal", "sinper",
+            "bv", "bvbits", "bvite"]
 
 # Options every problem of a family gets (the bit-vector solver gives
 # proofs only when lazy).
-FAMILY_OPTIONS = {"arridxbv": ["-o", "theory.bv.eager=false"]}
+FAMILY_OPTIONS = {"arridxbv": ["-o", "theory.bv.eager=false"], "bv": ["-o", "theory.bv.eager=false"],
+                  "bvbits": ["-o", "theory.bv.eager=false", "-o", "theory.bv.interpolation_mode=2"],
+                  "bvite": ["-o", "theory.bv.eager=false", "-o", "theory.bv.interpolation_mode=2"]}
 
 
 class Gen:
@@ -584,6 +588,51 @@ class Gen:
             if r.random() < 0.5:
                 steps[n].append("(<= %s %s)" % (rr, N(r.randint(0, 2))))
             return steps
+        elif f in ("bv", "bvbits", "bvite"):
+            # Bit-vector words of width 4 over shared and local constants:
+            # arithmetic, bit-wise operators, extracts and concatenations,
+            # and (bvite) term if-then-else and reads of a shared array.
+            W = "(_ BitVec 4)"
+            S = [self.var("s%d" % i, W, "s") for i in range(2)]
+            a = [self.var("a%d" % i, W, "a") for i in range(2)]
+            b = [self.var("b%d" % i, W, "b") for i in range(2)]
+            M = self.var("M", "(Array %s %s)" % (W, W), "s") if f == "bvite" else None
+
+            def num():
+                return "#b" + format(r.randrange(16), "04b")
+
+            def term(vs, d=0):
+                k = r.randrange(12 if d < 2 else 3)
+                if k < 2:
+                    return self.pick(vs)
+                if k == 2:
+                    return num()
+                x, y = term(vs, d + 1), term(vs, d + 1)
+                if k == 3:
+                    return "(bvadd %s %s)" % (x, y)
+                if k == 4:
+                    return "(bvmul %s %s)" % (x, num())
+                if k == 5:
+                    return "(%s %s %s)" % (self.pick(["bvand", "bvor", "bvxor"]), x, y)
+                if k == 6:
+                    return "(bvnot %s)" % x
+                if k == 7:
+                    return "(concat ((_ extract 1 0) %s) ((_ extract 3 2) %s))" % (x, y)
+                if k == 8:
+                    return "(bvsub %s %s)" % (x, y)
+                if M and k == 9:
+                    return "(select %s %s)" % (M, x)
+                if M and k == 10:
+                    return "(ite (bvult %s %s) %s %s)" % (self.pick(vs), self.pick(vs), x, y)
+                return "(bvlshr %s #b0001)" % x
+
+            def atom(vs):
+                x, y = term(vs), term(vs)
+                op = self.pick(["=", "=", "bvult", "bvule", "bvslt", "distinct"])
+                return "(%s %s %s)" % (op, x, y)
+
+            A = self.side_formulas(lambda: atom(S + a), 5)
+            B = self.side_formulas(lambda: atom(S + b), 5)
         return [A, B]
 
 
