@@ -10,6 +10,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/itp/classifierdpllclausesink.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "campaign.h"
@@ -1084,6 +1085,50 @@ TEST_F(EnvItpFixture, InterpolantsAfterPushCheckPop)
             EXPECT_EQ(eb.check(), 0) << "family " << family << " side " << side << ": " << I->to_str();
         }
     }
+}
+
+// The clausifier over the classifier sink: every variable of a formula
+// (labels too) and every kept clause join the current group; atoms of an
+// earlier formula join a later group as well; a pop of a level opened
+// before the formula takes them out again; with no group a new atom fails
+// before its variable exists.
+TEST(AtomClassifierSink, GroupsOfAClausifiedFormula)
+{
+    TermManager m;
+    Configuration cfg;
+    cfg.proof_generation = true;
+    DpllSolver s(&cfg.dpll, &m);
+    itp::AtomClassifier c;
+    c.solver = &s;
+    DpllClauseSink dsink(&m, &s);
+    itp::AtomClassifierSink sink(&m, &c, &dsink);
+    TseitinCNFGenerator<itp::AtomClassifierSink> cnf(&m, &sink, false);
+    auto b = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.bool_type)); };
+    const Term_ *p = b("p"), *q = b("q"), *r = b("r");
+    std::string msg;
+    try {
+        cnf(m.make_or(p, q));
+    } catch (const Exception &e) {
+        msg = e.what();
+    }
+    EXPECT_EQ(msg, "No interpolation group for atom: 0");
+    EXPECT_EQ(s.next_var(), 0);
+    c.cur_group = c.new_group_index();
+    c.new_group_index();
+    c.push_backtrack_point();
+    cnf(m.make_or(m.make_and(p, q), r));
+    int vars = s.next_var();
+    ASSERT_GT(vars, 3) << "the conjunction gets a label";
+    for (int v = 0; v < vars; ++v) EXPECT_TRUE(c.has_atom(v, 0)) << v;
+    c.cur_group = 1;
+    cnf(m.make_or(m.make_not(p), r));
+    EXPECT_TRUE(c.has_atom(s.proxy_for_term(p), 1));
+    EXPECT_TRUE(c.has_atom(s.proxy_for_term(r), 1));
+    EXPECT_FALSE(c.has_atom(s.proxy_for_term(q), 1));
+    c.set_A_groups({0});
+    EXPECT_TRUE(c.atom_is_of_A(s.proxy_for_term(p)) && c.atom_is_of_B(s.proxy_for_term(p)));
+    c.pop_backtrack_point();
+    for (int v = 0; v < vars; ++v) EXPECT_FALSE(c.has_atom(v)) << v;
 }
 
 } // namespace
