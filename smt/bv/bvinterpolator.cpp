@@ -511,6 +511,8 @@ void Interpolator::set_logger(Logger *l)
 {
     logger = l;
     bits->set_logger(l);
+    if (lia)
+        lia->set_logger(l);
     if (eq)
         eq->set_logger(l);
 }
@@ -521,8 +523,8 @@ const Term_ *Interpolator::get_interpolant(TheoryAtomClassifier *c, BvProof *p)
         if (const Term_ *t = eq->get_interpolant(c, p))
             return t;
     if (mode == EQ_LIA_BITS || mode == LIA_EQ_BITS || mode == LIA_BITS) {
-        lia->init(c, p->lits);
-        if (const Term_ *t = lia->get_interpolant())
+        lia->init(c, p);
+        if (const Term_ *t = lia->get_interpolant(false))
             return t;
         if (mode == LIA_EQ_BITS)
             if (const Term_ *t = eq->get_interpolant(c, p))

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -111,6 +112,39 @@ int check_bv(TermManager &m, const Term_ *f)
     return env.check();
 }
 
+// A lemma of A literals and B literals, with a theory atom classifier that
+// has recorded each side's atoms on its side; the conjunctions of the
+// sides.
+struct Lemma {
+    TermManager &m;
+    Configuration cfg;
+    DpllSolver dpll{&cfg.dpll, &m};
+    itp::AtomClassifier ac;
+    std::unique_ptr<itp::TheoryAtomClassifier> tc;
+    bv::lazy::BvProof proof;
+    const Term_ *A, *B;
+    static TheoryLit lit(TermManager &m, const Term_ *t)
+    {
+        return t->symbol == m.not_symbol ? TheoryLit(t->children[0], true) : TheoryLit(t, false);
+    }
+    Lemma(TermManager &mgr, const std::vector<const Term_ *> &as, const std::vector<const Term_ *> &bs)
+        : m(mgr), A(mgr.true_term), B(mgr.true_term)
+    {
+        ac.solver = &dpll;
+        tc.reset(new itp::TheoryAtomClassifier(&ac));
+        for (const Term_ *t : as) {
+            tc->add_A_atom(lit(m, t).atom());
+            proof.lits.push_back(lit(m, t));
+            A = m.make_and(A, t);
+        }
+        for (const Term_ *t : bs) {
+            tc->add_B_atom(lit(m, t).atom());
+            proof.lits.push_back(lit(m, t));
+            B = m.make_and(B, t);
+        }
+    }
+};
+
 // Under random values of its constants, a random literal holds exactly
 // when its integer encoding (with its side constraints) does: every
 // bit-vector model extends to an integer one, and the rules are exact for
@@ -185,14 +219,16 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
     for (unsigned seed = first; seed < first + seeds; ++seed) {
         std::mt19937 rng(seed);
         Gen ga{m, rng, av}, gb{m, rng, bv};
-        const Term_ *A = m.true_term, *B = m.true_term;
-        for (int i = 0, n = 2 + ga.pick(3); i < n; ++i) A = m.make_and(A, ga.lit());
-        for (int i = 0, n = 2 + gb.pick(3); i < n; ++i) B = m.make_and(B, gb.lit());
+        std::vector<const Term_ *> as, bs;
+        for (int i = 0, n = 2 + ga.pick(3); i < n; ++i) as.push_back(ga.lit());
+        for (int i = 0, n = 2 + gb.pick(3); i < n; ++i) bs.push_back(gb.lit());
+        Lemma lemma(m, as, bs);
+        const Term_ *A = lemma.A, *B = lemma.B;
         if (check_bv(m, m.make_and(A, B)) != 0) continue;
         ++unsat;
         LiaInterpolator li(&m);
-        li.init(A, B);
-        const Term_ *I = li.get_interpolant();
+        li.init(lemma.tc.get(), &lemma.proof);
+        const Term_ *I = li.get_interpolant(false);
         if (!I) {
             ++failures[li.last_failure];
             if (li.last_failure == 2) std::printf("seed %u: integer solver: %s\n", seed, li.last_error.c_str());
@@ -203,9 +239,11 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
         std::string what = "seed " + std::to_string(seed);
         z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
         z3.add_check(m, m.make_and(I, B), what + ": I and B");
+        // The sides' symbols from their literals (a conjunction may have
+        // collapsed to false).
         std::set<const Symbol *> sa, sb, si;
-        symbols_of(m, A, sa);
-        symbols_of(m, B, sb);
+        for (const Term_ *l : as) symbols_of(m, l, sa);
+        for (const Term_ *l : bs) symbols_of(m, l, sb);
         symbols_of(m, I, si);
         for (const Symbol *s : si) EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": " << s->name;
     }
@@ -225,29 +263,48 @@ TEST(BvLiaInterpolation, AnswersWithoutSolvingAndSharedCompoundTerms)
     auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, t)); };
     const Term_ *s0 = mk("s0"), *s1 = mk("s1"), *a = mk("a"), *b = mk("b");
     auto num = [&](int v) { return m.make_bv_number(v, 4); };
-    LiaInterpolator li(&m);
     // B over A's symbols: its negation; A over B's symbols: A itself.
-    const Term_ *pa = m.make_and(m.make_bv_ult(a, s0), m.make_bv_ult(s0, num(1)));
+    const Term_ *pa1 = m.make_bv_ult(a, s0), *pa2 = m.make_bv_ult(s0, num(1));
     const Term_ *pb = m.make_equal(s0, num(0));
-    li.init(pa, pb);
-    EXPECT_EQ(li.get_interpolant(), m.make_not(pb));
-    li.init(pb, m.make_and(m.make_bv_ult(b, s0), pb));
-    EXPECT_EQ(li.get_interpolant(), pb);
-    li.init(m.true_term, pb);
-    EXPECT_EQ(li.get_interpolant(), m.true_term);
-    li.init(pb, m.true_term);
-    EXPECT_EQ(li.get_interpolant(), m.false_term);
+    auto answer = [&](const std::vector<const Term_ *> &as, const std::vector<const Term_ *> &bs) {
+        Lemma lemma(m, as, bs);
+        LiaInterpolator li(&m);
+        li.init(lemma.tc.get(), &lemma.proof);
+        const Term_ *I = li.get_interpolant(false);
+        EXPECT_TRUE(li.last_ready);
+        return I;
+    };
+    EXPECT_EQ(answer({pa1, pa2}, {pb}), m.make_not(pb));
+    const Term_ *pa3 = m.make_bv_ule(s0, num(1));
+    EXPECT_EQ(answer({pa3}, {m.make_bv_ult(b, s0), pb}), pa3);
+    // A literal common to both sides goes to B.
+    EXPECT_EQ(answer({pb}, {m.make_bv_ult(b, s0), pb}), m.true_term);
+    EXPECT_EQ(answer({}, {pb}), m.true_term);
+    EXPECT_EQ(answer({pb}, {}), m.false_term);
     // The sum s0 + s1 is shared: a name of its own stands for it on both
     // sides, so the wrap-around counts of each side stay local.
     const Term_ *sum = m.make_bv_add(s0, s1);
-    const Term_ *A = m.make_and(m.make_equal(sum, a), m.make_bv_ult(a, num(3)));
-    const Term_ *B = m.make_and(m.make_equal(sum, b), m.make_bv_ult(num(5), b));
-    li.init(A, B);
-    const Term_ *I = li.get_interpolant();
+    Lemma lemma(m, {m.make_equal(sum, a), m.make_bv_ult(a, num(3))}, {m.make_equal(sum, b), m.make_bv_ult(num(5), b)});
+    LiaInterpolator li(&m);
+    li.init(lemma.tc.get(), &lemma.proof);
+    const Term_ *I = li.get_interpolant(false);
     ASSERT_NE(I, nullptr);
+    EXPECT_FALSE(li.last_ready);
     EXPECT_TRUE(li.check_bv_interpolant(I));
     EXPECT_FALSE(li.check_bv_interpolant(m.true_term));
     EXPECT_FALSE(li.check_bv_interpolant(m.false_term));
+
+    // A product of two constants is free in the encoding: the integer
+    // problem is satisfiable, unless the bit-level definitions are used.
+    Lemma prod(m, {m.make_equal(a, m.make_bv_mul(s0, s1)), m.make_equal(a, num(1))},
+               {m.make_equal(s0, b), m.make_equal(b, num(0))});
+    LiaInterpolator lp(&m);
+    lp.init(prod.tc.get(), &prod.proof);
+    EXPECT_EQ(lp.get_interpolant(false), nullptr);
+    EXPECT_EQ(lp.last_failure, 1);
+    const Term_ *J = lp.get_interpolant(true);
+    ASSERT_NE(J, nullptr) << lp.last_failure;
+    EXPECT_TRUE(lp.check_bv_interpolant(J)) << J->to_str();
     std::set<const Symbol *> si;
     symbols_of(m, I, si);
     EXPECT_EQ(si, (std::set<const Symbol *>{s0->symbol, s1->symbol})) << I->to_str();
@@ -389,8 +446,8 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
         proof.lits = lemma;
         const Term_ *by_eq = itp::EqSubstInterpolator(&mgr, &tc).get_interpolant(cs.a, cs.b);
         bv::lazy::LiaInterpolator li(&mgr);
-        li.init(&tc, lemma);
-        const Term_ *by_ints = li.get_interpolant();
+        li.init(&tc, &proof);
+        const Term_ *by_ints = li.get_interpolant(false);
         const Term_ *by_bits = bv::lazy::BitInterpolator(&mgr, nullptr, false).get_interpolant(&tc, &proof);
         ASSERT_EQ(by_eq != nullptr, cs.eq_applies) << cs.name;
         ASSERT_EQ(by_ints != nullptr, cs.ints_apply) << cs.name;
