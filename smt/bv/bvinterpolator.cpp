@@ -582,17 +582,17 @@ void Interpolator::dump_interpolation_problem(TheoryAtomClassifier *c, const BvP
     for (std::string line; std::getline(lines, line) && line.compare(0, 7, "(assert") != 0;)
         out << line << "\n";
     SmtLib2TermPrinter printer(mgr, nullptr, "", "", true, nullptr);
-    auto side = [&](const std::vector<TheoryLit> &lits, const char *group) {
+    auto side = [&](const std::vector<TheoryLit> &lits, const char *group_end) {
         for (TheoryLit l : lits) {
             out << "(assert (! ";
             printer.print_term(out, lit_formula(mgr, l), false);
-            out << " :interpolation-group " << group << "))\n";
+            out << group_end;
         }
     };
     out << "; A\n";
-    side(a, ".gA");
+    side(a, " :interpolation-group .gA))\n");
     out << "; B\n";
-    side(b, ".gB");
+    side(b, " :interpolation-group .gB))\n");
     out << "\n(check-sat)\n(get-interpolant (gA))\n";
 }
 
@@ -603,17 +603,17 @@ void Interpolator::dump_interpolation_check(TheoryAtomClassifier *c, const BvPro
     for (TheoryLit l : p->lits)
         (literal_is_of_B(mgr, c, l) ? b : a).push_back(l);
     const std::string n = std::to_string(++counter);
-    auto write = [&](const std::string &name, const std::vector<TheoryLit> &lits, const char *what,
+    auto write = [&](const std::string &name, const std::vector<TheoryLit> &lits, const char *head,
                      const Term_ *asserted) {
         std::ofstream out(name + "." + n + ".smt");
         SmtLib2TermPrinter printer(mgr, nullptr, "", "", true, nullptr);
         printer.print_formula(out, conjunction(mgr, lits));
-        out << "; " << what << "\n(assert\n";
+        out << head;
         printer.print_term(out, asserted, true);
         out << ")\n(check-sat)\n";
     };
-    write("a_implies_itp", a, "negated interpolant", mgr->make_not(itp));
-    write("b_and_itp", b, "interpolant", itp);
+    write("a_implies_itp", a, "; negated interpolant\n(assert\n", mgr->make_not(itp));
+    write("b_and_itp", b, "; interpolant\n(assert\n", itp);
 }
 
 } // namespace lazy

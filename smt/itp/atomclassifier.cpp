@@ -649,19 +649,18 @@ void AtomClassifier::debug_dump() const
 void TheoryAtomClassifier::debug_dump() const
 {
     std::ostream &out = std::cout;
-    auto side = [&](const char *name, const hsh::HashSet<const Symbol *> &syms,
+    auto side = [&](const char *symbols_title, const char *terms_title, const hsh::HashSet<const Symbol *> &syms,
                     const hsh::HashSet<const Term_ *> &terms) {
-        out << "SYMBOLS OF " << name << ":\n";
+        out << symbols_title;
         for (const Symbol *s : syms)
             out << "  " << s->name << "\n";
-        out << "TERMS OF " << name << ":\n";
+        out << terms_title;
         for (const Term_ *t : terms)
             out << "  <" << t->id << ">  " << t->to_str() << "\n";
     };
     out << "BEGIN TCLASSIFIER DUMP\n";
-    side("A", A_symbols, A_terms);
-    out << "\n";
-    side("B", B_symbols, B_terms);
+    side("SYMBOLS OF A:\n", "TERMS OF A:\n", A_symbols, A_terms);
+    side("\nSYMBOLS OF B:\n", "TERMS OF B:\n", B_symbols, B_terms);
     out << "END TCLASSIFIER DUMP" << std::endl;
 }
 
