@@ -671,6 +671,16 @@ TheoryAtomClassifier::TheoryAtomClassifier(AtomClassifier *c) : classifier(c)
     add_B_atom(tt);
 }
 
+TheoryAtomClassifier TheoryAtomClassifier::flip() const
+{
+    TheoryAtomClassifier f(classifier);
+    f.A_symbols = B_symbols;
+    f.A_terms = B_terms;
+    f.B_symbols = A_symbols;
+    f.B_terms = A_terms;
+    return f;
+}
+
 TermManager *TheoryAtomClassifier::get_term_manager() const
 {
     return classifier->solver->get_term_manager();
@@ -770,8 +780,7 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause &c, bool split_mixed)
     }
     if (!collected.empty()) {
         TermManager *m = get_term_manager();
-        std::stable_sort(collected.begin(), collected.end(),
-                         [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        std::stable_sort(collected.begin(), collected.end(), term_lt);
         for (const Term_ *t : collected) {
             if (m->is_term_ite(t->symbol)) {
                 if (A_terms.count(t) || B_terms.count(t))

@@ -18,6 +18,10 @@ namespace trux {
 class DpllSolver;
 class TermManager;
 
+// The order of terms by unique id (a null first term counts as id 0; a null
+// second term is never greater).
+inline bool term_lt(const Term_ *a, const Term_ *b) { return b && (a ? a->id : 0) < b->id; }
+
 namespace itp {
 
 class AtomClassifier {
@@ -221,6 +225,8 @@ public:
     static bool is_B_colorable(status s) { return s == B_LOCAL || s == AB_COMMON; }
     static status get_common_status(status s1, status s2);
     static std::string to_str(int s);
+    // The same partition with A and B exchanged.
+    TheoryAtomClassifier flip() const;
     TermManager *get_term_manager() const;
     // Debugging aid: the symbols and terms of each side on standard output.
     void debug_dump() const;

@@ -1131,5 +1131,133 @@ TEST(AtomClassifierSink, GroupsOfAClausifiedFormula)
     for (int v = 0; v < vars; ++v) EXPECT_FALSE(c.has_atom(v)) << v;
 }
 
+// The colours of a lemma's terms: a fresh classifier knows only true;
+// symbols of one side, of both, mixed and unknown; interpreted symbols
+// count only with the flag; a term if-then-else is looked up as a whole.
+TEST(TheoryAtomClassifier, Colours)
+{
+    using TC = itp::TheoryAtomClassifier;
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    itp::AtomClassifier ac;
+    ac.solver = &s;
+    auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
+    const Term_ *a = c("a"), *b = c("b"), *x = c("x"), *u = c("u");
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    TC tc(&ac);
+    EXPECT_EQ(tc.classify_atom(m.true_term), TC::AB_COMMON);
+    EXPECT_EQ(tc.classify(m.true_term, false), TC::AB_COMMON);
+    EXPECT_EQ(tc.classify_atom(a), TC::UNKNOWN);
+    EXPECT_EQ(tc.classify(a, false), TC::UNKNOWN);
+    const Term_ *ite = m.make_term_ite(p, a, b);
+    tc.add_A_atom(m.make_leq(a, x));
+    tc.add_B_atom(m.make_leq(x, b));
+    tc.add_B_atom(m.make_equal(ite, x));
+    struct Case {
+        const Term_ *t;
+        bool interpreted;
+        TC::status want;
+    } cases[] = {
+        {m.make_plus(a, x), false, TC::A_LOCAL},
+        {m.make_plus(x, x), false, TC::AB_COMMON},
+        {m.make_plus(a, b), false, TC::AB_MIXED},
+        {m.make_plus(a, u), false, TC::UNKNOWN},
+        {m.make_leq(a, x), true, TC::A_LOCAL},
+        // The sum's symbol came with no recorded atom.
+        {m.make_plus(x, x), true, TC::UNKNOWN},
+        // The if-then-else is a B term as a whole; its branches do not
+        // count, and p is recorded nowhere.
+        {m.make_leq(ite, x), false, TC::B_LOCAL},
+        {p, false, TC::UNKNOWN},
+    };
+    for (const Case &k : cases) EXPECT_EQ(tc.classify(k.t, k.interpreted), k.want) << k.t->to_str();
+    EXPECT_EQ(tc.classify_symbol(a->symbol), TC::A_LOCAL);
+    EXPECT_EQ(tc.classify_symbol(x->symbol), TC::AB_COMMON);
+    EXPECT_EQ(tc.classify_symbol(p->symbol), TC::UNKNOWN);
+    TC f = tc.flip();
+    EXPECT_EQ(f.classify(m.make_plus(a, x), false), TC::B_LOCAL);
+    EXPECT_EQ(f.classify(m.make_leq(ite, x), false), TC::A_LOCAL);
+    TC ff = f.flip();
+    for (const Case &k : cases) EXPECT_EQ(ff.classify(k.t, k.interpreted), k.want) << k.t->to_str();
+    EXPECT_EQ(TC::to_str(7), "UNKNOWN");
+    EXPECT_EQ(TC::to_str(TC::AB_MIXED), "AB_MIXED");
+    // Rows s1, columns s2, in the order of the values.
+    const TC::status table[5][5] = {
+        {TC::A_LOCAL, TC::UNKNOWN, TC::A_LOCAL, TC::AB_MIXED, TC::UNKNOWN},
+        {TC::UNKNOWN, TC::B_LOCAL, TC::B_LOCAL, TC::AB_MIXED, TC::UNKNOWN},
+        {TC::A_LOCAL, TC::B_LOCAL, TC::AB_COMMON, TC::AB_MIXED, TC::UNKNOWN},
+        {TC::AB_MIXED, TC::AB_MIXED, TC::AB_MIXED, TC::AB_MIXED, TC::AB_MIXED},
+        {TC::UNKNOWN, TC::UNKNOWN, TC::UNKNOWN, TC::AB_MIXED, TC::UNKNOWN},
+    };
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(TC::get_common_status(static_cast<TC::status>(i), static_cast<TC::status>(j)), table[i][j])
+                << i << " " << j;
+    TC one(&ac);
+    one.add_A_atom(a);
+    ::testing::internal::CaptureStdout();
+    one.debug_dump();
+    const std::string tn = m.true_term->symbol->name, tt = m.true_term->to_str();
+    const std::string tid = std::to_string(m.true_term->id);
+    // The A sets in bucket order, then the B sets.
+    std::string dump = ::testing::internal::GetCapturedStdout();
+    std::string tail = "\n\nSYMBOLS OF B:\n  " + tn + "\nTERMS OF B:\n  <" + tid + ">  " + tt + "\nEND TCLASSIFIER DUMP\n";
+    EXPECT_EQ(dump.rfind("BEGIN TCLASSIFIER DUMP\nSYMBOLS OF A:\n", 0), 0u) << dump;
+    ASSERT_GE(dump.size(), tail.size());
+    EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail) << dump;
+    size_t terms = dump.find("TERMS OF A:\n");
+    EXPECT_NE(dump.find("  a\n"), std::string::npos);
+    EXPECT_LT(dump.find("  a\n"), terms);
+    EXPECT_NE(dump.find("  <" + std::to_string(a->id) + ">  a\n", terms), std::string::npos) << dump;
+}
+
+// A lemma's clause: an atom of an A group and a B group goes to B; a
+// selector literal contributes nothing; a mixed equality of no group is
+// split with the flag, its A-pure argument on A.
+TEST(TheoryAtomClassifier, LemmaClauses)
+{
+    using TC = itp::TheoryAtomClassifier;
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    itp::AtomClassifier ac;
+    ac.solver = &s;
+    auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
+    const Term_ *a = c("a"), *b = c("b"), *x = c("x");
+    int vboth = -1, va = -1, vb = -1, vmix = -1, vsel = -1;
+    const Term_ *both = m.make_leq(x, m.make_number(1)), *at = m.make_leq(a, x), *bt = m.make_leq(x, b);
+    const Term_ *mix = m.make_equal(a, b);
+    s.make_proxy(both, &vboth);
+    s.make_proxy(at, &va);
+    s.make_proxy(bt, &vb);
+    s.make_proxy(mix, &vmix);
+    vsel = s.new_var();
+    ac.new_group_index();
+    ac.new_group_index();
+    ac.add_atom(va, 0);
+    ac.add_atom(vboth, 0);
+    ac.add_atom(vb, 1);
+    ac.add_atom(vboth, 1);
+    ac.add_btpoint_atom(vsel);
+    ac.set_A_groups({0});
+    dpll::Clause *cl = dpll::Clause_new(
+        false, 0,
+        std::vector<dpll::Lit>{dpll::mk_lit(vboth), dpll::mk_lit(va, true), dpll::mk_lit(vmix), dpll::mk_lit(vsel)},
+        false, false);
+    TC plain(&ac);
+    plain.add_clause(*cl, false);
+    EXPECT_EQ(plain.classify_atom(both), TC::B_LOCAL);
+    EXPECT_EQ(plain.classify_atom(at), TC::A_LOCAL);
+    // Without the split, b came with no recorded atom.
+    EXPECT_EQ(plain.classify(mix, false), TC::UNKNOWN);
+    TC split(&ac);
+    split.add_clause(*cl, true);
+    EXPECT_EQ(split.classify(a, false), TC::A_LOCAL);
+    EXPECT_EQ(split.classify(b, false), TC::B_LOCAL);
+    EXPECT_FALSE(split.add_mixed_interface_equality(va));
+    cl->destroy();
+}
+
 } // namespace
 } // namespace trux
