@@ -286,8 +286,17 @@ void Environment::init()
     set_termination_test(termination_test_);
 }
 
+void Environment::forget_ie_local_proof()
+{
+    proof::release(ie_local_proof_);
+    proof::release(ie_local_source_);
+    ie_local_proof_ = nullptr;
+    ie_local_source_ = nullptr;
+}
+
 void Environment::destroy_pipeline()
 {
+    forget_ie_local_proof();
     // First, while every component a held model may still need is there.
     reset_model();
     delete toplevel_propagator_;
@@ -1546,17 +1555,21 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
     classifier_->shared_atoms_on_A = alg == itp::Interpolator::MCMILLAN_PRIME;
     // Resolutions on mixed interface equalities are first moved next to
     // the theory lemmas they join, so that each such region can be
-    // interpolated as one combined lemma.
-    proof::Proof *q = proof::share(p);
-    if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
-        itp::IeLocalProofBuilder builder(classifier_);
-        proof::release(q);
-        q = builder.make_ie_local(chain);
+    // interpolated as one combined lemma; once per unsatisfiable result
+    // (the rewriting does not depend on the A groups). The source proof is
+    // held with it, so that a later result's proof cannot take its address.
+    if (ie_local_source_ != p) {
+        forget_ie_local_proof();
+        proof::Proof *q = proof::share(p);
+        if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
+            itp::IeLocalProofBuilder builder(classifier_);
+            proof::release(q);
+            q = builder.make_ie_local(chain);
+        }
+        ie_local_source_ = proof::share(p);
+        ie_local_proof_ = q;
     }
-    struct Release {
-        proof::Proof *p;
-        ~Release() { proof::release(p); }
-    } release_q{q};
+    proof::Proof *q = ie_local_proof_;
     itp::Interpolator interpolator(dpll_, theory_manager_, classifier_);
     const Term_ *res = interpolator.get_interpolant(q, alg);
     TermAigSimplifier simplifier(term_manager_);
