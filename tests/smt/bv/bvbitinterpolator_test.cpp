@@ -9,7 +9,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/itp/atomclassifier.h"
-#include "smt/terms/stdtermsimplifier.h"
+#include "tests/smt/bv/simplifyingmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/configuration.h"
@@ -23,16 +23,7 @@
 namespace trux {
 namespace {
 
-// A term manager with its make-time simplifier, as the solver's own.
-struct SimplifyingManager : TermManager {
-    StdTermSimplifier simp{this};
-    SimplifyingManager()
-    {
-        simplifier = &simp;
-        simplification_enabled = true;
-    }
-    ~SimplifyingManager() { simplifier = nullptr; }
-};
+using testing::SimplifyingManager;
 
 struct BitItp : ::testing::Test {
     SimplifyingManager m;

@@ -12,7 +12,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
-#include "smt/terms/stdtermsimplifier.h"
+#include "tests/smt/bv/simplifyingmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
@@ -30,16 +30,7 @@ namespace {
 
 using bv::lazy::LiaInterpolator;
 
-// A term manager with its make-time simplifier, as the solver's own.
-struct SimplifyingManager : TermManager {
-    StdTermSimplifier simp{this};
-    SimplifyingManager()
-    {
-        simplifier = &simp;
-        simplification_enabled = true;
-    }
-    ~SimplifyingManager() { simplifier = nullptr; }
-};
+using testing::SimplifyingManager;
 
 void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
 {

@@ -760,23 +760,31 @@ def run_incremental(args, idx, gen, groups, opts, res):
             continue
         if block[0] != "unsat":
             continue
-        for j in range(1, len(groups)):
-            itp = block[j] if j < len(block) else "(error \"get-interpolant: no answer\")"
-            if itp.startswith("(error"):
-                m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
-                res["kind"] = "refused"
-                res["msg"] = m.group(1) if m else itp
-                continue
-            A = [f for g, f in active if g < j] or ["true"]
-            B = [f for g, f in active if g >= j] or ["true"]
-            res["itps"] += 1
-            msg, wrong = check_itp(decls, names, A, B, itp, args.timeout * 4)
-            if msg:
-                res["kind"] = "wrong" if wrong else "unchecked"
-                res["msg"] = "check %d cut %d: %s" % (n, j, msg)
-                if wrong:
-                    return res
+        sides = lambda j: ([f for g, f in active if g < j] or ["true"], [f for g, f in active if g >= j] or ["true"])
+        if not check_cuts(res, block, len(groups), sides, decls, names, args.timeout * 4, "check %d " % n):
+            return res
     return res
+
+
+def check_cuts(res, lines, ngroups, sides, decls, names, timeout, where=""):
+    """Checks the interpolant of each cut j (lines[j]; sides(j) gives A and
+    B) into res; false once one is wrong."""
+    for j in range(1, ngroups):
+        itp = lines[j] if j < len(lines) else "(error \"get-interpolant: no answer\")"
+        if itp.startswith("(error"):
+            m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
+            res["kind"] = "refused"
+            res["msg"] = m.group(1) if m else itp
+            continue
+        A, B = sides(j)
+        res["itps"] += 1
+        msg, wrong = check_itp(decls, names, A, B, itp, timeout)
+        if msg:
+            res["kind"] = "wrong" if wrong else "unchecked"
+            res["msg"] = "%scut %d: %s" % (where, j, msg)
+            if wrong:
+                return False
+    return True
 
 
 def words(fs):
@@ -887,22 +895,8 @@ def run_one(args, idx):
         return res
     names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
     res["kind"] = "ok"
-    for j in range(1, len(groups)):
-        itp = out[j] if j < len(out) else "(error \"get-interpolant: no answer\")"
-        if itp.startswith("(error"):
-            m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
-            res["kind"] = "refused"
-            res["msg"] = m.group(1) if m else itp
-            continue
-        A = [f for fs in groups[:j] for f in fs]
-        B = [f for fs in groups[j:] for f in fs]
-        res["itps"] += 1
-        msg, wrong = check_itp(decls, names, A, B, itp, args.timeout * 4)
-        if msg:
-            res["kind"] = "wrong" if wrong else "unchecked"
-            res["msg"] = "cut %d: %s" % (j, msg)
-            if wrong:
-                break
+    sides = lambda j: ([f for fs in groups[:j] for f in fs], [f for fs in groups[j:] for f in fs])
+    check_cuts(res, out, len(groups), sides, decls, names, args.timeout * 4)
     return res
 
 

@@ -1131,18 +1131,23 @@ TEST(AtomClassifierSink, GroupsOfAClausifiedFormula)
     for (int v = 0; v < vars; ++v) EXPECT_FALSE(c.has_atom(v)) << v;
 }
 
+// A theory atom classifier's surroundings: a term manager, an engine and
+// an atom classifier over it, and integer constants.
+struct TheoryAtomClassification : ::testing::Test {
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s{&cfg.dpll, &m};
+    itp::AtomClassifier ac;
+    TheoryAtomClassification() { ac.solver = &s; }
+    const Term_ *c(const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); }
+};
+
 // The colours of a lemma's terms: a fresh classifier knows only true;
 // symbols of one side, of both, mixed and unknown; interpreted symbols
 // count only with the flag; a term if-then-else is looked up as a whole.
-TEST(TheoryAtomClassifier, Colours)
+TEST_F(TheoryAtomClassification, Colours)
 {
     using TC = itp::TheoryAtomClassifier;
-    TermManager m;
-    Configuration cfg;
-    DpllSolver s(&cfg.dpll, &m);
-    itp::AtomClassifier ac;
-    ac.solver = &s;
-    auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
     const Term_ *a = c("a"), *b = c("b"), *x = c("x"), *u = c("u");
     const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
     TC tc(&ac);
@@ -1215,15 +1220,9 @@ TEST(TheoryAtomClassifier, Colours)
 // A lemma's clause: an atom of an A group and a B group goes to B; a
 // selector literal contributes nothing; a mixed equality of no group is
 // split with the flag, its A-pure argument on A.
-TEST(TheoryAtomClassifier, LemmaClauses)
+TEST_F(TheoryAtomClassification, LemmaClauses)
 {
     using TC = itp::TheoryAtomClassifier;
-    TermManager m;
-    Configuration cfg;
-    DpllSolver s(&cfg.dpll, &m);
-    itp::AtomClassifier ac;
-    ac.solver = &s;
-    auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
     const Term_ *a = c("a"), *b = c("b"), *x = c("x");
     int vboth = -1, va = -1, vb = -1, vmix = -1, vsel = -1;
     const Term_ *both = m.make_leq(x, m.make_number(1)), *at = m.make_leq(a, x), *bt = m.make_leq(x, b);
