@@ -133,7 +133,18 @@ struct Lemma {
             proof.lits.push_back(lit(m, t));
             B = m.make_and(B, t);
         }
+        // The interpolator's sides: a literal whose atom both sides have
+        // goes to B.
+        A_side = B_side = m.true_term;
+        for (TheoryLit l : proof.lits) {
+            const Term_ *f = l.negated() ? m.make_not(l.atom()) : l.atom();
+            if (bv::lazy::literal_is_of_B(&m, tc.get(), l))
+                B_side = m.make_and(B_side, f);
+            else
+                A_side = m.make_and(A_side, f);
+        }
     }
+    const Term_ *A_side, *B_side;
 };
 
 // Under random values of its constants, a random literal holds exactly
@@ -214,7 +225,7 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
         for (int i = 0, n = 2 + ga.pick(3); i < n; ++i) as.push_back(ga.lit());
         for (int i = 0, n = 2 + gb.pick(3); i < n; ++i) bs.push_back(gb.lit());
         Lemma lemma(m, as, bs);
-        const Term_ *A = lemma.A, *B = lemma.B;
+        const Term_ *A = lemma.A_side, *B = lemma.B_side;
         if (check_bv(m, m.make_and(A, B)) != 0) continue;
         ++unsat;
         LiaInterpolator li(&m);
