@@ -106,6 +106,8 @@ void AtomClassifier::push_backtrack_point()
     extra_marks.push_back(ExtraMark{definitions.size(), skolem_atom_trail.size()});
 }
 
+bool AtomClassifier::has_atom(const Term_ *t) const { return has_atom(solver ? solver->proxy_for_term(t) : -1); }
+
 bool AtomClassifier::has_atom(int atom, int group) const
 {
     return group >= 0 && static_cast<size_t>(group) < groups.size() && groups[group].atoms.count(atom);

@@ -84,6 +84,9 @@ public:
     bool atom_is_of_A(int atom) const;
     bool atom_is_of_B(int atom) const;
     bool has_atom(int atom) const;
+    // Whether the term's atom (none when the term has no variable) is in
+    // some group.
+    bool has_atom(const Term_ *t) const;
     bool has_atom(int atom, int group) const;
     // Backtrack points: a pop undoes what was recorded since the matching
     // push: the selector atom of the level leaves btpoint_atoms, groups

@@ -892,6 +892,13 @@ TEST(AtomClassifierGroups, FrontierChoosesAPrefix)
     EXPECT_EQ(c.num_groups(), 5u);
     EXPECT_TRUE(c.is_of_A(cl));
     EXPECT_FALSE(c.is_of_B(cl));
+    // Numbers outside the table name no group: everything is B.
+    c.set_A_groups({-1, 7});
+    EXPECT_FALSE(c.is_of_A(cl));
+    EXPECT_TRUE(c.is_of_B(cl));
+    // An atom added to a group beyond the table grows it.
+    c.add_atom(3, 6);
+    EXPECT_EQ(c.num_groups(), 7u);
     cl->destroy();
 }
 
@@ -1127,6 +1134,8 @@ TEST(AtomClassifierSink, GroupsOfAClausifiedFormula)
     EXPECT_FALSE(c.has_atom(s.proxy_for_term(q), 1));
     c.set_A_groups({0});
     EXPECT_TRUE(c.atom_is_of_A(s.proxy_for_term(p)) && c.atom_is_of_B(s.proxy_for_term(p)));
+    EXPECT_TRUE(c.has_atom(q));
+    EXPECT_FALSE(c.has_atom(m.make_and(q, r)));
     c.pop_backtrack_point();
     for (int v = 0; v < vars; ++v) EXPECT_FALSE(c.has_atom(v)) << v;
 }
