@@ -327,6 +327,50 @@ int* grendal_witness(grendal_t h) {
         h->last_error = "error computing witness";
         return nullptr;
     }
+    // An invariant is a conjunction of clauses. The array has no literal for
+    // false (0 separates entries), and its single literal 1 stands for an
+    // empty entry, which is true: an empty counterexample step, or the
+    // single empty clause by which a parameter-synthesis engine gives the
+    // whole parameter space. The clauses of a proof's invariant are first
+    // freed of the constant node: a clause holding true goes, false drops out
+    // of its clause, and an invariant with an empty clause, false itself, is
+    // written as two opposite unit clauses over a latch of the loaded record.
+    // (The literals belong to the store the engine ran on: the constant is
+    // known there by its variable index 0.)
+    if (h->result != 1) {
+        const bool region = h->options.algorithm.find("param") != std::string::npos;
+        std::vector<std::vector<Aig>> clauses;
+        bool is_false = false;
+        for (const auto& e : h->witness) {
+            if (e.empty() && region) {
+                clauses.emplace_back();
+                continue;
+            }
+            std::vector<Aig> c;
+            bool holds = false;
+            for (Aig a : e) {
+                if (!AigManager::is_var(a) || AigManager::var_index(a) != 0) c.push_back(a);
+                else if (!AigManager::is_neg(a)) holds = true;
+            }
+            if (holds) continue;
+            if (c.empty()) is_false = true;
+            clauses.push_back(std::move(c));
+        }
+        if (is_false) {
+            Aig latch = 0;
+            for (Aig v : h->model.statevars())
+                if (AigManager::var_index(v) <= h->model.aiger_maxvar) {
+                    latch = v;
+                    break;
+                }
+            if (latch == 0) {
+                h->last_error = "error computing witness";
+                return nullptr;
+            }
+            clauses = {{latch}, {AigManager::aig_not(latch)}};
+        }
+        h->witness.swap(clauses);
+    }
     size_t n = 1 + (h->witness_loop >= 0 ? 1 : 0);
     for (const auto& e : h->witness) n += (e.empty() ? 1 : e.size()) + 1;
     int* arr = (int*)std::malloc(sizeof(int) * n);

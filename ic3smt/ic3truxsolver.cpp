@@ -396,7 +396,7 @@ private:
 } // namespace
 
 IC3TruxSatSolver::IC3TruxSatSolver(ModelManager *model, const Configuration *config)
-    : model_(model), tm_(model->term_manager()), config_(new Configuration(*config)),
+    : tm_(model->term_manager()), config_(new Configuration(*config)),
       smt_model_(config->model_generation)
 {
     // Boolean values are read from the context's model: it is always made.

@@ -202,7 +202,6 @@ public:
 private:
     void note_atoms(const Term_ *f);
 
-    ModelManager *model_;
     TermManager *tm_;
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;

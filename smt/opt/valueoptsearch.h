@@ -21,6 +21,7 @@ template <class Num>
 class ValueOptSearch : public OptSearch {
 public:
     using OptSearch::OptSearch;
+    using OptSearch::make_better_than;
 
     // The atom "the cost is better than v".
     virtual const Term_ *make_better_than(const Num &v) const = 0;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "aig_eval.h"
+#include "ic3_oracle.h"
 #include "aigic3/aiger/aiger.h"
 #include "aigic3/cnf.h"
 #include "aigic3/grendal.h"
@@ -349,11 +350,20 @@ TEST_F(Grendal, WitnessLayouts) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(to_vec(w), (std::vector<int>{2, 3, 0, 2, 0, 3, 0, 0}));
     grendal_free(w);
-    // Invariants: empty list, empty clause, filtered clause.
+    // Invariants of this parameter engine: empty list, the empty clause of
+    // the whole parameter space, filtered clauses. The constant node
+    // (literal 0 true, 1 false here) leaves the clauses; a clause left empty
+    // makes the invariant false, written as opposite unit clauses over
+    // latch b0.
     struct Case {
         std::vector<std::vector<int>> inv;
         std::vector<int> expect;
-    } cases[] = {{{}, {0}}, {{{}}, {1, 0, 0}}, {{{9, 30}}, {9, 0, 0}}, {{{30}, {9}}, {0, 9, 0, 0}}};
+    } cases[] = {{{}, {0}},
+                 {{{9, 30}}, {9, 0, 0}},
+                 {{{30}, {9}}, {0, 9, 0, 0}},
+                 {{{}}, {1, 0, 0}},
+                 {{{1}, {9}}, {4, 0, 5, 0, 0}},
+                 {{{0, 7}, {1, 9}}, {9, 0, 0}}};
     for (const auto& c : cases) {
         script = Script();
         script.answer = 1;
@@ -373,6 +383,30 @@ TEST_F(Grendal, WitnessLayouts) {
     script.has_invariant = false;
     EXPECT_EQ(grendal_prove(a.h, 1), 2);
     EXPECT_EQ(grendal_witness(a.h), nullptr);
+}
+
+// One latch that stays 0, bad and constrained to be 1: no state meets the
+// constraint, so the invariant is false, and the engines must say so in
+// their certificate (it once came out as the clause "true").
+TEST(GrendalCertificates, FalseInvariantUnderAConstraint) {
+    for (const char* engine : {"ic3", "aic3", "avy"}) {
+        ic3_test::Rec r;
+        ASSERT_EQ(ic3_test::read_aag_text(r.r, "aag 1 0 1 0 0 1 1\n2 2\n2\n2\n"), nullptr);
+        ic3_test::Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", engine), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0) << engine;
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr) << engine;
+        EXPECT_EQ(to_vec(w), (std::vector<int>{2, 0, 3, 0, 0})) << engine;
+        std::string why;
+        EXPECT_TRUE(ic3_test::check_invariant(r.r, w, &why)) << engine << ": " << why;
+        grendal_free(w);
+        EXPECT_EQ(grendal_check_witness(h.h), 1) << engine;
+        std::ostringstream aag;
+        ASSERT_EQ(grendal_witness_to_aiger_stream(h.h, aag), 0);
+        EXPECT_EQ(aag.str(), "aag 0 0 0 1 0\n0\n") << engine;
+    }
 }
 
 int bound_cb(int b, void* d) {

@@ -561,6 +561,12 @@ void run_random(const Setting& st, int count, unsigned seed) {
             grendal_free(w);
         } else {
             ++safe;
+            // The exported invariant, read back over the record alone.
+            int* w = grendal_witness(h.h);
+            ASSERT_NE(w, nullptr);
+            std::string why;
+            EXPECT_TRUE(ic3_test::check_invariant(r.r, w, &why)) << "circuit " << n << " seed " << seed << ": " << why;
+            grendal_free(w);
             EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n;
         }
     }

@@ -148,6 +148,13 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
                 EXPECT_TRUE(certify_itps(r.r, ec.opts, why)) << "circuit " << n << " seed " << seed << ": " << why;
             }
             if (strcmp(ec.opts[0].second, "avy") == 0) {
+                int* w = grendal_witness(h.h);
+                EXPECT_NE(w, nullptr);
+                std::string why;
+                if (w) {
+                    EXPECT_TRUE(check_invariant(r.r, w, &why)) << "circuit " << n << " seed " << seed << ": " << why;
+                }
+                grendal_free(w);
                 int valid = grendal_check_witness(h.h);
                 EXPECT_EQ(valid, 1) << "circuit " << n;
                 if (valid != 1 && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));

@@ -149,6 +149,61 @@ inline bool reachable_bad(const aiger* r) {
     return false;
 }
 
+// Checks an invariant of grendal_witness (clauses of AIGER literals over the
+// record's latches, each ended by 0, then 0) as a certificate of the first
+// bad literal, by enumerating the latch states of the record: every initial
+// state in which the constraints can hold is in it, a step whose
+// constraints hold leads from it to a state in it or to one in which the
+// constraints cannot hold, and no state of it meets bad under the
+// constraints.
+inline bool check_invariant(const aiger* r, const int* w, std::string* why = nullptr) {
+    auto fail = [&](const std::string& m) {
+        if (why) *why = m;
+        return false;
+    };
+    std::vector<std::vector<int>> clauses = witness_steps(w);
+    unsigned ni = r->num_inputs, nl = r->num_latches;
+    std::vector<int> pos(r->maxvar + 1, -1);
+    for (unsigned i = 0; i < nl; ++i) pos[r->latches[i].lit / 2] = (int)i;
+    for (const auto& c : clauses)
+        for (int l : c)
+            if ((unsigned)l / 2 > r->maxvar || pos[(unsigned)l / 2] < 0)
+                return fail("literal " + std::to_string(l) + " is not a latch");
+    auto in_inv = [&](unsigned s) {
+        for (const auto& c : clauses) {
+            bool sat = false;
+            for (int l : c) sat = sat || (((s >> pos[(unsigned)l / 2]) & 1) ^ (unsigned)(l & 1));
+            if (!sat) return false;
+        }
+        return true;
+    };
+    std::vector<int> val;
+    auto live = [&](unsigned s) {
+        for (unsigned in = 0; in < (1u << ni); ++in)
+            if (load_state(r, s, in, val)) return true;
+        return false;
+    };
+    for (unsigned s = 0; s < (1u << nl); ++s) {
+        bool init = true;
+        for (unsigned i = 0; i < nl; ++i) {
+            unsigned rs = r->latches[i].reset;
+            if (rs != r->latches[i].lit && (unsigned)((s >> i) & 1) != rs) init = false;
+        }
+        bool inv = in_inv(s);
+        if (init && !inv && live(s)) return fail("initial state " + std::to_string(s) + " is not in the invariant");
+        if (!inv) continue;
+        for (unsigned in = 0; in < (1u << ni); ++in) {
+            if (!load_state(r, s, in, val)) continue;
+            if (eval_lit(r, r->bad[0].lit, val)) return fail("state " + std::to_string(s) + " of the invariant is bad");
+            unsigned t = 0;
+            for (unsigned i = 0; i < nl; ++i) t |= (unsigned)eval_lit(r, r->latches[i].next, val) << i;
+            if (!in_inv(t) && live(t))
+                return fail("step from " + std::to_string(s) + " leaves the invariant to " + std::to_string(t));
+        }
+    }
+    return true;
+}
+
 // Replays a witness of grendal_witness (steps of AIGER literals, each ended
 // by 0, then 0): initial latch values, latch updates, constraints at every
 // step and the bad literal at the last one. Variables a step leaves out

@@ -24,8 +24,8 @@ TEST(PeerSession, AnswersAsAFreshProcessAfterAnyScript)
       "(set-logic QF_LIA)(declare-const x Int)(assert (< x 0))(check-sat)",
       "(set-logic QF_LRA)(declare-const x Real)(assert (< x 0.5))(check-sat)(get-model)",
       // an option: a fresh process, and the session does not keep it
-      "(set-option :produce-unsat-cores true)(declare-const x Int)(assert (! (> x 0) :named a))"
-      "(assert (< x 0))(check-sat)(get-unsat-core)",
+      ("(set-option :produce-unsat-cores true)(declare-const x Int)(assert (! (> x 0) :named a))"
+       "(assert (< x 0))(check-sat)(get-unsat-core)"),
       "(declare-const x Int)(assert (! (> x 0) :named a))(assert (< x 0))(check-sat)(get-unsat-core)",
       // the script stops the peer; the next one gets a new one
       "(simplify (+ 1 2))(exit)(check-sat)",

@@ -318,19 +318,6 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
 
 namespace {
 
-void add_bound_vars(NodeMgr_ptr nodes, node_ptr bounds, Set_t* vars)
-{
-  if (bounds == nullptr) return;
-  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
-    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) add_bound_vars(nodes, car(l), vars);
-    return;
-  }
-  node_ptr lower = car(bounds);
-  if (lower != nullptr && cdr(lower) != nullptr && node_get_type(cdr(lower)) == ATOM) {
-    *vars = Set_AddMember(*vars, NodeMgr_find_atom(nodes, cdr(lower)));
-  }
-}
-
 void add_formula_vars(NodeMgr_ptr nodes, node_ptr e, Set_t* vars)
 {
   if (e == nullptr) return;

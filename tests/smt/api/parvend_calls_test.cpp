@@ -604,7 +604,11 @@ TEST_F(ApiCalls, EliminationsAndRedundantConstraints)
     trux_term x = c("ex", R), y = c("ey", R), z = c("ez", R);
     auto lt = [&](trux_term u, trux_term v) { return trux_make_not(env, trux_make_leq(env, v, u)); };
     // exists y. x < y < z  is  x < z, by both algorithms and every option.
-    trux_term phi = trux_make_and(env, lt(x, y), lt(y, z));
+    // (The two atoms are made in a fixed order: the printed form below
+    // follows the order in which terms were made.)
+    trux_term y_below_z = lt(y, z);
+    trux_term x_below_y = lt(x, y);
+    trux_term phi = trux_make_and(env, x_below_y, y_below_z);
     for (int algorithm = 0; algorithm < 2; ++algorithm) {
         for (int opts = 0; opts < 8; ++opts) {
             trux_exist_elim_options o{opts & 1, (opts >> 1) & 1, (opts >> 2) & 1};

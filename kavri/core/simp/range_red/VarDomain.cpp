@@ -181,6 +181,12 @@ node_ptr RRInterval_compute_width(const RRInterval_ptr self)
   if (is_int(self->low)) return ExprMgr_number(exprs_of(env), (int)count);
   const int w = width_of(self->low);
   auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+  if (is_sword(self->low)) {
+    // Signed: a point is 1 in the width; otherwise the count is computed on
+    // the bounds sign-extended by two bits, where it always fits.
+    WordNumber_ptr n = WordNumberMgr_signed_integer_to_word_number(words, (int64_t)count, count == 1 ? w : w + 2);
+    return NodeMgr_find_node(nodes_of(env), NUMBER_SIGNED_WORD, (node_ptr)n, nullptr);
+  }
   // A count that does not fit the width (every value) is a word one bit wider.
   const int rw = count > kind_max(self->low) - kind_min(self->low) ? w + 1 : w;
   WordNumber_ptr n = WordNumberMgr_integer_to_word_number(words, (uint64_t)count, rw);

@@ -69,6 +69,9 @@ void report_unhandled(Ctx& c, node_ptr e)
   fputs("range_compute_range: found unhandled case (TODO):\n", err);
   print_node(printer, err, e);
   fprintf(err, "\nNode Type: %d\n", node_get_type(e));
+  // The raw node, as the s-expression printer writes it.
+  print_node((MasterPrinter_ptr)TarvoEnv_get_value(c.env, ENV_SEXP_PRINTER), err, e);
+  fputs("\n", err);
 }
 
 VarDomain_ptr eval(Ctx& c, node_ptr e);

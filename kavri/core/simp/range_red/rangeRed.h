@@ -47,3 +47,9 @@ void range_print_var2range(TarvoEnv_ptr env, FILE* out, hash_ptr ranges);
 typedef struct RangeRed_TAG* RangeRed_ptr;
 RangeRed_ptr Simp_RangeRed_compute_reduced_model(TarvoEnv_ptr env, SexpFsm_ptr fsm, int fixpoint,
                                                  bool detect_normal_ranges, bool detect_counters, bool add_invariants);
+
+// New strings, freed by the caller: an integer in decimal, and the
+// concatenation of three or four texts.
+char* util_inttostr(int value);
+char* util_strcat3(const char* a, const char* b, const char* c);
+char* util_strcat4(const char* a, const char* b, const char* c, const char* d);

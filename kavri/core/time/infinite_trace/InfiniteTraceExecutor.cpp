@@ -30,6 +30,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -50,25 +51,6 @@ const char* const kLoopLayer = "infinite_trace_loop_idx_layer";
 
 TarvoEnv_ptr env_of(const void* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
-
-node_ptr replace(NodeMgr_ptr nodes, node_ptr e, node_ptr from, node_ptr to,
-                 std::unordered_map<node_ptr, node_ptr>& memo)
-{
-  if (e == from) return to;
-  if (e == nullptr) return nullptr;
-  switch (node_get_type(e)) {
-    case ATOM: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case DOT: case ARRAY: case BIT:
-      return e;  // leaves and names
-    default: break;
-  }
-  auto it = memo.find(e);
-  if (it != memo.end()) return it->second;
-  node_ptr r = NodeMgr_find_node(nodes, node_get_type(e), replace(nodes, car(e), from, to, memo),
-                                 replace(nodes, cdr(e), from, to, memo));
-  memo[e] = r;
-  return r;
-}
 
 // The state of the iterator's step (state and frozen variables and state
 // defines), and what leads into it (inputs, input defines and combinatorial
@@ -123,7 +105,6 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
                                               int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
-  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
   TruxEnc_assert_expr(enc, ExprMgr_not(x, infinite_trace_executor_get_transition_relation(env, fsm)));
   TruxEnc_push_backtrack_point(enc);
@@ -145,9 +126,8 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   }
   if (answer == 0) {
     // The closing transition into the first loop step of the next turn.
-    std::unordered_map<node_ptr, node_ptr> memo;
     node_ptr k1 = ExprMgr_plus(x, k, ExprMgr_number(x, 1));
-    node_ptr into = replace(nodes, ExprMgr_and(x, comb, ExprMgr_next(x, first, st)), k, k1, memo);
+    node_ptr into = InfiniteTraceExecutor_replace(env, ExprMgr_and(x, comb, ExprMgr_next(x, first, st)), k, k1);
     answer = solve(enc, ExprMgr_and(x, prev, into));
   }
   if (answer == 1) {
@@ -257,7 +237,12 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
       if (InfiniteTraceIter_is_end(it) || InfiniteTraceIter_is_first_loop_step(it)) break;
       ++n;
       InfiniteTraceIter_next(it);
-      if (InfiniteTraceIter_is_end(it)) break;
+      if (InfiniteTraceIter_is_end(it)) {
+        // Past the last step of a trace without loop: the count is of its
+        // transitions.
+        --n;
+        break;
+      }
       node_ptr cur = state_of(it);
       answer = solve(enc, ExprMgr_and(x, s, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
       TruxEnc_pop_backtrack_point(enc);
@@ -518,10 +503,73 @@ node_ptr infinite_trace_executor_get_transition_relation(TarvoEnv_ptr env, SexpF
   return ExprMgr_and_nil(x, invar != nullptr ? ExprMgr_next(x, invar, nullptr) : nullptr, r);
 }
 
+namespace {
+
+// Pre-visit: a mapped node is not entered. Post-visit: the node rebuilt over
+// the images of its walked children (a child not walked becomes null), or
+// the node itself when it has none; the image is memoised in the mapping.
+int replace_expr_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
+{
+  auto self = (ReplaceExprWalker*)base;
+  if (phase == 0) return n == nullptr || find_assoc(self->mapping, n) != nullptr ? 1 : 0;
+  if (n == nullptr) return 0;
+  const int code = self->get_children_code(self, n);
+  if (code == 0) {
+    insert_assoc(self->mapping, n, n);
+    return 0;
+  }
+  auto image = [self](node_ptr c) {
+    auto m = (node_ptr)find_assoc(self->mapping, c);
+    return m != nullptr ? m : c;
+  };
+  node_ptr l = (code & 1) != 0 ? image(car(n)) : nullptr;
+  node_ptr r = (code & 2) != 0 ? image(cdr(n)) : nullptr;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR);
+  insert_assoc(self->mapping, n, NodeMgr_find_node(nodes, node_get_type(n), l, r));
+  return 0;
+}
+
+}  // namespace
+
+void replace_expr_walker_init(ReplaceExprWalker* self, TarvoEnv_ptr env)
+{
+  base_node_walker_init(self, env, "replace expr walker");
+  self->visit = replace_expr_visit;
+  // Step formulas hold expressions and constants only; a node of another
+  // language is taken as it stands.
+  self->get_children_code = [](BaseNodeWalker_ptr, node_ptr n) {
+    const int code = base_node_walker_known_children_code(n);
+    return code < 0 ? 0 : code;
+  };
+  self->mapping = new_assoc();
+}
+
+void replace_expr_walker_deinit(ReplaceExprWalker* self)
+{
+  free_assoc(self->mapping);
+  base_node_walker_deinit(self);
+}
+
+void ReplaceExprWalker_add_mapping(ReplaceExprWalker* self, node_ptr from, node_ptr to)
+{
+  insert_assoc(self->mapping, from, to);
+}
+
+node_ptr ReplaceExprWalker_replace(ReplaceExprWalker* self, node_ptr expr)
+{
+  if (expr == nullptr) return nullptr;
+  BaseNodeWalker_walk(self, expr);
+  return (node_ptr)find_assoc(self->mapping, expr);
+}
+
 node_ptr InfiniteTraceExecutor_replace(TarvoEnv_ptr env, node_ptr expr, node_ptr from, node_ptr to)
 {
-  std::unordered_map<node_ptr, node_ptr> memo;
-  return replace((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), expr, from, to, memo);
+  ReplaceExprWalker w;
+  replace_expr_walker_init(&w, env);
+  ReplaceExprWalker_add_mapping(&w, from, to);
+  node_ptr r = ReplaceExprWalker_replace(&w, expr);
+  replace_expr_walker_deinit(&w);
+  return r;
 }
 
 CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd)

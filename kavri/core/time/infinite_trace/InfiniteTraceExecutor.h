@@ -6,7 +6,10 @@
 // the model; the loop replays when no such k exists.
 #pragma once
 
+#include "kavri/core/time/untime/BaseNodeWalker.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
+
+typedef struct st_table* hash_ptr;
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
@@ -32,6 +35,16 @@ void PartialInfiniteTraceExecutor_destroy(PartialInfiniteTraceExecutor_ptr self)
 
 // The transition relation next(INVAR) & INVAR & TRANS of the machine.
 node_ptr infinite_trace_executor_get_transition_relation(TarvoEnv_ptr env, SexpFsm_ptr fsm);
+
+// A walker that replaces mapped subexpressions (shared nodes); its mapping
+// also memoises the images. Built in place.
+struct ReplaceExprWalker : BaseNodeWalker_TAG {
+  hash_ptr mapping;
+};
+void replace_expr_walker_init(ReplaceExprWalker* self, TarvoEnv_ptr env);
+void replace_expr_walker_deinit(ReplaceExprWalker* self);
+void ReplaceExprWalker_add_mapping(ReplaceExprWalker* self, node_ptr from, node_ptr to);
+node_ptr ReplaceExprWalker_replace(ReplaceExprWalker* self, node_ptr expr);
 
 // `expr` with every occurrence of `from` replaced by `to` (shared nodes).
 node_ptr InfiniteTraceExecutor_replace(TarvoEnv_ptr env, node_ptr expr, node_ptr from, node_ptr to);

@@ -340,6 +340,21 @@ typedef TimedTraceXmlLoader_TAG* TimedLoader_ptr;
 
 node_ptr clock_zero(TarvoEnv_ptr env) { return timed_trace_util_zero(env); }
 
+// The zero the times of a loaded trace start from; an environment without a
+// time domain has no timed traces to load.
+node_ptr get_clock_zero(TarvoEnv_ptr env)
+{
+  switch (timed_trace_time_domain(env)) {
+    case 2:
+    case 3: return timed_trace_util_zero(env);
+    case 1: printf("untimed time domain error"); break;
+    case -1: printf("time domain error"); break;
+    default: printf("unknown time domain"); break;
+  }
+  fflush(stdout);
+  UTILS_UNREACHABLE();
+}
+
 TraceIter step_back(TraceXmlLoader_ptr self, int b)
 {
   const int c = (int)self->time;
@@ -459,7 +474,7 @@ Trace_ptr timed_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symb
   auto self = (TimedLoader_ptr)loader;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
   self->env = env;
-  self->current_time = clock_zero(env);
+  self->current_time = get_clock_zero(env);
   self->transition_id = -1;
   self->interval = 0;
   self->interval_marks = false;

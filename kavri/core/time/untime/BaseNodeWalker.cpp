@@ -18,6 +18,19 @@ void base_node_walker_init(BaseNodeWalker_ptr self, TarvoEnv_ptr env, const char
 
 void base_node_walker_deinit(BaseNodeWalker_ptr) {}
 
+BaseNodeWalker_ptr BaseNodeWalker_create(TarvoEnv_ptr env, const char* name)
+{
+  auto self = new BaseNodeWalker_TAG;
+  base_node_walker_init(self, env, name);
+  return self;
+}
+
+void BaseNodeWalker_destroy(BaseNodeWalker_ptr self)
+{
+  base_node_walker_deinit(self);
+  delete self;
+}
+
 namespace {
 
 // -1 for a node type without a rule.

@@ -22,6 +22,9 @@ struct BaseNodeWalker_TAG {
   BaseNodeWalker_visit_fn visit;
 };
 
+// A walker of its own (visit unset: the caller stores one), and its end.
+BaseNodeWalker_ptr BaseNodeWalker_create(TarvoEnv_ptr env, const char* name);
+void BaseNodeWalker_destroy(BaseNodeWalker_ptr self);
 void base_node_walker_init(BaseNodeWalker_ptr self, TarvoEnv_ptr env, const char* name);
 void base_node_walker_deinit(BaseNodeWalker_ptr self);
 // The children code of the expression node types; every other type is an

@@ -13,6 +13,7 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/time/simulate/TimedTraceSimulate.h"
 #include "kavri/core/ic3/ic3Smt.h"
+#include "base/ScopeGuard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -370,6 +371,15 @@ bool is_time_operand(node_ptr n)
 
 bool is_comparison(int t) { return t == EQUAL || t == NOTEQUAL || t == LT || t == GT || t == LE || t == GE; }
 
+// The quoted identifier of a generated variable: the prefix, the printed
+// expression and "__"; an expression that prints as a quoted identifier
+// gives its text without the quotes.
+std::string generated_name(const char* prefix, std::string text)
+{
+  if (!text.empty() && text[0] == '"') text = text.substr(1, text.size() >= 2 ? text.size() - 2 : 0);
+  return "\"" + std::string(prefix) + text + "__\"";
+}
+
 int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
 {
   auto w = (UntimeWalker*)base;
@@ -465,7 +475,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
     case TIME_UNTIL:
     case TIME_SINCE: {
       // The monitor holds minus the time until e (resp. the time since e).
-      const std::string text = "\"__time_at_" + printed(env, n) + "__\"";
+      const std::string text = generated_name("__time_at_", printed(env, n));
       node_ptr v = name_node(env, text.c_str());
       // Each translated property carries the defining constraint of every
       // monitor it reads, also when an earlier property made the monitor.
@@ -509,7 +519,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       const bool future = type == AT_NEXT;
       node_ptr bb = find(env, AND, find(env, NOT, w->v_iota), b);
       node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
-      const std::string ttext = "\"__at_trigger_" + printed(env, cdr(n)) + "__\"";
+      const std::string ttext = generated_name("__at_trigger_", printed(env, cdr(n)));
       node_ptr t = name_node(env, ttext.c_str());
       if (w->declare) {
         w->tr->monitors->insert(ttext);
@@ -716,6 +726,12 @@ std::string type_text(TranslateUntime_ptr t, SymbType_ptr type)
 
 const char* const kReserved[] = {"__delta", "__is_timed_trans", "__iota", "time"};
 
+// Progress of the translation, at verbose level 2.
+void log_step(TarvoEnv_ptr env, const char* what)
+{
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", what);
+}
+
 void build_text(TranslateUntime_ptr t)
 {
   TarvoEnv_ptr env = env_of(t);
@@ -723,6 +739,7 @@ void build_text(TranslateUntime_ptr t)
   SymbTable_ptr st = FlatHierarchy_get_symb_table(src);
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  log_step(env, "populate destination symbol table\n");
   const std::string tt = t->domain == 2 ? "integer" : "real";
   std::string vars, ivars, frozen, defines;
   std::vector<std::string> frame;  // the conjuncts of a timed transition
@@ -767,9 +784,19 @@ void build_text(TranslateUntime_ptr t)
   frame.push_back("next(time) = time + __delta");
   for (const char* r : kReserved) t->hidden->insert(r);
 
+  log_step(env, "translate source into destination constraints\n");
   UntimeWalker w;
   walker_init(&w, t);
-  // INVAR: pure conjuncts have no clocks; timed ones are c -> convex(clocks).
+  log_step(env, "translate INIT constraints\n");
+  node_ptr init = untime(&w, FlatHierarchy_get_init(src));
+  log_step(env, "translate TRANS constraints\n");
+  node_ptr urgent = untime(&w, FlatHierarchy_get_urgent(src));
+  node_ptr trans = untime(&w, FlatHierarchy_get_trans(src));
+
+  // INVAR: an implication with a clock subexpression is a timed invariant
+  // (condition -> convex formula over clocks); every other conjunct is pure
+  // and must have no clock. The timed ones are checked first.
+  log_step(env, "translate INVAR constraints\n");
   std::vector<node_ptr> conjuncts, todo{FlatHierarchy_get_invar(src)};
   while (!todo.empty()) {
     node_ptr n = todo.back();
@@ -782,16 +809,14 @@ void build_text(TranslateUntime_ptr t)
     }
     conjuncts.push_back(n);
   }
-  std::string invar;
+  std::vector<node_ptr> timed, pure;
   for (node_ptr c : conjuncts) {
-    if (!has_clock(st, c)) {
-      invar += " & (" + printed(env, untime(&w, c)) + ")";
-      continue;
-    }
+    ScopedValue line(tarvo_yylineno, node_get_lineno(c));
+    (node_get_type(c) == IMPLIES && has_clock(st, c) ? timed : pure).push_back(c);
+  }
+  for (node_ptr c : timed) {
     if (node_get_type(c) != IMPLIES) {
-      ErrorMgr_rpterr_node(errors, c,
-                           "The invariant can not contain `Clock`, syntax allows: `INVAR no_clock_simple_expr` or"
-                           "`INVAR no_clock_simple_expr -> convex_clock_simple_expr`\n");
+      ErrorMgr_rpterr_node(errors, c, "The timed invariant must have an implication as root operator\n");
     }
     if (has_clock(st, car(c))) {
       ErrorMgr_rpterr_node(errors, c,
@@ -808,11 +833,21 @@ void build_text(TranslateUntime_ptr t)
                            "The timed invariant condition can not contain `nondiverging` symbols on the left side "
                            "of the implication\n");
     }
-    invar += " & (" + printed(env, untime(&w, c)) + ")";
   }
+  for (node_ptr c : pure) {
+    if (has_clock(st, c)) {
+      ErrorMgr_rpterr_node(errors, c,
+                           "The invariant can not contain `Clock`, syntax allows: `INVAR no_clock_simple_expr` or"
+                           "`INVAR no_clock_simple_expr -> convex_clock_simple_expr`\n");
+    }
+  }
+  std::string invar;
+  for (node_ptr c : pure) invar += " & (" + printed(env, untime(&w, c)) + ")";
+  for (node_ptr c : timed) invar += " & (" + printed(env, untime(&w, c)) + ")";
 
   // ASSIGN: initial assignments join INIT, next assignments hold on
   // discrete transitions only, plain assignments stay.
+  log_step(env, "translate ASSIGN constraints\n");
   std::string init_assign, trans_assign, assign;
   SYMB_TABLE_FOREACH(st, it, STT_VAR)
   {
@@ -831,9 +866,6 @@ void build_text(TranslateUntime_ptr t)
     if (e != nullptr) assign += "  " + name + " := " + printed(env, untime(&w, e)) + ";\n";
   }
 
-  node_ptr init = untime(&w, FlatHierarchy_get_init(src));
-  node_ptr trans = untime(&w, FlatHierarchy_get_trans(src));
-  node_ptr urgent = untime(&w, FlatHierarchy_get_urgent(src));
   t->divergence = w.divergence;
 
   std::string s;
@@ -918,7 +950,18 @@ bool load_disc(TranslateUntime_ptr t)
       Compile_encode_variables(d, nullptr, true);
       auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
       t->builder = FsmBuilder_create(d);
-      TarvoEnv_set_value(d, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh)));
+      auto fsm = FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh));
+      TarvoEnv_set_value(d, ENV_SEXP_FSM, fsm);
+      // The executors of the discrete model's traces, which the timed
+      // executors run: a lasso's loop is replayed for every number of turns.
+      auto bdd = (BddEnc_ptr)TarvoEnv_get_value(d, ENV_BDD_ENCODER);
+      TraceMgr_ptr traces = TraceMgr_of(d);
+      TraceMgr_register_complete_trace_executor(traces, "smt", "SMT complete infinite trace execution",
+                                                COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, bdd)));
+      TraceMgr_register_partial_trace_executor(traces, "smt", "SMT partial infinite trace execution (no restart)",
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, false)));
+      TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, true)));
     });
     ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
   }
@@ -1475,14 +1518,38 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
   return r;
 }
 
-// The first value of a variable's type, for inputs a time elapse leaves
-// free.
-static node_ptr default_value(TarvoEnv_ptr env, SymbType_ptr type)
+// Values for the inputs of the discrete model that a time elapse leaves
+// free (the timed trace has none for them): one assignment the solver picks
+// for them over an empty problem, so that each is a value of its type.
+// `__delta` is not among them: the trace gives it.
+static std::vector<std::pair<node_ptr, node_ptr>> default_inputs(TranslateUntime_ptr self, Trace_ptr d)
 {
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  if (type == nullptr || SymbType_is_boolean(type)) return ExprMgr_false(exprs);
-  if (SymbType_is_enum(type)) return car(SymbType_get_enum_type_values(type));
-  return ExprMgr_number(exprs, 0);
+  std::vector<std::pair<node_ptr, node_ptr>> values;
+  NodeList_ptr inputs = Trace_get_i_vars(d);
+  if (NodeList_is_empty(inputs)) return values;
+  TarvoEnv_ptr disc = self->disc;
+  InDisc in(self);
+  Trace_ptr r = Trace_create(Trace_get_symb_table(d), "Random assignment", TRACE_TYPE_EXECUTION, inputs, true);
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER));
+  TruxEnc_reset_assertions(enc);
+  if (TruxEnc_solve(enc) != 1) {
+    printf("Unable to pick an assignment");
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
+  Trux_fill_trace_from_trux_model(enc, 1, r);
+  TraceIter second = TraceIter_get_next(Trace_first_iter(r));
+  NODE_LIST_FOREACH(inputs, it)
+  {
+    auto v = (node_ptr)NodeList_get_elem_at(inputs, it);
+    if (self->hidden->count(printed(disc, v)) != 0) continue;
+    node_ptr value = second != nullptr ? Trace_step_get_value(r, second, v) : nullptr;
+    if (value != nullptr) values.emplace_back(v, value);
+  }
+  TruxEnc_reset_assertions(enc);
+  TruxEnc_destroy(enc);
+  Trace_destroy(r);
+  return values;
 }
 
 Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr t)
@@ -1506,6 +1573,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   InfiniteTrace_ptr d = InfiniteTrace_create(st, Trace_get_desc(TRACE(t)), Trace_get_type(TRACE(t)), symbols,
                                              diverging, true, false);
   NodeList_destroy(diverging);
+  const std::vector<std::pair<node_ptr, node_ptr>> inputs = default_inputs(self, TRACE(d));
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
@@ -1528,12 +1596,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
     if (prev_delta != nullptr) {
       Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
       if (!timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
-        NODE_LIST_FOREACH(symbols, li)
-        {
-          node_ptr v = (node_ptr)NodeList_get_elem_at(symbols, li);
-          if (v == v_delta || !SymbTable_is_symbol_input_var(st, v)) continue;
-          Trace_step_put_value(TRACE(d), dstep, v, default_value(disc, SymbTable_get_var_type(st, v)));
-        }
+        for (auto& [v, value] : inputs) Trace_step_put_value(TRACE(d), dstep, v, value);
       }
     }
     TraceStepIter si;
@@ -1553,6 +1616,31 @@ namespace {
 
 bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, const Trace_ptr trace, int* n_steps);
 
+// A discrete executor runs with a timed executor's verbosity and streams;
+// its own are given back afterwards.
+struct LentSettings {
+  BaseTraceExecutor_ptr exec;
+  int verbosity;
+  FILE* out;
+  FILE* err;
+  LentSettings(BaseTraceExecutor_ptr e, BaseTraceExecutor_ptr from)
+      : exec(e),
+        verbosity(BaseTraceExecutor_get_verbosity(e)),
+        out(BaseTraceExecutor_get_output_stream(e)),
+        err(BaseTraceExecutor_get_error_stream(e))
+  {
+    BaseTraceExecutor_set_verbosity(e, BaseTraceExecutor_get_verbosity(from));
+    BaseTraceExecutor_set_output_stream(e, BaseTraceExecutor_get_output_stream(from));
+    BaseTraceExecutor_set_error_stream(e, BaseTraceExecutor_get_error_stream(from));
+  }
+  ~LentSettings()
+  {
+    BaseTraceExecutor_set_verbosity(exec, verbosity);
+    BaseTraceExecutor_set_output_stream(exec, out);
+    BaseTraceExecutor_set_error_stream(exec, err);
+  }
+};
+
 bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int* n_steps)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -1571,27 +1659,11 @@ bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, c
   bool ok = false;
   {
     InDisc in(t);
-    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER);
-    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM);
-    auto share_streams = [&](CompleteTraceExecutor_ptr exec) {
-      BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
-      BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
-      BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
-    };
-    if (Trace_has_loopback(d)) {
-      // A lasso: the loop is replayed for every number of turns at once.
-      CompleteInfiniteTraceExecutor_ptr exec = CompleteInfiniteTraceExecutor_create(fsm, bdd);
-      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
-      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
-      CompleteInfiniteTraceExecutor_destroy(exec);
-    } else {
-      TruxEnc_ptr enc = trux_bmc_new_encoder(bdd);
-      SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, enc);
-      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
-      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
-      SMTCompleteTraceExecutor_destroy(exec);
-      TruxEnc_destroy(enc);
-    }
+    // The discrete model's complete executor, with this one's verbosity and
+    // streams for the run.
+    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(TraceMgr_of(t->disc), "smt");
+    LentSettings lent(BASE_TRACE_EXECUTOR(exec), BASE_TRACE_EXECUTOR(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(exec, d, n_steps); });
   }
   Trace_destroy(d);
   return ok;
@@ -1628,16 +1700,11 @@ Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace
   Trace_ptr completed = nullptr;
   {
     InDisc in(t);
-    PartialInfiniteTraceExecutor_ptr exec =
-        PartialInfiniteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM),
-                                            (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER), self->restart);
-    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
-    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
-    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] {
-      completed = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), d, Trace_get_symbols(d), n_steps);
-    });
-    PartialInfiniteTraceExecutor_destroy(exec);
+    // The discrete model's partial executor of the same restart mode, with
+    // this one's verbosity and streams for the run.
+    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(TraceMgr_of(t->disc), self->restart ? "smt_r" : "smt");
+    LentSettings lent(BASE_TRACE_EXECUTOR(exec), BASE_TRACE_EXECUTOR(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { completed = PartialTraceExecutor_execute(exec, d, Trace_get_symbols(d), n_steps); });
   }
   Trace_destroy(d);
   if (completed == nullptr) return nullptr;
@@ -1918,7 +1985,9 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
         opts.use_abstraction = abstraction;
         result = opts.portfolio ? Ic3_smt_check_property_portfolio(t->disc, dp, &opts)
                                 : Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
-        if (result != 0 && !abstraction) {
+        // The hint is for models whose theory needs the abstraction.
+        if (result != 0 && !abstraction &&
+            !Ic3_smt_check_theory_fsm_constraints(t->disc, Prop_compute_ground_sexp_fsm(t->disc, dp), &opts, false)) {
           StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
         }
       }

@@ -1,9 +1,11 @@
 // Variable range extraction against the reachable states of generated
 // models: every value a variable takes in a reachable state lies in its
 // extracted domain, for every iteration limit.
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -17,6 +19,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
@@ -77,10 +81,12 @@ struct Gen {
 
 TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
 {
-  std::mt19937 rng(31);
+  zelk_test::CampaignRandom random(31);
+  std::mt19937& rng = random.engine();
   Gen g{rng};
   int models = 0, checks = 0, narrowed = 0;
-  for (int round = 0; round < 120; ++round) {
+  const int rounds = zelk_test::campaign_rounds(120, 3000);
+  for (int round = 0; round < rounds; ++round) {
     const int c1 = g.pick(8), c2 = g.pick(8), c3 = 1 + g.pick(3);
     Expr ia{std::to_string(c1), [c1](int, int, int) { return c1; }};
     Expr ib = g.pick(2) ? Expr{"(a * " + std::to_string(c3) + " + " + std::to_string(c2) + ") mod 8",
@@ -93,7 +99,13 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
     text += "ASSIGN\n  init(a) := " + ia.text + ";\n  init(b) := " + ib.text + ";\n  init(f) := FALSE;\n";
     text += "  next(a) := " + na.text + ";\n  next(b) := " + nb.text + ";\n";
     text += flip ? "  next(f) := a = 3;\n" : "  next(f) := f;\n";
-    if (bound < 7) text += "INVAR a <= " + std::to_string(bound) + ";\n";
+    // The bound written in one of the forms the relational bounds read.
+    const std::string lim = std::to_string(bound), lim1 = std::to_string(bound + 1);
+    const std::string forms[] = {"a <= " + lim, "a < " + lim1, lim + " >= a", lim1 + " > a"};
+    if (bound < 7) text += "INVAR " + forms[g.pick(4)] + ";\n";
+    // Inputs bounded by a relation of TRANS.
+    const int imax = g.pick(2) == 0 ? g.pick(3) : 3;
+    if (imax < 3) text += g.pick(2) ? "TRANS i <= " + std::to_string(imax) + ";\n" : "TRANS i < " + std::to_string(imax + 1) + ";\n";
     ModelEnv m(text);
     ASSERT_TRUE(m.ok) << text << m.take_err();
     ++models;
@@ -110,7 +122,7 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
     while (!todo.empty()) {
       auto [a, b, f] = todo.back();
       todo.pop_back();
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i <= imax; ++i) {
         std::tuple<int, int, bool> n{na.eval(a, b, i), nb.eval(a, b, i), flip ? a == 3 : f};
         if (std::get<0>(n) > bound) continue;
         if (seen.insert(n).second) todo.push_back(n);
@@ -132,6 +144,9 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
       ASSERT_NE(da, nullptr);
       ASSERT_NE(db, nullptr);
       ASSERT_NE(df, nullptr);
+      VarDomain_ptr di = Simp_RangeRed_get_var_range(ranges, var("i"));
+      ASSERT_NE(di, nullptr);
+      for (int i = 0; i <= imax; ++i) EXPECT_TRUE(VarDomain_contains_value(di, ExprMgr_number(exprs, i))) << text;
       for (auto& [a, b, f] : seen) {
         ++checks;
         EXPECT_TRUE(VarDomain_contains_value(da, ExprMgr_number(exprs, a))) << text << "a = " << a << " limit " << limit;
@@ -144,7 +159,7 @@ TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
     m.take_err();
   }
   printf("range extraction: %d models, %d value checks, %d narrowed domains of a\n", models, checks, narrowed);
-  EXPECT_GT(narrowed, 20);
+  EXPECT_GT(narrowed, rounds / 6);
 }
 
 TEST(RangeExtract, DocumentedCases)
@@ -246,6 +261,149 @@ TEST(RangeExtract, PrintedRangesAndReducedModel)
     EXPECT_NE(red->reduced_hierarchy, nullptr);
     RangeRed_destroy(red);
   })) << m.take_err();
+}
+
+}  // namespace
+
+namespace {
+
+// A model's extracted ranges as "name: domain" texts, with what went to
+// the error stream and to the log (at the given verbose level).
+struct Extracted {
+  std::map<std::string, std::string> domains;
+  std::string err, log;
+};
+
+Extracted extract(const std::string& model, int limit, int verbose = 0)
+{
+  Extracted r;
+  ModelEnv m(model);
+  EXPECT_TRUE(m.ok) << model << m.take_err();
+  if (!m.ok) return r;
+  m.take_err();
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER);
+  OStream_ptr log = Logger_get_ostream(Logger_of(m.env));
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  FILE* saved = OStream_reset_stream(log);
+  OStream_set_stream(log, f);
+  set_verbose_level(OptsHandler_of(m.env), verbose);
+  hash_ptr ranges = Simp_RangeRed_extract_var_ranges(m.env, fsm, limit);
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, saved);
+  fclose(f);
+  r.log = buf;
+  free(buf);
+  st_generator* gen;
+  void *k, *v;
+  st_foreach_item(ranges, gen, &k, &v)
+  {
+    char* name = sprint_node(printer, (node_ptr)k);
+    buf = nullptr;
+    f = open_memstream(&buf, &len);
+    VarDomain_print((VarDomain_ptr)v, f);
+    fclose(f);
+    r.domains[name] = buf;
+    free(buf);
+    free(name);
+  }
+  Simp_RangeRed_free_var_ranges(ranges);
+  r.err = m.take_err();
+  return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Bounds of the top-level relations: strict ones moved by one, either side
+// constant, equalities both ways, inputs bounded by TRANS; relations with a
+// non-constant side add nothing; inconsistent and unsatisfiable relations
+// are reported and leave a single value.
+TEST(RangeExtract, RelationalBounds)
+{
+  struct Case {
+    const char* decls;
+    const char* constraints;
+    const char* var;
+    const char* domain;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"VAR x : 0..20;", "INVAR x > 5 & 12 >= x;", "x", "VarDomain (width:3): { 6..12 }", nullptr},
+      {"VAR x : 0..20;", "INVAR 3 < x & x < 6;", "x", "VarDomain (width:1): { 4..5 }", nullptr},
+      {"VAR x : 0..20;", "INVAR 7 = x;", "x", "VarDomain (width:1): { 7 }", nullptr},
+      {"VAR x : 0..20; y : 0..20;", "INVAR x <= y;", "x", "VarDomain (width:5): { 0..20 }", nullptr},
+      {"VAR x : 0..20; IVAR i : 0..9;", "TRANS i >= 4 & next(x) = x;", "i", "VarDomain (width:3): { 4..9 }", nullptr},
+      {"VAR w : unsigned word[4];", "INVAR w > 0ud4_5 & w < 0ud4_3;", "w", "VarDomain (width:1): { 0ud4_0 }",
+       "\nWarning : relational constraints for variable \"w\" are inconsistent\n"},
+      {"VAR w : unsigned word[4];", "INVAR w < 0ud4_0;", "w", "VarDomain (width:1): { 0ud4_0 }",
+       "\nWarning : unsatisfiable relation was found in INIT, INVAR or TRANS (i.e. the model cannot do even a single "
+       "step) : w < 0ud4_0\n"},
+      {"VAR s : signed word[4];", "INVAR s >= -0sd4_2 & s <= 0sd4_1;", "s", "VarDomain (width:2): { -0sd4_2..0sd4_1 }",
+       nullptr},
+      {"VAR x : 0..20;", "INVAR x >= 4 & x <= 2;", "x", "VarDomain (width:1): { 0 }",
+       "\nWarning : relational constraints for variable \"x\" are inconsistent\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string model = std::string("MODULE main\n") + c.decls + "\n" + c.constraints + "\n";
+    Extracted e = extract(model, 1);
+    EXPECT_EQ(e.domains[c.var], c.domain) << model;
+    if (c.warning != nullptr) EXPECT_TRUE(has(e.err, c.warning)) << model << e.err;
+    else EXPECT_EQ(e.err, "") << model;
+  }
+}
+
+// A counter that does not settle within the limit is widened to its
+// maximal range, and so is what its next assignment feeds; a model that
+// settles reports its fixpoint; an initial value outside the invariant
+// is reported.
+TEST(RangeExtract, WideningFixpointAndContradiction)
+{
+  Extracted e = extract("MODULE main\nVAR c : 0..15; d : 0..15;\n"
+                        "ASSIGN init(c) := 0; next(c) := (c + 1) mod 16; init(d) := 0; next(d) := c mod 2;\n",
+                        1, 4);
+  EXPECT_EQ(e.domains["c"], "VarDomain (width:4): { 0..15 }");
+  EXPECT_EQ(e.domains["d"], "VarDomain (width:4): { 0..15 }");
+  EXPECT_TRUE(has(e.log, "Var range is made to max range due to missed fixpoint : c\n")) << e.log;
+  EXPECT_TRUE(has(e.log, "Var range is made to max range due to missed fixpoint : d\n")) << e.log;
+  EXPECT_TRUE(has(e.log, "Variable 'c' has changed domain: ")) << e.log;
+  EXPECT_TRUE(has(e.log, "Vars having TRANS/INVAR assignments and sorted by dependency: next(c) next(d) ")) << e.log;
+  EXPECT_FALSE(has(e.log, "Range Computation Fixpoint reached!")) << e.log;
+
+  e = extract("MODULE main\nVAR k : 0..9;\nASSIGN init(k) := 4; next(k) := k;\n", 0, 2);
+  EXPECT_EQ(e.domains["k"], "VarDomain (width:1): { 4 }");
+  EXPECT_TRUE(has(e.log, "Range Computation Fixpoint reached!\n")) << e.log;
+
+  e = extract("MODULE main\nVAR x : 0..9;\nASSIGN init(x) := 5;\nINVAR x < 3;\n", 1);
+  EXPECT_TRUE(has(e.err, "\nWarning : contradiction was detected during assignments evaluation for variable : x\n"))
+      << e.err;
+  // Without a next assignment x then takes its maximal range.
+  EXPECT_EQ(e.domains["x"], "VarDomain (width:2): { 0..2 }");
+}
+
+// Plain assignments order the next-state keys: next(y) reads next(x). A
+// cycle among the keys (which the model's own checks do not refuse here)
+// stops with the graph and an internal error.
+TEST(RangeExtractDeathTest, AssignmentLoopIsAnInternalError)
+{
+  Extracted e = extract("MODULE main\nVAR x : 0..3; y : 0..3;\nASSIGN init(x) := 1; next(x) := 2; y := x;\n", 0, 4);
+  EXPECT_EQ(e.domains["y"], "VarDomain (width:1): { 1..2 }");
+  EXPECT_TRUE(has(e.log, "sorted by dependency: next(x) next(y) ")) << e.log;
+
+  const std::string model = "MODULE main\nVAR x : 0..3; y : 0..3;\nASSIGN next(x) := next(y); y := x;\n";
+  ModelEnv m(model);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  EXPECT_EXIT(
+      {
+        StreamMgr_set_error_stream(StreamMgr_of(m.env), stderr);
+        Simp_RangeRed_extract_var_ranges(m.env, fsm, 1);
+      },
+      testing::ExitedWithCode(1),
+      "The dependency graph containing loops:\n(.|\n)*Range Extractor: Loop detected in the FSM \\(are you sure there "
+      "are only ASSIGNMENTS\\?\\)");
 }
 
 }  // namespace

@@ -150,6 +150,10 @@ TEST(VarDomain, SetOperations)
   VarDomain_ptr sd = r.dom({{r.sw(3), r.sw(5)}});
   VarDomain_first(sd, &it);
   EXPECT_EQ(VDIter_interval_size(&it), 3u);
+  VDIter_interval(&it, &i, &lit);
+  width = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(r.m.env, ENV_WFF_PRINTER), RRInterval_compute_width(i));
+  EXPECT_STREQ(width, "0sd6_3");
+  free(width);
   VarDomain_ptr l = VarDomain_create(r.m.env);
   VarDomain_add_value(l, ExprMgr_true(r.exprs()));
   VarDomain_add_value(l, ExprMgr_false(r.exprs()));
@@ -197,6 +201,13 @@ TEST(RangeEval, DocumentedCases)
   r.set("v", r.dom({{r.uw(0), r.uw(15)}}));
   EXPECT_EQ(r.range(r.op(PLUS, r.var("u"), r.var("v"))), "VarDomain (width:4): { 0ud4_0..0ud4_15 }");
   r.m.take_err();
+  // An operator the evaluation does not know: reported with its raw form,
+  // and undefined.
+  EXPECT_EQ(r.range(r.op(LT, r.var("x"), r.n(3))), "VarDomain (width:-1, UNDEF): {  }");
+  const std::string err = r.m.take_err();
+  EXPECT_EQ(err.rfind("range_compute_range: found unhandled case (TODO):\nx < 3\nNode Type: " + std::to_string(LT) + "\n", 0), 0u)
+      << err;
+  EXPECT_GT(err.size(), err.find("Node Type:") + 16) << err;  // the raw dump follows
 }
 
 // A concrete value: an integer, or a word's value in its signedness.

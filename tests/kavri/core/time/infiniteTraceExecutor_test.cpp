@@ -106,3 +106,26 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
 }
 
 }  // namespace
+
+namespace {
+
+// The loop index k of a step formula becomes k + 1 everywhere, shared
+// subterms once; other nodes stay as they are.
+TEST(InfiniteTraceExecutor, ReplaceExprWalker)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Lasso l{m};
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto find = [&](int t, node_ptr a, node_ptr b = nullptr) { return NodeMgr_find_node(nodes, t, a, b); };
+  node_ptr k = l.sym("k"), x = l.sym("x");
+  node_ptr kx = find(PLUS, find(TIMES, k, l.num(3)), x);
+  node_ptr e = find(AND, find(EQUAL, x, kx), find(NOT, find(EQUAL, l.sym("d"), kx)));
+  node_ptr k1 = find(PLUS, k, l.num(1));
+  node_ptr kx1 = find(PLUS, find(TIMES, k1, l.num(3)), x);
+  EXPECT_EQ(InfiniteTraceExecutor_replace(m.env, e, k, k1),
+            find(AND, find(EQUAL, x, kx1), find(NOT, find(EQUAL, l.sym("d"), kx1))));
+  EXPECT_EQ(InfiniteTraceExecutor_replace(m.env, x, k, k1), x);
+}
+
+}  // namespace

@@ -62,3 +62,55 @@ TEST(TimedGroups, PropertiesWithTheirOwnMachine)
   FlatHierarchy_destroy(h);
   TimePkg_clear_time(m.env);
 }
+
+// A counterexample whose step is reached by a time elapse has no values for
+// the inputs there; the executor gives them values of their types, so the
+// trace replays whatever the type of the input.
+TEST(TimedGroups, ElapsedStepsReplayWithInputsOfEveryType)
+{
+  for (const char* type : {"unsigned word[3]", "signed word[4]", "5..9", "{p, q}", "real", "boolean"}) {
+    TimedModel m(std::string("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nIVAR w : ") + type +
+                 ";\nINIT l = 0 & x = 0;\nTRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+    ASSERT_TRUE(m.ok) << type << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << type << m.take_err();
+    Prop_ptr p = Prop_create_from_string(m.env, "!(l = 2)", Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_invar_properties(m.env, props, 10, true, true), 0) << type << m.take_err();
+    ASSERT_EQ(Prop_get_status(p), Prop_False) << type;
+    Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+    int steps = 0;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(TraceMgr_of(m.env), "timed"), t, &steps))
+        << type << m.take_out() << m.take_err();
+    NodeList_destroy(props);
+    Prop_destroy(p);
+    TimePkg_clear_time(m.env);
+  }
+}
+
+// IC3 without abstraction refuses the integers of a discrete-time model and
+// says how to go on; with abstraction the property is decided.
+TEST(TimedGroups, IntegersNeedTheAbstraction)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  Prop_ptr p = Prop_create_from_string(m.env, "!(l = 2)", Prop_Invar);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  for (bool abstraction : {false, true}) {
+    Prop_set_status(p, Prop_Unchecked);
+    const int r = TimePkg_check_invar_properties(m.env, props, 10, abstraction, false);
+    const std::string err = m.take_err();
+    EXPECT_EQ(r != 0, !abstraction) << err;
+    EXPECT_EQ(err.find("Try with abstraction enabled `-a 1`\n") != std::string::npos, !abstraction) << err;
+    if (abstraction) {
+      EXPECT_EQ(Prop_get_status(p), Prop_False);
+    }
+  }
+  NodeList_destroy(props);
+  Prop_destroy(p);
+  TimePkg_clear_time(m.env);
+}

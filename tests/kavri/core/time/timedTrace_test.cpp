@@ -353,6 +353,17 @@ TEST(TimedTrace, XmlLoaderEdgeCases)
   EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(0));
   EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(0));
   Trace_destroy(t);
+  // Without a time domain there is no zero for the times to start from.
+  for (auto [domain, text] : {std::pair<intptr_t, const char*>{1, "untimed time domain error"}, {7, "unknown time domain"}}) {
+    TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)domain);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          load(head + node1 + tail, true);
+        },
+        testing::ExitedWithCode(4), std::string(text) + "(.|\n)*reached invalid code");
+  }
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
 }
 
 }  // namespace

@@ -32,6 +32,9 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -85,8 +88,34 @@ TEST(Untime, DiscreteModelShape)
   EXPECT_NE(c_conditions.find("c > 3;"), std::string::npos) << c_conditions;
   EXPECT_NE(c_conditions.find("__delta >= 0;"), std::string::npos) << c_conditions;
   EXPECT_NE(conditions(kavri_translate_untime_get_time_var(t)).find("__delta >= 0;"), std::string::npos);
-  // A second setup replaces the translator.
+  // The discrete model's traces are executed by the infinite-trace executors.
+  TraceMgr_ptr disc_traces = TraceMgr_of(d);
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(disc_traces, "smt"), "SMT complete infinite trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(disc_traces, "smt"), "SMT partial infinite trace execution (no restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(disc_traces, "smt_r"), "SMT partial infinite trace execution (restart)");
+  // A second setup replaces the translator; at verbose level 2 the
+  // translation reports its phases in order.
+  OStream_ptr log = Logger_get_ostream(Logger_of(m.env));
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  FILE* saved = OStream_reset_stream(log);
+  OStream_set_stream(log, f);
+  set_verbose_level(OptsHandler_of(m.env), 2);
   ASSERT_EQ(TimePkg_setup_time(m.env), 0);
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, saved);
+  fclose(f);
+  std::string logged = buf;
+  free(buf);
+  size_t at = 0;
+  for (const char* phase : {"start untiming", "populate destination symbol table",
+                            "translate source into destination constraints", "translate INIT constraints",
+                            "translate TRANS constraints", "translate INVAR constraints", "translate ASSIGN constraints"}) {
+    at = logged.find(std::string("TranslateUntime: ") + phase + "\n\n", at);
+    EXPECT_NE(at, std::string::npos) << phase << "\n" << logged;
+  }
   EXPECT_TRUE(TarvoEnv_has_value(m.env, ENV_TRANSLATE_UNTIME));
   TimePkg_clear_time(m.env);
 }
@@ -759,6 +788,25 @@ TEST(Untime, AtExpressionsGoToTheDiscreteRewriter)
   TimePkg_clear_time(m.env);
   ASSERT_NE(TarvoCore_get_tool_name(), nullptr);
   EXPECT_EQ(TarvoCore_get_tool_name(), tool);
+  // A condition that prints as a quoted identifier names its trigger by its
+  // text inside the trigger's own quotes.
+  TimedModel q("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2; \"q\" : boolean;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(q.ok) << q.take_err();
+  ASSERT_EQ(TimePkg_setup_time(q.env), 0) << q.take_err();
+  Prop_ptr quoted = Prop_create_from_string(q.env, "G ((l @F~ \"q\") <= 2)", Prop_Ltl);
+  ASSERT_NE(quoted, nullptr) << q.take_err();
+  char* qt = TranslateUntime_property_text((TranslateUntime_ptr)TarvoEnv_get_value(q.env, ENV_TRANSLATE_UNTIME), quoted);
+  EXPECT_NE(std::string(qt).find("\"__at_trigger_q__\" ? l"), std::string::npos) << qt;
+  free(qt);
+  Prop_set_status(quoted, Prop_Unchecked);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, quoted);
+  EXPECT_EQ(TimePkg_check_ltl_properties(q.env, props, 10, false), 0) << q.take_err();
+  EXPECT_EQ(Prop_get_status(quoted), Prop_True);
+  NodeList_destroy(props);
+  Prop_destroy(quoted);
+  TimePkg_clear_time(q.env);
 }
 
 // Comparisons of time_until and time_since in LTL properties join the
