@@ -48,9 +48,6 @@ public:
 
     bool operator()(IC3Smt &engine, const Witness &trace) override
     {
-        // A liveness run's bad states are those of its current safety
-        // question.
-        if (live) refiner->bad_prop = engine.current_property() ? model->term_manager()->make_not(engine.current_property()) : nullptr;
         double t0 = get_cpu_time_sec();
         ++*count;
         try {
@@ -65,6 +62,9 @@ public:
 
     bool apply(IC3Smt &engine, const Witness &trace)
     {
+        // A liveness run's bad states are those of its current safety
+        // question.
+        if (live) refiner->bad_prop = engine.current_property();
         bool spurious = refiner->refine(trace);
         if (!spurious) {
             outcome = refiner->undecided() ? UNDECIDED : REAL;

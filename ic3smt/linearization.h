@@ -334,8 +334,8 @@ public:
     std::unique_ptr<Environment> sat_env;
     std::unique_ptr<Unroller> unroller;
     // The property of the abstract model whose bad states a refinement asks
-    // for, and the bad states themselves when they are not its negation
-    // (the k-liveness bound of a liveness proof; null: the property's).
+    // for, and the property in force when it is another one (the k-liveness
+    // bound of a liveness proof; null: that of prop_index).
     int prop_index = 0;
     const Term_ *bad_prop = nullptr;
     // A caller's cap on the checks of one refinement (0: none); a

@@ -112,7 +112,7 @@ bool LinearizationRefiner::refine(const Witness &trace)
 {
     if (!active(abstractor) || trace.empty()) return false;
     TermManager *tm = term_manager;
-    prop = bad_prop ? tm->make_not(bad_prop) : model_manager->properties().at(prop_index).formula;
+    prop = bad_prop ? bad_prop : model_manager->properties().at(prop_index).formula;
     refine_formula = tm->true_term;
     unsigned long k = trace.size() - 1;
     ++num_refinements;
