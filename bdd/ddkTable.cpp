@@ -3,6 +3,8 @@
 // doubling one subtable at a time, and the GC fraction decides whether a full
 // subtable is collected or grown. Node memory comes from 1022-node blocks
 // threaded on a free list; the blocks are carved from huge-page arenas.
+#include <algorithm>
+#include <climits>
 #include "bdd/ddkInt.h"
 #include "bdd/mtr.h"
 
@@ -578,7 +580,13 @@ bool growVars(DdkManager* dd, int index) {
   int* newmap = dd->map;
   DdkNode** newstack = dd->stack;
   bool grown = index >= dd->maxSize;
-  int newCap = grown ? index + 10 : dd->maxSize;
+  // The arrays grow by half again at least, so that making variables one at
+  // a time copies them a constant number of times per variable.
+  int newCap = dd->maxSize;
+  if (grown) {
+    const long want = std::max((long)index + 10, (long)oldMaxSize + oldMaxSize / 2);
+    newCap = (int)std::min(want, (long)INT_MAX);
+  }
   if (grown) {
     newsub = (DdkSubtable*)ddkMalloc(sizeof(DdkSubtable) * (size_t)newCap);
     newvars = (DdkNode**)ddkMalloc(sizeof(DdkNode*) * (size_t)newCap);

@@ -6,8 +6,10 @@
 #include "bdd/ddkInt.h"
 #include "bdd/ddkPtrMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 void ddkClearMarks(DdkNode* f) {
   DdkNode* N = Ddk_Regular(f);
@@ -635,6 +637,36 @@ int Ddk_bddPickOneCube(DdkManager* dd, DdkNode* f, char* string) {
   return 1;
 }
 
+namespace {
+
+// The minterm over vars[0..n) whose literal for vars[i] is the value
+// string[indices[i]] (1 positive, else negative), referenced; null when the
+// manager runs out of memory. The literals are conjoined from the lowest
+// level up, so each one lands above what is built and adds a single node:
+// conjoining from the top down would walk the whole partial cube at every
+// step, quadratic in the number of variables.
+DdkNode* mintermOfString(DdkManager* dd, DdkNode** vars, const int* indices, int n, const char* string) {
+  std::vector<int> order((size_t)(n > 0 ? n : 0));
+  for (int i = 0; i < n; i++) order[(size_t)i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return dd->perm[indices[a]] > dd->perm[indices[b]]; });
+  DdkNode* m = dd->trueL;
+  m->ref++;
+  for (int i : order) {
+    DdkNode* tmp = Ddk_bddAnd(dd, Ddk_NotCond(vars[i], string[indices[i]] != 1), m);
+    if (tmp == nullptr) {
+      Ddk_RecursiveDeref(dd, m);
+      return nullptr;
+    }
+    Ddk_Ref(tmp);
+    Ddk_RecursiveDeref(dd, m);
+    m = tmp;
+  }
+  return m;
+}
+
+}  // namespace
+
 DdkNode* Ddk_bddPickOneMintermNR(DdkManager* dd, DdkNode* f, DdkNode** vars, int n) {
   char* string = (char*)ddkMalloc((size_t)(dd->size > 0 ? dd->size : 1));
   int* indices = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
@@ -649,23 +681,10 @@ DdkNode* Ddk_bddPickOneMintermNR(DdkManager* dd, DdkNode* f, DdkNode** vars, int
     for (int i = 0; i < n; i++) {
       if (string[indices[i]] == 2) string[indices[i]] = 0;
     }
-    DdkNode* m = dd->trueL;
-    m->ref++;
-    bool ok = true;
-    for (int i = 0; i < n; i++) {
-      DdkNode* lit = string[indices[i]] == 1 ? vars[i] : Ddk_Not(vars[i]);
-      DdkNode* tmp = Ddk_bddIte(dd, m, lit, Ddk_Not(dd->trueL));
-      if (tmp == nullptr) {
-        ok = false;
-        break;
-      }
-      Ddk_Ref(tmp);
+    DdkNode* m = mintermOfString(dd, vars, indices, n, string);
+    if (m != nullptr && !Ddk_bddLeq(dd, m, f)) {
       Ddk_RecursiveDeref(dd, m);
-      m = tmp;
-    }
-    if (!ok || !Ddk_bddLeq(dd, m, f)) {
-      Ddk_RecursiveDeref(dd, m);
-    } else {
+    } else if (m != nullptr) {
       Ddk_Deref(m);
       result = m;
     }
@@ -690,24 +709,10 @@ DdkNode* Ddk_bddPickOneMinterm(DdkManager* dd, DdkNode* f, DdkNode** vars, int n
     for (int i = 0; i < n; i++) {
       if (string[indices[i]] == 2) string[indices[i]] = (char)((Ddk_Random() & 0x20) >> 5);
     }
-    DdkNode* m = dd->trueL;
-    m->ref++;
-    bool ok = true;
-    for (int i = n - 1; i >= 0; i--) {
-      DdkNode* tmp = Ddk_bddAnd(dd, m, Ddk_NotCond(vars[i], string[indices[i]] == 0));
-      if (tmp == nullptr) {
-        ok = false;
-        break;
-      }
-      Ddk_Ref(tmp);
-      Ddk_RecursiveDeref(dd, m);
-      m = tmp;
-    }
-    if (ok) {
+    DdkNode* m = mintermOfString(dd, vars, indices, n, string);
+    if (m != nullptr) {
       Ddk_Deref(m);
       result = m;
-    } else {
-      Ddk_RecursiveDeref(dd, m);
     }
   }
   ddkFree(string);

@@ -12,6 +12,7 @@
 #include "smt/dpll/externaldpllenginehook.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/itp/classifierdpllclausesink.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/ielocalproofbuilder.h"
 #include "smt/combination/interpolator.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <unordered_set>
 
@@ -47,55 +49,51 @@ namespace trux {
 namespace {
 
 // The clause sink of the environment: every clause made for an asserted
-// formula is reported to the unsat core store.
+// formula is reported to the unsat core store. With interpolation, the
+// clausifier's requests go through an atom-classifier sink, which records
+// atoms and clauses in the current group, over a reporting sink of its
+// own.
 class CoreReportingSink : public DpllClauseSink {
 public:
     CoreReportingSink(TermManager *mgr, DpllSolver *solver, PolarityChecker *pc, bool keep_unstored,
                       UnsatCoreStore *store, itp::AtomClassifier *classifier)
-        : DpllClauseSink(mgr, solver, pc, keep_unstored), store(store), classifier(classifier)
+        : DpllClauseSink(mgr, solver, pc, keep_unstored), store(store)
     {
+        if (classifier) {
+            inner.reset(new CoreReportingSink(mgr, solver, pc, keep_unstored, store, nullptr));
+            itp_sink.reset(new itp::AtomClassifierSink(mgr, classifier, inner.get()));
+        }
     }
-    // With interpolation, every atom of a literal (Tseitin labels too) and
-    // every clause kept joins the classifier's current group.
+    void begin_clause(bool b) override
+    {
+        if (itp_sink) {
+            itp_sink->begin_clause(b);
+        } else {
+            DpllClauseSink::begin_clause(b);
+        }
+    }
+    int create_label(const Term_ *t) override
+    {
+        return itp_sink ? itp_sink->create_label(t) : DpllClauseSink::create_label(t);
+    }
     dpll::Lit add_literal(const Term_ *t, bool negated) override
     {
-        if (!classifier) {
-            return DpllClauseSink::add_literal(t, negated);
-        }
-        const Term_ *a = t;
-        while (a->symbol == manager->not_symbol) {
-            a = a->children[0];
-        }
-        int v = solver->proxy_for_term(a);
-        int g = classifier->cur_group;
-        if (v < 0 && g < 0 && !classifier->in_definition()) {
-            throw Exception("No interpolation group for atom: " + std::to_string(solver->next_var()), false);
-        }
-        dpll::Lit l = DpllClauseSink::add_literal(t, negated);
-        int w = dpll::var(l);
-        if (v < 0 || !classifier->has_atom(w, g)) {
-            classifier->add_atom(w, -1);
-        }
-        return l;
+        return itp_sink ? itp_sink->add_literal(t, negated) : DpllClauseSink::add_literal(t, negated);
     }
-    dpll::Clause *end_clause() override
-    {
-        dpll::Clause *c = DpllClauseSink::end_clause();
-        if (c && classifier) {
-            classifier->add_clause(c, -1);
-        }
-        return c;
-    }
+    dpll::Clause *end_clause() override { return itp_sink ? itp_sink->end_clause() : DpllClauseSink::end_clause(); }
     void report_clause(dpll::Clause *c) override
     {
         if (store) {
             store->add_clause(c);
         }
     }
+    // The sink that counts the clausifier's variables, literals and clauses.
+    const DpllClauseSink &counting() const { return inner ? *inner : *this; }
 
 private:
     UnsatCoreStore *store;
-    itp::AtomClassifier *classifier;
+    std::unique_ptr<CoreReportingSink> inner;
+    std::unique_ptr<itp::AtomClassifierSink> itp_sink;
 };
 
 } // namespace
@@ -288,8 +286,17 @@ void Environment::init()
     set_termination_test(termination_test_);
 }
 
+void Environment::forget_ie_local_proof()
+{
+    proof::release(ie_local_proof_);
+    proof::release(ie_local_source_);
+    ie_local_proof_ = nullptr;
+    ie_local_source_ = nullptr;
+}
+
 void Environment::destroy_pipeline()
 {
+    forget_ie_local_proof();
     // First, while every component a held model may still need is there.
     reset_model();
     delete toplevel_propagator_;
@@ -605,12 +612,14 @@ void Environment::do_pop_backtrack_point()
         constraint_encoder_->reset(rewrite_stack_);
         return;
     }
+    // The classifier goes first: undoing an atom's symbol counts reads the
+    // atom's term, which the engine's pop forgets.
+    if (classifier_) {
+        classifier_->pop_backtrack_point();
+    }
     dpll_->pop_backtrack_point();
     if (unsat_core_store_) {
         unsat_core_store_->pop_backtrack_point();
-    }
-    if (classifier_) {
-        classifier_->pop_backtrack_point();
     }
     --engine_depth_;
     if (engine_depth_ < false_formula_depth_) {
@@ -1546,17 +1555,21 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
     classifier_->shared_atoms_on_A = alg == itp::Interpolator::MCMILLAN_PRIME;
     // Resolutions on mixed interface equalities are first moved next to
     // the theory lemmas they join, so that each such region can be
-    // interpolated as one combined lemma.
-    proof::Proof *q = proof::share(p);
-    if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
-        itp::IeLocalProofBuilder builder(classifier_);
-        proof::release(q);
-        q = builder.make_ie_local(chain);
+    // interpolated as one combined lemma; once per unsatisfiable result
+    // (the rewriting does not depend on the A groups). The source proof is
+    // held with it, so that a later result's proof cannot take its address.
+    if (ie_local_source_ != p) {
+        forget_ie_local_proof();
+        proof::Proof *q = proof::share(p);
+        if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
+            itp::IeLocalProofBuilder builder(classifier_);
+            proof::release(q);
+            q = builder.make_ie_local(chain);
+        }
+        ie_local_source_ = proof::share(p);
+        ie_local_proof_ = q;
     }
-    struct Release {
-        proof::Proof *p;
-        ~Release() { proof::release(p); }
-    } release_q{q};
+    proof::Proof *q = ie_local_proof_;
     itp::Interpolator interpolator(dpll_, theory_manager_, classifier_);
     const Term_ *res = interpolator.get_interpolant(q, alg);
     TermAigSimplifier simplifier(term_manager_);
@@ -1685,9 +1698,10 @@ const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_
 Environment::stats Environment::get_raw_stats() const
 {
     stats s;
-    s.cnf_variables = clause_sink_->num_new_vars;
-    s.cnf_literals = clause_sink_->num_literals;
-    s.cnf_clauses = clause_sink_->num_clauses;
+    const DpllClauseSink &counts = static_cast<CoreReportingSink *>(clause_sink_)->counting();
+    s.cnf_variables = counts.num_new_vars;
+    s.cnf_literals = counts.num_literals;
+    s.cnf_clauses = counts.num_clauses;
     DpllSolver::Stats e = dpll_->get_stats();
     uint64_t engine[10] = {e.solves,       e.searches,
                            e.decisions,    e.random_decisions,

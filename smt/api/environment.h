@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace trux {
+namespace proof {
+class Proof;
+}
 
 class ConstraintEncoder;
 class CNFGenerator;
@@ -339,6 +342,11 @@ protected:
     int64_t next_label_id_ = 1;
     int engine_depth_ = 0;
     int last_result_ = -1;
+    // The interface-equality-local form of the last unsatisfiable result's
+    // proof, made for the first interpolant asked of it, and that proof.
+    proof::Proof *ie_local_proof_ = nullptr;
+    proof::Proof *ie_local_source_ = nullptr;
+    void forget_ie_local_proof();
     uint64_t decision_budget_ = 0;
     bool model_suspended_ = false;
     // The last limited engine run stopped at the decision budget.

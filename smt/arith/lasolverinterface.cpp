@@ -412,7 +412,13 @@ la::Interpolator *LaSolverInterface::interpolator()
 {
     if (!interpolator_) {
         itp_mapper_.reset(new la::LaItpMapper(term_manager, &mapper_, teq_of_constr_));
-        interpolator_.reset(new la::Interpolator(term_manager, itp_mapper_.get(), config_->interpolation_laz_use_floor));
+        // The interpolator's mode stays SINGLE_A whatever
+        // "theory.la.interpolation_mode" says: the IC3 cube generalizer
+        // asks for mode 2, whose weakest interpolants make IC3 diverge on
+        // systems that converge to a bound (x' = x/2 + 1 with x < 2 grows
+        // cubes x > 2 - 2^-k for ever).
+        interpolator_.reset(new la::Interpolator(term_manager, la_solver_, itp_mapper_.get(),
+                                                 la::Interpolator::SINGLE_A, config_->interpolation_laz_use_floor));
     }
     return interpolator_.get();
 }

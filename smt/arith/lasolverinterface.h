@@ -151,6 +151,14 @@ private:
     bool do_push(int c);
     void do_push_normal(bool &ok, bool &pushed);
     void retract_internal_constraints_upto(int b);
+    // Opens an ordinary decision level (its pushes counted apart).
+    void open_ordinary_level();
+    // Takes the most recent push off the engines; its constraint index.
+    int pop_pushed();
+    // Entries of euf_queue_ for constraints pushed at once: below the -1
+    // level markers, apart from the non-negative held-back constraints.
+    static int euf_pushed_entry(int c) { return -2 - c; }
+    static int euf_pushed_constraint(int x) { return -2 - x; }
     void activate_theory_eq(int c);
     void check_split_eqs();
     // Consistent complete checks look at the split equalities when there

@@ -16,6 +16,7 @@
 #include "smt/utils/logger.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace trux {
 
@@ -47,7 +48,13 @@ int LaSolverInterface::complement_constraint(int c, TheoryLit l)
 bool LaSolverInterface::do_push(int c)
 {
     model_frozen_ = false;
-    ++num_pushed_;
+    // Inside a level opened in EUF-fragment mode the push is recorded in
+    // the mode's queue, so that cancelling that level takes it back out.
+    if (euf_fragment_ && euf_levels_ > 0) {
+        euf_queue_.push_back(euf_pushed_entry(c));
+    } else {
+        ++num_pushed_;
+    }
     pushed_stack_.push_back(c);
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (l.atom() && log_on(4)) log4() << "assume: " << lit_str(l) << endlog;
@@ -170,12 +177,33 @@ void LaSolverInterface::new_decision_level()
         ++euf_levels_;
         return;
     }
+    open_ordinary_level();
+}
+
+void LaSolverInterface::open_ordinary_level()
+{
     level_push_counts_.push_back(num_pushed_);
     num_pushed_ = 0;
     if (config_->delay_alien) {
         ++alien_levels_;
         delayed_alien_.push_back(-1);
     }
+}
+
+int LaSolverInterface::pop_pushed()
+{
+    int c;
+    if (dl_solver_) {
+        c = pushed_stack_.back();
+        dl_solver_->pop_constraint(c);
+        TheoryLit l = mapper_.constraint_to_lit(c);
+        if (l.atom()) dl_solver_->block(complement_constraint(c, l), false);
+    } else {
+        c = la_solver_->pop_constraint();
+        if (laz_solver_) laz_solver_->pop_constraint(c);
+    }
+    pushed_stack_.pop_back();
+    return c;
 }
 
 void LaSolverInterface::cancel_until(int L)
@@ -188,30 +216,22 @@ void LaSolverInterface::cancel_until(int L)
         dl_false_eqs_.pop_back();
     }
     dl_levels_ = std::min(dl_levels_, target);
+    // A level opened in EUF-fragment mode takes its queued constraints and
+    // the constraints pushed while it was open: these are no longer
+    // assumed, and a bound left in the simplex would refute (or explain)
+    // what later levels assume.
     while (euf_fragment_ && euf_levels_ > 0 && target < level_push_counts_.size() + euf_levels_) {
         while (!euf_queue_.empty()) {
             int x = euf_queue_.back();
             euf_queue_.pop_back();
             if (x == -1) break;
+            if (x < -1) activate_theory_eq(pop_pushed());
         }
         --euf_levels_;
     }
     bool cancelled = false;
     while (target < level_push_counts_.size()) {
-        for (int i = 0; i < num_pushed_; ++i) {
-            int c;
-            if (dl_solver_) {
-                c = pushed_stack_.back();
-                dl_solver_->pop_constraint(c);
-                TheoryLit l = mapper_.constraint_to_lit(c);
-                if (l.atom()) dl_solver_->block(complement_constraint(c, l), false);
-            } else {
-                c = la_solver_->pop_constraint();
-                if (laz_solver_) laz_solver_->pop_constraint(c);
-            }
-            pushed_stack_.pop_back();
-            activate_theory_eq(c);
-        }
+        for (int i = 0; i < num_pushed_; ++i) activate_theory_eq(pop_pushed());
         num_pushed_ = level_push_counts_.back();
         level_push_counts_.pop_back();
         cancelled = true;
@@ -369,9 +389,10 @@ bool LaSolverInterface::check(bool approx)
                 ++int_attempts_;
                 r = true;
             } else {
-                laz_solver_->branch_and_bound(split_atoms_, classifier);
+                bool branched = laz_solver_->branch_and_bound(split_atoms_, classifier);
                 ++int_attempts_;
-                finish(true);
+                if (!branched) ++int_conflicts_;
+                finish(branched);
             }
         }
     }
@@ -450,7 +471,9 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     bool proofs = config_->parent->parent->proof_generation;
     if (conflict_teq_) {
         out.clear();
-        conflict_teq_->explain(out, nullptr);
+        dpll::proof::TheoryProof *tp = nullptr;
+        conflict_teq_->explain(out, proofs ? &tp : nullptr);
+        if (proofs) proof_ = tp;
         conflict_teq_->destroy();
         conflict_teq_ = nullptr;
         return;
@@ -506,6 +529,7 @@ TheoryLit LaSolverInterface::get_next_implied()
     last_implied_dl_ = false;
     if (la_solver_->next_implied_ < la_solver_->num_implied_) {
         int c = la_solver_->implied_[la_solver_->next_implied_++].first;
+        if (la_solver_->debug_level_ > 0) std::printf("LA - get_next_implied: %d\n", c);
         last_implied_ = c;
         if (c != 0) {
             TheoryLit l = mapper_.constraint_to_lit(c);
@@ -527,11 +551,14 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
         int p = mapper_.lit_to_constraint(TheoryLit(l.atom(), false));
         if (p > 0) c = -p;
     }
+    bool proofs = config_->parent->parent->proof_generation;
     Expl &e = expls_[c];
     if (c == last_implied_ && last_implied_dl_) {
         const dl::Solver::ImplRecord *rec = dl_solver_ ? dl_solver_->last_implied_record() : nullptr;
         if (rec && (rec->negated ? -rec->constraint : rec->constraint) == c) e.reasons = rec->reason;
     } else if (c == last_implied_) {
+        // The record is searched from the one handed out last, then from
+        // the first one up to it.
         size_t n = la_solver_->num_implied_, start = la_solver_->next_implied_ > 0 ? la_solver_->next_implied_ - 1 : 0;
         bool found = false;
         for (size_t i = start; i < n && !found; ++i) {
@@ -548,20 +575,60 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
                 found = true;
             }
         }
-        if (config_->parent->parent->proof_generation) {
+        if (la_solver_->debug_level_ > 0) {
+            std::printf("LA - get_explanation: ");
+            for (int r : e.reasons) std::printf("%d ", r);
+            std::printf("-> %d\n", c);
+        }
+        if (proofs) {
             proof::release(e.proof);
             e.proof = la_solver_->get_implication_proof(c);
-            if (e.proof) e.proof = chain_teq_derivations(e.proof, e.reasons);
         }
     }
-    unsigned threshold = config_->lazy_expl_threshold;
+    const size_t threshold = config_->lazy_expl_threshold;
     if (!force && e.reasons.size() > threshold) return false;
     out.clear();
     out.reserve(e.reasons.size());
     proof::release(proof_);
     proof_ = nullptr;
-    lits_of(e.reasons, out);
-    if (!force && out.size() > threshold) return false;
+    // Interface equalities among the reasons are replaced by their own
+    // explanations; with proofs their derivations are chained to the
+    // entry's proof, which the chain replaces only when the explanation is
+    // given.
+    dpll::proof::TheoryProof *root = nullptr;
+    proof::TheoryCombinationChain *chain = nullptr;
+    std::vector<TheoryLit> scratch;
+    for (int r : e.reasons) {
+        auto te = teq_of_constr_.find(r);
+        bool explained = false;
+        if (te != teq_of_constr_.end()) {
+            scratch.clear();
+            dpll::proof::TheoryProof *tp = nullptr;
+            if (te->second->explain(scratch, proofs ? &tp : nullptr)) {
+                explained = true;
+                out.insert(out.end(), scratch.begin(), scratch.end());
+                if (proofs && tp) {
+                    if (!chain) {
+                        root = new dpll::proof::TheoryProof(this, proof::share(e.proof));
+                        chain = new proof::TheoryCombinationChain(root);
+                    }
+                    chain->add_to_chain(te->second->new_copy(), tp);
+                }
+            }
+        }
+        if (!explained) {
+            TheoryLit rl = mapper_.constraint_to_lit(r);
+            if (rl.atom()) out.push_back(rl);
+        }
+        if (!force && out.size() > threshold) {
+            proof::release(chain);
+            return false;
+        }
+    }
+    if (chain) {
+        proof::release(e.proof);
+        e.proof = chain;
+    }
     return true;
 }
 

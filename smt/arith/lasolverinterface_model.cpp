@@ -259,18 +259,36 @@ bool LaSolverInterface::asserted_false(const Term_ *eq) const
 
 void LaSolverInterface::push_euf_fragment()
 {
-    while (!euf_queue_.empty()) {
-        int c = euf_queue_.front();
-        euf_queue_.pop_front();
-        if (c == -1) {
-            new_decision_level();
+    // The queue holds, in order, level markers, constraints held back and
+    // constraints pushed at once. Held-back constraints join the engines
+    // now, each at its own level: the pushes that came after the first of
+    // them are taken off the engines' stacks and made again in queue order,
+    // so that every level keeps exactly the constraints assumed at it.
+    size_t first_held = euf_queue_.size();
+    for (size_t i = 0; i < euf_queue_.size() && first_held == euf_queue_.size(); ++i) {
+        if (euf_queue_[i] >= 0) first_held = i;
+    }
+    for (size_t i = euf_queue_.size(); i-- > first_held;) {
+        if (euf_queue_[i] < -1) pop_pushed();
+    }
+    for (size_t i = 0; i < euf_queue_.size(); ++i) {
+        int x = euf_queue_[i];
+        if (x == -1) {
+            open_ordinary_level();
             continue;
         }
         ++num_pushed_;
-        la_solver_->push_constraint(c);
-        if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
-        if (dl_solver_) dl_solver_->push_constraint(c);
+        if (i < first_held) continue;
+        int c = x < -1 ? euf_pushed_constraint(x) : x;
+        pushed_stack_.push_back(c);
+        if (dl_solver_) {
+            dl_solver_->push_constraint(c);
+        } else {
+            la_solver_->push_constraint(c);
+            if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
+        }
     }
+    euf_queue_.clear();
     euf_levels_ = 0;
     if (split_info_.size() == 0) return;
     for (auto &p : told_atoms_) {
@@ -322,24 +340,41 @@ bool LaSolverInterface::optimization_store_optimum()
 bool LaSolverInterface::check_nonlinear_model()
 {
     build_model();
+    // The subterms with a variable of their own, over every product (the
+    // products themselves left out), in the order first met.
+    std::vector<const Term_ *> from;
+    hsh::HashSet<const Term_ *> collected;
     for (int v : mapper_.nonlinear_vars_) {
         const Term_ *t = mapper_.term(v);
-        if (!t || t->arity() != 2) continue;
-        const Term_ *m = get_model_value(t);
-        const Term_ *a = get_model_value(t->children[0]);
-        const Term_ *b = get_model_value(t->children[1]);
-        if (!m || !a || !b) continue;
-        QNumber qa, qb, qm;
-        term_manager->is_number(a->symbol, &qa);
-        term_manager->is_number(b->symbol, &qb);
-        term_manager->is_number(m->symbol, &qm);
-        if (qa * qb != qm) {
-            if (logger->verbosity() >= 2 && logger->section_enabled("LA"))
-                (*logger)("LA") << loglevel(2) << "LA - " << "eval_nonlinear: evaluation of " << t->to_shallow_str()
-                                << " gives " << (qa * qb).to_str() << ", but expected is " << m->to_shallow_str()
-                                << endlog;
-            return false;
+        if (!t) continue;
+        hsh::HashSet<const Term_ *> visited;
+        std::vector<const Term_ *> stack{t};
+        while (!stack.empty()) {
+            const Term_ *u = stack.back();
+            stack.pop_back();
+            if (!visited.insert(u).second) continue;
+            if (mapper_.variable(u, true) != 0 && collected.insert(u).second) from.push_back(u);
+            for (size_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
         }
+        if (collected.find(t) != collected.end()) {
+            collected.erase(t);
+            from.erase(std::remove(from.begin(), from.end(), t), from.end());
+        }
+    }
+    std::vector<const Term_ *> to;
+    to.reserve(from.size());
+    for (const Term_ *u : from) to.push_back(get_model_value(u));
+    for (int v : mapper_.nonlinear_vars_) {
+        const Term_ *t = mapper_.term(v);
+        if (!t) continue;
+        const Term_ *m = get_model_value(t);
+        const Term_ *sub = term_manager->substitute(t, from, to);
+        if (sub == m) continue;
+        if (logger->verbosity() >= 2 && logger->section_enabled("LA"))
+            (*logger)("LA") << loglevel(2) << "LA - " << "eval_nonlinear: evaluation of " << t->to_shallow_str()
+                            << " gives " << sub->to_shallow_str() << ", but expected is "
+                            << (m ? m->to_shallow_str() : std::string("(none)")) << endlog;
+        return false;
     }
     return true;
 }

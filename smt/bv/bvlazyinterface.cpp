@@ -56,6 +56,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(const Configuration::Theory::Bv *c,
 
 LazyBVSolverInterface::~LazyBVSolverInterface()
 {
+    interpolator.reset();
     eq_map.clear();
     for (TheoryEq *e : theory_eqs) e->destroy();
     proof::release(conflict_proof);
@@ -524,8 +525,26 @@ const Term_ *LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassi
     auto *bp = dynamic_cast<BvProof *>(p);
     if (!bp)
         throw error("bv: no conflict proof to interpolate");
-    bv::Interpolator interpolator(term_manager, config);
-    return interpolator.get_interpolant(c, bp->lits);
+    return front()->get_interpolant(c, bp);
+}
+
+std::pair<proof::Proof *, proof::Proof *> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier *c,
+                                                                                   proof::Proof *p, itp::EqItpMap &m)
+{
+    auto *bp = dynamic_cast<BvProof *>(p);
+    if (!bp)
+        throw error("bv: no conflict proof to split");
+    return {front()->split_mixed_proof(c, bp, m), nullptr};
+}
+
+Interpolator *LazyBVSolverInterface::front()
+{
+    if (!interpolator) {
+        interpolator.reset(new Interpolator(term_manager, &atom_map,
+                                            Interpolator::mode_of_option(config ? config->interpolation_mode : 0),
+                                            config && config->proof_simplification));
+    }
+    return interpolator.get();
 }
 
 } // namespace lazy

@@ -34,6 +34,8 @@ public:
     std::vector<TheoryLit> lits;
 };
 
+class Interpolator;
+
 class LazyClauseSink : public ClauseSink {
 public:
     explicit LazyClauseSink(DpllSolver *d) : inner(d) {}
@@ -78,6 +80,8 @@ public:
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
     ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *p) override;
     const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
+                                                                itp::EqItpMap &m) override;
     bool optimization_set(opt::OptSearch *) override { return true; }
     bool optimization_unset() override { return true; }
 
@@ -99,12 +103,15 @@ private:
     BvLit lit_of(TheoryLit t) const;
     bool add_assumption(TheoryLit t);
     Logger &log(int level);
+    Interpolator *front();
     bool log_on(int level) const;
 
     const Configuration::Theory::Bv *config;
     WordClausifierInterface *blaster;
     LazyClauseSink *sink = nullptr;
     AtomMap atom_map;
+    // The interpolation front, made on the first request.
+    std::unique_ptr<Interpolator> interpolator;
     std::vector<const Term_ *> retold_atoms;
     std::vector<TheoryLit> assumed_lits;
     std::vector<size_t> level_starts;

@@ -50,12 +50,6 @@ public:
     // translation (an unknown constant, an unsupported operator).
     const Term_ *make_bv(const Term_ *e, bool unsigned_mode);
 
-    // The same with integer semantics: every atom is translated in a width
-    // wide enough for the values of its terms to neither wrap nor overflow
-    // (back-mapped terms zero-extended, signed comparison, floors rounding
-    // down); null when some part has no translation.
-    const Term_ *make_bv_wide(const Term_ *e);
-
     const std::unordered_map<const Term_ *, const Term_ *> &cache() const { return cache_; }
     void set_back(const Term_ *name, const Term_ *src) { back_[name] = src; }
 
@@ -102,8 +96,6 @@ private:
     const Term_ *encode_bv_shift(const Term_ *t);
     const Term_ *encode_divrem(const Term_ *t);
 
-    const Term_ *wide_term(const Term_ *e, unsigned long w);
-    bool bound(const Term_ *e, QNumber &out);
 
     TermManager *src_;
     TermManager *dst_;

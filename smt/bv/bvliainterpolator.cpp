@@ -3,151 +3,217 @@
 
 #include "smt/api/environment.h"
 #include "smt/bv/bvinterpolator.h"
+#include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/bvliaencoder.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termaig.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/terminationtest.h"
 
-#include <sstream>
+#include <vector>
 
 namespace trux {
 namespace bv {
 namespace lazy {
 
-namespace {
-void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
-{
-    std::vector<const Term_ *> st{t};
-    std::set<const Term_ *> seen;
-    while (!st.empty()) {
-        const Term_ *u = st.back();
-        st.pop_back();
-        if (!seen.insert(u).second) continue;
-        if (!m.is_interpreted(u->symbol)) out.insert(u->symbol);
-        for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
-    }
-}
+using itp::TheoryAtomClassifier;
 
-bool subset(const std::set<const Symbol *> &a, const std::set<const Symbol *> &b)
-{
-    for (const Symbol *s : a)
-        if (!b.count(s)) return false;
-    return true;
-}
+namespace {
+
+// Stops the search once the engine has this many variables, decisions or
+// conflicts (0: no limit).
+class LiaTerminationTest : public TerminationTest {
+public:
+    LiaTerminationTest(const DpllSolver *s, uint64_t decisions, uint64_t conflicts, uint64_t vars)
+        : solver(s), decision_limit(decisions), conflict_limit(conflicts), var_limit(vars)
+    {
+    }
+    void operator()() const override
+    {
+        DpllSolver::Stats st = solver->get_stats();
+        if ((var_limit && static_cast<uint64_t>(solver->next_var()) >= var_limit) ||
+            (decision_limit && st.decisions >= decision_limit) || (conflict_limit && st.conflicts >= conflict_limit))
+            throw terminated("");
+    }
+
+private:
+    const DpllSolver *solver;
+    uint64_t decision_limit, conflict_limit, var_limit;
+};
+
+// Stops the check of a candidate after this many propagations.
+class PropagationLimit : public TerminationTest {
+public:
+    PropagationLimit(const DpllSolver *s, uint64_t limit) : solver(s), limit(limit) {}
+    void operator()() const override
+    {
+        if (solver->get_stats().propagations >= limit)
+            throw terminated("");
+    }
+
+private:
+    const DpllSolver *solver;
+    uint64_t limit;
+};
+
+// The integer solver: an environment whose pending formulas can be
+// clausified before a search, so that a limit can count the variables made
+// for them.
+class IntegerEnvironment : public Environment {
+public:
+    using Environment::Environment;
+    void clausify_pending() { assert_stack_or_mark_broken(); }
+};
+
 } // namespace
 
 LiaInterpolator::LiaInterpolator(TermManager *m) : mgr(m) {}
 
-LiaInterpolator::~LiaInterpolator()
+LiaInterpolator::~LiaInterpolator() { clear_problem(); }
+
+void LiaInterpolator::clear_problem()
 {
-    encoder.reset();
-    lia.reset();
+    delete encoder;
+    encoder = nullptr;
+    delete isimp;
+    isimp = nullptr;
+    if (imgr)
+        imgr->simplifier = nullptr;
+    delete imgr;
+    imgr = nullptr;
 }
 
-void LiaInterpolator::init(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lits)
+unsigned long LiaInterpolator::get_width(const Term_ *t) const
 {
+    unsigned long w = 0;
+    return mgr->is_bv_type(t->symbol->get_output_type(), &w) ? w : 0;
+}
+
+void LiaInterpolator::init(TheoryAtomClassifier *c, const BvProof *p)
+{
+    clear_problem();
+    imgr = new TermManager();
+    isimp = new StdTermSimplifier(imgr);
+    imgr->simplifier = isimp;
+    imgr->simplification_enabled = true;
+    classifier = c;
     const Term_ *a = mgr->true_term, *b = mgr->true_term;
-    for (const TheoryLit &l : lits) {
-        auto s = c->classify_atom(l.atom());
-        if (s == itp::TheoryAtomClassifier::UNKNOWN) s = c->classify(l.atom(), false);
+    for (TheoryLit l : p->lits) {
         const Term_ *t = l.negated() ? mgr->make_not(l.atom()) : l.atom();
-        if (itp::TheoryAtomClassifier::is_B_colorable(s))
+        if (literal_is_of_B(mgr, c, l))
             b = mgr->make_and(b, t);
-        else if (itp::TheoryAtomClassifier::is_A_colorable(s))
+        else
             a = mgr->make_and(a, t);
-        else {
-            std::ostringstream msg;
-            msg << "Bad classification for lit "
-                << (l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str()) << ": "
-                << itp::TheoryAtomClassifier::to_str(s);
-            throw Exception(msg.str(), false);
-        }
     }
-    init(a, b);
-}
-
-void LiaInterpolator::init(const Term_ *a, const Term_ *b)
-{
-    encoder.reset();
-    lia.reset();
     ready = nullptr;
-    syms_a.clear();
-    syms_b.clear();
-    symbols_of(*mgr, a, syms_a);
-    symbols_of(*mgr, b, syms_b);
-    if (a == mgr->true_term) ready = mgr->true_term;
-    else if (b == mgr->true_term) ready = mgr->false_term;
-    else if (subset(syms_a, syms_b)) ready = a;
-    else if (subset(syms_b, syms_a)) ready = mgr->make_not(b);
-    if (ready) return;
+    if (a == mgr->true_term)
+        ready = mgr->true_term;
+    else if (b == mgr->true_term)
+        ready = mgr->false_term;
+    else if (TheoryAtomClassifier::is_B_colorable(c->classify(a, false)))
+        ready = a;
+    else if (TheoryAtomClassifier::is_A_colorable(c->classify(b, false)))
+        ready = mgr->make_not(b);
+    if (ready)
+        return;
     A = a;
     B = b;
-    Configuration cfg;
-    cfg.proof_generation = true;
-    cfg.interpolation = true;
-    cfg.model_generation = false;
-    cfg.preprocessor.toplevel_propagation = false;
-    cfg.theory.la.interpolation_laz_use_floor = true;
-    cfg.theory.bv.enabled = false;
-    cfg.theory.arr.enabled = false;
-    lia.reset(new Environment(&cfg, false));
-    encoder.reset(new BvLiaEncoder(mgr, lia->get_term_manager()));
-    encode_into_lia();
-    TermManager &d = *lia->get_term_manager();
-    if (enc_a == d.true_term) ready = mgr->true_term;
-    else if (enc_b == d.true_term) ready = mgr->false_term;
+    encoder = new BvLiaEncoder(mgr, imgr, true);
+    encode_into_lia(A, B);
+    if (enc_A == imgr->true_term)
+        ready = mgr->true_term;
+    else if (enc_B == imgr->true_term)
+        ready = mgr->false_term;
 }
 
-bool LiaInterpolator::common(const Term_ *t)
+void LiaInterpolator::encode_into_lia(const Term_ *a, const Term_ *b)
 {
-    std::set<const Symbol *> s;
-    symbols_of(*mgr, t, s);
-    return !s.empty() && subset(s, syms_a) && subset(s, syms_b);
-}
-
-void LiaInterpolator::encode_into_lia()
-{
-    TermManager &d = *lia->get_term_manager();
-    enc_a = (*encoder)(A).first;
-    // A compound term over shared symbols gets one integer name, equal to
+    TermManager &d = *imgr;
+    std::tie(enc_A, aux_A) = (*encoder)(a);
+    // A compound term over common symbols gets one integer name, equal to
     // its encoding on each side, so that the interpolant may mention it.
     std::vector<std::pair<const Term_ *, const Term_ *>> names;
     for (auto &[k, v] : encoder->cache()) {
-        if (k->arity() == 0 || !encoder->get_width(k) || !common(k)) continue;
+        if (k->arity() == 0 || !get_width(k) ||
+            classifier->classify(k, false) != TheoryAtomClassifier::AB_COMMON)
+            continue;
         const Term_ *c = d.make_constant(d.make_unique_symbol(".shared", d.int_type));
         names.push_back({k, c});
-        enc_a = d.make_and(enc_a, d.make_equal(c, v));
+        enc_A = d.make_and(enc_A, d.make_equal(c, v));
     }
     encoder->clear_nonconst_cache();
-    enc_b = (*encoder)(B).first;
+    std::tie(enc_B, aux_B) = (*encoder)(b);
     for (auto &[k, c] : names) {
         auto it = encoder->cache().find(k);
-        if (it != encoder->cache().end()) enc_b = d.make_and(enc_b, d.make_equal(c, it->second));
-        encoder->set_back(c, k);
+        if (it != encoder->cache().end())
+            enc_B = d.make_and(enc_B, d.make_equal(c, it->second));
     }
+    for (auto &[k, c] : names)
+        encoder->set_back(c, k);
 }
 
 const Term_ *LiaInterpolator::make_bv_interpolant(const Term_ *li) { return encoder->make_bv(li, true); }
 
-const Term_ *LiaInterpolator::get_interpolant()
+const Term_ *LiaInterpolator::get_interpolant(bool use_aux)
 {
     last_failure = 0;
     last_ready = ready != nullptr;
-    if (ready) return ready;
+    if (ready)
+        return ready;
+    // The integer solver is an environment: its preprocessing encodes the
+    // floors and congruences of the encoding, which the linear solver does
+    // not take as atoms.
+    Configuration cfg;
+    cfg.proof_generation = true;
+    cfg.interpolation = true;
+    cfg.model_generation = false;
+    cfg.theory.la.interpolation_laz_use_floor = true;
+    cfg.theory.bv.enabled = false;
+    cfg.theory.arr.enabled = false;
     const Term_ *li = nullptr;
     try {
-        int ga = lia->new_interpolation_group(), gb = lia->new_interpolation_group();
-        lia->set_interpolation_group(ga);
-        lia->assert_formula(enc_a);
-        lia->set_interpolation_group(gb);
-        lia->assert_formula(enc_b);
-        int r = lia->check();
+        IntegerEnvironment env(&cfg, imgr, false);
+        TermManager &d = *imgr;
+        int ga = env.new_interpolation_group(), ga2 = env.new_interpolation_group();
+        int gb = env.new_interpolation_group(), gb2 = env.new_interpolation_group();
+        auto add = [&](int g, const Term_ *f) {
+            if (f == d.true_term)
+                return;
+            env.set_interpolation_group(g);
+            env.assert_formula(f);
+        };
+        add(ga, enc_A);
+        add(gb, enc_B);
+        // An empty problem is satisfiable: the environment needs a group to
+        // check with.
+        env.set_interpolation_group(ga);
+        int r = env.check();
+        if (use_aux && r == 1) {
+            add(ga2, aux_A);
+            add(gb2, aux_B);
+            env.clausify_pending();
+            DpllSolver *engine = env.get_engine();
+            uint64_t n = static_cast<uint64_t>(engine->next_var());
+            uint64_t budget = engine->get_stats().conflicts + 100 * n;
+            LiaTerminationTest limit(engine, budget, budget, static_cast<uint64_t>(1.5 * static_cast<double>(n)));
+            env.set_termination_test(&limit);
+            try {
+                r = env.check();
+            } catch (const TerminationTest::terminated &) {
+                env.set_termination_test(nullptr);
+                last_failure = 1;
+                return nullptr;
+            }
+            env.set_termination_test(nullptr);
+        }
         if (r != 0) {
             last_failure = 1;
             return nullptr;
         }
-        li = lia->get_interpolant({ga});
+        li = env.get_interpolant({ga, ga2});
     } catch (const Exception &e) {
         last_error = e.what();
         last_failure = 2;
@@ -155,23 +221,13 @@ const Term_ *LiaInterpolator::get_interpolant()
     }
     const Term_ *I = make_bv_interpolant(li);
     if (!I) {
-        // No translation word by word: with integer semantics, if any.
-        I = encoder->make_bv_wide(li);
-        if (!I) {
-            last_failure = 3;
-            return nullptr;
-        }
+        last_failure = 3;
+        return nullptr;
     }
     TermAigSimplifier simp(mgr);
     I = simp(I);
-    if (check_bv_interpolant(I)) return I;
-    // The integer interpolant may hold only thanks to the ranges of the
-    // values (a sum that would wrap, a value below 0): translated again
-    // with integer semantics in wider words.
-    if (const Term_ *W = encoder->make_bv_wide(li)) {
-        W = simp(W);
-        if (check_bv_interpolant(W)) return W;
-    }
+    if (check_bv_interpolant(I))
+        return I;
     last_failure = 4;
     return nullptr;
 }
@@ -179,14 +235,21 @@ const Term_ *LiaInterpolator::get_interpolant()
 bool LiaInterpolator::check_bv_interpolant(const Term_ *I)
 {
     Configuration cfg;
+    cfg.theory.bv.enabled = true;
     cfg.theory.la.enabled = false;
     cfg.theory.arr.enabled = false;
     cfg.model_generation = false;
-    cfg.preprocessor.simplification = mgr->simplification_enabled ? 3 : 0;
+    cfg.preprocessor.simplification = 3;
     cfg.preprocessor.free_input_propagation = true;
     Environment env(&cfg, mgr, false);
+    PropagationLimit limit(env.get_engine(), 10000000);
+    env.set_termination_test(&limit);
     env.assert_formula(mgr->make_or(mgr->make_and(A, mgr->make_not(I)), mgr->make_and(B, I)));
-    return env.check() == 0;
+    try {
+        return env.check() == 0;
+    } catch (const TerminationTest::terminated &) {
+        return false;
+    }
 }
 
 } // namespace lazy

@@ -4,10 +4,8 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/utils/exception.h"
 
-#include <algorithm>
-#include <set>
-#include <unordered_map>
-#include <vector>
+#include <iostream>
+#include <string>
 
 namespace trux {
 namespace proof {
@@ -15,18 +13,225 @@ namespace proof {
 using dpll::Lit;
 using dpll::proof::BooleanResolutionChain;
 
+ProofSimplifier::BinRes::~BinRes()
+{
+    release(neg_premise);
+    release(pos_premise);
+}
+
 namespace {
+ProofSimplifier::BinRes *as_binres(Proof *p) { return dynamic_cast<ProofSimplifier::BinRes *>(p); }
+} // namespace
 
-// One binary resolution on the positive literal v: neg holds not v, pos
-// holds v. Leaves have no premises and point to their proof node.
-struct Node {
-    Proof *leaf = nullptr;
-    Lit v = 0;
-    int neg = -1, pos = -1;
-    bool cut_neg = false, cut_pos = false;
-};
+ProofSimplifier::BinRes *ProofSimplifier::new_binres(Proof *first, Lit pivot, Proof *second)
+{
+    auto *n = new BinRes();
+    n->pivot_lit = pivot;
+    n->neg_premise = first;
+    n->pos_premise = second;
+    if (BinRes *b = as_binres(first))
+        ++b->parent_count;
+    if (BinRes *b = as_binres(second))
+        ++b->parent_count;
+    return n;
+}
 
-std::set<Lit> clause_of(Proof *leaf)
+void ProofSimplifier::reset()
+{
+    visit_count.clear();
+    work_stack.clear();
+    status_stack.clear();
+    lit_sets.clear();
+    rebuilt_map.clear();
+    binres_map.clear();
+}
+
+Proof *ProofSimplifier::simplify(Proof *p)
+{
+    if (!p || !dynamic_cast<BooleanResolutionChain *>(p))
+        return share(p);
+    Proof *b = make_bin(p);
+    Proof *result = nullptr;
+    try {
+        result = do_simplify(b) ? rebuild_proof(b) : share(p);
+    } catch (...) {
+        for (size_t i = created_nodes.size(); i-- > 0;)
+            release(created_nodes[i]);
+        created_nodes.clear();
+        release(b);
+        reset();
+        throw;
+    }
+    release(b);
+    reset();
+    return result;
+}
+
+Proof *ProofSimplifier::make_bin(Proof *p)
+{
+    work_stack.assign(1, p);
+    while (!work_stack.empty()) {
+        Proof *q = work_stack.back();
+        if (binres_map.count(q)) {
+            work_stack.pop_back();
+            continue;
+        }
+        auto *ch = dynamic_cast<BooleanResolutionChain *>(q);
+        if (!ch) {
+            work_stack.pop_back();
+            binres_map[q] = q;
+            continue;
+        }
+        bool ready = true;
+        if (!binres_map.count(ch->get_start())) {
+            work_stack.push_back(ch->get_start());
+            ready = false;
+        }
+        for (const auto &st : ch->get_steps())
+            if (!binres_map.count(st.second)) {
+                work_stack.push_back(st.second);
+                ready = false;
+            }
+        if (!ready)
+            continue;
+        work_stack.pop_back();
+        Proof *cur = binres_map[ch->get_start()];
+        for (const auto &st : ch->get_steps()) {
+            Proof *r = binres_map[st.second];
+            share(cur);
+            share(r);
+            // The negative premise holds the negation of the pivot.
+            if (!dpll::sign(st.first))
+                cur = new_binres(cur, st.first, r);
+            else
+                cur = new_binres(r, dpll::neg(st.first), cur);
+            created_nodes.push_back(cur);
+        }
+        binres_map[q] = cur;
+    }
+    Proof *root = share(binres_map[p]);
+    // Every binary node is then held by its binary parents only.
+    for (size_t i = created_nodes.size(); i-- > 0;)
+        release(created_nodes[i]);
+    created_nodes.clear();
+    binres_map.clear();
+    return root;
+}
+
+bool ProofSimplifier::do_simplify(Proof *b)
+{
+    work_stack.assign(1, b);
+    status_stack.assign(1, CHECK_NEG_PREMISE);
+    changed = false;
+    lit_sets[b];
+    while (!work_stack.empty())
+        do_step(work_stack.back(), status_stack.back());
+    return changed;
+}
+
+void ProofSimplifier::update_recycled(Proof *m, const ProofLitSet &safe, Lit edge, bool seen)
+{
+    ProofLitSet &s = lit_sets[m];
+    if (seen) {
+        s.intersect(safe, edge);
+    } else {
+        s = safe;
+        s.insert(edge);
+    }
+}
+
+void ProofSimplifier::do_step(Proof *n, SimplStatus s)
+{
+    size_t top = work_stack.size() - 1;
+    auto push = [this](Proof *p, SimplStatus st) {
+        work_stack.push_back(p);
+        status_stack.push_back(st);
+    };
+    auto pop = [this] {
+        work_stack.pop_back();
+        status_stack.pop_back();
+    };
+    BinRes *r = as_binres(n);
+    switch (s) {
+    case CHECK_NEG_PREMISE: {
+        if (!r) {
+            pop();
+            return;
+        }
+        status_stack[top] = CHECK_POS_PREMISE;
+        if (lit_sets[n].find(r->pivot_lit)) {
+            // The pivot is resolved away below anyway: the premise that
+            // holds its negation is not needed.
+            Proof *m = r->neg_premise;
+            r->neg_premise = nullptr;
+            if (BinRes *mb = as_binres(m))
+                --mb->parent_count;
+            push(m, DETACH);
+        }
+        return;
+    }
+    case CHECK_POS_PREMISE: {
+        status_stack[top] = PROPAGATE_SAFE;
+        if (r->neg_premise && lit_sets[n].find(dpll::neg(r->pivot_lit))) {
+            Proof *m = r->pos_premise;
+            r->pos_premise = nullptr;
+            if (BinRes *mb = as_binres(m))
+                --mb->parent_count;
+            push(m, DETACH);
+        }
+        return;
+    }
+    case PROPAGATE_SAFE: {
+        ProofLitSet safe = lit_sets[n];
+        Lit v = r->pivot_lit;
+        if (!safe.find(v) && r->neg_premise) {
+            uint32_t &c = visit_count[r->neg_premise];
+            update_recycled(r->neg_premise, safe, dpll::neg(v), c != 0);
+            ++c;
+        }
+        if (!safe.find(dpll::neg(v)) && r->pos_premise) {
+            uint32_t &c = visit_count[r->pos_premise];
+            update_recycled(r->pos_premise, safe, v, c != 0);
+            ++c;
+        }
+        pop();
+        BinRes *np = as_binres(r->neg_premise), *pp = as_binres(r->pos_premise);
+        if (np && visit_count[np] == np->parent_count)
+            push(np, CHECK_NEG_PREMISE);
+        if (pp && visit_count[pp] == pp->parent_count)
+            push(pp, CHECK_NEG_PREMISE);
+        return;
+    }
+    case DETACH: {
+        changed = true;
+        if (!n) {
+            pop();
+            return;
+        }
+        if (!r) {
+            pop();
+            release(n);
+            return;
+        }
+        if (r->parent_count == 0) {
+            // Cut from its last parent: its own premises go too.
+            pop();
+            Proof *a = r->neg_premise, *b = r->pos_premise;
+            r->neg_premise = r->pos_premise = nullptr;
+            push(a, DETACH);
+            push(b, DETACH);
+        } else if (visit_count[n] == r->parent_count) {
+            status_stack[top] = CHECK_NEG_PREMISE;
+        } else {
+            pop();
+        }
+        release(n);
+        return;
+    }
+    }
+}
+
+void ProofSimplifier::init_lit_set(Proof *leaf)
 {
     const dpll::Clause *c = nullptr;
     if (auto *h = dynamic_cast<dpll::proof::ClauseHyp *>(leaf))
@@ -35,156 +240,153 @@ std::set<Lit> clause_of(Proof *leaf)
         c = l->get_clause();
     if (!c)
         throw Exception("unknown proof node", false);
-    return std::set<Lit>(c->begin(), c->end());
+    ProofLitSet &s = lit_sets[leaf];
+    s.clear();
+    for (Lit l : *c)
+        s.insert(l);
 }
 
-} // namespace
-
-Proof *ProofSimplifier::simplify(Proof *root)
+void ProofSimplifier::update_lit_set(BinRes *n, int side)
 {
-    if (!root || !dynamic_cast<BooleanResolutionChain *>(root))
-        return share(root);
-    // Binary form, children before parents.
-    std::vector<Node> nodes;
-    std::unordered_map<Proof *, int> index;
-    std::vector<Proof *> stack{root};
-    while (!stack.empty()) {
-        Proof *p = stack.back();
-        if (index.count(p)) {
-            stack.pop_back();
+    ProofLitSet &s = lit_sets[n];
+    auto take = [&](Proof *p, bool &moved) {
+        BinRes *b = as_binres(p);
+        ProofLitSet &ps = lit_sets[p];
+        if (!moved && b && b->parent_count == 1) {
+            // Its only parent: the set moves instead of being copied.
+            ProofLitSet rest;
+            rest.swap(s);
+            s.swap(ps);
+            s.insert(rest);
+            moved = true;
+        } else {
+            s.insert(ps);
+        }
+    };
+    bool moved = false;
+    if (side < 0) {
+        take(n->neg_premise, moved);
+    } else if (side > 0) {
+        take(n->pos_premise, moved);
+    } else {
+        take(n->neg_premise, moved);
+        take(n->pos_premise, moved);
+        s.erase(n->pivot_lit);
+        s.erase(dpll::neg(n->pivot_lit));
+    }
+}
+
+Proof *ProofSimplifier::rebuild_proof(Proof *b)
+{
+    clear_lit_sets();
+    visit_count.clear();
+    work_stack.assign(1, b);
+    while (!work_stack.empty()) {
+        Proof *p = work_stack.back();
+        if (rebuilt_map.count(p)) {
+            work_stack.pop_back();
             continue;
         }
-        auto *ch = dynamic_cast<BooleanResolutionChain *>(p);
-        if (!ch) {
-            stack.pop_back();
-            Node n;
-            n.leaf = p;
-            index[p] = static_cast<int>(nodes.size());
-            nodes.push_back(n);
+        BinRes *n = as_binres(p);
+        if (!n) {
+            work_stack.pop_back();
+            rebuilt_map[p] = p;
+            init_lit_set(p);
+            visit_count[p] = 1;
             continue;
         }
+        Proof *N = n->neg_premise, *P = n->pos_premise;
         bool ready = true;
-        if (!index.count(ch->get_start())) {
-            stack.push_back(ch->get_start());
+        if (N && !rebuilt_map.count(N)) {
+            work_stack.push_back(N);
             ready = false;
         }
-        for (const auto &s : ch->get_steps()) {
-            if (!index.count(s.second)) {
-                stack.push_back(s.second);
-                ready = false;
-            }
+        if (P && !rebuilt_map.count(P)) {
+            work_stack.push_back(P);
+            ready = false;
         }
         if (!ready)
             continue;
-        stack.pop_back();
-        int cur = index[ch->get_start()];
-        for (const auto &s : ch->get_steps()) {
-            Node n;
-            int q = index[s.second];
-            if (!dpll::sign(s.first)) {
-                n.v = s.first;
-                n.neg = cur;
-                n.pos = q;
-            } else {
-                n.v = dpll::neg(s.first);
-                n.neg = q;
-                n.pos = cur;
-            }
-            cur = static_cast<int>(nodes.size());
-            nodes.push_back(n);
-        }
-        index[p] = cur;
-    }
-    int top = index[root];
-    // Parents come after their premises in nodes, so the reverse order
-    // visits every node after all its parents.
-    std::vector<std::set<Lit>> safe(nodes.size());
-    std::vector<char> reached(nodes.size(), 0);
-    reached[top] = 1;
-    bool changed = false;
-    auto pass = [&](int child, const std::set<Lit> &s, Lit edge) {
-        std::set<Lit> with(s);
-        with.insert(edge);
-        if (!reached[child]) {
-            reached[child] = 1;
-            safe[child] = with;
+        work_stack.pop_back();
+        uint32_t sn = N ? visit_count[N] : 0, sp = P ? visit_count[P] : 0;
+        visit_count[p] = 1 + sn + sp;
+        Lit v = n->pivot_lit;
+        int side;
+        if (!N) {
+            rebuilt_map[p] = rebuilt_map[P];
+            side = 1;
+        } else if (!P) {
+            rebuilt_map[p] = rebuilt_map[N];
+            side = -1;
         } else {
-            std::set<Lit> r;
-            std::set_intersection(safe[child].begin(), safe[child].end(), with.begin(), with.end(),
-                                  std::inserter(r, r.begin()));
-            safe[child].swap(r);
-        }
-    };
-    for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i) {
-        Node &n = nodes[i];
-        if (!reached[i] || n.leaf)
-            continue;
-        const std::set<Lit> &s = safe[i];
-        if (s.count(n.v)) {
-            n.cut_neg = true;
-            changed = true;
-        } else if (s.count(dpll::neg(n.v))) {
-            n.cut_pos = true;
-            changed = true;
-        }
-        if (!n.cut_neg)
-            pass(n.neg, s, dpll::neg(n.v));
-        if (!n.cut_pos)
-            pass(n.pos, s, n.v);
-    }
-    if (!changed)
-        return share(root);
-    // Rebuild, premises first; each live node gets a proof and its clause.
-    std::vector<Proof *> rebuilt(nodes.size(), nullptr);
-    std::vector<std::set<Lit>> clause(nodes.size());
-    std::vector<uint64_t> size(nodes.size(), 0);
-    std::vector<Proof *> made;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (!reached[i])
-            continue;
-        Node &n = nodes[i];
-        if (n.leaf) {
-            rebuilt[i] = n.leaf;
-            clause[i] = clause_of(n.leaf);
-            size[i] = 1;
-            continue;
-        }
-        int N = n.cut_neg ? -1 : n.neg, P = n.cut_pos ? -1 : n.pos;
-        size[i] = 1 + (N >= 0 ? size[N] : 0) + (P >= 0 ? size[P] : 0);
-        int take = -2;
-        if (N < 0) {
-            take = P;
-        } else if (P < 0) {
-            take = N;
-        } else {
-            bool a = clause[N].count(dpll::neg(n.v)) != 0, c = clause[P].count(n.v) != 0;
+            bool a = lit_sets[N].find(dpll::neg(v)), c = lit_sets[P].find(v);
             if (a && c) {
-                auto *ch = new BooleanResolutionChain(share(rebuilt[N]));
-                ch->add_to_chain(n.v, share(rebuilt[P]));
-                made.push_back(ch);
-                rebuilt[i] = ch;
-                std::set<Lit> u(clause[N]);
-                u.insert(clause[P].begin(), clause[P].end());
-                u.erase(n.v);
-                u.erase(dpll::neg(n.v));
-                clause[i].swap(u);
+                auto *ch = new BooleanResolutionChain(share(rebuilt_map[N]));
+                ch->add_to_chain(v, share(rebuilt_map[P]));
+                created_nodes.push_back(ch);
+                rebuilt_map[p] = ch;
+                side = 0;
             } else if (c) {
-                take = N;
+                // The negative premise lacks the negated pivot: it alone
+                // proves a stronger clause.
+                rebuilt_map[p] = rebuilt_map[N];
+                side = -1;
             } else if (a) {
-                take = P;
+                rebuilt_map[p] = rebuilt_map[P];
+                side = 1;
             } else {
-                take = size[N] < size[P] ? N : P;
+                side = sn < sp ? -1 : 1;
+                rebuilt_map[p] = rebuilt_map[side < 0 ? N : P];
             }
         }
-        if (take >= 0) {
-            rebuilt[i] = rebuilt[take];
-            clause[i] = clause[take];
-        }
+        update_lit_set(n, side);
     }
-    Proof *result = share(rebuilt[top]);
-    for (size_t i = made.size(); i-- > 0;)
-        release(made[i]);
+    Proof *result = share(rebuilt_map[b]);
+    for (size_t i = created_nodes.size(); i-- > 0;)
+        release(created_nodes[i]);
+    created_nodes.clear();
+    rebuilt_map.clear();
     return result;
+}
+
+void ProofSimplifier::debug_dump(Proof *p)
+{
+    debug_dump_rec(std::cout, p, 0);
+    std::cout << std::endl;
+}
+
+void ProofSimplifier::debug_dump_rec(std::ostream &out, Proof *p, int indent)
+{
+    auto lit = [](Lit l) { return std::to_string(dpll::sign(l) ? -(dpll::var(l) + 1) : dpll::var(l) + 1); };
+    out << std::string(static_cast<size_t>(indent), ' ');
+    if (!p) {
+        out << "<NULL>";
+        return;
+    }
+    if (BinRes *r = as_binres(p)) {
+        out << "(res\n";
+        debug_dump_rec(out, r->neg_premise, indent + 2);
+        out << " " << lit(r->pivot_lit) << "\n";
+        debug_dump_rec(out, r->pos_premise, indent + 2);
+    } else if (auto *ch = dynamic_cast<BooleanResolutionChain *>(p)) {
+        out << "(res\n";
+        debug_dump_rec(out, ch->get_start(), indent + 2);
+        for (const auto &st : ch->get_steps()) {
+            out << " " << lit(st.first) << "\n";
+            debug_dump_rec(out, st.second, indent + 2);
+        }
+    } else {
+        out << "(leaf";
+        const dpll::Clause *c = nullptr;
+        if (auto *h = dynamic_cast<dpll::proof::ClauseHyp *>(p))
+            c = h->get_clause();
+        else if (auto *l = dynamic_cast<dpll::proof::TheoryLemma *>(p))
+            c = l->get_clause();
+        if (c)
+            for (Lit l : *c)
+                out << " " << lit(l);
+    }
+    out << ")";
 }
 
 } // namespace proof

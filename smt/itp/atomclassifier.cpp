@@ -43,7 +43,9 @@ unsigned AtomClassifier::definition_sides(const Definition &d) const
 int AtomClassifier::new_group_index()
 {
     groups.emplace_back();
-    return static_cast<int>(groups.size()) - 1;
+    int g = static_cast<int>(groups.size()) - 1;
+    record(atom_item(-1), static_cast<uint32_t>(g) | KIND_BIT);
+    return g;
 }
 
 void AtomClassifier::reset_group(int group)
@@ -58,7 +60,8 @@ void AtomClassifier::reset_group(int group)
 void AtomClassifier::do_add_atom(int atom, int group, bool pre)
 {
     if (defining >= 0 && group < 0) {
-        if (atom == defining || definition_atoms.count(atom))
+        // A definition collects its atoms once their terms exist.
+        if (pre || atom == defining || definition_atoms.count(atom))
             return;
         Definition &d = definitions.back();
         d.atoms.push_back(atom);
@@ -70,7 +73,8 @@ void AtomClassifier::do_add_atom(int atom, int group, bool pre)
     if (!skolems.empty() && solver) {
         const Term_ *t = solver->var_term(atom);
         if (t && has_skolem(t)) {
-            skolem_atoms.insert(atom);
+            if (skolem_atoms.insert(atom).second && !extra_marks.empty())
+                skolem_atom_trail.push_back(atom);
             symbols_built = false;
             return;
         }
@@ -81,13 +85,28 @@ void AtomClassifier::do_add_atom(int atom, int group, bool pre)
         throw Exception("No interpolation group for atom: " + std::to_string(atom), false);
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
-    if (!groups[group].atoms.insert(atom).second)
-        return;
+    groups[group].atoms.insert(atom);
+    // Counted and recorded also when present: a pre-added atom gets its
+    // symbols (its term exists now) and its undo record here.
     update_symbols(static_cast<size_t>(group), atom, true);
-    if (!pre && !trail_marks.empty())
-        trail.push_back(Undo{group, atom, nullptr});
     symbols_built = false;
+    if (!pre)
+        record(atom_item(atom), static_cast<uint32_t>(group) | KIND_BIT);
 }
+
+void AtomClassifier::add_btpoint_atom(int atom)
+{
+    btpoint_atoms.insert(atom);
+    record(atom_item(atom), KIND_BIT | SUB_BIT | 0x3fffffffu);
+}
+
+void AtomClassifier::push_backtrack_point()
+{
+    undo_trail.push_back(UndoCell{atom_item(-1), -1});
+    extra_marks.push_back(ExtraMark{definitions.size(), skolem_atom_trail.size()});
+}
+
+bool AtomClassifier::has_atom(const Term_ *t) const { return has_atom(solver ? solver->proxy_for_term(t) : -1); }
 
 bool AtomClassifier::has_atom(int atom, int group) const
 {
@@ -96,20 +115,63 @@ bool AtomClassifier::has_atom(int atom, int group) const
 
 void AtomClassifier::pop_backtrack_point()
 {
-    if (trail_marks.empty())
-        return;
-    size_t mark = trail_marks.back();
-    trail_marks.pop_back();
-    while (trail.size() > mark) {
-        Undo u = trail.back();
-        trail.pop_back();
-        Group &g = groups[u.group];
-        if (u.clause) {
-            g.clauses.erase(u.clause);
-            const_cast<dpll::Clause *>(u.clause)->destroy();
-        } else {
-            update_symbols(static_cast<size_t>(u.group), u.atom, false);
-            g.atoms.erase(u.atom);
+    // Groups created inside the level: emptied as a whole, so that their
+    // own records need nothing more.
+    hsh::HashSet<int> created;
+    for (size_t i = undo_trail.size(); i-- > 0;) {
+        const UndoCell &u = undo_trail[i];
+        uint32_t tag = static_cast<uint32_t>(u.tag);
+        if (!(tag & KIND_BIT))
+            continue;
+        if (tag & SUB_BIT) {
+            if (cell_atom(u) == -1)
+                break;
+            continue;
+        }
+        if (cell_atom(u) == -1)
+            created.insert(cell_group(u));
+    }
+    for (int g : created)
+        reset_group(g);
+    while (!undo_trail.empty()) {
+        UndoCell u = undo_trail.back();
+        undo_trail.pop_back();
+        uint32_t tag = static_cast<uint32_t>(u.tag);
+        if (!(tag & KIND_BIT)) {
+            int g = static_cast<int>(tag);
+            if (created.count(g))
+                continue;
+            auto *c = reinterpret_cast<const dpll::Clause *>(u.item);
+            groups[g].clauses.erase(c);
+            const_cast<dpll::Clause *>(c)->destroy();
+        } else if (tag & SUB_BIT) {
+            if (cell_atom(u) == -1)
+                break;
+            btpoint_atoms.erase(cell_atom(u));
+        } else if (cell_atom(u) != -1) {
+            int g = cell_group(u);
+            if (created.count(g))
+                continue;
+            groups[g].atoms.erase(cell_atom(u));
+            update_symbols(static_cast<size_t>(g), cell_atom(u), false);
+        }
+    }
+    if (!extra_marks.empty()) {
+        ExtraMark m = extra_marks.back();
+        extra_marks.pop_back();
+        while (definitions.size() > m.definitions) {
+            Definition &d = definitions.back();
+            for (int a : d.atoms)
+                definition_atoms.erase(a);
+            for (const dpll::Clause *c : d.clauses) {
+                definition_clauses.erase(c);
+                const_cast<dpll::Clause *>(c)->destroy();
+            }
+            definitions.pop_back();
+        }
+        while (skolem_atom_trail.size() > m.skolem_atoms) {
+            skolem_atoms.erase(skolem_atom_trail.back());
+            skolem_atom_trail.pop_back();
         }
     }
     symbols_built = false;
@@ -148,8 +210,7 @@ void AtomClassifier::add_clause(const dpll::Clause *c, int group)
         const_cast<dpll::Clause *>(c)->destroy();
         return;
     }
-    if (!trail_marks.empty())
-        trail.push_back(Undo{group, -1, c});
+    record(reinterpret_cast<uint64_t>(c), static_cast<uint32_t>(group));
     symbols_built = false;
 }
 
@@ -590,19 +651,18 @@ void AtomClassifier::debug_dump() const
 void TheoryAtomClassifier::debug_dump() const
 {
     std::ostream &out = std::cout;
-    auto side = [&](const char *name, const hsh::HashSet<const Symbol *> &syms,
+    auto side = [&](const char *symbols_title, const char *terms_title, const hsh::HashSet<const Symbol *> &syms,
                     const hsh::HashSet<const Term_ *> &terms) {
-        out << "SYMBOLS OF " << name << ":\n";
+        out << symbols_title;
         for (const Symbol *s : syms)
             out << "  " << s->name << "\n";
-        out << "TERMS OF " << name << ":\n";
+        out << terms_title;
         for (const Term_ *t : terms)
             out << "  <" << t->id << ">  " << t->to_str() << "\n";
     };
     out << "BEGIN TCLASSIFIER DUMP\n";
-    side("A", A_symbols, A_terms);
-    out << "\n";
-    side("B", B_symbols, B_terms);
+    side("SYMBOLS OF A:\n", "TERMS OF A:\n", A_symbols, A_terms);
+    side("\nSYMBOLS OF B:\n", "TERMS OF B:\n", B_symbols, B_terms);
     out << "END TCLASSIFIER DUMP" << std::endl;
 }
 
@@ -611,6 +671,16 @@ TheoryAtomClassifier::TheoryAtomClassifier(AtomClassifier *c) : classifier(c)
     const Term_ *tt = get_term_manager()->true_term;
     add_A_atom(tt);
     add_B_atom(tt);
+}
+
+TheoryAtomClassifier TheoryAtomClassifier::flip() const
+{
+    TheoryAtomClassifier f(classifier);
+    f.A_symbols = B_symbols;
+    f.A_terms = B_terms;
+    f.B_symbols = A_symbols;
+    f.B_terms = A_terms;
+    return f;
 }
 
 TermManager *TheoryAtomClassifier::get_term_manager() const
@@ -712,8 +782,7 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause &c, bool split_mixed)
     }
     if (!collected.empty()) {
         TermManager *m = get_term_manager();
-        std::stable_sort(collected.begin(), collected.end(),
-                         [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        std::stable_sort(collected.begin(), collected.end(), term_lt);
         for (const Term_ *t : collected) {
             if (m->is_term_ite(t->symbol)) {
                 if (A_terms.count(t) || B_terms.count(t))

@@ -18,6 +18,10 @@ namespace trux {
 class DpllSolver;
 class TermManager;
 
+// The order of terms by unique id (a null first term counts as id 0; a null
+// second term is never greater).
+inline bool term_lt(const Term_ *a, const Term_ *b) { return b && (a ? a->id : 0) < b->id; }
+
 namespace itp {
 
 class AtomClassifier {
@@ -50,7 +54,7 @@ public:
         tmp_A_atoms.clear();
         tmp_B_atoms.clear();
     }
-    void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
+    void add_btpoint_atom(int atom);
     // The clauses made between begin_definition and end_definition define
     // the given atom (an atom that only assumptions hold, with the side
     // constraints of its operators). They hold in every model, so they
@@ -80,10 +84,15 @@ public:
     bool atom_is_of_A(int atom) const;
     bool atom_is_of_B(int atom) const;
     bool has_atom(int atom) const;
+    // Whether the term's atom (none when the term has no variable) is in
+    // some group.
+    bool has_atom(const Term_ *t) const;
     bool has_atom(int atom, int group) const;
-    // Backtrack points: a pop removes the atoms and clauses added since the
-    // matching push from their groups (groups themselves stay).
-    void push_backtrack_point() { trail_marks.push_back(trail.size()); }
+    // Backtrack points: a pop undoes what was recorded since the matching
+    // push: the selector atom of the level leaves btpoint_atoms, groups
+    // created inside the level are emptied (their numbers stay taken), and
+    // atoms and clauses added to older groups leave them again.
+    void push_backtrack_point();
     void pop_backtrack_point();
     bool term_is_A_pure(const Term_ *t) { return term_is_pure(t, A_symbols); }
     bool term_is_B_pure(const Term_ *t) { return term_is_pure(t, B_symbols); }
@@ -148,14 +157,36 @@ private:
     bool term_is_pure(const Term_ *t, const Set &symbols);
     bool is_interpreted(const Symbol *s) const;
 
-    // Undo records: (group, atom) with clause null, or (group, clause).
-    struct Undo {
-        int group;
-        int atom;
-        const dpll::Clause *clause;
+    // One record of the undo trail. `tag` holds a group number and two
+    // kind bits: bit 31 clear is a clause added to a group (`item` the
+    // clause); bits 31 and 30 set are a backtrack-point marker (atom -1)
+    // or a selector atom; bit 31 alone is a group created (atom -1) or an
+    // atom added to a group. Records are kept only while a backtrack point
+    // is open: what is done with an empty trail is permanent.
+    struct UndoCell {
+        uint64_t item;
+        int32_t tag;
     };
-    std::vector<Undo> trail;
-    std::vector<size_t> trail_marks;
+    static constexpr uint32_t KIND_BIT = 1u << 31;
+    static constexpr uint32_t SUB_BIT = 1u << 30;
+    void record(uint64_t item, uint32_t tag)
+    {
+        if (!undo_trail.empty())
+            undo_trail.push_back(UndoCell{item, static_cast<int32_t>(tag)});
+    }
+    static uint64_t atom_item(int atom) { return static_cast<uint32_t>(atom); }
+    static int cell_atom(const UndoCell &u) { return static_cast<int32_t>(static_cast<uint32_t>(u.item)); }
+    static int cell_group(const UndoCell &u) { return static_cast<int>(static_cast<uint32_t>(u.tag) & ~KIND_BIT); }
+    std::vector<UndoCell> undo_trail;
+    // Per open backtrack point: the number of definitions and of witness
+    // atoms before it. Both are keyed by engine variables, which the
+    // engine frees at the pop, so the pop drops those made inside.
+    struct ExtraMark {
+        size_t definitions;
+        size_t skolem_atoms;
+    };
+    std::vector<ExtraMark> extra_marks;
+    std::vector<int> skolem_atom_trail;
     std::vector<Group> groups;
     hsh::HashSet<int> tmp_A_atoms, tmp_B_atoms, A_groups;
     bool symbols_built = false;
@@ -197,6 +228,8 @@ public:
     static bool is_B_colorable(status s) { return s == B_LOCAL || s == AB_COMMON; }
     static status get_common_status(status s1, status s2);
     static std::string to_str(int s);
+    // The same partition with A and B exchanged.
+    TheoryAtomClassifier flip() const;
     TermManager *get_term_manager() const;
     // Debugging aid: the symbols and terms of each side on standard output.
     void debug_dump() const;

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "smt/dpll/dpllclause.h"
-#include "smt/proof/prooflitset.h"
+#include "smt/dpll/prooflitset.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 

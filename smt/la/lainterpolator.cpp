@@ -46,7 +46,7 @@ const Term_ *sum_term(Interpolator::Ctx &ctx, const Sum &s, bool with_const)
 
 // A lemma is a valid clause: its literals coloured A (common ones
 // included) and the others split its negation into an A part and a B part.
-const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryLit> &lits, const char *what)
+const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryLit> &lits, const char *mixed)
 {
     TermManager *mgr = ctx.mgr;
     std::vector<TheoryLit> a_lits, b_lits;
@@ -57,7 +57,7 @@ const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryL
         else if (Classifier::is_B_colorable(s))
             b_lits.push_back(l);
         else
-            throw Interpolator::error(std::string("AB-mixed term in ") + what);
+            throw Interpolator::error(mixed);
     }
     auto term_of = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
     if (a_lits.empty()) return mgr->true_term;
@@ -286,6 +286,8 @@ const Term_ *build_laz_tight_subterm(Interpolator::Ctx &ctx, const Sum &rest,
     return C ? mgr->make_and(C, leq) : leq;
 }
 
+} // namespace
+
 // The interpolant of a total whose A part holds tightening variables: the
 // disjunction, over every combination of their values, of the congruences
 // saying each definition can reach its value and the inequality left.
@@ -318,8 +320,6 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
     } while (get_laz_next_tvar_values(vals));
     return I ? I : mgr->false_term;
 }
-
-} // namespace
 
 // Equalities without integer solution: the A-side part of their
 // combination must vanish, which the common variables can only allow
@@ -477,7 +477,17 @@ void Interpolator::step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &re
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
+    classifier = c;
+    // NEGATED_B: the single summary of the problem with A and B swapped,
+    // negated.
+    if (mode == NEGATED_B) return mgr->make_not(interpolant_of(c, root, true));
+    return interpolant_of(c, root, false);
+}
+
+const Term_ *Interpolator::interpolant_of(itp::TheoryAtomClassifier *c, proof::Proof *root, bool flipped)
+{
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    ctx.flipped = flipped;
     if (auto *cl = dynamic_cast<LaCheckedLemma *>(root)) return checked_interpolant(ctx, cl);
     try {
         if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return do_get_laz_bb_interpolant(ctx, bb);
@@ -488,6 +498,7 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
         // integers only): its conflict, the literals it assumes, goes to the
         // private solver, which checks what it gives.
         Ctx fresh{mgr, mapper, c, {}, false, use_floor, {}, {}};
+        fresh.flipped = flipped;
         std::vector<TheoryLit> conflict;
         if (!proof_conflict(fresh, root, conflict)) throw;
         auto *l = new LaCheckedLemma(conflict);
@@ -509,8 +520,11 @@ const Term_ *Interpolator::checked_interpolant(Ctx &ctx, LaCheckedLemma *l)
         const Term_ *t = lit.negated() ? mgr->make_not(lit.atom()) : lit.atom();
         (ctx.side_of(lit.atom(), "a split lemma") ? A : B).push_back(t);
     }
-    A.insert(A.end(), l->a_facts.begin(), l->a_facts.end());
-    B.insert(B.end(), l->b_facts.begin(), l->b_facts.end());
+    // The facts of each side go with that side, also with A and B swapped.
+    const std::vector<const Term_ *> &fa = ctx.flipped ? l->b_facts : l->a_facts;
+    const std::vector<const Term_ *> &fb = ctx.flipped ? l->a_facts : l->b_facts;
+    A.insert(A.end(), fa.begin(), fa.end());
+    B.insert(B.end(), fb.begin(), fb.end());
     itp::LemmaOracle o(mgr);
     if (o.unsat(A)) return mgr->false_term;
     if (o.unsat(B)) return mgr->true_term;
@@ -608,24 +622,20 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
     return cache[root];
 }
 
-namespace {
-const Term_ *build_leq_term(Interpolator::Ctx &ctx, const Sum &s);
-const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s);
-} // namespace
 
 // The split of an equality into its two bounds, and the lemmas of branch
 // and bound, are valid clauses.
 const Term_ *Interpolator::get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e)
 {
     return lemma_interpolant(ctx, {TheoryLit(e->eq, false), TheoryLit(e->le1, true), TheoryLit(e->le2, true)},
-                             "LaEqSplitLemma");
+                             "AB-mixed term in LaEqSplitLemma");
 }
 
 const Term_ *Interpolator::get_interpolant_from_laz_bb_lemma(Ctx &ctx, laz::LaZBBLemma *l)
 {
     std::vector<TheoryLit> lits{l->lit1, l->lit2};
     if (l->lit3.atom()) lits.push_back(l->lit3);
-    return lemma_interpolant(ctx, lits, "LaZBBLemma");
+    return lemma_interpolant(ctx, lits, "AB-mixed term in LaZBBLemma");
 }
 
 const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
@@ -633,137 +643,9 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
     if (auto *e = dynamic_cast<LaEqSplitLemma *>(root)) return get_interpolant_from_split_lemma(ctx, e);
     if (auto *q = dynamic_cast<laz::LaZEqSubProof *>(root)) return get_interpolant_from_laz_eqproof(ctx, q);
     if (auto *l = dynamic_cast<laz::LaZBBLemma *>(root)) return get_interpolant_from_laz_bb_lemma(ctx, l);
-    // A root disequality split: the two branches are refuted separately.
-    if (auto *n = dynamic_cast<LaNeq *>(root)) {
-        TheoryLit l = ctx.to_lit(n->constraint);
-        if (!l.atom()) throw error("unmapped neq in a LaNeq rule");
-        const Term_ *t1 = do_get_interpolant(ctx, n->below);
-        const Term_ *t2 = do_get_interpolant(ctx, n->above);
-        Status s = ctx.status_of(l.atom());
-        if (Classifier::is_B_colorable(s)) return mgr->make_and(t1, t2);
-        if (Classifier::is_A_colorable(s)) return mgr->make_or(t1, t2);
-        throw error("AB-mixed neq in a LaNeq rule");
-    }
-    ctx.tight_defs.clear();
-    ctx.side_conditions.clear();
-    std::unordered_map<proof::Proof *, std::unique_ptr<NodeSums>> done;
-    std::vector<proof::Proof *> stack{root};
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        if (done.count(p)) {
-            stack.pop_back();
-            continue;
-        }
-        auto res = std::make_unique<NodeSums>();
-        if (auto *h = dynamic_cast<LaHyp *>(p)) {
-            stack.pop_back();
-            if (h->constraint > 0 || (ctx.in_bb_proof && ctx.bb_lits.count(h->constraint))) {
-                TheoryLit l = ctx.to_lit(h->constraint);
-                if (!l.atom()) throw error("unknown constraint in LaHyp");
-                // An interface equality another theory derived has the side
-                // its derivation gives it (recorded with the classifier when
-                // the lemma carries the derivation); its symbols alone do not
-                // tell which side implies it.
-                bool own = ctx.in_bb_proof && ctx.bb_lits.count(h->constraint);
-                if (!own && mapper->is_theory_eq(h->constraint) &&
-                    ctx.c->classify_atom(l.atom()) == Classifier::UNKNOWN)
-                    throw error("interface equality without derivation in LaHyp");
-                res->total = summand(ctx.linear_term(h->constraint), h->side);
-                if (ctx.side_of(l.atom(), "LaHyp")) res->a = res->total;
-            }
-        } else if (auto *cb = dynamic_cast<LaComb *>(p)) {
-            bool ready = true;
-            for (proof::Proof *q : {cb->proof2, cb->proof1}) {
-                if (!done.count(q)) {
-                    stack.push_back(q);
-                    ready = false;
-                }
-            }
-            if (!ready) continue;
-            stack.pop_back();
-            QNumber one(1L);
-            const QNumber &c1 = cb->coeff1 ? *cb->coeff1 : one;
-            const QNumber &c2 = cb->coeff2 ? *cb->coeff2 : one;
-            const NodeSums &s1 = *done[cb->proof1], &s2 = *done[cb->proof2];
-            res->a.add(s1.a, c1);
-            res->a.add(s2.a, c2);
-            res->total.add(s1.total, c1);
-            res->total.add(s2.total, c2);
-        } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-            if (!done.count(ci->sub)) {
-                stack.push_back(ci->sub);
-                continue;
-            }
-            stack.pop_back();
-            TheoryLit l = ctx.to_lit(ci->constraint);
-            if (!l.atom()) throw error("unknown constraint in LaCombImp");
-            // The implied constraint enters negated; an implied equality
-            // is refuted on the side that completes the contradiction.
-            LinearTerm lt = ctx.linear_term(ci->constraint);
-            lt.cmp = LinearTerm::invert_op(lt.cmp);
-            const NodeSums &sub = *done[ci->sub];
-            Sum neg = summand(lt, 0);
-            if (lt.cmp == LinearTerm::NE) {
-                Sum t = sub.total;
-                t.add(neg, QNumber(1L));
-                if (!t.contradiction()) neg = summand(lt, -1);
-            }
-            res->total = sub.total;
-            res->total.add(neg, QNumber(1L));
-            res->a = sub.a;
-            if (ctx.side_of(l.atom(), "LaCombImp")) res->a.add(neg, QNumber(1L));
-        } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
-            stack.pop_back();
-            TheoryLit l = ctx.to_lit(fh->constraint);
-            if (!l.atom()) throw error("unknown constraint in LaFakeHyp");
-            res->total = sum_of_equation(*fh->rhs);
-            if (ctx.side_of(l.atom(), "LaFakeHyp")) res->a = res->total;
-        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
-            stack.pop_back();
-            step_sums(ctx, tp, *res);
-        } else {
-            throw error("unsupported proof rule in linear arithmetic interpolation");
-        }
-        done[p] = std::move(res);
-    }
-    const NodeSums &r = *done[root];
-    if (!r.total.contradiction()) throw error("linear arithmetic proof is not a refutation");
-    const Term_ *I = sum_interpolant(ctx, r.a);
-    // The B parts kept whole by tightening steps guard the result.
-    if (!ctx.side_conditions.empty()) {
-        const Term_ *g = mgr->true_term;
-        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, build_leq_term(ctx, b));
-        I = mgr->make_or(mgr->make_not(g), I);
-    }
-    ctx.tight_defs.clear();
-    ctx.side_conditions.clear();
-    return I;
+    return walk_farkas(ctx, root);
 }
 
-namespace {
-
-// s >= 0 (strict with a negative epsilon part) as a formula.
-const Term_ *build_leq_term(Interpolator::Ctx &ctx, const Sum &s)
-{
-    TermManager *mgr = ctx.mgr;
-    if (s.coeffs.empty()) {
-        bool false_ = s.k.sign() < 0 || (s.k.is_zero() && s.eps.sign() < 0);
-        return false_ ? mgr->false_term : mgr->true_term;
-    }
-    const Term_ *sum = sum_term(ctx, s, true);
-    const Term_ *zero = mgr->make_number(0);
-    if (s.eps.sign() < 0) return mgr->make_not(mgr->make_leq(sum, zero));
-    return mgr->make_leq(zero, sum);
-}
-
-const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s)
-{
-    for (const auto &e : s.coeffs)
-        if (ctx.tight_defs.count(e.first)) return eliminate_tight_vars(ctx, s);
-    return build_leq_term(ctx, s);
-}
-
-} // namespace
 
 ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *root)
 {
@@ -786,10 +668,10 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             TheoryLit l = ctx.to_lit(h->constraint);
             if (!l.atom())
                 return nullptr;
-            if (h->side == 0) {
+            if (h->eq_side == 0) {
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(l))}));
             } else {
-                QNumber s(static_cast<long>(h->side));
+                QNumber s(static_cast<long>(h->eq_side));
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp-eq", {num(&s), pm->get_term_proof(lit_term(l))}));
             }
         } else if (auto *u = dynamic_cast<LaUnitLemma *>(d)) {
@@ -811,26 +693,26 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             stack.pop_back();
             pm->store_in_cache(d, pm->new_ExternalProof("la-comb", {num(cb->coeff1), e1, num(cb->coeff2), e2}));
         } else if (auto *ci = dynamic_cast<LaCombImp *>(d)) {
-            ExternalProof *e1 = pm->find_in_cache(ci->sub);
+            ExternalProof *e1 = pm->find_in_cache(ci->proof);
             if (!e1) {
-                stack.push_back(ci->sub);
+                stack.push_back(ci->proof);
                 continue;
             }
             stack.pop_back();
             TheoryLit l = ctx.to_lit(ci->constraint);
             if (!l.atom())
                 return nullptr;
-            QNumber side(static_cast<long>(-ci->tag));
-            ExternalProof *h = ci->tag == 0 ? pm->new_ExternalProof("la-hyp", {lit_leaf(~l)})
+            QNumber side(static_cast<long>(-ci->eq_side));
+            ExternalProof *h = ci->eq_side == 0 ? pm->new_ExternalProof("la-hyp", {lit_leaf(~l)})
                                             : pm->new_ExternalProof("la-hyp-eq", {num(&side), lit_leaf(~l)});
             pm->store_in_cache(d, pm->new_ExternalProof("la-comb", {num(nullptr), h, num(nullptr), e1}));
         } else if (auto *n = dynamic_cast<LaNeq *>(d)) {
-            ExternalProof *e1 = pm->find_in_cache(n->below), *e2 = pm->find_in_cache(n->above);
+            ExternalProof *e1 = pm->find_in_cache(n->proof1), *e2 = pm->find_in_cache(n->proof2);
             if (!e1 || !e2) {
                 if (!e1)
-                    stack.push_back(n->below);
+                    stack.push_back(n->proof1);
                 if (!e2)
-                    stack.push_back(n->above);
+                    stack.push_back(n->proof2);
                 continue;
             }
             stack.pop_back();

@@ -17,12 +17,14 @@
 
 #include "smt/utils/rusage.h"
 #include "smt/dpll/proof.h"
+#include "smt/la/laequation.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -57,7 +59,13 @@ namespace la {
 class Equation;
 class LaCheckedLemma;
 class LaEqSplitLemma;
+class LaComb;
+class LaCombImp;
+class LaFakeHyp;
+class LaHyp;
+class LaNeq;
 class LaItpMapper;
+class Solver;
 struct Sum;
 class LinearTerm;
 
@@ -68,11 +76,20 @@ public:
         explicit error(const std::string &msg) : Exception(msg, false) {}
     };
 
+    // SINGLE_A: the A-side summands of a proof are added into one
+    // inequality; MULTIPLE_A: those left after cancelling A-local variables
+    // are kept apart, the interpolant is their conjunction; NEGATED_B: the
+    // single summary of the problem with A and B swapped, negated.
+    enum Mode { SINGLE_A = 0, MULTIPLE_A = 1, NEGATED_B = 2 };
+    // The mode an option value selects: 1 and 2 as above, any other SINGLE_A.
+    static Mode mode_of_option(int value);
+
     // use_floor: tightened constraints keep floor terms over common
     // variables; without it they get tightening variables, eliminated by
     // enumerating their values into congruences.
+    Interpolator(TermManager *mgr, Solver *solver, LaItpMapper *mapper, Mode mode, bool use_floor);
     Interpolator(TermManager *mgr, LaItpMapper *mapper, bool use_floor = true)
-        : mgr(mgr), mapper(mapper), use_floor(use_floor)
+        : Interpolator(mgr, nullptr, mapper, SINGLE_A, use_floor)
     {
     }
     ~Interpolator();
@@ -88,6 +105,16 @@ public:
     // second is null. Both results carry one reference for the caller.
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
                                                                 itp::EqItpMap &map);
+    // The result of one proof node in a node-by-node split: its A part and
+    // B part with their summands (splitting), or its rebuilt form in
+    // proof_a (rewriting). Each proof holds one reference; summands are
+    // `zero`, owned equations or a fake hypothesis' rhs.
+    struct SplitData {
+        proof::Proof *proof_a = nullptr;
+        proof::Proof *proof_b = nullptr;
+        Equation *sum_a = nullptr;
+        Equation *sum_b = nullptr;
+    };
     // A lemma that assumes the negations of several mixed inequalities,
     // given by its literals: split as a conflict over them, each lemma of
     // the decision list interpolated by the private solver (whatever the
@@ -129,6 +156,22 @@ public:
     struct NodeSums;
 
 private:
+    // A coefficient list: the sum of coefficient times summand over its
+    // entries, a null coefficient standing for 1; never empty ((null, zero)
+    // when nothing is on the A side). Coefficients are borrowed from the
+    // proof's combination nodes.
+    typedef std::vector<std::pair<const QNumber *, Equation *>> CoeffList;
+    // The walk over one proof (lafarkaswalk.cpp).
+    const Term_ *walk_farkas(Ctx &ctx, proof::Proof *root);
+    CoeffList *find_in_cache(proof::Proof *p);
+    CoeffList *store_in_cache(proof::Proof *p);
+    void collect_vars(const Term_ *atom, hsh::HashSet<const Term_ *> &bset);
+    void combine_eq_coeff_lists(const CoeffList &l1, const CoeffList &l2, CoeffList &target,
+                                const hsh::HashSet<const Term_ *> &bset);
+    const Term_ *build_term_from_eq_list(Ctx &ctx, const CoeffList &list);
+    void operand_list(const QNumber *q, CoeffList *l, CoeffList &out);
+
+    const Term_ *interpolant_of(itp::TheoryAtomClassifier *c, proof::Proof *root, bool flipped);
     const Term_ *do_get_interpolant(Ctx &ctx, proof::Proof *root);
     const Term_ *get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEqSubProof *p);
     const Term_ *get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e);
@@ -220,12 +263,56 @@ private:
                                                         proof::Proof *above, itp::EqItpMap &map);
     proof::Proof *zero_proof();
 
+    // Node-by-node splitting (lamixedsplit.cpp).
+    bool split_by_nodes(itp::TheoryAtomClassifier *c, proof::Proof *p, itp::EqItpMap &map,
+                        std::pair<proof::Proof *, proof::Proof *> &result);
+    bool build_split(LaNeq *neq, const Term_ *e, itp::EqItpMap &map,
+                     std::pair<proof::Proof *, proof::Proof *> &result);
+    bool passes_unsplit(proof::Proof *p);
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof_by_sums(itp::TheoryAtomClassifier *c,
+                                                                        proof::Proof *p, itp::EqItpMap &map);
+    void split_mixed_handle_hyp(LaHyp *h, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    void split_mixed_handle_comb(LaComb *n, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    void split_mixed_handle_comb_imp(LaCombImp *n, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    void split_mixed_handle_fakehyp(LaFakeHyp *f, TheoryLit mixed, bool split, itp::EqItpMap &map);
+    std::pair<LaFakeHyp *, LaFakeHyp *> make_fake_hyp(const Term_ *x, const Term_ *y, const Term_ *c, LaHyp *hyp,
+                                                      Equation *e_x, Equation *e_y);
+    void clear_split_cache();
+    // The interpolator's colour of an atom or term: its classifier entry,
+    // else the colour of its symbols (a TheoryAtomClassifier::status).
+    int classify(const Term_ *t) const;
+    void clear_cache();
+    // The summand E >= 0 of a constraint (on eq_side of an equality or
+    // disequality), owned; `zero` for the zero constraint.
+    Equation *get_as_rhs(int constraint, int eq_side);
+    // c1*E1 + c2*E2 (null coefficients are 1) as a new owned equation.
+    Equation *get_comb(const QNumber *c1, Equation *e1, const QNumber *c2, Equation *e2);
+    // E >= 0 as a formula, or (without as_formula) the term of E.
+    const Term_ *build_leq_term(const Equation &e, bool as_formula);
+    proof::Proof *get_zero_proof();
+
     TermManager *mgr;
     LaItpMapper *mapper;
     bool use_floor;
     proof::Proof *zero_proof_ = nullptr;
     int dump_counter_ = 1;
     std::vector<const Term_ *> collect_stack;
+    Solver *solver;
+    Mode mode;
+    int epsilon_var;
+    int zero_constraint;
+    std::unordered_map<proof::Proof *, CoeffList> itp_cache;
+    hsh::HashSet<const Term_ *> collect_seen;
+    itp::TheoryAtomClassifier *classifier = nullptr;
+    std::vector<proof::Proof *> to_process;
+    std::unordered_map<proof::Proof *, SplitData> split_cache;
+    std::vector<Equation *> owned_equations;
+    // The summand of everything on the B side: no variables, constant 0.
+    Equation zero;
+    // The hypotheses on the equality being split, in walk order, and
+    // their multipliers.
+    LaHyp *split_h1 = nullptr, *split_h2 = nullptr;
+    std::optional<QNumber> split_q1, split_q2;
 };
 
 } // namespace la

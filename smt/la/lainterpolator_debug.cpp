@@ -58,8 +58,8 @@ std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::Theor
         out << " " << itp::TheoryAtomClassifier::to_str(c->classify(l.atom(), false));
     };
     if (auto *h = dynamic_cast<LaHyp *>(p)) {
-        out << "(LAHYP: " << h->constraint << " " << static_cast<int>(h->side) << " -> "
-            << summand_text(ctx, h->constraint, h->side);
+        out << "(LAHYP: " << h->constraint << " " << static_cast<int>(h->eq_side) << " -> "
+            << summand_text(ctx, h->constraint, h->eq_side);
         lit_and_colour(h->constraint);
         out << ")";
     } else if (auto *cb = dynamic_cast<LaComb *>(p)) {
@@ -76,15 +76,15 @@ std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::Theor
             out << tp->coeffs[i] << "*" << tp->constraints[i] << " ";
         out << ")";
     } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-        out << "(LACOMBIMP: " << ci->constraint << " " << ci->tag << " -> " << summand_text(ctx, ci->constraint, ci->tag)
+        out << "(LACOMBIMP: " << ci->constraint << " " << ci->eq_side << " -> " << summand_text(ctx, ci->constraint, ci->eq_side)
             << "\n";
-        do_debug_dump(ci->sub, depth + 1, c);
+        do_debug_dump(ci->proof, depth + 1, c);
         out << ")";
     } else if (auto *n = dynamic_cast<LaNeq *>(p)) {
         out << "(LANEQ: " << n->constraint << "\n";
-        do_debug_dump(n->below, depth + 1, c);
+        do_debug_dump(n->proof1, depth + 1, c);
         out << "\n";
-        do_debug_dump(n->above, depth + 1, c);
+        do_debug_dump(n->proof2, depth + 1, c);
         out << ")";
     } else if (auto *f = dynamic_cast<LaFakeHyp *>(p)) {
         out << "(LAFAKEHYP: " << f->constraint << " " << f->eq_side << " "
@@ -126,12 +126,12 @@ void Interpolator::debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, 
             stack.push_back(cb->proof1);
             stack.push_back(cb->proof2);
         } else if (auto *n = dynamic_cast<LaNeq *>(p)) {
-            stack.push_back(n->below);
-            stack.push_back(n->above);
+            stack.push_back(n->proof1);
+            stack.push_back(n->proof2);
             TheoryLit l = mapper->to_lit(n->constraint);
             if (l.atom()) add(l.atom(), mgr->make_not(l.atom()));
         } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-            stack.push_back(ci->sub);
+            stack.push_back(ci->proof);
             TheoryLit l = mapper->to_lit(ci->constraint);
             if (l.atom()) add(l.atom(), term_of(~l));
         } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {

@@ -105,10 +105,18 @@ struct Interpolator::Ctx {
     // of their side.
     const SideFacts *facts = nullptr;
 
+    // With A and B swapped (the NEGATED_B mode), every colour is read
+    // swapped.
+    bool flipped = false;
+    Status swapped(Status s) const
+    {
+        if (!flipped) return s;
+        return s == Classifier::A_LOCAL ? Classifier::B_LOCAL : s == Classifier::B_LOCAL ? Classifier::A_LOCAL : s;
+    }
     Status status_of(const Term_ *atom) const
     {
         Status s = c->classify_atom(atom);
-        return s == Classifier::UNKNOWN ? c->classify(atom, false) : s;
+        return swapped(s == Classifier::UNKNOWN ? c->classify(atom, false) : s);
     }
     // True for the A side; common atoms count as B.
     bool side_of(const Term_ *atom, const char *what) const
@@ -144,10 +152,10 @@ struct Interpolator::Ctx {
     Status bb_status(const Term_ *atom) const
     {
         Status s = c->classify_atom(atom);
-        if (s != Classifier::UNKNOWN) return s;
+        if (s != Classifier::UNKNOWN) return swapped(s);
         s = c->classify(atom, false);
         if (s == Classifier::UNKNOWN) throw error("impossible to classify BB constraint in LaZInternalBBProof");
-        return s;
+        return swapped(s);
     }
     // Whether a variable's term is over symbols both sides may use. A
     // B-local term is not: a summand of B's own variables may not guard an
@@ -160,6 +168,11 @@ struct Interpolator::Ctx {
         return Classifier::is_A_colorable(s) && Classifier::is_B_colorable(s);
     }
 };
+
+// The interpolant of an A-side sum that holds tightening variables: the
+// disjunction, over every combination of their values, of the congruences
+// saying each definition can reach its value and the inequality left.
+const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s);
 
 } // namespace la
 } // namespace trux

@@ -21,21 +21,23 @@ namespace la {
 
 class LaProof : public proof::Proof {};
 
-// The hypothesis that constraint c holds; side 0 for a one-sided bound, +1
-// for the lower half of an equality (or the x > b branch of a disequality),
-// -1 for the upper half (or the x < b branch).
+// The hypothesis that constraint c holds (-1: the zero constraint, which
+// contributes nothing). eq_side selects the meaning for an equality or a
+// disequality: -1 the <= half (the x < b branch), any other value the >=
+// half (the x > b branch); 0 for an ordinary constraint.
 class LaHyp : public LaProof {
 public:
-    LaHyp(int c, signed char s) : constraint(c), side(s) {}
+    LaHyp(int c, int s) : constraint(c), eq_side(s) {}
     int constraint;
-    signed char side;
+    int eq_side;
 };
 
-// c1*p1 + c2*p2; a null coefficient stands for 1.
+// c1*p1 + c2*p2; a null coefficient stands for 1. The node owns both
+// coefficients and takes over one reference of each proof.
 class LaComb : public LaProof {
 public:
     LaComb(QNumber *c1, proof::Proof *p1, QNumber *c2, proof::Proof *p2, int t1, int t2, int t3)
-        : coeff1(c1), proof1(p1), coeff2(c2), proof2(p2), bound_side(t1), coeff_sign(t2), value_sign(t3)
+        : coeff1(c1), coeff2(c2), proof1(p1), proof2(p2), bound_side(t1), coeff_sign(t2), value_sign(t3)
     {
     }
     ~LaComb() override
@@ -46,8 +48,8 @@ public:
         proof::release(proof2);
     }
     QNumber *coeff1;
-    proof::Proof *proof1;
     QNumber *coeff2;
+    proof::Proof *proof1;
     proof::Proof *proof2;
     // Annotations of a step of a row conflict's explanation: the direction
     // of the conflicting bound (1 or 2), the sign of the row coefficient
@@ -55,32 +57,31 @@ public:
     int bound_side, coeff_sign, value_sign;
 };
 
-// Constraint c follows from the proof.
+// Constraint c follows from the proof: the proof's facts together with the
+// negation of c are a refutation. Takes over one reference of the proof.
 class LaCombImp : public LaProof {
 public:
-    LaCombImp(int c, int t, proof::Proof *p) : constraint(c), tag(t), sub(p) {}
-    ~LaCombImp() override { proof::release(sub); }
+    LaCombImp(int c, int s, proof::Proof *p) : constraint(c), eq_side(s), proof(p) {}
+    ~LaCombImp() override { proof::release(proof); }
     int constraint;
-    int tag;
-    proof::Proof *sub;
+    int eq_side;
+    proof::Proof *proof;
 };
 
-// Disequality x != b in conflict: proofs of the x < b and x > b branches.
+// Disequality constraint c in conflict: refutations of its first (x < b)
+// and second (x > b) strict side. Takes over one reference of each; only
+// ever the root of a proof.
 class LaNeq : public LaProof {
 public:
-    LaNeq(int c, proof::Proof *lt, proof::Proof *gt) : constraint(c), below(lt), above(gt)
-    {
-        proof::share(lt);
-        proof::share(gt);
-    }
+    LaNeq(int c, proof::Proof *p1, proof::Proof *p2) : constraint(c), proof1(p1), proof2(p2) {}
     ~LaNeq() override
     {
-        proof::release(below);
-        proof::release(above);
+        proof::release(proof1);
+        proof::release(proof2);
     }
     int constraint;
-    proof::Proof *below;
-    proof::Proof *above;
+    proof::Proof *proof1;
+    proof::Proof *proof2;
 };
 
 // A hypothesis on a fake constraint: a new interface equality a = c made

@@ -108,8 +108,6 @@ bool Solver::do_check_disequalities()
         if (n3 > n2) var_bounds_[x].pop();
         if (proofs_enabled_) {
             conflict_proof_ = new LaNeq(d, P1, P2);
-            proof::release(P1);
-            proof::release(P2);
         }
         if (debug_level_ > 0) {
             std::printf("LA - do_check_disequalities, conflict for disequality %d: ", d);

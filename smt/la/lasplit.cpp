@@ -61,13 +61,15 @@ Equation *equation_of_sum(const Sum &s)
 
 Interpolator::~Interpolator()
 {
+    clear_split_cache();
+    clear_cache();
     proof::release(zero_proof_);
 }
 
 proof::Proof *Interpolator::zero_proof()
 {
     if (!zero_proof_)
-        zero_proof_ = new LaHyp(0, 0);
+        zero_proof_ = new LaHyp(mapper->get_zero_constraint(), 0);
     return zero_proof_;
 }
 
@@ -309,7 +311,7 @@ void walk_la_premises(std::vector<proof::Proof *> stack, Implied &&implied, Cons
             stack.push_back(cb->proof1);
             stack.push_back(cb->proof2);
         } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-            stack.push_back(ci->sub);
+            stack.push_back(ci->proof);
             implied(ci->constraint);
         } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
             constraint(h->constraint);
@@ -450,13 +452,13 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
                 r = new LaComb(cb->coeff1 ? new QNumber(*cb->coeff1) : nullptr, proof::share(n1),
                                cb->coeff2 ? new QNumber(*cb->coeff2) : nullptr, proof::share(n2), 0, 0, 0);
         } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-            if (!done.count(ci->sub)) {
-                stack.push_back(ci->sub);
+            if (!done.count(ci->proof)) {
+                stack.push_back(ci->proof);
                 continue;
             }
             TheoryLit l = ctx.to_lit(ci->constraint);
             const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
-            proof::Proof *s = done[ci->sub];
+            proof::Proof *s = done[ci->proof];
             // A lemma that implies the negation of a split inequality
             // assumes the inequality: its sub-proof with the inequality's
             // halves is a refutation.
@@ -472,7 +474,7 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
             else if (info && !(keep_proved && info->a_half && !l.negated()))
                 throw error("constraint implied by LaCombImp is in the EqItpMap");
             else
-                r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
+                r = s == ci->proof ? proof::share(p) : new LaCombImp(ci->constraint, ci->eq_side, proof::share(s));
         } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
             TheoryLit l = h->constraint > 0 ? ctx.to_lit(h->constraint) : TheoryLit();
             const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
@@ -483,7 +485,7 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
                 r = proof::share(p);
             } else {
                 if (!l.negated())
-                    r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->side), *info, h->side);
+                    r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->eq_side), *info, h->eq_side);
                 else if (keep_proved && info != &cong && info->a_half)
                     r = proof::share(p);
                 else
@@ -544,8 +546,8 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
             hl = ctx.to_lit(h->constraint);
             if (!hl.atom())
                 throw error("unknown constraint in LaHyp");
-            S = summand(ctx.linear_term(h->constraint), h->side);
-            side = h->side;
+            S = summand(ctx.linear_term(h->constraint), h->eq_side);
+            side = h->eq_side;
             is_h = h->constraint == h_constraint || hl.atom() == h_atom;
             if (is_h && !hl.negated() && h->constraint != h_constraint)
                 throw error("can't handle negated AB-mixed equality");
@@ -904,8 +906,9 @@ proof::Proof *Interpolator::comb_with(proof::Proof *hyp, std::initializer_list<L
     return new LaComb(nullptr, hyp, nullptr, acc, 0, 0, 0);
 }
 
-std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier *c,
-                                                                          proof::Proof *p, itp::EqItpMap &map)
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof_by_sums(itp::TheoryAtomClassifier *c,
+                                                                                  proof::Proof *p,
+                                                                                  itp::EqItpMap &map)
 {
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *sp = dynamic_cast<LaEqSplitLemma *>(p))
@@ -971,7 +974,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 proof::Proof *p;
                 ~Release() { proof::release(p); }
             } release_cut{cut};
-            return split_mixed_proof(c, cut, map);
+            return split_mixed_proof_by_sums(c, cut, map);
         }
         return {r, nullptr};
     }
@@ -985,7 +988,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         // An implied literal l: the refutation is the sub-proof together
         // with not l.
         auto *imp = dynamic_cast<LaCombImp *>(r);
-        proof::Proof *body = imp ? imp->sub : r;
+        proof::Proof *body = imp ? imp->proof : r;
         // A refutation that uses the negation of a mixed inequality proves
         // that inequality: split it.
         const Term_ *leq = nullptr;
@@ -1043,7 +1046,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             lt.cmp = LinearTerm::invert_op(lt.cmp);
             int kf = mapper->new_fake_constraint(~il);
             release_ref.p = new LaComb(nullptr, new LaFakeHyp(kf, 0, equation_of_sum(summand(lt, 0))), nullptr,
-                                       proof::share(imp->sub), 0, 0, 0);
+                                       proof::share(imp->proof), 0, 0, 0);
             return split_leq(ctx, release_ref.p, implied_mixed ? kf : k, leq, map);
         }
         if (!leq)
@@ -1062,7 +1065,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     if (s == Classifier::AB_MIXED) {
         if (!mgr->is_equality(e->symbol))
             throw error("Only AB-mixed equalities can be split");
-        return split_neq(ctx, neq->constraint, e, neq->below, neq->above, map);
+        return split_neq(ctx, neq->constraint, e, neq->proof1, neq->proof2, map);
     }
     if (c->classify_atom(e) == Classifier::UNKNOWN) {
         if (Classifier::is_B_colorable(s))
@@ -1070,12 +1073,9 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         else
             c->add_A_atom(e);
     }
-    proof::Proof *b1 = rewrite_mixed(ctx, neq->below, map);
-    proof::Proof *b2 = rewrite_mixed(ctx, neq->above, map);
-    proof::Proof *r = new LaNeq(neq->constraint, b1, b2);
-    proof::release(b1);
-    proof::release(b2);
-    return {r, nullptr};
+    proof::Proof *b1 = rewrite_mixed(ctx, neq->proof1, map);
+    proof::Proof *b2 = rewrite_mixed(ctx, neq->proof2, map);
+    return {new LaNeq(neq->constraint, b1, b2), nullptr};
 }
 
 // The leaves of a branch-and-bound tree rewritten over the halves of the
@@ -1238,7 +1238,7 @@ proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
             }
             if (l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
                 bctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-                if ((h && h != hy->constraint) || hy->side != 0) {
+                if ((h && h != hy->constraint) || hy->eq_side != 0) {
                     ok = false;
                     break;
                 }
@@ -1246,11 +1246,11 @@ proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
                 mh += lf.lambda;
                 continue;
             }
-            if (bctx.linear_term(hy->constraint).cmp != LinearTerm::EQ || hy->side == 0) {
+            if (bctx.linear_term(hy->constraint).cmp != LinearTerm::EQ || hy->eq_side == 0) {
                 ok = false;
                 break;
             }
-            eqs.push_back(Eq{hy->constraint, hy->side, lf.lambda});
+            eqs.push_back(Eq{hy->constraint, hy->eq_side, lf.lambda});
         }
         if (!ok || !h || mh.sign() <= 0)
             continue;
@@ -1786,7 +1786,7 @@ std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
         proof::Proof *body = r;
         if (auto *imp = dynamic_cast<LaCombImp *>(r)) {
             // The implied literal's negation closes the refutation.
-            body = imp->sub;
+            body = imp->proof;
             LinearTerm lt = ctx.linear_term(imp->constraint);
             TheoryLit il = ctx.to_lit(imp->constraint);
             if (!il.atom() || lt.cmp == LinearTerm::EQ || lt.cmp == LinearTerm::NE)
@@ -1800,7 +1800,7 @@ std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
                 if (h->constraint <= 0)
                     continue;
                 TheoryLit l = ctx.to_lit(h->constraint);
-                if (!l.atom() || !add_leaf(l.atom(), summand(ctx.linear_term(h->constraint), h->side), lf.lambda))
+                if (!l.atom() || !add_leaf(l.atom(), summand(ctx.linear_term(h->constraint), h->eq_side), lf.lambda))
                     return out;
             } else if (auto *f = dynamic_cast<LaFakeHyp *>(lf.node)) {
                 TheoryLit l = ctx.to_lit(f->constraint);
@@ -2860,8 +2860,6 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int 
         comb_with(far(kb, Gb), {{&br[1].a_leaves, s2}, {&br[1].b_leaves, s2}, {&br[0].a_leaves, s1}}), kf2, F2);
     proof::Proof *first = new LaNeq(ka, x1, x2);
     proof::Proof *second = new LaNeq(kb, y1, y2);
-    for (proof::Proof *q : {x1, x2, y1, y2})
-        proof::release(q);
     map.insert(e, itp::EqItpInfo{a, b, ct});
     cls->add_A_atom(eq_a);
     cls->add_B_atom(eq_b);

@@ -276,8 +276,11 @@ int LinearTermMapper::do_map_term(const Term_ *atom, bool negated, LinearTerm *o
     if (out) *out = make_linear(atom, negated);
     if (log_on(2)) {
         std::string lit = negated ? "(not " + atom->to_str() + ")" : atom->to_str();
-        log(2) << "term: " << lit << " mapped to: " << (out ? out->to_str() : std::string("NULL")) << " (constr: " << idx
-               << ")" << endlog;
+        if (out) {
+            log(2) << "term: " << lit << " mapped to: " << out->to_str() << " (constr: " << idx << ")" << endlog;
+        } else {
+            log(2) << "term: " << lit << " mapped to: NULL (constr: " << idx << ")" << endlog;
+        }
     }
     return idx;
 }

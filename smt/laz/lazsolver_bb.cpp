@@ -44,7 +44,11 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
     }
     if (cut) {
         ++num_ext_bb_lemmas_;
-        // Without interpolation groups every cut term is usable.
+        // With interpolation groups the cut is made as without them, also
+        // when its term is pure in no group: the split of the tight
+        // defining constraint in its place makes equalities over the terms
+        // of mixed inequalities, whose splits the interpolator then has to
+        // find, and problems over tied pairs run out of time.
         (void)classifier;
         if (mode == 3) {
             build_branch_and_bound_clause_from_defining_constraint();
@@ -376,14 +380,15 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
                 proof_memo_[n] = proof::share(n);
             }
         } else if (auto *q = dynamic_cast<la::LaNeq *>(n)) {
-            if (!translated(q->below)) {
-                stack.push_back(q->below);
-                if (!translated(q->above)) stack.push_back(q->above);
-            } else if (!translated(q->above)) {
-                stack.push_back(q->above);
+            if (!translated(q->proof1)) {
+                stack.push_back(q->proof1);
+                if (!translated(q->proof2)) stack.push_back(q->proof2);
+            } else if (!translated(q->proof2)) {
+                stack.push_back(q->proof2);
             } else {
                 stack.pop_back();
-                proof_memo_[n] = new la::LaNeq(q->constraint, proof_memo_[q->below], proof_memo_[q->above]);
+                proof_memo_[n] = new la::LaNeq(q->constraint, proof::share(proof_memo_[q->proof1]),
+                                               proof::share(proof_memo_[q->proof2]));
             }
         } else {
             throw Exception(std::string("Unrecognized proof rule: ") + typeid(proof::Proof *).name(), false);

@@ -454,7 +454,14 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         } else {
             int n = find_in_tightening_cache(c);
             if (n < 0) continue;
-            if (log_on(4)) log(4) << "substitution found in cache: " << get_linear_term(c) << " --> " << n << endlog;
+            if (log_on(4)) {
+                // A cached conflict (0) has no linear term of its own.
+                Logger &l = log(4) << "substitution found in cache: " << get_linear_term(c) << " --> ";
+                if (n > 0)
+                    l << get_linear_term(n) << endlog;
+                else
+                    l << n << endlog;
+            }
             // The reasons of this constraint's own derivation: a shared
             // tightened constraint may carry another one's.
             auto src = reasons_of_source_.find(c);

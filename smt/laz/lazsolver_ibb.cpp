@@ -397,7 +397,7 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
         auto it = bb_proofs_.find(idx);
         if (it != bb_proofs_.end()) proof::release(it->second);
         bb_proofs_[idx] = p;
-        if (log_on(4)) log(4) << "internal BB: " << "attached proof to constraint: " << idx << endlog;
+        if (log_on(4)) log(4) << "internal BB: attached proof to " << "constraint: " << idx << endlog;
     };
     auto combine = [this](const BBFrame &F) -> proof::Proof * {
         auto ia = bb_proofs_.find(std::abs(F.first));

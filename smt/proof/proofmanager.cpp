@@ -9,6 +9,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/exception.h"
 
+#include <cstddef>
+
 namespace trux {
 
 ProofManager::ProofManager(TermManager *mgr, DpllSolver *s, TheoryProofExporter *tm, proof::Proof *r)
@@ -21,6 +23,33 @@ ProofManager::~ProofManager()
     proof::release(root);
     for (auto &e : cache)
         proof::release(e.first);
+    for (ExternalProof *e : nodes)
+        ::operator delete(e);
+}
+
+ExternalProof *ProofManager::new_ExternalProof(const char *rule, size_t n, ExternalProof *const *children)
+{
+    size_t bytes = offsetof(ExternalProof::Inner, children) + n * sizeof(ExternalProof *);
+    auto *in = static_cast<ExternalProof::Inner *>(::operator new(bytes));
+    in->head.id = next_id++;
+    in->head.tagged = static_cast<uint64_t>(n) << 1;
+    in->name = rule;
+    for (size_t i = 0; i < n; ++i)
+        in->children[i] = children[i];
+    nodes.push_back(&in->head);
+    return &in->head;
+}
+
+ExternalProof *ProofManager::get_term_proof(const Term_ *t)
+{
+    ExternalProof *&e = term_proofs[t];
+    if (!e) {
+        e = static_cast<ExternalProof *>(::operator new(sizeof(ExternalProof)));
+        e->id = next_id++;
+        e->tagged = reinterpret_cast<uint64_t>(t) | 1;
+        nodes.push_back(e);
+    }
+    return e;
 }
 
 void ProofManager::literal_leaves(const int *lits, size_t n, std::vector<ExternalProof *> &out)

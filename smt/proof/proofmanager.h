@@ -37,27 +37,40 @@ public:
     virtual ExternalProof *get_external_proof(ProofManager *m, dpll::proof::TheoryProof *p) = 0;
 };
 
+// One node of an exported proof, a record allocated in one piece by its
+// proof manager: the id, then a tagged word (a term leaf: the term's
+// address with the lowest bit set; an inner node: the number of children
+// shifted left by one), and for an inner node the rule name (not copied)
+// and the children, inline. A term leaf has the first two fields only.
 class ExternalProof {
 public:
-    ExternalProof(uint64_t i, std::string n, std::vector<ExternalProof *> c)
-        : id(i), name(std::move(n)), children(std::move(c))
-    {
-    }
-    ExternalProof(uint64_t i, const Term_ *t) : id(i), term(t) {}
-    bool is_term() const { return term != nullptr; }
-
     uint64_t get_id() const { return id; }
-    const Term_ *get_term() const { return term; }
+    bool is_term() const { return (tagged & 1) != 0; }
+    const Term_ *get_term() const { return is_term() ? reinterpret_cast<const Term_ *>(tagged & ~uint64_t(1)) : nullptr; }
     // Null for a leaf.
-    const char *get_name() const { return is_term() ? nullptr : name.c_str(); }
-    size_t get_arity() const { return children.size(); }
-    ExternalProof *get_child(size_t i) const { return i < children.size() ? children[i] : nullptr; }
+    const char *get_name() const;
+    size_t get_arity() const { return is_term() ? 0 : static_cast<size_t>(tagged >> 1); }
+    ExternalProof *get_child(size_t i) const;
 
-    uint64_t id = 0;
-    std::string name;
-    std::vector<ExternalProof *> children;
-    const Term_ *term = nullptr;
+private:
+    friend class ProofManager;
+    struct Inner;
+    const Inner *inner() const { return reinterpret_cast<const Inner *>(this); }
+    uint64_t id;
+    uint64_t tagged;
 };
+
+struct ExternalProof::Inner {
+    ExternalProof head;
+    const char *name;
+    ExternalProof *children[1];
+};
+
+inline const char *ExternalProof::get_name() const { return is_term() ? nullptr : inner()->name; }
+inline ExternalProof *ExternalProof::get_child(size_t i) const
+{
+    return i < get_arity() ? inner()->children[i] : nullptr;
+}
 
 class ProofManager {
 public:
@@ -89,20 +102,15 @@ public:
         proof::share(p);
         cache[p] = e;
     }
-    ExternalProof *new_ExternalProof(const std::string &rule, const std::vector<ExternalProof *> &children)
+    // An inner node; the children are copied, the name is kept as given
+    // (it must outlive the manager: callers pass string literals).
+    ExternalProof *new_ExternalProof(const char *rule, size_t n, ExternalProof *const *children);
+    ExternalProof *new_ExternalProof(const char *rule, const std::vector<ExternalProof *> &children)
     {
-        nodes.emplace_back(new ExternalProof(next_id++, rule, children));
-        return nodes.back().get();
+        return new_ExternalProof(rule, children.size(), children.data());
     }
-    ExternalProof *get_term_proof(const Term_ *t)
-    {
-        ExternalProof *&e = term_proofs[t];
-        if (!e) {
-            nodes.emplace_back(new ExternalProof(next_id++, t));
-            e = nodes.back().get();
-        }
-        return e;
-    }
+    // The one leaf of a term.
+    ExternalProof *get_term_proof(const Term_ *t);
     size_t num_nodes() const { return nodes.size(); }
 
 private:
@@ -113,7 +121,8 @@ private:
     TheoryProofExporter *theory_manager = nullptr;
     proof::Proof *root = nullptr;
     uint64_t next_id = 1;
-    std::vector<std::unique_ptr<ExternalProof>> nodes;
+    // Every node made, in order of creation, for freeing.
+    std::vector<ExternalProof *> nodes;
     hsh::HashMap<proof::Proof *, ExternalProof *> cache;
     hsh::HashMap<const Term_ *, ExternalProof *> term_proofs;
 };

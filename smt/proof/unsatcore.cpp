@@ -79,8 +79,10 @@ UnsatCoreStore::UnsatCoreStore(DpllSolver *s, bool label_mode) : solver(s), labe
 
 UnsatCoreStore::~UnsatCoreStore()
 {
-    for (auto &e : clause_map) {
-        const_cast<Clause *>(e.first)->destroy();
+    for (auto &e : formula_map) {
+        for (const Clause *c : e.second) {
+            const_cast<Clause *>(c)->destroy();
+        }
     }
 }
 
@@ -133,11 +135,26 @@ void UnsatCoreStore::pop_backtrack_point()
         const Term_ *f = formulas.back();
         auto it = formula_map.find(f);
         if (it != formula_map.end()) {
-            for (const Clause *c : it->second) {
-                clause_map.erase(c);
+            // Each formula holds one reference on each clause reported for
+            // it; a clause that an older formula reported too goes back to
+            // that formula.
+            hsh::HashSet<const Clause *> gone = it->second;
+            formula_map.erase(f);
+            for (const Clause *c : gone) {
+                auto m = clause_map.find(c);
+                if (m != clause_map.end() && m->second == f) {
+                    clause_map.erase(c);
+                    if (shared_clauses.count(c)) {
+                        for (auto &e : formula_map) {
+                            if (e.second.count(c)) {
+                                clause_map[c] = e.first;
+                                break;
+                            }
+                        }
+                    }
+                }
                 const_cast<Clause *>(c)->destroy();
             }
-            formula_map.erase(f);
         }
         if (static_cast<int>(formulas.size()) - 1 == trivial_index) {
             trivial_index = -1;
@@ -178,16 +195,16 @@ void UnsatCoreStore::add_clause(Clause *c)
         return;
     }
     const Term_ *f = formulas.back();
+    // The formula reported last owns the clause; every formula that
+    // reported it holds a reference.
     auto old = clause_map.find(c);
-    if (old != clause_map.end()) {
-        // A clause reported again (shared by two formulas) keeps one
-        // reference per map entry: the new owner replaces the old.
-        old->second = f;
-    } else {
-        c->retain();
-        clause_map[c] = f;
+    if (old != clause_map.end() && old->second != f) {
+        shared_clauses.insert(c);
     }
-    formula_map[f].insert(c);
+    clause_map[c] = f;
+    if (formula_map[f].insert(c).second) {
+        c->retain();
+    }
 }
 
 bool UnsatCoreStore::get_assumptions(std::vector<Lit> &out) const

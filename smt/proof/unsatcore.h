@@ -109,6 +109,8 @@ private:
     std::vector<dpll::Lit> labels;
     hsh::HashMap<const dpll::Clause *, const Term_ *> clause_map;
     hsh::HashMap<const Term_ *, hsh::HashSet<const dpll::Clause *>> formula_map;
+    // Clauses reported for more than one formula.
+    hsh::HashSet<const dpll::Clause *> shared_clauses;
     bool core_valid = false;
     bool label_mode_ = false;
     const Term_ *last_label_ = nullptr;

@@ -102,11 +102,25 @@ OWN_SCANNERS = ("zelk_show_traces", "zelk_check_ltlspec_on_trace", "_recept_edit
                 "_recept_check_receptiveness")
 
 
+def given_pages():
+    """The commands whose records give their help page as one text."""
+    names = set()
+    for folder, dirs, files in os.walk(os.path.join(ROOT, "zelk")):
+        for f in files:
+            if f.endswith(".cpp"):
+                with open(os.path.join(folder, f)) as src:
+                    for m in commands_doc.RECORD.finditer(src.read()):
+                        if ".help_text = " in m.group(0):
+                            names.add(m.group(2))
+    return names
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
     zelk = os.path.abspath(argv[1])
-    names = [name for name, _ in commands_doc.registered_tasks()]
+    # Pages given as one text are the tool's as they stand, not made from -h.
+    names = [name for name, _ in commands_doc.registered_tasks() if name not in given_pages()]
     pages = commands_doc.help_pages(zelk, names)
     failures = []
     for name in names:

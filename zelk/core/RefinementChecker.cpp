@@ -336,6 +336,41 @@ struct RelaxedConstraints {
   }
 };
 
+Logger_ptr logger2(RefinementChecker_ptr self)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  if (!opt_verbose_level_ge(OptsHandler_of(env), 2)) return nullptr;
+  return (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+}
+
+// The checker's settings, before each check operation.
+void log_settings(RefinementChecker_ptr self)
+{
+  Logger_ptr logger = logger2(self);
+  if (logger == nullptr) return;
+  Logger_log(logger, "Begin printing of RefinementChecker instance %p\n", (void*)self);
+  Logger_log(logger, "BMC bound: %d\n", self->bound);
+  Logger_log(logger, "summarize: %s\n", self->summarize ? "true" : "false");
+  Logger_log(logger, "Algorithm: %s\n", HreltlSatAlgorithm_to_string(self->algorithm));
+  Logger_log(logger, "End printing of RefinementChecker instance %p\n", (void*)self);
+}
+
+// "Begin <operation> <component>" and the settings.
+void log_begin(RefinementChecker_ptr self, const char* op, node_ptr name)
+{
+  if (Logger_ptr logger = logger2(self)) {
+    char* n = Zelk_sprint(env_of(self->spec), name);
+    Logger_log(logger, "Begin %s %s\n", op, n != nullptr ? n : "");
+    free(n);
+  }
+  log_settings(self);
+}
+
+void log_end(RefinementChecker_ptr self, const char* op)
+{
+  if (Logger_ptr logger = logger2(self)) Logger_log(logger, "End %s\n", op);
+}
+
 void log_contract(RefinementChecker_ptr self, ZelkContract_ptr c)
 {
   TarvoEnv_ptr env = env_of(self->spec);
@@ -552,7 +587,9 @@ void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr
   self->dumper = CheckRefinementDumper_create(env, self->manager, self->result);
   CheckRefinementDumper_begin(self->dumper);
   CheckRefinementResult_set_res_summary(self->result, 3);
+  log_begin(self, "RefinementChecker_check_component_tree", name);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { walk(self, name, true); });
+  log_end(self, "RefinementChecker_check_component_tree");
   self->visited.clear();
   if (!ok) {
     // The caller takes the dumper and the result only from a finished walk.
@@ -572,14 +609,26 @@ void RefinementChecker_check_specification(RefinementChecker_ptr self)
 
 void RefinementChecker_check_component_single(RefinementChecker_ptr self, node_ptr name)
 {
+  log_begin(self, "RefinementChecker_check_component_single", name);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { walk(self, name, false); });
+  log_end(self, "RefinementChecker_check_component_single");
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
 }
 
 void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contract, node_ptr name)
 {
+  if (Logger_ptr logger = logger2(self)) {
+    char* c = Zelk_sprint(env_of(self->spec), contract);
+    char* n = Zelk_sprint(env_of(self->spec), name);
+    Logger_log(logger, "Begin %s %s of component %s\n", "RefinementChecker_check_contract", c != nullptr ? c : "",
+               n != nullptr ? n : "");
+    free(c);
+    free(n);
+  }
+  log_settings(self);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { check_contract_rec(self, contract, name); });
+  log_end(self, "RefinementChecker_check_contract");
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
 }

@@ -86,12 +86,16 @@ node_ptr find(Zelk2Hrc_ptr self, int type, node_ptr a, node_ptr b)
 node_ptr norm(Zelk2Hrc_ptr self, node_ptr e) { return ZelkNode_normalize(env_of_tr(self), e); }
 
 bool debug(Zelk2Hrc_ptr self, int level) { return opt_verbose_level_ge(OptsHandler_of(env_of_tr(self)), level); }
-void log_error_stream(Zelk2Hrc_ptr self, int level, const char* fmt, node_ptr n = nullptr, node_ptr m = nullptr)
+// Progress lines of the translation on the error stream; `fmt` prints its
+// arguments with %N (nodes) or %s (texts).
+template <typename... Args>
+void log_error_stream(Zelk2Hrc_ptr self, int level, const char* fmt, Args... args)
 {
   if (!debug(self, level)) return;
   StreamMgr_nprint_error(StreamMgr_of(env_of_tr(self)), (MasterPrinter_ptr)TarvoEnv_get_value(env_of_tr(self), ENV_WFF_PRINTER),
-                         fmt, n, m);
+                         fmt, args...);
 }
+void log_node(Zelk2Hrc_ptr self, int level, const char* fmt, node_ptr n) { log_error_stream(self, level, fmt, n); }
 
 ZelkComponent_ptr target_component(Zelk2Hrc_ptr self)
 {
@@ -320,19 +324,30 @@ node_ptr prefixed_atom(Zelk2Hrc_ptr self, const char* prefix, node_ptr instance)
 void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
 {
   ExprMgr_ptr exprs = exprs_tr(self);
-  log_error_stream(self, 3, "\nEntering %s\n", nullptr);
+  static const char* const kStep = "zelk2hrc_process_connections";
+  log_error_stream(self, 3, "\nEntering %s\n", kStep);
   node_ptr kept = ExprMgr_true(exprs);
   for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto conn = (node_ptr)Oiter_element(it);
     node_ptr L = car(conn), R = cdr(conn);
+    log_node(self, 3, "Considering define %N\n", L);
     const bool non_temporal = !ZelkNode_expr_contains_temporal_op(R) && !ZelkNode_expr_contains_next_op(R);
     node_ptr pl = plain(self, L);
     const bool array_elem = node_get_type(pl) == ARRAY;
     if (non_temporal && !array_elem && ZelkSpec_is_input_port(self->spec, c, L) && node_get_type(pl) == DOT) {
+      if (debug(self, 3)) {
+        const int rt = node_get_type(R);
+        const bool output = (rt == ATOM || rt == DOT || rt == ARRAY) && ZelkSpec_is_output_port(self->spec, c, R);
+        log_error_stream(self, 3, output ? "case ((subcomp) input, (subcomp) output | expression)\n"
+                                         : "case (input,input) or (input, expression)\n");
+      }
       node_ptr actual = plain(self, R);
       node_ptr key_inst = norm(self, car(pl));
       node_ptr key_formal = norm(self, cdr(pl));
       self->actuals[{key_inst, key_formal}] = actual;
+      log_error_stream(self, 3, "Stored parameter:\n");
+      log_node(self, 3, "formal %N\n", pl);
+      log_node(self, 3, "actual %N\n", actual);
       // A single symbolic constant joins the constants of the instance's module.
       if (node_get_type(actual) == ATOM && ZelkComponent_is_symbol_constant(c, R)) {
         for (HrcNode_ptr child : [&] {
@@ -346,11 +361,13 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
       continue;
     }
     if (non_temporal && !array_elem && ZelkSpec_is_output_port(self->spec, c, L) && node_get_type(pl) == ATOM) {
+      log_error_stream(self, 3, "case (ATOM,expr)\n");
       remove_declaration(m, pl);
       HrcNode_add_define(m, cons(self, pl, plain(self, R)));
-      log_error_stream(self, 3, "Added define %N\n", pl);
+      log_node(self, 3, "Added define %N\n", pl);
       continue;
     }
+    log_error_stream(self, 3, "case LTL2SMV\n");
     // Kept for the tableau: G(L <-> R), newest on the left (L = R for a
     // right side without temporal operators, which may be no formula).
     const int tie = ZelkNode_expr_contains_temporal_op(R) ? IFF : EQUAL;
@@ -382,6 +399,7 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
   if (!ExprMgr_is_true(exprs, kept)) {
     formula2smv(self, c, m, find(self, OP_GLOBAL, kept, nullptr));
   }
+  log_error_stream(self, 3, "Exiting %s\n", kStep);
 }
 
 HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c);
@@ -391,7 +409,10 @@ HrcNode_ptr type_module(Zelk2Hrc_ptr self, ZelkComponent_ptr t, bool deep)
   node_ptr key = ZelkComponent_get_name(t);
   auto it = self->visited.find(key);
   if (it == self->visited.end()) {
+    if (deep) log_error_stream(self, 1, "It is new\n");
     it = self->visited.emplace(key, deep ? architecture(self, t) : component2hrc(self, t)).first;
+  } else if (deep) {
+    log_error_stream(self, 1, "It is already visited, get it and copy it\n");
   }
   return deep ? HrcNode_recursive_copy(it->second) : HrcNode_copy(it->second);
 }
@@ -405,6 +426,7 @@ void add_subcomponents(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, bo
     HrcNode_ptr child = type_module(self, t, deep);
     HrcNode_set_instance_name(child, norm(self, car(sub)));
     HrcNode_link_nodes(m, child);
+    if (deep) log_node(self, 3, "Instantiang %N and its children\n", car(sub));
   }
 }
 
@@ -416,7 +438,6 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
 {
   TarvoEnv_ptr env = env_of_tr(self);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  StreamMgr_ptr streams = StreamMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
   // The compatibility check names the implementation through the input
   // file option: set while the model is checked, given back afterwards.
@@ -458,12 +479,15 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
       SymbTable_ptr ct = ZelkComponent_get_symb_table(c);
       if (!SymbTable_is_symbol_var(ct, sym) && !SymbTable_is_symbol_function(ct, sym)) return;
       node_ptr name = plain(self, sym);
-      if (!remove_declaration(m, name)) {
-        node_ptr fun = HrcNode_find_var(m, name, FUN);
-        if (fun == nullptr || !HrcNode_remove_frozen_function(m, fun)) {
-          StreamMgr_print_error(streams, "Unfound symbol in hrc\n");
-          ErrorMgr_internal_error(errors, "input %s of the implementation", file);
-        }
+      node_ptr d = HrcNode_find_var_all(m, name);
+      if (d == nullptr) {
+        printf("Unfound symbol in hrc\n");
+        ErrorMgr_internal_error(errors, "input %s of the implementation", file);
+      }
+      if (!HrcNode_remove_state_variable(m, d) && !HrcNode_remove_input_variable(m, d) &&
+          !HrcNode_remove_frozen_variable(m, d) && !HrcNode_remove_frozen_function(m, d)) {
+        printf("Unsupported symbol type\n");
+        ErrorMgr_internal_error(errors, "input %s of the implementation", file);
       }
       HrcNode_add_formal_parameter(m, cons(self, name, nullptr));
     });

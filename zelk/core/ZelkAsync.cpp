@@ -278,7 +278,8 @@ struct Rewriter {
       default: break;
     }
     printf("unhandled node type: %d", t);
-    ErrorMgr_internal_error(ErrorMgr_of(env), "unhandled node type: %d", t);
+    fflush(stdout);
+    UTILS_UNREACHABLE();
   }
 };
 
@@ -448,10 +449,7 @@ node_ptr ZelkAsync_apply_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr compone
   const char* op = "ZelkAsync_apply_stuttering";
   if (opt_verbose_level_ge(opts, 3)) Logger_nlog(logger, printer, "\nInput Proof Obligation:\n%N\n", po);
   if (ExprMgr_is_false(exprs, po)) {
-    if (opt_verbose_level_ge(opts, 2)) {
-      Logger_log(logger, "%s: ", op);
-      Logger_nlog(logger, printer, "Output Proof Obligation:\n%N\n", po);
-    }
+    if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, po);
     return po;
   }
   SymbTable_ptr st = ZelkComponent_get_symb_table(component);
@@ -477,9 +475,6 @@ node_ptr ZelkAsync_apply_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr compone
       Logger_nlog(logger, printer, "Joining frame condition of subcomponent %N:\n%N\n", inst, frame);
     }
   }
-  if (opt_verbose_level_ge(opts, 2)) {
-    Logger_log(logger, "%s: ", op);
-    Logger_nlog(logger, printer, "Output Proof Obligation:\n%N\n", po);
-  }
+  if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, po);
   return po;
 }

@@ -137,11 +137,18 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
           node_ptr g = ZelkComponent_apply_connection(c, f);
           const int v = ZelkSat_check_satisfiability(spec, c, g, ZELK_ALG_AUTO, ZELK_SAT_REFINEMENT_PROBLEM);
           if (v == ZELK_SAT_NO_MODEL || v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) {
-            StreamMgr_print_output(r.streams,
-                                   "\nAssertion \n%s\nbelonging to the %s of the composite component %s \n and the "
-                                   "assumptions and guarantees of all subcomponents is %s!\n",
-                                   r.text(g).c_str(), v == ZELK_SAT_NO_MODEL ? "assumptions" : "assumption", cname.c_str(),
-                                   v == ZELK_SAT_NO_MODEL ? "not satisfiable" : "unsatisfiable up to the bound");
+            if (v == ZELK_SAT_NO_MODEL) {
+              StreamMgr_print_output(r.streams,
+                                     "\nAssertion \n%s\nbelonging to the assumptions of the composite component %s \n and "
+                                     "the assumptions and guarantees of all subcomponents is not satisfiable!\n",
+                                     r.text(g).c_str(), cname.c_str());
+            } else {
+              StreamMgr_nprint_output(r.streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                                      "\nAssertion \n%N\nbelonging to the assumption of the composite component %N \n and "
+                                      "the assumptions and guarantees of all subcomponents is unsatisfiable up to the "
+                                      "bound!\n",
+                                      ZelkNode_remove_nil_context_from_expr(env, g), ZelkComponent_get_name(c));
+            }
             if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) ZelkSat_warn_undecided(env);
             failed = true;
           }

@@ -104,16 +104,32 @@ void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const 
 
 
 // 0 when the implementation symbol `name` fits the interface symbol; 1
-// after printing the mismatch. Inside the module instance the component's
-// inputs must be formal parameters and its other symbols declarations of
-// the module; in main (no context) the categories must agree.
+// after printing the mismatch. The types must agree; then, in main (no
+// context) the component's outputs and parameters are defines of what the
+// module instance computes, and inside the instance the component's inputs
+// are formal parameters and its other symbols declarations of the same
+// category. A define is judged by what its body depends on: outputs and
+// parameters may be functions of the state, never of the inputs of the
+// same step, while events happen on transitions and so depend on inputs or
+// next values, never on the state alone. In the old format main itself is
+// the module: its categories must be the component's.
+// An input may be a state or an input variable wherever it is a variable:
+// the input variables of the models that drive the component are read as
+// its input ports.
 int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
 {
   TarvoEnv_ptr env = env_of(c);
   bool noncontinuous = false;
   SymbType_ptr ts = ZelkComponent_get_symbol_type(c, symbol, &noncontinuous);
-  const bool input = ZelkComponent_is_input_symbol(c, symbol);
   const bool parameter = SymbTable_is_symbol_parameter(st, name);
+  const bool comp_define = ZelkComponent_is_symbol_define(c, symbol);
+  const bool input = !comp_define && ZelkComponent_is_input_symbol(c, symbol);
+  const bool event = ZelkEvent_is_symbol_event(c, symbol);
+  const bool def = SymbTable_is_symbol_define(st, name);
+  const bool def_arr = def || (!parameter && SymbTable_is_symbol_array_define(st, name));
+  const bool old_rules = opt_zelk_old_smv_format(env);
+  const SymbCategory cat_n = SymbTable_get_symbol_category(st, name);
+  const SymbCategory cat_s = SymbTable_get_symbol_category(ZelkComponent_get_symb_table(c), symbol);
   // A formal parameter takes the type of what main passes in: that is
   // checked in main.
   SymbType_ptr tn = nullptr;
@@ -130,31 +146,46 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
   if (ts != nullptr && tn != nullptr && SymbType_is_memory_shared(tn) && !SymbType_is_memory_shared(ts)) {
     cmp = SymbType_make_memory_shared(ts);
   }
+  auto define_fits = [&] {
+    const bool on_transition = cat_n >= SYMBOL_INPUT_DEFINE && cat_n <= SYMBOL_STATE_INPUT_NEXT_DEFINE;
+    if (event) return on_transition || cat_n == SYMBOL_VARIABLE_ARRAY;
+    return cat_n == SYMBOL_CONSTANT || cat_n == SYMBOL_STATE_DEFINE || cat_n == SYMBOL_VARIABLE_ARRAY;
+  };
+  const bool a_variable = !def_arr && !parameter;
   bool ok = parameter || (cmp != nullptr && tn != nullptr && SymbType_equals(cmp, tn));
   if (!ok) {
-  } else if (parameter) {
-    ok = input && in_instance;
-  } else if (SymbTable_is_symbol_define(st, name)) {
-    // A define is judged by what its body depends on: outputs and
-    // parameters may be functions of the state, never of the inputs of the
-    // same step. Inputs must come in as variables or formal parameters.
-    // Events are the reverse: they happen on transitions, so they depend on
-    // inputs or next values and are never constant or a function of the
-    // state alone.
-    const SymbCategory cat = SymbTable_get_symbol_category(st, name);
-    const bool on_transition = cat >= SYMBOL_INPUT_DEFINE && cat <= SYMBOL_STATE_INPUT_NEXT_DEFINE;
-    if (ZelkEvent_is_symbol_event(c, symbol)) {
-      ok = !input && (on_transition || cat == SYMBOL_VARIABLE_ARRAY);
+  } else if (comp_define) {
+    ok = def && ZelkNode_normalize(env, Compile_FlattenSexp(ZelkComponent_get_symb_table(c),
+                                                            ZelkComponent_get_define_body(c, symbol), nullptr)) ==
+                    ZelkNode_normalize(env, SymbTable_get_define_flatten_body(st, name));
+  } else if (old_rules) {
+    if (!input && def) ok = define_fits();
+    else if (input) ok = a_variable;
+    else ok = cat_s == cat_n;
+  } else if (!in_instance) {
+    if (input && def) {
+      // An input with a single possible value may be given as that value.
+      node_ptr body = SymbTable_get_define_flatten_body(st, name);
+      ok = body != nullptr && SymbTable_is_symbol_constant(st, body) && ts != nullptr &&
+           SymbType_is_single_value_enum(ts);
+    } else if (input) {
+      ok = a_variable;
     } else {
-      ok = !input && (cat == SYMBOL_CONSTANT || cat == SYMBOL_STATE_DEFINE || cat == SYMBOL_VARIABLE_ARRAY);
+      ok = def_arr && define_fits();
     }
   } else {
-    // Inside the instance an input is a formal parameter, never a variable
-    // of the module; an output is never an input variable.
-    if (input && in_instance) ok = false;
-    if (!input && SymbTable_is_symbol_input_var(st, name)) ok = false;
+    if (input) ok = parameter;
+    else if (!def_arr) ok = cat_s == cat_n;
+    else ok = define_fits();
   }
   if (ok) return 0;
+  if (comp_define) {
+    StreamMgr_print_error(StreamMgr_of(env),
+                          "Error: mismatch between define %s of component %s and the symbol with the same name in the "
+                          "implementation\n",
+                          text(env, symbol).c_str(), text(env, ZelkComponent_get_name(c)).c_str());
+    return 1;
+  }
   const bool port = ZelkComponent_is_symbol_port(c, symbol);
   const char* dir = port ? ZelkComponent_get_var_direction_as_string(c, symbol) : "";
   StreamMgr_print_error(
@@ -330,15 +361,22 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   Slist_ptr children = HrcNode_get_child_hrc_nodes(main);
   const int n = children != nullptr ? Slist_get_size(children) : 0;
   if (n == 1) {
-    auto child = (HrcNode_ptr)Slist_top(children);
-    if (text(env, HrcNode_get_name(child)) == text(env, ZelkComponent_get_name(component))) instance = child;
-    if (instance == nullptr && !old_format) structure_error(env, "Error: there is no module named as the component.", file);
-    if (instance != nullptr && old_format) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: the implementation in file %s\nis written according to format of zelk version > "
-                            "1.2.0,\nbut %s has been set.\n",
-                            file, "zelk_old_smv_format");
-      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    // The component's module may sit anywhere below main, but only an
+    // instance made by main itself has main's variables as its actuals.
+    HrcNode_ptr found = HrcNode_find_hrc_node_by_mod_type(main, ZelkComponent_get_name(component));
+    if (found == nullptr) {
+      if (!old_format) structure_error(env, "Error: there is no module named as the component.", file);
+    } else if (HrcNode_get_parent(found) == main) {
+      if (old_format) {
+        StreamMgr_print_error(StreamMgr_of(env),
+                              "Error: the implementation in file %s\nis written according to format of zelk version > "
+                              "1.2.0,\nbut %s has been set.\n",
+                              file, "zelk_old_smv_format");
+        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      }
+      instance = found;
+    } else if (!old_format) {
+      structure_error(env, "Error: the module corresponding to the component must be instantiated in main.", file);
     }
   } else if (!old_format) {
     structure_error(env, "Error: main module must have exactly one module instance.", file);
@@ -508,9 +546,23 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       pending = prop;
       CheckImplementationDumper_print_checking(dumper, k, component);
       detached = StreamMgr_reset_output_stream(streams);
-      Prop_ptr result = ZelkReqan_check_assertion(proxy, none, prop, algorithm, nullptr, spec, component);
+      Prop_ptr result = nullptr;
+      const bool checked = ErrorMgr_protect(errors, [&] {
+        result = ZelkReqan_check_assertion(proxy, none, prop, algorithm, nullptr, spec, component);
+      });
       if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
       detached = nullptr;
+      if (!checked) {
+        // The engine has said what failed; the check ends with which one.
+        const char* failure = timed ? "Error: something went wrong during zelk_check_implementation with timed domain\n"
+                              : algorithm == ZELK_ALG_BMC
+                                  ? "Error: something went wrong during zelk_check_implementation with bmc algorithm\n"
+                              : algorithm == ZELK_ALG_IC3   ? "\nError: something went wrong during the kliveness check\n"
+                              : algorithm == ZELK_ALG_KZENO ? "Error: something went wrong during the kzeno check\n"
+                                                            : nullptr;
+        if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
       if (!had_cex) unset_counter_examples(opts);
       CheckImplementationDumper_print_counterexample(dumper, result);
       if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {

@@ -3,7 +3,9 @@
 // and a fault-free reference copy (REF_module) of L; every composite gets a
 // reference copy of its ports and connections (names with "_REF"); a new
 // top component S_MITER compares each output of the system with its
-// reference. The leaf models are copied with their module name filled in
+// reference (modular abstraction: every leaf model becomes its abstraction
+// over agreement predicates and every port a boolean). The leaf models are
+// copied with their module name filled in
 // ("__CIL__" replaced), and a fault-mode list of their history variables
 // and an updated mapping file are written beside the inputs.
 #pragma once
@@ -12,10 +14,12 @@
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 
-// Writes the miter of the specification: the transformed specification to
-// `out` (when given), the fault-mode list to <dir>faults_def_con.xml, the
-// model copies to tmp_modules/ beside each model and the mapping file
-// <map without extension>_con.txt. The modular abstraction (`abstraction`)
-// needs quantifier elimination, which this version does not have: refused
-// with a message. Errors leave through the error manager; returns 0.
+// Writes the miter of (a copy of) the specification: the transformed
+// specification to `out` (when given), the fault-mode list to
+// <dir>faults_def_con.xml or <dir>faults_def_abs.xml, the model copies to
+// tmp_modules/ beside each model and the mapping file <map cut at its first
+// ".">_con.txt or _abs.txt. With `abstraction` every leaf model is replaced
+// by its abstraction over agreement predicates (cached under
+// cache_modules/ beside the models) and <dir>var_list.ord lists the model
+// variables. Errors leave through the error manager; returns 0.
 int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstraction, FILE* out, const char* map_file);

@@ -282,6 +282,21 @@ extern const ZelkCommand ZelkCommand_go_zelk = {
     .title = "parsing, compilation, type checking,\n"
              "syntactic checking",
     .description = "parse a model and type check it",
+    .help_text = "Command go_zelk: parsing, compilation, type checking,\n"
+        "syntactic checking\n"
+        "\n"
+        "usage: go_zelk [-h] -i\n"
+        "\n"
+        "parse a model and type check it Command options:\n"
+        "\n"
+        "    -h\n"
+        "\n"
+        "    Prints the command usage.\n"
+        "\n"
+        "    -i file\n"
+        "\n"
+        "    Reads the jov model from the specified file. Side\n"
+        "Effects:",
     .task = "Specify and inspect",
 };
 

@@ -162,11 +162,16 @@ int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv)
     ZelkProp_ptr p = ZelkPropDbAccessor_get_prop_at_index(db, index);
     bool wants_not_ok = false;
     if (p == nullptr || !debuggable(p, &wants_not_ok)) {
-      const char* what = wants_not_ok ? "NOT OK" : "OK";
       if (name != nullptr) {
-        StreamMgr_print_error(streams, "Error: the status of property named '%s' is different to %s. \n", name, what);
+        StreamMgr_print_error(streams,
+                              wants_not_ok ? "Error: the status of property named '%s' is different to NOT OK. \n"
+                                           : "Error: the status of property named '%s' is different to OK. \n",
+                              name);
       } else {
-        StreamMgr_print_error(streams, "Error: the status of property '%d' is different to %s. \n", index, what);
+        StreamMgr_print_error(streams,
+                              wants_not_ok ? "Error: the status of property '%d' is different to NOT OK. \n"
+                                           : "Error: the status of property '%d' is different to OK. \n",
+                              index);
       }
       status = 1;
       return;

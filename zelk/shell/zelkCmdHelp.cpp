@@ -23,6 +23,7 @@ const ZelkCommand* page_of(const char* key)
 char* generate(TarvoEnv_ptr env, const char* key)
 {
   const ZelkCommand* c = page_of(key);
+  if (c != nullptr && c->help_text != nullptr) return strdup(c->help_text);
   ZelkUsage usage;
   if (c == nullptr || !zelk_cmd_usage_of(env, c->name, &usage)) return nullptr;
   return strdup(

@@ -10,6 +10,9 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/ZelkEnvKeys.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/Logger.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
@@ -60,6 +63,9 @@ int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv)
       return;
     }
     ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+    if (opt_verbose_level_ge(OptsHandler_of(env), 3)) {
+      if (auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)) Logger_log(logger, "zelk already built\n");
+    }
     ZelkPropDbAccessor_ptr db = ZelkPropDb_of(env);
     node_ptr comp = nullptr;
     const char* c = ZelkCmdOpts_get_string(opts, 'c');

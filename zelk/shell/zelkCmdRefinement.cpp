@@ -56,6 +56,28 @@ extern const ZelkCommand ZelkCommand_zelk_print_proof_obligations = {
              "refinement.",
     .description = "Builds recursively the proof obligations corresponding to\n"
                    "the component contracts refinement.",
+    .help_text = "Command zelk_print_proof_obligations: print the proof\n"
+        "obligation corresponding to a component contracts\n"
+        "refinement.\n"
+        "\n"
+        "usage: zelk_print_proof_obligations [-h] [-i file] [-o file]\n"
+        "\n"
+        "Builds recursively the proof obligations corresponding to\n"
+        "the component contracts refinement. Command options:\n"
+        "\n"
+        "    -h\n"
+        "\n"
+        "    Prints the command usage.\n"
+        "\n"
+        "    -i file\n"
+        "\n"
+        "    Reads the model from the specified file.\n"
+        "\n"
+        "    -o file\n"
+        "\n"
+        "    Write the obligations into the file.\n"
+        "\n"
+        "Side Effects:",
     .task = "Specify and inspect",
 };
 
@@ -136,7 +158,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     ZelkSat_check_engine_available(spec, algorithm);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     if (leaf && !cross) {
-      Zelk_warning_or_error_message(env, false, "Error: option -j requires -w option to be enabled.\n");
+      Zelk_warning_or_error_message(env, false, "Warning: option -l requires -w option to be enabled.\n");
     }
     const bool contract2smv = opt_zelk_use_contract2smv(env);
     if (cross && contract2smv) {
@@ -242,6 +264,57 @@ extern const ZelkCommand ZelkCommand_zelk_check_refinement = {
                     "that of the whole result: after a whole-tree check that failed, a -C\n"
                     "check whose own checks all hold still ends \"Summary: some checks\n"
                     "failed.\". reset forgets the result.",
+    .help_text = "Command zelk_check_refinement: check recursively the\n"
+        "component contracts refinement.\n"
+        "\n"
+        "usage: zelk_check_refinement [-h] [-i file] [-k int]\n"
+        "\n"
+        "Check recursively the component contracts refinement.\n"
+        "\n"
+        "Command options:\n"
+        "\n"
+        "    -h\n"
+        "\n"
+        "    Prints the command usage.\n"
+        "\n"
+        "    -i file\n"
+        "\n"
+        "    Reads the model from the specified file.\n"
+        "\n"
+        "    -k num\n"
+        "\n"
+        "    Sets the bound on the searched path.\n"
+        "\n"
+        "    -w\n"
+        "\n"
+        "    Enable cross level refinement verification by\n"
+        "considering the whole architecture\n"
+        "\n"
+        "    -j\n"
+        "\n"
+        "    Considers leaf component contracts as subcontracts\n"
+        "during refinement verification\n"
+        "\n"
+        "    -C\n"
+        "\n"
+        "    Check just the specified contract, rather than all of\n"
+        "them [default=None]\n"
+        "\n"
+        "    -c\n"
+        "\n"
+        "    Check the specified component [default=system]\n"
+        "\n"
+        "    -O\n"
+        "\n"
+        "    Check only the local refinement of the selected\n"
+        "component, disabling the recursive refinement check on the\n"
+        "subcomponents\n"
+        "\n"
+        "    -s\n"
+        "\n"
+        "    Prints summary of the results\n"
+        "\n"
+        "Side Effects:",
     .task = "Refinement",
 };
 

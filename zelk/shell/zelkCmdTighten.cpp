@@ -123,7 +123,7 @@ extern const ZelkCommand ZelkCommand_zelk_tighten_contract_refinement = {
     .name = "zelk_tighten_contract_refinement",
     .handler = zelk_cmd_zelk_tighten_contract_refinement,
     .letters = "C:hc:g:i:f:o:s",
-    .synopsis = "-C <string> [-h] [-c <name>] [-g <string>] [-i <file>] [-f <string>] [-o <file>] [-s]",
+    .synopsis = "-C <string> [-h] [-O <string>] [-g <string>] [-i <file>] [-f <string>] [-o <file>] [-s]",
     .title = "tighten a contract refinement.",
     .description = "Looks for weaker assumptions of the refined contract and weaker\n"
                    "guarantees of the refining sub-contracts (top-down), or stronger\n"

@@ -151,12 +151,14 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
     if (explainer >= 0) TraceMgr_set_default_plugin(traces, explainer);
     return get_default_trace_plugin(OptsHandler_of(env));
   };
-  auto footer = [&](int index, const char* check_word) {
+  auto footer = [&](int index, bool every) {
     ZelkComponent_ptr comp = spec != nullptr ? ZelkSpec_get_comp_info_from_trace(spec, index) : nullptr;
     char* name = comp != nullptr ? ZelkComponent_get_name_as_string(comp) : nullptr;
     const char* categ = spec != nullptr ? ZelkSpec_get_categ_from_trace_as_string(spec, index) : nullptr;
     StreamMgr_print_output(streams, "Trace Component: %s\n", name != nullptr ? name : "");
-    StreamMgr_print_output(streams, "Check %s: %s\n\n", check_word, categ != nullptr ? categ : "");
+    // Every trace's footer ends with a blank after its empty line.
+    StreamMgr_print_output(streams, every ? "Check Performed: %s\n\n " : "Check performed: %s\n\n",
+                           categ != nullptr ? categ : "");
     free(name);
   };
   int result = 0;
@@ -169,7 +171,7 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
       result = TraceMgr_show_traces(traces, plugin, false, t, topts, n, from, to);
       StreamMgr_dec_indent_size(streams);
       StreamMgr_dec_indent_size(streams);
-      footer(t - 1, "Performed");
+      footer(t - 1, true);
     }
   } else {
     const int plugin = choose(trace_no - 1);
@@ -177,7 +179,7 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
     if (result != 1) {
       StreamMgr_dec_indent_size(streams);
       StreamMgr_dec_indent_size(streams);
-      footer(trace_no - 1, "performed");
+      footer(trace_no - 1, false);
     }
   }
   return finish(result);

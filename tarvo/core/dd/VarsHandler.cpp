@@ -53,6 +53,9 @@ struct VarsHandler_TAG {
   // A commit reserves a group per variable: without this each reservation
   // walked all the groups.
   unsigned long levels_stamp = ~0UL;
+  // No group of `groups` spans more levels: a group keeps its length, and
+  // the groups that take a removed one's place lie inside it.
+  int longest = 0;
 };
 
 namespace {
@@ -113,9 +116,26 @@ bool search_in(VarsGroup* g, int a, int c, int k, int size, int* answer, VarsGro
   }
 }
 
-VarsGroup* search(const GroupList& list, int a, int size, int k, int* answer) {
+// The first group of `list` (ascending low levels, none longer than
+// `longest` levels) whose high level may reach `level`: every group before
+// it ends below `level`. Lets a walk that ignores the groups below a level
+// start there instead of at the front, which a commit of thousands of
+// variables, each reserving a group at the deepest level, would make
+// quadratic.
+GroupList::const_iterator first_reaching(const GroupList& list, int level, int longest) {
+  const long bound = (long)level - longest;  // low <= bound: high < level
+  return std::upper_bound(list.begin(), list.end(), bound,
+                          [](long b, const VarsGroup* g) { return b < (long)g->low; });
+}
+
+VarsGroup* search(const GroupList& list, int a, int size, int k, int longest, int* answer) {
   const int c = a + size - 1;
-  for (VarsGroup* g : list) {
+  // With a non-empty range only groups that reach [a, c] can answer, and
+  // those lie between the groups ending below a and those starting past c.
+  auto it = size > 0 ? first_reaching(list, a, longest) : list.begin();
+  for (; it != list.end(); ++it) {
+    VarsGroup* g = *it;
+    if (size > 0 && g->low > c) break;
     VarsGroup* found = nullptr;
     if (search_in(g, a, c, k, size, answer, &found)) return found;
   }
@@ -123,8 +143,8 @@ VarsGroup* search(const GroupList& list, int a, int size, int k, int* answer) {
 }
 
 void insert_by_low(GroupList* list, VarsGroup* g) {
-  auto it = list->begin();
-  while (it != list->end() && (*it)->low <= g->low) ++it;
+  auto it = std::upper_bound(list->begin(), list->end(), g->low,
+                             [](int low, const VarsGroup* x) { return low < x->low; });
   list->insert(it, g);
 }
 
@@ -259,7 +279,7 @@ DDMgr_ptr VarsHandler_get_dd_manager(const VarsHandler_ptr self) { return self->
 bool VarsHandler_can_group(const VarsHandler_ptr self, int from, int size, int chunk) {
   VarsHandler_update_levels(self);
   int answer = NO_OVERLAP;
-  search(self->groups, from, size, chunk, &answer);
+  search(self->groups, from, size, chunk, self->longest, &answer);
   return answer != PARTIAL && answer != CHUNK_DIFFERS;
 }
 
@@ -271,7 +291,7 @@ GroupReservation* VarsHandler_reserve_group(VarsHandler_ptr self, int from, int 
   VarsGroup* owner = nullptr;
   if (from >= 0 && share) {
     int answer = NO_OVERLAP;
-    VarsGroup* found = search(self->groups, from, size, chunk, &answer);
+    VarsGroup* found = search(self->groups, from, size, chunk, self->longest, &answer);
     if (answer == SHARE) {
       owner = found;
     } else if (answer == NEST) {
@@ -300,7 +320,7 @@ GroupReservation* VarsHandler_reserve_group(VarsHandler_ptr self, int from, int 
         level = std::max(level, hi + 1);
         return true;
       };
-      auto at = self->groups.end();
+      GroupList::const_iterator at = self->groups.end();
       int p = -1;
       if (nvars > 0) {
         p = dd_get_level_at_index(self->dd, 0);
@@ -309,7 +329,12 @@ GroupReservation* VarsHandler_reserve_group(VarsHandler_ptr self, int from, int 
                                 return v < std::make_pair(g->low, g->high);
                               });
       }
-      for (auto it = self->groups.begin();; ++it) {
+      // The groups ending below `from` take nothing: the walk starts after
+      // them (with the placeholder first when it ranks among them).
+      auto it = first_reaching(self->groups, from, self->longest);
+      bool fits = true;
+      if (p >= 0 && at < it) fits = take(p, p);
+      for (; fits; ++it) {
         if (p >= 0 && it == at && !take(p, p)) break;
         if (it == self->groups.end() || !take((*it)->low, (*it)->high)) break;
       }
@@ -337,6 +362,7 @@ GroupReservation* VarsHandler_reserve_group(VarsHandler_ptr self, int from, int 
     }
     if (reordering) dd_autodyn_enable(self->dd, method);
     insert_by_low(&self->groups, owner);
+    self->longest = std::max(self->longest, size);
   }
 
   auto* record = (GroupReservation*)malloc(sizeof(GroupReservation));

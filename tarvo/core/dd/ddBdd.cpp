@@ -3,6 +3,9 @@
 // under an assignment, and minimisation between two bounds.
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
+
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/ddInt.h"
@@ -214,45 +217,40 @@ bdd_handle bdd_between(DDMgr_ptr dd, bdd_handle f_min, bdd_handle f_max) {
 
 // One satisfying cube of f, short along the walk from the root: at each node
 // the walk stops as soon as a child is true, and otherwise follows the child
-// that is not false.
+// that is not false. The literals met are conjoined from the last (lowest)
+// one up, so that each adds one node on top of the cube built so far.
 bdd_handle bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_handle f) {
   ReorderPause pause(dd);
   if (bdd_is_true(dd, f)) return bdd_true(dd);
   if (bdd_is_false(dd, f)) return bdd_false(dd);
-  bdd_handle cube = bdd_true(dd);
-  bdd_handle zero = bdd_false(dd);
+  std::vector<std::pair<int, bool>> literals;  // (variable index, positive)
   DdkNode* n = f;
   for (;;) {
     const int c = Ddk_IsComplement(n);
     DdkNode* t = Ddk_NotCond(Ddk_T(n), c);
     DdkNode* e = Ddk_NotCond(Ddk_E(n), c);
-    bdd_handle v = bdd_new_var_with_index(dd, (int)Ddk_NodeReadIndex(n));
-    bdd_handle nv = bdd_not(dd, v);
-    bdd_handle lit = nullptr;
-    DdkNode* next = nullptr;
-    bool stop = false;
-    if (bdd_is_true(dd, t)) {
-      lit = v;
-      stop = true;
-    } else if (bdd_is_true(dd, e)) {
-      lit = nv;
-      stop = true;
-    } else if (bdd_is_false(dd, t)) {
-      lit = nv;
-      next = e;
-    } else {
-      lit = v;
-      next = t;
+    const int index = (int)Ddk_NodeReadIndex(n);
+    if (bdd_is_true(dd, t) || bdd_is_true(dd, e)) {
+      literals.emplace_back(index, bdd_is_true(dd, t));
+      break;
     }
-    bdd_handle c2 = bdd_ite(dd, cube, lit, zero);
+    const bool positive = !bdd_is_false(dd, t);
+    literals.emplace_back(index, positive);
+    n = positive ? t : e;
+  }
+  bdd_handle cube = bdd_true(dd);
+  for (auto it = literals.rbegin(); it != literals.rend(); ++it) {
+    bdd_handle v = bdd_new_var_with_index(dd, it->first);
+    if (!it->second) {
+      bdd_handle nv = bdd_not(dd, v);
+      bdd_free(dd, v);
+      v = nv;
+    }
+    bdd_handle c2 = bdd_and(dd, v, cube);
     bdd_free(dd, cube);
     bdd_free(dd, v);
-    bdd_free(dd, nv);
     cube = c2;
-    if (stop) break;
-    n = next;
   }
-  bdd_free(dd, zero);
   return cube;
 }
 

@@ -5,6 +5,8 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/HrcNode_private.h"
 
+#include <unordered_set>
+
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/utils/node.h"
@@ -28,23 +30,27 @@ node_ptr normalize(const HrcNode_ptr self, node_ptr n) {
   return MasterNormalizer_normalize_node(norm, n);
 }
 
-// Frees the entries' cells; a cell added twice is freed once.
+// Frees the entries' cells; a cell added twice is freed once. A table of
+// the cells seen keeps this linear: a module of many declarations has lists
+// of as many cells.
 void free_cells(NodeMgr_ptr nodes, Olist_ptr list) {
+  std::unordered_set<node_ptr> seen;
+  seen.reserve((size_t)Olist_get_size(list));
   OLIST_FOREACH(list, it) {
-    node_ptr cell = (node_ptr)Oiter_element(it);
-    bool seen = false;
-    for (Oiter e = Olist_first(list); e != it && !seen; e = Oiter_next(e))
-      seen = Oiter_element(e) == cell;
-    if (!seen) NodeMgr_free_node(nodes, cell);
+    auto cell = (node_ptr)Oiter_element(it);
+    if (seen.insert(cell).second) NodeMgr_free_node(nodes, cell);
   }
 }
 
 // Frees the cells of a replaced list, except those the new list still holds.
 void free_replaced_cells(NodeMgr_ptr nodes, Olist_ptr old_list, Olist_ptr new_list) {
+  std::unordered_set<node_ptr> kept;
+  kept.reserve((size_t)Olist_get_size(new_list));
+  OLIST_FOREACH(new_list, it) kept.insert((node_ptr)Oiter_element(it));
   Olist_ptr doomed = Olist_create();
   OLIST_FOREACH(old_list, it) {
-    node_ptr cell = (node_ptr)Oiter_element(it);
-    if (!Olist_contains(new_list, cell)) Olist_append(doomed, cell);
+    auto cell = (node_ptr)Oiter_element(it);
+    if (kept.count(cell) == 0) Olist_append(doomed, cell);
   }
   free_cells(nodes, doomed);
   Olist_destroy(doomed);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -23,6 +24,49 @@
 
 namespace {
 
+// The bits a cube (a 0/1 ADD) fixes, by variable index: 1, 0, or -1 when
+// free. Read in one walk, so that every symbol of a step is then read under
+// the cube in time of its own encoding; restricting each symbol by the
+// whole cube walks the cube once per symbol, quadratic in the number of
+// variables of the model.
+std::vector<signed char> cube_bits(DDMgr_ptr dd, add_handle cube) {
+  std::vector<signed char> bits;
+  for (add_handle n = cube; !add_isleaf(n);) {
+    const auto index = (size_t)add_index(dd, n);
+    if (index >= bits.size()) bits.resize(index + 1, -1);
+    const bool positive = add_is_false(dd, add_else(dd, n));
+    bits[index] = positive ? 1 : 0;
+    n = positive ? add_then(dd, n) : add_else(dd, n);
+  }
+  return bits;
+}
+
+signed char bit_of(const std::vector<signed char>& bits, int index) {
+  return (size_t)index < bits.size() ? bits[(size_t)index] : -1;
+}
+
+// Whether the cube fixes a variable of one of the bits of `a`.
+bool fixes_some_bit(DDMgr_ptr dd, const std::vector<signed char>& bits, AddArray_ptr a) {
+  bool found = false;
+  for (int i = AddArray_get_size(a) - 1; i >= 0 && !found; --i) {
+    add_handle support = add_support(dd, AddArray_get_n(a, i));
+    for (add_handle s = support; !add_isleaf(s) && !found; s = add_then(dd, s)) found = bit_of(bits, add_index(dd, s)) >= 0;
+    add_free(dd, support);
+  }
+  return found;
+}
+
+// The leaf `el` reaches under the cube's bits, or null when it depends on a
+// bit the cube leaves free.
+node_ptr leaf_under(DDMgr_ptr dd, const std::vector<signed char>& bits, add_handle el) {
+  while (!add_isleaf(el)) {
+    const signed char b = bit_of(bits, add_index(dd, el));
+    if (b < 0) return nullptr;
+    el = b != 0 ? add_then(dd, el) : add_else(dd, el);
+  }
+  return add_value(dd, el);
+}
+
 void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd, NodeList_ptr symbols) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   TarvoEnv_ptr env = DDMgr_get_environment(dd);
@@ -33,7 +77,7 @@ void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd,
   bdd_handle sparse = bdd_get_one_sparse_sat(dd, bdd);
   add_handle a = bdd_to_add(dd, sparse);
   bdd_free(dd, sparse);
-  add_handle support = add_support(dd, a);
+  const std::vector<signed char> bits = cube_bits(dd, a);
   for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto s = (node_ptr)NodeList_get_elem_at(symbols, it);
     node_ptr base = node_get_type(s) == NEXT ? car(s) : s;
@@ -47,9 +91,15 @@ void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd,
       exit(4);
     }
     if (!Compile_is_expr_booleanizable(st, base, false, nullptr)) continue;
-    if (!keep_all && !BddEnc_is_var_in_cube(enc, s, support)) continue;
     AddArray_ptr arr = BddEnc_expr_to_addarray(enc, s, nullptr);
+    if (!keep_all && !fixes_some_bit(dd, bits, arr)) {
+      AddArray_destroy(dd, arr);
+      continue;
+    }
     auto value_at = [&](add_handle el) {
+      node_ptr leaf = leaf_under(dd, bits, el);
+      if (leaf != nullptr) return leaf;
+      // A bit the cube leaves free: the restriction picks its value.
       add_handle r = add_if_then(dd, a, el);
       node_ptr v = add_value(dd, r);
       add_free(dd, r);
@@ -73,7 +123,6 @@ void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd,
     AddArray_destroy(dd, arr);
     Trace_step_put_value(trace, step, s, value);
   }
-  add_free(dd, support);
   add_free(dd, a);
 }
 

@@ -6,8 +6,11 @@
 // with exact rationals.
 #include "smt/arith/lasolverinterface.h"
 
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/theory/theoryeqpropagator.h"
 #include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -277,6 +280,116 @@ TEST_F(LaFixture, RandomIntegerFormulasAgreeWithEnumeration)
     EXPECT_GT(sat, 50);
     EXPECT_GT(unsat, 30);
     std::printf("integer rounds: %d sat, %d unsat\n", sat, unsat);
+}
+
+// An interface equality that another theory derived from n literals, with
+// a proof of its own.
+struct DerivedEq : TheoryEq {
+    std::vector<TheoryLit> why;
+    DerivedEq(const Term_ *a, const Term_ *b, std::vector<TheoryLit> w) : TheoryEq(a, b), why(std::move(w)) {}
+    bool explain(std::vector<TheoryLit> &out, dpll::proof::TheoryProof **proof) override
+    {
+        out.insert(out.end(), why.begin(), why.end());
+        if (proof) *proof = new dpll::proof::TheoryProof(nullptr, nullptr);
+        return true;
+    }
+    TheoryEq *new_copy() const override { return new DerivedEq(lhs, rhs, why); }
+};
+
+struct DirectLa : ::testing::Test {
+    TermManager mgr;
+    Configuration cfg;
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.real_type));
+    const Term_ *fz = mgr.make_term(mgr.make_symbol("f", mgr.get_function_type({mgr.real_type}, mgr.real_type)),
+                                    {mgr.make_constant(mgr.make_symbol("z", mgr.real_type))});
+    std::vector<TheoryLit> lits(int n)
+    {
+        std::vector<TheoryLit> out;
+        for (int i = 0; i < n; ++i)
+            out.emplace_back(mgr.make_constant(mgr.make_symbol("p" + std::to_string(i), mgr.bool_type)), false);
+        return out;
+    }
+};
+
+// x <= 3 is implied by the interface equality x = 2, whose explanation in
+// the other theory has n literals: up to the threshold (10) the explanation
+// is given at once; beyond it, it is refused without force (the stored
+// proof stays the simplex's) and given with force (the proof then chains
+// the equality's derivation).
+TEST_F(DirectLa, ExplanationsThroughInterfaceEqualitiesObeyTheThreshold)
+{
+    cfg.proof_generation = true;
+    for (int n : {10, 11}) {
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        const Term_ *le = mgr.make_leq(x, mgr.make_number(3));
+        ASSERT_TRUE(la.tell_atom(le).own);
+        ASSERT_TRUE(la.tell_atom(mgr.make_leq(fz, mgr.make_number(7))).own);
+        la.push_backtrack_point();
+        DerivedEq e(x, mgr.make_number(2), lits(n));
+        ASSERT_TRUE(la.assume(&e));
+        ASSERT_TRUE(la.check(false));
+        TheoryLit l = la.get_next_implied();
+        ASSERT_EQ(l, TheoryLit(le, false)) << n;
+        std::vector<TheoryLit> out;
+        bool given = la.get_explanation(l, false, out);
+        proof::Proof *p = la.get_implied_proof(l);
+        EXPECT_EQ(dynamic_cast<proof::TheoryCombinationChain *>(p) != nullptr, given) << n;
+        proof::release(p);
+        if (n <= 10) {
+            EXPECT_TRUE(given);
+            EXPECT_EQ(out.size(), static_cast<size_t>(n));
+            continue;
+        }
+        EXPECT_FALSE(given);
+        EXPECT_TRUE(la.get_explanation(l, true, out));
+        EXPECT_EQ(out, e.why);
+        p = la.get_implied_proof(l);
+        EXPECT_NE(dynamic_cast<proof::TheoryCombinationChain *>(p), nullptr);
+        proof::release(p);
+    }
+}
+
+// An interface equality between two different numerals is a conflict by
+// itself: its own explanation, with its proof, is the conflict.
+TEST_F(DirectLa, FalseInterfaceEqualityIsExplainedWithItsProof)
+{
+    cfg.proof_generation = true;
+    StdTermSimplifier simp(&mgr);
+    SimplifierScope scope(&mgr, &simp);
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    ASSERT_TRUE(la.tell_atom(mgr.make_leq(fz, mgr.make_number(7))).own);
+    DerivedEq e(mgr.make_number(1), mgr.make_number(2), lits(2));
+    EXPECT_FALSE(la.assume(&e));
+    EXPECT_FALSE(la.check(true));
+    std::vector<TheoryLit> out;
+    la.get_conflict(out);
+    EXPECT_EQ(out, e.why);
+    proof::Proof *p = la.get_conflict_proof();
+    EXPECT_NE(dynamic_cast<dpll::proof::TheoryProof *>(p), nullptr);
+    proof::release(p);
+    la.cancel_until(0);
+    EXPECT_TRUE(la.check(true));
+}
+
+// The model check of non-linear products: the product's own value against
+// the product of its factors' values.
+TEST_F(DirectLa, NonlinearProductsAreCheckedAgainstTheirFactors)
+{
+    StdTermSimplifier simp(&mgr);
+    SimplifierScope scope(&mgr, &simp);
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *xy = mgr.make_times(x, y);
+    for (int product : {5, 6}) {
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        std::vector<const Term_ *> atoms = {mgr.make_equal(x, mgr.make_number(3)), mgr.make_equal(y, mgr.make_number(2)),
+                                            mgr.make_equal(xy, mgr.make_number(product))};
+        for (const Term_ *a : atoms) ASSERT_TRUE(la.tell_atom(a).own);
+        ASSERT_TRUE(la.has_nonlinear_constraints());
+        la.push_backtrack_point();
+        for (const Term_ *a : atoms) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
+        ASSERT_TRUE(la.check(false));
+        EXPECT_EQ(la.check_nonlinear_model(), product == 6) << product;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // lemma with its two groups, and the two checks of an interpolant, which
 // z3 must find unsatisfiable for a right interpolant.
 #include "smt/bv/bvinterpolator.h"
+#include "smt/bv/bvlazyinterface.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/terms/termmanager.h"
@@ -45,16 +46,17 @@ TEST(BvInterpolatorDump, QueryAndCheckFiles)
     tc.add_A_atom(a1);
     tc.add_A_atom(a2);
     tc.add_B_atom(b1);
-    std::vector<TheoryLit> lemma{TheoryLit(a1, false), TheoryLit(b1, false), TheoryLit(a2, false)};
-    bv::Interpolator front(&mgr, &cfg.theory.bv);
+    bv::lazy::BvProof lemma;
+    lemma.lits = {TheoryLit(a1, false), TheoryLit(b1, false), TheoryLit(a2, false)};
+    bv::lazy::Interpolator front(&mgr, nullptr, bv::lazy::Interpolator::EQ_LIA_BITS, false);
 
     char tmpl[] = "/tmp/bv_itp_dump_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(tmpl);
-    front.dump_interpolation_problem(&tc, lemma);
-    front.dump_interpolation_check(&tc, lemma, mgr.make_equal(x, mgr.make_bv_number(3, 4))); // right
-    front.dump_interpolation_check(&tc, lemma, mgr.true_term); // does not contradict B
+    front.dump_interpolation_problem(&tc, &lemma);
+    front.dump_interpolation_check(&tc, &lemma, mgr.make_equal(x, mgr.make_bv_number(3, 4))); // right
+    front.dump_interpolation_check(&tc, &lemma, mgr.true_term); // does not contradict B
     std::string query = read_file("itp_query.1.smt");
     std::string a_check = read_file("a_implies_itp.1.smt"), b_check = read_file("b_and_itp.1.smt");
     std::string weak_b = read_file("b_and_itp.2.smt");

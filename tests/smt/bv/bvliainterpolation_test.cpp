@@ -6,12 +6,13 @@
 // which interpolator answers for each value of its option.
 #include "smt/api/environment.h"
 #include "smt/bv/bvinterpolator.h"
+#include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/bvliaencoder.h"
 #include "smt/bv/bvliainterpolator.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
-#include "smt/terms/stdtermsimplifier.h"
+#include "tests/smt/bv/simplifyingmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -28,16 +30,7 @@ namespace {
 
 using bv::lazy::LiaInterpolator;
 
-// A term manager with its make-time simplifier, as the solver's own.
-struct SimplifyingManager : TermManager {
-    StdTermSimplifier simp{this};
-    SimplifyingManager()
-    {
-        simplifier = &simp;
-        simplification_enabled = true;
-    }
-    ~SimplifyingManager() { simplifier = nullptr; }
-};
+using testing::SimplifyingManager;
 
 void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
 {
@@ -109,6 +102,50 @@ int check_bv(TermManager &m, const Term_ *f)
     env.assert_formula(f);
     return env.check();
 }
+
+// A lemma of A literals and B literals, with a theory atom classifier that
+// has recorded each side's atoms on its side; the conjunctions of the
+// sides.
+struct Lemma {
+    TermManager &m;
+    Configuration cfg;
+    DpllSolver dpll{&cfg.dpll, &m};
+    itp::AtomClassifier ac;
+    std::unique_ptr<itp::TheoryAtomClassifier> tc;
+    bv::lazy::BvProof proof;
+    const Term_ *A, *B;
+    static TheoryLit lit(TermManager &m, const Term_ *t)
+    {
+        return t->symbol == m.not_symbol ? TheoryLit(t->children[0], true) : TheoryLit(t, false);
+    }
+    Lemma(TermManager &mgr, const std::vector<const Term_ *> &as, const std::vector<const Term_ *> &bs)
+        : m(mgr), A(mgr.true_term), B(mgr.true_term)
+    {
+        ac.solver = &dpll;
+        tc.reset(new itp::TheoryAtomClassifier(&ac));
+        for (const Term_ *t : as) {
+            tc->add_A_atom(lit(m, t).atom());
+            proof.lits.push_back(lit(m, t));
+            A = m.make_and(A, t);
+        }
+        for (const Term_ *t : bs) {
+            tc->add_B_atom(lit(m, t).atom());
+            proof.lits.push_back(lit(m, t));
+            B = m.make_and(B, t);
+        }
+        // The interpolator's sides: a literal whose atom both sides have
+        // goes to B.
+        A_side = B_side = m.true_term;
+        for (TheoryLit l : proof.lits) {
+            const Term_ *f = l.negated() ? m.make_not(l.atom()) : l.atom();
+            if (bv::lazy::literal_is_of_B(&m, tc.get(), l))
+                B_side = m.make_and(B_side, f);
+            else
+                A_side = m.make_and(A_side, f);
+        }
+    }
+    const Term_ *A_side, *B_side;
+};
 
 // Under random values of its constants, a random literal holds exactly
 // when its integer encoding (with its side constraints) does: every
@@ -184,14 +221,16 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
     for (unsigned seed = first; seed < first + seeds; ++seed) {
         std::mt19937 rng(seed);
         Gen ga{m, rng, av}, gb{m, rng, bv};
-        const Term_ *A = m.true_term, *B = m.true_term;
-        for (int i = 0, n = 2 + ga.pick(3); i < n; ++i) A = m.make_and(A, ga.lit());
-        for (int i = 0, n = 2 + gb.pick(3); i < n; ++i) B = m.make_and(B, gb.lit());
+        std::vector<const Term_ *> as, bs;
+        for (int i = 0, n = 2 + ga.pick(3); i < n; ++i) as.push_back(ga.lit());
+        for (int i = 0, n = 2 + gb.pick(3); i < n; ++i) bs.push_back(gb.lit());
+        Lemma lemma(m, as, bs);
+        const Term_ *A = lemma.A_side, *B = lemma.B_side;
         if (check_bv(m, m.make_and(A, B)) != 0) continue;
         ++unsat;
         LiaInterpolator li(&m);
-        li.init(A, B);
-        const Term_ *I = li.get_interpolant();
+        li.init(lemma.tc.get(), &lemma.proof);
+        const Term_ *I = li.get_interpolant(false);
         if (!I) {
             ++failures[li.last_failure];
             if (li.last_failure == 2) std::printf("seed %u: integer solver: %s\n", seed, li.last_error.c_str());
@@ -202,9 +241,11 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
         std::string what = "seed " + std::to_string(seed);
         z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
         z3.add_check(m, m.make_and(I, B), what + ": I and B");
+        // The sides' symbols from their literals (a conjunction may have
+        // collapsed to false).
         std::set<const Symbol *> sa, sb, si;
-        symbols_of(m, A, sa);
-        symbols_of(m, B, sb);
+        for (const Term_ *l : as) symbols_of(m, l, sa);
+        for (const Term_ *l : bs) symbols_of(m, l, sb);
         symbols_of(m, I, si);
         for (const Symbol *s : si) EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": " << s->name;
     }
@@ -224,29 +265,48 @@ TEST(BvLiaInterpolation, AnswersWithoutSolvingAndSharedCompoundTerms)
     auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, t)); };
     const Term_ *s0 = mk("s0"), *s1 = mk("s1"), *a = mk("a"), *b = mk("b");
     auto num = [&](int v) { return m.make_bv_number(v, 4); };
-    LiaInterpolator li(&m);
     // B over A's symbols: its negation; A over B's symbols: A itself.
-    const Term_ *pa = m.make_and(m.make_bv_ult(a, s0), m.make_bv_ult(s0, num(1)));
+    const Term_ *pa1 = m.make_bv_ult(a, s0), *pa2 = m.make_bv_ult(s0, num(1));
     const Term_ *pb = m.make_equal(s0, num(0));
-    li.init(pa, pb);
-    EXPECT_EQ(li.get_interpolant(), m.make_not(pb));
-    li.init(pb, m.make_and(m.make_bv_ult(b, s0), pb));
-    EXPECT_EQ(li.get_interpolant(), pb);
-    li.init(m.true_term, pb);
-    EXPECT_EQ(li.get_interpolant(), m.true_term);
-    li.init(pb, m.true_term);
-    EXPECT_EQ(li.get_interpolant(), m.false_term);
+    auto answer = [&](const std::vector<const Term_ *> &as, const std::vector<const Term_ *> &bs) {
+        Lemma lemma(m, as, bs);
+        LiaInterpolator li(&m);
+        li.init(lemma.tc.get(), &lemma.proof);
+        const Term_ *I = li.get_interpolant(false);
+        EXPECT_TRUE(li.last_ready);
+        return I;
+    };
+    EXPECT_EQ(answer({pa1, pa2}, {pb}), m.make_not(pb));
+    const Term_ *pa3 = m.make_bv_ule(s0, num(1));
+    EXPECT_EQ(answer({pa3}, {m.make_bv_ult(b, s0), pb}), pa3);
+    // A literal common to both sides goes to B.
+    EXPECT_EQ(answer({pb}, {m.make_bv_ult(b, s0), pb}), m.true_term);
+    EXPECT_EQ(answer({}, {pb}), m.true_term);
+    EXPECT_EQ(answer({pb}, {}), m.false_term);
     // The sum s0 + s1 is shared: a name of its own stands for it on both
     // sides, so the wrap-around counts of each side stay local.
     const Term_ *sum = m.make_bv_add(s0, s1);
-    const Term_ *A = m.make_and(m.make_equal(sum, a), m.make_bv_ult(a, num(3)));
-    const Term_ *B = m.make_and(m.make_equal(sum, b), m.make_bv_ult(num(5), b));
-    li.init(A, B);
-    const Term_ *I = li.get_interpolant();
+    Lemma lemma(m, {m.make_equal(sum, a), m.make_bv_ult(a, num(3))}, {m.make_equal(sum, b), m.make_bv_ult(num(5), b)});
+    LiaInterpolator li(&m);
+    li.init(lemma.tc.get(), &lemma.proof);
+    const Term_ *I = li.get_interpolant(false);
     ASSERT_NE(I, nullptr);
+    EXPECT_FALSE(li.last_ready);
     EXPECT_TRUE(li.check_bv_interpolant(I));
     EXPECT_FALSE(li.check_bv_interpolant(m.true_term));
     EXPECT_FALSE(li.check_bv_interpolant(m.false_term));
+
+    // A product of two constants is free in the encoding: the integer
+    // problem is satisfiable, unless the bit-level definitions are used.
+    Lemma prod(m, {m.make_equal(a, m.make_bv_mul(s0, s1)), m.make_equal(a, num(1))},
+               {m.make_equal(s0, b), m.make_equal(b, num(0))});
+    LiaInterpolator lp(&m);
+    lp.init(prod.tc.get(), &prod.proof);
+    EXPECT_EQ(lp.get_interpolant(false), nullptr);
+    EXPECT_EQ(lp.last_failure, 1);
+    const Term_ *J = lp.get_interpolant(true);
+    ASSERT_NE(J, nullptr) << lp.last_failure;
+    EXPECT_TRUE(lp.check_bv_interpolant(J)) << J->to_str();
     std::set<const Symbol *> si;
     symbols_of(m, I, si);
     EXPECT_EQ(si, (std::set<const Symbol *>{s0->symbol, s1->symbol})) << I->to_str();
@@ -384,12 +444,13 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
         symbols_of(mgr, B, sb);
 
         // What each interpolator gives on its own.
-        bv::Interpolator front(&mgr, &cfg.theory.bv);
+        bv::lazy::BvProof proof;
+        proof.lits = lemma;
         const Term_ *by_eq = itp::EqSubstInterpolator(&mgr, &tc).get_interpolant(cs.a, cs.b);
         bv::lazy::LiaInterpolator li(&mgr);
-        li.init(&tc, lemma);
-        const Term_ *by_ints = li.get_interpolant();
-        const Term_ *by_bits = front.bit_level(cs.a, cs.b);
+        li.init(&tc, &proof);
+        const Term_ *by_ints = li.get_interpolant(false);
+        const Term_ *by_bits = bv::lazy::BitInterpolator(&mgr, nullptr, false).get_interpolant(&tc, &proof);
         ASSERT_EQ(by_eq != nullptr, cs.eq_applies) << cs.name;
         ASSERT_EQ(by_ints != nullptr, cs.ints_apply) << cs.name;
         ASSERT_NE(by_bits, nullptr) << cs.name;
@@ -398,9 +459,9 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
 
         // Values outside 0 to 4 act as 0.
         for (int v : {0, 1, 2, 3, 4, 7, -1}) {
-            cfg.theory.bv.interpolation_mode = v;
+            bv::lazy::Interpolator front(&mgr, nullptr, bv::lazy::Interpolator::mode_of_option(v), false);
             std::string what = cs.name + ", option value " + std::to_string(v);
-            const Term_ *I = front.get_interpolant(&tc, lemma);
+            const Term_ *I = front.get_interpolant(&tc, &proof);
             ASSERT_NE(I, nullptr) << what;
             EXPECT_EQ(route(I), cs.routes[v >= 0 && v <= 4 ? v : 0]) << what << ": " << I->to_str();
             EXPECT_TRUE(unsat(mgr.make_and(A, mgr.make_not(I)))) << what << ": A does not imply I";
@@ -412,9 +473,9 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
     }
 }
 
-// A literal whose atom mixes A-only and B-only symbols has no side: the
-// front refuses the lemma and names the literal, as it is written, and its
-// classification.
+// A literal whose atom mixes A-only and B-only symbols has no side (no
+// lemma records it on either): the front refuses the lemma and names the
+// literal, as it is written, and its classification.
 TEST(BvInterpolatorFront, MixedLiteralIsRefusedWithItsClassification)
 {
     TermManager mgr;
@@ -429,17 +490,19 @@ TEST(BvInterpolatorFront, MixedLiteralIsRefusedWithItsClassification)
     itp::TheoryAtomClassifier tc(&ac);
     tc.add_A_atom(pa);
     tc.add_B_atom(pb);
-    bv::Interpolator front(&mgr, &cfg.theory.bv);
-    for (bool neg : {true, false}) {
-        std::vector<TheoryLit> lemma{TheoryLit(pa, false), TheoryLit(pb, false), TheoryLit(mixed, neg)};
-        std::string lit = neg ? "(not " + mixed->to_str() + ")" : mixed->to_str();
-        try {
-            front.get_interpolant(&tc, lemma);
-            ADD_FAILURE() << "a mixed literal was given a side";
-        } catch (const Exception &e) {
-            EXPECT_EQ(std::string(e.what()), "Bad classification for lit " + lit + ": AB_MIXED");
+    for (int v = 0; v <= 4; ++v)
+        for (bool neg : {true, false}) {
+            bv::lazy::Interpolator front(&mgr, nullptr, bv::lazy::Interpolator::mode_of_option(v), false);
+            bv::lazy::BvProof lemma;
+            lemma.lits = {TheoryLit(pa, false), TheoryLit(pb, false), TheoryLit(mixed, neg)};
+            std::string lit = neg ? "(not " + mixed->to_str() + ")" : mixed->to_str();
+            try {
+                front.get_interpolant(&tc, &lemma);
+                ADD_FAILURE() << "a mixed literal was given a side";
+            } catch (const Exception &e) {
+                EXPECT_EQ(std::string(e.what()), "Bad classification for lit " + lit + ": UNKNOWN") << v;
+            }
         }
-    }
 }
 
 } // namespace

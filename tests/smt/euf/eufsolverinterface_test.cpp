@@ -446,10 +446,10 @@ TEST_F(EufIface, ExternalProofSharesNodesAndIsCached)
     t->steps.push_back(hyp);
     ExternalProof *ep = s.get_external_proof(&pm, t);
     ASSERT_NE(ep, nullptr);
-    EXPECT_EQ(ep->name, "euf-trans");
-    ASSERT_EQ(ep->children.size(), 2u);
-    EXPECT_EQ(ep->children[0], ep->children[1]);
-    EXPECT_EQ(ep->children[0]->name, "euf-hyp");
+    EXPECT_STREQ(ep->get_name(), "euf-trans");
+    ASSERT_EQ(ep->get_arity(), 2u);
+    EXPECT_EQ(ep->get_child(0), ep->get_child(1));
+    EXPECT_STREQ(ep->get_child(0)->get_name(), "euf-hyp");
     size_t n = pm.num_nodes();
     EXPECT_EQ(s.get_external_proof(&pm, t), ep);
     EXPECT_EQ(pm.num_nodes(), n);
@@ -457,7 +457,7 @@ TEST_F(EufIface, ExternalProofSharesNodesAndIsCached)
     cg->args.push_back(nullptr);
     ExternalProof *ec = s.get_external_proof(&pm, cg);
     ASSERT_NE(ec, nullptr);
-    EXPECT_EQ(ec->children[0]->term, mgr.true_term);
+    EXPECT_EQ(ec->get_child(0)->get_term(), mgr.true_term);
     auto *rel = new euf::EqNumericRel(mgr.make_number(1), mgr.make_number(2), ab, nullptr, nullptr);
     EXPECT_EQ(s.get_external_proof(&pm, rel), nullptr);
     t->decref();

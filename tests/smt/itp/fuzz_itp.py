@@ -3,6 +3,7 @@
 
 Each problem is a random partition A, B over shared and local symbols in one
 family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers,
+bit-vectors (lazy, also interpolated at the bit level only),
 common arrays that differ at an index the sides tie to common terms (by
 offsets, linear combinations, fractions or disjunctions of equalities;
 integer, real and bit-vector indices), sines of arguments whole periods
@@ -17,7 +18,7 @@ interpolant or verdict is a failure. Checks that z3 leaves open over sines
 go to cvc5 when it is installed.
 
   fuzz_itp.py [--smt-run PATH] [--count N] [--seed S | --seeds S,T,...]
-              [--families f,g] [--jobs J] [--keep DIR] [-v]
+              [--families f,g] [--jobs J] [--keep DIR] [--incremental] [-v]
 With --seeds the campaign runs N problems for each seed and reports each
 seed's total line and the table over all of them.
 Exit status 1 when some interpolant is wrong, 77 when z3 is missing.
@@ -37,11 +38,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import oracle  # noqa: E402
 
 FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
-            "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx", "arridxlin", "arridxbv", "arridxreal", "sinper"]
+            "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx", "arridxlin", "arridxbv", "arridxreal", "sinper",
+            "bv", "bvbits", "bvite"]
 
 # Options every problem of a family gets (the bit-vector solver gives
 # proofs only when lazy).
-FAMILY_OPTIONS = {"arridxbv": ["-o", "theory.bv.eager=false"]}
+FAMILY_OPTIONS = {"arridxbv": ["-o", "theory.bv.eager=false"], "bv": ["-o", "theory.bv.eager=false"],
+                  "bvbits": ["-o", "theory.bv.eager=false", "-o", "theory.bv.interpolation_mode=2"],
+                  "bvite": ["-o", "theory.bv.eager=false", "-o", "theory.bv.interpolation_mode=2"]}
 
 
 class Gen:
@@ -584,6 +588,51 @@ class Gen:
             if r.random() < 0.5:
                 steps[n].append("(<= %s %s)" % (rr, N(r.randint(0, 2))))
             return steps
+        elif f in ("bv", "bvbits", "bvite"):
+            # Bit-vector words of width 4 over shared and local constants:
+            # arithmetic, bit-wise operators, extracts and concatenations,
+            # and (bvite) term if-then-else and reads of a shared array.
+            W = "(_ BitVec 4)"
+            S = [self.var("s%d" % i, W, "s") for i in range(2)]
+            a = [self.var("a%d" % i, W, "a") for i in range(2)]
+            b = [self.var("b%d" % i, W, "b") for i in range(2)]
+            M = self.var("M", "(Array %s %s)" % (W, W), "s") if f == "bvite" else None
+
+            def num():
+                return "#b" + format(r.randrange(16), "04b")
+
+            def term(vs, d=0):
+                k = r.randrange(12 if d < 2 else 3)
+                if k < 2:
+                    return self.pick(vs)
+                if k == 2:
+                    return num()
+                x, y = term(vs, d + 1), term(vs, d + 1)
+                if k == 3:
+                    return "(bvadd %s %s)" % (x, y)
+                if k == 4:
+                    return "(bvmul %s %s)" % (x, num())
+                if k == 5:
+                    return "(%s %s %s)" % (self.pick(["bvand", "bvor", "bvxor"]), x, y)
+                if k == 6:
+                    return "(bvnot %s)" % x
+                if k == 7:
+                    return "(concat ((_ extract 1 0) %s) ((_ extract 3 2) %s))" % (x, y)
+                if k == 8:
+                    return "(bvsub %s %s)" % (x, y)
+                if M and k == 9:
+                    return "(select %s %s)" % (M, x)
+                if M and k == 10:
+                    return "(ite (bvult %s %s) %s %s)" % (self.pick(vs), self.pick(vs), x, y)
+                return "(bvlshr %s #b0001)" % x
+
+            def atom(vs):
+                x, y = term(vs), term(vs)
+                op = self.pick(["=", "=", "bvult", "bvule", "bvslt", "distinct"])
+                return "(%s %s %s)" % (op, x, y)
+
+            A = self.side_formulas(lambda: atom(S + a), 5)
+            B = self.side_formulas(lambda: atom(S + b), 5)
         return [A, B]
 
 
@@ -598,6 +647,144 @@ def script(gen, groups):
     for j in range(1, len(groups)):
         lines.append("(get-interpolant (%s))" % " ".join("g%d" % g for g in range(j)))
     return "\n".join(lines) + "\n"
+
+
+def incremental_script(rng, gen, groups):
+    """An incremental script over the formulas of a problem: they are
+    asserted in a random order at random backtrack levels, some of them
+    only inside levels that are popped again (also negated: atoms made
+    inside a level and freed by its pop), with checks at random points and
+    every formula asserted before the last check. Each check is preceded by
+    an echo of its number and followed by one get-interpolant per cut, A
+    being the groups before the cut. Returns the text and, per check, the
+    (group, formula) pairs asserted when it runs."""
+    items = [(g, f) for g, fs in enumerate(groups) for f in fs]
+    pending = items[:]
+    rng.shuffle(pending)
+    levels = [[]]
+    lines = list(gen.decls.values())
+    checks = []
+
+    def assert_one(g, f, real):
+        lines.append("(assert (! %s :interpolation-group g%d))" % (f, g))
+        levels[-1].append((g, f, real))
+
+    def check():
+        lines.append('(echo "@check %d")' % len(checks))
+        lines.append("(check-sat)")
+        for j in range(1, len(groups)):
+            lines.append("(get-interpolant (%s))" % " ".join("g%d" % g for g in range(j)))
+        checks.append([(g, f) for lv in levels for (g, f, _) in lv])
+
+    # Every group name is made at level 0 first, by a formula that stays
+    # (get-interpolant refuses names it has not seen).
+    for g, fs in enumerate(groups):
+        assert_one(g, fs[0], True)
+        pending.remove((g, fs[0]))
+    steps = 0
+    while pending or len(levels) > 1:
+        steps += 1
+        r = rng.random()
+        if r < 0.15 and len(levels) < 4 and steps < 40:
+            lines.append("(push 1)")
+            levels.append([])
+        elif r < 0.3 and len(levels) > 1:
+            lines.append("(pop 1)")
+            for g, f, real in levels.pop():
+                if real:
+                    pending.insert(rng.randrange(len(pending) + 1), (g, f))
+        elif r < 0.45:
+            check()
+        elif r < 0.55 and len(levels) > 1:
+            g, f = items[rng.randrange(len(items))]
+            assert_one(rng.randrange(len(groups)), f if rng.random() < 0.5 else "(not %s)" % f, False)
+        elif pending:
+            g, f = pending.pop()
+            assert_one(g, f, True)
+        elif len(levels) > 1:
+            lines.append("(pop 1)")
+            for g, f, real in levels.pop():
+                if real:
+                    pending.insert(rng.randrange(len(pending) + 1), (g, f))
+        if steps > 200:
+            break
+    while pending:
+        g, f = pending.pop()
+        assert_one(g, f, True)
+    check()
+    return "\n".join(lines) + "\n", checks
+
+
+def run_incremental(args, idx, gen, groups, opts, res):
+    """Runs an incremental script and checks every answer: a satisfiable
+    check by z3 over the formulas asserted at that point, the interpolants
+    of an unsatisfiable one as in the one-shot problems."""
+    rng = random.Random(res["seed"] * 7 + 1)
+    text, checks = incremental_script(rng, gen, groups)
+    res["text"] = text
+    with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
+        fh.write(text)
+        path = fh.name
+    try:
+        p = subprocess.run([args.smt_run, "-t", str(args.timeout), "-o", "interpolation=true"] + opts + [path],
+                           capture_output=True, text=True, timeout=args.timeout * 3 * len(checks) + 10)
+        out = p.stdout.strip().splitlines()
+    except subprocess.TimeoutExpired:
+        out = []
+    finally:
+        os.unlink(path)
+    decls = list(gen.decls.values())
+    names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
+    blocks = {}
+    cur = None
+    for ln in out:
+        m = re.match(r'^"?@check (\d+)"?$', ln)
+        if m:
+            cur = int(m.group(1))
+            blocks[cur] = []
+        elif cur is not None:
+            blocks[cur].append(ln)
+    res["kind"] = "ok"
+    res["checks"] = len(checks)
+    for n, active in enumerate(checks):
+        block = blocks.get(n)
+        if not block:
+            res["kind"] = "unknown"
+            res["msg"] = "check %d: no answer" % n
+            return res
+        if block[0] == "sat":
+            if z3_unsat(decls, conj([f for _, f in active]), args.timeout * 4) == "unsat":
+                res["kind"] = "wrong"
+                res["msg"] = "check %d: sat, but z3 finds the formulas unsatisfiable" % n
+                return res
+            continue
+        if block[0] != "unsat":
+            continue
+        sides = lambda j: ([f for g, f in active if g < j] or ["true"], [f for g, f in active if g >= j] or ["true"])
+        if not check_cuts(res, block, len(groups), sides, decls, names, args.timeout * 4, "check %d " % n):
+            return res
+    return res
+
+
+def check_cuts(res, lines, ngroups, sides, decls, names, timeout, where=""):
+    """Checks the interpolant of each cut j (lines[j]; sides(j) gives A and
+    B) into res; false once one is wrong."""
+    for j in range(1, ngroups):
+        itp = lines[j] if j < len(lines) else "(error \"get-interpolant: no answer\")"
+        if itp.startswith("(error"):
+            m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
+            res["kind"] = "refused"
+            res["msg"] = m.group(1) if m else itp
+            continue
+        A, B = sides(j)
+        res["itps"] += 1
+        msg, wrong = check_itp(decls, names, A, B, itp, timeout)
+        if msg:
+            res["kind"] = "wrong" if wrong else "unchecked"
+            res["msg"] = "%scut %d: %s" % (where, j, msg)
+            if wrong:
+                return False
+    return True
 
 
 def words(fs):
@@ -678,6 +865,9 @@ def run_one(args, idx):
         k = rng.randint(1, max(1, len(fs) - 1))
         groups[side:side + 1] = [fs[:k], fs[k:]] if len(fs) > 1 else [fs]
     opts = OPTION_SETS[rng.randrange(len(OPTION_SETS))] + FAMILY_OPTIONS.get(family, [])
+    if args.incremental:
+        res = {"family": family, "seed": seed, "opts": " ".join(opts), "itps": 0}
+        return run_incremental(args, idx, gen, groups, opts, res)
     text = script(gen, groups)
     res = {"family": family, "seed": seed, "opts": " ".join(opts), "text": text, "itps": 0}
     with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
@@ -705,22 +895,8 @@ def run_one(args, idx):
         return res
     names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
     res["kind"] = "ok"
-    for j in range(1, len(groups)):
-        itp = out[j] if j < len(out) else "(error \"get-interpolant: no answer\")"
-        if itp.startswith("(error"):
-            m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
-            res["kind"] = "refused"
-            res["msg"] = m.group(1) if m else itp
-            continue
-        A = [f for fs in groups[:j] for f in fs]
-        B = [f for fs in groups[j:] for f in fs]
-        res["itps"] += 1
-        msg, wrong = check_itp(decls, names, A, B, itp, args.timeout * 4)
-        if msg:
-            res["kind"] = "wrong" if wrong else "unchecked"
-            res["msg"] = "cut %d: %s" % (j, msg)
-            if wrong:
-                break
+    sides = lambda j: ([f for fs in groups[:j] for f in fs], [f for fs in groups[j:] for f in fs])
+    check_cuts(res, out, len(groups), sides, decls, names, args.timeout * 4)
     return res
 
 
@@ -769,6 +945,8 @@ def main():
     ap.add_argument("--keep", default=None, help="directory for the scripts of refused and wrong cases")
     ap.add_argument("-v", action="store_true")
     ap.add_argument("--replay", nargs="*", default=None, help="check kept scripts again")
+    ap.add_argument("--incremental", action="store_true",
+                    help="incremental scripts: push/pop, several checks, groups asserted at various levels")
     args = ap.parse_args()
     if args.replay is not None:
         return 1 if sum(replay(args, f) for f in args.replay) else 0

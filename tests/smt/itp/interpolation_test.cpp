@@ -10,6 +10,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/itp/classifierdpllclausesink.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "campaign.h"
@@ -891,6 +892,13 @@ TEST(AtomClassifierGroups, FrontierChoosesAPrefix)
     EXPECT_EQ(c.num_groups(), 5u);
     EXPECT_TRUE(c.is_of_A(cl));
     EXPECT_FALSE(c.is_of_B(cl));
+    // Numbers outside the table name no group: everything is B.
+    c.set_A_groups({-1, 7});
+    EXPECT_FALSE(c.is_of_A(cl));
+    EXPECT_TRUE(c.is_of_B(cl));
+    // An atom added to a group beyond the table grows it.
+    c.add_atom(3, 6);
+    EXPECT_EQ(c.num_groups(), 7u);
     cl->destroy();
 }
 
@@ -977,6 +985,286 @@ TEST(AtomClassifierGroups, PreAddResetGroupAndGc)
     EXPECT_TRUE(c.is_of_A(held));
     EXPECT_EQ(held->refcount(), 2u);
     held->destroy();
+}
+
+// A pop undoes what its level recorded: the level's selector atom leaves
+// the selector set, a group made inside it is emptied but keeps its
+// number, a clause added to an older group leaves it with its reference,
+// and the symbols of an atom added twice inside the level (once pre-added
+// and counted when its term exists, once again) are uncounted twice.
+TEST(AtomClassifierGroups, PopUndoesTheLevel)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    const Symbol *sx = m.make_symbol("x", m.int_type);
+    const Term_ *x = m.make_constant(sx), *y = m.make_constant(m.make_symbol("y", m.int_type));
+    itp::AtomClassifier c;
+    c.solver = &s;
+    EXPECT_EQ(c.new_group_index(), 0);
+    EXPECT_EQ(c.new_group_index(), 1);
+    int kept = -1;
+    s.make_proxy(m.make_leq(y, x), &kept);
+    c.add_atom(kept, 0);
+    c.add_btpoint_atom(40);
+    dpll::Clause *old_group = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false);
+    dpll::Clause *new_group = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{2, 9}, false, false);
+
+    c.push_backtrack_point();
+    c.add_btpoint_atom(41);
+    EXPECT_EQ(c.new_group_index(), 2);
+    int v = s.next_var();
+    c.cur_group = 1;
+    c.pre_add_atom(v, -1);
+    int w = -1;
+    s.make_proxy(m.make_leq(x, m.make_number(3)), &w);
+    ASSERT_EQ(w, v);
+    c.add_atom(w, -1);
+    c.add_atom(w, 1);
+    c.add_clause(old_group, 0);
+    c.add_clause(new_group, 2);
+    c.add_atom(w, 2);
+    EXPECT_EQ(old_group->refcount(), 2u);
+    EXPECT_EQ(new_group->refcount(), 2u);
+    c.set_A_groups({1});
+    EXPECT_TRUE(c.term_is_A_pure(x));
+    EXPECT_TRUE(c.btpoint_atoms.count(41));
+
+    c.pop_backtrack_point();
+    EXPECT_FALSE(c.btpoint_atoms.count(41));
+    EXPECT_TRUE(c.btpoint_atoms.count(40));
+    EXPECT_EQ(c.num_groups(), 3u);
+    EXPECT_FALSE(c.has_atom(w));
+    EXPECT_TRUE(c.has_atom(kept, 0));
+    EXPECT_EQ(old_group->refcount(), 1u);
+    EXPECT_EQ(new_group->refcount(), 1u);
+    c.set_A_groups({1});
+    EXPECT_FALSE(c.term_is_A_pure(x)) << "the symbols of the popped atom are still counted in its group";
+    EXPECT_TRUE(c.term_is_B_pure(x));
+    EXPECT_EQ(c.new_group_index(), 3);
+    // What is done with no level open stays.
+    c.add_clause(old_group, 0);
+    c.pop_backtrack_point();
+    EXPECT_TRUE(c.is_of_B(old_group));
+    old_group->destroy();
+    new_group->destroy();
+}
+
+// The selector of a popped level is an engine variable that the pop frees:
+// the next atom takes its index, and it must be an atom of its group, not
+// a selector, in the interpolants of later checks.
+TEST_F(EnvItpFixture, InterpolantsAfterPushCheckPop)
+{
+    for (int family = 0; family < 3; ++family) {
+        make(true);
+        const Term_ *A = nullptr, *B = nullptr;
+        if (family < 2) {
+            const Type *ty = family == 0 ? m->real_type : m->int_type;
+            const Term_ *x = m->make_constant(m->make_symbol("x", ty));
+            A = m->make_leq(x, m->make_number(3));
+            B = m->make_leq(m->make_number(5), x);
+        } else {
+            const Type *u = m->get_simple_type("U");
+            const Term_ *a = m->make_constant(m->make_symbol("a", u));
+            const Term_ *b = m->make_constant(m->make_symbol("b", u));
+            const Term_ *cc = m->make_constant(m->make_symbol("c", u));
+            A = m->make_and(m->make_equal(a, b), m->make_equal(b, cc));
+            B = m->make_not(m->make_equal(a, cc));
+        }
+        int g1 = env->new_interpolation_group();
+        env->set_interpolation_group(g1);
+        env->assert_formula(A);
+        env->push_backtrack_point();
+        EXPECT_EQ(env->check(), 1);
+        env->pop_backtrack_point();
+        int g2 = env->new_interpolation_group();
+        env->set_interpolation_group(g2);
+        env->assert_formula(B);
+        ASSERT_EQ(env->check(), 0);
+        for (int side = 0; side < 2; ++side) {
+            const Term_ *I = env->get_interpolant({side ? g2 : g1});
+            const Term_ *a = side ? B : A, *b = side ? A : B;
+            Configuration plain;
+            Environment ea(&plain, m, false), eb(&plain, m, false);
+            ea.assert_formula(m->make_and(a, m->make_not(I)));
+            eb.assert_formula(m->make_and(I, b));
+            EXPECT_EQ(ea.check(), 0) << "family " << family << " side " << side << ": " << I->to_str();
+            EXPECT_EQ(eb.check(), 0) << "family " << family << " side " << side << ": " << I->to_str();
+        }
+    }
+}
+
+// The clausifier over the classifier sink: every variable of a formula
+// (labels too) and every kept clause join the current group; atoms of an
+// earlier formula join a later group as well; a pop of a level opened
+// before the formula takes them out again; with no group a new atom fails
+// before its variable exists.
+TEST(AtomClassifierSink, GroupsOfAClausifiedFormula)
+{
+    TermManager m;
+    Configuration cfg;
+    cfg.proof_generation = true;
+    DpllSolver s(&cfg.dpll, &m);
+    itp::AtomClassifier c;
+    c.solver = &s;
+    DpllClauseSink dsink(&m, &s);
+    itp::AtomClassifierSink sink(&m, &c, &dsink);
+    TseitinCNFGenerator<itp::AtomClassifierSink> cnf(&m, &sink, false);
+    auto b = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.bool_type)); };
+    const Term_ *p = b("p"), *q = b("q"), *r = b("r");
+    std::string msg;
+    try {
+        cnf(m.make_or(p, q));
+    } catch (const Exception &e) {
+        msg = e.what();
+    }
+    EXPECT_EQ(msg, "No interpolation group for atom: 0");
+    EXPECT_EQ(s.next_var(), 0);
+    c.cur_group = c.new_group_index();
+    c.new_group_index();
+    c.push_backtrack_point();
+    cnf(m.make_or(m.make_and(p, q), r));
+    int vars = s.next_var();
+    ASSERT_GT(vars, 3) << "the conjunction gets a label";
+    for (int v = 0; v < vars; ++v) EXPECT_TRUE(c.has_atom(v, 0)) << v;
+    c.cur_group = 1;
+    cnf(m.make_or(m.make_not(p), r));
+    EXPECT_TRUE(c.has_atom(s.proxy_for_term(p), 1));
+    EXPECT_TRUE(c.has_atom(s.proxy_for_term(r), 1));
+    EXPECT_FALSE(c.has_atom(s.proxy_for_term(q), 1));
+    c.set_A_groups({0});
+    EXPECT_TRUE(c.atom_is_of_A(s.proxy_for_term(p)) && c.atom_is_of_B(s.proxy_for_term(p)));
+    EXPECT_TRUE(c.has_atom(q));
+    EXPECT_FALSE(c.has_atom(m.make_and(q, r)));
+    c.pop_backtrack_point();
+    for (int v = 0; v < vars; ++v) EXPECT_FALSE(c.has_atom(v)) << v;
+}
+
+// A theory atom classifier's surroundings: a term manager, an engine and
+// an atom classifier over it, and integer constants.
+struct TheoryAtomClassification : ::testing::Test {
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s{&cfg.dpll, &m};
+    itp::AtomClassifier ac;
+    TheoryAtomClassification() { ac.solver = &s; }
+    const Term_ *c(const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); }
+};
+
+// The colours of a lemma's terms: a fresh classifier knows only true;
+// symbols of one side, of both, mixed and unknown; interpreted symbols
+// count only with the flag; a term if-then-else is looked up as a whole.
+TEST_F(TheoryAtomClassification, Colours)
+{
+    using TC = itp::TheoryAtomClassifier;
+    const Term_ *a = c("a"), *b = c("b"), *x = c("x"), *u = c("u");
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    TC tc(&ac);
+    EXPECT_EQ(tc.classify_atom(m.true_term), TC::AB_COMMON);
+    EXPECT_EQ(tc.classify(m.true_term, false), TC::AB_COMMON);
+    EXPECT_EQ(tc.classify_atom(a), TC::UNKNOWN);
+    EXPECT_EQ(tc.classify(a, false), TC::UNKNOWN);
+    const Term_ *ite = m.make_term_ite(p, a, b);
+    tc.add_A_atom(m.make_leq(a, x));
+    tc.add_B_atom(m.make_leq(x, b));
+    tc.add_B_atom(m.make_equal(ite, x));
+    struct Case {
+        const Term_ *t;
+        bool interpreted;
+        TC::status want;
+    } cases[] = {
+        {m.make_plus(a, x), false, TC::A_LOCAL},
+        {m.make_plus(x, x), false, TC::AB_COMMON},
+        {m.make_plus(a, b), false, TC::AB_MIXED},
+        {m.make_plus(a, u), false, TC::UNKNOWN},
+        {m.make_leq(a, x), true, TC::A_LOCAL},
+        // The sum's symbol came with no recorded atom.
+        {m.make_plus(x, x), true, TC::UNKNOWN},
+        // The if-then-else is a B term as a whole; its branches do not
+        // count, and p is recorded nowhere.
+        {m.make_leq(ite, x), false, TC::B_LOCAL},
+        {p, false, TC::UNKNOWN},
+    };
+    for (const Case &k : cases) EXPECT_EQ(tc.classify(k.t, k.interpreted), k.want) << k.t->to_str();
+    EXPECT_EQ(tc.classify_symbol(a->symbol), TC::A_LOCAL);
+    EXPECT_EQ(tc.classify_symbol(x->symbol), TC::AB_COMMON);
+    EXPECT_EQ(tc.classify_symbol(p->symbol), TC::UNKNOWN);
+    TC f = tc.flip();
+    EXPECT_EQ(f.classify(m.make_plus(a, x), false), TC::B_LOCAL);
+    EXPECT_EQ(f.classify(m.make_leq(ite, x), false), TC::A_LOCAL);
+    TC ff = f.flip();
+    for (const Case &k : cases) EXPECT_EQ(ff.classify(k.t, k.interpreted), k.want) << k.t->to_str();
+    EXPECT_EQ(TC::to_str(7), "UNKNOWN");
+    EXPECT_EQ(TC::to_str(TC::AB_MIXED), "AB_MIXED");
+    // Rows s1, columns s2, in the order of the values.
+    const TC::status table[5][5] = {
+        {TC::A_LOCAL, TC::UNKNOWN, TC::A_LOCAL, TC::AB_MIXED, TC::UNKNOWN},
+        {TC::UNKNOWN, TC::B_LOCAL, TC::B_LOCAL, TC::AB_MIXED, TC::UNKNOWN},
+        {TC::A_LOCAL, TC::B_LOCAL, TC::AB_COMMON, TC::AB_MIXED, TC::UNKNOWN},
+        {TC::AB_MIXED, TC::AB_MIXED, TC::AB_MIXED, TC::AB_MIXED, TC::AB_MIXED},
+        {TC::UNKNOWN, TC::UNKNOWN, TC::UNKNOWN, TC::AB_MIXED, TC::UNKNOWN},
+    };
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(TC::get_common_status(static_cast<TC::status>(i), static_cast<TC::status>(j)), table[i][j])
+                << i << " " << j;
+    TC one(&ac);
+    one.add_A_atom(a);
+    ::testing::internal::CaptureStdout();
+    one.debug_dump();
+    const std::string tn = m.true_term->symbol->name, tt = m.true_term->to_str();
+    const std::string tid = std::to_string(m.true_term->id);
+    // The A sets in bucket order, then the B sets.
+    std::string dump = ::testing::internal::GetCapturedStdout();
+    std::string tail = "\n\nSYMBOLS OF B:\n  " + tn + "\nTERMS OF B:\n  <" + tid + ">  " + tt + "\nEND TCLASSIFIER DUMP\n";
+    EXPECT_EQ(dump.rfind("BEGIN TCLASSIFIER DUMP\nSYMBOLS OF A:\n", 0), 0u) << dump;
+    ASSERT_GE(dump.size(), tail.size());
+    EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail) << dump;
+    size_t terms = dump.find("TERMS OF A:\n");
+    EXPECT_NE(dump.find("  a\n"), std::string::npos);
+    EXPECT_LT(dump.find("  a\n"), terms);
+    EXPECT_NE(dump.find("  <" + std::to_string(a->id) + ">  a\n", terms), std::string::npos) << dump;
+}
+
+// A lemma's clause: an atom of an A group and a B group goes to B; a
+// selector literal contributes nothing; a mixed equality of no group is
+// split with the flag, its A-pure argument on A.
+TEST_F(TheoryAtomClassification, LemmaClauses)
+{
+    using TC = itp::TheoryAtomClassifier;
+    const Term_ *a = c("a"), *b = c("b"), *x = c("x");
+    int vboth = -1, va = -1, vb = -1, vmix = -1, vsel = -1;
+    const Term_ *both = m.make_leq(x, m.make_number(1)), *at = m.make_leq(a, x), *bt = m.make_leq(x, b);
+    const Term_ *mix = m.make_equal(a, b);
+    s.make_proxy(both, &vboth);
+    s.make_proxy(at, &va);
+    s.make_proxy(bt, &vb);
+    s.make_proxy(mix, &vmix);
+    vsel = s.new_var();
+    ac.new_group_index();
+    ac.new_group_index();
+    ac.add_atom(va, 0);
+    ac.add_atom(vboth, 0);
+    ac.add_atom(vb, 1);
+    ac.add_atom(vboth, 1);
+    ac.add_btpoint_atom(vsel);
+    ac.set_A_groups({0});
+    dpll::Clause *cl = dpll::Clause_new(
+        false, 0,
+        std::vector<dpll::Lit>{dpll::mk_lit(vboth), dpll::mk_lit(va, true), dpll::mk_lit(vmix), dpll::mk_lit(vsel)},
+        false, false);
+    TC plain(&ac);
+    plain.add_clause(*cl, false);
+    EXPECT_EQ(plain.classify_atom(both), TC::B_LOCAL);
+    EXPECT_EQ(plain.classify_atom(at), TC::A_LOCAL);
+    // Without the split, b came with no recorded atom.
+    EXPECT_EQ(plain.classify(mix, false), TC::UNKNOWN);
+    TC split(&ac);
+    split.add_clause(*cl, true);
+    EXPECT_EQ(split.classify(a, false), TC::A_LOCAL);
+    EXPECT_EQ(split.classify(b, false), TC::B_LOCAL);
+    EXPECT_FALSE(split.add_mixed_interface_equality(va));
+    cl->destroy();
 }
 
 } // namespace

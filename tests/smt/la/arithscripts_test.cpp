@@ -5,6 +5,7 @@
 // rational variables of equalities, and integer problems that need
 // branching.
 #include "smt/solver/smtlib2runner.h"
+#include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@
 namespace trux {
 namespace {
 
-std::string run(const std::string &script, double timeout = 0)
+std::string run(const std::string &script, double timeout = 0, const Configuration *config = nullptr)
 {
     std::ostringstream out;
-    SmtLib2Runner r(out, timeout);
+    SmtLib2Runner r(out, timeout, config);
     std::istringstream in(script);
     r.run_script(in);
     return out.str();
@@ -204,6 +205,34 @@ TEST(ArithScripts, DriftingBranchAndBoundLeavesTheAssignment)
     for (const std::string &f : b) s += "(assert " + f + ")\n";
     s += "(check-sat)\n(get-value (" + conj(all) + "))\n(pop 1)\n(check-sat)\n";
     EXPECT_EQ(run(s, 30), "sat\n((" + conj(a) + " true))\nsat\n((" + conj(all) + " true))\nsat\n");
+}
+
+// With the EUF fragment detected, a first check that sees only equalities
+// decides one of them true at a decision level; when the search goes back
+// to level 0 for the next assertions, the equality's bound must leave the
+// simplex with its level. Kept there, it refuted the later inequality
+// (x = 3 against x < 0), or became the reason of an implied literal that the
+// trail no longer held.
+TEST(ArithScripts, EufFragmentLevelsTakeTheirConstraintsAlong)
+{
+    Configuration config;
+    config.theory.la.detect_euf_fragment = true;
+    const char *cases[][3] = {
+        {"(or (= x 3) p)", "(< x 0)", ""},
+        {"(or (= x y) p)", "(< x y)", ""},
+        {"(=> (not (= x y)) p)", "(= (+ x 1) y)", ""},
+        {"(or (= x 3) (= y 4))", "(= (+ x 1) y)", "(get-value ((or (= x 3) (= y 4)) (= (+ x 1) y)))\n"},
+    };
+    for (const char *sort : {"Int", "Real"}) {
+        for (const auto &c : cases) {
+            std::string s = std::string("(set-option :produce-models true)\n(declare-fun x () ") + sort +
+                            ")\n(declare-fun y () " + sort + ")\n(declare-fun p () Bool)\n(assert " + c[0] +
+                            ")\n(check-sat)\n(assert " + c[1] + ")\n(check-sat)\n" + c[2];
+            std::string want = "sat\nsat\n";
+            if (*c[2]) want += std::string("(((or (= x 3) (= y 4)) true) ((= (+ x 1) y) true))\n");
+            EXPECT_EQ(run(s, 0, &config), want) << sort << " " << c[0] << " then " << c[1];
+        }
+    }
 }
 
 } // namespace

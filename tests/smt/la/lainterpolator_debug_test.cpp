@@ -101,12 +101,8 @@ TEST_F(LaItpDumpFixture, ProofText)
     std::string tight = dump(t, nullptr);
     EXPECT_EQ(tight, "(LATIGHTHYP: " + std::to_string(c2) + " 3*" + std::to_string(c1) + " )\n");
     proof::release(t);
-    // The disequality node holds its own references to both branches.
-    proof::Proof *above = new LaCombImp(c2, 0, new LaHyp(0, 0));
-    proof::Proof *below = new LaHyp(0, 0);
-    auto *n = new LaNeq(c1, below, above);
-    proof::release(below);
-    proof::release(above);
+    // The disequality node takes over its references to both branches.
+    auto *n = new LaNeq(c1, new LaHyp(0, 0), new LaCombImp(c2, 0, new LaHyp(0, 0)));
     std::string neq = dump(n, nullptr);
     EXPECT_EQ(neq.rfind("(LANEQ: " + std::to_string(c1) + "\n (LAHYP: 0 0 -> ", 0), 0u) << neq;
     EXPECT_NE(neq.find("\n (LACOMBIMP: " + std::to_string(c2) + " 0 -> "), std::string::npos) << neq;

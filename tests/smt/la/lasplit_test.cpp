@@ -15,9 +15,12 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/configuration.h"
+#include "tests/smt/la/laitpcontext.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace trux {
 namespace la {
@@ -72,10 +75,7 @@ TEST(LaSplitMixed, FractionalCommonTermOfAnIntegerDisequality)
         };
         proof::Proof *below = branch(-1), *above = branch(1);
         ASSERT_TRUE(below && above);
-        // The disequality node holds its own references to the branches.
         proof::Proof *neq = new LaNeq(ce, below, above);
-        proof::release(below);
-        proof::release(above);
         itp::EqItpMap map(&mgr);
         auto sp = itp.split_mixed_proof(&tc, neq, map);
         ASSERT_NE(sp.second, nullptr);
@@ -99,6 +99,177 @@ TEST(LaSplitMixed, FractionalCommonTermOfAnIntegerDisequality)
         proof::release(neq);
         EXPECT_TRUE(z3.run().empty()) << what;
     }
+}
+
+// A real disequality conflict over a = b, with A bounding a by u and v and
+// B bounding b by v and u. With u and v one term (A fixes a = u) the
+// conflict is split node by node: the proof of a = c uses A's hypotheses
+// only, that of b = c B's only. With two terms A fixes no common c at all
+// (u <= a <= v), the node-by-node parts are no refutation, and the split
+// is made from the whole Farkas sums instead. z3 checks both partial
+// interpolants against their lemmas' parts.
+TEST(LaSplitMixed, DisequalityOverAMixedEqualityIsSplitIntoAValidPair)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    for (bool one_term : {true, false}) {
+        testing::Z3Batch z3;
+        LaItpContext cx;
+        TermManager &mgr = cx.mgr;
+        LinearTermMapper &lm = cx.lm;
+        Interpolator &itp = cx.itp;
+        auto k = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.real_type)); };
+        const Term_ *u = k("u"), *v = one_term ? u : k("v"), *a = k("a"), *b = k("b");
+        // A: u <= a, a <= v; B: v <= b, b <= u.
+        const Term_ *a1 = mgr.make_leq(u, a), *a2 = mgr.make_leq(a, v);
+        const Term_ *b1 = mgr.make_leq(v, b), *b2 = mgr.make_leq(b, u);
+        const Term_ *e = mgr.make_equal(a, b);
+        int ca1 = lm.map_term(a1, false, nullptr, true), ca2 = lm.map_term(a2, false, nullptr, true);
+        int cb1 = lm.map_term(b1, false, nullptr, true), cb2 = lm.map_term(b2, false, nullptr, true);
+        int ce = lm.map_term(e, true, nullptr, true);
+        itp::TheoryAtomClassifier tc(&cx.ac);
+        tc.add_A_atom(a1);
+        tc.add_A_atom(a2);
+        tc.add_B_atom(b1);
+        tc.add_B_atom(b2);
+        // a < b with u <= a and b <= u; a > b with a <= v and v <= b.
+        auto branch = [&](int side, int c1, int c2) -> proof::Proof * {
+            return new LaComb(nullptr, new LaHyp(ce, static_cast<signed char>(side)), nullptr,
+                              new LaComb(nullptr, new LaHyp(c1, 0), nullptr, new LaHyp(c2, 0), 0, 0, 0), 0, 0, 0);
+        };
+        proof::Proof *below = branch(-1, ca1, cb2), *above = branch(1, ca2, cb1);
+        proof::Proof *neq = new LaNeq(ce, below, above);
+        itp::EqItpMap map(&mgr);
+        auto sp = itp.split_mixed_proof(&tc, neq, map);
+        ASSERT_NE(sp.second, nullptr);
+        const itp::EqItpInfo *info = map.lookup(e);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->a_term, a);
+        EXPECT_EQ(info->b_term, b);
+        const Term_ *c = info->c_term;
+        const Term_ *eq_a = make_interface_equality(&mgr, a, c), *eq_b = make_interface_equality(&mgr, b, c);
+        EXPECT_EQ(tc.classify_atom(eq_a), itp::TheoryAtomClassifier::A_LOCAL);
+        EXPECT_EQ(tc.classify_atom(eq_b), itp::TheoryAtomClassifier::B_LOCAL);
+        // Which hypotheses each proof rests on.
+        auto constraints = [](proof::Proof *root) {
+            std::set<int> out;
+            std::vector<proof::Proof *> st{root};
+            while (!st.empty()) {
+                proof::Proof *q = st.back();
+                st.pop_back();
+                if (auto *h = dynamic_cast<LaHyp *>(q)) out.insert(h->constraint);
+                if (auto *cb = dynamic_cast<LaComb *>(q)) st.insert(st.end(), {cb->proof1, cb->proof2});
+                if (auto *n = dynamic_cast<LaNeq *>(q)) st.insert(st.end(), {n->proof1, n->proof2});
+            }
+            out.erase(-1);
+            return out;
+        };
+        if (one_term) {
+            EXPECT_EQ(constraints(sp.first), (std::set<int>{ca1, ca2}));
+            EXPECT_EQ(constraints(sp.second), (std::set<int>{cb1, cb2}));
+        }
+        const Term_ *I1 = itp.get_interpolant(&tc, sp.first);
+        const Term_ *I2 = itp.get_interpolant(&tc, sp.second);
+        const Term_ *A = mgr.make_and(a1, a2), *B = mgr.make_and(b1, b2);
+        std::string what = one_term ? "one term" : "two terms";
+        z3.add_check(mgr, mgr.make_and(mgr.make_and(A, mgr.make_not(eq_a)), mgr.make_not(I1)), what + ": A1 and not I1");
+        z3.add_check(mgr, mgr.make_and(I1, B), what + ": I1 and B1");
+        z3.add_check(mgr, mgr.make_and(A, mgr.make_not(I2)), what + ": A2 and not I2");
+        z3.add_check(mgr, mgr.make_and(mgr.make_and(I2, B), mgr.make_not(eq_b)), what + ": I2 and B2");
+        proof::release(sp.first);
+        proof::release(sp.second);
+        proof::release(neq);
+        EXPECT_TRUE(z3.run().empty()) << what;
+    }
+}
+
+// Proofs that need no split: with an empty map a proof is passed on as it
+// stands (the same node, one more reference); a hypothesis on an equality
+// split before becomes the sum of its two fake halves, whose summands add
+// up to the hypothesis' own; a disequality root over an atom the
+// classifier has not seen gets the atom's colour recorded.
+TEST(LaSplitMixed, ProofsWithoutASplitArePassedOnOrRewritten)
+{
+    LaItpContext cx;
+    TermManager &mgr = cx.mgr;
+    LinearTermMapper &lm = cx.lm;
+    LaItpMapper &im = cx.im;
+    Interpolator &itp = cx.itp;
+    auto k = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.real_type)); };
+    const Term_ *u = k("u"), *a = k("a"), *b = k("b");
+    const Term_ *a1 = mgr.make_leq(a, u), *e = mgr.make_equal(a, b);
+    const Term_ *b1 = mgr.make_leq(mgr.make_plus(u, mgr.make_number(1)), b);
+    int ca = lm.map_term(a1, false, nullptr, true), cb = lm.map_term(b1, false, nullptr, true);
+    int ce = lm.map_term(e, false, nullptr, true);
+    itp::TheoryAtomClassifier tc(&cx.ac);
+    tc.add_A_atom(a1);
+    tc.add_B_atom(b1);
+    // a <= u, u + 1 <= b and a = b (its half b <= a).
+    int side = -1;
+    for (int sd : {-1, 1}) {
+        Sum t = summand(lm.linear_term(ca), 0);
+        t.add(summand(lm.linear_term(cb), 0), QNumber(1L));
+        t.add(summand(lm.linear_term(ce), sd), QNumber(1L));
+        if (t.contradiction()) side = sd;
+    }
+    proof::Proof *p = new LaComb(nullptr, new LaHyp(ca, 0), nullptr,
+                                 new LaComb(nullptr, new LaHyp(cb, 0), nullptr,
+                                            new LaHyp(ce, static_cast<signed char>(side)), 0, 0, 0),
+                                 0, 0, 0);
+    {
+        itp::EqItpMap map(&mgr);
+        auto sp = itp.split_mixed_proof(&tc, new LaComb(nullptr, proof::share(p), nullptr, new LaHyp(-1, 0), 0, 0, 0),
+                                        map);
+        // The root made here is released by its one holder.
+        EXPECT_EQ(sp.first->refcount(), 2u);
+        EXPECT_EQ(sp.second, nullptr);
+        proof::release(sp.first);
+        proof::release(sp.first);
+    }
+    {
+        itp::EqItpMap map(&mgr);
+        map.insert(e, itp::EqItpInfo{a, b, u});
+        auto sp = itp.split_mixed_proof(&tc, p, map);
+        ASSERT_NE(sp.first, nullptr);
+        EXPECT_EQ(sp.second, nullptr);
+        auto *top = dynamic_cast<LaComb *>(sp.first);
+        ASSERT_NE(top, nullptr);
+        auto *inner = dynamic_cast<LaComb *>(top->proof2);
+        ASSERT_NE(inner, nullptr);
+        auto *halves = dynamic_cast<LaComb *>(inner->proof2);
+        ASSERT_NE(halves, nullptr);
+        auto *fa = dynamic_cast<LaFakeHyp *>(halves->proof1), *fb = dynamic_cast<LaFakeHyp *>(halves->proof2);
+        ASSERT_TRUE(fa && fb);
+        EXPECT_EQ(im.to_lit(fa->constraint).atom(), make_interface_equality(&mgr, a, u));
+        EXPECT_EQ(im.to_lit(fb->constraint).atom(), make_interface_equality(&mgr, b, u));
+        Sum total = sum_of_equation(*fa->rhs), hyp = summand(lm.linear_term(ce), side);
+        total.add(sum_of_equation(*fb->rhs), QNumber(1L));
+        EXPECT_TRUE(total.coeffs == hyp.coeffs && total.k.equals(hyp.k) && total.eps.equals(hyp.eps));
+        // The rewritten proof interpolates over the halves, u being all
+        // that A and B share.
+        const Term_ *ha = make_interface_equality(&mgr, a, u), *hb = make_interface_equality(&mgr, b, u);
+        tc.add_A_atom(ha);
+        tc.add_B_atom(hb);
+        const Term_ *I = itp.get_interpolant(&tc, sp.first);
+        if (testing::Z3Batch::available()) {
+            testing::Z3Batch z3;
+            z3.add_check(mgr, mgr.make_and(mgr.make_and(a1, ha), mgr.make_not(I)), "A and not I");
+            z3.add_check(mgr, mgr.make_and(mgr.make_and(b1, hb), I), "I and B");
+            EXPECT_TRUE(z3.run().empty());
+        }
+        proof::release(sp.first);
+    }
+    {
+        const Term_ *ne = mgr.make_equal(u, mgr.make_number(3));
+        int cn = lm.map_term(ne, true, nullptr, true);
+        proof::Proof *neq = new LaNeq(cn, proof::share(p), proof::share(p));
+        itp::EqItpMap map(&mgr);
+        EXPECT_EQ(tc.classify_atom(ne), itp::TheoryAtomClassifier::UNKNOWN);
+        auto sp = itp.split_mixed_proof(&tc, neq, map);
+        EXPECT_EQ(tc.classify_atom(ne), itp::TheoryAtomClassifier::B_LOCAL);
+        proof::release(sp.first);
+        proof::release(neq);
+    }
+    proof::release(p);
 }
 
 // The split point search: the extreme offset of a monotone condition,

@@ -7,6 +7,11 @@
 #include "smt/api/parvend.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 #include "smt/api/parvendinternal.h"
+#include "smt/dpll/dpllproof.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/proof/proofmanager.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -270,4 +275,83 @@ TEST(ProofExport, IntegerStepsHaveTheirRules)
 }
 
 } // namespace
+// The export of a hand-made proof: ids from 1 in order of making, children
+// before parents; one leaf per term and one node per shared hypothesis; a
+// negative literal as the negated atom, a pivot as the atom itself; a
+// chain without steps and the empty clause; a lemma whose theory exports
+// nothing; a second get makes nothing new.
+TEST(ProofExport, HandMadeProof)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    const Term_ *a = m.make_constant(m.make_symbol("a", m.bool_type));
+    const Term_ *b = m.make_constant(m.make_symbol("b", m.bool_type));
+    int va = -1, vb = -1;
+    s.make_proxy(a, &va);
+    s.make_proxy(b, &vb);
+    using dpll::mk_lit;
+    auto clause = [](std::vector<dpll::Lit> ls) { return dpll::Clause_new(false, 0, ls, false, false); };
+    auto *ab = new dpll::proof::ClauseHyp(clause({mk_lit(va), mk_lit(vb)}));
+    auto *nb = new dpll::proof::ClauseHyp(clause({mk_lit(vb, true)}));
+    auto *lem = new dpll::proof::TheoryLemma(clause({mk_lit(va, true)}), nullptr);
+    auto *empty = new dpll::proof::ClauseHyp(clause({}));
+    // (a b) -b- (~b) gives (a); -a- (~a) gives the empty clause; the
+    // hypothesis (~b) is used twice.
+    auto *c1 = new dpll::proof::BooleanResolutionChain(ab);
+    c1->add_to_chain(mk_lit(vb, true), proof::share(nb));
+    auto *c0 = new dpll::proof::BooleanResolutionChain(c1);
+    auto *root = new dpll::proof::BooleanResolutionChain(c0);
+    root->add_to_chain(mk_lit(va, true), lem);
+    root->add_to_chain(mk_lit(vb, true), nb);
+    auto *side = new dpll::proof::BooleanResolutionChain(empty);
+    root->add_to_chain(mk_lit(va), side);
+    ProofManager pm(&m, &s, nullptr, root);
+    proof::release(root);
+    ExternalProof *r = pm.get();
+    size_t made = pm.num_nodes();
+    EXPECT_EQ(pm.get(), r);
+    EXPECT_EQ(pm.num_nodes(), made);
+    std::set<uint64_t> ids;
+    std::vector<const ExternalProof *> st{r};
+    std::set<const ExternalProof *> seen;
+    while (!st.empty()) {
+        const ExternalProof *e = st.back();
+        st.pop_back();
+        if (!seen.insert(e).second) continue;
+        ids.insert(e->get_id());
+        EXPECT_EQ(e->get_child(e->get_arity()), nullptr);
+        for (size_t i = 0; i < e->get_arity(); ++i) {
+            EXPECT_LT(e->get_child(i)->get_id(), e->get_id());
+            st.push_back(e->get_child(i));
+        }
+    }
+    EXPECT_EQ(ids.size(), made);
+    EXPECT_EQ(*ids.begin(), 1u);
+    EXPECT_EQ(*ids.rbegin(), made);
+    // root: c0's node, then (leaf a, lemma), (leaf b, ~b), (leaf a, side).
+    ASSERT_STREQ(r->get_name(), "res-chain");
+    ASSERT_EQ(r->get_arity(), 7u);
+    EXPECT_EQ(r->get_term(), nullptr);
+    EXPECT_EQ(r->get_child(1)->get_term(), a);
+    EXPECT_EQ(r->get_child(3)->get_term(), b);
+    EXPECT_EQ(r->get_child(5), r->get_child(1));
+    const ExternalProof *n0 = r->get_child(0), *n1 = n0->get_child(0);
+    ASSERT_STREQ(n0->get_name(), "res-chain");
+    EXPECT_EQ(n0->get_arity(), 1u);
+    ASSERT_EQ(n1->get_arity(), 3u);
+    EXPECT_EQ(n1->get_child(2), r->get_child(4)) << "one node for the shared hypothesis";
+    EXPECT_STREQ(r->get_child(4)->get_name(), "clause-hyp");
+    EXPECT_EQ(r->get_child(4)->get_child(0)->get_term(), m.make_not(b));
+    const ExternalProof *l = r->get_child(2);
+    EXPECT_STREQ(l->get_name(), "theory-lemma");
+    ASSERT_EQ(l->get_arity(), 1u);
+    EXPECT_EQ(l->get_child(0)->get_term(), m.make_not(a));
+    const ExternalProof *e = r->get_child(6)->get_child(0);
+    EXPECT_STREQ(e->get_name(), "clause-hyp");
+    EXPECT_EQ(e->get_arity(), 0u);
+    EXPECT_EQ(e->get_name() != nullptr && r->get_child(1)->get_name() == nullptr, true);
+    EXPECT_EQ(r->get_child(1)->get_arity(), 0u);
+}
+
 } // namespace trux

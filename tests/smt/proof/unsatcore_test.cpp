@@ -316,6 +316,30 @@ struct CoreFixture : ::testing::Test {
     }
 };
 
+// A clause reported for two formulas belongs to the one reported last; each
+// report holds a reference; popping the later formula gives the clause back
+// to the earlier one and releases only its own reference.
+TEST(UnsatCoreStore, ClauseSharedByTwoFormulas)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    UnsatCoreStore store(&s, false);
+    const Term_ *f1 = m.make_constant(m.make_symbol("f1", m.bool_type));
+    const Term_ *f2 = m.make_constant(m.make_symbol("f2", m.bool_type));
+    dpll::Clause *c = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{2, 5}, false, false);
+    store.add_formula(f1);
+    store.add_clause(c);
+    store.push_backtrack_point();
+    store.add_formula(f2);
+    store.add_clause(c);
+    store.add_clause(c);
+    EXPECT_EQ(c->refcount(), 3u);
+    store.pop_backtrack_point();
+    EXPECT_EQ(c->refcount(), 2u);
+    c->destroy();
+}
+
 TEST_F(CoreFixture, FalseFormulasMakeTrivialCores)
 {
     for (int mode = 1; mode <= 3; ++mode) {

@@ -733,6 +733,46 @@ TEST(SmtLib2Runner, InterpolationGroups)
     EXPECT_EQ(out.find("b1"), std::string::npos) << out;
 }
 
+// A check inside a popped level must leave the later interpolants right:
+// the level's selector variable is freed at the pop and its index goes to
+// the next atom. Each interpolant I of A (group g1) and B (g2) is checked
+// by plain runs: A and not I, and I and B, are unsatisfiable.
+TEST(SmtLib2Runner, InterpolantsAfterPushCheckPop)
+{
+    Configuration cfg;
+    cfg.interpolation = true;
+    struct Case {
+        std::string decls, A, B;
+    } cases[] = {
+        {"(declare-fun x () Real)", "(<= x 3.0)", "(>= x 5.0)"},
+        {"(declare-fun x () Int)(declare-fun y () Int)", "(and (<= x y) (<= y 3))", "(>= x 5)"},
+        {"(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)", "(and (= a b) (= b c))",
+         "(not (= a c))"},
+    };
+    for (const Case &k : cases) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(k.decls + "(assert (! " + k.A + " :interpolation-group g1))(push 1)(check-sat)(pop 1)" +
+                              "(assert (! " + k.B + " :interpolation-group g2))(check-sat)" +
+                              "(get-interpolant (g1))(get-interpolant (g2))");
+        r.run_script(in);
+        std::istringstream lines(out.str());
+        std::string first, second, itp[2];
+        std::getline(lines, first);
+        std::getline(lines, second);
+        std::getline(lines, itp[0]);
+        std::getline(lines, itp[1]);
+        ASSERT_EQ(first + " " + second, "sat unsat") << out.str();
+        for (int side = 0; side < 2; ++side) {
+            const std::string &a = side ? k.B : k.A, &b = side ? k.A : k.B;
+            EXPECT_EQ(run(k.decls + "(assert " + a + ")(assert (not " + itp[side] + "))(check-sat)"), "unsat\n")
+                << k.A << " / " << k.B << ": side " << side << " gives " << itp[side];
+            EXPECT_EQ(run(k.decls + "(assert " + itp[side] + ")(assert " + b + ")(check-sat)"), "unsat\n")
+                << k.A << " / " << k.B << ": side " << side << " gives " << itp[side];
+        }
+    }
+}
+
 // Random QF_UF scripts: z3 decides them; the environment's answers agree
 // and each satisfiable answer's model makes every assertion true.
 TEST(SmtLib2Runner, RandomQfUfAgreesWithZ3AndModelsHold)

@@ -64,6 +64,16 @@ TEST_F(ZelkAsyncTest, RewriteRules)
   for (const Case& k : cases) EXPECT_EQ(rw(k.formula), k.rewritten) << t.text(k.formula);
 }
 
+using ZelkAsyncDeathTest = ZelkAsyncTest;
+
+// An operator the rewrite has no rule for (a case expression) is an
+// impossible case, not a formula left unrewritten.
+TEST_F(ZelkAsyncDeathTest, OperatorsWithoutRuleAreInvalidCode)
+{
+  node_ptr f = op(CASE, op(COLON, t.atom("i"), t.atom("o")), t.atom("o"));
+  EXPECT_EXIT(rw(f), ::testing::ExitedWithCode(4), "reached invalid code");
+}
+
 TEST_F(ZelkAsyncTest, EventsAndNextStepsOfTheComponent)
 {
   node_ptr i = t.atom("i"), o = t.atom("o");

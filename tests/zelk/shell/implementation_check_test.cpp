@@ -150,7 +150,7 @@ bool parse_lasso(const std::string& text, Lasso& out)
       }
     };
     if (line.find("Loop starts here") != std::string::npos) loop_next = true;
-    if (line.find("-> State Ports:") != std::string::npos) {
+    if (line.find("-> State:") != std::string::npos) {
       if (!out.states.empty()) {
         out.states.back() = cur;
         out.inputs.push_back(input);
@@ -446,7 +446,7 @@ TEST(ImplementationCheck, LeavesAreCheckedInFreshEnvironments)
         << tool.take(tool.err);
     const std::string shown = tool.take(tool.out);
     ASSERT_EQ(TraceMgr_get_size(TraceMgr_of(tool.env)), n);
-    EXPECT_NE(shown.find("State Ports: " + std::to_string(n) + ".1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("-> State: " + std::to_string(n) + ".1"), std::string::npos) << shown;
   }
   ASSERT_EQ(tool.run("zelk_show_traces"), 0);
   const std::string listed = tool.take(tool.out) + tool.take(tool.err);

@@ -1,6 +1,7 @@
 // Specifications of a size users reach: a chain of 50 stages checked for
-// refinement with the BDD engine, and a system of 100,000 instances checked
-// for syntax, each well within a time limit that the quadratic and
+// refinement with the BDD engine, a system of 100,000 instances checked for
+// syntax, and an interface of thousands of ports checked for consistency,
+// each well within a time limit that the quadratic and
 // reordering-bound versions of these steps overran many times over. The
 // tool runs as its own process under a limit of CPU time (a loaded machine
 // does not stop a run that makes progress), scaled for the build under test.
@@ -90,6 +91,20 @@ TEST_F(LongSpecifications, HundredThousandInstancesSyntax)
        "  CONTRACT pass assume : TRUE; guarantee : always (i -> in the future o);\n";
   const std::string out = run(s, "zelk_check_syntax -i spec.jov", 40);
   EXPECT_NE(out.find("Success: the jov specification is syntactically correct"), std::string::npos) << out;
+}
+
+// Thousands of ports that no contract reads: the witness of consistency
+// assigns every one of them, and building it (the cube of the witness, the
+// values read from it, the variable groups and the hierarchy's lists) once
+// took time quadratic in the number of ports, 25 s at this size.
+TEST_F(LongSpecifications, ThousandsOfUnusedPortsConsistency)
+{
+  const int n = 4000;
+  std::string s = "COMPONENT Top system\n INTERFACE\n";
+  for (int k = 0; k < n; ++k) s += "  INPUT PORT p" + std::to_string(k) + " : boolean;\n";
+  s += "  OUTPUT PORT b : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (b = p0);\n";
+  const std::string out = run(s, "zelk_check_consistency -i spec.jov", 3);
+  EXPECT_NE(out.find("Success: all the contracts are consistent"), std::string::npos) << out.substr(0, 2000);
 }
 
 }  // namespace

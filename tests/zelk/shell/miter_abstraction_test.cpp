@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -37,19 +39,62 @@ std::string read(const std::string& path)
   return s.str();
 }
 
-// The gate of the model: o <-> (i & !stuck), stuck only when it may fail.
-bool gate(bool i, bool stuck) { return i && !stuck; }
+// A leaf model under test: its text (module __CIL__ with input i, output o
+// and the fault history hist_stuck, which only a copy that may fail can
+// set) and the relation between input, internal value, fault and output
+// it defines, over the internal values `levels` (any value when the model
+// has no internal variable).
+struct LeafCase {
+  const char* name;
+  const char* model;
+  std::vector<int> levels;
+  bool (*allows)(bool i, int level, bool stuck, bool o);
+};
 
-TEST(MiterAbstraction, ProjectionAgreesWithBruteForceAndIsCached)
+std::string leaf_model(const char* internal, const char* constraints)
 {
+  return std::string("MODULE __CIL__(i, can_fail)\nVAR o : boolean;\n    hist_stuck : boolean;\n") + internal +
+         "INVAR hist_stuck -> can_fail;\n" + constraints +
+         "\nMODULE main\nVAR i : boolean;\nFROZENVAR can_fail : boolean;\n"
+         "VAR __CIL__ : __CIL__(i, can_fail);\nDEFINE o := __CIL__.o;\n";
+}
+
+void PrintTo(const LeafCase& c, std::ostream* os) { *os << c.name; }
+
+// A value below 5 lets the input through; only a faulty copy may hold
+// another one.
+bool level_gate(bool i, int level, bool stuck, bool o) { return (level < 5 || stuck) && o == (i && level < 5); }
+
+const LeafCase kLeaves[] = {
+    {"boolean", nullptr, {0}, [](bool i, int, bool stuck, bool o) { return o == (i && !stuck); }},
+    // Internal variables of finite (range and enumeration) and infinite
+    // types are eliminated like the others.
+    {"range", "VAR level : 0..9;\n", {0, 3, 7, 9}, level_gate},
+    {"integer", "VAR level : integer;\n", {-4, 0, 7, 12}, level_gate},
+    {"enumeration", "VAR mode : {lo, hi};\n", {0, 1},
+     [](bool i, int mode, bool stuck, bool o) { return (mode == 0 || stuck) && o == (i && mode == 0); }},
+};
+
+std::string constraints_of(const LeafCase& c)
+{
+  if (strcmp(c.name, "enumeration") == 0) return "INVAR mode = lo | hist_stuck;\nINVAR o = (i & mode = lo);\n";
+  return "INVAR level < 5 | hist_stuck;\nINVAR o = (i & level < 5);\n";
+}
+
+class MiterAbstraction : public ::testing::TestWithParam<LeafCase> {};
+
+TEST_P(MiterAbstraction, ProjectionAgreesWithBruteForceAndIsCached)
+{
+  const LeafCase& leaf = GetParam();
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const std::string dir = ::testing::TempDir() + "miter_abs_" + std::to_string(getpid());
+  const std::string dir = ::testing::TempDir() + "miter_abs_" + leaf.name + "_" + std::to_string(getpid());
   ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir + "/models/cache_modules " + dir + "/models/tmp_modules")
                        .c_str()),
             0);
   const std::string src = ZELK_SOURCE_DIR "/tests/e2e/zelk/miter/";
-  std::ofstream(dir + "/models/Gate.smv") << read(src + "models/Gate.smv");
+  std::ofstream(dir + "/models/Gate.smv")
+      << (leaf.model == nullptr ? read(src + "models/Gate.smv") : leaf_model(leaf.model, constraints_of(leaf).c_str()));
   std::ofstream(dir + "/gates.jov") << read(src + "gates.jov");
   std::ofstream(dir + "/gates.map") << "Gate models/Gate.smv\n";
   ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -91,13 +136,23 @@ TEST(MiterAbstraction, ProjectionAgreesWithBruteForceAndIsCached)
     for (int code = 0; code < 8; ++code) {
       const bool agree_in = (code & 1) != 0, agree_out = (code & 2) != 0, stuck = (code & 4) != 0;
       // Some reference input r and failing input f (equal exactly when the
-      // inputs agree), the reference never stuck, the failing copy stuck as
-      // given, whose outputs agree as given.
+      // inputs agree) and some internal values, the reference never stuck,
+      // the failing copy stuck as given, whose outputs agree as given.
       bool possible = false;
       for (int r = 0; r < 2; ++r) {
         for (int f = 0; f < 2; ++f) {
           if ((r == f) != agree_in) continue;
-          if ((gate(r, false) == gate(f, stuck)) == agree_out) possible = true;
+          for (int lr : leaf.levels) {
+            for (int lf : leaf.levels) {
+              for (int ro = 0; ro < 2; ++ro) {
+                for (int fo = 0; fo < 2; ++fo) {
+                  if (leaf.allows(r, lr, false, ro) && leaf.allows(f, lf, stuck, fo) && (ro == fo) == agree_out) {
+                    possible = true;
+                  }
+                }
+              }
+            }
+          }
         }
       }
       hash_ptr values = new_assoc();
@@ -127,4 +182,8 @@ TEST(MiterAbstraction, ProjectionAgreesWithBruteForceAndIsCached)
   system(("rm -rf " + dir).c_str());
 }
 
+INSTANTIATE_TEST_SUITE_P(Leaves, MiterAbstraction, ::testing::ValuesIn(kLeaves),
+                         [](const ::testing::TestParamInfo<LeafCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
+

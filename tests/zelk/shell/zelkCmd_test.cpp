@@ -14,6 +14,7 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/shell/zelkCmd.h"
 #include "zelk/shell/zelkCmdHelp.h"
 #include "zelk/shell/zelkMain.h"
@@ -96,6 +97,7 @@ TEST(ZelkCmd, HelpPagesListTheOptionsOfTheUsage)
 {
   for (const char* domain : {"unset zelk_discrete_time", "set zelk_discrete_time"}) {
     for (const std::string& name : zelk_cmd_command_names()) {
+      if (zelk_cmd_find(name.c_str())->help_text != nullptr) continue;  // a page given as one text
       Tool t;
       t.run(domain);
       const char* help = cmd_help_get(t.env, name.c_str());
@@ -125,6 +127,7 @@ TEST(ZelkCmd, HelpPagesGiveTheValuesOfEveryOption)
 {
   for (const char* domain : {"unset zelk_discrete_time", "set zelk_discrete_time", "set zelk_timed"}) {
     for (const std::string& name : zelk_cmd_command_names()) {
+      if (zelk_cmd_find(name.c_str())->help_text != nullptr) continue;  // a page given as one text
       Tool t;
       if (std::string(domain) == "set zelk_timed") t.run("unset zelk_discrete_time");
       t.run(domain);

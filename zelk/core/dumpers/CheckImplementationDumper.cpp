@@ -10,6 +10,8 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponent.h"
@@ -44,30 +46,18 @@ void begin_action(ZelkCheckDumper_ptr base, void* arg)
 
 // Engines that print counterexamples on their own print nothing while the
 // check runs: the empty plug-in is the default, and the dumper prints the
-// trace itself. The contract XML plug-in writes into the result document.
+// trace itself.
 void set_plugin(ZelkCheckDumper_ptr base)
 {
   TraceMgr_ptr traces = TraceMgr_of(base->env);
-  if (ZelkOutputMgr_has_xml(base->output)) {
-    const int stored = (int)(intptr_t)TarvoEnv_get_value(base->env, ZELK_ENV_TRACE_XML_PLUGIN);
-    TraceZelkXml_set_writer(reinterpret_cast<TraceZelkXml_ptr>(TraceMgr_get_plugin_at_index(traces, stored - 1)),
-                            ZelkOutputMgr_get_xml_writer(base->output));
-  }
   const int empty = (int)(intptr_t)TarvoEnv_get_value(base->env, "etraceemptyindex");
   base->saved_default_plugin = TraceMgr_get_default_plugin(traces);
   TraceMgr_set_default_plugin(traces, empty - 1);
 }
 
-void restore_plugin(ZelkCheckDumper_ptr base)
-{
-  if (ZelkOutputMgr_has_xml(base->output)) {
-    TraceMgr_ptr traces = TraceMgr_of(base->env);
-    const int stored = (int)(intptr_t)TarvoEnv_get_value(base->env, ZELK_ENV_TRACE_XML_PLUGIN);
-    TraceZelkXml_set_writer(reinterpret_cast<TraceZelkXml_ptr>(TraceMgr_get_plugin_at_index(traces, stored - 1)),
-                            nullptr);
-  }
-  zelk_check_dumper_restore_saved_trace_plugin(base);
-}
+void restore_plugin(ZelkCheckDumper_ptr base) { zelk_check_dumper_restore_saved_trace_plugin(base); }
+
+int plugin_index(TarvoEnv_ptr env, const char* key) { return (int)(intptr_t)TarvoEnv_get_value(env, key) - 1; }
 
 }  // namespace
 
@@ -126,16 +116,21 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
     return;
   }
   TraceMgr_ptr traces = TraceMgr_of(env);
+  // In the document the trace goes inside the open CheckResult element: the
+  // writer was flushed after its start tag, and the core's embedded XML
+  // dumper writes into the same file.
+  TraceOpt_ptr xml_opts = nullptr;
   if (ZelkOutputMgr_has_xml(out_of(self))) {
-    const int plugin = (int)(intptr_t)TarvoEnv_get_value(env, ZELK_ENV_TRACE_XML_PLUGIN) - 1;
-    TraceMgr_execute_plugin(traces, nullptr, plugin, trace);
+    xml_opts = TraceOpt_create(ZelkOutputMgr_get_stream_mgr(out_of(self)));
+    TraceMgr_execute_plugin(traces, xml_opts, plugin_index(env, "env_trace_embedded_xml_dumper"), trace);
+    OStream_flush(TraceOpt_output_stream(xml_opts));
   }
   if (ZelkOutputMgr_has_text(out_of(self))) {
     StreamMgr_print_output(streams, "\nThe implementation violates the contract,\n");
     StreamMgr_print_output(streams, "as demonstrated by the following execution sequence:\n");
-    const int plugin = (int)(intptr_t)TarvoEnv_get_value(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN) - 1;
-    TraceMgr_execute_plugin(traces, nullptr, plugin, trace);
+    TraceMgr_execute_plugin(traces, nullptr, plugin_index(env, "env_trace_explainer_changes_only"), trace);
   }
+  if (xml_opts != nullptr) TraceOpt_destroy(xml_opts);
 }
 
 void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr prop)

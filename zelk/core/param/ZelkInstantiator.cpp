@@ -28,6 +28,7 @@
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRewriter.h"
 #include "zelk/core/param/ZelkParamUtil.h"
+#include "zelk/core/parser/ParamNodes.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
@@ -159,7 +160,13 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     auto s = (node_ptr)e;
     collect_expr(self, c, cdr(s));
     node_ptr part = car(s);
-    if (node_get_type(part) == ZELK_SUB_ARRAY) collect_expr(self, c, cdr(car(cdr(part))));
+    if (node_get_type(part) == ZELK_SUB_ARRAY) {
+      collect_expr(self, c, cdr(car(cdr(part))));
+    } else if (node_get_type(part) != ZELK_SUB) {
+      printf("invalid sub type!");
+      fflush(stdout);
+      UTILS_UNREACHABLE();
+    }
   });
   each(ZelkComponent_get_param_contracts(c), [&](void* e) {
     auto k = (ParamZelkContract_ptr)e;
@@ -175,8 +182,24 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     collect_iteratives(self, c, ParamZelkConnection_get_right_side(k));
   });
   each(ZelkComponent_get_parameter_assumptions(c), [&](void* e) { collect_expr(self, c, (node_ptr)e); });
-  for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) collect_refinedby_items(self, c, (Set_t)v);
+  // A parametric REFINEDBY header: cons(id, cons(cons(index, guard), bound)).
+  for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
+    auto header = (node_ptr)k;
+    node_ptr rest = header != nullptr ? cdr(header) : nullptr;
+    if (rest != nullptr) {
+      collect_bound(self, c, cdr(rest));
+      if (car(rest) != nullptr) collect_expr(self, c, cdr(car(rest)));
+    }
+    collect_refinedby_items(self, c, (Set_t)v);
+  }
   for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) collect_refinedby_items(self, c, (Set_t)v);
+  // Assertions: LTLSPEC(EQDEF(name, formula)), interface then refinement.
+  for (Olist_ptr l : {ZelkComponent_get_ltlspec_list(c), ZelkComponent_get_ltlspec_ref_list(c)}) {
+    each(l, [&](void* e) {
+      auto item = (node_ptr)e;
+      if (item != nullptr && car(item) != nullptr) collect_iteratives(self, c, cdr(car(item)));
+    });
+  }
   each(ZelkComponent_get_contract_list(c), [&](void* e) {
     auto k = (ZelkContract_ptr)e;
     collect_iteratives(self, c, ZelkContract_get_assumption(k));
@@ -275,6 +298,155 @@ node_ptr config_key(ZelkInstantiator_ptr self, ZelkComponent_ptr type, hash_ptr 
 
 /* ---------------------------------------------------- component definer */
 
+// An expression that decides the shape of the architecture (a guard, a
+// size, a limit of a bound) may read only the architecture parameters of
+// its component, its defines (whose bodies are checked in turn), its
+// constants and the index variables allowed there (`allowed`, and those
+// of the iterative formulas inside it): anything else, a port say, has no
+// value when the architecture is instantiated, and the item would be kept
+// or dropped at random. Errors leave through the error manager.
+void check_param_expr(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr e,
+                      const std::vector<node_ptr>& allowed = {}, int depth = 0)
+{
+  if (e == nullptr || depth > 32) return;
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  const int line = node_get_lineno(e);
+  if (ZelkNode_contains_node_types(ZelkNode_remove_nil_context_from_expr(env, e), 1, DOT)) {
+    Zelk_warning_or_error_message(
+        env, false,
+        "Error at line %d: \nexpression '%N' contains symbols that are not architectural parameters of component '%N'.\n",
+        line, e, ZelkComponent_get_name(c));
+  }
+  Set_t inner = ZelkNode_get_it_index_vars_from_formula(nodes, e);
+  Set_t vars = Set_MakeEmpty();
+  zelk_utils_get_vars_on_expr(env, e, &vars);
+  node_ptr refused = nullptr;
+  std::vector<node_ptr> bodies;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it) && refused == nullptr; it = Set_GetNextIter(it)) {
+    auto v = (node_ptr)Set_GetMember(vars, it);
+    node_ptr atom = NodeMgr_find_atom(nodes, Zelk_get_atom_from_symbol(v));
+    if (ZelkComponent_is_symbol_define(c, atom)) {
+      bodies.push_back(ZelkComponent_get_define_body(c, atom));
+      continue;
+    }
+    if (ZelkComponent_is_symbol_constant(c, atom) || ZelkArchParamHandler_is_an_arch_parameter(self, c, atom)) continue;
+    if (Set_IsMember(inner, atom)) continue;
+    bool ok = false;
+    for (node_ptr a : allowed) ok = ok || NodeMgr_find_atom(nodes, a) == atom;
+    if (!ok) refused = v;
+  }
+  Set_ReleaseSet(vars);
+  Set_ReleaseSet(inner);
+  if (refused != nullptr) {
+    Zelk_warning_or_error_message(env, false, "Error: line %d, '%N' is not an arch parameter.\n", line, refused);
+  }
+  for (node_ptr b : bodies) check_param_expr(self, c, b, {}, depth + 1);
+}
+
+// The index variable of a bound cons(R1(lower, i), R2(i, upper)), or none.
+node_ptr bound_index(node_ptr bound)
+{
+  if (bound == nullptr || node_get_type(bound) != CONS || car(bound) == nullptr) return nullptr;
+  return cdr(car(bound));
+}
+
+// The limits of a bound, or of a list of bounds each of which may read the
+// indexes of those before it; the indexes are added to `allowed`.
+void check_param_bound(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr bounds, std::vector<node_ptr>& allowed)
+{
+  for (node_ptr bound : IterationBound_list(bounds)) {
+    if (bound == nullptr || node_get_type(bound) != CONS) continue;
+    if (car(bound) != nullptr) check_param_expr(self, c, car(car(bound)), allowed);
+    if (cdr(bound) != nullptr) check_param_expr(self, c, cdr(cdr(bound)), allowed);
+    if (bound_index(bound) != nullptr) allowed.push_back(bound_index(bound));
+  }
+}
+void check_param_bound(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr bounds)
+{
+  std::vector<node_ptr> allowed;
+  check_param_bound(self, c, bounds, allowed);
+}
+
+// The ranges of a declared type (sizes of its array levels, ends of a range).
+void check_param_type(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr type, int depth = 0)
+{
+  if (type == nullptr || depth > 32) return;
+  const int t = node_get_type(type);
+  if (t == NON_CONTINUOUS) {
+    check_param_type(self, c, car(type), depth + 1);
+  } else if (t == ARRAY_TYPE) {
+    check_param_type(self, c, car(type), depth + 1);
+    check_param_type(self, c, cdr(type), depth + 1);
+  } else if (t == TWODOTS) {
+    check_param_expr(self, c, car(type));
+    check_param_expr(self, c, cdr(type));
+  }
+}
+
+// The items of a refinement: they may read the index of the contract
+// family they refine (`outer`), and the guard of an item its own bound's.
+void check_refinedby_items(ZelkInstantiator_ptr self, ZelkComponent_ptr c, Set_t set, node_ptr outer = nullptr)
+{
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto item = (node_ptr)Set_GetMember(set, it);
+    if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
+    std::vector<node_ptr> allowed;
+    if (outer != nullptr) allowed.push_back(outer);
+    check_param_bound(self, c, cdr(item), allowed);
+    if (car(item) != nullptr && node_get_type(car(item)) == CONS) check_param_expr(self, c, cdr(car(item)), allowed);
+  }
+}
+
+// Every expression of the parametric items of `d` that decides the shape
+// of the architecture.
+void check_param_items(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
+{
+  each(ZelkComponent_get_param_ports(d), [&](void* e) {
+    auto item = (node_ptr)e;
+    check_param_expr(self, d, cdr(item));
+    node_ptr port = car(item);
+    node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+    check_param_type(self, d, cdr(decl));
+  });
+  each(ZelkComponent_get_param_sub_list(d), [&](void* e) {
+    auto item = (node_ptr)e;
+    check_param_expr(self, d, cdr(item));
+    node_ptr part = car(item);
+    if (node_get_type(part) == ZELK_SUB_ARRAY) check_param_expr(self, d, cdr(car(cdr(part))));
+  });
+  each(ZelkComponent_get_param_connections(d), [&](void* e) {
+    auto k = (ParamZelkConnection_ptr)e;
+    std::vector<node_ptr> indexes;
+    for (node_ptr b : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
+      check_param_bound(self, d, b, indexes);
+    }
+    check_param_expr(self, d, ParamZelkConnection_get_guard(k), indexes);
+  });
+  each(ZelkComponent_get_param_contracts(d), [&](void* e) {
+    auto k = (ParamZelkContract_ptr)e;
+    IterationBound_ptr kb = ParamZelkContract_get_iteration_bound(k);
+    if (kb != nullptr) check_param_bound(self, d, IterationBound_get_self_as_node(kb));
+    node_ptr index = ParamZelkContract_get_index_var(k);
+    check_param_expr(self, d, ParamZelkContract_get_guard(k),
+                     index != nullptr ? std::vector<node_ptr>{index} : std::vector<node_ptr>{});
+  });
+  for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(d))) {
+    auto header = (node_ptr)key;
+    node_ptr rest = header != nullptr && node_get_type(header) == CONS ? cdr(header) : nullptr;
+    if (rest != nullptr) {
+      check_param_bound(self, d, cdr(rest));
+      node_ptr index = car(rest) != nullptr ? car(car(rest)) : nullptr;
+      if (car(rest) != nullptr) {
+        check_param_expr(self, d, cdr(car(rest)), index != nullptr ? std::vector<node_ptr>{index} : std::vector<node_ptr>{});
+      }
+    }
+    node_ptr outer = rest != nullptr && car(rest) != nullptr ? car(car(rest)) : nullptr;
+    check_refinedby_items(self, d, (Set_t)v, outer);
+  }
+  for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(d))) check_refinedby_items(self, d, (Set_t)v);
+}
+
 node_ptr rewrite_formula(const Rewriter& rw, node_ptr e, const Bindings& b) { return rw.rewrite(e, b, false); }
 
 // The type with every expression over parameters evaluated. An inner
@@ -346,6 +518,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
+  check_param_items(self, d);
   for (auto& [k, v] : entries(assignment)) ZelkComponent_add_arch_parameter(d, (node_ptr)k, (node_ptr)v);
   Rewriter rw{self->env, d, nodes};
   const Bindings none;

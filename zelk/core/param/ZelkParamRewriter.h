@@ -16,6 +16,10 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/node/Set.h"
 
 namespace zelk_param {
 
@@ -129,8 +133,28 @@ struct Rewriter {
     return NodeMgr_new_lined_node(nodes, t, l, r, node_get_lineno(e));
   }
 
+  // An iterative formula whose body does not read its index (and is not a
+  // constant) stands for the same formula over and over: refused.
+  void check_index_read(node_ptr e) const
+  {
+    node_ptr body = car(e);
+    if (body == nullptr || is_bool_const(body)) return;
+    node_ptr index = NodeMgr_find_atom(nodes, ZelkNode_get_iterative_formula_index_var(nodes, e));
+    Set_t vars = Set_MakeEmpty();
+    zelk_utils_get_vars_on_expr(env, body, &vars);
+    bool read = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it) && !read; it = Set_GetNextIter(it)) {
+      read = sym_names_are_equal(env, (node_ptr)Set_GetMember(vars, it), index);
+    }
+    Set_ReleaseSet(vars);
+    if (read) return;
+    Zelk_warning_or_error_message(env, false, "Error: invalid %s formula at line %d where expr '%N' has not index var '%N'.\n",
+                                  ZelkNode_get_iterative_node_type_name(e), node_get_lineno(e), body, index);
+  }
+
   node_ptr iterate(node_ptr e, const Bindings& b, bool params) const
   {
+    check_index_read(e);
     const int t = node_get_type(e);
     node_ptr var;
     long lo, hi;

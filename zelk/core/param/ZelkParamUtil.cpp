@@ -28,6 +28,8 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
@@ -36,6 +38,7 @@
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
@@ -98,15 +101,15 @@ node_ptr instance_context(TarvoEnv_ptr env, ZelkComponent_ptr component)
 
 // Refuses tables with variables of infinite types: their regions need the
 // SMT solver.
-void require_finite(TarvoEnv_ptr env, SymbTable_ptr st,
-                    const char* what = "Error: parameter regions over variables of infinite types are computed by "
-                                       "the SMT solver.\n")
+void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
 {
   SymbTableIter iter;
   for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
     SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
     if (t != nullptr && SymbType_is_infinite_precision(t)) {
-      StreamMgr_print_error(StreamMgr_of(env), "%s", what);
+      StreamMgr_print_error(StreamMgr_of(env),
+                            "Error: parameter regions over variables of infinite types are computed by the SMT "
+                            "solver.\n");
       Reqan_engine_not_available(env, "SMT");
     }
   }
@@ -326,9 +329,14 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
   const node_ptr ctx = instance_context(env, component);
   node_ptr flat = nullptr;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  const bool log = logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  if (log) Logger_nlog(logger, printer, "%s: Before flattening:\n%N\n", "ZelkParamUtil_compute_param_region", formula);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
   });
+  if (ok && log) Logger_nlog(logger, printer, "%s: After flattening:\n%N\n", "ZelkParamUtil_compute_param_region", flat);
   if (!ok) {
     SymbTable_destroy(copy);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -457,47 +465,6 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
     names.emplace_back(CompileFlatten_concat_contexts(env, ctx, p), p);
   }
   return region_of(env, copy, ExprMgr_implies(exprs, premise, flat), names);
-}
-
-std::vector<node_ptr> ZelkParamUtil_eliminate_variables(TarvoEnv_ptr env, SymbTable_ptr st,
-                                                       const std::vector<node_ptr>& formulas,
-                                                       const std::vector<node_ptr>& keep)
-{
-  ErrorMgr_ptr errors = ErrorMgr_of(env);
-  require_finite(env, st,
-                 "Error: variables of infinite types are eliminated by the SMT solver's quantifier elimination.\n");
-  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
-  BddSession* session = nullptr;
-  std::vector<node_ptr> out;
-  const bool ok = ErrorMgr_protect(errors, [&] {
-    session = new BddSession(env, copy);
-    DDMgr_ptr dd = session->dd();
-    BddEnc_ptr enc = session->enc();
-    bdd_handle kept = bdd_true(dd);
-    for (node_ptr v : keep) {
-      bdd_handle b = BddEnc_expr_to_bdd(enc, v, nullptr);
-      bdd_handle s = bdd_support(dd, b);
-      bdd_and_accumulate(dd, &kept, s);
-      bdd_free(dd, b);
-      bdd_free(dd, s);
-    }
-    for (node_ptr f : formulas) {
-      bdd_handle b = BddEnc_expr_to_bdd(enc, f, nullptr);
-      bdd_handle support = bdd_support(dd, b);
-      bdd_handle others = bdd_cube_diff(dd, support, kept);
-      bdd_handle projected = bdd_forsome(dd, b, others);
-      out.push_back(BddEnc_bdd_to_expr(enc, projected));
-      for (bdd_handle h : {b, support, others, projected}) bdd_free(dd, h);
-    }
-    bdd_free(dd, kept);
-  });
-  if (session != nullptr) {
-    session->finish();
-    delete session;
-  }
-  SymbTable_destroy(copy);
-  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
-  return out;
 }
 
 std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params)

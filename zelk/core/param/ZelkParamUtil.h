@@ -64,12 +64,6 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
 node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec,
                                                               ZelkComponent_ptr component, node_ptr formula,
                                                               Olist_ptr params, node_ptr instance);
-// Each formula (flattened in `st`, whose variables must have finite types)
-// with every variable other than those of `keep` existentially quantified
-// away, by decision diagrams. Leaves a new, empty decision-diagram manager.
-std::vector<node_ptr> ZelkParamUtil_eliminate_variables(TarvoEnv_ptr env, SymbTable_ptr st,
-                                                       const std::vector<node_ptr>& formulas,
-                                                       const std::vector<node_ptr>& keep);
 // The prime implicants of a region over the parameters, each a conjunction
 // of parameter literals (TRUE for the region TRUE, none for FALSE).
 std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params);

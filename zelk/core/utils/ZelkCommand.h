@@ -23,5 +23,8 @@ struct ZelkCommand {
   const char* description = nullptr;
   const char* side_effects = nullptr;
   const char* help_alias = nullptr;
+  // A help page given as one text, used as it stands in place of the page
+  // made from the usage table.
+  const char* help_text = nullptr;
   const char* task = nullptr;  // the command's group on the command page
 };

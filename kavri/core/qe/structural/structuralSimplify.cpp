@@ -26,7 +26,6 @@
 
 namespace {
 
-const char* const kNnfHash = "___structural_NNF_hash___";
 
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 ExprMgr_ptr em_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -468,9 +467,15 @@ node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
   return ExprMgr_or(em, outside, inside);
 }
 
+// The memo lives for one conversion: a table kept in the environment would
+// outlive the nodes it holds (a reset recreates the node manager, and new
+// nodes at the addresses of old keys would take their stale results).
 node_ptr structuralWff2Nnf(TarvoEnv_ptr env, node_ptr formula)
 {
-  return structural_mk_nnf(TarvoEnv_get_handled_hash_ptr(env, kNnfHash), nodes_of(env), formula, 1);
+  hash_ptr memo = new_assoc();
+  node_ptr r = structural_mk_nnf(memo, nodes_of(env), formula, 1);
+  free_assoc(memo);
+  return r;
 }
 
 node_ptr structural_ll_inline_recur(StructuralContext_ptr ctx, node_ptr f)

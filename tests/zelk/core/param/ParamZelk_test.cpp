@@ -1,5 +1,6 @@
 // Iteration bounds, the shapes of parametric nodes, parametric connections
 // and contracts, and the parameter utilities of parametric architectures.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -355,6 +356,89 @@ COMPONENT Leaf
   EXPECT_EQ(texts(ZelkParamUtil_get_unique_assignment(inst, isys, given)), (std::vector<std::string>{"m := 2"}));
   EXPECT_EQ(ZelkParamUtil_get_unique_assignment(inst, isys, nullptr), nullptr);
   ZelkInstantiator_destroy(inst);
+}
+
+// The parameters that shape the architecture are also those of the guard
+// and the bound of a parametric REFINEDBY header, and those of the bounds
+// of iterative formulas in assertions; a parameter read only in a body is
+// none.
+TEST_F(ParamTest, ArchitectureParametersOfHeadersAndAssertions)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER g : integer;
+  PARAMETER b : integer;
+  PARAMETER k : integer;
+  PARAMETER w : integer;
+  INPUT PORT x : array(4) of boolean;
+  CONTRACT c assume : TRUE; guarantee : TRUE;
+  CONTRACT d[i] (forall i, 0 <= i < b) assume : TRUE; guarantee : TRUE;
+  ASSERTION NAME a := big_or(for 0 <= i < k, x[i] & w > 0);
+ REFINEMENT
+  SUB s : Leaf;
+  CONTRACT c if g > 0 REFINEDBY s.pass;
+  CONTRACT d [i] (forall i, 0 <= i < b) REFINEDBY s.pass;
+COMPONENT Leaf
+ INTERFACE
+  CONTRACT pass assume : TRUE; guarantee : TRUE;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  Set_t found = ArchParameterCollector_collect(spec);
+  std::vector<std::string> names;
+  for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    names.push_back(t.text((node_ptr)Set_GetMember(found, it)));
+  }
+  Set_ReleaseSet(found);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"System.b", "System.g", "System.k"}));
+}
+
+// Guards, sizes and limits decide the shape of the architecture: they may
+// read the architecture parameters and the index variables of their item,
+// nothing that has no value when the architecture is instantiated.
+TEST_F(ParamTest, ShapeExpressionsReadOnlyParameters)
+{
+  struct Case {
+    const char* item;
+    const char* error;  // none: accepted
+  } cases[] = {
+      {"CONNECTION s[i].i := x if (i < 1) for 0 <= i < 2;", nullptr},
+      {"CONNECTION s[i].i := x if (x) for 0 <= i < 2;", "Error: line 9, 'x' is not an arch parameter.\n"},
+      {"SUB t : Stage if (x);", "Error: line 9, 'x' is not an arch parameter.\n"},
+      {"SUB t : Stage if (2 > 1);", nullptr},
+  };
+  for (const Case& k : cases) {
+    const std::string text = std::string(R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : integer;
+  INPUT PORT x : boolean;
+ REFINEMENT
+  SUB s : array(2) of Stage;
+  CONNECTION s[1].i := x;
+  )") + k.item + R"(
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+)";
+    ZelkSpec_ptr compiled = nullptr;
+    const bool failed = t.fails([&] {
+      if (ZelkParser_ReadJOVFromString(t.env, text.c_str(), false) == 0) {
+        compiled = ZelkCompile_compile(ZelkSpec_create(t.env), zelk_parsed);
+      }
+    });
+    const std::string err = t.take_err();
+    const bool refused = failed || compiled == nullptr;
+    if (compiled != nullptr) ZelkSpec_destroy(compiled);
+    if (k.error == nullptr) {
+      EXPECT_FALSE(refused) << k.item << "\n" << err;
+    } else {
+      EXPECT_TRUE(refused) << k.item << "\n" << err;
+      EXPECT_NE(err.find(k.error), std::string::npos) << k.item << "\n" << err;
+    }
+  }
 }
 
 TEST_F(ParamTest, UnifyingAssignmentSets)

@@ -1,5 +1,5 @@
 // Copy-on-write literal sets of proof nodes.
-#include "smt/proof/prooflitset.h"
+#include "smt/dpll/prooflitset.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Copy-on-write literal sets: set algebra against std::set, and the
 // sharing rules (copies share, a change copies a shared set first, lookups
 // and no-op changes never copy).
-#include "smt/proof/prooflitset.h"
+#include "smt/dpll/prooflitset.h"
 
 #include <gtest/gtest.h>
 
