@@ -74,13 +74,13 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
 
 int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, int64_t &w)
 {
-    PBSum *sum = env->get_pb_manager()->get_sum(t);
-    if (!sum) throw Exception("argument is not a tracked pseudo boolean", true);
+    PBManager *pb = env->get_pb_manager();
     // Soft literals as labelled constants, so that the SMT solver can be
     // asked under assumptions about them and the MaxSAT engine can name them.
     std::vector<const Term_ *> labels;
     std::vector<int> vars;
-    for (const PBSum::Entry &e : sum->entries()) {
+    for (PBSum::iterator it = pb->softclauses_begin(t); it != pb->softclauses_end(t); ++it) {
+        const PBSum::SoftEntry &e = *it;
         const Term_ *c = e.first;
         QNumber wq(0);
         mgr->is_number(e.second->symbol, &wq);

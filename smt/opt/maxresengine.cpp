@@ -66,9 +66,9 @@ void MaxResEngine::do_init_maxres_search(OptSearch *s)
     reset();
     const Objective *o = s->get_objective();
     goal = o->goal_;
-    PBSum *sum = env->get_pb_manager()->get_sum(o->term);
-    if (!sum) throw Exception("argument is not a tracked pseudo boolean", true);
-    for (const PBSum::Entry &e : sum->entries()) {
+    PBManager *pb = env->get_pb_manager();
+    for (PBSum::iterator it = pb->softclauses_begin(o->term); it != pb->softclauses_end(o->term); ++it) {
+        const PBSum::SoftEntry &e = *it;
         const Term_ *c = e.first;
         QNumber w(0);
         mgr->is_number(e.second->symbol, &w);

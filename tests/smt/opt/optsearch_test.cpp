@@ -7,6 +7,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/maxsatinterface.h"
 #include "smt/opt/pbmanager.h"
+#include "smt/opt/pbsum.h"
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
@@ -180,7 +181,7 @@ TEST(OptSearch, FactoryObjectives)
 
 // A soft formula is refused with the message of its first fault: a clause
 // that is no formula, a weight that is no number, a weight that is no
-// constant; the group is not made.
+// constant; the group, made before the checks, stays empty.
 TEST(OptEnvironment, SoftFormulaValidation)
 {
     Fixture f;
@@ -199,9 +200,11 @@ TEST(OptEnvironment, SoftFormulaValidation)
     EXPECT_EQ(message(x, p), "assert_soft: soft clause must be of Boolean type");
     EXPECT_EQ(message(p, p), "assert_soft: all weights must be of Real or Int type");
     EXPECT_EQ(message(p, x), "assert_soft: weight must be a constant value");
-    EXPECT_TRUE(f.env->get_pb_manager()->id_terms().empty());
+    ASSERT_EQ(f.env->get_pb_manager()->id_terms().size(), 1u);
+    const Term_ *g = f.env->get_pb_manager()->id_terms()[0];
+    EXPECT_EQ(f.env->get_pb_manager()->get_sum(g)->size(), 0u);
     EXPECT_EQ(message(p, f.mgr->make_number(QNumber(1, 2))), "accepted");
-    EXPECT_EQ(f.env->get_pb_manager()->id_terms().size(), 1u);
+    EXPECT_EQ(f.env->get_pb_manager()->get_sum(g)->size(), 1u);
 }
 
 TEST(OptEnvironment, ListingAndModels)
