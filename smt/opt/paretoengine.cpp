@@ -68,16 +68,7 @@ void ParetoEngine::reset_model()
     }
 }
 
-void ParetoEngine::shuffle(std::vector<OptSearch *> &v)
-{
-    size_t n = v.size();
-    if (n < 2) return;
-    for (size_t i = n - 1; i >= 1; --i) {
-        random_state = (random_state * 25214903917ULL + 11) & 0xFFFDFFFFFFFFFFFFULL;
-        uint32_t r = static_cast<uint32_t>(random_state >> 16);
-        std::swap(v[i], v[r % static_cast<uint32_t>(n)]);
-    }
-}
+void ParetoEngine::shuffle(std::vector<OptSearch *> &v) { shuffle_searches(v.begin(), v.end()); }
 
 void ParetoEngine::limit(iterator first, iterator last)
 {
@@ -104,6 +95,7 @@ static int framed_step(OptEnvironment *env, E *engine, F step)
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         return r;
     } catch (TerminationTest::terminated &) {
+        env->set_interrupted();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         engine->reset();
         throw;

@@ -372,7 +372,11 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
             std::mt19937 g(seed);
             Configuration config;
             config.optimization.maxsmt_engine = engine;
+            // Cores from proofs without top-level propagation, as the option
+            // setter pairs them.
             config.unsat_core_generation = engine == 1 ? 1 : 0;
+            config.proof_generation = engine == 1;
+            config.preprocessor.toplevel_propagation = engine != 1;
             config.model_generation = true;
             OptEnvironment env(&config, false);
             TermManager *mgr = env.get_term_manager();
@@ -393,6 +397,62 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
         }
         EXPECT_EQ(answers[1], answers[0]) << round;
         EXPECT_EQ(answers[2], answers[0]) << round;
+    }
+}
+
+// The external-engine path's refusals and its unsatisfiable outcome.
+TEST(OptEnvironment, LemmaLiftingEdges)
+{
+    struct NoOptimum : BruteMaxSat {
+        int64_t solve() override { return -1; }
+    };
+    auto setup = [](Configuration &config) {
+        config.optimization.maxsmt_engine = 2;
+        config.model_generation = true;
+        return std::unique_ptr<OptEnvironment>(new OptEnvironment(&config, false));
+    };
+    auto message = [](auto f) {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return std::string(e.what());
+        }
+        return std::string("none");
+    };
+    Configuration config;
+    std::unique_ptr<OptEnvironment> env = setup(config);
+    TermManager *mgr = env->get_term_manager();
+    const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+    env->assert_formula(p);
+    BruteMaxSat brute;
+    EXPECT_EQ(message([&] { env->set_maxsat_interface(&brute); }),
+              "can't set maxsat assistent, assertion stack is not empty");
+    env->assert_soft_formula(mgr->make_not(p), mgr->make_number(1), "g");
+    OptSearch *s = env->make_minimize(env->get_pb_manager()->id_terms()[0], "", false);
+    env->assert_optsearch(s);
+    EXPECT_EQ(message([&] { env->check(); }), "external maxsat engine not set");
+    env->destroy_optsearch(s);
+
+    for (int variant : {0, 1}) {
+        Configuration c2;
+        std::unique_ptr<OptEnvironment> e2 = setup(c2);
+        NoOptimum none;
+        e2->set_maxsat_interface(&none);
+        TermManager *m = e2->get_term_manager();
+        const Term_ *q = m->make_constant(m->make_symbol("q", m->bool_type));
+        e2->assert_formula(q);
+        e2->assert_soft_formula(m->make_not(q), m->make_number(variant ? QNumber(1, 2) : QNumber(2)), "g");
+        OptSearch *t = e2->make_minimize(e2->get_pb_manager()->id_terms()[0], "", false);
+        e2->assert_optsearch(t);
+        if (variant) {
+            EXPECT_EQ(message([&] { e2->check(); }),
+                      "external maxsat engine requires weights that can be represented with a long variable.");
+        } else {
+            // The engine finds no assignment: the objective ends unsat.
+            EXPECT_EQ(e2->check(), 0);
+            EXPECT_EQ(t->get_status(), OptSearch::unsat);
+        }
+        e2->destroy_optsearch(t);
     }
 }
 

@@ -328,6 +328,8 @@ TEST(PBSum, MaxSmtOptimaUnderEveryEncoding)
             Env e(st.flags, st.encoding, 2);
             e.config.optimization.maxsmt_engine = st.engine;
             e.config.unsat_core_generation = st.engine == 1 ? 1 : 0;
+            e.config.proof_generation = st.engine == 1;
+            e.config.preprocessor.toplevel_propagation = st.engine != 1;
             e.env.reset(new OptEnvironment(&e.config, false));
             TermManager *m = e.env->get_term_manager();
             std::vector<const Term_ *> p;
