@@ -40,7 +40,16 @@ int ParetoEngine::do_check_callback(iterator first, iterator last)
     int r = do_check_incremental(first, last);
     if (r != 1) return r;
     for (;;) {
-        if (!(*pareto_handler)(first, last)) return 1;
+        ModelStore *m = env->build_model_store(false);
+        bool more;
+        try {
+            more = (*pareto_handler)(first, last, m->begin(), m->end());
+        } catch (...) {
+            m->unref();
+            throw;
+        }
+        m->unref();
+        if (!more) return 1;
         r = do_check_incremental(first, last);
         if (r != 1) break;
     }

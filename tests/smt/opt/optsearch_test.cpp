@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -397,6 +398,76 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
         }
         EXPECT_EQ(answers[1], answers[0]) << round;
         EXPECT_EQ(answers[2], answers[0]) << round;
+    }
+}
+
+// Callback mode of both Pareto engines over x in 0..3, minimising x and
+// -x: every value is a point; a handler that stops at the first point
+// leaves its model in place; an unsatisfiable problem answers 0; without a
+// handler the check is refused.
+TEST(OptEnvironment, ParetoCallbacks)
+{
+    struct Points : OptModelFoundHook {
+        mutable std::vector<int> seen;
+        size_t stop_after = 0;
+        const Term_ *x = nullptr;
+        TermManager *mgr = nullptr;
+        bool operator()(iterator, iterator, ModelStore::ModelIterator b, ModelStore::ModelIterator e) const override
+        {
+            for (; b != e; ++b) {
+                QNumber v;
+                long n = 0;
+                if ((*b).first == x && mgr->is_number((*b).second->symbol, &v) && v.get_long(&n)) seen.push_back(static_cast<int>(n));
+            }
+            return stop_after == 0 || seen.size() < stop_after;
+        }
+    };
+    for (int engine : {0, 1}) {
+        for (int variant : {0, 1, 2, 3}) {
+            Configuration config;
+            config.model_generation = true;
+            config.optimization.priority = 2;
+            config.optimization.pareto_mode = 1;
+            config.optimization.pareto_engine = engine;
+            OptEnvironment env(&config, false);
+            TermManager *m = env.get_term_manager();
+            const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+            env.assert_formula(m->make_leq(m->make_number(0), x));
+            env.assert_formula(m->make_leq(x, m->make_number(3)));
+            if (variant == 2) env.assert_formula(m->make_leq(x, m->make_number(-1)));
+            OptSearch *a = env.make_minimize(x, "", false);
+            OptSearch *b = env.make_minimize(m->make_times(m->make_number(-1), x), "", false);
+            env.assert_optsearch(a);
+            env.assert_optsearch(b);
+            Points h;
+            h.x = x;
+            h.mgr = m;
+            h.stop_after = variant == 1 ? 1 : 0;
+            std::string what = "engine " + std::to_string(engine) + " variant " + std::to_string(variant);
+            if (variant != 3) env.set_pareto_model_handler(&h);
+            if (variant == 3) {
+                try {
+                    env.check();
+                    ADD_FAILURE() << what;
+                } catch (const Exception &e) {
+                    EXPECT_EQ(std::string(e.what()), "pareto optimizer: pareto handler was not set.") << what;
+                }
+            } else {
+                EXPECT_EQ(env.check(), variant == 2 ? 0 : 1) << what;
+            }
+            std::vector<int> got = h.seen;
+            std::sort(got.begin(), got.end());
+            if (variant == 0) {
+                EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3})) << what;
+            } else if (variant == 1) {
+                ASSERT_EQ(got.size(), 1u) << what;
+                EXPECT_EQ(env.get_model_value(x), m->make_number(got[0])) << what;
+            } else if (variant == 2) {
+                EXPECT_TRUE(got.empty()) << what;
+            }
+            env.destroy_optsearch(a);
+            env.destroy_optsearch(b);
+        }
     }
 }
 
