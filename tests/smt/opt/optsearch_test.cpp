@@ -401,6 +401,62 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
     }
 }
 
+// The engine settings that name no engine answer -1 (all-SAT then 0);
+// objectives by index wrap around; a forced load of a search without a
+// model leaves none; a search asserted twice is listed twice.
+TEST(OptEnvironment, EngineChoiceAndObjectiveIndex)
+{
+    struct Setting {
+        int priority, lex_engine, pareto_engine;
+    };
+    for (Setting st : {Setting{3, 1, 1}, Setting{1, 2, 1}, Setting{2, 1, 2}}) {
+        Fixture f;
+        f.config.optimization.priority = st.priority;
+        f.config.optimization.lex_engine = st.lex_engine;
+        f.config.optimization.pareto_engine = st.pareto_engine;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        OptSearch *s = f.env->make_minimize(x, "", false);
+        f.env->assert_optsearch(s);
+        EXPECT_EQ(f.env->check(), -1) << st.priority;
+        EXPECT_EQ(s->get_status(), OptSearch::unknown);
+        Counter c;
+        EXPECT_EQ(f.env->allsat(&c, {x}, l_Undef), 0) << st.priority;
+        f.env->destroy_optsearch(s);
+    }
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(1), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(5)));
+    OptSearch *lo = f.env->make_minimize(x, "", false);
+    OptSearch *hi = f.env->make_maximize(x, "", false);
+    OptSearch *mid = f.env->make_minimize(f.mgr->make_plus(x, f.mgr->make_number(-3)), "", false);
+    f.env->assert_optsearch(lo);
+    f.env->assert_optsearch(hi);
+    f.env->assert_optsearch(mid);
+    ASSERT_EQ(f.env->check(), 1);
+    f.env->load_objective_model(-1); // the third
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(1));
+    f.env->load_objective_model(4); // the second
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(5));
+    f.env->load_objective_model(-4); // the third
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(1));
+    // A fresh search never ran: forced, its load leaves no model.
+    OptSearch *none = f.env->make_minimize(x, "", false);
+    f.env->load_objective_model(none, true);
+    EXPECT_EQ(f.env->get_model_store(), nullptr);
+    EXPECT_THROW(f.env->load_objective_model(none, false), Exception);
+    f.env->assert_optsearch(none);
+    f.env->assert_optsearch(none);
+    EXPECT_EQ(none->get_ref_count(), 3u);
+    ASSERT_EQ(f.env->check(), 1);
+    std::ostringstream out;
+    f.env->get_objectives(out);
+    EXPECT_EQ(out.str(), "\n(objectives\n (x 1)\n (x 5)\n ((+ x (- 3)) (- 2))\n (x 1)\n (x 1)\n)\n");
+    for (OptSearch *s : {lo, hi, mid, none}) f.env->destroy_optsearch(s);
+}
+
 // Callback mode of both Pareto engines over x in 0..3, minimising x and
 // -x: every value is a point; a handler that stops at the first point
 // leaves its model in place; an unsatisfiable problem answers 0; without a
