@@ -120,7 +120,7 @@ std::vector<const Term_ *> MultAxioms::make_propotionality_lemma(const Term_ *t)
     TermManager *tm = manager;
     const Term_ *x = t->children[0], *y = t->children[1];
     const Term_ *zero = make_num(QNumber(0L)), *one = make_num(QNumber(1L));
-    const Term_ *at = make_abs(t), *ax = FunctionAxioms::make_abs(x), *ay = FunctionAxioms::make_abs(y);
+    const Term_ *at = make_abs(t), *ax = make_abs(x), *ay = make_abs(y);
     std::vector<const Term_ *> out{
         make_eq(make_geq(at, ay), tm->make_or(make_geq(ax, one), make_eq(y, zero))),
         make_eq(make_leq(at, ay), tm->make_or(make_leq(ax, one), make_eq(y, zero)))};
@@ -193,8 +193,8 @@ void MultAxioms::monotone_group(const Term_ *t1, const Term_ *t2, const Term_ *p
         out.push_back(make_impl(tm->make_and(make_lt(u1, u2), make_lt(c, zero)), make_gt(t1, t2)));
         return;
     }
-    const Term_ *ap1 = FunctionAxioms::make_abs(p1), *ap2 = FunctionAxioms::make_abs(p2);
-    const Term_ *aq1 = FunctionAxioms::make_abs(q1), *aq2 = FunctionAxioms::make_abs(q2);
+    const Term_ *ap1 = make_abs(p1), *ap2 = make_abs(p2);
+    const Term_ *aq1 = make_abs(q1), *aq2 = make_abs(q2);
     const Term_ *at1 = make_abs(t1), *at2 = make_abs(t2);
     out.push_back(make_impl(tm->make_and(make_leq(ap1, ap2), make_leq(aq1, aq2)), make_leq(at1, at2)));
     out.push_back(make_impl(tm->make_and(tm->make_and(make_lt(ap1, ap2), make_leq(aq1, aq2)),
@@ -212,7 +212,7 @@ std::vector<const Term_ *> MultAxioms::make_monotone_lemma(const Term_ *t1, cons
     const Term_ *x1 = t1->children[0], *y1 = t1->children[1];
     const Term_ *x2 = t2->children[0], *y2 = t2->children[1];
     if (x1 == y1 && x2 == y2) {
-        const Term_ *ax1 = FunctionAxioms::make_abs(x1), *ax2 = FunctionAxioms::make_abs(x2);
+        const Term_ *ax1 = make_abs(x1), *ax2 = make_abs(x2);
         const Term_ *at1 = make_abs(t1), *at2 = make_abs(t2);
         out.push_back(make_eq(make_leq(ax1, ax2), make_leq(at1, at2)));
         out.push_back(make_eq(make_lt(ax1, ax2), make_lt(at1, at2)));

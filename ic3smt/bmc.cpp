@@ -1,20 +1,18 @@
-// Bounded model checking and k-induction over the model's unrolling.
+// Bounded model checking over the model's unrolling: invariant
+// counterexamples, lassos (with k-zeno conditions and diverging variables)
+// and k-liveness.
 #include "ic3smt/bmc.h"
-#include "smt/utils/configuration.h"
-#include <cstdlib>
-
-#include "ic3smt/ic3solver.h"
-#include "ic3smt/smtabsrefiner.h"
-#include "ic3smt/smtabstractor.h"
 
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 
 namespace trux::ic3 {
@@ -26,8 +24,7 @@ Cube model_step_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, 
     auto add = [&](const Term_ *v) {
         const Term_ *val = solver.value(u.at_time(v, step));
         if (!val) return;
-        const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
-        out.push_back(term_to_lit(tm, eq));
+        out.push_back(term_to_lit(tm, model->make_eq(v, val)));
     };
     for (const Term_ *v : model->statevars()) add(v);
     if (inputs) {
@@ -38,17 +35,46 @@ Cube model_step_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, 
     return out;
 }
 
-namespace {
-const Property &invariant_property(ModelManager *model, int prop_idx, const char *engine)
+TraceFunctionTerms::TraceFunctionTerms(ModelManager *model)
 {
-    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model->properties().size()) {
-        throw Prover::error("invalid property index", -2);
+    std::vector<const Term_ *> a;
+    model->get_init_uninterpreted_functions(a);
+    model->get_trans_uninterpreted_functions(trans, false);
+    auto by_id = [](const Term_ *x, const Term_ *y) { return x->id < y->id; };
+    for (const Term_ *t : a) {
+        if (!std::binary_search(trans.begin(), trans.end(), t, by_id)) init_only.push_back(t);
     }
-    const Property &p = model->properties()[prop_idx];
-    if (p.kind != Property::INVARIANT) throw Prover::error(std::string(engine) + " supports only INVAR properties");
-    return p;
+}
+
+namespace {
+// The application t at step with every argument replaced by its value
+// (applications among the arguments rebuilt the same way).
+const Term_ *eval_in_model(TermManager *tm, Unroller &u, IC3TruxSolver &solver, const Term_ *t, int step)
+{
+    if (!tm->is_uninterpreted_function(t->symbol)) return solver.value(u.at_time(t, step));
+    std::vector<const Term_ *> args;
+    for (uint64_t i = 0; i < t->arity(); ++i) {
+        const Term_ *a = eval_in_model(tm, u, solver, t->children[i], step);
+        if (!a) return nullptr;
+        args.push_back(a);
+    }
+    return tm->make_term(t->symbol, args);
 }
 } // namespace
+
+void add_function_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, const std::vector<const Term_ *> &terms,
+                         int step, bool evaluate, Cube &out)
+{
+    TermManager *tm = model->term_manager();
+    for (const Term_ *t : terms) {
+        const Term_ *tt = u.at_time(t, step);
+        const Term_ *val = tt ? solver.value(tt) : nullptr;
+        if (!val) continue;
+        const Term_ *app = evaluate ? eval_in_model(tm, u, solver, t, step) : t;
+        if (!app) continue;
+        out.push_back(term_to_lit(tm, model->make_eq(app, val)));
+    }
+}
 
 namespace {
 // The predicates of a diverging variable, by term id.
@@ -64,7 +90,8 @@ std::vector<const Term_ *> sorted_diverging_preds(ModelManager *model, const Ter
 // --- BMC -----------------------------------------------------------------------------------------
 
 BmcProver::BmcProver(ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(opts), num_statevars_(model->statevars().size()), max_k_(opts->bmc.max_k)
+    : model_(model), opts_(opts), num_statevars_(model->statevars().size()), max_k_(opts->bmc.max_k),
+      clock_start_(get_cpu_time_sec())
 {
 }
 
@@ -79,11 +106,14 @@ void BmcProver::clear()
     prop_ = trans_ = nullptr;
     assumptions_.clear();
     live_reached_k_ = -1;
-    solve_time_ = 0;
+    solve_time_ = prove_time_ = 0;
+    clock_start_ = get_cpu_time_sec();
     excluded_vars_.clear();
     time_guard_ = nullptr;
     have_cex_ = false;
 }
+
+double BmcProver::clock() const { return prove_time_ + (get_cpu_time_sec() - clock_start_); }
 
 bool BmcProver::use_kzeno() const { return model_->kzeno_time_var() && opts_->live.use_kzeno; }
 
@@ -175,8 +205,7 @@ void BmcProver::initialize(int index)
     }
     LiveMode mode = opts_->bmc.use_kliveness ? LIVE_KLIVE : LIVE_LASSO;
     ModelManager::KLiveData rec = model_->get_klive_data(index);
-    // A record set up by an earlier run on the same model is reused.
-    if (mode == LIVE_KLIVE && !rec.initialized) {
+    if (mode == LIVE_KLIVE) {
         model_->setup_klive(index, use_kzeno(), true);
         rec = model_->get_klive_data(index);
     } else if (mode == LIVE_LASSO && use_kzeno() && !rec.initialized) {
@@ -344,6 +373,7 @@ lbool BmcProver::step()
     TermManager *tm = model_->term_manager();
     ++reached_k_;
     int k = reached_k_;
+    if (opts_->verbosity >= 5) std::cerr << "[step:1] [BmcProver::step] begining at reached_k = " << k << "\n";
     assumptions_.clear();
     const Term_ *v = nullptr;
     const bool incremental = opts_->bmc.incremental;
@@ -353,20 +383,20 @@ lbool BmcProver::step()
         auto &steps = model_->step_constraints();
         auto it = steps.find(k);
         if (it == steps.end()) {
-            if (opts_->verbosity >= 5) std::cerr << "[BmcProver::step] no new step_constraint injected\n";
+            if (opts_->verbosity >= 5) std::cerr << "[step:2] [BmcProver::step] no new step_constraint injected\n";
         } else if (it->second) {
             const Term_ *c = it->second;
             it->second = nullptr;
             solver_->add(unroller_->at_time(c, k));
             if (opts_->verbosity >= 5) {
-                std::cerr << "[BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str()
+                std::cerr << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str()
                           << "\n";
             }
             const lbool r = solver_->solve({});
             if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
             if (r == l_False) {
                 if (opts_->verbosity >= 5) {
-                    std::cerr << "[BmcProver::step] early termination: init + step_constraints is already UNSAT\n";
+                    std::cerr << "[step:4] [BmcProver::step] early termination: init + step_constraints is already UNSAT\n";
                 }
                 return l_True;
             }
@@ -381,7 +411,9 @@ lbool BmcProver::step()
         }
     } else {
         v = fresh();
-        add_clause({tm->make_not(v), tm->make_not(unroller_->at_time(prop_, k))});
+        const Term_ *ending = tm->make_or(tm->make_not(v), tm->make_not(unroller_->at_time(prop_, k)));
+        solver_->add(ending);
+        if (opts_->verbosity >= 5) std::cerr << "[step:5] [BmcProver::step] push ending formula: " << ending->to_str() << "\n";
         assumptions_.push_back(TheoryLit(v, false));
     }
     double t0 = get_cpu_time_sec();
@@ -389,7 +421,7 @@ lbool BmcProver::step()
     // the violations that its observations allow.
     const bool skip = incremental && k < min_k_;
     if (skip && opts_->verbosity >= 5) {
-        std::cerr << "[BmcProver::step] skipped the SMT solving because reached_k (" << k
+        std::cerr << "[step:6] [BmcProver::step] skipped the SMT solving because reached_k (" << k
                   << ") is smaller than min_k (" << min_k_ << ").\n";
     }
     lbool r = skip ? l_False : solver_->solve(assumptions_);
@@ -397,36 +429,35 @@ lbool BmcProver::step()
         solve_time_ += get_cpu_time_sec() - t0;
         throw Prover::error("BMC: the SMT solver answered unknown", -4);
     }
-    if (opts_->verbosity >= 3) std::cerr << "BMC: " << k << (r == l_True ? " sat" : "") << "\n";
+    if (opts_->verbosity >= 3) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.3f", clock());
+        std::cerr << k << ": " << buf << "\n";
+    }
     if (r == l_True && live_mode_ != LIVE_KLIVE) {
         have_cex_ = true;
-        solve_time_ += get_cpu_time_sec() - t0;
-        if (incremental && live_mode_ == LIVE_OFF) {
-            // The trace is read now; the bound is then retired and backed
-            // off, so that the next proof asks it again under the
-            // observations added meanwhile.
-            cex_.clear();
-            for (int u = 0; u <= k; ++u) cex_.push_back(model_step_values(model_, *unroller_, *solver_, u, u < k));
-            solver_->add(tm->make_not(v));
-            if (opts_->verbosity >= 5) std::cerr << "[BmcProver::step] on SAT, backing off reached_k from " << k << "\n";
+        if (incremental) {
+            // The trace is read now: the bound is then backed off, so that
+            // the next proof asks it again under the observations added
+            // meanwhile, and a trace read after that would stop one state
+            // short of the violation.
+            cex_loop_ = read_trace(cex_, k);
+            if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
+            if (opts_->verbosity >= 5) {
+                std::cerr << "[step:7] [BmcProver::step] on SAT, backing off reached_k from " << k << "\n";
+            }
             --reached_k_;
         }
+        solve_time_ += get_cpu_time_sec() - t0;
         return l_False;
     }
     if (r == l_True) prop_ = extend_k_liveness();
     if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
     solver_->add(unroller_->at_time(trans_, k));
+    if (opts_->verbosity >= 5) std::cerr << "[step:8] [BmcProver::step] on UNSAT, unrolling transition relation at " << k << "\n";
     if (live_mode_ == LIVE_LASSO) step_liveness();
-    // No path of k + 1 transitions: nothing is left to violate. On a
-    // non-linear model the question is not asked: finding any path there can
-    // cost more than every lasso query before it (a rate that is a
-    // parameter, x' = x + r * delta), and a model whose paths all end still
-    // leaves each later query unsatisfiable.
-    lbool result = l_Undef;
-    const bool nonlinear = (model_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0;
-    if (!nonlinear && !skip && solver_->solve({}) == l_False) result = l_True;
     solve_time_ += get_cpu_time_sec() - t0;
-    return result;
+    return l_Undef;
 }
 
 lbool BmcProver::prove(int prop_idx)
@@ -440,13 +471,17 @@ lbool BmcProver::prove(int prop_idx)
         if (!prop_ || !opts_->bmc.incremental) {
             initialize(prop_idx);
         } else if (opts_->verbosity >= 5) {
-            std::cerr << "[BmcProver::prove] skip an initialize()\n";
+            std::cerr << "[prove:1] [BmcProver::prove] skip an initialize()\n";
         }
         if (opts_->bmc.incremental) {
             // Observations of steps already passed are asserted at once.
             for (auto &e : model_->step_constraints()) {
                 if (!e.second || e.first > reached_k_) continue;
                 solver_->add(unroller_->at_time(e.second, e.first));
+                if (opts_->verbosity >= 5) {
+                    std::cerr << "[prove:4] [prove_incremental] add new obsevation (at time " << e.first
+                              << "): " << e.second->to_str() << "\n";
+                }
                 e.second = nullptr;
             }
             min_k_ = model_->max_step();
@@ -454,9 +489,11 @@ lbool BmcProver::prove(int prop_idx)
         have_cex_ = false;
         cex_.clear();
         if (opts_->verbosity >= 5) {
-            static const char *names[] = {"LIVE_OFF", "LIVE_LASSO", "LIVE_KLIVE"};
-            std::cerr << "[BmcProver::prove] live mode = " << names[live_mode_] << "\n"
-                      << "[BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << "\n";
+            static const char *lines[] = {"[prove:2] [BmcProver::prove] live mode = LIVE_OFF",
+                                          "[prove:2] [BmcProver::prove] live mode = LIVE_LASSO",
+                                          "[prove:2] [BmcProver::prove] live mode = LIVE_KLIVE"};
+            std::cerr << lines[live_mode_] << "\n"
+                      << "[prove:3] [BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << "\n";
         }
         for (int c = reached_k_;;) {
             if (opts_->bmc.max_k > 0 && max_k_ <= c) break;
@@ -477,16 +514,24 @@ lbool BmcProver::prove(int prop_idx)
 int BmcProver::counterexample(Witness &trace)
 {
     if (!have_cex_ || !solver_) return -2;
-    trace.clear();
     if (!cex_.empty()) {
         trace = cex_;
-        return -1;
+        return cex_loop_;
     }
-    TermManager *tm = model_->term_manager();
+    return read_trace(trace, reached_k_);
+}
+
+int BmcProver::read_trace(Witness &trace, int k)
+{
+    trace.clear();
+    if (k < 0) return -1;
+    TraceFunctionTerms funs(model_);
     int loop = -1;
-    for (int u = 0; u <= reached_k_; ++u) {
+    for (int u = 0; u <= k; ++u) {
         if (live_mode_ == LIVE_LASSO && loop < 0 && solver_->model_value(loop_selectors_[u]) == l_True) loop = u;
-        trace.push_back(model_step_values(model_, *unroller_, *solver_, u, u < reached_k_));
+        trace.push_back(model_step_values(model_, *unroller_, *solver_, u, u < k));
+        if (u == 0) add_function_values(model_, *unroller_, *solver_, funs.init_only, 0, true, trace.back());
+        add_function_values(model_, *unroller_, *solver_, funs.trans, u, true, trace.back());
     }
     if (live_mode_ != LIVE_LASSO) return -1;
     if (loop < 0) return -2;
@@ -496,12 +541,11 @@ int BmcProver::counterexample(Witness &trace)
     for (const Term_ *v : loop_vars_) {
         auto it = diverging_lits_.find(v);
         if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) continue;
-        const Term_ *last = solver_->value(unroller_->at_time(v, reached_k_));
+        const Term_ *last = solver_->value(unroller_->at_time(v, k));
         if (!last) continue;
         const Term_ *first = solver_->value(unroller_->at_time(v, loop));
         if (!first || first != last) return -2;
     }
-    (void)tm;
     return loop;
 }
 
@@ -523,252 +567,6 @@ void BmcProver::get_stats(Stats &out) const
     add_stat(out, "solve_time", solve_time_);
     add_stat(out, "prove_time", prove_time_);
     if (live_reached_k_ >= 0) add_stat(out, "live_reached_k", static_cast<unsigned long>(live_reached_k_));
-}
-
-// --- k-induction ---------------------------------------------------------------------------------
-
-KInductionProver::KInductionProver(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
-KInductionProver::~KInductionProver() = default;
-
-bool KInductionProver::states_are_equal(int i, int j)
-{
-    if (abstraction_) {
-        // The abstract states: the values of the predicates.
-        for (const Term_ *p : predicates_) {
-            lbool a = solver_->model_value(pred_labels_[unroller_->at_time(p, i)]);
-            lbool b = solver_->model_value(pred_labels_[unroller_->at_time(p, j)]);
-            if (a != l_Undef && b != l_Undef && a != b) return false;
-        }
-        return true;
-    }
-    for (const Term_ *s : model_->statevars()) {
-        const Term_ *a = solver_->value(unroller_->at_time(s, i));
-        const Term_ *b = solver_->value(unroller_->at_time(s, j));
-        if (a && b && a != b) return false;
-    }
-    return true;
-}
-
-void KInductionProver::add_simple_path_constraint(int i, int j)
-{
-    TermManager *tm = model_->term_manager();
-    const Term_ *c = tm->false_term;
-    for (const Term_ *s : model_->statevars()) {
-        const Term_ *a = unroller_->at_time(s, i), *b = unroller_->at_time(s, j);
-        const Term_ *eq = s->symbol->get_output_type() == tm->bool_type ? tm->make_iff(a, b) : tm->make_equal(a, b);
-        c = tm->make_or(c, tm->make_not(eq));
-    }
-    solver_->add_labelled(path_label_, c);
-    ++num_simple_path_;
-}
-
-// The predicate at step t has a label of its own (its truth value is read
-// through it), and its link ties step t + 1 to the abstract copies of step t.
-void KInductionProver::add_pred_at(const Term_ *p, int t)
-{
-    const Term_ *pt = unroller_->at_time(p, t);
-    const Term_ *l = solver_->new_var();
-    pred_labels_[pt] = l;
-    solver_->add(model_->make_eq(pt, l));
-    const Term_ *n = model_->next(p);
-    solver_->add(unroller_->at_time(model_->make_eq(n, abstractor_->abstract(n)), t));
-}
-
-void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
-{
-    for (const Term_ *p : ps) {
-        predicates_.push_back(p);
-        if (opts_->verbosity >= 5) {
-            std::cerr << "[add_new_predicates:1] new predicate: " << model_->term_manager()->to_shallow_str_literal(p)
-                      << "\n";
-        }
-        for (int t = 0; t <= k_; ++t) add_pred_at(p, t);
-    }
-    // The simple-path constraints compared abstract states of the coarser
-    // abstraction: off for good, added again where needed.
-    solver_->add(model_->term_manager()->make_not(path_label_));
-    path_label_ = solver_->new_var();
-    path_pairs_.clear();
-}
-
-bool KInductionProver::refine_abstraction()
-{
-    if (!abstraction_) return false;
-    double t0 = get_cpu_time_sec();
-    ++num_refinements_;
-    Witness trace;
-    for (int t = 0; t <= k_; ++t) {
-        Cube c;
-        for (const Term_ *p : predicates_) {
-            lbool v = solver_->model_value(pred_labels_[unroller_->at_time(p, t)]);
-            if (v != l_Undef) c.push_back(TheoryLit(p, v == l_False));
-        }
-        trace.push_back(c);
-    }
-    bool spurious;
-    try {
-        spurious = refiner_->refine(trace);
-    } catch (...) {
-        refinement_time_ += get_cpu_time_sec() - t0;
-        throw;
-    }
-    if (spurious) add_new_predicates(refiner_->get_new_predicates());
-    refinement_time_ += get_cpu_time_sec() - t0;
-    return spurious;
-}
-
-// The base case of each depth is an exact bounded check: it decides
-// every counterexample of that length. The inductive step, a query from
-// arbitrary states, can be far harder (a non-linear one may never end), so
-// it runs under the time limit of kind.step_time_limit: a step query
-// stopped there only leaves the property unproved at this depth, and the
-// base case of the next depth comes next. The property is declared
-// k-inductive only on an unsatisfiable step, after unsatisfiable base
-// cases at every depth up to k.
-//
-// With kind.use_abstraction (a model that is not purely Boolean) the
-// unrolling uses the implicit abstraction of the transition relation, an
-// over-approximation: an unsatisfiable step case still proves the
-// property, and a satisfiable base case is only a counterexample once the
-// concrete unrolling realises it; otherwise the atoms of its interpolants
-// become predicates and the base case is asked again.
-lbool KInductionProver::prove(int prop_idx)
-{
-    bool abstraction = opts_->kind.use_abstraction && !model_->is_boolean_model();
-    try {
-        return run(prop_idx, abstraction);
-    } catch (Prover::error &e) {
-        // A refinement that cannot be made (no interpolants over non-linear
-        // arithmetic, no new predicate) leaves the concrete search.
-        if (!abstraction || e.code() != -5) throw;
-        if (opts_->verbosity >= 3) std::cerr << "k-induction: " << e.what() << "; searching without abstraction\n";
-        ++num_fallbacks_;
-        return run(prop_idx, false);
-    }
-}
-
-lbool KInductionProver::run(int prop_idx, bool abstraction)
-{
-    const Property &p = invariant_property(model_, prop_idx, "K-induction engine");
-    TermManager *tm = model_->term_manager();
-    // Over the abstraction the IC3 solver role, else the plain-check one.
-    solver_.reset(new IC3TruxSolver(
-        tm, 1000, &opts_->parvendopts(abstraction ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config));
-    unroller_.reset(new Unroller(model_));
-    init_label_ = solver_->new_var();
-    path_label_ = solver_->new_var();
-    solver_->add_labelled(init_label_, unroller_->at_time(model_->init(), 0));
-    have_cex_ = false;
-    num_step_timeouts_ = 0;
-    k_ = 0;
-    trans_ = model_->trans();
-    abstraction_ = abstraction;
-    predicates_.clear();
-    pred_labels_.clear();
-    path_pairs_.clear();
-    refiner_.reset();
-    abstractor_.reset();
-    if (abstraction_) {
-        abstractor_.reset(new SmtAbstractor(model_, true));
-        refiner_.reset(IC3SolverFactory::get(opts_)->new_absrefiner(abstractor_.get(), opts_));
-        if (!refiner_) throw Prover::error("the solver factory offers no abstraction refiner");
-        refiner_->abstract_bool_vars = true;
-        refiner_->initialize(p.formula);
-        trans_ = abstractor_->abstract(trans_);
-        add_new_predicates(refiner_->get_initial_predicates());
-    }
-    const int bound = opts_->bmc.max_k;
-    const double step_limit = opts_->kind.step_time_limit / 1000.0;
-    for (int c = 0;; ++c) {
-        int k = k_ = c;
-        const Term_ *g = solver_->new_var();
-        solver_->add(tm->make_iff(g, unroller_->at_time(tm->make_not(p.formula), k)));
-        std::vector<TheoryLit> as;
-        lbool r;
-        for (;;) {
-            as = {TheoryLit(path_label_, false), TheoryLit(g, false), TheoryLit(init_label_, false)};
-            solver_->set_time_limit(0);
-            double t0 = get_cpu_time_sec();
-            r = solver_->solve(as);
-            solve_init_time_ += get_cpu_time_sec() - t0;
-            if (r != l_True || !refine_abstraction()) break;
-        }
-        // Without a decided base case no later depth can be trusted.
-        if (r == l_Undef) {
-            if (opts_->verbosity >= 3) std::cerr << "k-induction: the base case at " << k << " is undecided\n";
-            return l_Undef;
-        }
-        if (r == l_True) {
-            have_cex_ = true;
-            return l_False;
-        }
-        as.back() = TheoryLit(init_label_, true);
-        solver_->set_time_limit(step_limit);
-        for (;;) {
-            double t0 = get_cpu_time_sec();
-            r = solver_->solve(as);
-            solve_step_time_ += get_cpu_time_sec() - t0;
-            if (r == l_False) return l_True;
-            if (r == l_Undef) {
-                // Not known to be k-inductive: on to the next depth.
-                ++num_step_timeouts_;
-                if (opts_->verbosity >= 3) {
-                    std::cerr << "k-induction: the step case at " << k
-                              << (solver_->last_check_timed_out() ? " ran out of time\n" : " is undecided\n");
-                }
-                break;
-            }
-            if (k < 1) break;
-            // Each pair is constrained once: with abstraction two steps of
-            // equal predicates may stay equal while their concrete states
-            // differ, and asking again would only enumerate those states.
-            bool added = false;
-            for (int i = 0; i < k; ++i) {
-                for (int j = i + 1; j <= k; ++j) {
-                    uint64_t key = (static_cast<uint64_t>(i) << 32) | static_cast<uint32_t>(j);
-                    if (!path_pairs_.count(key) && states_are_equal(i, j)) {
-                        path_pairs_.insert(key);
-                        add_simple_path_constraint(i, j);
-                        added = true;
-                    }
-                }
-            }
-            if (!added) break;
-        }
-        if (opts_->verbosity >= 3) std::cerr << "k-induction: " << k << "\n";
-        solver_->add(tm->make_not(g));
-        solver_->add(unroller_->at_time(trans_, k));
-        // The predicates of the next step.
-        for (const Term_ *q : predicates_) add_pred_at(q, k + 1);
-        if (search_bound_cb_ && !(*search_bound_cb_)(c)) return l_Undef;
-        if (bound > 0 && c + 1 > bound) return l_Undef;
-    }
-}
-
-int KInductionProver::counterexample(Witness &trace)
-{
-    trace.clear();
-    if (!have_cex_) return -2;
-    if (abstraction_) return refiner_->get_counterexample_trace(trace);
-    for (int t = 0; t <= k_; ++t) trace.push_back(model_step_values(model_, *unroller_, *solver_, t, t < k_));
-    return -1;
-}
-
-bool KInductionProver::invariant(Witness &) { return false; }
-
-void KInductionProver::get_stats(Stats &out) const
-{
-    add_stat(out, "k", static_cast<unsigned long>(k_ < 0 ? 0 : k_));
-    add_stat(out, "num_simple_path_constraints", num_simple_path_);
-    add_stat(out, "num_step_timeouts", num_step_timeouts_);
-    if (abstraction_) {
-        add_stat(out, "num_refinements", num_refinements_);
-        add_stat(out, "num_predicates", static_cast<unsigned long>(predicates_.size()));
-    }
-    add_stat(out, "solve_init_time", solve_init_time_);
-    add_stat(out, "solve_step_time", solve_step_time_);
-    if (abstraction_) add_stat(out, "refinement_time", refinement_time_);
-    if (num_fallbacks_) add_stat(out, "num_concrete_fallbacks", num_fallbacks_);
 }
 
 } // namespace trux::ic3

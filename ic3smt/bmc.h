@@ -1,9 +1,7 @@
-// Bounded engines of the SMT IC3 library: BMC unrolls the model into one
-// incremental solver and asks at each bound whether a bad state is
-// reachable; k-induction adds, at each depth, the inductive step (k good
-// states followed by a bad one from any state) with simple-path
-// constraints added lazily for the pairs of steps a spurious step
-// counterexample shows equal.
+// Bounded model checking of the SMT IC3 library: the model is unrolled into
+// one incremental solver, and each bound asks whether a bad state (or, for a
+// liveness property, a lasso) is reachable in exactly that many
+// transitions.
 #pragma once
 
 #include "ic3smt/ic3types.h"
@@ -16,8 +14,6 @@ namespace trux::ic3 {
 
 class OptionsManager;
 class IC3TruxSolver;
-class SmtAbsRefiner;
-class SmtAbstractor;
 class Unroller;
 
 // Bounded model checking. Invariant properties (LIVE_OFF): at bound k, is
@@ -54,6 +50,10 @@ public:
 
 private:
     void clear();
+    // The trace of the current model up to bound k: the loop step of a
+    // lasso, -1 for a plain trace, -2 when the lasso does not close.
+    int read_trace(Witness &trace, int k);
+    double clock() const;
     bool use_kzeno() const;
     bool time_shift_invariant();
     void init_liveness();
@@ -89,61 +89,28 @@ private:
     // counterexample read before its bound was backed off.
     int min_k_ = 0;
     Witness cex_;
+    int cex_loop_ = -1;
     int live_reached_k_ = -1;
     bool have_cex_ = false;
     double solve_time_ = 0, prove_time_ = 0;
-};
-
-class KInductionProver : public Prover {
-public:
-    KInductionProver(ModelManager *model, OptionsManager *opts);
-    ~KInductionProver() override;
-    lbool prove(int prop_idx) override;
-    int counterexample(Witness &trace) override;
-    // A k-inductive property comes with no inductive invariant: false.
-    bool invariant(Witness &clauses) override;
-    void get_stats(Stats &out) const override;
-
-private:
-    lbool run(int prop_idx, bool abstraction);
-    bool states_are_equal(int i, int j);
-    void add_simple_path_constraint(int i, int j);
-    // With abstraction: checks the base case's abstract counterexample on
-    // the concrete unrolling; true when it was spurious (new predicates).
-    bool refine_abstraction();
-    // Registers predicates at the steps 0 to k_ and switches the simple-path
-    // constraints added so far off.
-    void add_new_predicates(const std::vector<const Term_ *> &ps);
-    // The predicate p at step t, as the solver's label of it.
-    void add_pred_at(const Term_ *p, int t);
-
-    ModelManager *model_;
-    OptionsManager *opts_;
-    std::unique_ptr<IC3TruxSolver> solver_;
-    std::unique_ptr<Unroller> unroller_;
-    const Term_ *init_label_ = nullptr, *path_label_ = nullptr;
-    int k_ = -1;
-    bool have_cex_ = false;
-    unsigned long num_simple_path_ = 0;
-    unsigned long num_step_timeouts_ = 0;  // step cases left undecided
-    double solve_init_time_ = 0, solve_step_time_ = 0;
-    // Implicit predicate abstraction (kind.use_abstraction, models that are
-    // not purely Boolean): the transition relation over abstract next-state
-    // copies, linked to the next state through the predicates.
-    bool abstraction_ = false;
-    const Term_ *trans_ = nullptr;
-    std::unique_ptr<SmtAbstractor> abstractor_;
-    std::unique_ptr<SmtAbsRefiner> refiner_;
-    std::vector<const Term_ *> predicates_;
-    hsh::HashMap<const Term_ *, const Term_ *> pred_labels_;  // timed predicate -> label
-    unsigned long num_refinements_ = 0, num_fallbacks_ = 0;
-    double refinement_time_ = 0;
-    // The step pairs (i << 32 | j) whose simple-path constraint is in force.
-    hsh::HashSet<uint64_t> path_pairs_;
+    double clock_start_ = 0;
 };
 
 // The values of the state variables (and, when inputs is set, the inputs)
 // of an unrolled model at a step, as literals over the model's variables.
 Cube model_step_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, int step, bool inputs);
+
+// The uninterpreted-function applications a trace reports: those of the
+// transition relation (by term id), and those that only the initial
+// formula has (reported at step 0).
+struct TraceFunctionTerms {
+    explicit TraceFunctionTerms(ModelManager *model);
+    std::vector<const Term_ *> init_only, trans;
+};
+// Appends "application = value" at a step for each term with a value; with
+// evaluate the arguments are replaced by their values at that step, else
+// the application is reported as written in the model.
+void add_function_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, const std::vector<const Term_ *> &terms,
+                         int step, bool evaluate, Cube &out);
 
 } // namespace trux::ic3

@@ -6,6 +6,7 @@
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/kinduction.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 

@@ -1374,6 +1374,8 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
 }
 
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
+
+void IC3Smt::set_progress_printer(IC3ProgressPrinter *printer) { impl_->core.progress_printer = printer; }
 void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
 bool IC3Smt::initial_states_left() { return impl_->initial_states_left(); }
 

@@ -34,6 +34,8 @@
 
 namespace trux::ic3 {
 
+class IC3ProgressPrinter;
+
 class ModelManager;
 class OptionsManager;
 
@@ -194,6 +196,9 @@ public:
         virtual bool flush_queue() const { return true; }
     };
     void set_cex_filter(CexFilter *filter);
+    // Appends the prover's own figures to the frame-size progress line (not
+    // owned; null: none).
+    void set_progress_printer(IC3ProgressPrinter *printer);
     // A formula over current-state variables asserted for good: it holds in
     // every query of every frame and in the generalisers' solvers.
     void add_permanent(const Term_ *f);

@@ -3,6 +3,7 @@
 // runs of IC3 (concrete or with implicit abstraction) with that filter.
 #include "ic3smt/ic3smtparam.h"
 
+#include "ic3smt/ic3core.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/paramregion.h"
@@ -11,6 +12,9 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace trux::ic3 {
@@ -122,10 +126,7 @@ void ParamCexHandler::do_add_region(IC3Smt &engine, const Term_ *c)
 
 void ParamCexHandler::add_pending_blocked_regions(IC3Smt &engine)
 {
-    for (const Term_ *c : pending_regions) {
-        extractor_->restrict_region(c);
-        do_add_region(engine, c);
-    }
+    for (const Term_ *c : pending_regions) do_add_region(engine, c);
 }
 
 void ParamCexHandler::report_and_add(IC3Smt &engine, const Term_ *c)
@@ -141,8 +142,7 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engi
     TermManager *tm = model_->term_manager();
     BlockTimer timer{region_time, get_cpu_time_sec()};
     ++num_regions;
-    // With abstraction only the whole trace is known to be real.
-    const Term_ *c = extractor_->extract_region(trace, !engine.is_abstract());
+    const Term_ *c = extractor_->extract_region(trace, true);
     if (!c) throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
     if (c == tm->false_term) return {false, region_time};
     if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
@@ -160,8 +160,9 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_trace(IC3Smt &engin
     const Term_ *c = extractor_->extract_region(trace, false);
     // No region (the pivot budget ran out): nothing is blocked.
     if (!c) return {true, trace_time};
-    if (c != tm->false_term) report_and_add(engine, c);
-    return {c != tm->false_term && engine.initial_states_left(), trace_time};
+    report_and_add(engine, c);
+    (void)tm;
+    return {engine.initial_states_left(), trace_time};
 }
 
 bool ParamCexHandler::operator()(IC3Smt &engine, const Witness &trace)
@@ -169,9 +170,10 @@ bool ParamCexHandler::operator()(IC3Smt &engine, const Witness &trace)
     if (!block_bad_parameter_region(engine, trace).first) return true;
     // The whole trace may hold further valuations with the same
     // counterexample; looked for once the regions outnumber the frames.
-    if (opts_->ic3param.param_blk_ptrace && !engine.is_abstract() &&
-        static_cast<unsigned>(engine.num_frames() - 1) < num_regions) {
-        if (!block_bad_parameter_trace(engine, trace).first) return true;
+    // Its outcome leaves the answer: IC3 goes on (with no initial state
+    // left it proves the property for the empty region).
+    if (opts_->ic3param.param_blk_ptrace && static_cast<unsigned>(engine.num_frames() - 1) < num_regions) {
+        block_bad_parameter_trace(engine, trace);
     }
     return false;
 }
@@ -188,6 +190,28 @@ std::pair<const Term_ *, double> ParamCexHandler::get_param_region()
 
 // --- provers ----------------------------------------------------------
 
+// The progress line's parameter figures: " [regions/traces<bound>]", the
+// trace count with trace blocking only, the bound when there is one.
+class ParamProgressPrinter : public IC3ProgressPrinter {
+public:
+    ParamProgressPrinter(const ParamCexHandler &handler, const OptionsManager &opts, int atmost)
+        : handler_(handler), opts_(opts), atmost_(atmost)
+    {
+    }
+    void operator()(std::ostream &line) override
+    {
+        line << " [" << handler_.num_regions;
+        if (opts_.ic3param.param_blk_ptrace) line << "/" << handler_.num_traces;
+        if (atmost_ >= 0) line << "<" << atmost_ << ">";
+        line << "]";
+    }
+
+private:
+    const ParamCexHandler &handler_;
+    const OptionsManager &opts_;
+    int atmost_;
+};
+
 IC3SmtParam::IC3SmtParam(ModelManager *model, OptionsManager *opts, bool abstract, lbool layering, int atmost)
     : model_(model), opts_(opts), abstract_(abstract), handler_(model, opts)
 {
@@ -200,7 +224,11 @@ IC3SmtParam::IC3SmtParam(ModelManager *model, OptionsManager *opts, bool abstrac
     }
 }
 
-IC3SmtParam::~IC3SmtParam() = default;
+IC3SmtParam::~IC3SmtParam()
+{
+    core_.reset();
+    printer_.reset();
+}
 
 bool IC3SmtParam::set_param_region_callback(const ParamRegionCallback *cb)
 {
@@ -322,10 +350,22 @@ lbool IC3SmtParam::prove(int prop_idx)
         CardManager card{model_, &model_->params(), true};
         prop.formula = tm->make_or(tm->make_not(card.make_atmost(static_cast<unsigned>(atmost_))), original);
     }
+    if (abstract_) {
+        // The abstraction starts from the model as it is (no reset state,
+        // no simple property, no limit on the initial predicates), and
+        // with abstract Boolean variables the parameters are predicates
+        // from the start.
+        opts_->vexil.max_init_preds = 0;
+        opts_->vexil.add_initial_reset = false;
+        opts_->vexil.make_simple_property = false;
+    }
     core_.reset(new IC3Smt(model_, opts_, abstract_));
     core_->set_search_bound_callback(search_bound_cb_);
     core_->set_cex_filter(&handler_);
+    printer_.reset(new ParamProgressPrinter(handler_, *opts_, atmost_));
+    core_->set_progress_printer(printer_.get());
     if (!initial_clauses_.empty()) core_->add_initial_clauses(initial_clauses_);
+    if (abstract_ && opts_->vexil.abstract_bool_vars) core_->add_initial_predicates(model_->params());
     if (!initial_predicates_.empty()) core_->add_initial_predicates(initial_predicates_);
     lbool r;
     try {
@@ -358,7 +398,26 @@ bool IC3SmtParam::invariant(Witness &clauses)
 void IC3SmtParam::update_stats(const IC3SmtParam &other)
 {
     ++layers_;
-    if (other.core_) learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
+    if (other.core_) {
+        learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
+        // The engine's counters and times, summed by name over the layers
+        // (times keep their three decimals).
+        Stats st;
+        other.core_->get_stats(st);
+        for (const auto &e : st) {
+            auto it = std::find_if(layer_stats_.begin(), layer_stats_.end(),
+                                   [&](const std::pair<std::string, std::string> &x) { return x.first == e.first; });
+            if (it == layer_stats_.end()) {
+                layer_stats_.push_back(e);
+            } else if (e.second.find('.') != std::string::npos || it->second.find('.') != std::string::npos) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.3f", std::atof(it->second.c_str()) + std::atof(e.second.c_str()));
+                it->second = buf;
+            } else {
+                it->second = std::to_string(std::atol(it->second.c_str()) + std::atol(e.second.c_str()));
+            }
+        }
+    }
     handler_.num_regions += other.handler_.num_regions;
     handler_.num_traces += other.handler_.num_traces;
     handler_.region_time += other.handler_.region_time;
@@ -369,6 +428,7 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
 void IC3SmtParam::get_stats(Stats &out) const
 {
     if (core_) core_->get_stats(out);
+    if (layered_) out.insert(out.end(), layer_stats_.begin(), layer_stats_.end());
     if (layered_) {
         add_stat(out, "num_layers", layers_);
         add_stat(out, "num_learnt_clauses_kept", learnt_clauses_kept_);

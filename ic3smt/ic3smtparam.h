@@ -23,6 +23,7 @@ namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
+class ParamProgressPrinter;
 class ParamRegionExtractor;
 
 // "At most k of the literals are true" as one term, by an odd-even merge
@@ -133,12 +134,15 @@ private:
     bool layered_;
     int atmost_;
     ParamCexHandler handler_;
+    std::unique_ptr<ParamProgressPrinter> printer_;
     std::unique_ptr<IC3Smt> core_;
     Witness initial_clauses_;
     std::vector<const Term_ *> initial_predicates_;
     unsigned long layers_ = 0;
-    // Layered: the clauses that the layers took over from the layer before.
+    // Layered: the clauses that the layers took over from the layer before,
+    // and the engine's statistics summed over the layers.
     unsigned long learnt_clauses_kept_ = 0;
+    Stats layer_stats_;
 };
 
 // Parameter synthesis over implicit predicate abstraction.

@@ -463,12 +463,13 @@ void LinearizationAbstractor::init(const Term_ *prop)
     abs_ts = copy;
 }
 
+// Products first, then the transcendental functions, and only on a model
+// with products (the initial refinement, the only user, asks only about
+// products).
 const Term_ *LinearizationAbstractor::abstract(const Term_ *t)
 {
-    // The same order as in init: transcendental functions first.
-    if (model_manager->features() & FEAT_TRANSCENDENTAL) t = nta_abstractor.abstract(t);
-    if (model_manager->features() & FEAT_NONLINEAR) t = nra_abstractor.abstract(t);
-    return t;
+    if (!(model_manager->features() & FEAT_NONLINEAR)) return t;
+    return nta_abstractor.abstract(nra_abstractor.abstract(t));
 }
 
 const Term_ *LinearizationAbstractor::conc(const Term_ *t) { return nra_abstractor.conc(nta_abstractor.conc(t)); }
@@ -489,6 +490,17 @@ void LinearizationAbstractor::print_ts_stats()
 {
     if (options->verbosity < 3 || !abs_ts) return;
     const Term_ *p = abstract(property);
+    if (options->verbosity >= 5) {
+        const char *tag = "[print_ts_stats:1] ";
+        std::cerr << tag << "init fmul terms: " << term_list_str(get_fmuls(abs_ts->init)) << "\n"
+                  << tag << "init fexp terms: " << term_list_str(get_fexps(abs_ts->init)) << "\n"
+                  << tag << "init fsin terms: " << term_list_str(get_fsins(abs_ts->init)) << "\n"
+                  << tag << "trans fmul terms: " << term_list_str(get_fmuls(abs_ts->trans)) << "\n"
+                  << tag << "trans fexp terms: " << term_list_str(get_fexps(abs_ts->trans)) << "\n"
+                  << tag << "trans fsins terms: " << term_list_str(get_fsins(abs_ts->trans)) << "\n"
+                  << tag << "prop fmul terms: " << term_list_str(get_fmuls(p)) << "\n"
+                  << tag << "prop fexp terms: " << term_list_str(get_fexps(p)) << "\n";
+    }
     std::cerr << "non-linear multiplications (init|trans|prop) = " << get_fmuls(abs_ts->init).size() << "|"
               << get_fmuls(abs_ts->trans).size() << "|" << get_fmuls(p).size() << "\n";
     std::cerr << "exponentials (init|trans|prop) = " << get_fexps(abs_ts->init).size() << "|"

@@ -333,16 +333,16 @@ public:
     std::unique_ptr<Environment> refine_env;
     std::unique_ptr<Environment> sat_env;
     std::unique_ptr<Unroller> unroller;
-    // The property of the abstract model that the refinements look at.
+    // The property of the abstract model whose bad states a refinement asks
+    // for, and the property in force when it is another one (the k-liveness
+    // bound of a liveness proof; null: that of prop_index).
     int prop_index = 0;
-    // The bad states of a refinement when they are not the negated property
-    // prop_index (the k-liveness bound of a liveness proof); null: the
-    // property's.
     const Term_ *bad_prop = nullptr;
-    // The checks after which a refinement gives up (undecided).
-    unsigned max_iterations = 400;
-    // Decision limit of each check of a refinement (0: none); a check that
-    // reaches it leaves the refinement undecided.
+    // A caller's cap on the checks of one refinement (0: none); a
+    // refinement that reaches it ends undecided.
+    unsigned max_iterations = 0;
+    // A caller's decision limit of each check of a refinement (0: none); a
+    // check that reaches it leaves the refinement undecided.
     uint64_t check_decisions = 0;
     const Term_ *prop = nullptr;
     const Term_ *refine_formula = nullptr;
@@ -356,6 +356,8 @@ public:
     // its own simple bounds and, for a multiple of one variable plus a
     // constant, the variable's, mapped through the factor.
     std::set<QNumber> bound_constants(const Term_ *factor);
+    // The numerals of the factor's own simple bounds, ascending.
+    std::set<QNumber> simple_bound_constants(const Term_ *factor);
     na::RationalApproximator rat_approx;
     std::vector<const Term_ *> init_lemmas;
     std::vector<const Term_ *> trans_lemmas;

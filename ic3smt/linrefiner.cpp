@@ -28,7 +28,7 @@ namespace {
 
 bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
-[[noreturn]] void fail(const std::string &msg) { throw Prover::error("Linearization refinement failure: " + msg, -1); }
+[[noreturn]] void fail(const std::string &msg) { throw Prover::error(msg, -1); }
 
 } // namespace
 
@@ -97,27 +97,27 @@ bool LinearizationRefiner::refine_initial(const Term_ *bad)
     if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining initial state \n";
     const Term_ *i0 = unroller->at_time(lin_init_relation(), 0);
     refine_formula = tm->make_and(tm->make_and(tm->true_term, i0), unroller->at_time(bad, 0));
-    bool abstract_fun = false;
-    for (const Term_ *f : {lin_init_relation(), prop}) {
-        abstract_fun = abstract_fun || !abstractor->get_fmuls(f).empty() || !abstractor->get_fexps(f).empty() ||
-                       !abstractor->get_fsins(f).empty() || contains_var(tm, f, abstractor->pi_symbol());
-    }
-    if (!abstract_fun) return true;
+    // Without products in the initial states and the bad states there is
+    // nothing to refine there (exponentials and sines included).
+    if (abstractor->get_fmuls(lin_init_relation()).empty() && abstractor->get_fmuls(prop).empty()) return true;
     return do_refine(0);
 }
 
+// The refinement asks for a path of the trace's length from an initial
+// state to a bad state of the property in force (with refine_mode 1 through
+// the trace's states): the trace's last state need not lie inside the bad
+// states (the bound of a k-liveness question is no predicate of the
+// abstraction), and a path to it alone would be no counterexample.
 bool LinearizationRefiner::refine(const Witness &trace)
 {
     if (!active(abstractor) || trace.empty()) return false;
     TermManager *tm = term_manager;
-    // The property of this refinement: the abstracted property of the model
-    // (the bad states at the last step), so that any path of this length to
-    // a bad state counts, not only one through the trace's last point.
     prop = bad_prop ? bad_prop : model_manager->properties().at(prop_index).formula;
+    refine_formula = tm->true_term;
     unsigned long k = trace.size() - 1;
     ++num_refinements;
     if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining cex of length " << trace.size() << "\n";
-    refine_formula = tm->make_and(tm->true_term, unroller->at_time(lin_init_relation(), 0));
+    refine_formula = tm->make_and(refine_formula, unroller->at_time(lin_init_relation(), 0));
     for (unsigned long i = 0; i < k; ++i) {
         refine_formula = tm->make_and(refine_formula, unroller->at_time(lin_trans_relation(), static_cast<int>(i)));
     }
@@ -166,13 +166,18 @@ bool LinearizationRefiner::do_refine(unsigned long k)
     return r;
 }
 
+// The SMT loop: every satisfiable answer goes to the sub-refiners, which
+// assert lemmas the model violates (or raise the precision of their
+// enclosures) until the formula is unsatisfiable or a model is found real.
+// Two ends are ours to choose: an answer that is neither satisfiable nor
+// unsatisfiable would come again unchanged, and so would the model of an
+// iteration in which no sub-refiner made progress; both end the refinement
+// undecided. A caller may also give a cap on the checks (max_iterations).
 bool LinearizationRefiner::check_unsat(unsigned long k)
 {
     collect_simp_bounds();
     add_starting_lemma(k);
     const LinearizationOptions &o = options->linearization;
-    // A refinement that neither ends nor makes progress is given up after
-    // max_iterations checks (the verdict is then unknown).
     for (unsigned i = 0;; ++i) {
         if (options->verbosity >= 4) std::cerr << "Linearization Refiner: SMT Loop Iterartion " << i << "\n";
         print_stats();
@@ -186,7 +191,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             res = refine_env->check();
         }
         if (res == 0) return true;
-        if (res != 1 || i >= max_iterations) {
+        if (res != 1 || (max_iterations > 0 && i >= max_iterations)) {
             undecided_ = true;
             return false;
         }
@@ -197,32 +202,37 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             build_cex_trace(k, true);
             return false;
         }
+        const size_t lemmas_before = asserted_lemmas.size();
+        const int exp_before = nta_refiner.exp_precision, sin_before = nta_refiner.sin_precision;
         if (nra) {
             if (!nra_refiner.smt_refine(k) && !nta) {
                 build_cex_trace(k, true);
                 return false;
             }
-            if (o.refine_sat_strategy && nra_refiner.try_find_model(k) &&
-                (!nta || nta_refiner.try_check_sat(k, false))) {
+            if (o.refine_sat_strategy && nra_refiner.try_find_model(k)) {
                 if (options->verbosity >= 4) {
                     std::cerr << "Linearization Refiner: Found NRA Model with SAT strategy \n";
                 }
-                build_cex_trace(k, false);
-                return false;
+                // The trace of a confirmed model is kept, also when the
+                // transcendental side confirmed it: the violation found
+                // would otherwise have no trace to show.
+                if (!nta || nta_refiner.try_check_sat(k, false)) {
+                    build_cex_trace(k, false);
+                    return false;
+                }
             }
         }
         if (nta) {
             nta_refiner.smt_refine(k);
-            // The transcendental values are only ever enclosed: a model is
-            // real only when its assignment holds for every value inside
-            // the enclosures (with exact products as well).
-            if (!nra && o.refine_sat_strategy && nta_refiner.try_check_sat(k, true)) {
-                if (options->verbosity >= 4) {
-                    std::cerr << "Linearization Refiner: Found NTA Model with SAT strategy \n";
-                }
+            if (o.refine_sat_strategy && !nra && nta_refiner.try_check_sat(k, true)) {
                 build_cex_trace(k, true);
                 return false;
             }
+        }
+        if (asserted_lemmas.size() == lemmas_before && nta_refiner.exp_precision == exp_before &&
+            nta_refiner.sin_precision == sin_before) {
+            undecided_ = true;
+            return false;
         }
     }
 }
@@ -251,7 +261,7 @@ void LinearizationRefiner::collect_bool_assignment()
         } else if (val == term_manager->false_term) {
             bool_assignment.push_back(term_manager->make_not(a));
         } else {
-            fail("This should not happen");
+            fail("Linearization refinement failure: This should not happen");
         }
     }
     const LinearizationOptions &o = options->linearization;
@@ -274,6 +284,7 @@ void LinearizationRefiner::add_lemma(const std::vector<const Term_ *> &ls, unsig
     for (const Term_ *l : ls) {
         const Term_ *lt = unroller->at_time(l, static_cast<int>(t));
         if (!asserted_lemmas.insert(lt).second) continue;
+        if (options->verbosity >= 5) std::cerr << "[add_lemma:1] " << lt->to_str() << "\n";
         size_t j = lemmas.size();
         lemmas.push_back(l);
         const Term_ *label = create_assumption_label(j);
@@ -372,18 +383,29 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_ *> &terms, C
         if (!vi) continue;
         const Term_ *val = get_model_value(vi, main);
         if (!val) continue;
-        const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
-        state.push_back(term_to_lit(tm, eq));
+        if (tm->is_uninterpreted_function(v->symbol)) {
+            if (v->symbol == abstractor->fmul_symbol()) continue;
+            v = eval_in_model(v, i, main);
+        }
+        state.push_back(term_to_lit(tm, model_manager->make_eq(v, val)));
     }
 }
 
 void LinearizationRefiner::build_cex_trace(unsigned long k, bool main)
 {
     cex_trace.clear();
+    std::vector<const Term_ *> a, b, init_only;
+    model_manager->get_init_uninterpreted_functions(a);
+    model_manager->get_trans_uninterpreted_functions(b, true);
+    for (const Term_ *t : a) {
+        if (!std::binary_search(b.begin(), b.end(), t, term_id_lt)) init_only.push_back(t);
+    }
     for (unsigned long i = 0; i <= k; ++i) {
         cex_trace.emplace_back();
         add_to_cex(model_manager->statevars(), cex_trace.back(), i, main);
         add_to_cex(model_manager->inputs(), cex_trace.back(), i, main);
+        if (i == 0) add_to_cex(init_only, cex_trace.back(), i, main);
+        add_to_cex(b, cex_trace.back(), i, main);
     }
 }
 
@@ -409,10 +431,8 @@ const Term_ *LinearizationRefiner::get_model_value(const Term_ *t, bool main)
         TermManager *stm = sat_env->get_term_manager();
         const Term_ *v = sat_env->get_model_value(stm->copy_term(term_manager, t));
         return term_manager->copy_term(stm, v);
-    } catch (Prover::error &) {
-        throw;
     } catch (Exception &e) {
-        fail(std::string("Error getting model") + e.what());
+        fail(std::string("Linearization refinement failure: Error getting model") + e.what());
     }
 }
 
@@ -420,7 +440,7 @@ QNumber LinearizationRefiner::get_model_num(const Term_ *t, bool main)
 {
     const Term_ *v = get_model_value(t, main);
     QNumber q;
-    if (!v || !term_manager->is_number(v->symbol, &q)) fail("Error getting model value for a variable ");
+    if (!v || !term_manager->is_number(v->symbol, &q)) fail("Linearization refinement failure: Error getting model value for a variable ");
     return q;
 }
 
@@ -584,7 +604,7 @@ std::vector<const Term_ *> LinearizationRefiner::state_bound_lemmas()
     return nra_refiner.state_bound_tangent_lemmas();
 }
 
-std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
+std::set<QNumber> LinearizationRefiner::simple_bound_constants(const Term_ *factor)
 {
     std::set<QNumber> out;
     auto it = simple_bounds.find(factor);
@@ -598,6 +618,12 @@ std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
             out.insert(q);
         }
     }
+    return out;
+}
+
+std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
+{
+    std::set<QNumber> out = simple_bound_constants(factor);
     LinearForm f = linear_form(term_manager, factor);
     if (f.terms.size() == 1) {
         auto vb = var_bounds.find(f.terms[0].first);

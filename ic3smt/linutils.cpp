@@ -183,4 +183,11 @@ void AssignmentReducer::operator()(const Term_ *formula, const std::vector<const
     }
 }
 
+std::string term_list_str(const std::vector<const Term_ *> &ts)
+{
+    std::string out = "(";
+    for (size_t i = 0; i < ts.size(); ++i) out += (i ? " " : "") + ts[i]->to_str();
+    return out + ")";
+}
+
 } // namespace trux::ic3

@@ -16,6 +16,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace trux {
@@ -82,6 +83,8 @@ struct LinearForm {
     QNumber constant;
 };
 LinearForm linear_form(TermManager *tm, const Term_ *t);
+// A list of terms as "(t1 t2 ...)", for the engines' debug lines.
+std::string term_list_str(const std::vector<const Term_ *> &ts);
 // The form of a - b.
 LinearForm linear_form(TermManager *tm, const Term_ *a, const Term_ *b);
 

@@ -31,6 +31,20 @@ std::vector<const Term_ *> sorted(const Set &s)
     return v;
 }
 
+std::string terms_str(const std::vector<const Term_ *> &ts)
+{
+    std::string out = "(";
+    for (size_t i = 0; i < ts.size(); ++i) out += (i ? " " : "") + ts[i]->to_str();
+    return out + ")";
+}
+
+std::string cube_str(TermManager *tm, const Cube &c)
+{
+    std::vector<const Term_ *> ts;
+    for (const TheoryLit &l : c) ts.push_back(lit_to_term(tm, l));
+    return terms_str(ts);
+}
+
 class PredCollector : public TermVisitorCallback {
 public:
     PredCollector(TermManager *tm, hsh::HashSet<const Term_ *> *out, bool bool_vars)
@@ -173,9 +187,7 @@ void LiveEncoder::encode(const hsh::HashSet<const Term_ *> &preds, const std::ve
 {
     if (first_encoding_) {
         fair_var_ = model_->new_state_var("fairness");
-        // The copies of the initial and the saved state serve the ranking
-        // layer only.
-        for (const Term_ *x : use_ranking_ ? statevars_ : std::vector<const Term_ *>()) {
+        for (const Term_ *x : statevars_) {
             init_copy_[x] = model_->new_state_var(".l2s{0}.", x);
             saved_copy_[x] = model_->new_state_var(".l2s{hat}.", x);
         }
@@ -322,9 +334,7 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
     int n = static_cast<int>(trace.size());
     if (bmc_) {
         while (bmc_->reached_k() < n) {
-            lbool r = bmc_->step();
-            if (r == l_False) return l_False;
-            if (r == l_True) break;
+            if (bmc_->step() == l_False) return l_False;
         }
     }
     predicates_.clear();
@@ -332,17 +342,35 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
     rank_rels_.clear();
     const Term_ *f = encoder_->fair_var(), *r = encoder_->ranked_var(), *s = encoder_->saved_var();
     std::vector<int> fair(n, 0), saved(n, 0), ranked(n, 0);  // 1 positive, -1 negative, 0 unknown
+    std::vector<const Term_ *> fair_seq, saved_seq, ranked_seq;
     Witness proj(n);
     for (int i = 0; i < n; ++i) {
         for (const TheoryLit &l : trace[i]) {
             const Term_ *a = l.atom();
             int sign = l.negated() ? -1 : 1;
-            if (a == f) fair[i] = sign;
-            else if (s && a == s) saved[i] = sign;
-            else if (r && a == r) ranked[i] = sign;
-            else if (preds.count(a) || (!abstract_bool_vars_ && bool_vars_.count(a))) proj[i].push_back(l);
+            if (a == f) {
+                fair[i] = sign;
+                fair_seq.push_back(lit_to_term(tm_, l));
+            } else if (s && a == s) {
+                saved[i] = sign;
+                saved_seq.push_back(lit_to_term(tm_, l));
+            } else if (r && a == r) {
+                ranked[i] = sign;
+                ranked_seq.push_back(lit_to_term(tm_, l));
+            } else if (preds.count(a) || (!abstract_bool_vars_ && bool_vars_.count(a))) {
+                proj[i].push_back(l);
+            }
         }
         std::sort(proj[i].begin(), proj[i].end(), tlit_lt);
+        if (opts_->verbosity >= 4) {
+            std::cerr << "abstract cex state " << i << ": " << cube_str(tm_, trace[i]) << "\n";
+            std::cerr << "abstract live cex state " << i << ": " << cube_str(tm_, proj[i]) << "\n";
+        }
+    }
+    if (opts_->verbosity >= 4) {
+        std::cerr << "abstract fariness sequence: " << terms_str(fair_seq) << "\n";
+        std::cerr << "abstract saved sequence: " << terms_str(saved_seq) << "\n";
+        std::cerr << "abstract ranked sequence: " << terms_str(ranked_seq) << "\n";
     }
     int loop = n;
     if (n == 1) {
@@ -382,9 +410,15 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
     }
     lbool result = refine_prefix(proj, preds, loop);
     if (use_ranking_ && (result != l_True || eager_refine_)) {
+        if (templates_pending_) {
+            templates_pending_ = false;
+            init_ranking_templates();
+        }
         RankRel rel = refine_ranking(proj, preds, rels, liveloop);
-        if (rel.none() && rankviol < static_cast<int>(proj.size())) {
-            Witness cut(proj.begin(), proj.begin() + rankviol);
+        if (rel.none()) {
+            // The lasso up to the step where the ranking was violated.
+            Witness cut(proj);
+            cut.resize(static_cast<size_t>(rankviol));
             rel = refine_ranking(cut, preds, rels, liveloop);
         }
         if (!rel.none()) {
@@ -396,18 +430,14 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
     if (result == l_Undef && use_ranking_ && use_klive_) {
         uint64_t count = 0;
         for (int i = 0; i < n; ++i) count += fair[i] > 0;
-        // The same bound would admit the same counterexample again.
+        // The same bound would admit the same counterexample again: a
+        // refinement that changed nothing would be reported as one.
         if (count <= klive_k_) count = klive_k_ + 1;
         klive_k_ = count;
         encoder_->set_klive_counter(klive_k_);
         result = l_True;
     }
-    if (result == l_True) {
-        for (const Term_ *p : new_preds_) {
-            if (!preds.count(p)) predicates_.push_back(p);
-        }
-        std::sort(predicates_.begin(), predicates_.end(), by_id);
-    }
+    if (result == l_True) predicates_ = sorted(new_preds_);
     while (result == l_Undef && bmc_) {
         result = bmc_->step();
     }
@@ -425,12 +455,8 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
     Configuration config(opts_->parvendopts(OptionsManager::ITP).config);
     Environment env(&config, tm_, false);
     std::vector<int> groups;
-    // The fairness variable is defined by the encoding, not by the model.
-    const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
     auto assert_step = [&](const Cube &c, int t) {
-        const Term_ *f = fairness;
-        for (const TheoryLit &l : c) f = tm_->make_and(f, lit_to_term(tm_, l));
-        env.assert_formula(unroller_->at_time(f, t));
+        for (const TheoryLit &l : c) env.assert_formula(unroller_->at_time(lit_to_term(tm_, l), t));
     };
     auto new_group = [&]() {
         groups.push_back(env.new_interpolation_group());
@@ -439,7 +465,6 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
     int t = 0;
     for (int i = 0; i < loop; ++i, ++t) {
         new_group();
-        if (i == 0) env.assert_formula(unroller_->at_time(model_->init(), 0));
         assert_step(p[i], t);
         env.assert_formula(unroller_->at_time(trans_, t));
     }
@@ -461,19 +486,15 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
         assert_step(p[loop], t);
         if (env.check() != 0) return l_Undef;
     }
-    try {
-        std::vector<int> a;
-        for (size_t k = 1; k < groups.size(); ++k) {
-            a.push_back(groups[k - 1]);
-            const Term_ *itp = env.get_interpolant(a);
-            if (itp) get_predicates(tm_, unroller_->untime(itp), new_preds_, abstract_bool_vars_);
-        }
-    } catch (Exception &e) {
-        throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
+    std::vector<int> a;
+    for (size_t k = 1; k < groups.size(); ++k) {
+        a.push_back(groups[k - 1]);
+        const Term_ *itp = env.get_interpolant(a);
+        get_predicates(tm_, unroller_->untime(itp), new_preds_, abstract_bool_vars_);
     }
     std::vector<const Term_ *> drop;
     for (const Term_ *q : new_preds_) {
-        if (preds.count(q) || !model_->is_state_predicate(q, false)) drop.push_back(q);
+        if (preds.count(q)) drop.push_back(q);
     }
     for (const Term_ *q : drop) new_preds_.erase(q);
     if (!new_preds_.empty()) minimize_prefix_predicates(p, loop, t, preds);
@@ -483,11 +504,7 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
 // Keeps the new predicates that, with preds, still block the abstract lasso
 // unwound to last+1 states (the prefix, then the loop over and over). The
 // check runs on the engine's abstraction, so without an abstractor every
-// new predicate is kept. The unwound path carries the initial states and the
-// definition of the fairness variable, as the prefix query that found the
-// predicates does: without them the abstract path can stay feasible under
-// predicates that refute the prefix, and a run whose answer is a
-// counterexample would stop with a refinement failure.
+// new predicate is kept.
 void LiveRefiner::minimize_prefix_predicates(const Witness &p, int loop, int last,
                                              const hsh::HashSet<const Term_ *> &preds)
 {
@@ -497,9 +514,6 @@ void LiveRefiner::minimize_prefix_predicates(const Witness &p, int loop, int las
     for (int i = 0; static_cast<int>(unwound.size()) < last + 1; ++i) {
         unwound.push_back(p[i < m ? i : loop + (i - m) % (m - loop)]);
     }
-    const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
-    unwound[0].push_back(TheoryLit(model_->init(), false));
-    for (Cube &c : unwound) c.push_back(TheoryLit(fairness, false));
     predicates_ = sorted(new_preds_);
     if (!(*minimizer_)(unwound, trans_, preds, predicates_)) {
         predicates_.clear();

@@ -154,14 +154,29 @@ struct LassoRankFinder::Impl {
     // The rows imply the target: non-negative multipliers whose
     // combination of the rows has the target's coefficients and a
     // right-hand side at most the target's.
+    // "(<= (+ (* c t) ...) rhs)", "<" for a strict row.
+    static std::string outleq(const Leq &l)
+    {
+        std::string out = std::string("(") + (l.strict ? "<" : "<=") + " (+";
+        for (const auto &c : l.coeffs) out += " (* " + c.second->to_str() + " " + c.first->to_str() + ")";
+        return out + ") " + l.rhs->to_str() + ")";
+    }
+
     void assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond)
     {
-        if (opts->verbosity >= 5) std::cerr << "[assert_farkas:1] farkas constraint " << cond << "\n";
+        const bool log = opts->verbosity >= 5;
+        if (log) {
+            std::cerr << "[assert_farkas:1] farkas constraint " << cond << "\nmatrix:\n";
+            for (const Leq &row : rows) std::cerr << "[assert_farkas:2] " << outleq(row) << "\n";
+            std::cerr << "[assert_farkas:3] ineq: " << outleq(target) << "\n";
+        }
         const Term_ *zero = tm->make_number(0);
         std::vector<const Term_ *> lam;
         for (size_t j = 0; j < rows.size(); ++j) {
             lam.push_back(get_lambda(static_cast<int>(j), cond));
-            env.assert_formula(tm->make_leq(zero, lam.back()));
+            const Term_ *nonneg = tm->make_leq(zero, lam.back());
+            if (log) std::cerr << "[assert_farkas:4] leq: " << nonneg->to_str() << "\n";
+            env.assert_formula(nonneg);
         }
         std::vector<const Term_ *> keys;
         std::vector<const Term_ *> sums, wanted;
@@ -184,10 +199,16 @@ struct LassoRankFinder::Impl {
                 sums[i] = tm->make_plus(sums[i], tm->make_times(c.second, lam[j]));
             }
         }
-        for (size_t i = 0; i < keys.size(); ++i) env.assert_formula(tm->make_equal(sums[i], wanted[i]));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const Term_ *eq = tm->make_equal(sums[i], wanted[i]);
+            if (log) std::cerr << "[assert_farkas:5] eq: " << eq->to_str() << "\n";
+            env.assert_formula(eq);
+        }
         const Term_ *total = zero;
         for (size_t j = 0; j < rows.size(); ++j) total = tm->make_plus(total, tm->make_times(rows[j].rhs, lam[j]));
-        env.assert_formula(tm->make_leq(total, target.rhs));
+        const Term_ *last = tm->make_leq(total, target.rhs);
+        if (log) std::cerr << "[assert_farkas:6] leq: " << last->to_str() << "\n";
+        env.assert_formula(last);
     }
 
     std::pair<const Term_ *, const Term_ *> find(const Term_ *stem, const Term_ *loop)
@@ -248,12 +269,13 @@ struct LassoRankFinder::Impl {
         for (const Term_ *x : vars) nexts.push_back(model->next(x));
         ienv.assert_formula(si_atom);
         ienv.assert_formula(tm->make_not(tm->substitute(tm->make_leq(zero, f), vars, nexts)));
-        const Term_ *second = si_atom;
-        if (ienv.check() == 0) {
-            const Term_ *itp = ienv.get_interpolant({ga});
-            if (itp) second = tm->make_and(si_atom, tm->substitute(itp, nexts, vars));
-        }
-        return {f, second};
+        // Unsatisfiable whenever the loop implies its rows (a conjunction
+        // of literals does); otherwise the interpolant cannot be had, and
+        // the relation is not given without the part of its invariant that
+        // keeps f non-negative.
+        ienv.check();
+        const Term_ *itp = ienv.get_interpolant({ga});
+        return {f, tm->make_and(si_atom, tm->substitute(itp, nexts, vars))};
     }
 };
 
@@ -430,15 +452,13 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
     Environment env(&config, tm_, false);
     auto steps = [&](int from, int to) {
         const Term_ *f = tm_->true_term;
-        const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
         for (int i = from; i < to; ++i) {
             for (const TheoryLit &l : p[i]) f = tm_->make_and(f, unroller_->at_time(lit_to_term(tm_, l), i));
-            f = tm_->make_and(f, unroller_->at_time(fairness, i));
             f = tm_->make_and(f, unroller_->at_time(trans_, i));
         }
         return f;
     };
-    const Term_ *A = tm_->make_and(unroller_->at_time(model_->init(), 0), steps(0, liveloop));
+    const Term_ *A = steps(0, liveloop);
     const Term_ *B = steps(liveloop, m);
     for (const RankRel &r : rels) {
         if (r.none()) continue;
@@ -471,10 +491,6 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
     env.assert_formula(A);
     env.assert_formula(B);
     if (env.check() != 1) return RankRel();
-    if (templates_pending_) {
-        templates_pending_ = false;
-        init_ranking_templates();
-    }
     const RankRel T = refine_ranking_templates(env, p, liveloop, preds, rels);
     // The generalisation: the literals of a run that an unsat core of the
     // negated path formulas needs.
@@ -515,8 +531,8 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
             RankRel rel{fr.first, fr.second};
             bool old = known(rels, rel);
             if (opts_->verbosity >= 4) {
-                std::cerr << "found " << (old ? "old" : "new") << " ranking relation for path #" << n << ": <"
-                          << rel.function->to_str() << ", " << rel.invariant->to_str() << ">\n";
+                std::cerr << (old ? "found old ranking relation for path #" : "found new ranking relation for path #")
+                          << n << ": <" << rel.function->to_str() << ", " << rel.invariant->to_str() << ">\n";
             }
             if (!old) return rel;
         }

@@ -8,6 +8,7 @@
 // recognises real counterexamples without further refinement.
 #include "ic3smt/linearization.h"
 
+#include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
@@ -96,6 +97,9 @@ void NraRefiner::repopulate_fmul_terms()
     }
     std::sort(fmul_terms.begin(), fmul_terms.end(), term_id_lt);
     if (options->verbosity >= 4) std::cerr << "* fmuls_cnt = " << fmul_terms.size() << "\n";
+    if (options->verbosity >= 5) {
+        std::cerr << "[repopulate_fmul_terms:1] fmul terms: " << term_list_str(fmul_terms) << "\n";
+    }
     for (const Term_ *t : a->get_fmuls(refiner->refine_formula)) cex_fmuls.insert(t);
 }
 
@@ -194,8 +198,11 @@ bool NraRefiner::smt_refine_tangent(const FmulData &d)
 NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QNumber &v, int n)
 {
     const QNumber &a = point.first, &b = point.second;
+    const bool log = options->verbosity >= 5;
+    if (log) std::cerr << "[mult_point_rat_approx:1] NraRefiner : Finding Rational Approximation of " << a << " and " << b << "\n";
     QNumber A, B;
     for (int i = n;; ++i) {
+        if (log) std::cerr << "[mult_point_rat_approx:2] ." << std::flush;
         A = refiner->rat_approx.approx(a, i);
         B = refiner->rat_approx.approx(b, i);
         QNumber T = A * b + B * a - A * B;
@@ -207,6 +214,11 @@ NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QN
             B = b;
             break;
         }
+    }
+    if (log) {
+        std::cerr << "[mult_point_rat_approx:3] \n";
+        std::cerr << "[mult_point_rat_approx:4] NraRefiner : Approximated a = " << A << "\n";
+        std::cerr << "[mult_point_rat_approx:5] NraRefiner : Approximated b = " << B << "\n";
     }
     return Point(A, B);
 }

@@ -7,6 +7,7 @@
 // F(s), s in [-pi, pi), on which the refiner instantiates its lemmas.
 #include "ic3smt/linearization.h"
 
+#include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
@@ -150,10 +151,14 @@ const Term_ *NtaAbstractor::abstract(const Term_ *t)
 {
     auto it = abs_cache.find(t);
     if (it != abs_cache.end()) return it->second;
+    const bool log = options->verbosity >= 5;
+    if (log) std::cerr << "[abstract:1] NtaAbstractor -- Abstracting term : " << t->to_str() << "\n";
     Abstractor cb(this);
     TermVisitor<Abstractor> v(&cb, &marks);
     v.visit(t, true);
-    return abs_cache[t];
+    const Term_ *res = abs_cache[t];
+    if (log) std::cerr << "[abstract:2] NtaAbstractor -- Abstracted term : " << res->to_str() << "\n";
+    return res;
 }
 
 const Term_ *NtaAbstractor::conc(const Term_ *t)
@@ -282,7 +287,11 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
     for (const auto &sv : abstract_ts->statevars) has_pi = has_pi || (sv.first == pi_var && sv.second == pi_next_var);
     if (has_pi) {
         PiAxioms pa(tm, pi_symbol);
-        for (const Term_ *l : pa.make_initial_axioms(pi_var)) abstract_ts->add_init(l);
+        const std::vector<const Term_ *> bounds = pa.make_initial_axioms(pi_var);
+        if (options->verbosity >= 5) {
+            std::cerr << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << "\n";
+        }
+        for (const Term_ *l : bounds) abstract_ts->add_init(l);
     }
     add_shift_vars();
 }
@@ -292,7 +301,12 @@ void NtaAbstractor::add_pi()
     bool present = false;
     for (const auto &sv : abstract_ts->statevars) present = present || (sv.first == pi_var && sv.second == pi_next_var);
     if (!present) abstract_ts->add_state_var(pi_var, pi_next_var);
-    abstract_ts->add_trans(manager->make_equal(pi_var, pi_next_var));
+    const Term_ *frozen = manager->make_equal(pi_var, pi_next_var);
+    if (options->verbosity >= 5) {
+        std::cerr << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << frozen->to_str()
+                  << "\n";
+    }
+    abstract_ts->add_trans(frozen);
 }
 
 void NtaAbstractor::add_shift_vars()
@@ -321,7 +335,12 @@ void NtaAbstractor::add_shift_vars()
         const Term_ *ts = tm->make_uninterpreted_function(fsin_symbol, {s});
         shift_map[t] = ts;
         shift_list.emplace_back(t, ts);
-        for (const Term_ *l : sa.make_shift_invariant(t, ts)) {
+        const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, ts);
+        if (options->verbosity >= 5) {
+            std::cerr << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
+                      << term_list_str(inv) << "\n";
+        }
+        for (const Term_ *l : inv) {
             abstract_ts->add_init(l);
             abstract_ts->add_trans(l);
             TermManager::TermMap m = subst;
@@ -336,7 +355,12 @@ void NtaAbstractor::add_shift_vars()
             shift_map[t] = ts;
             shift_list.emplace_back(t, ts);
         }
-        for (const Term_ *l : sa.make_shift_invariant(t, shift_map[t])) abstract_ts->add_trans(l);
+        const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, shift_map[t]);
+        if (options->verbosity >= 5) {
+            std::cerr << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
+                      << term_list_str(inv) << "\n";
+        }
+        for (const Term_ *l : inv) abstract_ts->add_trans(l);
     }
 }
 

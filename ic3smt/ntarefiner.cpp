@@ -10,6 +10,7 @@
 // model's Boolean assignment cannot be false.
 #include "ic3smt/linearization.h"
 
+#include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
@@ -137,6 +138,7 @@ void NtaRefiner::repopulate_f_terms()
     }
     std::sort(exp_terms.begin(), exp_terms.end(), term_id_lt);
     if (options->verbosity >= 4) std::cerr << "* fexps_cnt = " << exp_terms.size() << "\n";
+    if (options->verbosity >= 5) std::cerr << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << "\n";
     sin_pairs = a->sin_shift_list();
     if (options->verbosity >= 4) std::cerr << "* fsins_cnt = " << 2 * sin_pairs.size() << "\n";
     fterms_in_formula.clear();

@@ -274,8 +274,12 @@ std::ostream &OptionsManager::print_help(std::ostream &out, bool ic3, bool solve
     }
 
     static const char *type_names[] = {"bool", "int", "int", "string"};
-    bool lin_header = false;
+    bool lin_header = false, param_header = false;
     for (const OptDesc &d : kOptions) {
+        if (!param_header && std::string(d.section) == "ic3param") {
+            out << "\nIC3-Param options (section [ic3param]):\n";
+            param_header = true;
+        }
         if (!lin_header && std::string(d.section) == "linearization") {
             out << "\nLinearization options (section [linearization]):\n";
             lin_header = true;

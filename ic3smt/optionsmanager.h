@@ -146,13 +146,12 @@ struct LivenessOptions {
     unsigned long klive_refine_decisions = 0;
 };
 
-// K-induction: the time limit of one inductive-step query, milliseconds
-// (0: none). max_k is read and left unused (bmc.max_k bounds the search);
-// use_abstraction is read and left unused (the search is concrete).
+// K-induction: implicit predicate abstraction of models that are not
+// purely Boolean. max_k is read and left unused (bmc.max_k bounds the
+// search).
 struct KInductionOptions {
     int max_k = 0;
     bool use_abstraction = false;
-    int step_time_limit = 1000;
 };
 
 // Parameter synthesis: the region extraction's record (the length limit

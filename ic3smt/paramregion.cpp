@@ -367,71 +367,37 @@ void ParamRegionExtractor::add_constraint(const Term_ *c)
     min_region_ = nullptr;
 }
 
-void ParamRegionExtractor::restrict_region(const Term_ *c)
-{
-    add_constraint(c);
-    if (bool_params_) extra_.push_back(c);
-}
-
 const Term_ *ParamRegionExtractor::extract_region(const Witness &trace, bool use_cube)
 {
     if (trace.empty()) throw Exception("parameter region of an empty trace. This should not happen");
-    if (bool_params_) return extract_sat_region(trace, use_cube);
+    if (bool_params_) return extract_sat_region(trace);
     if (use_cube) return extract_smt_region(trace[0]);
     return extract_smt_region(trace);
 }
 
-// The bad cube is the projection of one model of the counterexample
-// formula onto the parameters: the initial formula and the first cube
-// (when every state of it reaches the bad states), or the whole trace
-// unrolled from an initial state to a bad one. Its literals are over the
-// parameters only (a projection of the Boolean state and numeric terms
-// that is not exact falls back to the model's parameter point).
-const Term_ *ParamRegionExtractor::extract_sat_region(const Witness &trace, bool use_cube)
+// The bad cube is the parameter literals of the trace's first state (in
+// monotonic mode its false parameters only: every valuation that fails at
+// least those is bad as well); without one every valuation is bad.
+const Term_ *ParamRegionExtractor::extract_sat_region(const Witness &trace)
 {
-    const Configuration *qelim = &opts_->parvendopts(OptionsManager::QELIM).config;
-    const Term_ *bad;
-    if (use_cube) {
-        const Term_ *f = tm_->make_and(tm_->make_and(get_init(), good_region_), cube2term(trace[0]));
-        bad = project_one_model(tm_, f, param_list_, monotonic_, qelim);
-    } else {
-        int n = static_cast<int>(trace.size());
-        const Term_ *f = get_timed(tm_->make_and(get_init(), good_region_), 0);
-        for (int i = 0; i < n; ++i) {
-            if (i > 0) f = tm_->make_and(f, get_timed(get_trans(), i - 1));
-            f = tm_->make_and(f, get_timed(cube2term(trace[i]), i));
-        }
-        f = tm_->make_and(f, get_timed(tm_->make_not(property_), n - 1));
-        std::vector<const Term_ *> keep;
-        for (const Term_ *p : param_list_) keep.push_back(get_timed(p, 0));
-        bad = project_one_model(tm_, f, keep, monotonic_, qelim);
-        if (bad) bad = unroller_->untime(bad);
-    }
-    if (!bad) return nullptr;
-    std::vector<const Term_ *> lits;
-    flatten_and(tm_, bad, lits);
     Cube clause;
-    bool is_clause = true;
-    for (const Term_ *l : lits) {
-        TheoryLit t = term_to_lit(tm_, l);
-        if (!params_.count(t.atom())) is_clause = false;
-        clause.push_back(~t);
+    const Term_ *bad = tm_->true_term;
+    for (const TheoryLit &l : trace[0]) {
+        if (!params_.count(l.atom()) || (monotonic_ && !l.negated())) continue;
+        clause.push_back(~l);
+        bad = tm_->make_and(bad, lit_to_term(tm_, l));
     }
+    clauses_.emplace_back(clause);
     const Term_ *c = tm_->make_not(bad);
-    if (is_clause) {
-        std::sort(clause.begin(), clause.end(), tlit_lt);
-        clause.erase(std::unique(clause.begin(), clause.end()), clause.end());
-        clauses_.emplace_back(clause);
-    } else {
-        extra_.push_back(c);
-    }
     add_constraint(c);
     return c;
 }
 
 // The bad region of the first cube: the exact projection of the initial
-// formula and the cube onto the parameters (only the cube's initial
-// states are known to start a counterexample). A conjunction of
+// formula and the cube onto the parameters. Only the cube's initial states
+// are known to start a counterexample: the cube alone (a generalised
+// preimage) also holds states no initial state of some good valuations
+// reaches, and its projection would exclude those valuations too. A conjunction of
 // literals over real and Boolean variables without disequalities is
 // projected by one Fourier-Motzkin elimination, anything else by the
 // full elimination (exact over the integers too); a formula that neither
@@ -645,7 +611,6 @@ const Term_ *ParamRegionExtractor::get_region(bool raw)
         for (const TheoryLit &l : clauses_[i].lits) d = tm_->make_or(d, lit_to_term(tm_, l));
         region = tm_->make_and(region, d);
     }
-    for (const Term_ *e : extra_) region = tm_->make_and(region, e);
     min_region_ = region;
     return min_region_;
 }

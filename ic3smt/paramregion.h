@@ -6,9 +6,9 @@
 // final region is the good region, minimised on request.
 //
 // Three ways to a bad region:
-//  - Boolean parameters (or none): a cube of parameter literals, the
-//    projection of one model of the counterexample formula (in monotonic
-//    mode only its false parameters); the constraint is a clause;
+//  - Boolean parameters (or none): the cube of the parameter literals of
+//    the trace's first state (in monotonic mode only its false
+//    parameters); the constraint is a clause;
 //  - other parameters, from the first cube: the exact projection of the
 //    initial formula and the cube onto the parameters (Fourier-Motzkin on
 //    a conjunction of literals, the full elimination otherwise);
@@ -65,8 +65,6 @@ public:
     // parameters the conjunction of the clauses that no other clause
     // subsumes. Cached until the next constraint.
     const Term_ *get_region(bool raw);
-    // Conjoins a constraint known from elsewhere (an earlier layer).
-    void restrict_region(const Term_ *c);
     bool bool_params() const { return bool_params_; }
 
     const Term_ *get_init() const;
@@ -79,7 +77,7 @@ public:
 
     // The three extractions (see above) and the projection behind the
     // third; each null when it cannot give a region.
-    const Term_ *extract_sat_region(const Witness &trace, bool use_cube);
+    const Term_ *extract_sat_region(const Witness &trace);
     const Term_ *extract_smt_region(const Cube &cube);
     const Term_ *extract_smt_region(const Witness &trace);
     const Term_ *do_exist_elim(const Term_ *f, const std::vector<const Term_ *> &elim);
@@ -106,10 +104,8 @@ private:
     const Term_ *min_region_ = nullptr;
     bool bool_params_ = false;
     bool monotonic_;
-    // Boolean mode: every blocking clause, in cube order; constraints of
-    // an earlier layer that are no such clause.
+    // Boolean mode: every blocking clause, in cube order.
     std::vector<FrameCube> clauses_;
-    std::vector<const Term_ *> extra_;
 };
 
 // A formula over the kept constants that holds in some model of phi and

@@ -11,6 +11,7 @@
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/kinduction.h"
 #include "ic3smt/truxic3.h"
 #include "ic3smt/witnesschecker.h"
 #include "ic3smt_fixture.h"
@@ -351,8 +352,9 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_EQ(run(safe, 6, 0, &err), unknown);
     EXPECT_EQ(run(nonlinear, 1, 2, &err), "safe");
     EXPECT_EQ(run(nonlinear, 1, 0, &err), unknown);
-    // QELIM: the parameter region cannot be projected.
-    EXPECT_EQ(run(param, 2, 1, &err), "error: parameter region: the counterexample formula was not decided");
+    // QELIM: a Boolean parameter's region is read off the first cube, no
+    // projection needed.
+    EXPECT_EQ(run(param, 2, 1, &err), "safe");
     EXPECT_EQ(run(param, 2, 2, &err), "safe");
     // ITP: the abstraction cannot be refined and the engine falls back to
     // concrete IC3.

@@ -1,27 +1,17 @@
-// K-induction on non-linear systems whose inductive-step queries the SMT
-// solver does not finish: the step case runs out of its time limit, the
-// search goes on with the base case of the next depth, and the shortest
-// counterexample is found (and checked by the witness checker) instead of
-// the search hanging.
+// K-induction (mode 6): verdicts, trace shapes, depths reached, the bound
+// of bmc.max_k, statistics, and the search over the implicit abstraction.
+#include "ic3smt/bmc.h"
+#include "ic3smt/kinduction.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
-#include <iostream>
+#include <algorithm>
 
 namespace trux::ic3::testing {
 namespace {
-
-// Three state variables named P0, P1, P2 of sort S.
-std::string three_vars(const std::string &p, const char *sort)
-{
-    std::string s;
-    for (int i = 0; i < 3; ++i) {
-        std::string v = p + std::to_string(i);
-        s += "(declare-fun " + v + " () " + sort + ")\n(declare-fun " + v + ".next () " + sort + ")\n";
-        s += "(define-fun .sv." + v + " () " + sort + " (! " + v + " :next " + v + ".next))\n";
-    }
-    return s;
-}
 
 std::string system(const std::string &decls, const std::string &init, const std::string &trans,
                    const std::string &prop)
@@ -30,54 +20,141 @@ std::string system(const std::string &decls, const std::string &init, const std:
            " :trans true))\n(define-fun .prop () Bool (! " + prop + " :invar-property 0))\n";
 }
 
-class KInductionTest : public Ic3Fixture {};
+const char *one_int = "(declare-fun x () Int)(declare-fun x.next () Int)(define-fun .sv.x () Int (! x :next x.next))";
 
-TEST_F(KInductionTest, StepQueriesOutOfTimeLeaveTheBaseCaseToFindTheCounterexample)
+class KInductionTest : public Ic3Fixture {
+protected:
+    std::string stat(const std::string &name)
+    {
+        for (const auto &s : env->stats())
+            if (s.first == name) return s.second;
+        return "";
+    }
+};
+
+struct Bounds : Prover::SearchBoundCallback {
+    mutable std::vector<int> seen;
+    bool operator()(int bound) const override
+    {
+        seen.push_back(bound);
+        return true;
+    }
+};
+
+TEST_F(KInductionTest, DepthsVerdictsAndTraces)
 {
     struct Row {
         const char *name;
-        std::string vmt;
+        std::string init, trans, prop;
+        int verdict;  // 1 holds, 0 violated, -1 unknown
+        const char *reached_k;
         int cex_states;
+        bool simple_paths;
     } rows[] = {
-        // Reals, one deterministic update: the bad state is 2 steps away;
-        // the step query at depth 1 does not end.
-        {"real products",
-         system(three_vars("r", "Real"), "(and (= r0 (- 2.0)) (= r1 2.0) (= r2 (- 1.0)))",
-                "(and (<= (+ (* r0 r2) r0 r2) (- 1.0)) (< (+ r1 (* (- 1.0) r2)) 6.0)"
-                " (= r0.next (+ (* (/ 1.0 2.0) r0) (* (- 1.0) r2) (- 2.0)))"
-                " (= r1.next (+ (* (- 1.0) (* r0 r0)) (* (- 1.0) r0) (* (- 1.0) r1) (- 2.0)))"
-                " (= r2.next (+ (* (- 1.0) (* r1 r2)) (* (/ 1.0 2.0) r1) r2 2.0)))",
-                "(or (<= (+ r1 r2) 6.0) (< (+ (* r2 r2) r1 (* (- 1.0) r2)) 12.0))"),
-         3},
-        // Integers, three guarded commands: the bad state is 3 steps away;
-        // the step query at depth 2 does not end.
-        {"integer products",
-         system(three_vars("n", "Int"), "(and (= n0 2) (<= 1 n1) (<= n1 2) (= n2 (- 2)))",
-                "(or (and (< (+ (* (- 1) (* n0 n1)) n1) (- 1)) (= n0.next (+ n0 1)) (= n1.next (+ n1 1))"
-                " (= n2.next (+ (* (- 1) (* n0 n2)) n1 (- 1))))"
-                " (and (>= n0 0) (>= (* (- 1) n2) 4) (= n0.next (+ n0 1)) (= n1.next (+ (* n0 n0) n0 1))"
-                " (= n2.next (+ (* (- 1) n1) n2 1)))"
-                " (and (<= (+ (* (- 1) (* n0 n1)) n0 (* (- 1) n1)) 5) (= n0.next (+ n0 (- 1)))"
-                " (= n1.next (+ (* 2 (* n1 n2)) n0 n2 (- 1))) (= n2.next (+ (* n0 n2) n2))))",
-                "(or (< (+ (* (- 1) (* n2 n2)) n0 n1) 7) (< (+ (* n0 n2) n0 n1) 7))"),
-         4},
+        // Violated at once: the base case of depth 0.
+        {"initial violation", "(= x 5)", "(= x.next x)", "(< x 5)", 0, "0", 1, false},
+        // Inductive though not valid: depth 0's step case fails (no pair to
+        // compare), depth 1 proves it.
+        {"inductive", "(= x 0)", "(= x.next (ite (< x 3) (+ x 1) x))", "(<= x 3)", 1, "1", 0, false},
+        // A self-loop at the unreachable 1 leads to the bad 2: only a simple
+        // path (no repeated state) excludes 1, 1, 2 at depth 2.
+        {"simple path", "(= x 0)",
+         "(and (<= 0 x) (<= x 2) (<= 0 x.next) (<= x.next 2) (=> (= x 0) (= x.next 0)) (=> (= x 1) (or (= x.next 1) (= x.next 2)))"
+         " (=> (= x 2) (= x.next 2)))",
+         "(not (= x 2))", 1, "2", 0, true},
+        // True but never k-inductive: distinct good states -k-1 .. -2 lead to
+        // the bad -1 at every depth.
+        {"unbounded below", "(= x 0)", "(= x.next (+ x 1))", "(not (= x (- 1)))", -1, "4", 0, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        load(row.vmt);
-        env->set_option("bmc.max_k", "8");
-        env->set_option("kind.step_time_limit", "200");
+        load(system(one_int, row.init, row.trans, row.prop));
+        env->set_option("bmc.max_k", "3");
+        // Registered, but the bound is bmc.max_k's.
+        env->set_option("kind.max_k", "1");
+        Bounds cb;
+        env->set_search_bound_callback(&cb);
         env->initialize(6);
-        EXPECT_FALSE(env->prove(0));
-        const Witness &w = env->witness();
-        EXPECT_EQ(static_cast<int>(w.size()), row.cex_states);
-        WitnessChecker wc(&env->model());
-        EXPECT_TRUE(wc.check_unsafe(0, w));
-        // Whether a step query ran out of time depends on the machine's
-        // speed and load; the verdict and the shortest trace must not.
-        for (const auto &s : env->stats())
-            if (s.first == "num_step_timeouts") std::cout << row.name << ": " << s.second << " step time-outs\n";
+        if (row.verdict < 0) {
+            EXPECT_THROW(env->prove(0), Prover::error);
+            EXPECT_EQ(cb.seen, (std::vector<int>{0, 1, 2, 3}));
+        } else {
+            EXPECT_EQ(env->prove(0), row.verdict == 1);
+        }
+        EXPECT_EQ(stat("reached_k"), row.reached_k);
+        EXPECT_EQ(stat("num_simple_path_path_constraints") != "0", row.simple_paths);
+        if (row.verdict == 0) {
+            const Witness &w = env->witness();
+            EXPECT_EQ(static_cast<int>(w.size()), row.cex_states);
+            EXPECT_TRUE(WitnessChecker(&env->model()).check_unsafe(0, w));
+        }
+        if (row.verdict == 1) {
+            // A k-inductive property comes with no inductive invariant.
+            EXPECT_THROW(env->witness(), Prover::error);
+        }
+        // The prover's own list (the environment appends its figures).
+        std::vector<std::string> names;
+        for (const auto &s : env->stats()) names.push_back(s.first);
+        names.resize(std::min<size_t>(names.size(), 5));
+        EXPECT_EQ(names, (std::vector<std::string>{"reached_k", "num_simple_path_path_constraints", "solve_init_time",
+                                                   "solve_step_time", "prove_time"}));
     }
+}
+
+// Liveness properties are refused; a counterexample lists the values of
+// the uninterpreted-function applications as the model writes them.
+TEST_F(KInductionTest, LivenessRefusedAndFunctionValuesInTraces)
+{
+    load(std::string(one_int) + "(define-fun .init () Bool (! (= x 0) :init true))"
+         "(define-fun .trans () Bool (! (= x.next x) :trans true))"
+         "(define-fun .p () Bool (! (= x 0) :live-property 0))");
+    env->initialize(6);
+    try {
+        env->prove(0);
+        ADD_FAILURE() << "a liveness property was accepted";
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "K-induction engine supports only INVAR properties");
+    }
+    // f(x) with f(0) = 7: x is 7 after one step. K-induction reports the
+    // application as the model writes it, BMC over its argument's value.
+    const Term_ *x = ivar("x"), *xn = ivar("x.next");
+    if (!tm->signature->get_symbol("f")) tm->make_symbol("f", tm->get_function_type({tm->int_type}, tm->int_type));
+    const Term_ *f0 = parse("(f 0)"), *fx = parse("(f x)");
+    TransitionSystem ts(tm);
+    ts.add_state_var(x, xn);
+    ts.set_init(tm->make_and(parse("(= x 0)"), tm->make_equal(f0, tm->make_number(7))));
+    ts.set_trans(tm->make_equal(xn, fx));
+    ts.add_property(parse("(not (= x 7))"), Property::INVARIANT);
+    ModelManager m(tm);
+    m.init(ts);
+    OptionsManager opts;
+    opts.update_options(m.features());
+    auto applications = [&](const Cube &c) {
+        std::vector<const Term_ *> out;
+        for (const TheoryLit &l : c) {
+            const Term_ *a = l.atom();
+            if (!l.negated() && a->arity() == 2 && tm->is_uninterpreted_function(a->children[0]->symbol)) {
+                out.push_back(a->children[0]);
+            }
+        }
+        std::sort(out.begin(), out.end(), [](const Term_ *u, const Term_ *v) { return u->id < v->id; });
+        return out;
+    };
+    KInductionProver kind(&m, &opts);
+    ASSERT_EQ(kind.prove(0), l_False);
+    Witness w;
+    EXPECT_EQ(kind.counterexample(w), -1);
+    ASSERT_EQ(w.size(), 2u);
+    // Step 0: f(0), only in the initial formula, and f(x) of the transition.
+    EXPECT_EQ(applications(w[0]), (std::vector<const Term_ *>{f0, fx}));
+    EXPECT_EQ(applications(w[1]), (std::vector<const Term_ *>{fx}));
+    BmcProver bmc(&m, &opts);
+    ASSERT_EQ(bmc.prove(0), l_False);
+    w.clear();
+    EXPECT_EQ(bmc.counterexample(w), -1);
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(applications(w[0]), (std::vector<const Term_ *>{f0, f0}));
+    EXPECT_EQ(applications(w[1]), (std::vector<const Term_ *>{parse("(f 7)")}));
 }
 
 // K-induction over the implicit abstraction of the transition relation:

@@ -291,6 +291,11 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         {"sine of zero is not positive",
          nl_sys("j", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (+ X 1.0)) (= Y.n Y))", "(> (sin X) 0.0)"),
          false, 1},
+        // exp(2) > 5 on every value of its enclosure: the model is confirmed
+        // real, and its values are the counterexample's trace.
+        {"exp passes five",
+         nl_sys("q", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (+ X 1.0)) (= Y.n Y))", "(< (exp X) 5.0)"),
+         false, 3},
         {"level a multiple of rate times clock", tank_sys("k", "(<= $L (* (* 3.0 $R) $C))"), true, 0},
         {"level at rate times clock", tank_sys("m", "(= $L (* 2.0 (* $R $C)))"), true, 0},
         {"level above rate times clock", tank_sys("n", "(<= $L (* $R $C))"), false, 2},
@@ -351,6 +356,8 @@ TEST(LinearizationOptions, RangesAndRecords)
     std::ostringstream help;
     o.print_help(help);
     EXPECT_NE(help.str().find("\nLinearization options (section [linearization]):\nlinearization.refine_mode"),
+              std::string::npos);
+    EXPECT_NE(help.str().find("\nIC3-Param options (section [ic3param]):\nic3param.param_blk_ptrace"),
               std::string::npos);
 }
 
@@ -561,6 +568,13 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         EXPECT_TRUE(a.shift_list.empty());
         EXPECT_EQ(a.get_fexps(a.abstract_ts->trans).size(), 1u);
         EXPECT_FALSE(contains_var(tm, a.abstract_ts->trans, a.pi_symbol));
+        // The front abstracts a term only on a model with products: here the
+        // system is abstracted, a term is not.
+        LinearizationAbstractor front(&opts, m.get());
+        front.init(m->properties()[0].formula);
+        EXPECT_EQ(front.get_fexps(front.abstract_system()->trans).size(), 1u);
+        const Term_ *e = tm->make_exp(x);
+        EXPECT_EQ(front.abstract(e), e);
     }
     {
         // sin(exp(x)) in init: a "tran_fun_arg" state variable names the

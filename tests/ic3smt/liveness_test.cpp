@@ -257,6 +257,14 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
             EXPECT_TRUE(WitnessChecker(m.get()).check(0));
         }
     }
+    // p holds from time 5 on: a loop with p false before time 5 is no run
+    // for ever (time passes 5 on repeating it), so time must repeat there,
+    // and no lasso stands.
+    build("(and (not p) (= t 0))", "(and (= t.next (+ t 1)) (= p.next (<= 5 t.next)))", "p");
+    m->set_kzeno_time_var(rvar("t"));
+    m->set_kzeno_bound(0, parse("(/ 1 2)"));
+    BmcProver b(m.get(), &opts);
+    EXPECT_EQ(run(b, 8), l_Undef);
 }
 
 TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
@@ -273,8 +281,14 @@ TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
     EXPECT_EQ(st.back().first, "live_reached_k");
     EXPECT_EQ(st.back().second, "3");
     EXPECT_TRUE(m->get_klive_data(0).initialized);
-    // A second run reuses the counter.
-    EXPECT_EQ(b.prove(0), l_Undef);
+    // Every k-liveness run sets the counter up: a second one on the same
+    // model is refused by the model manager.
+    try {
+        b.prove(0);
+        ADD_FAILURE() << "the counter was set up twice";
+    } catch (Exception &e) {
+        EXPECT_STREQ(e.what(), "klive data already initialized for property");
+    }
 }
 
 // The IC3 engine on liveness properties, through the environment.
@@ -463,15 +477,18 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     }
     // The synthesis query has the plain-check role's configuration, the
     // invariant's interpolation the interpolation role's: with the solver
-    // of the first switched off no function is found, with that of the
-    // second the invariant is the supporting one alone.
+    // of the first switched off no function is found; with that of the
+    // second the interpolant cannot be had, and the failure reaches the
+    // caller (a relation without it would not keep f non-negative).
     const Term_ *stem = parse(cases[0].stem), *loop = parse(cases[0].loop);
-    const Term_ *full = finder(stem, loop).second;
     opts.set_option("parvend-itp", "debug.solver_enabled", "false");
     opts.update_options(0);
-    const Term_ *plain = LassoRankFinder(m.get(), &opts)(stem, loop).second;
-    ASSERT_NE(plain, nullptr);
-    EXPECT_NE(plain, full);
+    try {
+        LassoRankFinder(m.get(), &opts)(stem, loop);
+        ADD_FAILURE() << "a relation without its interpolant";
+    } catch (Exception &e) {
+        EXPECT_STREQ(e.what(), "the environment status is not UNSAT");
+    }
     opts.set_option("parvend-solver", "debug.solver_enabled", "false");
     opts.set_option("parvend-itp", "debug.solver_enabled", "true");
     opts.update_options(0);

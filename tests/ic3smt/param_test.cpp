@@ -10,6 +10,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <random>
+#include <set>
 
 namespace trux::ic3::testing {
 namespace {
@@ -222,7 +223,10 @@ TEST_F(ParamTest, MonotonicLayersAndBound)
             if (std::string(layering) == "true") {
                 ASSERT_FALSE(cb.layers.empty());
                 EXPECT_EQ(cb.layers.front(), 0);
-                EXPECT_EQ(cb.regions.size(), 3u);
+                // Three bad regions (trace blocking reports a Boolean
+                // counterexample's region a second time).
+                std::set<const Term_ *> distinct(cb.regions.begin(), cb.regions.end());
+                EXPECT_EQ(distinct.size(), 3u);
                 // Each layer after the first starts from the clauses of the
                 // one before.
                 ASSERT_GE(cb.layers.size(), 2u);
@@ -256,6 +260,14 @@ TEST_F(ParamTest, RealParametersAndEdgeCases)
     s.trans = parse("(= rx.n (ite (< rx 10.0) (+ rx 1.0) rx))");
     s.prop = parse("(<= rx rp)");
     EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(<= 10.0 rp)")));
+    // x grows by p >= 5 from 0 while below 10, bad above 20: good exactly
+    // when p <= 20. The counterexample's first cube (x < 10 and x + p > 20)
+    // has states of every p > 10; only those that are initial (x = 0) make
+    // the bad region, p > 20.
+    s.init = parse("(and (= rx 0.0) (<= 5.0 rp))");
+    s.trans = parse("(= rx.n (ite (< rx 10.0) (+ rx rp) rx))");
+    s.prop = parse("(<= rx 20.0)");
+    EXPECT_TRUE(equivalent(region(s, 2, {{"ic3param.param_blk_ptrace", "false"}}), parse("(and (<= 5.0 rp) (<= rp 20.0))")));
     // Initial values between 0 and p, x constant: x <= 5 holds exactly
     // when p <= 5; the final region keeps only the values with an initial
     // state (p >= 0), unless ic3param.param_minreg is off.
@@ -361,6 +373,16 @@ TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
         }
     }
     EXPECT_NE(calls[0], calls[1]);
+    // The progress line ends with the regions blocked, "/" and the traces
+    // (trace blocking is on), and "<bound>" only with a bound.
+    load(s, nullptr, true);
+    env->set_verbosity(3);
+    env->initialize(2);
+    ::testing::internal::CaptureStderr();
+    env->prove(0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(" [1/1]\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(">]"), std::string::npos);
 }
 
 } // namespace
