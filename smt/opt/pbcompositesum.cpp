@@ -115,18 +115,13 @@ bool PBCompositeSum::has_pending_push(const Term_ *&out)
 void PBCompositeSum::push()
 {
     PBSum::push();
-    if (circuit_sum) saved_sums.push_back(circuit_sum);
+    saved_sums.save(circuit_sum);
 }
 
 void PBCompositeSum::pop()
 {
     PBSum::pop();
-    if (saved_sums.empty()) {
-        circuit_sum = nullptr;
-    } else {
-        circuit_sum = saved_sums.back();
-        saved_sums.pop_back();
-    }
+    circuit_sum = saved_sums.restore();
 }
 
 } // namespace opt

@@ -42,7 +42,7 @@ private:
     };
     std::map<const Term_ *, std::vector<Circuit *>, TermLt> circuits;
     const Term_ *circuit_sum = nullptr;
-    std::vector<const Term_ *> saved_sums;
+    SavedSums saved_sums;
     int circuit_kind;
     size_t circuit_bound;
     bool bounded_circuits;

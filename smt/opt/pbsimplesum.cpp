@@ -58,18 +58,13 @@ bool PBSimpleSum::has_pending_push(const Term_ *&out)
 void PBSimpleSum::push()
 {
     PBSum::push();
-    if (sum_term) saved_sums.push_back(sum_term);
+    saved_sums.save(sum_term);
 }
 
 void PBSimpleSum::pop()
 {
     PBSum::pop();
-    if (saved_sums.empty()) {
-        sum_term = nullptr;
-    } else {
-        sum_term = saved_sums.back();
-        saved_sums.pop_back();
-    }
+    sum_term = saved_sums.restore();
 }
 
 } // namespace opt

@@ -29,7 +29,7 @@ public:
 
 private:
     const Term_ *sum_term = nullptr;
-    std::vector<const Term_ *> saved_sums;
+    SavedSums saved_sums;
     bool bound_encoding;
     bool range_bounds;
     bool exclusion_lemma;

@@ -31,6 +31,27 @@ namespace opt {
 
 class OptEnvironment;
 
+// The sum term of a sum saved at each push and given back at each pop;
+// pushes made while it was null save nothing, so popping past them gives
+// null.
+class SavedSums {
+public:
+    void save(const Term_ *t)
+    {
+        if (t) saved.push_back(t);
+    }
+    const Term_ *restore()
+    {
+        if (saved.empty()) return nullptr;
+        const Term_ *t = saved.back();
+        saved.pop_back();
+        return t;
+    }
+
+private:
+    std::vector<const Term_ *> saved;
+};
+
 class PBSum {
 public:
     typedef std::pair<const Term_ *, const Term_ *> SoftEntry; // soft literal, weight
