@@ -234,6 +234,11 @@ public:
     void reset_var_order();
     void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
     void clear_preferred_for_branching() { preferred_vars.clear(); }
+    const std::vector<int> &get_preferred_vars() const { return preferred_vars; }
+    // The pseudo-random state, for callers that draw from the same
+    // sequence and store the state back.
+    uint64_t get_random_state() const { return random_seed; }
+    void set_random_state(uint64_t s) { random_seed = s; }
     void set_polarity(int v, lbool b) { polarity[v] = b; }
     // Initial phases taken from the polarity of atoms (clause sink).
     bool initial_phase_from_polarity() const { return config->branching_initial_phase == 2; }

@@ -20,8 +20,6 @@
 namespace trux {
 namespace opt {
 
-Engine::Engine(OptEnvironment *e) : env(e), mgr(e->get_term_manager()) {}
-
 int BoxEngine::check(iterator first, iterator last)
 {
     if (!env->get_config().debug.solver_enabled) return -1;
@@ -36,6 +34,8 @@ int BoxEngine::do_box_search(iterator first, iterator last)
 {
     if (first == last) return -1;
     bool any_sat = false, any_unknown = false, dpll_pending = false, unsat_seen = false, closed = false;
+    // The answer of the last specialised engine, or of the DPLL phase.
+    int r = -1;
     for (iterator it = first; it != last; ++it) {
         OptSearch *s = *it;
         if (closed) {
@@ -45,7 +45,6 @@ int BoxEngine::do_box_search(iterator first, iterator last)
         }
         if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
         check_config_is_supported(it);
-        int r;
         if (env->get_maxres_engine()->should_handle(it)) {
             r = env->do_maxres_optimize(it);
         } else if (env->get_lemlift_engine()->should_handle(it)) {
@@ -75,9 +74,10 @@ int BoxEngine::do_box_search(iterator first, iterator last)
     if (dpll_pending && !closed) {
         std::vector<OptSearch *> copy(first, last);
         const Configuration::Optimization &o = env->get_config().optimization;
-        int r = -1;
         switch (o.box_strategy) {
         case 0:
+            r = do_box_dpll_search(copy.begin(), copy.end(), o.box_shuffle);
+            break;
         case 1:
             r = do_incr_dpll_search(copy.begin(), copy.end(), 0, o.box_shuffle);
             break;
@@ -131,24 +131,23 @@ void BoxEngine::check_config_is_supported(iterator it)
     }
 }
 
-// Reorders a range in place by the solver's linear congruential generator.
-void BoxEngine::shuffle_range(iterator first, iterator last)
+// One propositional search for all objectives: the range, shuffled once,
+// is optimised inside one backtrack point of the engine. The DPLL solver
+// has no optimisation hooks of its own, so the searches are stepped here,
+// one objective at a time without a limit on sat steps and each model
+// handed to the other open searches.
+int BoxEngine::do_box_dpll_search(iterator first, iterator last, bool shuffle)
 {
-    size_t n = static_cast<size_t>(last - first);
-    if (n <= 1) return;
-    static uint64_t state = 91648253;
-    for (size_t i = n - 1; i >= 1; --i) {
-        state = (state * 25214903917ULL + 11) & 0xFFFDFFFFFFFFFFFFULL;
-        uint32_t r = static_cast<uint32_t>(state >> 16);
-        size_t j = r % static_cast<uint32_t>(n);
-        std::swap(*(first + i), *(first + j));
-    }
+    if (shuffle && last - first > 1) shuffle_searches(first, last);
+    env->push_backtrack_point();
+    int r = do_incr_dpll_search(first, last, 0, false);
+    env->pop_backtrack_point();
+    return r;
 }
-
 
 Engine::iterator BoxEngine::next_objective(iterator first, iterator last, size_t limit, bool shuffle)
 {
-    if (shuffle) shuffle_range(first, last);
+    if (shuffle) shuffle_searches(first, last);
     for (iterator it = first; it != last; ++it) (*it)->search_impose_limit_on_sat_steps(limit);
     for (iterator it = first; it != last; ++it) {
         if ((*it)->search_should_continue()) return it;
@@ -291,7 +290,10 @@ int BoxEngine::do_incr_dpll_search(iterator first, iterator last, size_t limit, 
         }
         result = r == -1 ? -1 : (cur->search_was_sat() ? 1 : 0);
         if (r == -1) break;
-        save_model(cur);
+        if (cur->search_was_sat()) {
+            save_model(cur);
+            restore_model();
+        }
         for (iterator j = first; j != last; ++j) (*j)->search_impose_limit_on_sat_steps(0);
         it = next_objective(first, last, limit, shuffle);
     }

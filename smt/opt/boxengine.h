@@ -26,6 +26,7 @@ public:
     using Engine::check;
 
     int do_box_search(iterator first, iterator last);
+    int do_box_dpll_search(iterator first, iterator last, bool shuffle);
     int do_incr_dpll_search(iterator first, iterator last, size_t limit, bool shuffle);
     iterator next_objective(iterator first, iterator last, size_t limit, bool shuffle);
     // One step of a search: one check under its step constraint; answers
@@ -34,7 +35,6 @@ public:
 
 private:
     void check_config_is_supported(iterator it);
-    void shuffle_range(iterator first, iterator last);
     const Term_ *get_model_value(const Term_ *t);
     void save_model(OptSearch *s);
     void restore_model();

@@ -43,7 +43,7 @@ public:
     const Term_ *make_better_than(const Term_ *t) const override;
     const Term_ *make_not_better_than(const Term_ *t) const override;
     const Term_ *make_better_than(const QNumber &n) const override;
-    const BvObjective *get_bv_objective() const { return bv_objective; }
+    virtual const BvObjective *get_objective() const { return bv_objective; }
 
 protected:
     bool compute_pivot() override;

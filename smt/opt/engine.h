@@ -36,6 +36,10 @@ public:
     virtual int check(iterator it) { return check(it, it + 1); }
 
 protected:
+    // Reorders the searches of a range of two or more by the DPLL solver's
+    // pseudo-random generator.
+    void shuffle_searches(iterator first, iterator last);
+
     OptEnvironment *env;
     TermManager *mgr;
 };

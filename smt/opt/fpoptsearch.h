@@ -43,7 +43,7 @@ public:
     const Term_ *make_not_worse_than(const Term_ *t) const override;
     const Term_ *make_better_than(const Term_ *t) const override;
     const Term_ *make_not_better_than(const Term_ *t) const override;
-    virtual const FpObjective *get_fp_objective() const { return fp_objective; }
+    virtual const FpObjective *get_objective() const { return fp_objective; }
     const Term_ *make_better_than(const IEEEFloat &v) const override;
 
 protected:

@@ -54,7 +54,7 @@ public:
     const Term_ *make_better_than(const Term_ *t) const override;
     const Term_ *make_not_better_than(const Term_ *t) const override;
 
-    virtual const LaObjective *get_la_objective() const { return la_objective; }
+    virtual const LaObjective *get_objective() const { return la_objective; }
     using OptSearch::candidate_optimum_store;
     virtual void candidate_optimum_store(const DNumber &v) { candidate_optimum_store(v, from_model); }
     virtual void candidate_optimum_store(const Term_ *t, ValueSource s);

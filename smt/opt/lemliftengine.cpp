@@ -9,6 +9,9 @@
 #include "smt/opt/pbsum.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
+#include "smt/utils/rusage.h"
+#include "smt/utils/terminationtest.h"
 
 #include <vector>
 
@@ -28,7 +31,10 @@ void LemLiftEngine::set_maxsat_interface(dpll::MaxSatInterface *m)
     if (!stack.empty() || env->num_backtrack_points() > 0)
         throw Environment::error("can't set maxsat assistent, assertion stack is not empty");
     maxsat = m;
-    reset();
+    // The solver is rebuilt around the engine (the environment's init ends
+    // with this engine's).
+    env->do_reset();
+    env->init();
 }
 
 int LemLiftEngine::check(iterator first, iterator)
@@ -41,6 +47,11 @@ int LemLiftEngine::check(iterator first, iterator)
         int r = do_lemma_lifting_search(*first);
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         return r;
+    } catch (TerminationTest::terminated &) {
+        env->set_interrupted();
+        reset();
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        throw;
     } catch (...) {
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
@@ -74,13 +85,13 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
 
 int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, int64_t &w)
 {
-    PBSum *sum = env->get_pb_manager()->get_sum(t);
-    if (!sum) throw Exception("argument is not a tracked pseudo boolean", true);
+    PBManager *pb = env->get_pb_manager();
     // Soft literals as labelled constants, so that the SMT solver can be
     // asked under assumptions about them and the MaxSAT engine can name them.
     std::vector<const Term_ *> labels;
     std::vector<int> vars;
-    for (const PBSum::Entry &e : sum->entries()) {
+    for (PBSum::iterator it = pb->softclauses_begin(t); it != pb->softclauses_end(t); ++it) {
+        const PBSum::SoftEntry &e = *it;
         const Term_ *c = e.first;
         QNumber wq(0);
         mgr->is_number(e.second->symbol, &wq);
@@ -109,7 +120,10 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
     for (;;) {
         std::vector<Environment::Literal> assumptions;
         for (size_t i = 0; i < labels.size(); ++i) assumptions.push_back({labels[i], !value[i]});
+        double t0 = get_cpu_time_sec();
         int r = env->check_with_assumptions(assumptions);
+        env->get_logger()("ENV") << loglevel(2) << "SMT call took " << get_cpu_time_sec() - t0 << " seconds .."
+                                 << endlog;
         if (r == 1) return 1;
         if (r == -1) return -1;
         std::vector<Environment::Literal> core;
@@ -125,8 +139,16 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
         clause.push_back(0);
         maxsat->add_clause(clause.data(), true);
         ++lifted_lemmas;
+        t0 = get_cpu_time_sec();
         w = maxsat->solve();
-        if (w < 0) return 0;
+        env->get_logger()("ENV") << loglevel(2) << "MaxSAT call took " << get_cpu_time_sec() - t0 << " seconds .."
+                                 << endlog;
+        if (w < 0) {
+            env->get_logger()("ENV") << loglevel(2) << "No optimum exists .." << endlog;
+            return 0;
+        }
+        env->get_logger()("ENV") << loglevel(2) << "Found a model with weight: " << static_cast<int64_t>(w) << " .."
+                                 << endlog;
         for (size_t i = 0; i < labels.size(); ++i) value[i] = maxsat->model_value(vars[i]) >= 1;
     }
 }

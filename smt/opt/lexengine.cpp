@@ -46,9 +46,14 @@ int LexEngine::framed(F search)
         env->push_backtrack_point();
         r = search();
         env->pop_backtrack_point();
-    } catch (...) {
+    } catch (TerminationTest::terminated &) {
+        // The best model found so far stays the environment's model.
+        env->set_interrupted();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         if (saved_model) restore_model();
+        throw;
+    } catch (...) {
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         throw;
     }
     if (saved_model) {

@@ -10,13 +10,13 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/terminationtest.h"
 
+#include <algorithm>
+
 namespace trux {
 namespace opt {
 
 void MaxResEngine::reset()
 {
-    labels.clear();
-    label_clause.clear();
     soft_clauses.clear();
     hard_clauses.clear();
     cost = QNumber(0);
@@ -24,8 +24,8 @@ void MaxResEngine::reset()
 
 bool MaxResEngine::should_handle(iterator it)
 {
-    return env->get_config().optimization.maxsmt_engine == 1 &&
-           env->get_pb_manager()->is_tracked_pseudo_boolean((*it)->get_objective()->term);
+    return env->get_pb_manager()->is_tracked_pseudo_boolean((*it)->get_objective()->term) &&
+           env->get_config().optimization.maxsmt_engine == 1;
 }
 
 bool MaxResEngine::update_soft_clause(const Term_ *t, const QNumber &w)
@@ -39,6 +39,18 @@ bool MaxResEngine::update_soft_clause(const Term_ *t, const QNumber &w)
     return false;
 }
 
+MaxResEngine::HardClauseIter MaxResEngine::hard_find(const Term_ *t) const
+{
+    return std::find(hard_clauses.begin(), hard_clauses.end(), t);
+}
+
+SoftClauseIter MaxResEngine::soft_find(const Term_ *t) const
+{
+    SoftClauseIter it = soft_begin(), e = soft_end();
+    while (it != e && *it != t) ++it;
+    return it;
+}
+
 void MaxResEngine::assert_hard_clauses()
 {
     const Term_ *f = mgr->true_term;
@@ -47,18 +59,9 @@ void MaxResEngine::assert_hard_clauses()
     hard_clauses.clear();
 }
 
-// Each soft clause is asserted behind its label, and the labels are the
-// assumptions of the check: the unsatisfiable assumptions name the core.
 void MaxResEngine::assert_soft_clauses()
 {
-    for (const auto &c : soft_clauses) {
-        const Term_ *l = labels[c.first];
-        if (!l) {
-            l = labels[c.first] = mgr->make_constant(mgr->make_unique_symbol(".maxres_soft", mgr->bool_type));
-            label_clause[l] = c.first;
-        }
-        env->assert_formula(mgr->make_or(mgr->make_not(l), c.first));
-    }
+    for (const auto &c : soft_clauses) env->assert_formula(c.first);
 }
 
 void MaxResEngine::do_init_maxres_search(OptSearch *s)
@@ -66,12 +69,11 @@ void MaxResEngine::do_init_maxres_search(OptSearch *s)
     reset();
     const Objective *o = s->get_objective();
     goal = o->goal_;
-    PBSum *sum = env->get_pb_manager()->get_sum(o->term);
-    if (!sum) throw Exception("argument is not a tracked pseudo boolean", true);
-    for (const PBSum::Entry &e : sum->entries()) {
-        const Term_ *c = e.first;
+    PBManager *pb = env->get_pb_manager();
+    for (PBSum::iterator it = pb->softclauses_begin(o->term); it != pb->softclauses_end(o->term); ++it) {
+        const Term_ *c = it->first;
         QNumber w(0);
-        mgr->is_number(e.second->symbol, &w);
+        mgr->is_number(it->second->symbol, &w);
         if (w.sign() < 0) {
             cost += w;
             w = w.neg();
@@ -85,30 +87,30 @@ void MaxResEngine::do_init_maxres_search(OptSearch *s)
     }
 }
 
-QNumber MaxResEngine::compute_unsat_core_progress(const std::vector<const Term_ *> &core,
+QNumber MaxResEngine::compute_unsat_core_progress(CoreIter begin, CoreIter end,
                                                   std::vector<std::pair<const Term_ *, QNumber>> &out)
 {
     out.clear();
     QNumber w(0);
     bool first = true;
-    for (const Term_ *f : core) {
-        auto it = soft_clauses.find(f);
+    for (CoreIter f = begin; f != end; ++f) {
+        auto it = soft_clauses.find(*f);
         if (it == soft_clauses.end()) continue;
-        out.emplace_back(f, it->second);
+        out.emplace_back(*f, it->second);
         if (first || it->second < w) w = it->second;
         first = false;
     }
     return w;
 }
 
-int MaxResEngine::do_maxres_search_step(const std::vector<const Term_ *> &core)
+int MaxResEngine::do_maxres_search_step(CoreIter begin, CoreIter end)
 {
     std::vector<std::pair<const Term_ *, QNumber>> pairs;
-    QNumber w = compute_unsat_core_progress(core, pairs);
+    QNumber w = compute_unsat_core_progress(begin, end, pairs);
     if (w.is_zero()) return 0;
     if (goal == Objective::minimize) {
         cost += w;
-    } else {
+    } else if (goal == Objective::maximize) {
         cost -= w;
     }
     const Term_ *disj = mgr->false_term;
@@ -146,26 +148,22 @@ int MaxResEngine::do_maxres_search(OptSearch *s)
         assert_hard_clauses();
         env->push_backtrack_point();
         assert_soft_clauses();
-        std::vector<Environment::Literal> assumptions;
-        for (const auto &c : soft_clauses) assumptions.push_back({labels[c.first], false});
-        int rc = env->check_with_assumptions(assumptions);
+        int rc = env->do_check();
+        env->reset_model();
         if (rc == -1) {
             env->pop_backtrack_point();
             return -1;
         }
         if (rc == 1) {
-            // The search keeps this model: every soft clause left holds in it.
             s->candidate_optimum_store(mgr->make_number(cost));
             s->search_step_sat(false);
             if (s->search_should_continue()) s->search_step_unsat();
             env->pop_backtrack_point();
             return 1;
         }
-        std::vector<Environment::Literal> unsat;
-        env->get_unsat_assumptions(unsat);
         std::vector<const Term_ *> core;
-        for (const Environment::Literal &l : unsat) core.push_back(label_clause[l.term]);
-        int step = do_maxres_search_step(core);
+        env->get_unsat_core(core);
+        int step = do_maxres_search_step(core.begin(), core.end());
         env->pop_backtrack_point();
         if (step == 0) {
             s->search_step_unsat();
@@ -176,15 +174,20 @@ int MaxResEngine::do_maxres_search(OptSearch *s)
 
 int MaxResEngine::check(iterator first, iterator)
 {
+    int cores = env->get_config().unsat_core_generation;
     int base = env->num_backtrack_points();
     if (!env->get_config().debug.solver_enabled) return -1;
-    if (env->get_config().unsat_core_generation == 0)
-        throw Exception("maximum resolution requires`unsat_core_generation' to be enabled", true);
+    if (cores == 0) throw Exception("maximum resolution requires`unsat_core_generation' to be enabled", true);
     try {
         env->push_backtrack_point();
         int r = do_maxres_search(*first);
-        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        env->pop_backtrack_point();
         return r;
+    } catch (TerminationTest::terminated &) {
+        env->set_interrupted();
+        reset();
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        throw;
     } catch (...) {
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();

@@ -63,6 +63,7 @@ int OBVBSEngine::check(iterator first, iterator)
         reset_model();
         return r;
     } catch (TerminationTest::terminated &) {
+        env->set_interrupted();
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
         if (saved_model) restore_model();
         throw;
@@ -188,6 +189,11 @@ int OBVWAEngine::check(iterator first, iterator)
         restore();
         env->pop_backtrack_point();
         return r;
+    } catch (TerminationTest::terminated &) {
+        restore();
+        env->set_interrupted();
+        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
+        throw;
     } catch (...) {
         restore();
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();

@@ -29,6 +29,7 @@ int FpWalkEngine::check(iterator first, iterator)
         reset_model();
         return r;
     } catch (TerminationTest::terminated &) {
+        env->set_interrupted();
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
         if (saved_model) restore_model();
         throw;

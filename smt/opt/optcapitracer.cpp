@@ -93,24 +93,27 @@ void OptCApiTracer::comment(const char *text)
     out.flush();
 }
 
-void OptCApiTracer::single(const char *maker, const char *name, const opt::OptSearch *s, const Term_ *t, bool sgn)
+// maker is " = " and the API function; the two comments are those of a
+// null term and of a null objective.
+void OptCApiTracer::single(const char *maker, const char *null_term, const char *null_objective,
+                           const opt::OptSearch *s, const Term_ *t, bool sgn)
 {
-    if (!t) return comment((std::string("// trace_") + name + ": input term is null").c_str());
-    if (!s) return comment((std::string("// trace_") + name + ": input objective is null").c_str());
+    if (!t) return comment(null_term);
+    if (!s) return comment(null_objective);
     do_print_formula(t);
     std::string label = get_label(s);
-    out << "    trux_objective " << label << " = " << maker << (sgn ? "_signed" : "") << "(env, t" << t->id
+    out << "    trux_objective " << label << maker << (sgn ? "_signed" : "") << "(env, t" << t->id
         << ");\n"
         << "    assert(!TRUX_ERROR_OBJECTIVE(" << label << "));\n";
     out.flush();
 }
 
-void OptCApiTracer::several(const char *maker, const char *name, const opt::OptSearch *s,
-                            const std::vector<const Term_ *> &terms, bool sgn)
+void OptCApiTracer::several(const char *maker, const char *null_term, const char *null_objective,
+                            const opt::OptSearch *s, const std::vector<const Term_ *> &terms, bool sgn)
 {
-    if (!s) return comment((std::string("// trace_") + name + ": input objective is null").c_str());
+    if (!s) return comment(null_objective);
     for (const Term_ *t : terms) {
-        if (!t) return comment((std::string("// trace_") + name + ": input term is null").c_str());
+        if (!t) return comment(null_term);
     }
     out << "    terms = (trux_term*) malloc(sizeof(trux_term) * " << terms.size() << ");\n"
         << "    assert(terms);\n";
@@ -119,7 +122,7 @@ void OptCApiTracer::several(const char *maker, const char *name, const opt::OptS
         out << "    terms[" << i << "] = t" << terms[i]->id << ";\n";
     }
     std::string label = get_label(s);
-    out << "    trux_objective " << label << " = " << maker << (sgn ? "_signed" : "") << "(env, " << terms.size()
+    out << "    trux_objective " << label << maker << (sgn ? "_signed" : "") << "(env, " << terms.size()
         << ", terms);\n"
         << "    assert(!TRUX_ERROR_OBJECTIVE(" << label << "));\n"
         << "    free(terms);\n";
@@ -128,24 +131,28 @@ void OptCApiTracer::several(const char *maker, const char *name, const opt::OptS
 
 void OptCApiTracer::trace_make_minimize(const opt::OptSearch *s, const Term_ *t, const std::string &, bool sgn)
 {
-    single("trux_make_minimize", "make_minimize", s, t, sgn);
+    single(" = trux_make_minimize", "// trace_make_minimize: input term is null",
+           "// trace_make_minimize: input objective is null", s, t, sgn);
 }
 
 void OptCApiTracer::trace_make_maximize(const opt::OptSearch *s, const Term_ *t, const std::string &, bool sgn)
 {
-    single("trux_make_maximize", "make_maximize", s, t, sgn);
+    single(" = trux_make_maximize", "// trace_make_maximize: input term is null",
+           "// trace_make_maximize: input objective is null", s, t, sgn);
 }
 
 void OptCApiTracer::trace_make_minmax(const opt::OptSearch *s, const std::vector<const Term_ *> &terms,
                                       const std::string &, bool sgn)
 {
-    several("trux_make_minmax", "make_minmax", s, terms, sgn);
+    several(" = trux_make_minmax", "// trace_make_minmax: input term is null",
+            "// trace_make_minmax: input objective is null", s, terms, sgn);
 }
 
 void OptCApiTracer::trace_make_maxmin(const opt::OptSearch *s, const std::vector<const Term_ *> &terms,
                                       const std::string &, bool sgn)
 {
-    several("trux_make_maxmin", "make_maxmin", s, terms, sgn);
+    several(" = trux_make_maxmin", "// trace_make_maxmin: input term is null",
+            "// trace_make_maxmin: input objective is null", s, terms, sgn);
 }
 
 void OptCApiTracer::trace_assert_optsearch(const opt::OptSearch *s)

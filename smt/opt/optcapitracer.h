@@ -56,8 +56,9 @@ public:
 private:
     // The C variable of the search's objective.
     std::string get_label(const opt::OptSearch *s);
-    void single(const char *maker, const char *name, const opt::OptSearch *s, const Term_ *t, bool sgn);
-    void several(const char *maker, const char *name, const opt::OptSearch *s,
+    void single(const char *maker, const char *null_term, const char *null_objective, const opt::OptSearch *s,
+                const Term_ *t, bool sgn);
+    void several(const char *maker, const char *null_term, const char *null_objective, const opt::OptSearch *s,
                  const std::vector<const Term_ *> &terms, bool sgn);
     void comment(const char *text);
 

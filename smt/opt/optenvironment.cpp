@@ -117,6 +117,9 @@ void OptEnvironment::protect_term(const Term_ *t)
 
 OptEnvironment::~OptEnvironment()
 {
+    // The teardown (the soft-formula manager closing its temporary
+    // backtrack point) is no call of the caller's: it stays out of the trace.
+    trace_ignore(true);
     notify_targets.clear();
     delete box_engine;
     delete uni_lex_engine;

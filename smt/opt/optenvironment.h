@@ -112,6 +112,8 @@ public:
     OFPBSEngine *get_ofpbs_engine() const { return ofpbs_engine; }
     OFPBLSEngine *get_ofpbls_engine() const { return ofpbls_engine; }
     void set_optimizing(bool b) { optimizing = b; }
+    // Marks the environment interrupted: its next operation first recovers.
+    void set_interrupted() { interrupted_ = true; }
     // Installs a model store as the environment's current model (one
     // reference taken; null leaves no model).
     void set_model_store(ModelStore *m);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "smt/opt/optsearchstats.h"
+#include "smt/preprocessing/modelstore.h"
 
 #include <cstdint>
 #include <string>
@@ -25,7 +26,6 @@ namespace trux {
 class Environment;
 class TermManager;
 class DpllSolver;
-class ModelStore;
 class Configuration;
 struct Term_;
 
@@ -36,12 +36,17 @@ class Objective;
 } // namespace opt
 
 // Handler of models found while optimising: the range form for Pareto
-// points, the single-search form after each model a search stores.
+// points (the searches, and the (term, value) pairs of the point's model;
+// false stops the enumeration), the single-search form after each model a
+// search stores.
 class OptModelFoundHook {
 public:
     typedef std::vector<opt::OptSearch *>::iterator iterator;
     virtual ~OptModelFoundHook() {}
-    virtual bool operator()(iterator, iterator) const { return true; }
+    virtual bool operator()(iterator, iterator, ModelStore::ModelIterator, ModelStore::ModelIterator) const
+    {
+        return true;
+    }
     virtual bool operator()(const opt::OptSearch *) const { return true; }
 };
 

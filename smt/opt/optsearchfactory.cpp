@@ -71,10 +71,14 @@ OptSearch *OptSearchFactory::make_list_objective(bool is_minmax, const std::vect
                                                  const std::string &id, bool is_signed)
 {
     const char *kind = is_minmax ? "minmax" : "maxmin";
-    if (terms.empty()) throw Exception(std::string(kind) + " objective: empty list of terms", true);
+    if (terms.empty())
+        throw Exception(is_minmax ? "minmax objective: empty list of terms" : "maxmin objective: empty list of terms",
+                        true);
     const Type *t = sort_of(terms[0]);
     if (!have_compatible_type(t, terms))
-        throw Exception(std::string(kind) + " terms must have the same type: use conversion operators", true);
+        throw Exception(is_minmax ? "minmax terms must have the same type: use conversion operators"
+                                  : "maxmin terms must have the same type: use conversion operators",
+                        true);
     const Term_ *c = mgr->make_constant(mgr->make_unique_symbol(kind, t));
     const Term_ *side = true_term;
     for (const Term_ *x : terms) {

@@ -17,11 +17,9 @@ void OptSearchStack::pop_backtrack_point()
     if (marks_.empty()) return;
     size_t mark = marks_.back();
     marks_.pop_back();
-    while (searches_.size() > mark) {
-        OptSearch *s = searches_.back();
-        searches_.pop_back();
-        s->unref();
-    }
+    if (searches_.size() == mark) return;
+    for (size_t i = mark; i < searches_.size(); ++i) searches_[i]->unref();
+    searches_.resize(mark);
 }
 
 void OptSearchStack::reset()

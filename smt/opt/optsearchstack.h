@@ -17,8 +17,8 @@ public:
     ~OptSearchStack() { reset(); }
     void assert_optsearch(OptSearch *s);
     void push_backtrack_point() { marks_.push_back(searches_.size()); }
-    // Releases the searches asserted since the matching push, newest first;
-    // without a matching push nothing changes.
+    // Releases the searches asserted since the matching push, oldest first,
+    // and cuts the list back; without a matching push nothing changes.
     void pop_backtrack_point();
     void reset();
     iterator begin() { return searches_.begin(); }

@@ -61,8 +61,14 @@ void OptSmtLib2ApiTracer::objective(const char *command, const std::vector<const
                                     const std::string &id, bool sgn)
 {
     for (const Term_ *t : terms) declare_new(t);
-    *out << "(" << command;
-    for (const Term_ *t : terms) *out << " " << text(t);
+    // One term: "(minimize t ...)"; a list: every term followed by a blank,
+    // "(minmax a b )", "(minmax a b  :signed)".
+    *out << "(" << command << " ";
+    if (terms.size() == 1) {
+        *out << text(terms[0]);
+    } else {
+        for (const Term_ *t : terms) *out << text(t) << " ";
+    }
     if (sgn) *out << " :signed";
     if (!id.empty()) *out << " :id " << id;
     *out << ")\n";

@@ -40,7 +40,16 @@ int ParetoEngine::do_check_callback(iterator first, iterator last)
     int r = do_check_incremental(first, last);
     if (r != 1) return r;
     for (;;) {
-        if (!(*pareto_handler)(first, last)) return 1;
+        ModelStore *m = env->build_model_store(false);
+        bool more;
+        try {
+            more = (*pareto_handler)(first, last, m->begin(), m->end());
+        } catch (...) {
+            m->unref();
+            throw;
+        }
+        m->unref();
+        if (!more) return 1;
         r = do_check_incremental(first, last);
         if (r != 1) break;
     }
@@ -68,16 +77,7 @@ void ParetoEngine::reset_model()
     }
 }
 
-void ParetoEngine::shuffle(std::vector<OptSearch *> &v)
-{
-    size_t n = v.size();
-    if (n < 2) return;
-    for (size_t i = n - 1; i >= 1; --i) {
-        random_state = (random_state * 25214903917ULL + 11) & 0xFFFDFFFFFFFFFFFFULL;
-        uint32_t r = static_cast<uint32_t>(random_state >> 16);
-        std::swap(v[i], v[r % static_cast<uint32_t>(n)]);
-    }
-}
+void ParetoEngine::shuffle(std::vector<OptSearch *> &v) { shuffle_searches(v.begin(), v.end()); }
 
 void ParetoEngine::limit(iterator first, iterator last)
 {
@@ -104,6 +104,7 @@ static int framed_step(OptEnvironment *env, E *engine, F step)
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         return r;
     } catch (TerminationTest::terminated &) {
+        env->set_interrupted();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         engine->reset();
         throw;

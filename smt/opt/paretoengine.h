@@ -52,7 +52,6 @@ protected:
     const Term_ *front_cut = nullptr;
     ModelStore *saved_model = nullptr;
     OptModelFoundHook *pareto_handler = nullptr;
-    uint64_t random_state = 91648253;
 };
 
 class ParetoGiaEngine : public ParetoEngine {

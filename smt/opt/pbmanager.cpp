@@ -1,185 +1,186 @@
-// Soft-formula groups and their plain pseudo-Boolean sums.
+// Soft-formula groups: their sums by id term, the temporary backtrack point
+// of the pending definitions, and the groups across the caller's backtrack
+// points.
 #include "smt/opt/pbmanager.h"
 
 #include "smt/api/environment.h"
-
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/pbcompositesum.h"
-#include "smt/opt/pbsum.h"
+#include "smt/opt/pbsimplesum.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 
 namespace trux {
 namespace opt {
 
-PBSum::PBSum(OptEnvironment *e, const Term_ *id)
-    : env(e), mgr(e->get_term_manager()), zero(mgr->make_number(0)), id_term(id), lower(zero), upper(zero)
-{
-}
-
-void PBSum::pop()
-{
-    if (entry_marks.empty()) return;
-    while (soft_entries.size() > entry_marks.back()) {
-        Entry e = soft_entries.back();
-        soft_entries.pop_back();
-        do_pop_soft_clause(e);
-    }
-    entry_marks.pop_back();
-    recompute_bounds();
-}
-
-void PBSum::do_check_clause_type(TermManager *mgr, const Term_ *clause)
-{
-    if (!mgr->is_subtype(clause->symbol->get_output_type(), mgr->bool_type))
-        throw Environment::error("assert_soft: soft clause must be of Boolean type");
-}
-
-void PBSum::do_check_weight_type(TermManager *mgr, const Term_ *weight)
-{
-    if (!weight || !mgr->is_subtype(weight->symbol->get_output_type(), mgr->real_type))
-        throw Environment::error("assert_soft: all weights must be of Real or Int type");
-    if (!mgr->is_number(weight->symbol)) throw Environment::error("assert_soft: weight must be a constant value");
-}
-
-bool PBSum::is_zero_weight(TermManager *mgr, const Term_ *weight)
-{
-    QNumber w;
-    return mgr->is_number(weight->symbol, &w) && w.is_zero();
-}
-
-bool PBSum::is_positive_weight(TermManager *mgr, const Term_ *weight)
-{
-    QNumber w;
-    return mgr->is_number(weight->symbol, &w) && w.sign() >= 0;
-}
-
-void PBSum::recompute_bounds()
-{
-    lower = zero;
-    upper = zero;
-    for (const Entry &e : soft_entries) {
-        bool positive = is_positive_weight(mgr, e.second);
-        if (e.first == mgr->false_term || !positive) lower = mgr->make_plus(lower, e.second);
-        if (e.first == mgr->false_term || positive) upper = mgr->make_plus(upper, e.second);
-    }
-}
-
-void PBSum::assert_soft_formula(const Term_ *formula, const Term_ *weight)
-{
-    do_check_clause_type(mgr, formula);
-    do_check_weight_type(mgr, weight);
-    if (is_zero_weight(mgr, weight)) return;
-    soft_entries.emplace_back(formula, weight);
-    bool positive = is_positive_weight(mgr, weight);
-    if (formula == mgr->false_term || !positive) lower = mgr->make_plus(lower, weight);
-    if (formula == mgr->false_term || positive) upper = mgr->make_plus(upper, weight);
-    do_push_soft_clause(soft_entries.back());
-}
-
-const Term_ *PBSimpleSum::pending_definition()
-{
-    const Term_ *sum = zero;
-    for (const Entry &e : soft_entries) sum = mgr->make_plus(sum, mgr->make_term_ite(e.first, zero, e.second));
-    return mgr->make_equal(id_term, sum);
-}
-
 PBManager::PBManager(OptEnvironment *e) : env(e), mgr(e->get_term_manager()) {}
 
 PBManager::~PBManager()
 {
-    for (auto &s : sums) delete s.second;
+    reset();
+}
+
+// Runs f with the environment's optimizing flag set, so that the manager's
+// own backtrack points and assertions notify nobody.
+template <class F>
+static void quietly(OptEnvironment *env, F f)
+{
+    bool was = env->is_optimizing();
+    env->set_optimizing(true);
+    try {
+        f();
+    } catch (...) {
+        env->set_optimizing(was);
+        throw;
+    }
+    env->set_optimizing(was);
 }
 
 void PBManager::reset()
 {
-    for (auto &s : sums) delete s.second;
+    pop();
+    for (auto &s : sums) {
+        mgr->free_symbol(s.first->symbol);
+        delete s.second;
+    }
     sums.clear();
-    order_.clear();
-    created_at.clear();
-    levels = 0;
     pushed = false;
     saved_level = 0;
+    levels = 0;
     mgr = env->get_term_manager();
 }
 
-void PBManager::notify_push_backtrack_point()
+PBSum *PBManager::make_sum(const Term_ *id_term)
 {
-    pop();
-    ++levels;
-    for (auto &s : sums) s.second->push();
-}
-
-// Groups made inside the level that goes are dropped with it.
-void PBManager::notify_pop_backtrack_point()
-{
-    pop();
-    if (levels == 0) return;
-    --levels;
-    for (auto &s : sums) s.second->pop();
-    for (size_t i = order_.size(); i-- > 0;) {
-        const Term_ *id = order_[i];
-        if (created_at[id] > levels) {
-            delete sums[id];
-            sums.erase(id);
-            created_at.erase(id);
-            order_.erase(order_.begin() + static_cast<long>(i));
-        }
+    switch (env->get_config().optimization.pb_sum_encoding) {
+    case 0:
+        return new PBSimpleSum(env, id_term);
+    case 1:
+    case 2:
+        return new PBCompositeSum(env, id_term);
+    default:
+        throw Exception("soft formulas: no pseudo-Boolean sum encoding " +
+                            std::to_string(env->get_config().optimization.pb_sum_encoding), true);
     }
 }
 
-void PBManager::push()
+void PBManager::assert_soft_formula(const Term_ *clause, const Term_ *weight, const std::string &id)
 {
-    if (pushed || sums.empty()) return;
-    bool was = env->is_optimizing();
-    env->set_optimizing(true);
-    saved_level = env->num_backtrack_points();
-    env->push_backtrack_point();
-    pushed = true;
-    for (const Term_ *id : order_) env->assert_formula(sums.at(id)->pending_definition());
-    env->set_optimizing(was);
-}
-
-void PBManager::pop()
-{
-    if (!pushed) return;
-    pushed = false;
-    bool was = env->is_optimizing();
-    env->set_optimizing(true);
-    while (env->num_backtrack_points() > saved_level) env->pop_backtrack_point();
-    env->set_optimizing(was);
-}
-
-void PBManager::assert_soft_formula(const Term_ *formula, const Term_ *weight, const std::string &id)
-{
-    PBSum::do_check_clause_type(mgr, formula);
-    PBSum::do_check_weight_type(mgr, weight);
-    QNumber w;
-    mgr->is_number(weight->symbol, &w);
-    const Type *t = w.is_integer() ? mgr->int_type : mgr->real_type;
-    const Term_ *idt = nullptr;
-    for (const Term_ *x : order_) {
-        if (std::string(x->symbol->name) == id) idt = x;
+    const Symbol *sym = mgr->signature->get_symbol(id.c_str());
+    if (!sym) sym = mgr->make_symbol(id, mgr->real_type);
+    const Term_ *idt = mgr->make_constant(sym);
+    auto it = sums.find(idt);
+    if (it != sums.end()) {
+        it->second->assert_soft_formula(clause, weight);
+        return;
     }
-    if (!idt) {
-        int encoding = env->get_config().optimization.pb_sum_encoding;
-        if (encoding < 0 || encoding > 2) return; // no sum is made
-        idt = mgr->make_constant(mgr->make_symbol(id, t));
-        sums[idt] = encoding == 0 ? static_cast<PBSum *>(new PBSimpleSum(env, idt)) : new PBCompositeSum(env, idt);
-        created_at[idt] = levels;
-        order_.push_back(idt);
-    } else if (t == mgr->real_type && idt->symbol->get_output_type() == mgr->int_type) {
-        throw Exception("soft formulas of group " + id + " need integer weights", true);
-    }
-    sums[idt]->assert_soft_formula(formula, weight);
+    PBSum *s = make_sum(idt);
+    sums.insert(std::make_pair(idt, s));
+    s->assert_soft_formula(clause, weight);
 }
 
-bool PBManager::is_tracked_pseudo_boolean(const Term_ *t) const { return sums.count(t) != 0; }
+bool PBManager::is_tracked_pseudo_boolean(const Term_ *t) const
+{
+    if (t->symbol->arity != 0 || sums.size() == 0) return false;
+    return sums.count(t) != 0;
+}
 
 PBSum *PBManager::get_sum(const Term_ *id_term) const
 {
     auto it = sums.find(id_term);
     return it == sums.end() ? nullptr : it->second;
+}
+
+PBSum *PBManager::tracked(const Term_ *t) const
+{
+    PBSum *s = sums.size() ? get_sum(t) : nullptr;
+    if (!s) throw Exception("argument is not a tracked pseudo boolean", true);
+    return s;
+}
+
+PBSum::iterator PBManager::softclauses_begin(const Term_ *t) { return tracked(t)->begin(); }
+PBSum::iterator PBManager::softclauses_end(const Term_ *t) { return tracked(t)->end(); }
+PBSum::reverse_iterator PBManager::softclauses_rbegin(const Term_ *t) { return tracked(t)->rbegin(); }
+PBSum::reverse_iterator PBManager::softclauses_rend(const Term_ *t) { return tracked(t)->rend(); }
+
+std::vector<const Term_ *> PBManager::id_terms() const
+{
+    std::vector<const Term_ *> out;
+    for (auto &s : sums) out.push_back(s.first);
+    return out;
+}
+
+void PBManager::push()
+{
+    if (pushed) return;
+    pop();
+    for (auto &s : sums) {
+        const Term_ *def = nullptr;
+        if (!s.second->has_pending_push(def)) continue;
+        if (!pushed) {
+            saved_level = env->num_backtrack_points();
+            quietly(env, [&]() { env->push_backtrack_point(); });
+            pushed = true;
+        }
+        quietly(env, [&]() { env->assert_formula(def); });
+    }
+}
+
+void PBManager::pop()
+{
+    if (!pushed) return;
+    quietly(env, [&]() {
+        while (env->num_backtrack_points() > saved_level) env->pop_backtrack_point();
+    });
+    pushed = false;
+}
+
+void PBManager::notify_push_backtrack_point()
+{
+    ++levels;
+    for (auto &s : sums) s.second->push();
+    pop();
+}
+
+// A group left empty by the pop (made inside the level that goes, or never
+// given an entry) goes with its id symbol.
+void PBManager::notify_pop_backtrack_point()
+{
+    if (levels == 0) {
+        pop();
+        return;
+    }
+    --levels;
+    std::vector<const Term_ *> gone;
+    for (auto &s : sums) {
+        s.second->pop();
+        if (s.second->is_empty()) gone.push_back(s.first);
+    }
+    for (const Term_ *id : gone) {
+        mgr->free_symbol(id->symbol);
+        delete get_sum(id);
+        sums.erase(id);
+    }
+    pop();
+}
+
+const Term_ *PBManager::make_circuit(const std::vector<const Term_ *> &clauses,
+                                     const std::vector<const Term_ *> &weights, const Term_ *t)
+{
+    if (clauses.size() != weights.size())
+        throw Exception("there must be the same number of clauses and weights", true);
+    PBSum *s = make_sum(t);
+    const Term_ *out = nullptr;
+    try {
+        for (size_t i = 0; i < clauses.size(); ++i) s->assert_soft_formula(clauses[i], weights[i]);
+        if (!s->has_pending_push(out)) out = nullptr;
+    } catch (...) {
+        delete s;
+        throw;
+    }
+    delete s;
+    return out;
 }
 
 } // namespace opt

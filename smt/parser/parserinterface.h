@@ -22,14 +22,19 @@ struct Symbol;
 class Type;
 
 namespace opt {
-// Attributes of an optimisation command: weight, id and signedness.
+// Attributes of an optimisation command: weight, id and signedness. (The
+// record belongs to the optimisation layer; it lives here because the
+// reader, below that layer, fills it.)
 class OptAttributes {
 public:
+    // Null weight, empty id, not signed.
+    void reset() { *this = OptAttributes(); }
     void set_weight(const Term_ *w) { weight_ = w; }
     void set_id(const std::string &id) { id_ = id; }
     void set_signed(bool s) { signed_ = s; }
     const Term_ *get_weight() const { return weight_; }
-    const std::string &get_id() const { return id_; }
+    std::string get_id() const { return id_; }
+    bool get_signed() const { return signed_; }
     bool is_signed() const { return signed_; }
 
 private:

@@ -454,7 +454,7 @@ void SmtLib2Runner::add_objective(opt::OptSearch *s)
 void SmtLib2Runner::push_minimize(const Term_ *t, const opt::OptAttributes &a)
 {
     try {
-        add_objective(opt_env_->make_minimize(t, a.get_id(), a.is_signed()));
+        add_objective(opt_env_->make_minimize(t, a.get_id(), a.get_signed()));
     } catch (const std::exception &e) {
         raise(e);
     }
@@ -463,7 +463,7 @@ void SmtLib2Runner::push_minimize(const Term_ *t, const opt::OptAttributes &a)
 void SmtLib2Runner::push_maximize(const Term_ *t, const opt::OptAttributes &a)
 {
     try {
-        add_objective(opt_env_->make_maximize(t, a.get_id(), a.is_signed()));
+        add_objective(opt_env_->make_maximize(t, a.get_id(), a.get_signed()));
     } catch (const std::exception &e) {
         raise(e);
     }
@@ -472,7 +472,7 @@ void SmtLib2Runner::push_maximize(const Term_ *t, const opt::OptAttributes &a)
 void SmtLib2Runner::push_minmax(const std::vector<const Term_ *> &t, const opt::OptAttributes &a)
 {
     try {
-        add_objective(opt_env_->make_minmax(t, a.get_id(), a.is_signed()));
+        add_objective(opt_env_->make_minmax(t, a.get_id(), a.get_signed()));
     } catch (const std::exception &e) {
         raise(e);
     }
@@ -481,7 +481,7 @@ void SmtLib2Runner::push_minmax(const std::vector<const Term_ *> &t, const opt::
 void SmtLib2Runner::push_maxmin(const std::vector<const Term_ *> &t, const opt::OptAttributes &a)
 {
     try {
-        opt::OptSearch *s = opt_env_->make_maxmin(t, a.get_id(), a.is_signed());
+        opt::OptSearch *s = opt_env_->make_maxmin(t, a.get_id(), a.get_signed());
         if (!s) throw ParserInterface::error("maxmin objective: empty list of terms");
         add_objective(s);
     } catch (const std::exception &e) {

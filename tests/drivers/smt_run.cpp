@@ -7,7 +7,8 @@
 // -o sets a solver option (for example theory.bv.eager=false); -O sets an
 // optimisation setting, which has no option key: priority, maxsmt_engine,
 // lex_engine, pareto_engine, pareto_mode, box_strategy, search_strategy,
-// bv_opt_engine, fp_opt_engine, pb_sum_encoding, pb_circuit_size_limit.
+// bv_opt_engine, fp_opt_engine, pb_encoding_flags, pb_sum_encoding,
+// pb_circuit_size_limit.
 // Exit status 0 unless the file cannot be read (1) or the command line is
 // wrong (2).
 #include "smt/solver/smtlib2runner.h"
@@ -97,6 +98,8 @@ int main(int argc, char **argv)
             opt.pareto_engine = o.second;
         } else if (o.first == "box_strategy") {
             opt.box_strategy = o.second;
+        } else if (o.first == "pb_encoding_flags") {
+            opt.pb_encoding_flags = o.second;
         } else if (o.first == "pb_sum_encoding") {
             opt.pb_sum_encoding = o.second;
         } else if (o.first == "pb_circuit_size_limit") {

@@ -9,6 +9,8 @@ optimum" is unsatisfiable.
 The lp kind is a real linear program of 14 to 20 variables (not in all).
 Extra options go to smt_run (for example -O maxsmt_engine=1 -o
 unsat_core_generation=1, -O bv_opt_engine=0, -O search_strategy=2).
+The maxsmt kind draws the soft-formula encoding (switches, kind of sum,
+counter size limit) and the MaxSMT engine afresh for every round.
 The pareto kind enumerates the front of two integer objectives with one
 check per point (-O priority=2) and compares the set of points with z3's.
 Exit status 1 on a disagreement, 77 without z3; prints the counts."""
@@ -144,8 +146,20 @@ def gen_maxsmt(rng):
         lines.append('(assert (or %s %s))' % (lit(), lit()))
     softs = []
     for _ in range(rng.randint(1, 6)):
-        softs.append((rng.choice([lit(), '(and %s %s)' % (lit(), lit())]), rng.randint(1, 5)))
+        w = rng.randint(1, 5) if rng.random() < 0.8 else rng.randint(0, 4) + 0.5
+        softs.append((rng.choice([lit(), '(and %s %s)' % (lit(), lit()), '(or %s %s)' % (lit(), lit())]), w))
     return lines, softs
+
+def maxsmt_settings(rng):
+    """Soft-formula encoding drawn for a round: the switches of the plain
+    sum and of the soft literals, the kind of sum (plain, counters,
+    sorting networks), the counters' size limit and the MaxSMT engine."""
+    extra = ['-O', 'pb_encoding_flags=%d' % rng.randrange(128), '-O', 'pb_sum_encoding=%d' % rng.randrange(3),
+             '-O', 'pb_circuit_size_limit=%d' % rng.choice([0, 1, 2, 20])]
+    engine = rng.choice([0, 0, 1])
+    if engine:
+        extra += ['-O', 'maxsmt_engine=1', '-o', 'unsat_core_generation=1']
+    return extra
 
 def run(cmd, text, timeout=20):
     return oracle.peer_query(cmd, text, timeout)[0]
@@ -424,12 +438,13 @@ def main():
             terms = [(g, t, (w, s)) for g, t, s in objs]
         else:
             lines, softs = gen_maxsmt(rng)
-            ocmds = ['(assert-soft %s :weight %d)' % s for s in softs]
-            cost = '(+ 0 %s)' % ' '.join('(ite %s 0 %d)' % s for s in softs)
+            ocmds = ['(assert-soft %s :weight %s)' % s for s in softs]
+            cost = '(+ 0 %s)' % ' '.join('(ite %s 0 %s)' % s for s in softs)
             terms = [('minimize', cost, None)]
         base = '\n'.join(lines)
         script = base + '\n' + '\n'.join(ocmds) + '\n(check-sat)\n(get-objectives)\n'
-        ours = run([smt_run] + extra + ['/dev/stdin'], script)
+        settings = maxsmt_settings(rng) if kind == 'maxsmt' else []
+        ours = run([smt_run] + settings + extra + ['/dev/stdin'], script)
         # z3 is asked one objective at a time: its box mode over several
         # objectives gave wrong optima (a constant objective among them).
         singles = [z3(base + '\n' + c + '\n(check-sat)\n(get-objectives)\n') for c in ocmds]
@@ -447,7 +462,7 @@ def main():
         checks += 1
         if ra != rb:
             disagreements += 1
-            print('round %d: answers %s vs z3 %s\n%s' % (rnd, ra, rb, script))
+            print('round %d: answers %s vs z3 %s %s\n%s' % (rnd, ra, rb, ' '.join(settings), script))
             continue
         if ra != 'sat':
             continue
@@ -462,7 +477,7 @@ def main():
             why = verify(base, goal, term, a, bvi)
             if why:
                 disagreements += 1
-                print('round %d objective %d: optimum %s (z3 %s) refuted: %s\n%s' % (rnd, i, a, b, why, script))
+                print('round %d objective %d: optimum %s (z3 %s) refuted: %s %s\n%s' % (rnd, i, a, b, why, ' '.join(settings), script))
             elif a != b:
                 # Ours holds up; z3's optimiser must then be wrong.
                 if b is None:
@@ -477,7 +492,7 @@ def main():
             if va[i][0] != 'num':
                 continue
             s2 = script + '(load-objective-model %d)\n(get-value (%s))\n' % (i, term)
-            out = run([smt_run] + extra + ['/dev/stdin'], s2)
+            out = run([smt_run] + settings + extra + ['/dev/stdin'], s2)
             checks += 1
             vals = sexp(out.split('\n', 1)[1]) if out else []
             got = None

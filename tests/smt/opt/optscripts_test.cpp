@@ -85,7 +85,13 @@ TEST(OptScripts, Table)
         Configuration config;
         config.optimization.priority = c.priority;
         config.optimization.maxsmt_engine = c.maxsmt_engine;
-        if (c.maxsmt_engine == 1) config.unsat_core_generation = 1;
+        if (c.maxsmt_engine == 1) {
+            // Cores from proofs without top-level propagation, as the
+            // option setter pairs them.
+            config.unsat_core_generation = 1;
+            config.proof_generation = true;
+            config.preprocessor.toplevel_propagation = false;
+        }
         EXPECT_EQ(run(c.script, config), c.expected) << c.name;
     }
 }

@@ -7,6 +7,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/maxsatinterface.h"
 #include "smt/opt/pbmanager.h"
+#include "smt/opt/pbsum.h"
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -180,7 +182,7 @@ TEST(OptSearch, FactoryObjectives)
 
 // A soft formula is refused with the message of its first fault: a clause
 // that is no formula, a weight that is no number, a weight that is no
-// constant; the group is not made.
+// constant; the group, made before the checks, stays empty.
 TEST(OptEnvironment, SoftFormulaValidation)
 {
     Fixture f;
@@ -199,9 +201,11 @@ TEST(OptEnvironment, SoftFormulaValidation)
     EXPECT_EQ(message(x, p), "assert_soft: soft clause must be of Boolean type");
     EXPECT_EQ(message(p, p), "assert_soft: all weights must be of Real or Int type");
     EXPECT_EQ(message(p, x), "assert_soft: weight must be a constant value");
-    EXPECT_TRUE(f.env->get_pb_manager()->id_terms().empty());
+    ASSERT_EQ(f.env->get_pb_manager()->id_terms().size(), 1u);
+    const Term_ *g = f.env->get_pb_manager()->id_terms()[0];
+    EXPECT_EQ(f.env->get_pb_manager()->get_sum(g)->size(), 0u);
     EXPECT_EQ(message(p, f.mgr->make_number(QNumber(1, 2))), "accepted");
-    EXPECT_EQ(f.env->get_pb_manager()->id_terms().size(), 1u);
+    EXPECT_EQ(f.env->get_pb_manager()->get_sum(g)->size(), 1u);
 }
 
 TEST(OptEnvironment, ListingAndModels)
@@ -369,7 +373,11 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
             std::mt19937 g(seed);
             Configuration config;
             config.optimization.maxsmt_engine = engine;
+            // Cores from proofs without top-level propagation, as the option
+            // setter pairs them.
             config.unsat_core_generation = engine == 1 ? 1 : 0;
+            config.proof_generation = engine == 1;
+            config.preprocessor.toplevel_propagation = engine != 1;
             config.model_generation = true;
             OptEnvironment env(&config, false);
             TermManager *mgr = env.get_term_manager();
@@ -390,6 +398,188 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
         }
         EXPECT_EQ(answers[1], answers[0]) << round;
         EXPECT_EQ(answers[2], answers[0]) << round;
+    }
+}
+
+// The engine settings that name no engine answer -1 (all-SAT then 0);
+// objectives by index wrap around; a forced load of a search without a
+// model leaves none; a search asserted twice is listed twice.
+TEST(OptEnvironment, EngineChoiceAndObjectiveIndex)
+{
+    struct Setting {
+        int priority, lex_engine, pareto_engine;
+    };
+    for (Setting st : {Setting{3, 1, 1}, Setting{1, 2, 1}, Setting{2, 1, 2}}) {
+        Fixture f;
+        f.config.optimization.priority = st.priority;
+        f.config.optimization.lex_engine = st.lex_engine;
+        f.config.optimization.pareto_engine = st.pareto_engine;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        OptSearch *s = f.env->make_minimize(x, "", false);
+        f.env->assert_optsearch(s);
+        EXPECT_EQ(f.env->check(), -1) << st.priority;
+        EXPECT_EQ(s->get_status(), OptSearch::unknown);
+        Counter c;
+        EXPECT_EQ(f.env->allsat(&c, {x}, l_Undef), 0) << st.priority;
+        f.env->destroy_optsearch(s);
+    }
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(1), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(5)));
+    OptSearch *lo = f.env->make_minimize(x, "", false);
+    OptSearch *hi = f.env->make_maximize(x, "", false);
+    OptSearch *mid = f.env->make_minimize(f.mgr->make_plus(x, f.mgr->make_number(-3)), "", false);
+    f.env->assert_optsearch(lo);
+    f.env->assert_optsearch(hi);
+    f.env->assert_optsearch(mid);
+    ASSERT_EQ(f.env->check(), 1);
+    f.env->load_objective_model(-1); // the third
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(1));
+    f.env->load_objective_model(4); // the second
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(5));
+    f.env->load_objective_model(-4); // the third
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(1));
+    // A fresh search never ran: forced, its load leaves no model.
+    OptSearch *none = f.env->make_minimize(x, "", false);
+    f.env->load_objective_model(none, true);
+    EXPECT_EQ(f.env->get_model_store(), nullptr);
+    EXPECT_THROW(f.env->load_objective_model(none, false), Exception);
+    f.env->assert_optsearch(none);
+    f.env->assert_optsearch(none);
+    EXPECT_EQ(none->get_ref_count(), 3u);
+    ASSERT_EQ(f.env->check(), 1);
+    std::ostringstream out;
+    f.env->get_objectives(out);
+    EXPECT_EQ(out.str(), "\n(objectives\n (x 1)\n (x 5)\n ((+ x (- 3)) (- 2))\n (x 1)\n (x 1)\n)\n");
+    for (OptSearch *s : {lo, hi, mid, none}) f.env->destroy_optsearch(s);
+}
+
+// Callback mode of both Pareto engines over x in 0..3, minimising x and
+// -x: every value is a point; a handler that stops at the first point
+// leaves its model in place; an unsatisfiable problem answers 0; without a
+// handler the check is refused.
+TEST(OptEnvironment, ParetoCallbacks)
+{
+    struct Points : OptModelFoundHook {
+        mutable std::vector<int> seen;
+        size_t stop_after = 0;
+        const Term_ *x = nullptr;
+        TermManager *mgr = nullptr;
+        bool operator()(iterator, iterator, ModelStore::ModelIterator b, ModelStore::ModelIterator e) const override
+        {
+            for (; b != e; ++b) {
+                QNumber v;
+                long n = 0;
+                if ((*b).first == x && mgr->is_number((*b).second->symbol, &v) && v.get_long(&n)) seen.push_back(static_cast<int>(n));
+            }
+            return stop_after == 0 || seen.size() < stop_after;
+        }
+    };
+    for (int engine : {0, 1}) {
+        for (int variant : {0, 1, 2, 3}) {
+            Configuration config;
+            config.model_generation = true;
+            config.optimization.priority = 2;
+            config.optimization.pareto_mode = 1;
+            config.optimization.pareto_engine = engine;
+            OptEnvironment env(&config, false);
+            TermManager *m = env.get_term_manager();
+            const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+            env.assert_formula(m->make_leq(m->make_number(0), x));
+            env.assert_formula(m->make_leq(x, m->make_number(3)));
+            if (variant == 2) env.assert_formula(m->make_leq(x, m->make_number(-1)));
+            OptSearch *a = env.make_minimize(x, "", false);
+            OptSearch *b = env.make_minimize(m->make_times(m->make_number(-1), x), "", false);
+            env.assert_optsearch(a);
+            env.assert_optsearch(b);
+            Points h;
+            h.x = x;
+            h.mgr = m;
+            h.stop_after = variant == 1 ? 1 : 0;
+            std::string what = "engine " + std::to_string(engine) + " variant " + std::to_string(variant);
+            if (variant != 3) env.set_pareto_model_handler(&h);
+            if (variant == 3) {
+                try {
+                    env.check();
+                    ADD_FAILURE() << what;
+                } catch (const Exception &e) {
+                    EXPECT_EQ(std::string(e.what()), "pareto optimizer: pareto handler was not set.") << what;
+                }
+            } else {
+                EXPECT_EQ(env.check(), variant == 2 ? 0 : 1) << what;
+            }
+            std::vector<int> got = h.seen;
+            std::sort(got.begin(), got.end());
+            if (variant == 0) {
+                EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3})) << what;
+            } else if (variant == 1) {
+                ASSERT_EQ(got.size(), 1u) << what;
+                EXPECT_EQ(env.get_model_value(x), m->make_number(got[0])) << what;
+            } else if (variant == 2) {
+                EXPECT_TRUE(got.empty()) << what;
+            }
+            env.destroy_optsearch(a);
+            env.destroy_optsearch(b);
+        }
+    }
+}
+
+// The external-engine path's refusals and its unsatisfiable outcome.
+TEST(OptEnvironment, LemmaLiftingEdges)
+{
+    struct NoOptimum : BruteMaxSat {
+        int64_t solve() override { return -1; }
+    };
+    auto setup = [](Configuration &config) {
+        config.optimization.maxsmt_engine = 2;
+        config.model_generation = true;
+        return std::unique_ptr<OptEnvironment>(new OptEnvironment(&config, false));
+    };
+    auto message = [](auto f) {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return std::string(e.what());
+        }
+        return std::string("none");
+    };
+    Configuration config;
+    std::unique_ptr<OptEnvironment> env = setup(config);
+    TermManager *mgr = env->get_term_manager();
+    const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+    env->assert_formula(p);
+    BruteMaxSat brute;
+    EXPECT_EQ(message([&] { env->set_maxsat_interface(&brute); }),
+              "can't set maxsat assistent, assertion stack is not empty");
+    env->assert_soft_formula(mgr->make_not(p), mgr->make_number(1), "g");
+    OptSearch *s = env->make_minimize(env->get_pb_manager()->id_terms()[0], "", false);
+    env->assert_optsearch(s);
+    EXPECT_EQ(message([&] { env->check(); }), "external maxsat engine not set");
+    env->destroy_optsearch(s);
+
+    for (int variant : {0, 1}) {
+        Configuration c2;
+        std::unique_ptr<OptEnvironment> e2 = setup(c2);
+        NoOptimum none;
+        e2->set_maxsat_interface(&none);
+        TermManager *m = e2->get_term_manager();
+        const Term_ *q = m->make_constant(m->make_symbol("q", m->bool_type));
+        e2->assert_formula(q);
+        e2->assert_soft_formula(m->make_not(q), m->make_number(variant ? QNumber(1, 2) : QNumber(2)), "g");
+        OptSearch *t = e2->make_minimize(e2->get_pb_manager()->id_terms()[0], "", false);
+        e2->assert_optsearch(t);
+        if (variant) {
+            EXPECT_EQ(message([&] { e2->check(); }),
+                      "external maxsat engine requires weights that can be represented with a long variable.");
+        } else {
+            // The engine finds no assignment: the objective ends unsat.
+            EXPECT_EQ(e2->check(), 0);
+            EXPECT_EQ(t->get_status(), OptSearch::unsat);
+        }
+        e2->destroy_optsearch(t);
     }
 }
 
