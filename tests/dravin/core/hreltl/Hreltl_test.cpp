@@ -289,6 +289,14 @@ TEST(Hreltl, DiscretisedModule)
                   "(!\"delta_time>0\" | (\"next(x) - x <= 2 * delta_time\" <-> next(x) - x <= 2 * delta_time))"));
   // Continuity of x = 1 across the steps.
   EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter, "(!(time_point & \"delta_time>0\") | (!next(\"x = 1\") | \"x = 1\"))"));
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter, "(!(!time_point & \"delta_time>0\") | (!\"x = 1\" | next(\"x = 1\")))"));
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter,
+                  "(!\"delta_time>0\" | ((!\"x < 1\" | next(\"x <= 1\")) & (!\"x > 1\" | next(\"x >= 1\"))))"));
+  // Time points and intervals alternate on timed steps; a discrete step
+  // starts at a time point and stays there.
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter,
+                  "((time_point & (\"delta_time=0\" & next(time_point))) | ((time_point & (\"delta_time>0\" & "
+                  "next(!time_point))) | (!time_point & (\"delta_time>0\" & next(time_point)))))"));
   EXPECT_TRUE(has(HrcNode_get_justice_exprs_iter, "\"delta_time>0\""));
   EXPECT_TRUE(has(HrcNode_get_init_exprs_iter, "time_point"));
   // A boolean input is true on discrete steps only; X asks a discrete step.
