@@ -192,11 +192,14 @@ more " ] || { bad "echo -o wrote:"; cat words.txt; }
     ;;
   fifo_interrupt)
     mkfifo pipe.xml
-    printf 'set zelk_discrete_time\nzelk_check_refinement -i line.jov -a bdd -f xml -o pipe.xml\nquit\n' >script.cmd
+    # "ready" is made just before the command starts (SIGINT before any
+    # command would end the process, as it should).
+    printf 'set zelk_discrete_time\n!touch ready\nzelk_check_refinement -i line.jov -a bdd -f xml -o pipe.xml\nquit\n' >script.cmd
     # After the failed script, the session reads its standard input.
     printf 'echo STILL-HERE\nquit\n' >input
     "$zelk" -quiet -source script.cmd <input >out 2>err &
     pid=$!
+    for _ in $(seq 600); do [ -e ready ] && break; sleep 0.1; done
     # Waiting for a reader: the process sleeps, it has not ended.
     sleep 1
     kill -0 "$pid" 2>/dev/null || { bad "the command did not wait for a reader"; show out err; exit 1; }
