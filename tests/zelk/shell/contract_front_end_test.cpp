@@ -94,6 +94,42 @@ TEST(ContractFrontEnd, RealConstantsInFormulasOverFinitePorts)
   }
 }
 
+// Real constants in a leaf model are compared by value by every engine;
+// arithmetic on them, which the decision diagrams do not do, is an error
+// that names the model's line, also from inside nested defines (the stack
+// of definitions it printed was popped again: an internal error).
+TEST(ContractFrontEnd, RealConstantsInLeafModels)
+{
+  struct Case {
+    std::string defines;
+    std::string algorithm;
+    std::string verdict;
+  };
+  const std::vector<Case> cases = {
+      {"DEFINE d := (1.0 = 1);\n", "bdd", "[OK]"},
+      {"DEFINE d := (1.0 = 1);\n", "bmc", "[BOUNDED OK]"},
+      {"DEFINE d := (f'1/2 = 0.50) & (2.5e-1 < 0.3) & (1e2 >= 100);\n", "bdd", "[OK]"},
+      {"DEFINE d := (0.5 != 0.50) | (3 <= 2.9);\n", "bdd", "The implementation violates the contract"},
+      {"DEFINE c := 0.5 + 1;\nDEFINE d := c > 0;\n", "bdd", "line 3: not suitable constants for operator '+'"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string spec = dir.write("leaf.jov",
+                                       "COMPONENT L system\n"
+                                       " INTERFACE\n"
+                                       "  INPUT PORT i : boolean;\n"
+                                       "  OUTPUT PORT o : boolean;\n"
+                                       "  CONTRACT k assume : TRUE; guarantee : always o;\n");
+    const std::string model = dir.write("L.smv", "MODULE L(i)\nVAR o : boolean;\n" + c.defines +
+                                                     "ASSIGN o := d;\n\nMODULE main\nVAR i : boolean;\n"
+                                                     "VAR L : L(i);\nDEFINE o := L.o;\n");
+    const Session r =
+        run_commands({"zelk_check_implementation -i " + spec + " -c L -I " + model + " -a " + c.algorithm});
+    EXPECT_NE(r.text.find(c.verdict), std::string::npos) << c.defines << c.algorithm << "\n" << r.text;
+    EXPECT_EQ(r.text.find("internal error"), std::string::npos) << r.text;
+  }
+}
+
 // An error found by a check of a specification read with -i names that
 // file, not the standard input.
 TEST(ContractFrontEnd, ErrorsOfChecksNameTheSpecificationFile)
