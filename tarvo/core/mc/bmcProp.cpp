@@ -525,6 +525,13 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
       run.verdict(res.verdict == BMC_VERDICT_TRUE);
       if (res.verdict == BMC_VERDICT_FALSE) {
         Trace_ptr trace = res.trace;
+        // The loop selector l[m] makes state m (counted from 1) equal to the
+        // last state k + 1, so the loop starts at state m.
+        if (trace != nullptr) {
+          if (res.loop < 0) OStream_printf(out, "   the execution has no loop\n");
+          else OStream_printf(out, "   the loop starts at state %d (that is redundantly printed also as state %d)\n",
+                              res.loop + 1, res.bound + 1);
+        }
         run.show_trace(&res);
         run.caveats(&res, trace);
       }

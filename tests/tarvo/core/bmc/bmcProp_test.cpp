@@ -23,6 +23,11 @@
 #include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/bmc/bmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -745,5 +750,103 @@ TEST(BmcProp, TerminationTestStopsTheRun) {
     EXPECT_NE(b.m.take_err().find("ran out of resources"), std::string::npos);
     EXPECT_EQ(Prop_get_status(b.prop(kInvFalse)), Prop_Unchecked);
     EXPECT_EQ(b.m.take_out().find("is false"), std::string::npos);
+  }
+}
+
+// An incremental SBMC counterexample says where its loop starts (state m
+// of the printed trace, equal to the last state k + 1) or that it has none,
+// between the verdict and the trace.
+TEST(BmcProp, IncrementalSbmcCounterexampleNamesItsLoop) {
+  struct Case {
+    const char* name;
+    const char* model;
+    std::string expected;  // the verdict, the loop line and the trace header
+  };
+  const std::vector<Case> cases = {
+      {"lasso",
+       "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE; next(b) := !b;\nLTLSPEC F FALSE;\n",
+       "-- specification  F FALSE    is false\n"
+       "   the loop starts at state 1 (that is redundantly printed also as state 3)\n"
+       "-- as demonstrated by the following execution sequence\n"},
+      {"finite path", BMC_COUNTER_MODEL "LTLSPEC G x < 3;\n",
+       "-- specification  G x < 3    is false\n   the execution has no loop\n"
+       "-- as demonstrated by the following execution sequence\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmcEnv b(c.model);
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    ASSERT_EQ(Sbmc_zigzag_incr(b.m.env, b.prop(0), 5, false, true), 0);
+    const std::string out = b.m.take_out();
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_False);
+    b.expect_trace(b.prop(0), c.name[0] == 'l' ? 3 : 4);
+  }
+}
+
+// Elements of boolean arrays are variables of the tableaux, plain and
+// negated, in both the future/past tableau and the SBMC one.
+TEST(BmcProp, BooleanArrayElementsInTableaux) {
+  const char* model =
+      "MODULE main\nVAR a : array 0..1 of boolean;\n"
+      "ASSIGN init(a[0]) := TRUE; next(a[0]) := !a[0]; init(a[1]) := FALSE; next(a[1]) := a[1];\n"
+      "LTLSPEC G a[0];\nLTLSPEC G !a[1];\nLTLSPEC F a[1];\n";
+  const std::vector<std::pair<const char*, Check>> checks = {
+      {"tableau", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
+      {"sbmc", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(c.first);
+    BmcEnv b(model);
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(c.second(b.m.env, b.prop(i)), 0);
+    EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_False);
+    EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_Unchecked);
+    EXPECT_EQ(Prop_get_status(b.prop(2)), Prop_False);
+    b.m.take_out();
+  }
+}
+
+// A leaf that is not a declared boolean variable is an internal error of
+// both tableaux, never a read of a missing variable.
+TEST(BmcProp, TableauxRefuseLeavesThatAreNotBooleanVariables) {
+  BmcEnv b("MODULE main\nVAR c : array 0..1 of 0..2; d : boolean;\nASSIGN init(d) := TRUE;\nLTLSPEC G d;\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  auto leaf = [&](const char* text) {
+    node_ptr tree = nullptr;
+    EXPECT_EQ(Parser_ReadSimpExprFromString(env, text, &tree), 0) << text;
+    return Compile_FlattenSexp(st, car(tree), nullptr);
+  };
+  struct Case {
+    node_ptr formula;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {leaf("c[0]"), "Detected scalar array variable 'c[0]'"},
+      {NodeMgr_find_node(nodes, NOT, leaf("c[1]"), nullptr), "Scalar array variable has been found"},
+      {NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, OP_NEXT, leaf("d"), nullptr), nullptr),
+       "Unexpected scalar or undefined node"},
+  };
+  b.m.take_err();
+  for (const Case& c : cases) {
+    for (bool sbmc : {false, true}) {
+      SCOPED_TRACE(std::string(c.message) + (sbmc ? " (sbmc)" : ""));
+      if (sbmc) sbmc_add_loop_variable(bdd_enc, be_fsm);
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        if (sbmc) BmcInt_SBMCTableau_GetAtTime(enc, c.formula, 0, 1, Bmc_Utils_GetAllLoopbacks());
+        else BmcInt_Tableau_GetAtTime(enc, c.formula, 0, 1, Bmc_Utils_GetNoLoopback());
+      });
+      if (sbmc) sbmc_remove_loop_variable(bdd_enc, be_fsm);
+      EXPECT_FALSE(done);
+      const std::string err = b.m.take_err();
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
   }
 }
