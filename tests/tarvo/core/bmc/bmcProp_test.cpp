@@ -24,6 +24,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/bmc/sbmc/sbmcTableau.h"
@@ -848,5 +849,57 @@ TEST(BmcProp, TableauxRefuseLeavesThatAreNotBooleanVariables) {
       const std::string err = b.m.take_err();
       EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
+  }
+}
+
+// The invariant algorithms on a given machine answer with their codes and
+// hand over the trace of a failure.
+TEST(BmcProp, InvariantAlgorithmsOnAGivenMachine) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  auto bool_fsm = SEXP_FSM(TarvoEnv_get_value(env, ENV_BOOL_FSM));
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  auto expr = [&](int i) { return Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(b.prop(i)))); };
+  struct Case {
+    const char* name;
+    std::function<int(Trace_ptr*)> run;
+    int code;
+    int trace_states;  // 0: no trace
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {"falsified", [&](Trace_ptr* t) { return Bmc_een_sorensson_algorithm(env, be_fsm, bool_fsm, expr(kInvFalse), 5, 0, nullptr, nullptr, nullptr, true, false, t); },
+       1, 4, "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n"
+             "-- no proof or counterexample found with bound 2\n"},
+      {"proved", [&](Trace_ptr* t) { return Bmc_een_sorensson_algorithm(env, be_fsm, bool_fsm, expr(kInvTrue), 5, 0, nullptr, nullptr, nullptr, true, false, t); },
+       0, 0, "-- no proof or counterexample found with bound 0\n"},
+      {"undecided", [&](Trace_ptr* t) { return Bmc_een_sorensson_algorithm_without_dump(env, be_fsm, bool_fsm, expr(kInvFalse), 1, false, t); },
+       2, 0, ""},
+      {"inductive", [&](Trace_ptr* t) { return Bmc_induction_algorithm(env, be_fsm, expr(kInvTrue), t, SexpFsm_get_symbols_list(bool_fsm)); },
+       0, 0, ""},
+      {"not inductive", [&](Trace_ptr* t) { return Bmc_induction_algorithm(env, be_fsm, expr(kInvFalse), t, SexpFsm_get_symbols_list(bool_fsm)); },
+       2, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.m.take_out();
+    Trace_ptr trace = nullptr;
+    EXPECT_EQ(c.run(&trace), c.code);
+    EXPECT_EQ(b.m.take_out(), c.out);
+    if (c.trace_states == 0) {
+      EXPECT_EQ(trace, nullptr);
+      continue;
+    }
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ((int)Trace_get_length(trace) + 1, c.trace_states);
+    if (c.code == 2) {
+      EXPECT_STREQ(Trace_get_desc(trace), "BMC Failed Induction");
+      EXPECT_EQ(Trace_get_type(trace), TRACE_TYPE_INDUCTION_SEQUENCE);
+    } else {
+      b.expect_replays(trace);
+    }
+    Trace_destroy(trace);
   }
 }
