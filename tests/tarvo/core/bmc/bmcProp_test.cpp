@@ -908,3 +908,19 @@ TEST(BmcProp, InvariantAlgorithmsOnAGivenMachine) {
     Trace_destroy(trace);
   }
 }
+
+// On a finite path a release is a witness only when it is released within
+// the path: the past-capable tableau must not take a prefix on which the
+// right operand held for a counterexample of a true property.
+TEST(BmcProp, PastTableauReleaseOnAFinitePath) {
+  BmcEnv b(BMC_COUNTER_MODEL "LTLSPEC TRUE U x = 3;\nLTLSPEC !(FALSE V x < 2);\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  set_bmc_force_pltl_tableau(OptsHandler_of(b.m.env));
+  // x = 0, 1, 2 satisfies x != 3 throughout, but x reaches 3 at step 3.
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(0), 2, BMC_NO_LOOPBACK, true, true, 0, nullptr), 0);
+  EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_Unchecked);
+  // !(FALSE V x < 2) holds (x reaches 2): the prefix x = 0, 1 is no witness.
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(1), 3, BMC_NO_LOOPBACK, true, true, 0, nullptr), 0);
+  EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_Unchecked);
+  b.m.take_out();
+}
