@@ -924,3 +924,25 @@ TEST(BmcProp, PastTableauReleaseOnAFinitePath) {
   EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_Unchecked);
   b.m.take_out();
 }
+
+// The optimised all-loops tableau of a depth-one formula keeps the loop part
+// of X at bound 1: the finite path cannot show the input read at time 1, the
+// one-state lasso can.
+TEST(BmcProp, OptimisedTableauKeepsTheLassoOfNextAtBoundOne) {
+  BmcEnv b("MODULE main\nIVAR i : boolean;\nVAR s : boolean;\nASSIGN init(s) := FALSE; next(s) := s;\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  set_bmc_optimized_tableau(OptsHandler_of(env));
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm)));
+  node_ptr tree = nullptr;
+  ASSERT_EQ(Parser_ReadSimpExprFromString(env, "i", &tree), 0);
+  node_ptr next_i = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), OP_NEXT,
+                                      Compile_FlattenSexp(st, car(tree), nullptr), nullptr);
+  BmcCheckResult res;
+  ASSERT_EQ(Bmc_Check_Ltl(be_fsm, next_i, 1, BMC_ALL_LOOPBACKS, true, false, "Zsat", &res), 0);
+  EXPECT_EQ(res.verdict, BMC_VERDICT_FALSE);
+  EXPECT_EQ(res.bound, 1);
+  Bmc_CheckResult_clear(&res);
+  b.m.take_out();
+}
