@@ -814,6 +814,15 @@ TEST(BmcProp, BooleanArrayElementsInTableaux) {
   }
 }
 
+// The flattened form of an expression over the variables of the model.
+static node_ptr flat_expr(TarvoEnv_ptr env, const char* text) {
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm)));
+  node_ptr tree = nullptr;
+  EXPECT_EQ(Parser_ReadSimpExprFromString(env, text, &tree), 0) << text;
+  return Compile_FlattenSexp(st, car(tree), nullptr);
+}
+
 // A leaf that is not a declared boolean variable is an internal error of
 // both tableaux, never a read of a missing variable.
 TEST(BmcProp, TableauxRefuseLeavesThatAreNotBooleanVariables) {
@@ -824,12 +833,7 @@ TEST(BmcProp, TableauxRefuseLeavesThatAreNotBooleanVariables) {
   auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
   BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  auto leaf = [&](const char* text) {
-    node_ptr tree = nullptr;
-    EXPECT_EQ(Parser_ReadSimpExprFromString(env, text, &tree), 0) << text;
-    return Compile_FlattenSexp(st, car(tree), nullptr);
-  };
+  auto leaf = [&](const char* text) { return flat_expr(env, text); };
   struct Case {
     node_ptr formula;
     const char* message;
@@ -934,11 +938,8 @@ TEST(BmcProp, OptimisedTableauKeepsTheLassoOfNextAtBoundOne) {
   TarvoEnv_ptr env = b.m.env;
   set_bmc_optimized_tableau(OptsHandler_of(env));
   auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm)));
-  node_ptr tree = nullptr;
-  ASSERT_EQ(Parser_ReadSimpExprFromString(env, "i", &tree), 0);
-  node_ptr next_i = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), OP_NEXT,
-                                      Compile_FlattenSexp(st, car(tree), nullptr), nullptr);
+  node_ptr next_i =
+      NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), OP_NEXT, flat_expr(env, "i"), nullptr);
   BmcCheckResult res;
   ASSERT_EQ(Bmc_Check_Ltl(be_fsm, next_i, 1, BMC_ALL_LOOPBACKS, true, false, "Zsat", &res), 0);
   EXPECT_EQ(res.verdict, BMC_VERDICT_FALSE);
