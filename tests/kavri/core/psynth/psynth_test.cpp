@@ -428,6 +428,64 @@ TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
   EXPECT_GT(split, rounds / 4);
 }
 
+// The completeness check of the bounded engines: its messages, the
+// shortcut of a machine without transition constraint (every state follows
+// every state, so a search of bound 1 has seen every violation) and the
+// proof a region of a complete engine needs even when its layers end on
+// searches alone.
+TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
+{
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* prop;
+    std::vector<std::string> params;
+    int monotonicity;
+    int engine;
+    int bound;
+    int verbose;
+    const char* region;
+    std::vector<std::string> shown;      // texts the output holds
+    std::vector<std::string> not_shown;  // and those it does not
+  };
+  // x is free at every step after the first; it may be true only with p.
+  const char* kFree = "MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : boolean;\nINIT !x\nINVAR x -> p\n";
+  // Three failures make `bad` at once; the failure of a alone makes it
+  // only after n has counted to 8.
+  const char* kDeep =
+      "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\nVAR n : 0..9; bad : boolean;\n"
+      "ASSIGN init(n) := 0; next(n) := (!a & n < 9) ? n + 1 : n;\n"
+      "  init(bad) := FALSE; next(bad) := bad | (!a & !b & !c) | n = 8;\n";
+  const Case cases[] = {
+      {"free transitions, shortcut", kFree, "!x", {"p", "q"}, 0, 5, 3, 0, "1010", {"(SC!)"}, {"(C)"}},
+      // Bound 0 has not seen the second step: the check runs.
+      {"free transitions, bound 0", kFree, "!x", {"p", "q"}, 0, 5, 0, 0, "1010", {"(C)"}, {}},
+      {"check messages", kClimb, "F x = 3", {"p", "q"}, 0, 5, 2, 1, "0101",
+       {"\nPARAM-LTL: IC3 check started.\n", "\nPARAM-LTL: No more solutions.\n", "REGION FOUND = "}, {}},
+      {"check messages, raised bound", kDeep, "!bad", {"a", "b", "c"}, 0, 5, 2, 1, "01010101",
+       {"\nPARAM-LTL: Uncomplete results, increasing K to 5.\n"}, {}},
+      // The last layer finds the triple failure within the bound, the
+      // deep failure of a needs the check.
+      {"layers ending on a find", kDeep, "!bad", {"a", "b", "c"}, 2, 5, 2, 0, "01010101", {"(3)"}, {}},
+      {"layers ending on a find, SAT side", kDeep, "G !bad", {"a", "b", "c"}, 2, 3, 2, 0, "01010101", {"(3)"}, {}},
+  };
+  for (const Case& c : cases) {
+    Synth s(c.model);
+    ASSERT_TRUE(s.m.ok) << c.name;
+    const bool ltl = std::string(c.prop).find_first_of("FG") != std::string::npos;
+    PSynthProblem_ptr p = s.problem(c.params, s.prop(c.prop, ltl ? Prop_Ltl : Prop_Invar), 0, c.monotonicity);
+    s.m.take_out();
+    set_verbose_level(OptsHandler_of(s.m.env), c.verbose);
+    const std::string region = s.solve(p, c.engine, c.bound);
+    set_verbose_level(OptsHandler_of(s.m.env), 0);
+    const std::string out = s.m.take_out() + s.m.take_err();
+    EXPECT_EQ(region, c.region) << c.name << "\n" << out;
+    EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.name;
+    for (const std::string& t : c.shown) EXPECT_NE(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
+    for (const std::string& t : c.not_shown) EXPECT_EQ(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
+  }
+}
+
 TEST(PSynth, SortingNetworkCountsAndCardinality)
 {
   Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean; d : boolean; e : boolean; f : boolean; "
