@@ -16,6 +16,8 @@
 #include "kavri/core/psynth/param/paramBmcInt.h"
 #include "kavri/core/psynth/param/paramIc3.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "kavri/core/ic3/ic3Smt.h"
@@ -503,6 +505,43 @@ node_ptr get_cardinality_expr(TarvoEnv_ptr env, int c, bool at_most, int monoton
   return r;
 }
 
+namespace {
+
+double seconds_now()
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ParamProgress::ParamProgress(TarvoEnv_ptr env)
+    : env_(env), quiet_(opt_verbose_level_eq(OptsHandler_of(env), 0)), last_(seconds_now())
+{
+}
+
+void ParamProgress::show_count()
+{
+  if (count_ > 0) StreamMgr_print_output(StreamMgr_of(env_), " +%d", count_);
+  fflush(StreamMgr_get_output_stream(StreamMgr_of(env_)));
+  count_ = 0;
+  last_ = seconds_now();
+}
+
+void ParamProgress::solution()
+{
+  if (!quiet_) return;
+  ++count_;
+  if (seconds_now() - last_ > 2.0) show_count();
+}
+
+void ParamProgress::bound_done(bool found)
+{
+  if (!quiet_ || found) return;
+  show_count();
+  StreamMgr_print_output(StreamMgr_of(env_), ".");
+  fflush(StreamMgr_get_output_stream(StreamMgr_of(env_)));
+}
+
 node_ptr param_property_formula(TarvoEnv_ptr env, Prop_ptr prop)
 {
   node_ptr f = Prop_get_expr_core(prop);
@@ -544,6 +583,7 @@ struct ZigzagSearch {
   bool stop_at_first;
   node_ptr constraint;
   node_ptr result;
+  ParamProgress* progress;
 };
 
 bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
@@ -556,8 +596,11 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
     assert_or_fail(env, enc, ExprMgr_attime(em, (node_ptr)Oiter_element(it), step, nullptr));
   set_preferred(enc, z->params, z->monotonicity, env, step);
   bool stop = false;
+  bool found = false;
   while (!stop && trux_solve(env, enc, "Trux_Sbmc_zigzag_incr") == 1) {
     node_ptr cube = trux_cube(env, enc, z->params, z->monotonicity, step);
+    found = true;
+    z->progress->solution();
     if (z->stop_at_first) {
       z->result = cube;
       stop = true;
@@ -571,6 +614,7 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
     assert_or_fail(env, enc, ExprMgr_attime(em, block, step, nullptr));
   }
   if (z->monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
+  z->progress->bound_done(found);
   return stop;
 }
 
@@ -580,7 +624,8 @@ node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr
                                      int* last, Olist_ptr blocking, bool stop_at_first, Olist_ptr params,
                                      node_ptr constraint)
 {
-  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env))};
+  ParamProgress progress(env);
+  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env)), &progress};
   if (Prop_get_type(prop) != Prop_Ltl) return z.result;
   Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});
   TruxEnc_reset_assertions(enc);
@@ -598,6 +643,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
   node_ptr p = param_property_formula(env, prop);
   TruxEnc_reset_assertions(enc);
   TruxEnc_push_backtrack_point(enc);
+  ParamProgress progress(env);
   assert_or_fail(env, enc, TruxBmc_Model_GetInit0(enc, fsm));
   if (constraint != nullptr) assert_or_fail(env, enc, constraint);
   int unrolled = 0;
@@ -614,6 +660,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
     bool leave = false;
     while (trux_solve(env, enc, "param_trux_bmc_invar") == 1) {
       node_ptr cube = trux_cube(env, enc, params, monotonicity, d);
+      progress.solution();
       found = ExprMgr_or(em, found, cube);
       if (stop_at_first || node_get_type(cube) == TRUEEXP) {
         leave = true;
@@ -629,6 +676,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
     }
     TruxEnc_pop_backtrack_point(enc);
     clear_preferred(env, enc, monotonicity);
+    progress.bound_done(node_get_type(found) != FALSEEXP);
     result = ExprMgr_or(em, result, found);
     if (leave) break;
     // Every valuation with a violation at this step is blocked now: later
