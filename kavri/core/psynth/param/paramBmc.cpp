@@ -727,6 +727,7 @@ bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
   if (ltl) Ic3_truxic3_opts_init_ltl(&opts, env);
   else Ic3_truxic3_opts_init_invar(&opts, env);
   opts.counterexample = false;
+  if (!ltl) opts.ltl = false;
   if (!Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(check), &opts, false)) {
     Prop_destroy(check);
     return false;
@@ -757,6 +758,13 @@ bool check_completeness_aig(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
   if (ltl) Ic3_grendal_opts_init_ltl(&opts, env);
   else Ic3_grendal_opts_init_invar(&opts, env);
   opts.counterexample = false;
+  // Ternary simulation only ("-p" 1), one extracted liveness signal for
+  // LTL ("-E" 1), the engine's own generalisation, no abstraction.
+  opts.simplification = 1;
+  if (ltl) opts.live_extract_max = 1;
+  opts.generalisation_tweak = false;
+  opts.aic3 = false;
+  opts.algorithm = nullptr;
   opts.verbosity = opt_verbose_level_gt(OptsHandler_of(env), 0) ? 1 : 0;
   if (!ltl) opts.liveness = false;
   with_output_suppressed(env, [&] {
