@@ -486,6 +486,53 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
   }
 }
 
+// Validation checks region -> property with the engine family of the
+// options: AIG IC3 (0, 3), SAT BMC (2), SMT BMC (4), SMT IC3 (1, 5); the
+// bounded ones never prove a region correct.
+TEST(PSynth, ValidationByTheEngineFamily)
+{
+  for (int engine : {0, 1, 2, 3, 4, 5}) {
+    Synth s(kClimb);
+    ASSERT_TRUE(s.m.ok);
+    ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(s.m.env, ENV_EXPR_MANAGER);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    set_bmc_pb_length(OptsHandler_of(s.m.env), 6);
+    PSynthProblem_ptr none = s.problem({"p", "q"}, s.prop("x < 2", Prop_Invar));
+    EXPECT_EQ(PSynth_validate_result(none, &o), -1);
+    struct Case {
+      node_ptr region;
+      const char* prop;
+      PropType type;
+      int quantifier;
+      const char* verdict;
+    } cases[] = {
+        {ExprMgr_not(em, s.var("p")), "x < 2", Prop_Invar, 0, "The region for \"r\" is CORRECT\n"},
+        {ExprMgr_true(em), "x < 2", Prop_Invar, 0, "The region for \"r\" is WRONG\n"},
+        {s.var("p"), "F x = 3", Prop_Ltl, 0, "The region for \"r\" is CORRECT\n"},
+        {ExprMgr_false(em), "x < 2", Prop_Invar, 0,
+         "The region for \"r\" is FALSE, I cannot prove if it is CORRECT or WRONG\n"},
+        {s.var("p"), "x < 2", Prop_Invar, 1, "The quantifier for \"r\" is existential, skipping check\n"},
+    };
+    for (const Case& c : cases) {
+      PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type), c.quantifier);
+      p->name = s.var("r");
+      PSynthProblem_set_region(p, c.region);
+      s.m.take_out();
+      EXPECT_EQ(PSynth_validate_result(p, &o), 0);
+      const std::string out = s.m.take_out();
+      // Bounded model checking finds wrong regions but proves none.
+      const bool bounded = engine == 2 || engine == 4;
+      const std::string verdict = bounded && std::string(c.verdict).find("CORRECT\n") != std::string::npos
+                                      ? "There is NO proof that the region for \"r\" is CORRECT\n"
+                                      : c.verdict;
+      EXPECT_NE(out.find(verdict), std::string::npos) << "engine " << engine << " " << c.prop << "\n" << out;
+      s.m.take_err();
+    }
+  }
+}
+
 TEST(PSynth, SortingNetworkCountsAndCardinality)
 {
   Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean; d : boolean; e : boolean; f : boolean; "
