@@ -19,6 +19,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/param/paramBmc.h"
+#include "kavri/core/psynth/param/paramIc3.h"
 #include "kavri/core/psynth/psynth.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -630,6 +631,29 @@ TEST(PSynth, BmcIc3InvariantEntryAndIc3RegionOutsideBad)
   node_ptr region = get_region_with_ic3(s.m.env, ExprMgr_and(em, s.var("p"), s.var("q")), s.props.back(), params, cfg);
   ASSERT_NE(region, nullptr);
   EXPECT_EQ(s.normal(region, p), "1011");
+  Olist_destroy(params);
+}
+
+// The IC3 routes of an existential configuration compute the region of the
+// negated property and complement it: for x < 2 the negation x >= 2 fails
+// at the start for every valuation (region FALSE), so the existential
+// region is TRUE; for x >= 2 it is the complement of !p.
+TEST(PSynth, ExistentialConfigurationOfTheIc3Routes)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  Olist_ptr params = param_list(s, {"p", "q"});
+  PSynthProblem_ptr view = s.problem({"p", "q"}, s.prop("x < 2", Prop_Invar));
+  ParamConfig cfg;
+  Param_init_config(&cfg);
+  cfg.universal = false;
+  for (auto route : {param_ic3_smt_compute_region, param_ic3_compute_region}) {
+    for (const char* f : {"x >= 2", "x < 2"}) {
+      node_ptr region = route(s.m.env, s.prop(f, Prop_Invar), params, cfg);
+      ASSERT_NE(region, nullptr) << f;
+      EXPECT_EQ(s.normal(region, view), std::string(f) == "x >= 2" ? "0101" : "1111") << f;
+    }
+  }
   Olist_destroy(params);
 }
 
