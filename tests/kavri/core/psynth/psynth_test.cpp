@@ -400,9 +400,9 @@ TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
 }
 
 // Random monotone problems over LTL properties and invariants, solved
-// layer by layer: the SAT-based BMC engines (2 without, 3 with the
-// completeness check) give the region of the SMT IC3 engine (1), and all
-// give the brute-force one.
+// layer by layer: the SAT-based and SMT-based BMC engines (2 and 4
+// without, 3 and 5 with the completeness check) give the region of the SMT
+// IC3 engine (1), and all give the brute-force one.
 TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
 {
   std::mt19937 rng(zelk_test::campaign_seed(9091));
@@ -413,15 +413,15 @@ TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
     const bool ltl = i % 2 == 0;
     const std::string f = ltl ? (rng() % 2 ? "G !bad" : "F G !bad | G F x") : "!bad";
     std::string expected;
-    for (int engine : {1, 2, 3}) {
+    for (int engine : {1, 2, 3, 4, 5}) {
       Synth s(model);
       ASSERT_TRUE(s.m.ok) << model;
       Prop_ptr prop = s.prop(f, ltl ? Prop_Ltl : Prop_Invar);
       PSynthProblem_ptr p = s.problem({"a", "b", "c"}, prop, 0, 2);
       if (expected.empty()) expected = s.oracle(prop, p);
-      // Engine 2 has no completeness check: its bound covers every lasso
-      // of the eight states.
-      EXPECT_EQ(s.solve(p, engine, engine == 2 ? 10 : 2), expected)
+      // Engines 2 and 4 have no completeness check: their bound covers
+      // every lasso of the eight states.
+      EXPECT_EQ(s.solve(p, engine, engine == 2 || engine == 4 ? 10 : 2), expected)
           << "engine " << engine << "\n" << model << (ltl ? "LTL " : "INVAR ") << f;
     }
     split += expected.find('0') != std::string::npos && expected.find('1') != std::string::npos;
