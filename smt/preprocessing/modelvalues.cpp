@@ -165,7 +165,15 @@ const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<
         }
         break;
     case SymbolTag::DIVIDE:
-        if (tc && tc->na.div_by_zero_mode == 0 && is_zero_numeral(m, args[1])) return args[1];
+        if (!tc || !is_zero_numeral(m, args[1])) break;
+        if (tc->na.div_by_zero_mode == 0) return args[1];
+        // Left to an uninterpreted function, a quotient by zero is the
+        // value of the division encoder's function at the dividend: the
+        // constraints the encoder added speak of that application, so
+        // the model gives it the value the search chose.
+        if (const Symbol *d = m->signature->get_symbol(".uf.DIVIDE")) {
+            if (d->arity == 1) return m->make_uninterpreted_function(d, {args[0]});
+        }
         break;
     case SymbolTag::BV_UDIV:
     case SymbolTag::BV_SDIV:
