@@ -798,11 +798,7 @@ bool ModelStore::verify_model()
     // the model semantics of division by zero gives its value (0, or the
     // value of the division's function at the dividend), so it is checked
     // as an application.
-    auto quotient_by_zero = [this](const Term_ *t) {
-        QNumber z;
-        return manager->get_tag(t->symbol) == SymbolTag::DIVIDE && t->arity() == 2 &&
-               manager->is_number(t->children[1]->symbol, &z) && z.is_zero();
-    };
+    auto quotient_by_zero = [this](const Term_ *t) { return is_quotient_by_zero(manager, t); };
     for (const Term_ *r : reps) {
         const Term_ *v = is_good_model_value(r) ? r : nullptr;
         if (!v)

@@ -237,6 +237,11 @@ const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<
 
 bool is_good_model_value(TermManager *mgr, const Term_ *t) { return termsimpl::is_value(mgr, t, true); }
 
+bool is_quotient_by_zero(const TermManager *mgr, const Term_ *t)
+{
+    return mgr->get_tag(t->symbol) == SymbolTag::DIVIDE && t->arity() == 2 && is_zero_numeral(mgr, t->children[1]);
+}
+
 const Term_ *model_make_number(TermManager *mgr, const QNumber &q, const Type *t)
 {
     if (t == mgr->int_type || t == mgr->real_type) return mgr->make_number(q);

@@ -418,7 +418,8 @@ TEST(SmtLib2Runner, RemainderByZeroIsUnspecified)
 // that gives 0 the same assertions are unsat.
 TEST(SmtLib2Runner, ModelsOfQuotientsByZero)
 {
-    const std::string head = "(set-option :produce-models true)\n(declare-fun o () Real)\n(declare-fun z () Real)\n";
+    const std::string head =
+        "(set-option :produce-models true)\n(declare-fun o () Real)\n(declare-fun z () Real)\n(declare-fun i () Int)\n";
     const struct {
         const char *asserts;
         const char *answer;  // under the default semantics; all unsat when it gives 0
@@ -428,6 +429,8 @@ TEST(SmtLib2Runner, ModelsOfQuotientsByZero)
         {"(assert (= o (/ 1.0 0.0)))\n(assert (not (= o 0.0)))", "sat"},
         {"(assert (not (= (/ o 0.0) 0.0)))", "sat"},
         {"(assert (= (/ o 0.0) 1.0))\n(assert (= (/ o 0.0) 2.0))", "unsat"},
+        // an integer class whose value is a quotient by zero
+        {"(assert (= i (to_int (/ 1.0 0.0))))\n(assert (not (= i 0)))", "sat"},
     };
     Configuration zero_div;
     zero_div.theory.na.div_by_zero_mode = 0;
