@@ -814,6 +814,9 @@ void FpAcdclSolver::add_totals(const FpAcdclSearch &s)
     totals.propagations += s.stats.propagations;
     totals.learnts += s.stats.learnts;
     totals.restarts += s.stats.restarts;
+    icp_calls += s.deductions().calls;
+    icp_attempts += s.deductions().icp.stats.attempts;
+    icp_propagations += s.deductions().icp.stats.propagations;
     abduction_totals.calls += s.abduction_stats.calls;
     abduction_totals.search_attempts += s.abduction_stats.search_attempts;
     abduction_totals.search_generalizations += s.abduction_stats.search_generalizations;
@@ -903,6 +906,9 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() cons
             {"acdcl propagations", std::to_string(totals.propagations)},
             {"acdcl learnts", std::to_string(totals.learnts)},
             {"acdcl restarts", std::to_string(totals.restarts)},
+            {"interval propagation calls", std::to_string(icp_calls)},
+            {"interval propagation attempts", std::to_string(icp_attempts)},
+            {"interval propagations", std::to_string(icp_propagations)},
             {"acdcl checks", std::to_string(num_checks)},
             {"conflict generalization calls", std::to_string(abduction_totals.calls)},
             {"conflict search generalization attempts", std::to_string(abduction_totals.search_attempts)},

@@ -163,6 +163,7 @@ public:
     FpIntervalProof *unsat_interval_proof() const { return proof_mgr ? proof_mgr->get_unsat_proof() : nullptr; }
     Stats stats;
     FpIntervalAbductionManager::stats abduction_stats;
+    const FpIntervalDeductionManager &deductions() const { return deduction; }
 
 private:
     const FpConstraint *violated() override;
@@ -250,6 +251,9 @@ private:
     FpDecDepManager dec_dep;
     FpAcdclSearch::Stats totals;
     FpIntervalAbductionManager::stats abduction_totals;
+    // Deductions asked for, projections applied and projections that
+    // narrowed, over every check.
+    uint64_t icp_calls = 0, icp_attempts = 0, icp_propagations = 0;
     uint64_t num_checks = 0;
 };
 
