@@ -119,9 +119,14 @@ void Environment::construct(const Configuration *config)
     // Interpolants are read off the unsat proof, and top-level propagation
     // would drop atoms from their groups: a configuration with interpolation
     // on gets the same dependent settings the option setter applies.
+    // Shallow levels are not used with interpolation: a popped level's
+    // formulas stay in the engine and in their groups, so the symbols they
+    // named would still count as shared, and interpolants could name
+    // symbols of one side only; engine levels forget them.
     if (config_.interpolation) {
         config_.proof_generation = true;
         config_.preprocessor.toplevel_propagation = false;
+        config_.shallow_incrementality = false;
     }
     logger_.set_stream(&std::cout);
     if (owns_term_manager_) {
