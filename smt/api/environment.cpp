@@ -825,11 +825,17 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
     if (free_coder_) {
         free_coder_->open_session();
     }
+    auto step = [&](const char *what) { logger_("") << loglevel(2) << what << flushlog; };
+    auto done = [&] { logger_("") << loglevel(2) << "done" << endlog; };
     if (toplevel_propagator_) {
+        step(" propagating top-level information...");
         f = (*toplevel_propagator_)(f, config_.preprocessor.toplevel_propagation_limit);
+        done();
     }
     if (free_coder_) {
+        step(" propagating free inputs...");
         f = (*free_coder_)(f);
+        done();
         const Term_ *side = nullptr;
         free_coder_->close_session(side);
         if (side) {
@@ -837,12 +843,17 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         }
     }
     if (term_normalizer_) {
+        step(" simplifying...");
         f = (*term_normalizer_)(f);
+        done();
     }
     if (encode) {
+        step(" constraint encoding...");
         f = (*constraint_encoder_)(f);
     }
+    done();
     polarity_checker_->add_formula(f);
+    done();
     if (f == term_manager_->false_term) {
         reset_model();
         trivial_unsat_level_ = engine_depth();
@@ -855,7 +866,9 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         }
     } else if (f != term_manager_->true_term) {
         reset_model();
+        step(" converting to cnf...");
         (*cnf_generator_)(f);
+        done();
     }
 }
 
