@@ -1436,7 +1436,13 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(labels);
     }
-    int r = dpll_->allsat(hook, vars, polarity, labels);
+    // In shallow mode the blocking clauses are guarded by the innermost
+    // label: popping the level releases the models it blocked.
+    dpll::Lit guard = -1;
+    if (config_.shallow_incrementality && !shallow_labels_.empty()) {
+        guard = static_cast<dpll::Lit>(2 * dpll_->proxy_for_term(shallow_labels_.back()));
+    }
+    int r = dpll_->allsat(hook, vars, polarity, labels, guard);
     if (r == -2) {
         last_result_ = 1;
     } else {
