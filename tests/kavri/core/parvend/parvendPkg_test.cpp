@@ -1,7 +1,9 @@
 // The SMT package's life cycle, options and expression normalisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
@@ -27,6 +29,10 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/utils/Object.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -528,6 +534,111 @@ TEST(ParvendPkg, EnumerativeDefinesAreExpanded)
   TruxEnc_destroy(enc);
   EXPECT_EQ(m.take_err().find("internal error"), std::string::npos);
   Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+std::string set_text(const Model& m, Set_t s)
+{
+  std::vector<std::string> names;
+  for (Set_Iterator_t i = Set_GetFirstIter(s); !Set_IsEndIter(i); i = Set_GetNextIter(i))
+    names.push_back(m.print((node_ptr)Set_GetMember(s, i)));
+  std::sort(names.begin(), names.end());
+  std::string r;
+  for (const std::string& n : names) r += n + " ";
+  return r;
+}
+
+// Flattening instantiates the functions in their module context, passes the
+// define mode down to the operands, and gives a new node at each flattening
+// (pi stays shared); normalising shares them again. Dependencies go through
+// the functions with the time of each occurrence, a power's exponent adds
+// none, pi none, and a table other than the environment's is walked as
+// given. The cone of a property over a define of functions reaches the
+// variables under them.
+TEST(ParvendPkg, TranscendentalFlatteningAndDependencies)
+{
+  Model m("MODULE sub(a)\nVAR v : real;\nDEFINE s := sin(v) + a;\nASSIGN next(v) := v;\n"
+          "MODULE main\nVAR r : real; x : integer; q : real; m : sub(x);\n"
+          "DEFINE d := exp(r) + ln(q);\n"
+          "ASSIGN next(x) := x; next(r) := r + pow(x, 2); next(q) := q;\n"
+          "INVAR sqrt(q) >= 0 & atan(r) < PI;\n",
+          Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  SymbTable_ptr st = m.st();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto parse = [&](const char* text) { return Compile_compile_nextwff_from_string(m.env, st, text); };
+  node_ptr p = parse("pow(x, 2) + PI");
+  node_ptr f1 = Compile_FlattenSexp(st, p, nullptr);
+  node_ptr f2 = Compile_FlattenSexp(st, p, nullptr);
+  ASSERT_TRUE(f1 != nullptr && f2 != nullptr) << m.take_err();
+  ASSERT_EQ(node_get_type(car(f1)), POW_FUN) << m.print(f1);
+  EXPECT_NE(car(f1), car(f2));  // a new power each time
+  EXPECT_EQ(cdr(f1), NodeMgr_find_node(nodes, PI_CONST, nullptr, nullptr));
+  auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer, car(f1)), MasterNormalizer_normalize_node(normalizer, car(f2)));
+  EXPECT_EQ(m.print(Compile_FlattenSexp(st, parse("sin(d) < 1"), nullptr)), "sin(d) < 1");
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(st, parse("sin(d) < 1"), nullptr)), "sin(exp(r) + ln(q)) < 1");
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(st, parse("m.s"), nullptr)), "sin(m.v) + x");
+  auto deps = [&](const char* text, int filter, bool timed) {
+    Set_t s = Formula_GetDependenciesByType(st, parse(text), nullptr, filter, timed);
+    std::string r = set_text(m, s);
+    Set_ReleaseSet(s);
+    return r;
+  };
+  EXPECT_EQ(deps("m.s > d", VFT_CNIF, false), "m.v q r x ");
+  EXPECT_EQ(deps("pow(m.s, 3) > 0", VFT_CNIF, false), "m.v x ");
+  EXPECT_EQ(deps("next(cos(r)) > tan(x)", VFT_CURRENT | VFT_NEXT, true), "next(r) x ");
+  EXPECT_EQ(deps("PI > 3", VFT_CNIF, false), "");
+  // The same walks are memoised: asked again, the answers stay.
+  EXPECT_EQ(deps("next(cos(r)) > tan(x)", VFT_CURRENT | VFT_NEXT, true), "next(r) x ");
+  // A table of its own, holding a variable the environment's does not.
+  SymbTable_ptr own = SymbTable_create(m.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(own, "own", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(layer, m.atom("z"), SymbType_create(m.env, SYMB_TYPE_REAL, nullptr));
+  node_ptr z2 = NodeMgr_find_node(nodes, POW_FUN, m.atom("z"), NodeMgr_find_node(nodes, NUMBER, (node_ptr)2, nullptr));
+  bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Set_t s = Formula_GetDependencies(own, z2, nullptr);
+    EXPECT_EQ(set_text(m, s), "z ");
+    Set_ReleaseSet(s);
+  });
+  EXPECT_TRUE(ok) << m.take_err();
+  SymbTable_destroy(own);
+  // The cone of the invariant reaches x through the power in next(r).
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+  Set_t cone = ComputeCOIFixpoint(st, fh, parse("atan(r) > 0"), -1, nullptr);
+  EXPECT_EQ(set_text(m, cone), "r x ");
+  Set_ReleaseSet(cone);
+  Parvend_quit(m.env);
+}
+
+// A code of the range that is no function is refused by the dependency
+// walker under its own name; once the package is down no transcendental
+// walker is left in the flattener or the dependency master.
+TEST(ParvendPkg, TranscendentalWalkersRangeAndQuit)
+{
+  Model m("MODULE main\nVAR r : real;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr odd = NodeMgr_find_node(nodes, 5240, m.atom("r"), nullptr);
+  const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Set_ReleaseSet(Formula_GetDependencies(m.st(), odd, nullptr)); });
+  EXPECT_FALSE(ran);
+  EXPECT_NE(m.take_err().find("\ntranscendental_dependency_get_dependencies: Reached undefined connective (5240)\n"),
+            std::string::npos);
+  node_ptr sin_r = NodeMgr_find_node(nodes, SIN_FUN, m.atom("r"), nullptr);
+  auto flattener = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_FLATTENER);
+  auto dependency = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_DEPENDENCY);
+  ASSERT_TRUE(flattener != nullptr && dependency != nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(flattener, "Transcendental Flattener"), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(dependency, "Transcendental Dependency Calculator"), nullptr);
+  Parvend_quit(m.env);
+  auto normalizer = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
+  auto checker = (MasterNodeWalker_ptr)SymbTable_get_type_checker(m.st());
+  for (MasterNodeWalker_ptr master : {flattener, dependency, normalizer, checker}) {
+    EXPECT_EQ(master_node_walker_find_walker(master, sin_r), nullptr);
+  }
 }
 
 }  // namespace
