@@ -615,7 +615,7 @@ TEST(ParvendPkg, TranscendentalFlatteningAndDependencies)
 }
 
 // A code of the range that is no function is refused by the dependency
-// walker under its own name; once the package is down no transcendental
+// walker and the printers under their own names; once the package is down no transcendental
 // walker is left in the flattener or the dependency master.
 TEST(ParvendPkg, TranscendentalWalkersRangeAndQuit)
 {
@@ -627,6 +627,12 @@ TEST(ParvendPkg, TranscendentalWalkersRangeAndQuit)
   EXPECT_FALSE(ran);
   EXPECT_NE(m.take_err().find("\ntranscendental_dependency_get_dependencies: Reached undefined connective (5240)\n"),
             std::string::npos);
+  for (const char* key : {ENV_WFF_PRINTER, ENV_SEXP_PRINTER}) {
+    SCOPED_TRACE(key);
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, key);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free(sprint_node(printer, odd)); }));
+    EXPECT_NE(m.take_err().find("transcendental_printer_print_node: not supported type = 5240"), std::string::npos);
+  }
   node_ptr sin_r = NodeMgr_find_node(nodes, SIN_FUN, m.atom("r"), nullptr);
   auto flattener = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_FLATTENER);
   auto dependency = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_DEPENDENCY);
