@@ -8,6 +8,7 @@
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/enc/TruxEncInt.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/parvend/parvend.h"
 #include "kavri/core/parvend/transc/TranscendentalPne.h"
@@ -645,6 +646,30 @@ TEST(ParvendPkg, TranscendentalWalkersRangeAndQuit)
   for (MasterNodeWalker_ptr master : {flattener, dependency, normalizer, checker}) {
     EXPECT_EQ(master_node_walker_find_walker(master, sin_r), nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// At verbose level 5 the encoder tells which variables it encodes and each
+// constant it adds or finds again.
+TEST(ParvendPkg, EncoderLogsItsConstants)
+{
+  Model m("MODULE main\nVAR r : real; x : integer;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 5);
+  testing::internal::CaptureStderr();  // the logger's stream
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  trux_enc_declare_var_at_time(enc, m.atom("x"), 1);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("TruxEnc Encodable vars: r x \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("TruxEnc: added variable '@1{x}' parvend id="), std::string::npos) << log;
+  EXPECT_NE(log.find("TruxEnc: reusing variable '@1{x}' parvend id="), std::string::npos) << log;
+  TruxEnc_destroy(enc);
+  Parvend_quit(m.env);
 }
 
 }  // namespace
