@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -41,19 +42,56 @@ struct Check {
   TarvoEnv_ptr env;
   TruxEnc_ptr enc;
   Prop_ptr prop;
+  Prop_ptr orig;  // the caller's property (verdict lines name it)
   SexpFsm_ptr fsm = nullptr;
   ExprMgr_ptr x;
   OptsHandler_ptr opts;
   OStream_ptr out;
+  TruxPropRewriter_ptr rw = nullptr;
 
   Check(TarvoEnv_ptr e, TruxEnc_ptr en, Prop_ptr p)
       : env(e),
         enc(en),
         prop(p),
+        orig(p),
         x((ExprMgr_ptr)TarvoEnv_get_value(e, ENV_EXPR_MANAGER)),
         opts(OptsHandler_of(e)),
         out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
   {
+  }
+  ~Check()
+  {
+    if (rw == nullptr) return;
+    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rw);
+    TruxPropRewriter_destroy(rw);
+  }
+  Check(const Check&) = delete;
+  Check& operator=(const Check&) = delete;
+
+  // An invariant that reads inputs or next values is checked over monitor
+  // variables (a layer committed to the encoder for the check): the next
+  // value is then the one a transition gives, and a state without a
+  // transition reads no input. Returns the flattened formula.
+  node_ptr open_invariant(const char* banner)
+  {
+    Prop_compute_ground_sexp_fsm(env, orig);
+    // A rewriting that fails leaves nothing to copy back.
+    TruxPropRewriter_ptr made =
+        TruxPropRewriter_create(env, orig, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
+    try {
+      prop = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)made);
+    } catch (...) {
+      Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)made);
+      TruxPropRewriter_destroy(made);
+      throw;
+    }
+    rw = made;
+    fsm = Prop_get_scalar_sexp_fsm(prop);
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+    node_ptr p = Prop_get_flattened_expr(prop, st);
+    if (node_get_type(p) != CONTEXT && Prop_get_expr_core(prop) == p) p = Compile_FlattenSexp(st, p, nullptr);
+    if (verbose(0)) Logger_log(Logger_of(env), "%s", banner);
+    return p;
   }
 
   PropPrintFormat fmt() const { return (PropPrintFormat)get_prop_print_method(opts); }
@@ -87,7 +125,7 @@ struct Check {
   {
     OStream_printf(out, "-- ");
     if (ltl) print_spec(out, prop, fmt());
-    else print_invar(out, prop, fmt());
+    else print_invar(out, orig, fmt());
     OStream_printf(out, "is false\n");
     Prop_set_status(prop, Prop_False);
     if (index >= 0) {
@@ -104,7 +142,7 @@ struct Check {
       OStream_ptr log = Logger_get_ostream(Logger_of(env));
       OStream_printf(log, " for ");
       if (ltl) print_spec(log, prop, fmt());
-      else print_invar(log, prop, fmt());
+      else print_invar(log, orig, fmt());
     }
     OStream_printf(out, "\n");
     OStream_flush(out);
@@ -189,8 +227,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  node_ptr p = c.formula();
+  node_ptr p = c.open_invariant("\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
   if (step < 1) step = 1;
   TruxEnc_reset_assertions(enc);
   c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
@@ -228,8 +265,7 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  node_ptr p = c.formula();
+  node_ptr p = c.open_invariant("\nGenerating BMC invariant problem for zigzag algorithm.\n");
   TruxEnc_reset_assertions(enc);
   // Permanent: the path 0 .. j without initial condition, P before j and
   // pairwise different states. Step: not P at j (k-induction over simple
@@ -244,9 +280,9 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
     TruxEnc_pop_backtrack_point(enc);
     if (step_holds) {
       OStream_printf(c.out, "-- ");
-      print_invar(c.out, prop, c.fmt());
+      print_invar(c.out, c.orig, c.fmt());
       OStream_printf(c.out, " is true\n");
-      Prop_set_status(prop, Prop_True);
+      Prop_set_status(c.prop, Prop_True);
       return 0;
     }
     TruxEnc_push_backtrack_point(enc);

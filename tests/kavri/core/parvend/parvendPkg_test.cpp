@@ -298,8 +298,8 @@ TEST(ParvendPkg, PowerExponentMustBeConstant)
   EXPECT_EQ(deps("pow(x, 1 + 1) > 0"), "x ");
   const std::string refused = deps("pow(x, y) > 0");
   EXPECT_NE(refused.find("the expression y is not a constant number expression"), std::string::npos) << refused;
-  // SMT BMC gives no verdict on such a property: with the cone of influence
-  // the dependency walk refuses it, without it the solver answers unknown.
+  // SMT BMC gives no verdict on such a property: the dependency walk of the
+  // check (the cone of influence, the property's rewriting) refuses it.
   for (bool coi : {true, false}) {
     SCOPED_TRACE(coi ? "cone of influence" : "whole model");
     OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "cone_of_influence", coi);
@@ -311,10 +311,8 @@ TEST(ParvendPkg, PowerExponentMustBeConstant)
       rc = Parvend_bmc_check_invar(m.env, p, 5, 1, 3, true, false, false, 0, nullptr);
     });
     const std::string err = m.take_err();
-    EXPECT_EQ(err.find("the expression y is not a constant number expression") != std::string::npos, coi) << err;
-    if (coi) {
-      EXPECT_TRUE(!ran || rc != 0) << err;
-    }
+    EXPECT_NE(err.find("the expression y is not a constant number expression"), std::string::npos) << err;
+    EXPECT_TRUE(!ran || rc != 0) << err;
     EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
     Prop_destroy(p);
   }
@@ -669,6 +667,46 @@ TEST(ParvendPkg, EncoderLogsItsConstants)
   EXPECT_NE(log.find("TruxEnc: added variable '@1{x}' parvend id="), std::string::npos) << log;
   EXPECT_NE(log.find("TruxEnc: reusing variable '@1{x}' parvend id="), std::string::npos) << log;
   TruxEnc_destroy(enc);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// Every invariant algorithm reads a next value as the one a transition
+// gives and an input only where a transition follows: an invariant over
+// next values or inputs that holds is never reported false, and one that
+// fails is. Verdicts: 2 true, 3 false, 1 none within the bound.
+TEST(ParvendPkg, InvariantsOverNextValuesAndInputs)
+{
+  Model m("MODULE main\nVAR x : integer;\nIVAR i : 0..3;\nASSIGN init(x) := 0; next(x) := x + 1;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    bool holds;
+  } cases[] = {{"next(x) = x + 1", true}, {"next(x) != 3", false}, {"x != 3", false}, {"i <= 3", true},
+               {"x + i != 5", false}};
+  // Algorithm code, incremental flag.
+  const std::pair<unsigned, bool> algorithms[] = {{1, false}, {2, false}, {3, false}, {3, true},
+                                                  {4, false}, {5, false}, {6, false}, {7, false}};
+  for (const Case& c : cases) {
+    for (const auto& [algorithm, incremental] : algorithms) {
+      SCOPED_TRACE(std::string(c.text) + " algorithm " + std::to_string(algorithm) + (incremental ? " incremental" : ""));
+      Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+      ASSERT_NE(p, nullptr);
+      Prop_set_status(p, Prop_Unchecked);
+      EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 1, algorithm, incremental, false, false, 0, nullptr), 0) << m.take_err();
+      const int status = Prop_get_status(p);
+      EXPECT_NE(status, c.holds ? Prop_False : Prop_True);
+      // The falsifying algorithms find every violation within the bound.
+      if (!c.holds && algorithm != 1) {
+        EXPECT_EQ(status, Prop_False);
+      }
+      Prop_destroy(p);
+    }
+  }
+  m.take_out();
   Parvend_quit(m.env);
 }
 
