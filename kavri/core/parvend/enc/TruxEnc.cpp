@@ -484,6 +484,60 @@ struct Translator {
                             node_get_type(n));
   }
 
+  // The variable a side of a comparison reads and the step it reads it at
+  // (x, next(x), x at s); null when the side is no variable.
+  node_ptr side_var(node_ptr side, int time, int* step)
+  {
+    *step = time;
+    if (side != nullptr && node_get_type(side) == NEXT) {
+      *step = time >= 0 ? time + 1 : kNext;
+      side = car(side);
+    } else if (side != nullptr && node_get_type(side) == ATTIME) {
+      *step = node_get_int(cdr(side));
+      side = car(side);
+    }
+    if (side == nullptr || !SymbTable_is_symbol_var(st, side)) return nullptr;
+    return side;
+  }
+
+  // A finite variable compared with itself at two explicit steps: the
+  // comparison of its bits, step by step (the boolean encoding reads no
+  // times). Null when the predicate is not of that form.
+  node_ptr same_var_at_two_steps(node_ptr n, int time)
+  {
+    const int ty = node_get_type(n);
+    if (ty != EQUAL && ty != NOTEQUAL && ty != EQDEF) return nullptr;
+    node_ptr l = car(n);
+    if (ty == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
+    int sl = 0, sr = 0;
+    node_ptr v = side_var(l, time, &sl);
+    if (v == nullptr || side_var(cdr(n), time, &sr) != v || sl < 0 || sr < 0) return nullptr;
+    SymbType_ptr t = SymbTable_get_var_type(st, v);
+    BoolEnc_ptr benc = bool_of(e);
+    const bool scalar = !SymbType_is_boolean(t) && BoolEnc_is_var_scalar(benc, v);
+    if (!SymbType_is_boolean(t) && !(scalar && SymbType_is_enum(t))) return nullptr;
+    ExprMgr_ptr x = exprs_of(env);
+    NodeList_ptr bits = scalar ? BoolEnc_get_var_bits(benc, v) : nullptr;
+    node_ptr result = ty == NOTEQUAL ? ExprMgr_false(x) : ExprMgr_true(x);
+    auto add = [&](node_ptr b) {
+      node_ptr a1 = ExprMgr_attime(x, b, sl, st), a2 = ExprMgr_attime(x, b, sr, st);
+      result = ty == NOTEQUAL ? ExprMgr_or(x, result, ExprMgr_xor(x, a1, a2)) : ExprMgr_and(x, result, ExprMgr_iff(x, a1, a2));
+    };
+    if (bits == nullptr) {
+      add(v);
+    } else {
+      for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it))
+        add((node_ptr)NodeList_get_elem_at(bits, it));
+      NodeList_destroy(bits);
+    }
+    if (verbose(e, 5)) {
+      Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "rewriting @%d{%N} --> ", time, n);
+      StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N", result);
+      StreamMgr_print_error(StreamMgr_of(env), "\n");
+    }
+    return result;
+  }
+
   // Predicates over finite scalars become formulas over their bits.
   node_ptr prepare_predicate(node_ptr n)
   {
@@ -562,6 +616,8 @@ struct Translator {
       case LE:
       case GE:
       case SETIN: {
+        node_ptr same = same_var_at_two_steps(n, time);
+        if (same != nullptr && same != n) return rec(same, time, false);
         node_ptr b = prepare_predicate(n);
         if (b != nullptr && b != n) return rec(b, time, false);
         break;

@@ -1041,7 +1041,7 @@ TEST(TruxEnc, WordsArraysAndTimesAsTheLanguageReadsThem)
 {
   InfModel m(
       "MODULE main\nVAR s8 : signed word[8]; u8 : unsigned word[8]; u4 : unsigned word[4]; k : 0..3; y : integer;\n"
-      "a : array word[2] of boolean; b : boolean; c : boolean;\n");
+      "a : array word[2] of boolean; b : boolean; c : boolean; e : {p, q, r};\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
   struct Case {
@@ -1082,6 +1082,7 @@ TEST(TruxEnc, WordsArraysAndTimesAsTheLanguageReadsThem)
   auto parse = [&](const char* text) { return Compile_compile_nextwff_from_string(m.env, m.st(), text); };
   auto at = [&](node_ptr e, int t) { return TruxEnc_expr_to_timed_expr(enc, e, t); };
   node_ptr y5 = parse("y = 5");
+  node_ptr ev = Compile_FlattenSexp(m.st(), parse("e"), nullptr);
   struct Timed {
     node_ptr e;
     int sat;
@@ -1089,12 +1090,23 @@ TEST(TruxEnc, WordsArraysAndTimesAsTheLanguageReadsThem)
       {ExprMgr_and(x, NodeMgr_find_node(nodes, NEXT, at(y5, 2), nullptr), ExprMgr_not(x, at(y5, 3))), 0},
       {ExprMgr_and(x, NodeMgr_find_node(nodes, NEXT, at(y5, 2), nullptr), ExprMgr_not(x, at(y5, 2))), 1},
       {ExprMgr_and(x, at(y5, 1), parse("next(y) != 5")), 0},
+      // An enumeration compared with itself at two steps.
+      {ExprMgr_and(x, ExprMgr_and(x, at(parse("e = p"), 0), at(parse("e = q"), 2)),
+                   NodeMgr_find_node(nodes, EQUAL, at(ev, 0), at(ev, 2))), 0},
+      {ExprMgr_and(x, ExprMgr_and(x, at(parse("e = r"), 0), at(parse("e = r"), 2)),
+                   NodeMgr_find_node(nodes, NOTEQUAL, at(ev, 0), at(ev, 2))), 0},
+      {ExprMgr_and(x, at(parse("e = r"), 0), NodeMgr_find_node(nodes, NOTEQUAL, at(ev, 0), at(ev, 2))), 1},
   };
   for (const Timed& c : timed) {
     SCOPED_TRACE(printed(m.env, c.e));
     TruxEnc_push_backtrack_point(enc);
-    EXPECT_EQ(TruxEnc_assert_expr(enc, c.e), 0);
-    EXPECT_EQ(TruxEnc_solve(enc), c.sat);
+    int sat = -1;
+    const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      EXPECT_EQ(TruxEnc_assert_expr(enc, c.e), 0);
+      sat = TruxEnc_solve(enc);
+    });
+    EXPECT_TRUE(ran) << m.take_err();
+    EXPECT_EQ(sat, c.sat);
     TruxEnc_pop_backtrack_point(enc);
   }
   EXPECT_GE(TruxEnc_get_max_time(enc), 3);
