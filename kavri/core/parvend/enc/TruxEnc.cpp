@@ -730,7 +730,7 @@ struct Translator {
         trux_term value = rec(cdr(branch), time, num);
         return ite(rec(car(branch), time, false), value, otherwise);
       }
-      case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", "a failure expression was reached");
+      case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", ErrorMgr_failure_get_msg(ErrorMgr_of(env), n));
       case EQDEF:
       case EQUAL:
       case SETIN:
