@@ -23,6 +23,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
@@ -266,42 +267,58 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
   node_ptr p = c.open_invariant("\nGenerating BMC invariant problem for zigzag algorithm.\n");
+  // The encoder may be a long-lived one that checked other properties
+  // before: what they asserted must not constrain this check.
   TruxEnc_reset_assertions(enc);
-  // Permanent: the path 0 .. j without initial condition, P before j and
-  // pairwise different states. Step: not P at j (k-induction over simple
-  // paths); base: the initial condition and not P at j.
-  c.assert_expr(TruxBmc_Model_GetInvarAtTime(enc, c.fsm, 0));
+  // Kept for good: the path from any state with INVAR to step j and P
+  // before j. Base case: with the initial condition, not P at j. Step case:
+  // without it, not P at j in a state different from every earlier one.
   for (int j = 0; j <= k; ++j) {
     Cmd_poll_interrupt(env);
-    node_ptr bad = ExprMgr_not(c.x, ExprMgr_attime(c.x, p, j, nullptr));
+    c.assert_expr(Trux_Bmc_Gen_InvarProblem_Zigzag_common(enc, c.fsm, p, j));
     TruxEnc_push_backtrack_point(enc);
-    c.assert_expr(bad);
-    const bool step_holds = TruxEnc_solve(enc) == 0;
-    TruxEnc_pop_backtrack_point(enc);
-    if (step_holds) {
+    c.assert_expr(ExprMgr_not(c.x, ExprMgr_attime(c.x, p, j, nullptr)));
+    TruxEnc_push_backtrack_point(enc);
+    c.assert_expr(Trux_Bmc_Gen_InvarProblem_Zigzag_base_init(enc, c.fsm));
+    if (TruxEnc_solve(enc) == 1) {
+      const int index = opt_counter_examples(c.opts) ? Trux_Bmc_Utils_extract_register_trace(
+                                                           c.fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC Counterexample", j)
+                                                     : -1;
+      TruxEnc_pop_backtrack_point(enc);
+      TruxEnc_pop_backtrack_point(enc);
       OStream_printf(c.out, "-- ");
       print_invar(c.out, c.orig, c.fmt());
-      OStream_printf(c.out, " is true\n");
+      OStream_printf(c.out, "is false, a counter-example of size %d exists\n", j);
+      Prop_set_status(c.prop, Prop_False);
+      if (index >= 0) {
+        Prop_set_trace(c.prop, index + 1);
+        const char* silent = "trux BMC show trace option";
+        if (!OptsHandler_is_option_registered(c.opts, silent) || OptsHandler_get_bool_option_value(c.opts, silent)) {
+          OStream_printf(c.out, "-- as demonstrated by the following execution sequence\n");
+          TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
+        }
+      }
+      return 0;
+    }
+    TruxEnc_pop_backtrack_point(enc);
+    c.assert_expr(Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, c.fsm, p, j));
+    const bool proved = TruxEnc_solve(enc) == 0;
+    TruxEnc_pop_backtrack_point(enc);
+    if (proved) {
+      OStream_printf(c.out, "-- ");
+      print_invar(c.out, c.orig, c.fmt());
+      OStream_printf(c.out, "is true\n");
       Prop_set_status(c.prop, Prop_True);
       return 0;
     }
-    TruxEnc_push_backtrack_point(enc);
-    c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
-    c.assert_expr(bad);
-    if (TruxEnc_solve(enc) == 1) {
-      const int index = c.take_counterexample(j);
-      TruxEnc_pop_backtrack_point(enc);
-      c.report_false(index, false);
-      return 0;
+    OStream_printf(c.out, "-- no proof or counter-example found with bound %d\n", j);
+    OStream_flush(c.out);
+    if (c.verbose(2)) {
+      OStream_ptr log = Logger_get_ostream(Logger_of(env));
+      OStream_printf(log, " for ");
+      print_invar(log, c.orig, c.fmt());
     }
-    TruxEnc_pop_backtrack_point(enc);
-    OStream_printf(c.out, "-- no counterexample found with bound %d", j);
-    c.end_line(false);
-    c.assert_expr(ExprMgr_attime(c.x, p, j, nullptr));
-    c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, j, j + 1));
-    for (int i = 0; i <= j; ++i) c.assert_expr(c.differ(i, j + 1));
   }
-  OStream_printf(c.out, "-- terminating with bound %d.\n", k);
   return 0;
 }
 

@@ -1015,7 +1015,9 @@ static trux_env make_solver(TruxEnc_ptr e, bool at_init)
     trux_set_tracing_filename(nullptr);
   }
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
-  trux_set_option(e->config, "preprocessor.simplification", "1");
+  // The solver keeps its default simplifications: with only the generic
+  // term simplifications ("preprocessor.simplification" 1) non-linear
+  // timed steps of hybrid contracts no longer end.
   if (e->interpolation) {
     trux_set_option(e->config, "interpolation", "true");
     trux_set_option(e->config, "theory.bv.eager", "false");

@@ -711,3 +711,50 @@ TEST(ParvendPkg, InvariantsOverNextValuesAndInputs)
 }
 
 }  // namespace
+
+namespace {
+
+// Zigzag: base case first, then the step case in a state new on its path.
+// A violation first reached at step 3 gives the no-proof lines of bounds 0
+// to 2, then the verdict with size 3 and a trace of steps 0 to 3; at bound
+// 0 only what INVAR implies is proved.
+TEST(ParvendPkg, ZigzagBoundsAndVerdicts)
+{
+  Model m("MODULE main\nVAR x : 0..7; b : boolean;\nINVAR x <= 6;\n"
+          "ASSIGN init(x) := 0; next(x) := x < 6 ? x + 1 : x; init(b) := FALSE; next(b) := !b;\n",
+          Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto run = [&](const char* text, int k, int* status) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    EXPECT_EQ(TruxBmc_SolveInvar_ZigZag(m.env, p, enc, k), 0);
+    TruxEnc_destroy(enc);
+    *status = Prop_get_status(p);
+    if (*status == Prop_False) {
+      Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+      EXPECT_EQ(Trace_get_length(t), 3u);
+    }
+    Prop_destroy(p);
+    return m.take_out();
+  };
+  int status = 0;
+  std::string out = run("x != 3", 5, &status);
+  EXPECT_EQ(status, Prop_False);
+  for (int j = 0; j < 3; ++j)
+    EXPECT_NE(out.find("-- no proof or counter-example found with bound " + std::to_string(j) + "\n"), std::string::npos)
+        << out;
+  EXPECT_EQ(out.find("found with bound 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("is false, a counter-example of size 3 exists\n"), std::string::npos) << out;
+  out = run("x != 7", 0, &status);
+  EXPECT_EQ(status, Prop_True) << out;
+  EXPECT_NE(out.find("is true\n"), std::string::npos) << out;
+  // x = 0 has no predecessor: proved at bound 1, not at bound 0.
+  out = run("x = 0 -> !b", 0, &status);
+  EXPECT_EQ(status, Prop_Unchecked) << out;
+  out = run("x = 0 -> !b", 1, &status);
+  EXPECT_EQ(status, Prop_True) << out;
+  Parvend_quit(m.env);
+}
+
+}  // namespace
