@@ -60,12 +60,7 @@ struct Check {
         out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
   {
   }
-  ~Check()
-  {
-    if (rw == nullptr) return;
-    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rw);
-    TruxPropRewriter_destroy(rw);
-  }
+  ~Check() { TruxPropRewriter_close(rw); }
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
 
@@ -76,21 +71,9 @@ struct Check {
   node_ptr open_invariant(const char* banner)
   {
     Prop_compute_ground_sexp_fsm(env, orig);
-    // A rewriting that fails leaves nothing to copy back.
-    TruxPropRewriter_ptr made =
-        TruxPropRewriter_create(env, orig, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
-    try {
-      prop = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)made);
-    } catch (...) {
-      Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)made);
-      TruxPropRewriter_destroy(made);
-      throw;
-    }
-    rw = made;
+    node_ptr p = nullptr;
+    rw = TruxPropRewriter_open_invariant(env, orig, enc, nullptr, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
-    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-    node_ptr p = Prop_get_flattened_expr(prop, st);
-    if (node_get_type(p) != CONTEXT && Prop_get_expr_core(prop) == p) p = Compile_FlattenSexp(st, p, nullptr);
     if (verbose(0)) Logger_log(Logger_of(env), "%s", banner);
     return p;
   }

@@ -64,12 +64,7 @@ struct Frame {
         out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
   {
   }
-  ~Frame()
-  {
-    if (rw == nullptr) return;
-    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rw);
-    TruxPropRewriter_destroy(rw);
-  }
+  ~Frame() { TruxPropRewriter_close(rw); }
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -78,21 +73,8 @@ struct Frame {
   void open(TruxEnc_ptr second, const char* banner)
   {
     Prop_compute_ground_sexp_fsm(env, orig);
-    // A rewriting that fails leaves nothing to copy back.
-    TruxPropRewriter_ptr made =
-        TruxPropRewriter_create(env, orig, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, second);
-    try {
-      prop = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)made);
-    } catch (...) {
-      Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)made);
-      TruxPropRewriter_destroy(made);
-      throw;
-    }
-    rw = made;
+    rw = TruxPropRewriter_open_invariant(env, orig, enc, second, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
-    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-    p = Prop_get_flattened_expr(prop, st);
-    if (node_get_type(p) != CONTEXT && Prop_get_expr_core(prop) == p) p = Compile_FlattenSexp(st, p, nullptr);
     log(banner);
   }
   // Ground machine and flat formula without rewriting.

@@ -96,12 +96,7 @@ struct Frame {
         out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
   {
   }
-  ~Frame()
-  {
-    if (rw == nullptr) return;
-    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rw);
-    TruxPropRewriter_destroy(rw);
-  }
+  ~Frame() { TruxPropRewriter_close(rw); }
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -120,21 +115,8 @@ struct Frame {
     }
     // An invariant that reads inputs or next values is checked over
     // monitor variables (a layer committed to the encoder for the check).
-    // A rewriting that fails leaves nothing to copy back.
-    TruxPropRewriter_ptr made =
-        TruxPropRewriter_create(env, orig, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
-    try {
-      prop = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)made);
-    } catch (...) {
-      Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)made);
-      TruxPropRewriter_destroy(made);
-      throw;
-    }
-    rw = made;
+    rw = TruxPropRewriter_open_invariant(env, orig, enc, nullptr, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
-    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-    p = Prop_get_flattened_expr(prop, st);
-    if (node_get_type(p) != CONTEXT && Prop_get_expr_core(prop) == p) p = Compile_FlattenSexp(st, p, nullptr);
     if (verbose_ge(1)) Logger_log(log(), "%s", banner);
     return true;
   }
