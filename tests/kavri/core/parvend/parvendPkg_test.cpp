@@ -390,6 +390,29 @@ TEST(ParvendPkg, TranscendentalRewritingNeed)
   }
   WffRewriterBase_destroy(copy);
   WffRewriterBase_destroy(own);
+  // Rewriting codes: a function or a power over an input carries the
+  // operand's input code and is rebuilt over the rewritten operand; pi is
+  // plain.
+  SymbLayer_ptr layer = SymbTable_create_layer(m.st(), "monitors", SYMB_LAYER_POS_BOTTOM);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(m.st());
+  NodeList_ptr made = NodeList_create();
+  struct Coded {
+    const char* text;
+    int code;
+  } coded[] = {{"sin(i)", WFF_REWRITER_CODE_INPUT}, {"pow(i, 2)", WFF_REWRITER_CODE_INPUT},
+               {"sqrt(x) + PI", WFF_REWRITER_CODE_PLAIN}, {"exp(next(x))", WFF_REWRITER_CODE_NEXT}};
+  for (const Coded& c : coded) {
+    SCOPED_TRACE(c.text);
+    node_ptr e = Compile_FlattenSexp(m.st(), Compile_compile_nextwff_from_string(m.env, m.st(), c.text), nullptr);
+    ASSERT_NE(e, nullptr) << m.take_err();
+    const int type = node_get_type(e);
+    EXPECT_EQ(master_wff_rewriter_rewrite_formula(rw, WFF_REWRITE_METHOD_STANDARD, layer, fh, &e, Prop_Invar, made), c.code);
+    EXPECT_EQ(node_get_type(e), type);
+  }
+  EXPECT_EQ(NodeList_get_length(made), 0);
+  NodeList_destroy(made);
+  FlatHierarchy_destroy(fh);
+  SymbTable_remove_layer(m.st(), layer);
   MasterWffRewriter_destroy(rw);
   Parvend_quit(m.env);
 }
