@@ -79,7 +79,7 @@ TruxPropRewriter_ptr TruxPropRewriter_create(TarvoEnv_ptr env, Prop_ptr prop, Pr
 
 void TruxPropRewriter_destroy(TruxPropRewriter_ptr self) { Prop_Rewriter_destroy(self); }
 
-TruxPropRewriter_ptr TruxPropRewriter_open_invariant(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, TruxEnc_ptr enc2,
+TruxPropRewriter_ptr TruxPropRewriter_open_check(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, TruxEnc_ptr enc2,
                                                      Prop_ptr* rewritten, node_ptr* formula)
 {
   TruxPropRewriter_ptr rw =

@@ -64,15 +64,15 @@ struct Check {
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
 
-  // An invariant that reads inputs or next values is checked over monitor
+  // A property that reads inputs or next values is checked over monitor
   // variables (a layer committed to the encoder for the check): the next
   // value is then the one a transition gives, and a state without a
   // transition reads no input. Returns the flattened formula.
-  node_ptr open_invariant(const char* banner)
+  node_ptr open_rewritten(const char* banner)
   {
     Prop_compute_ground_sexp_fsm(env, orig);
     node_ptr p = nullptr;
-    rw = TruxPropRewriter_open_invariant(env, orig, enc, nullptr, &prop, &p);
+    rw = TruxPropRewriter_open_check(env, orig, enc, nullptr, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
     if (verbose(0)) Logger_log(Logger_of(env), "%s", banner);
     return p;
@@ -108,7 +108,7 @@ struct Check {
   void report_false(int index, bool ltl)
   {
     OStream_printf(out, "-- ");
-    if (ltl) print_spec(out, prop, fmt());
+    if (ltl) print_spec(out, orig, fmt());
     else print_invar(out, orig, fmt());
     OStream_printf(out, "is false\n");
     Prop_set_status(prop, Prop_False);
@@ -125,7 +125,7 @@ struct Check {
     if (verbose(2)) {
       OStream_ptr log = Logger_get_ostream(Logger_of(env));
       OStream_printf(log, " for ");
-      if (ltl) print_spec(log, prop, fmt());
+      if (ltl) print_spec(log, orig, fmt());
       else print_invar(log, orig, fmt());
     }
     OStream_printf(out, "\n");
@@ -151,9 +151,9 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
     return 1;
   }
   Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  node_ptr f = c.open_rewritten("");
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, c.formula()));
+  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, f));
   TruxEnc_reset_assertions(enc);
   char text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);
@@ -176,7 +176,7 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
     node_ptr tableau = Trux_Bmc_Gen_LtlProblem_nopath(c.fsm, enc, nnf, i, l);
     if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
       char name[4096];
-      trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(prop), dump_template, text,
+      trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(c.prop), dump_template, text,
                                     trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
       trux_bmc_dump_to_file(enc, ExprMgr_and(c.x, tableau, TruxBmc_Model_GetPathWithInit(enc, c.fsm, i)), name,
                             dump_format);
@@ -211,7 +211,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
-  node_ptr p = c.open_invariant("\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
+  node_ptr p = c.open_rewritten("\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
   if (step < 1) step = 1;
   TruxEnc_reset_assertions(enc);
   c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
@@ -249,7 +249,7 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
-  node_ptr p = c.open_invariant("\nGenerating BMC invariant problem for zigzag algorithm.\n");
+  node_ptr p = c.open_rewritten("\nGenerating BMC invariant problem for zigzag algorithm.\n");
   // The encoder may be a long-lived one that checked other properties
   // before: what they asserted must not constrain this check.
   TruxEnc_reset_assertions(enc);

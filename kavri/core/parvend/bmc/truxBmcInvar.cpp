@@ -73,7 +73,7 @@ struct Frame {
   void open(TruxEnc_ptr second, const char* banner)
   {
     Prop_compute_ground_sexp_fsm(env, orig);
-    rw = TruxPropRewriter_open_invariant(env, orig, enc, second, &prop, &p);
+    rw = TruxPropRewriter_open_check(env, orig, enc, second, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
     log(banner);
   }

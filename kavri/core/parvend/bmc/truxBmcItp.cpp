@@ -115,7 +115,7 @@ struct Frame {
     }
     // An invariant that reads inputs or next values is checked over
     // monitor variables (a layer committed to the encoder for the check).
-    rw = TruxPropRewriter_open_invariant(env, orig, enc, nullptr, &prop, &p);
+    rw = TruxPropRewriter_open_check(env, orig, enc, nullptr, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
     if (verbose_ge(1)) Logger_log(log(), "%s", banner);
     return true;

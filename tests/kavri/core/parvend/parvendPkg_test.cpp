@@ -39,6 +39,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "trux_model.h"
 
 namespace {
@@ -777,6 +778,35 @@ TEST(ParvendPkg, ZigzagBoundsAndVerdicts)
   EXPECT_EQ(status, Prop_Unchecked) << out;
   out = run("x = 0 -> !b", 1, &status);
   EXPECT_EQ(status, Prop_True) << out;
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// LTL by SMT BMC reads next values and inputs as the invariant checks do:
+// the next value at the last step is the one a transition gives.
+TEST(ParvendPkg, LtlOverNextValuesAndInputs)
+{
+  Model m("MODULE main\nVAR x : integer;\nIVAR i : 0..3;\nASSIGN init(x) := 0; next(x) := x + 1;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    bool holds;
+  } cases[] = {{"G (next(x) = x + 1)", true}, {"G (i <= 3)", true}, {"G (x + i != 5)", false}, {"F x = 3", true},
+               {"G (next(x) != 4)", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Ltl);
+    ASSERT_NE(p, nullptr);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Parvend_bmc_check_ltl(m.env, p, 5, Bmc_Utils_GetAllLoopbacks()), 0) << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), c.holds ? Prop_Unchecked : Prop_False);
+    Prop_destroy(p);
+  }
+  const std::string out = m.take_out();
+  EXPECT_NE(out.find("-- specification  G x + i != 5  is false\n"), std::string::npos) << out;
   Parvend_quit(m.env);
 }
 
