@@ -3,11 +3,16 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
+#include "sat/zsat/OutOfMemory.h"
 #include "tarvo/core/utils/utils.h"
 
 #if defined(__has_feature)
@@ -39,17 +44,37 @@ struct ToolRun {
   int status;
 };
 
-// The size of the last allocation that found no memory (0: not known).
-std::size_t g_failed_request = 0;
+// Standard output that could not be written (a full disk, a closed pipe)
+// has lost results: reported on the error stream, and the process ends
+// with a failure status.
+int check_standard_output(int status) {
+  errno = 0;
+  const bool flushed = fflush(stdout) == 0;
+  int err = flushed ? 0 : errno;
+  if (flushed && !ferror(stdout)) return status;
+  // A write that failed earlier left no reason behind; a write of nothing
+  // finds it again on a device that refuses every write (/dev/full) or a
+  // closed descriptor.
+  if (err == 0 && write(STDOUT_FILENO, "", 0) < 0) err = errno;
+  if (err != 0) {
+    fprintf(stderr, "Error: could not write the standard output: %s\n", strerror(err));
+  } else {
+    fprintf(stderr, "Error: could not write the standard output\n");
+  }
+  return status != 0 ? status : 1;
+}
 
 // Memory exhaustion ends the tool with the out-of-memory report and status
-// 1, wherever it happens; a library that catches the exception itself (the
-// SMT solver does at its interface) goes on as it chooses.
+// 1, wherever it happens (the command dispatcher reports it for the
+// commands); a library that catches the exception itself (the SMT solver
+// does at its interface) goes on as it chooses.
 int guarded_main(int argc, char** argv) {
   try {
-    return zelk_main(argc, argv);
+    return check_standard_output(zelk_main(argc, argv));
   } catch (const std::bad_alloc&) {
-    MMoutOfMemory(g_failed_request);
+    MMoutOfMemory(MMfailed_request);
+  } catch (const Zsat::OutOfMemoryException& e) {
+    MMoutOfMemory(e.bytes);
   }
   return 1;
 }
@@ -70,7 +95,7 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size != 0 ? size : 1)) return p;
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) {
-      g_failed_request = size;
+      MMfailed_request = size;
       throw std::bad_alloc();
     }
     handler();
@@ -99,5 +124,5 @@ int main(int argc, char** argv) {
     }
   }
   // No thread could be made (a tight address-space limit): run here.
-  return zelk_main(argc, argv);
+  return guarded_main(argc, argv);
 }

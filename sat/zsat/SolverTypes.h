@@ -12,10 +12,9 @@
 #include <cstring>
 #include <new>
 
-namespace Zsat {
+#include "sat/zsat/OutOfMemory.h"
 
-// Thrown by every growth that cannot get memory or would pass a size limit.
-class OutOfMemoryException {};
+namespace Zsat {
 
 // ---------------------------------------------------------------------------
 // Variables and literals
@@ -128,7 +127,7 @@ public:
     void moveTo(vec<T>& dest) { dest.clear(true); dest.data = data; dest.sz = sz; dest.cap = cap; data = nullptr; sz = 0; cap = 0; }
 };
 
-[[noreturn]] inline void throwOutOfMemory() { throw OutOfMemoryException(); }
+[[noreturn]] inline void throwOutOfMemory(size_t bytes = 0) { throw OutOfMemoryException(bytes); }
 
 template <class T>
 void vec<T>::capacity(int min_cap) {
@@ -138,7 +137,7 @@ void vec<T>::capacity(int min_cap) {
     if (add2 > add) add = add2;
     if (add > INT32_MAX - cap) throwOutOfMemory();
     void* p = ::realloc((void*)data, (size_t)(cap + add) * sizeof(T));
-    if (p == nullptr) throwOutOfMemory();
+    if (p == nullptr) throwOutOfMemory((size_t)(cap + add) * sizeof(T));
     data = (T*)p;
     cap += add;
 }
@@ -385,7 +384,7 @@ inline void ClauseAllocator::capacity(uint32_t min_cap) {
         prev_cap = cap;
     }
     void* p = ::realloc(memory, (size_t)cap * sizeof(uint32_t));
-    if (p == nullptr) throwOutOfMemory();
+    if (p == nullptr) throwOutOfMemory((size_t)cap * sizeof(uint32_t));
     memory = (uint32_t*)p;
 }
 

@@ -289,6 +289,30 @@ struct Summarize {
   bool on = false;
 };
 
+// Whether a refuted obligation keeps its counterexample. The check itself
+// always builds it (a hybrid run must be replayed before it refutes), and
+// with counter-examples off it is dropped once the verdict is stored.
+bool keeps_traces(RefinementChecker_ptr self) { return opt_counter_examples(OptsHandler_of(env_of(self->spec))); }
+
+struct TraceMark {
+  int size = 0;
+  int current = -1;
+};
+
+TraceMark mark_traces(RefinementChecker_ptr self)
+{
+  TraceMgr_ptr traces = TraceMgr_of(env_of(self->spec));
+  return {TraceMgr_get_size(traces), TraceMgr_get_current_trace_number(traces)};
+}
+
+void drop_traces_from(RefinementChecker_ptr self, TraceMark mark)
+{
+  if (keeps_traces(self)) return;
+  TraceMgr_ptr traces = TraceMgr_of(env_of(self->spec));
+  TraceMgr_discard_traces_from(traces, mark.size);
+  TraceMgr_set_current_trace_number(traces, mark.current);
+}
+
 void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_ptr k, ZelkContract_ptr c,
                      ZelkContract_ptr s, int v)
 {
@@ -297,7 +321,7 @@ void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_p
   CheckRefinementResult_set_res_summary(self->result, v);
   if (sum.on && v == 3 && sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
   if (sum.on && v == 3) CheckRefinementDumper_print_proof_type_text(self->dumper, s == nullptr ? c : s, kind);
-  CheckRefinementResult_add_value(self->result, v, k, c, s, kind, false);
+  CheckRefinementResult_add_value(self->result, v, k, c, s, kind, !keeps_traces(self));
   CheckRefinementDumper_print_value(self->dumper, k, c, s, kind);
   if (sum.on && v == 3) sum.detached = StreamMgr_reset_output_stream(streams);
 }
@@ -475,18 +499,21 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
           if (x != nullptr) ZelkContract_set_id(c, ZelkNode_concat_contexts(env, x, c_id));
           CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
           int v;
+          TraceMark mark;
           node_ptr po;
           {
             ScopeGuard reset{[&] { hooks.reset_impl(self, k); }};
             hooks.prep_impl(self, k, subs);
             po = hooks.build_impl(self->spec, k, c, x, subs);
+            mark = mark_traces(self);
             v = ZelkSat_check_satisfiability(self->spec, problem, po, self->algorithm, kind);
             store_and_print(self, sum, k, c, nullptr, v);
             merge(a, v);
           }
           c_id_back.run();
           ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, x, v,
-                                                          false);
+                                                          !keeps_traces(self));
+          drop_traces_from(self, mark);
           for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
             auto s = (ZelkContract_ptr)Oiter_element(it);
             const node_ptr s_id = ZelkContract_get_id(s);
@@ -498,12 +525,14 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
               ScopeGuard reset{[&] { hooks.reset_env(self, k); }};
               hooks.prep_env(self, k, s, subs);
               psi = hooks.build_env(self->spec, k, c, s, x, subs);
+              mark = mark_traces(self);
               v = ZelkSat_check_satisfiability(self->spec, problem, psi, self->algorithm, kind);
             }
             store_and_print(self, sum, k, c, s, v);
             merge(a, v);
             ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, x, v,
-                                                            false);
+                                                            !keeps_traces(self));
+            drop_traces_from(self, mark);
           }
         }
       }

@@ -529,7 +529,9 @@ bool no_divergent_run(DravinTranslateComp_ptr composite, TarvoEnv_ptr henv, Stre
   return none;
 }
 
-void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file)
+// A check without a verdict (BOUNDED OK) found no run that breaks its
+// contract; without runs on which time diverges, its contract holds too.
+void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file, bool undecided)
 {
   int processes = 0;
   DravinTranslateBase_ptr h2d = DravinTranslate_get_hyb2disc(henv);
@@ -540,8 +542,8 @@ void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file)
   Zelk_warning_or_error_message(
       env, true,
       "Warning: the model in file %s has no run on which time diverges: the contracts above hold on it "
-      "vacuously.\n%s",
-      file,
+      "vacuously%s.\n%s",
+      file, undecided ? ", those whose check says BOUNDED OK as well" : "",
       processes > 1 ? "Its processes step one at a time, except on their synchronisations (in a system, every leaf "
                       "steps at every\ndiscrete step, its processes as its own model steps them), and the invariant "
                       "of a process holds\nwhenever time passes: an invariant that ties a variable of one process to a "
@@ -650,6 +652,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
   const bool had_cex = opt_counter_examples(opts);
   int checked = 0, violated = 0;
   bool vacuous = false;
+  bool undecided = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
     OLIST_FOREACH(contracts, it)
@@ -729,6 +732,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
                                       text(env, ZelkComponent_get_name(component)).c_str(), file);
       ++checked;
       if (Prop_get_status(result) == Prop_False) ++violated;
+      if (Prop_get_status(result) == Prop_Unchecked) undecided = true;
       Prop_destroy(result);
     }
     // Contracts are read on the runs on which time diverges only: when
@@ -739,7 +743,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
   CheckImplementationDumper_end(dumper);
   CheckImplementationDumper_destroy(dumper);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
-  if (vacuous) warn_vacuous(env, henv, file);
+  if (vacuous) warn_vacuous(env, henv, file, undecided);
 }
 
 int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool contracts, FILE* out)

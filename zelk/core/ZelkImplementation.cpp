@@ -633,6 +633,22 @@ bool split_mapping_line(const char* line, std::string& component, std::string& f
 
 }  // namespace
 
+std::vector<std::string> Zelk_mapping_file_names(const char* path)
+{
+  std::vector<std::string> names;
+  struct stat st;
+  if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return names;
+  FILE* in = fopen(path, "r");
+  if (in == nullptr) return names;
+  char buf[1025];
+  while (fgets(buf, sizeof buf, in) != nullptr) {
+    std::string component, file;
+    if (split_mapping_line(buf, component, file)) names.push_back(file);
+  }
+  fclose(in);
+  return names;
+}
+
 ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings)
 {
   TarvoEnv_ptr env = env_of(spec);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zelk/core/ZelkComponent.h"
 
@@ -105,3 +106,9 @@ typedef struct st_table* hash_ptr;
 // when `missing_as_warnings`.
 typedef hash_ptr ImplementationMap;
 ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings);
+
+// The file names of the well-formed lines of the mapping file `path` (the
+// files a command given that map reads), without a specification and
+// without messages; nothing unless `path` is a regular file, so that a pipe
+// is not consumed.
+std::vector<std::string> Zelk_mapping_file_names(const char* path);

@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "dravin/core/reqan/ReqanEngine.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkCommand.h"
@@ -567,6 +568,15 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
     if (seen[c]) Zelk_warning_or_error_message(env, false, "Error: duplicated option %c\n", c);
     seen[c] = true;
   }
+  // The files a mapping file names are read too (the leaf implementations).
+  std::vector<std::pair<char, std::string>> mapped;
+  if (!written_files.empty()) {
+    for (const auto& [in_letter, in] : read) {
+      if (in_letter != 'm' && in_letter != 'a') continue;
+      for (std::string& f : Zelk_mapping_file_names(in)) mapped.emplace_back(in_letter, std::move(f));
+    }
+  }
+  for (const auto& [in_letter, in] : mapped) read.emplace_back(in_letter, in.c_str());
   // The same file under two names (a link, another path) is found by its
   // device and inode.
   for (const auto& [out_letter, out] : written_files) {

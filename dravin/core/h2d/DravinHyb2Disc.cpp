@@ -89,8 +89,10 @@ void progress(Self s, const char* text, node_ptr n = nullptr)
   if (n == nullptr) {
     StreamMgr_print_error(StreamMgr_of(s->src_env), "%s: %s\n", kPrefix, text);
   } else {
+    // A destination symbol, printed by the destination's printer on the
+    // stream of the other progress lines.
     auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER);
-    StreamMgr_nprint_error(StreamMgr_of(s->dst_env), printer, "%s: %s %N\n", kPrefix, text, n);
+    StreamMgr_nprint_error(StreamMgr_of(s->src_env), printer, "%s: %s %N\n", kPrefix, text, n);
   }
 }
 
@@ -256,12 +258,15 @@ void populate_symbol_table(Self s)
   if (o->avoid_cons_timed) {
     SymbType_ptr b = SymbTablePkg_boolean_type(dst);
     if (o->untime_mode == 1) {
-      SymbLayer_declare_state_var(model_layer(s), top(dst, sym_intern(dst, "event_is_timed")), b);
+      node_ptr v = top(dst, sym_intern(dst, "event_is_timed"));
+      SymbLayer_declare_state_var(model_layer(s), v, b);
+      progress(s, "declaring global evt_is_timed var", v);
     } else {
       for (node_ptr p : procs) {
         node_ptr v = CompileFlatten_concat_contexts(dst, p, sym_intern(dst, "event_is_timed"));
         SymbLayer_declare_state_var(model_layer(s), v, b);
         s->extra_vars[p].push_back(v);
+        progress(s, "declaring local evt_is_timed var", v);
       }
     }
   }

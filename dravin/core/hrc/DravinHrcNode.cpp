@@ -49,6 +49,11 @@ void replace(Olist_ptr* field, Olist_ptr list)
 
 }  // namespace
 
+bool DravinHrcNode_is_hybrid(const HrcNode_ptr node)
+{
+  return node != nullptr && OBJECT(node)->finalize == dravin_hrc_node_finalize;
+}
+
 DravinHrcNode_ptr DravinHrcNode_create(TarvoEnv_ptr env)
 {
   auto self = ALLOC(DravinHrcNode_TAG, 1);

@@ -15,6 +15,8 @@ typedef struct DravinHrcNode_TAG* DravinHrcNode_ptr;
 #define DRAVIN_HRC_NODE(x) ((DravinHrcNode_ptr)(x))
 
 DravinHrcNode_ptr DravinHrcNode_create(TarvoEnv_ptr env);
+// Whether a hierarchy node is one of these (and not a plain HrcNode).
+bool DravinHrcNode_is_hybrid(const HrcNode_ptr node);
 // This node only, not its children.
 void DravinHrcNode_destroy(DravinHrcNode_ptr self);
 void DravinHrcNode_destroy_recur(DravinHrcNode_ptr self);

@@ -20,7 +20,10 @@
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -52,7 +55,10 @@ struct KZenoWrap : DravinMcWrapper_TAG {
   bool third = true;
   DravinKZeno_ptr checker = nullptr;
   DravinTranslateBase_ptr hyb2disc = nullptr;
+  bool own_flattener = false;  // the flattener of the destination was started here
 };
+
+constexpr const char* kFlattenerInitialized = "flattener_initialized";
 
 TarvoEnv_ptr src_env_of(DravinMcWrapper_ptr w) { return DravinTranslateBase_get_src_env(w->translation); }
 TarvoEnv_ptr dst_env_of(DravinMcWrapper_ptr w) { return DravinTranslateBase_get_dst_env(w->translation); }
@@ -196,6 +202,7 @@ int kzeno_call_mc_dst(DravinMcWrapper_ptr base, Prop_ptr prop, void* model, int*
 void kzeno_finalize(Object_ptr o, void*)
 {
   auto self = (KZenoWrap*)o;
+  if (self->own_flattener) CompileFlatten_quit_flattener(dst_env_of(self));
   if (self->checker != nullptr) DravinKZeno_destroy(self->checker);
   dravin_mc_wrapper_deinit(self);
   delete self;
@@ -240,6 +247,19 @@ KZenoWrap* kzeno_create(DravinTranslateBase_ptr translation, DravinTranslateBase
   if (!self->initialized) return self;
   TarvoEnv_ptr src = DravinTranslateBase_get_src_env(self->hyb2disc);
   TarvoEnv_ptr dst = dst_env_of(self);
+  // The checker flattens in the destination environment: its flattener is
+  // started, over a module table that holds only "main", unless it runs.
+  TarvoEnv_ptr fdst = dst_env_of(self);
+  if (!TarvoEnv_has_flag(fdst, kFlattenerInitialized) || !TarvoEnv_get_flag(fdst, kFlattenerInitialized)) {
+    auto dn = (NodeMgr_ptr)TarvoEnv_get_value(fdst, ENV_NODE_MGR);
+    node_ptr saved = parsed_tree;
+    parsed_tree = NodeMgr_cons(
+        dn, NodeMgr_find_node(dn, MODULE, NodeMgr_find_node(dn, MODTYPE, sym_intern(fdst, "main"), nullptr), nullptr),
+        nullptr);
+    CompileFlatten_init_flattener(fdst);
+    parsed_tree = saved;
+    self->own_flattener = true;
+  }
   DravinLtlBounds_ptr bounds = DravinLtlBounds_create(self->hyb2disc);
   Olist_ptr candidates = DravinLtlBounds_compute_bound(bounds, candidate_mode);
   DravinLtlBounds_destroy(bounds);

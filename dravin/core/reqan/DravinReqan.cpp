@@ -716,6 +716,15 @@ bool confirmed(TarvoEnv_ptr env, const Direct& d)
   return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
 }
 
+// Whether a relation picks its value by a condition (c ? a : b, case).
+bool chooses_by_condition(node_ptr n)
+{
+  if (n == nullptr || node_is_leaf(n)) return false;
+  if (node_get_type(n) == IFTHENELSE || node_get_type(n) == CASE) return true;
+  if (node_get_type(n) == ATOM || node_get_type(n) == DOT || node_get_type(n) == BIT) return false;
+  return chooses_by_condition(car(n)) || chooses_by_condition(cdr(n));
+}
+
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
   if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
@@ -743,8 +752,12 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
                            "(a continuous variable) beside its derivatives: over a timed step such a rate has no "
                            "linear reading, and one read at the step's start only would lose the runs of the "
                            "flow. A rate may be a number or a value held while time passes, or der(x) = a * x + b "
-                           "with numbers a and b.\n",
-                           moving);
+                           "with numbers a and b.%s\n",
+                           moving,
+                           chooses_by_condition(moving)
+                               ? " A rate chosen by a condition is written as one rate per mode, each under its "
+                                 "condition: (x < 50 -> der(x) = 2) & (x >= 50 -> der(x) = 1)."
+                               : "");
     Hreltl_destroy(problem);
     FlatHierarchy_destroy(fh);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

@@ -2,11 +2,15 @@
 // problem in the environment (symbol table, flat hierarchy, an FSM builder
 // of its own, encodings, machines), runs the BDD or SAT requirements checks
 // and takes all of it out again; whatever the caller had under those keys
-// waits aside meanwhile. Timed and hybrid proxies can be made and printed,
-// but their engines are not part of this version.
+// waits aside meanwhile. A timed proxy installs its flat problem and
+// decides it on the untimed translation; a hybrid proxy hands its checks to
+// the hybrid requirements analysis and installs nothing.
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "dravin/core/reqan/DravinReqan.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper.h"
 
 #include <cstring>
 #include <utility>
@@ -75,6 +79,9 @@ TarvoEnv_ptr env_of(const ReqanProxy_TAG* self) { return EnvObject_get_environme
 const char* const kTakenKeys[] = {ENV_FLAT_HIERARCHY, ENV_FSM_BUILDER, ENV_BOOL_ENCODER, ENV_BDD_ENCODER,
                                   ENV_BE_ENCODER,     ENV_SEXP_FSM,    ENV_BOOL_FSM,     ENV_BDD_FSM,
                                   ENV_BE_FSM};
+
+// Where the model of a hybrid proxy is written.
+const char* const kProxyLog = "zelk.log";
 
 const char* type_name(int type)
 {
@@ -522,10 +529,28 @@ void ReqanProxy_print(const ReqanProxy_ptr self, FILE* out)
     if (dag) opt_disable_daggifier(opts);
     Compile_WriteFlattenModel(env, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", fh, false);
     if (dag) opt_enable_daggifier(opts);
-  } else if (self->type != REQAN_PROXY_DISCRETE) {
-    // The hybrid-language and timed model writers are not part of this
-    // version.
-    fprintf(out, "-- the model of a %s problem cannot be printed in this version\n", type_name(self->type));
+  } else if (self->type == REQAN_PROXY_HYBRID && self->language != nullptr) {
+    // The hybrid model goes, in the hybrid language, to the log file of the
+    // working directory: the given stream may be that file, and is moved to
+    // its end after the model.
+    fflush(out);
+    if (FILE* log = fopen(kProxyLog, "a")) {
+      auto hrc = (HrcNode_ptr)self->language;
+      if (DravinHrcNode_is_hybrid(hrc)) {
+        HrcDumperLumo_ptr dumper = HrcDumperLumo_create(env, log);
+        DravinHrc_DumpModel(DRAVIN_HRC_NODE(hrc), (HrcDumper_ptr)dumper);
+        HrcDumperLumo_destroy(dumper);  // closes the file
+      } else {
+        // A plain hierarchy (no flows, events or urgency) is SMV text,
+        // which the hybrid language reads as it is.
+        HrcDumperSmv_ptr dumper = HrcDumperSmv_create(env, log);
+        Hrc_DumpModel(hrc, (HrcDumper_ptr)dumper);
+        HrcDumper_destroy((HrcDumper_ptr)dumper);
+      }
+    }
+    fseek(out, 0, SEEK_END);
+  } else if (self->type == REQAN_PROXY_TIMED) {
+    fprintf(out, "-- the model of a timed problem is not printed\n");
   }
   fprintf(out, "End printing FSM\n");
   fprintf(out, "End printing ReqanProxy\n\n");

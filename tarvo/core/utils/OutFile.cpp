@@ -185,6 +185,52 @@ std::string temporary_name(const std::string& target)
   return (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
 }
 
+// The interrupt request polled while an open waits (none: not polled).
+const volatile sig_atomic_t* g_stop_flag = nullptr;
+
+// 1 or 2 when `st` is the file the process's standard output or error
+// writes to; -1 otherwise.
+int own_stream_of(const struct stat& st)
+{
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat own;
+    if (fstat(fd, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino) return fd;
+  }
+  return -1;
+}
+
+// Whether the path `real` (the text of the links followed) names the file
+// `st` describes; not so for the links of /proc to open files.
+bool names_same_file(const std::string& real, const struct stat& st)
+{
+  struct stat at;
+  return stat(real.c_str(), &at) == 0 && at.st_dev == st.st_dev && at.st_ino == st.st_ino;
+}
+
+// Opens `path` for writing where it is. A named pipe without a reader is
+// waited for without blocking in the system, so that an interrupt ends the
+// wait (errno EINTR) as it ends any command.
+int open_in_place(const char* path, int flags, const struct stat& st)
+{
+  if (!S_ISFIFO(st.st_mode)) return open(path, flags, 0666);
+  for (;;) {
+    const int fd = open(path, flags | O_NONBLOCK);
+    if (fd >= 0) {
+      // Writes wait for the reader as usual.
+      const int fl = fcntl(fd, F_GETFL);
+      if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO && errno != EINTR) return -1;
+    if (g_stop_flag != nullptr && *g_stop_flag != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    const struct timespec pause = {0, 20 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // The mode a file created now by fopen would get.
 mode_t creation_mode()
 {
@@ -228,24 +274,37 @@ OutFile_ptr OutFile_try_open(TarvoEnv_ptr env, const char* path)
 {
   auto self = new OutFile_TAG;
   self->env = env;
-  // A link is followed, a dangling one too: the file it names is the one
-  // written, the link stays.
-  const std::string real = follow_links(path != nullptr ? path : "");
+  const char* given = path != nullptr ? path : "";
+  // What the name reaches, every link followed by the system (the links
+  // under /proc and /dev/fd too, which name open files rather than paths).
   struct stat st;
-  const bool exists = stat(real.c_str(), &st) == 0;
-  self->target = real;
-  if (exists && access(real.c_str(), W_OK) != 0) {
+  const bool exists = stat(given, &st) == 0;
+  if (exists && access(given, W_OK) != 0) {
     // A file that may not be written is not replaced either.
     const int err = errno;
     delete self;
     errno = err;
     return nullptr;
   }
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe is written in place.
+  // A link is followed, a dangling one too: the file it names is the one
+  // written, the link stays.
+  const std::string real = follow_links(given);
+  self->target = real;
+  const int own = exists ? own_stream_of(st) : -1;
+  if (own >= 0) {
+    // The tool's own standard output or error (/dev/stdout, or the file
+    // it is redirected to): the text joins that stream where it stands, so
+    // that what was printed before and after stays.
     self->direct = true;
-    self->written = real;
-    self->sink.fd = open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    self->target = self->written = given;
+    fflush(nullptr);
+    self->sink.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+  } else if (exists && (!S_ISREG(st.st_mode) || !names_same_file(real, st))) {
+    // A device, a pipe, a terminal, or an open file reached through /proc
+    // (whose link text is no path to it): written in place.
+    self->direct = true;
+    self->target = self->written = given;
+    self->sink.fd = open_in_place(given, O_WRONLY | O_TRUNC | O_CLOEXEC, st);
   } else {
     self->written = temporary_name(real);
     {
@@ -283,7 +342,14 @@ OutFile_ptr OutFile_try_open_append(TarvoEnv_ptr env, const char* path)
   self->target = path != nullptr ? path : "";
   self->written = self->target;
   self->direct = true;
-  self->sink.fd = open(self->target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  struct stat st{};  // a new file: no named pipe
+  const int own = stat(self->target.c_str(), &st) == 0 ? own_stream_of(st) : -1;
+  if (own >= 0) {
+    fflush(nullptr);
+    self->sink.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+  } else {
+    self->sink.fd = open_in_place(self->target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, st);
+  }
   if (self->sink.fd >= 0) self->file = stream_over(self);
   if (self->file == nullptr) {
     const int err = errno;
@@ -365,6 +431,8 @@ void OutFile_commit_or_leave(TarvoEnv_ptr env, OutFile_ptr self)
   if (!OutFile_commit(self)) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+void OutFile_set_stop_flag(const volatile sig_atomic_t* flag) { g_stop_flag = flag; }
+
 void OutFile_install_signal_cleanup(void)
 {
   for (int sig : {SIGTERM, SIGHUP}) {
@@ -383,9 +451,8 @@ void OutFile_install_signal_cleanup(void)
 bool OutFile_can_write(const char* path)
 {
   if (path == nullptr || *path == '\0') return false;
-  const std::string real = follow_links(path);
   struct stat st;
-  if (stat(real.c_str(), &st) == 0) {
+  if (stat(path, &st) == 0) {
     // An existing file (a device, a pipe too) is tested without opening
     // it: opening a named pipe waits for its reader, and would hand it an
     // end of file.
@@ -393,10 +460,10 @@ bool OutFile_can_write(const char* path)
       errno = EISDIR;
       return false;
     }
-    return access(real.c_str(), W_OK) == 0;
+    return access(path, W_OK) == 0;
   }
   if (errno != ENOENT) return false;
   // A new file: its directory must take it.
-  const std::string dir = directory_of(real);
+  const std::string dir = directory_of(follow_links(path));
   return access(dir.c_str(), W_OK | X_OK) == 0;
 }

@@ -4,13 +4,16 @@
 // every write and the close and then renames the temporary file over the
 // target, so that a failure (a full disk, a lost device) leaves the target
 // as it was and no partial file behind. A target that is not a regular file
-// (a device such as /dev/null or /dev/full, a pipe) cannot be replaced: it is
-// written directly, its writes and close still checked.
+// (a device such as /dev/null or /dev/full, a pipe, a terminal) cannot be
+// replaced: it is written directly, its writes and close still checked. The
+// tool's own standard output or error (/dev/stdout, or the file it is
+// redirected to) is written through that stream, after what it holds.
 //
 //   open --write--> commit (ok: target replaced; failed: message, target kept)
 //        \--------> discard (target kept)
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 
 struct TarvoEnv_TAG;
@@ -49,6 +52,10 @@ void OutFile_check_shared(OutFile_ptr self, FILE* shared);
 // may be written, or a new file in a directory that takes it. Nothing is
 // opened or made.
 bool OutFile_can_write(const char* path);
+
+// The interrupt request that ends the wait for the reader of a named pipe
+// (the open then fails with EINTR).
+void OutFile_set_stop_flag(const volatile sig_atomic_t* flag);
 
 // Makes SIGTERM and SIGHUP remove the temporary files being written before
 // the process ends by the signal (unless the process ignores or handles

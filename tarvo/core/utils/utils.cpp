@@ -16,6 +16,7 @@
 #include "tarvo/core/utils/ustring.h"
 
 MMoutOfMemoryHook MMoutOfMemory = MMout_of_memory;
+size_t MMfailed_request = 0;
 
 void MMout_of_memory(size_t size) {
   fflush(stdout);

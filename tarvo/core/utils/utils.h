@@ -28,6 +28,10 @@ typedef struct NodeMgr_TAG* NodeMgr_ptr;
 // return.
 typedef void (*MMoutOfMemoryHook)(size_t size);
 extern MMoutOfMemoryHook MMoutOfMemory;
+// The size of the last request of the allocation function (operator new)
+// that found no memory, for the report of the std::bad_alloc it threw; 0
+// when not known.
+extern size_t MMfailed_request;
 
 void* MMalloc(size_t size);
 void* MMrealloc(void* ptr, size_t size);

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "bdd/ddk.h"
+#include "sat/zsat/OutOfMemory.h"
 #include "sat/zsat/Zsat.h"
 #include "smt/utils/terminationtest.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -47,6 +49,8 @@ void sigterm(int) {
   g_dd_stop_request = 1;
   signal(SIGINT, sigterm);
 }
+
+void ignore_signal(int) {}
 
 void FlushBuffers(int) {
   if (g_flush_target != nullptr) StreamMgr_flush_streams(g_flush_target);
@@ -93,7 +97,17 @@ void Cmd_Init(TarvoEnv_ptr env) {
   // every failed write is, instead of ending the process; SIGTERM and SIGHUP
   // remove the temporary files of the outputs being written.
   signal(SIGXFSZ, SIG_IGN);
+  // A write to a pipe or socket whose reader has gone fails (EPIPE) and is
+  // reported as a write error; the session goes on. A handler that does
+  // nothing rather than SIG_IGN: programs the shell starts get the default
+  // back when they are executed.
+  struct sigaction pipe_act{};
+  pipe_act.sa_handler = ignore_signal;
+  sigemptyset(&pipe_act.sa_mask);
+  pipe_act.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &pipe_act, nullptr);
   OutFile_install_signal_cleanup();
+  OutFile_set_stop_flag(&cmd_interrupt_request);
   // The solvers poll the interrupt request in their searches.
   Zsat_Set_Stop_Flag(&cmd_interrupt_request);
   Ddk_SetStopFlag(&g_dd_stop_request);
@@ -370,19 +384,29 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
 
   int code = 1;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  bool completed = ErrorMgr_protect(errors, [&] {
-    TarvoEnv_set_flag(env, "cmdreentrant", descr->reentrant);
-    code = descr->command_fp(env, static_cast<int>(words.size()), argv.data());
-    TarvoEnv_set_flag(env, "cmdreentrant", true);
-    if (code == 0 && !TarvoEnv_get_flag(env, "cmdautoexec") &&
-        OptsHandler_is_option_registered(opts, "autoexec")) {
-      char* line = OptsHandler_get_string_representation_option_value(opts, "autoexec");
-      TarvoEnv_set_flag(env, "cmdautoexec", true);
-      code = Cmd_CommandExecute(env, line);
-      TarvoEnv_set_flag(env, "cmdautoexec", false);
-      free(line);
-    }
-  });
+  bool completed = false;
+  try {
+    completed = ErrorMgr_protect(errors, [&] {
+      TarvoEnv_set_flag(env, "cmdreentrant", descr->reentrant);
+      code = descr->command_fp(env, static_cast<int>(words.size()), argv.data());
+      TarvoEnv_set_flag(env, "cmdreentrant", true);
+      if (code == 0 && !TarvoEnv_get_flag(env, "cmdautoexec") &&
+          OptsHandler_is_option_registered(opts, "autoexec")) {
+        char* line = OptsHandler_get_string_representation_option_value(opts, "autoexec");
+        TarvoEnv_set_flag(env, "cmdautoexec", true);
+        code = Cmd_CommandExecute(env, line);
+        TarvoEnv_set_flag(env, "cmdautoexec", false);
+        free(line);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    // Memory exhausted in an engine that reports it by an exception ends
+    // the process as exhaustion in the allocators does: the report and
+    // status 1.
+    MMoutOfMemory(MMfailed_request);
+  } catch (const Zsat::OutOfMemoryException& e) {
+    MMoutOfMemory(e.bytes);
+  }
   --g_dispatch_depth;
   // Output files an unwound command left open are not written.
   if (g_dispatch_depth == 0) CmdDiscardOpenFiles();

@@ -19,6 +19,20 @@
 #   same_file        a command that would write over a file it reads (the
 #                    same name, a link, another path) refuses, and the file
 #                    stays as it was
+#   mapped_leaf      the same for a leaf implementation the command reads
+#                    through its mapping file (-m), for the three commands
+#                    that read one and write -o
+#   own_stdout       -o /dev/stdout (standard output a file or a pipe) and
+#                    /dev/stderr: the text joins the stream between what was
+#                    printed before and after it
+#   fifo_interrupt   -o to a named pipe without a reader: SIGINT ends the
+#                    wait, the command fails and the session goes on
+#   reader_gone      a reader that stops early (-o to a named pipe, standard
+#                    output a pipe): a write error reported as such, not the
+#                    end of the process by SIGPIPE
+#   stdout_full      standard output on /dev/full: reported, failure status
+#   out_of_memory    memory exhausted in SAT BMC, IC3 and hybrid SMT BMC:
+#                    the out-of-memory report and status 1, no abort
 set -u
 zelk=$1
 name=$2
@@ -139,6 +153,116 @@ more " ] || { bad "echo -o wrote:"; cat words.txt; }
     mkdir other
     run_script 0 "zelk_instantiate_parametric_arch -i pa.jov -p \"n = 2\" -o other/pa.jov" quit
     grep -q COMPONENT other/pa.jov || bad "other/pa.jov was not written"
+    ;;
+  mapped_leaf)
+    ex=$dir/../../../examples/contracts
+    cp "$ex/redundant_sensors.jov" "$ex/Sensor.smv" "$ex/sensors.map" "$ex/sensor_faults.xml" .
+    sum=$(cksum <Sensor.smv)
+    for cmd in "zelk_compute_fault_tree -i redundant_sensors.jov -m sensors.map -x sensor_faults.xml -f xml" \
+               "zelk_print_system_implementation -i redundant_sensors.jov -m sensors.map" \
+               "zelk_check_composite_impl -i redundant_sensors.jov -m sensors.map -f xml"; do
+      for o in Sensor.smv ./Sensor.smv; do
+        run_script 255 "set on_failure_script_quits 1" "set zelk_discrete_time" "$cmd -o $o" quit
+        grep -qx "Error: the output file $o (-o) is the file Sensor.smv (-m) that the command reads: it is not written over" err ||
+          { bad "no refusal for ${cmd%% *} -o $o"; show err; }
+        [ "$(cksum <Sensor.smv)" = "$sum" ] || { bad "${cmd%% *} -o $o changed Sensor.smv"; cp "$ex/Sensor.smv" .; }
+      done
+    done
+    # A file of another name is written.
+    run_script 0 "set zelk_discrete_time" "zelk_print_system_implementation -i redundant_sensors.jov -m sensors.map -o sys.smv" quit
+    grep -q "MODULE" sys.smv || bad "sys.smv was not written"
+    ;;
+  own_stdout)
+    script() { printf 'set zelk_discrete_time\necho BEFORE\nzelk_check_refinement -i line.jov -a bdd -f xml_no_text -o %s\necho AFTER\nquit\n' "$1" >script.cmd; }
+    # The lines of the session in order: BEFORE, the whole document, AFTER.
+    in_order() { tr -d ' ' <"$1" | grep -x 'BEFORE\|AFTER\|<?xml.*\|</ns:ZelkOutput>' | tr '\n' ' '; }
+    want='BEFORE <?xmlversion="1.0"encoding="UTF-8"?> </ns:ZelkOutput> AFTER '
+    script /dev/stdout
+    "$zelk" -quiet -source script.cmd </dev/null >file.out 2>err
+    status=$?
+    [ "$status" -eq 0 ] || { bad "stdout a file: exit status $status"; show err; }
+    [ "$(in_order file.out)" = "$want" ] || { bad "stdout a file:"; show file.out; }
+    "$zelk" -quiet -source script.cmd </dev/null 2>err | cat >pipe.out
+    [ "$(in_order pipe.out)" = "$want" ] || { bad "stdout a pipe:"; show pipe.out err; }
+    # /dev/stderr: the document is on the error stream, the echoes are not.
+    script /dev/stderr
+    "$zelk" -quiet -source script.cmd </dev/null >out 2>err.out
+    grep -q "</ns:ZelkOutput>" err.out || { bad "-o /dev/stderr:"; show err.out; }
+    grep -q AFTER out || bad "-o /dev/stderr: the script did not go on"
+    ;;
+  fifo_interrupt)
+    mkfifo pipe.xml
+    # "ready" is made just before the command starts (SIGINT before any
+    # command would end the process, as it should).
+    printf 'set zelk_discrete_time\n!touch ready\nzelk_check_refinement -i line.jov -a bdd -f xml -o pipe.xml\nquit\n' >script.cmd
+    # After the failed script, the session reads its standard input.
+    printf 'echo STILL-HERE\nquit\n' >input
+    "$zelk" -quiet -source script.cmd <input >out 2>err &
+    pid=$!
+    for _ in $(seq 600); do [ -e ready ] && break; sleep 0.1; done
+    # Waiting for a reader: the process sleeps, it has not ended.
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || { bad "the command did not wait for a reader"; show out err; exit 1; }
+    kill -INT "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+      bad "SIGINT did not end the wait"
+    else
+      wait "$pid"
+      status=$?
+      [ "$status" -eq 0 ] || bad "exit status $status"
+      grep -q Interrupt out || { bad "no interrupt reported"; show out err; }
+      grep -q STILL-HERE out || { bad "the session did not go on"; show out err; }
+    fi
+    pid=
+    [ -p pipe.xml ] || bad "the pipe was replaced"
+    ;;
+  reader_gone)
+    mkfifo pipe.txt
+    long=$(head -c 300000 /dev/zero | tr '\0' x)
+    printf 'echo -o pipe.txt %s\nquit\n' "$long" >script.cmd
+    printf 'echo STILL-HERE\nquit\n' >input
+    head -c 10 pipe.txt >/dev/null &
+    reader=$!
+    timeout 120 "$zelk" -quiet -source script.cmd <input >out 2>err
+    status=$?
+    wait "$reader"
+    [ "$status" -eq 0 ] || { bad "-o to the pipe: exit status $status"; show err; }
+    grep -qx "Error: could not write file pipe.txt: Broken pipe" err || { bad "no write error"; show err; }
+    grep -q STILL-HERE out || bad "the session did not go on"
+    # Standard output a pipe whose reader stops: the session ends as usual,
+    # with the failure reported and a failure status.
+    printf 'echo %s\necho %s\nquit\n' "$long" "$long" >script.cmd
+    { timeout 120 "$zelk" -quiet -source script.cmd </dev/null 2>err; echo $? >status; } | head -c 10 >/dev/null
+    [ "$(cat status)" -eq 1 ] || { bad "stdout a closed pipe: exit status $(cat status)"; show err; }
+    grep -q "^Error: could not write the standard output" err || { bad "stdout a closed pipe: no message"; show err; }
+    ;;
+  stdout_full)
+    printf 'set zelk_discrete_time\nzelk_check_refinement -i line.jov -a bdd\nquit\n' >script.cmd
+    "$zelk" -quiet -source script.cmd </dev/null >/dev/full 2>err
+    status=$?
+    [ "$status" -eq 1 ] || bad "exit status $status, expected 1"
+    grep -qx "Error: could not write the standard output: No space left on device" err || { bad "no message"; show err; }
+    ;;
+  out_of_memory)
+    # An address-space limit and AddressSanitizer's shadow memory do not mix.
+    grep -q __asan_init "$zelk" && exit 77
+    cp "$dir/cells.jov" .
+    # What runs out, the limit in KiB, then the script's lines: SAT BMC in
+    # discrete time, IC3, and SMT BMC in hybrid time (the default).
+    oom() {
+      local what=$1 limit=$2
+      shift 2
+      printf '%s\n' "$@" quit >script.cmd
+      ( ulimit -v "$limit"; exec "$zelk" -quiet -source script.cmd </dev/null >out 2>err )
+      local status=$?
+      [ "$status" -eq 1 ] || bad "$what: exit status $status, expected 1"
+      grep -q "^### Out of memory allocating [0-9]* bytes" err || { bad "$what: no out-of-memory report"; tail -5 err; }
+      grep -q "terminate called" err && bad "$what: aborted"
+    }
+    oom sat_bmc 250000 "set zelk_discrete_time" "zelk_check_refinement -i cells.jov -a bmc -k 400"
+    oom ic3 120000 "set zelk_discrete_time" "zelk_check_refinement -i cells.jov -a ic3"
+    oom smt_bmc 120000 "zelk_check_refinement -i cells.jov -a bmc -k 200"
     ;;
   *) echo "unknown case $name"; exit 2 ;;
 esac

@@ -9,7 +9,7 @@ unset counter_examples
 zelk_check_refinement -i specs/levels_bad.jov -a bdd -w
 reset
 set zelk_discrete_time
-unset counter_examples
+set counter_examples
 zelk_check_refinement -i specs/levels_bad.jov -a bmc -k 8 -w -j -s
 zelk_show_traces -t
 zelk_show_traces 3

@@ -25,6 +25,8 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 namespace {
 
@@ -207,6 +209,36 @@ TEST_F(Hyb2DiscPipeline, DiscretiseWithOptions)
   DravinTranslateBase_ptr first = DravinTranslate_get_hyb2disc(env);
   EXPECT_EQ(DravinTranslate_discretize(env, 1, false, false, true, false, false, 0, 0, 0, true), 1);
   EXPECT_EQ(DravinTranslate_get_hyb2disc(env), first);
+}
+
+
+// At verbose level 2 every symbol the discretisation declares is named on
+// the error stream: with global time, merged time variables and no
+// constraints on timed steps, the global time, its delta and the global
+// flag of timed events, and the per-process defines over them.
+TEST_F(Hyb2DiscPipeline, DeclarationsAreNamedAtVerboseTwo)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P;\n"
+                      "MODULE P EVENT tick;\n"
+                      "VAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\nTRANS next(x) = 0\n"));
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  set_verbose_level(OptsHandler_of(env), 2);
+  const int r = DravinTranslate_discretize(env, 1, true, true, true, false, false, 0, 0, 0, true);
+  set_verbose_level(OptsHandler_of(env), 0);
+  StreamMgr_reset_error_stream(streams);
+  std::string text(1 << 16, '\0');
+  rewind(err);
+  text.resize(fread(text.data(), 1, text.size(), err));
+  fclose(err);
+  ASSERT_EQ(r, 0) << text;
+  for (const char* line : {"DravinHyb2Disc: Populate symbol table\n", "DravinHyb2Disc: declaring global time var  time\n",
+                           "DravinHyb2Disc: declaring local time define  p.time\n",
+                           "DravinHyb2Disc: declaring global delta define delta\n",
+                           "DravinHyb2Disc: declaring global evt_is_timed var event_is_timed\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
 }
 
 }  // namespace

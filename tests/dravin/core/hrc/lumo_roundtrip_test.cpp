@@ -2,6 +2,8 @@
 // covering every production that reaches a hierarchy is read, compiled into
 // DravinHrcNodes and written; the text read back gives the same hierarchy,
 // and writing that again gives the same text.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
 #include "dravin/core/parser/lumo_fixture.h"
+#include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/hrc/HrcNode.h"
 
 namespace {
@@ -174,6 +177,51 @@ TEST_F(LumoRoundTrip, DumpedModelsReadBackTheSame)
     ++models;
   }
   EXPECT_EQ(models, 3);
+}
+
+
+// A hybrid requirements proxy prints its header on the given stream and its
+// model, in the hybrid language, at the end of zelk.log in the working
+// directory; the given stream is left at its end, so that a log that is
+// that same file goes on after the model.
+TEST_F(LumoRoundTrip, HybridProxyPrintsItsModelIntoTheLog)
+{
+  DravinCompiler_ptr c = compile(
+      "MODULE main\nVAR r : Room;\n\nMODULE Room\nEVENT step;\nVAR temp : continuous;\n"
+      "INIT temp = 20\nFLOW der(temp) = 1\n");
+  ASSERT_NE(c, nullptr) << t.take_err();
+  char* here = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ReqanProxy_ptr proxy = ReqanProxy_create(t.env, HRC_NODE(DravinCompiler_get_hrc_node(c)), REQAN_PROXY_HYBRID,
+                                           REQAN_LANGUAGE_HRELTL, false);
+  for (int round = 0; round < 2; ++round) {
+    FILE* log = fopen("zelk.log", "a");
+    ASSERT_NE(log, nullptr);
+    fputs(round == 0 ? "before\n" : "between\n", log);
+    ReqanProxy_print(proxy, log);
+    fputs("after\n", log);
+    fclose(log);
+  }
+  ReqanProxy_destroy(proxy);
+  ASSERT_EQ(chdir(here), 0);
+  free(here);
+  std::string text;
+  FILE* f = fopen((dir + "/zelk.log").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  const size_t header = text.find("Type             : hybrid\nLanguage fragment: HRELTL\n");
+  const size_t model = text.find("FLOW der (temp)");
+  const size_t end = text.find("End printing FSM\nEnd printing ReqanProxy\n\nafter\nbetween\n");
+  EXPECT_NE(header, std::string::npos) << text;
+  EXPECT_NE(model, std::string::npos) << text;
+  EXPECT_NE(end, std::string::npos) << text;
+  EXPECT_LT(header, model);
+  EXPECT_LT(model, end);
+  EXPECT_NE(text.find("MODULE Room"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("FLOW der (temp)"), text.find("FLOW der (temp)", end)) << "the second print writes the model again";
+  DravinCompiler_destroy(c);
 }
 
 }  // namespace

@@ -205,6 +205,33 @@ TEST(Hreltl, EventClocksBecomeClocksWithTheirMeaning)
   hreltl_rewrite_event_clock_operators(p, false);
   EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(p)), 1);
   Hreltl_destroy(p);
+  // The meaning of each clock: below 0 it is undefined and stays -1; a
+  // defined until-clock counts down and is 0 where its event holds; a
+  // since-clock starts undefined, counts up and restarts after its event;
+  // either jumps only on its event. An event variable becomes a boolean
+  // input, with the flag clear too.
+  p = e.read("VAR a : boolean; CONSTRAINT time_until(a) < 3 & time_since(a) < 2");
+  hreltl_rewrite_event_clock_operators(p, true);
+  std::vector<std::string> meanings;
+  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(p)); !Oiter_is_end(it); it = Oiter_next(it))
+    meanings.push_back(e.print(car((node_ptr)Oiter_element(it))));
+  ASSERT_EQ(meanings.size(), 3u);
+  EXPECT_EQ(meanings[1],
+            " G ((\"time until (a)\" < 0 -> \"time until (a)\" = -1) & ((\"time until (a)\" >= 0 -> "
+            "der(\"time until (a)\")  = -1) & ((a -> \"time until (a)\" = 0) & (next(\"time until (a)\") != "
+            "\"time until (a)\" -> a))))");
+  EXPECT_EQ(meanings[2],
+            "(\"time since (a)\" = -1 &  G ((\"time since (a)\" < 0 -> \"time since (a)\" = -1) & "
+            "((\"time since (a)\" >= 0 -> der(\"time since (a)\")  = 1) & ((a -> next(\"time since (a)\") = 0) "
+            "& (next(\"time since (a)\") != \"time since (a)\" -> a)))))");
+  Hreltl_destroy(p);
+  p = e.read("VAR go : event; n : boolean; CONSTRAINT time_since(go) < 2");
+  hreltl_rewrite_event_clock_operators(p, false);
+  EXPECT_EQ(HrcNode_find_var((HrcNode_ptr)p, sym_atom(e, "go"), VAR), nullptr);
+  node_ptr go = HrcNode_find_var((HrcNode_ptr)p, sym_atom(e, "go"), IVAR);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(node_get_type(cdr(go)), BOOLEAN);
+  Hreltl_destroy(p);
 }
 
 TEST(Hreltl, OperatorsAllowedInAPosition)
@@ -262,6 +289,14 @@ TEST(Hreltl, DiscretisedModule)
                   "(!\"delta_time>0\" | (\"next(x) - x <= 2 * delta_time\" <-> next(x) - x <= 2 * delta_time))"));
   // Continuity of x = 1 across the steps.
   EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter, "(!(time_point & \"delta_time>0\") | (!next(\"x = 1\") | \"x = 1\"))"));
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter, "(!(!time_point & \"delta_time>0\") | (!\"x = 1\" | next(\"x = 1\")))"));
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter,
+                  "(!\"delta_time>0\" | ((!\"x < 1\" | next(\"x <= 1\")) & (!\"x > 1\" | next(\"x >= 1\"))))"));
+  // Time points and intervals alternate on timed steps; a discrete step
+  // starts at a time point and stays there.
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter,
+                  "((time_point & (\"delta_time=0\" & next(time_point))) | ((time_point & (\"delta_time>0\" & "
+                  "next(!time_point))) | (!time_point & (\"delta_time>0\" & next(time_point)))))"));
   EXPECT_TRUE(has(HrcNode_get_justice_exprs_iter, "\"delta_time>0\""));
   EXPECT_TRUE(has(HrcNode_get_init_exprs_iter, "time_point"));
   // A boolean input is true on discrete steps only; X asks a discrete step.

@@ -19,6 +19,7 @@
 #include "dravin/core/ltl/DravinKZeno.h"
 #include "dravin/core/ltl/DravinLtlBounds.h"
 #include "dravin/core/ltl/DravinLtlWrap.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/hreltlParser.h"
 #include "dravin/core/parser/lumo_fixture.h"
@@ -639,6 +640,34 @@ TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
     DravinHreltlNoContinuous2Ltl_destroy(step);
     Hreltl_destroy(problem);
   }
+}
+
+// The k-zeno wrapper starts the flattener of the destination environment
+// when it is not running, and stops it again when it goes; one that runs
+// already is left running.
+TEST_F(HreltlWrapTest, KZenoWrapperStartsOnlyTheFlattenerItStops)
+{
+  DravinTranslateComp_ptr comp = chain(kTank, true);
+  ASSERT_NE(comp, nullptr);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env((DravinTranslateBase_ptr)comp);
+  auto running = [&] { return TarvoEnv_has_flag(dst, "flattener_initialized") && TarvoEnv_get_flag(dst, "flattener_initialized"); };
+  CompileFlatten_quit_flattener(dst);
+  ASSERT_FALSE(running());
+  DravinMcWrapper_ptr w = DravinKZenoWrap_create((DravinTranslateBase_ptr)comp, 1, 0, true, true, 4, 4, 0, true);
+  ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+  EXPECT_TRUE(running());
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level <= 10"), Prop_Ltl);
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+  EXPECT_NE(Prop_get_status(prop), Prop_Unchecked);
+  DravinKZenoWrap_destroy(w);
+  EXPECT_FALSE(running());
+  Prop_destroy(prop);
+
+  CompileFlatten_init_flattener(dst);
+  w = DravinKZenoWrap_create((DravinTranslateBase_ptr)comp, 1, 0, true, true, 4, 4, 0, true);
+  DravinKZenoWrap_destroy(w);
+  EXPECT_TRUE(running());
+  DravinTranslateComp_destroy(comp);
 }
 
 // The k-zeno problem of a property written as VMT: the monolithic model,

@@ -29,6 +29,7 @@
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
@@ -854,6 +855,60 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
   EXPECT_GT(verdicts[Prop_False], 0);
   EXPECT_LT(undecided * 8, n);
   if (zelk_test::campaign_full()) printf("consistent %d, inconsistent %d, undecided %d\n", verdicts[Prop_False], verdicts[Prop_True], undecided);
+  DravinReqan_destroy(a);
+}
+
+}  // namespace
+
+namespace {
+
+// The verdict lines of the three checks, per status; a witness or
+// counterexample is named by its trace number only with counter-examples
+// on, and the error status goes to the error stream with result 1.
+TEST(DravinReqan, ShowTheVerdictOfEachCheck) {
+  ReqEnv e;
+  DravinReqan_ptr a = DravinReqan_create(e.env, nullptr, REQAN_LANGUAGE_HRELTL);
+  using Show = int (*)(DravinReqan_ptr, Prop_ptr);
+  struct Case {
+    Show show;
+    int status;
+    bool cex;
+    const char* out;
+  } cases[] = {
+      {DravinReqan_show_consistency_result, 1, true, "Dravin ReqAn: could not find if requisites are consistent or not\n"},
+      {DravinReqan_show_consistency_result, 2, true, "Dravin ReqAn: given requisites are NOT consistent\n"},
+      {DravinReqan_show_consistency_result, 3, true, "Dravin ReqAn: given requisites are consistent\n"},
+      {DravinReqan_show_consistency_result, 3, false, "Dravin ReqAn: given requisites are consistent\n"},
+      {DravinReqan_show_possibility_result, 1, true, "Dravin ReqAn: cannot say if possibility exists\n"},
+      {DravinReqan_show_possibility_result, 2, true, "Dravin ReqAn: possibility does not exist\n"},
+      {DravinReqan_show_possibility_result, 3, true, "Dravin ReqAn: possibility exists and trace 7 is a witness\n"},
+      {DravinReqan_show_possibility_result, 3, false, "Dravin ReqAn: possibility exists.\n"},
+      {DravinReqan_show_assertion_result, 1, true, "Dravin ReqAn: cannot say if assertion holds\n"},
+      {DravinReqan_show_assertion_result, 2, true, "Dravin ReqAn: assertion holds\n"},
+      {DravinReqan_show_assertion_result, 3, true, "Dravin ReqAn: assertion does not hold and trace 7 is a ctx\n"},
+      {DravinReqan_show_assertion_result, 3, false, "Dravin ReqAn: assertion does not hold.\n"},
+  };
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(e.env, ENV_EXPR_MANAGER);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    Prop_ptr p = Prop_create_partial(e.env, ExprMgr_true(x), Prop_Ltl);
+    Prop_set_status(p, (PropStatus)c.status);
+    Prop_set_trace(p, 7);
+    if (c.cex) set_counter_examples(OptsHandler_of(e.env)); else unset_counter_examples(OptsHandler_of(e.env));
+    EXPECT_EQ(c.show(a, p), 0);
+    EXPECT_EQ(e.take_out(), c.out);
+    EXPECT_EQ(e.take_err(), "");
+    Prop_destroy(p);
+  }
+  for (Show show : {DravinReqan_show_consistency_result, DravinReqan_show_possibility_result,
+                    DravinReqan_show_assertion_result}) {
+    Prop_ptr p = Prop_create_partial(e.env, ExprMgr_true(x), Prop_Ltl);
+    Prop_set_status(p, (PropStatus)5);
+    EXPECT_EQ(show(a, p), 1);
+    EXPECT_EQ(e.take_out(), "");
+    EXPECT_EQ(e.take_err(), "Dravin ReqAn: an error occurred\n");
+    Prop_destroy(p);
+  }
   DravinReqan_destroy(a);
 }
 

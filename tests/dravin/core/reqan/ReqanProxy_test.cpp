@@ -614,3 +614,49 @@ TEST(ReqanProxy, HybridBddAgreesWithDiscreteBddOnRandomQuestions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hybrid proxy made with the empty-FSM flag drops the problem's INIT,
+// INVAR and TRANS before its analysis sees the problem: the questions read
+// the declarations only.
+TEST(ReqanProxy, HybridEmptyFsmDropsTheConstraints) {
+  ProxyEnv e("MODULE main\nVAR a : boolean; n : 0..3;\nINIT !a\nINVAR n = 3 -> a\nTRANS next(a) = a\n");
+  ASSERT_TRUE(e.m.ok) << e.m.take_err();
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
+  struct Case {
+    const char* requirement;
+    PropStatus with_model, without;
+  } cases[] = {
+      {"a", Prop_True, Prop_False},            // INIT !a
+      {"F n = 3", Prop_True, Prop_False},      // INVAR and TRANS keep a false
+      {"F (a & X !a)", Prop_True, Prop_False},  // TRANS
+  };
+  for (bool empty : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.requirement) + (empty ? " (empty)" : ""));
+      Prop_ptr r = e.ltl(c.requirement);
+      Set_t formulas = Set_MakeSingleton(r);
+      ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, empty);
+      if (empty) {
+        EXPECT_TRUE(Oiter_is_end(HrcNode_get_init_exprs_iter(hrc)));
+        EXPECT_TRUE(Oiter_is_end(HrcNode_get_invar_exprs_iter(hrc)));
+        EXPECT_TRUE(Oiter_is_end(HrcNode_get_trans_exprs_iter(hrc)));
+      }
+      Prop_ptr answer = nullptr;
+      EXPECT_FALSE(e.unwinds([&] {
+        answer = ReqanProxy_check_consistency(proxy, formulas, REQAN_PROXY_ALG_BDD, nullptr);
+      })) << e.m.take_err();
+      ReqanProxy_reset(proxy);
+      ReqanProxy_destroy(proxy);
+      ASSERT_NE(answer, nullptr);
+      EXPECT_EQ(Prop_get_status(answer), empty ? c.without : c.with_model);
+      Prop_destroy(answer);
+      Set_ReleaseSet(formulas);
+      Prop_destroy(r);
+    }
+  }
+  e.m.take_out();
+}
+
+}  // namespace
