@@ -1109,7 +1109,7 @@ bool Solver::find_witness(const Term_ *a, const Term_ *b)
         const Term_ *x = side ? b : a;
         TermSet &into = side ? ib : ia;
         if (logs(5))
-            log(5) << "find_witness: for " << (side ? "b=" : "a=") << x->to_str() << endlog;
+            log(5) << (side ? "find_witness: for b=" : "find_witness: for a=") << x->to_str() << endlog;
         class_of(x, members);
         for (const Term_ *t : members) {
             auto it = reads.find(t);
