@@ -11,6 +11,7 @@
 #include "aigic3/avy.h"
 #include "aigic3/itp.h"
 #include "aigic3/itpdar.h"
+#include "aigic3/itpmc.h"
 #include "aigic3/itpseq.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
@@ -288,7 +289,7 @@ TEST(ItpEngines, NeedAProofProducingBackEnd) {
     aiger_add_input(r.r, 2, nullptr);
     aiger_add_latch(r.r, 4, 2, nullptr);
     aiger_add_bad(r.r, 4, nullptr);
-    for (const char* a : {"itp", "itps"}) {
+    for (const char* a : {"itp", "itps", "dar", "avy"}) {
         Handle h;
         ASSERT_EQ(grendal_init(h.h, r.r), 0);
         grendal_setopt(h.h, "-a", a);
@@ -466,6 +467,40 @@ TEST(ItpEngines, ItpsBoundsTracesAndStatistics) {
         EXPECT_TRUE(replay(r.r, w, &why)) << why;
         grendal_free(w);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics of each interpolation engine after a proof: exactly these
+// names, in this order.
+TEST(ItpEngines, StatisticsNames) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_bad(r.r, 2, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    auto names = [](grendal::Prover& e) {
+        std::vector<std::string> n;
+        for (auto& [name, value] : e.get_stats()) n.push_back(name);
+        return n;
+    };
+    grendal::ItpMc itp(o, &m, 0);
+    ASSERT_EQ(itp.prove(), 1);
+    EXPECT_EQ(names(itp), (std::vector<std::string>{"reached_depth", "num_interpolants", "num_resets", "clausify_time",
+                                                    "solve_time", "itp_time", "prove_time", "memory_used_mb"}));
+    grendal::ItpDar dar(o, &m, 0);
+    ASSERT_EQ(dar.prove(), 1);
+    EXPECT_EQ(names(dar), (std::vector<std::string>{"reached_depth", "num_sat_checks", "num_fixpoint_checks",
+                                                    "num_loc_strengthen", "num_glb_strengthen", "num_interpolants",
+                                                    "clausify_time", "solve_time", "itp_time", "fixpoint_time",
+                                                    "prove_time", "memory_used_mb"}));
+    grendal::Avy avy(o, &m, 0);
+    ASSERT_EQ(avy.prove(), 1);
+    EXPECT_EQ(names(avy), (std::vector<std::string>{"reached_depth", "num_interpolants", "clausify_time", "solve_time",
+                                                    "itp_time", "ic3_time", "prove_time", "memory_used_mb"}));
 }
 
 }  // namespace
