@@ -443,7 +443,9 @@ void SmtItpAbsRefiner::build_cex_trace(int n)
         env_.reset(new Environment(&config, tm, false));
         groups_.clear();
         for (const Term_ *a : asserted) env_->assert_formula(a);
-        if (env_->check() != 1) throw Prover::error("refinement failure", -5);
+        // This check decides the path from now on.
+        last_check_ = env_->check();
+        if (last_check_ != 1) throw Prover::error("refinement failure", -5);
     }
     std::vector<const Term_ *> uf_init, uf_trans;
     model_->get_init_uninterpreted_functions(uf_init);
