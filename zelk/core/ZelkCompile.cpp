@@ -439,6 +439,13 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
   if (!ZelkSpec_does_language_require_parvend(spec) && ZelkComponent_does_language_require_parvend(c)) {
     zelk_spec_set_language_requires_parvend(spec);
   }
+  // The decision diagrams hold integer leaves only: a real constant (0.5 < 1,
+  // 1 + 0.5) can neither be compared nor added there, and two spellings of
+  // one value (1 and 1.0) would be different leaves. Such formulas go to the
+  // SMT solver, which computes with them exactly.
+  if (!ZelkSpec_does_language_require_parvend(spec) && ZelkComponent_uses_real_constants(c)) {
+    zelk_spec_set_language_requires_parvend(spec);
+  }
 }
 
 ZelkSpec_ptr zelk_compile_compile_partial(ZelkSpec_ptr spec, node_ptr tree, TypeCheckerZelk_ptr* checker)

@@ -298,6 +298,9 @@ void ZelkComponent_normalize(ZelkComponent_ptr self)
     node_ptr c = (node_ptr)Oiter_element(it);
     remove_assoc(self->connection_assoc, car(c));
     node_ptr nc = norm(self, c);
+    // The checks run on the normalised specification report a connection at
+    // its line: a shared node made here has none of its own yet.
+    if (nc != nullptr && node_get_lineno(nc) == 0) nc->lineno = node_get_lineno(c);
     Oiter_set_element(it, nc);
     insert_assoc(self->connection_assoc, car(nc), cdr(nc));
   }

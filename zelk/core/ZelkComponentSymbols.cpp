@@ -556,6 +556,77 @@ bool ZelkComponent_expr_contains_symbol_param(const ZelkComponent_ptr self, node
   return found;
 }
 
+namespace {
+
+// Whether an expression holds a real constant (a fraction, a decimal or an
+// exponent literal, or pi). Leaves carry payloads, not nodes, and end the walk.
+bool holds_real_constant(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case PI_CONST: return true;
+    case ATOM:
+    case BIT: return false;
+    default: break;
+  }
+  if (node_is_leaf(e)) return false;
+  return holds_real_constant(car(e)) || holds_real_constant(cdr(e));
+}
+
+template <typename F>
+bool any_element(Olist_ptr list, F holds)
+{
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (holds(Oiter_element(it))) return true;
+  }
+  return false;
+}
+
+template <typename F>
+bool any_element(Oiter it, F holds)
+{
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (holds(Oiter_element(it))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ZelkComponent_uses_real_constants(const ZelkComponent_ptr self)
+{
+  auto contract = [](void* k) {
+    return holds_real_constant(ZelkContract_get_assumption((ZelkContract_ptr)k)) ||
+           holds_real_constant(ZelkContract_get_guarantee((ZelkContract_ptr)k));
+  };
+  auto formula = [](void* e) { return holds_real_constant((node_ptr)e); };
+  auto named = [](void* e) { return holds_real_constant(cdr(car((node_ptr)e))); };
+  if (any_element(ZelkComponent_get_contract_list(self), contract) ||
+      any_element(ZelkComponent_get_param_contracts(self), contract) ||
+      holds_real_constant(ZelkComponent_get_constraint(self)) ||
+      any_element(ZelkComponent_get_connection_list(self), formula) ||
+      any_element(ZelkComponent_get_parameter_assumptions(self), formula) ||
+      any_element(ZelkComponent_get_ltlspec_list(self), named) ||
+      any_element(ZelkComponent_get_ltlspec_ref_list(self), named)) {
+    return true;
+  }
+  if (HrcNode_ptr b = ZelkComponent_get_behaviour(self)) {
+    if (any_element(HrcNode_get_trans_exprs_iter(b), formula) || any_element(HrcNode_get_init_exprs_iter(b), formula) ||
+        any_element(HrcNode_get_invar_exprs_iter(b), formula)) {
+      return true;
+    }
+  }
+  SymbTable_ptr st = self->symb_table;
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(st, &iter, STT_DEFINE); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    if (holds_real_constant(SymbTable_get_define_body(st, SymbTable_iter_get_symbol(st, &iter)))) return true;
+  }
+  return false;
+}
+
 bool ZelkComponent_does_language_require_parvend(const ZelkComponent_ptr self)
 {
   SymbTable_ptr st = self->symb_table;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kavri/core/reqan/reqan.h"
+#include "rilm/core/fault_ext/FeLib.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -18,6 +19,7 @@
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkCommand.h"
+#include "zelk/core/utils/ZelkFailuresUtil.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
@@ -72,6 +74,10 @@ int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
       StreamMgr_print_error(streams, "ERROR: mapfile or xml file not provided.\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
+    // The fault-extension file is read and checked on its own before any
+    // analysis: its errors are reported at its own lines, not after the
+    // whole refinement has been analysed.
+    if (fe != nullptr) FeLibDoc_destroy(ZelkFailuresUtil_read_fault_extension(env, fe));
     switch (ZelkTimeDomain_get_time_domain(env)) {
       case ZELK_TIME_HYBRID:
         Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");

@@ -285,7 +285,10 @@ extern const ZelkCommand ZelkCommand_zelk_print_implementation_template = {
                    "template is a hybrid-language model (\".lumo\"): main declares the discrete\n"
                    "inputs and one process of the component's module with the outputs and\n"
                    "continuous inputs, shown in main through defines; the contracts are\n"
-                   "comments.",
+                   "comments. An existing file is written over only with -F: without it\n"
+                   "the command stops at that file with \"Error: will not overwrite file\n"
+                   "'<file>'.\" and fails (a script run with source stops there too); the\n"
+                   "templates written before it stay.",
     .task = "Implementations",
 };
 

@@ -1,14 +1,61 @@
 #include "rilm/core/fault_ext/FeLib.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
-FeLibDoc_ptr FeLibDoc_create(const char* path)
+FeLibDoc_ptr FeLibDoc_create(const char* path) { return FeLibDoc_create_reporting(path, nullptr); }
+
+FeLibDoc_ptr FeLibDoc_create_reporting(const char* path, FeLibParseError* error)
 {
   if (path == nullptr) return nullptr;
-  return xmlReadFile(path, nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) {
+    if (error != nullptr) *error = FeLibParseError{path, 0, "no parser context can be made"};
+    return nullptr;
+  }
+  // The first error is the one to report: later ones are mostly its
+  // consequences (a broken attribute leaves its element unclosed).
+  struct First {
+    bool seen = false;
+    FeLibParseError error;
+  } first;
+  xmlStructuredErrorFunc saved_handler = xmlStructuredError;
+  void* saved_context = xmlStructuredErrorContext;
+  xmlSetStructuredErrorFunc(&first, [](void* data, xmlErrorPtr e) {
+    auto f = static_cast<First*>(data);
+    if (f->seen || e == nullptr || e->level < XML_ERR_ERROR) return;
+    f->seen = true;
+    f->error = FeLibParseError{e->file != nullptr ? e->file : "", e->line, e->message != nullptr ? e->message : ""};
+  });
+  FeLibDoc_ptr doc = xmlCtxtReadFile(ctxt, path, nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+  xmlSetStructuredErrorFunc(saved_context, saved_handler);
+  // A document that parses with a recovered error is not taken either: the
+  // fault extension would be read from a guess of what the file meant.
+  if (doc != nullptr && !ctxt->wellFormed) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+  if (doc == nullptr && error != nullptr) {
+    *error = first.error;
+    if (!first.seen) {
+      // The reader says nothing (beyond a warning) about a file it cannot open.
+      FILE* f = fopen(path, "r");
+      error->message = f == nullptr ? std::string("cannot open the file: ") + strerror(errno) : "the file cannot be parsed";
+      if (f != nullptr) fclose(f);
+    }
+    if (error->file.empty()) error->file = path;
+    std::string& m = error->message;
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  }
+  xmlFreeParserCtxt(ctxt);
+  return doc;
 }
 
 void FeLibDoc_destroy(FeLibDoc_ptr doc)

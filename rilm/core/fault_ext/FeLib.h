@@ -4,6 +4,8 @@
 // are released with FeLibElemsSet_destroy (their nodes stay the document's).
 #pragma once
 
+#include <string>
+
 struct _xmlDoc;
 struct _xmlNode;
 struct _xmlAttr;
@@ -16,6 +18,18 @@ typedef struct _xmlXPathObject* FeLibElemsSet_ptr;
 
 // None when the file cannot be parsed.
 FeLibDoc_ptr FeLibDoc_create(const char* path);
+
+// Why a file did not parse, as the XML reader says it: the file, the line
+// (0 when there is none, as for a file that cannot be opened) and the
+// message.
+struct FeLibParseError {
+  std::string file;
+  int line = 0;
+  std::string message;
+};
+// FeLibDoc_create that also says why a file did not parse (error may be
+// none).
+FeLibDoc_ptr FeLibDoc_create_reporting(const char* path, FeLibParseError* error);
 void FeLibDoc_destroy(FeLibDoc_ptr doc);
 FeLibElemsSet_ptr FeLibDoc_query_elements(FeLibDoc_ptr doc, FeLibElem_ptr context, const char* xpath);
 FeLibElem_ptr FeLibDoc_query_element(FeLibDoc_ptr doc, FeLibElem_ptr context, const char* xpath);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarvo/core/be/be.h"
@@ -136,10 +137,19 @@ struct Ctx {
     return cnf;
   }
 
-  void check_result(SatResultCode r, const char* fun) const {
+  // The checks that keep one solver across bounds name the source unit,
+  // the line and themselves; those with a solver per problem report as
+  // the LTL check.
+  void check_result(SatResultCode r, const char* fun, int line = __builtin_LINE()) const {
     if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
+    const std::string_view name(fun);
     char text[200];
-    snprintf(text, sizeof(text), "%s: Unexpected value in sat result (%d)", fun, (int)r);
+    if (name == "Bmc_GenSolveLtl" || name == "Bmc_SBMCGenSolveLtl" || name == "Bmc_een_sorensson_algorithm" ||
+        name == "Bmc_induction_algorithm") {
+      snprintf(text, sizeof(text), "Bmc_GenSolveLtl: Unexpected value in sat result");
+    } else {
+      snprintf(text, sizeof(text), "%s:%d:%s: Unexpected value in satResult (%d)", "bmcCheck.cpp", line, fun, (int)r);
+    }
     Bmc_Check_sat_answer(env, r, text);
   }
 

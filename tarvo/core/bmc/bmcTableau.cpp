@@ -18,6 +18,9 @@
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/utils/node.h"
@@ -96,9 +99,12 @@ struct Future {
     switch (node_get_type(f)) {
       case TRUEEXP: return Be_Truth(mgr);
       case FALSEEXP: return Be_Falsity(mgr);
-      case DOT: case BIT: case ARRAY: return var(f, t);
+      case DOT: case BIT: return var(f, t);
+      case ARRAY:
+        Bmc_Tableau_check_leaf(enc, f);
+        return var(f, t);
       case NOT:
-        if (!is_var_node(car(f))) ErrorMgr_internal_error(err, "Unexpected scalar or undefined node\n");
+        Bmc_Tableau_check_leaf(enc, f);
         if (t == k && is_input_name(enc, car(f))) return Be_Falsity(mgr);
         return Be_Not(mgr, BeEnc_name_to_timed(enc, car(f), t));
       default: break;
@@ -181,6 +187,25 @@ struct Future {
 };
 
 }  // namespace
+
+void Bmc_Tableau_check_leaf(const BeEnc_ptr be_enc, const node_ptr leaf) {
+  TarvoEnv_ptr env = env_of(be_enc);
+  ErrorMgr_ptr err = ErrorMgr_of(env);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  const bool negation = node_get_type(leaf) == NOT;
+  node_ptr var = negation ? car(leaf) : leaf;
+  if (var == nullptr || !is_var_node(var) || !SymbTable_is_symbol_declared(st, var)) {
+    ErrorMgr_internal_error(err, negation ? "Unexpected scalar or undefined node\n" : "Unexpected array node\n");
+  }
+  if (node_get_type(var) != ARRAY) return;
+  if (!SymbTable_is_symbol_var(st, var) || !SymbType_is_boolean(SymbTable_get_var_type(st, var))) {
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           "Detected scalar array variable '%N'", var);
+    ErrorMgr_internal_error(err,
+                            "Scalar array variable has been found where a boolean variable had to be used "
+                            "instead.\nThis might be due to a bug on your model.");
+  }
+}
 
 hash_ptr Bmc_Tableau_get_handled_hash(SymbTable_ptr symb_table, const char* hash_str) {
   if (std::string_view(hash_str) != "btlh") invalid_code(__FILE__, __LINE__, __func__);

@@ -38,3 +38,8 @@ be_ptr Bmc_TableauPLTL_GetTableau(const BeEnc_ptr be_enc, const node_ptr pltl_wf
 be_ptr Bmc_TableauPLTL_GetAllTimeTableau(const BeEnc_ptr be_enc, const node_ptr pltl_wff, const int k);
 // Past depth of a formula.
 int tau(const node_ptr pltl_wff);
+// Checks a leaf of a tableau formula before its variable is read: an array
+// element must be a declared boolean variable, and the operand of a
+// negation a declared symbol. A failure is an internal error (the formula
+// was not booleanised as the encodings expect).
+void Bmc_Tableau_check_leaf(const BeEnc_ptr be_enc, const node_ptr leaf);

@@ -525,6 +525,13 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
       run.verdict(res.verdict == BMC_VERDICT_TRUE);
       if (res.verdict == BMC_VERDICT_FALSE) {
         Trace_ptr trace = res.trace;
+        // The loop selector l[m] makes state m (counted from 1) equal to the
+        // last state k + 1, so the loop starts at state m.
+        if (trace != nullptr) {
+          if (res.loop < 0) OStream_printf(out, "   the execution has no loop\n");
+          else OStream_printf(out, "   the loop starts at state %d (that is redundantly printed also as state %d)\n",
+                              res.loop + 1, res.bound + 1);
+        }
         run.show_trace(&res);
         run.caveats(&res, trace);
       }
@@ -577,4 +584,89 @@ int Sbmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob,
                              get_bmc_dimacs_filename(OptsHandler_of(env))) != 0
              ? 1
              : 0;
+}
+
+int Bmc_induction_algorithm(TarvoEnv_ptr env, BeFsm_ptr be_fsm, node_ptr binvarspec, Trace_ptr* trace,
+                            NodeList_ptr symbols) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  BmcCheckResult res;
+  if (opt_counter_examples(opts)) res.trace_symbols = symbols;
+  if (Bmc_Check_InvarInduction(be_fsm, binvarspec, get_sat_solver(opts), &res) != 0) {
+    StreamMgr_print_error(StreamMgr_of(env), "Non-incremental sat solver '%s' is not available.\n",
+                          get_sat_solver(opts));
+    Bmc_CheckResult_clear(&res);
+    return 1;
+  }
+  const int result = res.verdict == BMC_VERDICT_TRUE ? 0 : 2;
+  if (result == 2 && res.trace != nullptr && trace != nullptr) {
+    Trace_set_desc(res.trace, "BMC Failed Induction");
+    Trace_set_type(res.trace, TRACE_TYPE_INDUCTION_SEQUENCE);
+    *trace = res.trace;
+    res.trace = nullptr;
+  }
+  if (res.trace != nullptr) Trace_destroy(res.trace);
+  res.trace = nullptr;
+  Bmc_CheckResult_clear(&res);
+  return result;
+}
+
+int Bmc_een_sorensson_algorithm(TarvoEnv_ptr env, BeFsm_ptr be_fsm, SexpFsm_ptr bool_fsm, node_ptr binvarspec,
+                                int max_k, int dump_type, const char* dump_fname_template, Prop_ptr prop,
+                                Prop_ptr /*unused*/, bool print_steps, bool use_extra_step, Trace_ptr* trace) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
+  BmcCheckResult res;
+  if (opt_counter_examples(opts) && bool_fsm != nullptr) res.trace_symbols = SexpFsm_get_symbols_list(bool_fsm);
+  lsList uniq = bool_fsm != nullptr ? Bmc_Utils_get_vars_list_for_uniqueness_fsm(be_enc, bool_fsm) : nullptr;
+  res.uniqueness_vars = uniq;
+  const int rc = Bmc_Check_InvarEenSorensson(be_fsm, binvarspec, max_k, use_extra_step, get_sat_solver(opts), &res,
+                                             dump_type, dump_fname_template, prop);
+  if (uniq != nullptr) lsDestroy(uniq, nullptr);
+  res.uniqueness_vars = nullptr;
+  if (rc != 0) {
+    StreamMgr_print_error(StreamMgr_of(env), "Non-incremental sat solver '%s' is not available.\n",
+                          get_sat_solver(opts));
+    if (res.trace != nullptr) Trace_destroy(res.trace);
+    res.trace = nullptr;
+    Bmc_CheckResult_clear(&res);
+    return 3;
+  }
+  if (print_steps) {
+    // Every bound below the deciding one had a satisfiable step problem
+    // (and extra problem).
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    OStream_ptr out = StreamMgr_get_output_ostream(streams);
+    const int last = res.verdict == BMC_VERDICT_UNKNOWN ? max_k : res.bound - 1;
+    for (int b = 0; b <= last; ++b) {
+      for (int n = use_extra_step ? 2 : 1; n > 0; --n) {
+        OStream_printf(out, "-- no proof or counterexample found with bound %d", b);
+        if (prop != nullptr && opt_verbose_level_gt(opts, 2)) {
+          OStream_ptr log = Logger_get_ostream(Logger_of(env));
+          OStream_printf(log, " for ");
+          print_invar(log, prop, (PropPrintFormat)get_prop_print_method(opts));
+        }
+        OStream_printf(out, "\n");
+        StreamMgr_flush_streams(streams);
+      }
+    }
+  }
+  int result = 2;
+  if (res.verdict == BMC_VERDICT_TRUE) result = 0;
+  if (res.verdict == BMC_VERDICT_FALSE) {
+    result = 1;
+    if (trace != nullptr) {
+      *trace = res.trace;
+      res.trace = nullptr;
+    }
+  }
+  if (res.trace != nullptr) Trace_destroy(res.trace);
+  res.trace = nullptr;
+  Bmc_CheckResult_clear(&res);
+  return result;
+}
+
+int Bmc_een_sorensson_algorithm_without_dump(TarvoEnv_ptr env, BeFsm_ptr be_fsm, SexpFsm_ptr bool_fsm,
+                                             node_ptr binvarspec, int max_k, bool use_extra_step, Trace_ptr* trace) {
+  return Bmc_een_sorensson_algorithm(env, be_fsm, bool_fsm, binvarspec, max_k, BMC_DUMP_NONE, nullptr, nullptr,
+                                     nullptr, false, use_extra_step, trace);
 }

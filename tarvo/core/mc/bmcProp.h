@@ -56,3 +56,33 @@ int Bmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, 
                                int k, int rel_loop);
 int Sbmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
                                 int k, int rel_loop);
+
+// The invariant algorithms on a given machine, for callers that hold their
+// own machine and property expression (P: booleanised, in negation normal
+// form) and want the answer as a code.
+typedef struct BeFsm_TAG* BeFsm_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+struct node;
+typedef struct node* node_ptr;
+struct NodeList_TAG;
+typedef struct NodeList_TAG* NodeList_ptr;
+// One-step induction: 0 when P holds initially and is inductive, 2 when the
+// base or the step fails (with `counter_examples` set, *trace receives the
+// failing step, "BMC Failed Induction" of type Induction Sequence, over
+// `symbols`), 1 when no SAT solver can be created.
+int Bmc_induction_algorithm(TarvoEnv_ptr env, BeFsm_ptr be_fsm, node_ptr binvarspec, Trace_ptr* trace,
+                            NodeList_ptr symbols);
+// k-induction over loop-free paths up to max_k, the paths compared on the
+// state variables of `bool_fsm`: 0 proved, 1 falsified (with
+// `counter_examples` set, *trace receives "BMC Counterexample" over the
+// machine's symbols), 2 undecided within max_k, 3 no SAT solver. With
+// `print_steps` every satisfiable step problem prints its "no proof" line
+// (naming `prop`, when given, at verbose level above 2). The problems are
+// written to files as Bmc_Dump_WriteProblem does, under the template
+// followed by "_base" and "_step". `unused` is not read.
+int Bmc_een_sorensson_algorithm(TarvoEnv_ptr env, BeFsm_ptr be_fsm, SexpFsm_ptr bool_fsm, node_ptr binvarspec,
+                                int max_k, int dump_type, const char* dump_fname_template, Prop_ptr prop,
+                                Prop_ptr unused, bool print_steps, bool use_extra_step, Trace_ptr* trace);
+int Bmc_een_sorensson_algorithm_without_dump(TarvoEnv_ptr env, BeFsm_ptr be_fsm, SexpFsm_ptr bool_fsm,
+                                             node_ptr binvarspec, int max_k, bool use_extra_step, Trace_ptr* trace);

@@ -41,7 +41,7 @@ RbcNode rewrite(Rbc_Manager_t* mgr, RbcNode f, const char* name, NewVar&& newVar
                             rewritten(rbc_operand(v, 2)), 0);
           break;
         default:
-          rbc_internal_error(mgr, "%s: unknown RBC symbol\n", name);
+          rbc_internal_error(mgr, "%s: unknown RBC symbol", name);
       }
       rbc_rec(v)->data = res;
     }
@@ -55,7 +55,7 @@ RbcNode rewrite(Rbc_Manager_t* mgr, RbcNode f, const char* name, NewVar&& newVar
 RbcNode Rbc_Subst(Rbc_Manager_t* mgr, RbcNode f, int* subst) {
   return rewrite(mgr, f, "SubstLast", [&](int i) {
     if (subst[i] == INT_MAX) {
-      rbc_internal_error(mgr, "%s: Tried to substitute an invalid index\n", "SubstLast");
+      rbc_internal_error(mgr, "%s: Tried to substitute an invalid index", "SubstLast");
     }
     return Rbc_GetIthVar(mgr, subst[i]);
   });
@@ -66,7 +66,7 @@ RbcNode Rbc_LogicalSubst(Rbc_Manager_t* mgr, RbcNode f, int* subst, const int* l
   return rewrite(mgr, f, "LogicalSubstLast", [&](int i) {
     const int k = subst[phy2log[i]];
     if (k == INT_MAX) {
-      rbc_internal_error(mgr, "%s: Tried to substitute an invalid index\n", "LogicalSubstLast");
+      rbc_internal_error(mgr, "%s: Tried to substitute an invalid index", "LogicalSubstLast");
     }
     return Rbc_GetIthVar(mgr, log2phy[k]);
   });

@@ -32,6 +32,7 @@ struct ErrorMgr_TAG : EnvObject_TAG {
   UStringMgr_ptr strings;
   node_ptr the_node;
   std::unordered_map<std::string, bool>* tags;  // name -> enabled
+  ErrorMgrSourceName source_name = nullptr;
 };
 
 namespace {
@@ -183,11 +184,19 @@ void leave_quietly_if_interrupted(ErrorMgr_ptr self) {
 
 }  // namespace
 
+void ErrorMgr_set_source_name_fn(ErrorMgr_ptr self, ErrorMgrSourceName fn) { self->source_name = fn; }
+
+const char* ErrorMgr_input_name(ErrorMgr_ptr self) {
+  const char* input = get_input_file(self->opts);
+  if (input == nullptr && self->source_name != nullptr) input = self->source_name(EnvObject_get_environment(ENV_OBJECT(self)));
+  return input;
+}
+
 void ErrorMgr_start_parsing_err(ErrorMgr_ptr self) {
   leave_quietly_if_interrupted(self);
   flush_both(self);
   StreamMgr_print_error(self->streams, "\n");
-  const char* input = get_input_file(self->opts);
+  const char* input = ErrorMgr_input_name(self);
   if (input != nullptr) StreamMgr_print_error(self->streams, "file %s: ", input);
   else StreamMgr_print_error(self->streams, "file stdin: ");
   if (tarvo_yylineno > 0) StreamMgr_print_error(self->streams, "line %d: ", tarvo_yylineno);

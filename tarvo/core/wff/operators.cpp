@@ -3,13 +3,18 @@
 // the wrong kind end the command through the error manager.
 #include "tarvo/core/wff/operators.h"
 
+#include <gmp.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -55,6 +60,76 @@ node_ptr int_binary(node_ptr a, node_ptr b, TarvoEnv_ptr env, const char* op, F 
   if (node_ptr fl = failure_of(a, b)) return fl;
   if (!is_number(a) || !is_number(b)) bad_operands(env, op, a, b);
   return f(node_get_int(a), node_get_int(b));
+}
+
+bool is_real_literal(node_ptr n) {
+  if (n == nullptr) return false;
+  const int t = node_get_type(n);
+  return t == NUMBER_FRAC || t == NUMBER_REAL || t == NUMBER_EXP;
+}
+
+// The exact value of a numeric literal: an integer, a fraction (f'3/4), a
+// decimal (0.25) or an exponent form (2.5e-3). False for any other node.
+bool exact_value(node_ptr n, mpq_t out) {
+  if (is_number(n)) {
+    mpq_set_si(out, node_get_int(n), 1);
+    return true;
+  }
+  if (!is_real_literal(n)) return false;
+  const std::string text = UStringMgr_get_string_text((string_ptr)car(n));
+  std::string digits;
+  std::string den = "1";
+  long exponent = 0;
+  size_t i = 0;
+  if (node_get_type(n) == NUMBER_FRAC) {
+    const size_t slash = text.find('/');
+    if (text.size() < 3 || slash == std::string::npos) return false;
+    digits = text.substr(2, slash - 2);
+    den = text.substr(slash + 1);
+  } else {
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+      if (text[i] == '.') continue;
+      digits += text[i];
+      if (text.find('.') < i) den += '0';
+    }
+    if (i < text.size()) exponent = std::strtol(text.c_str() + i + 1, nullptr, 10);
+    // An exponent that no model needs would ask for a number of that many
+    // digits: the value is left to the caller's error.
+    if (exponent > 4096 || exponent < -4096) return false;
+    if (exponent > 0) digits.append((size_t)exponent, '0');
+    if (exponent < 0) den.append((size_t)-exponent, '0');
+  }
+  if (digits.empty() || mpq_set_str(out, (digits + "/" + den).c_str(), 10) != 0) return false;
+  if (mpz_sgn(mpq_denref(out)) == 0) return false;
+  mpq_canonicalize(out);
+  return true;
+}
+
+// Compares two numeric constants of which one at least is a real literal,
+// exactly: their values, not their nodes (1.0 is 1, and 0.5 < 1). Returns
+// false when they are not two such constants.
+bool compare_reals(node_ptr a, node_ptr b, int* cmp) {
+  if (!is_real_literal(a) && !is_real_literal(b)) return false;
+  mpq_t x;
+  mpq_t y;
+  mpq_init(x);
+  mpq_init(y);
+  const bool ok = exact_value(a, x) && exact_value(b, y);
+  if (ok) *cmp = mpq_cmp(x, y);
+  mpq_clear(x);
+  mpq_clear(y);
+  return ok;
+}
+
+template <typename F>
+node_ptr ordering(node_ptr a, node_ptr b, TarvoEnv_ptr env, const char* op, F holds) {
+  if (node_ptr fl = failure_of(a, b)) return fl;
+  int cmp = 0;
+  if (compare_reals(a, b, &cmp)) return truth(env, holds(cmp));
+  if (!is_number(a) || !is_number(b)) bad_operands(env, op, a, b);
+  const int32_t x = node_get_int(a);
+  const int32_t y = node_get_int(b);
+  return truth(env, holds(x < y ? -1 : (x > y ? 1 : 0)));
 }
 
 // Truncated quotient and remainder of a by b (b != 0), in a wider type so
@@ -123,24 +198,28 @@ node_ptr node_not(node_ptr a, node_ptr b, TarvoEnv_ptr env) {
 
 node_ptr node_equal(node_ptr a, node_ptr b, TarvoEnv_ptr env) {
   if (node_ptr fl = failure_of(a, b)) return fl;
+  int cmp = 0;
+  if (compare_reals(a, b, &cmp)) return truth(env, cmp == 0);
   return truth(env, a == b);
 }
 node_ptr node_not_equal(node_ptr a, node_ptr b, TarvoEnv_ptr env) {
   if (node_ptr fl = failure_of(a, b)) return fl;
+  int cmp = 0;
+  if (compare_reals(a, b, &cmp)) return truth(env, cmp != 0);
   return truth(env, a != b);
 }
 
 node_ptr node_lt(node_ptr a, node_ptr b, TarvoEnv_ptr env) {
-  return int_binary(a, b, env, "<", [env](int32_t x, int32_t y) { return truth(env, x < y); });
+  return ordering(a, b, env, "<", [](int c) { return c < 0; });
 }
 node_ptr node_gt(node_ptr a, node_ptr b, TarvoEnv_ptr env) {
-  return int_binary(a, b, env, ">", [env](int32_t x, int32_t y) { return truth(env, x > y); });
+  return ordering(a, b, env, ">", [](int c) { return c > 0; });
 }
 node_ptr node_le(node_ptr a, node_ptr b, TarvoEnv_ptr env) {
-  return int_binary(a, b, env, "<=", [env](int32_t x, int32_t y) { return truth(env, x <= y); });
+  return ordering(a, b, env, "<=", [](int c) { return c <= 0; });
 }
 node_ptr node_ge(node_ptr a, node_ptr b, TarvoEnv_ptr env) {
-  return int_binary(a, b, env, ">=", [env](int32_t x, int32_t y) { return truth(env, x >= y); });
+  return ordering(a, b, env, ">=", [](int c) { return c >= 0; });
 }
 
 node_ptr node_unary_minus(node_ptr a, node_ptr b, TarvoEnv_ptr env) {

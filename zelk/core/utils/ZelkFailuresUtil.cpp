@@ -506,14 +506,22 @@ void report_check_errors(TarvoEnv_ptr env, FeCheckResult_ptr result)
 
 }  // namespace
 
-SexpFsm_ptr ZelkFailuresUtil_extend_model(TarvoEnv_ptr env, HrcNode_ptr hierarchy, const char* fe_path,
-                                          Olist_ptr* hvars, hash_ptr* hvar_to_pred)
+FeLibDoc_ptr ZelkFailuresUtil_read_fault_extension(TarvoEnv_ptr env, const char* fe_path)
 {
-  FeLibDoc_ptr doc = FeLibDoc_create(fe_path);
-  if (doc == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Error: the fault extension file %s could not be read", fe_path);
-  // The file is checked (document type, declarations, then against the
-  // nominal model) before it is used: an extension built from a file with
-  // errors would silently drop or garble fault modes.
+  FeLibParseError why;
+  FeLibDoc_ptr doc = FeLibDoc_create_reporting(fe_path, &why);
+  if (doc == nullptr) {
+    // The report is about the XML file, with the reader's own reason; the
+    // option input_file names some other file (a leaf model) here.
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    StreamMgr_print_error(streams, "Error: the fault extension file %s could not be read:\n", fe_path);
+    if (why.line > 0) StreamMgr_print_error(streams, "file %s: line %d: %s\n", why.file.c_str(), why.line, why.message.c_str());
+    else StreamMgr_print_error(streams, "file %s: %s\n", why.file.c_str(), why.message.c_str());
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  // The file is checked (document type, declarations) before it is used: an
+  // extension built from a file with errors would silently drop or garble
+  // fault modes.
   FeCheckResult_ptr checked = FeCheck_syntactic_check(env, doc, nullptr);
   if (FeCheck_result_has_errors(checked)) {
     report_check_errors(env, checked);
@@ -521,9 +529,18 @@ SexpFsm_ptr ZelkFailuresUtil_extend_model(TarvoEnv_ptr env, HrcNode_ptr hierarch
     StreamMgr_print_error(StreamMgr_of(env), "Error: the fault extension file %s has errors\n", fe_path);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
+  FeCheck_destroy_result(checked);
+  return doc;
+}
+
+SexpFsm_ptr ZelkFailuresUtil_extend_model(TarvoEnv_ptr env, HrcNode_ptr hierarchy, const char* fe_path,
+                                          Olist_ptr* hvars, hash_ptr* hvar_to_pred)
+{
+  FeLibDoc_ptr doc = ZelkFailuresUtil_read_fault_extension(env, fe_path);
   FeMaps_ptr maps = FeMaps_create(doc, (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), StreamMgr_of(env),
                                   OptsHandler_of(env));
-  checked = FeCheck_semantic_check(env, hierarchy, maps, checked);
+  // Then against the nominal model.
+  FeCheckResult_ptr checked = FeCheck_semantic_check(env, hierarchy, maps, nullptr);
   if (FeCheck_result_has_errors(checked)) {
     report_check_errors(env, checked);
     FeMaps_destroy(maps);

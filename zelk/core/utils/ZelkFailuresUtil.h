@@ -24,6 +24,8 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 struct st_table;
 typedef st_table* hash_ptr;
+struct _xmlDoc;
+typedef struct _xmlDoc* FeLibDoc_ptr;
 
 #define ZELK_FAILURE_O "FAILURE_O"
 #define ZELK_FAILURE_I "FAILURE_I"
@@ -61,6 +63,11 @@ void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& r
                                        node_ptr top, Olist_ptr gates, const char* xml_path);
 void ZelkFailuresUtil_init_encoders(TarvoEnv_ptr env, SymbTable_ptr table);
 void ZelkFailuresUtil_deinit_encoders(TarvoEnv_ptr env, SymbTable_ptr table);
+// Reads a fault-extension file and checks it on its own (document type,
+// declarations): a file that does not parse is reported with the reader's
+// file, line and reason, and a file with errors with its issues; both end
+// the command. The caller owns the document.
+FeLibDoc_ptr ZelkFailuresUtil_read_fault_extension(TarvoEnv_ptr env, const char* fe_path);
 SexpFsm_ptr ZelkFailuresUtil_extend_model(TarvoEnv_ptr env, HrcNode_ptr hierarchy, const char* fe_path,
                                           Olist_ptr* hvars, hash_ptr* hvar_to_pred);
 node_ptr ZelkFailuresUtil_construct_hvar(TarvoEnv_ptr env, node_ptr pred, node_ptr hvar);

@@ -10,6 +10,7 @@
 #include "tarvo/core/bmc/sbmc/sbmcIncr.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <list>
 #include <string>
@@ -128,6 +129,21 @@ struct Incr {
       dump(f);
     }
     Logger_log(logger, "\n");
+  }
+  // Appends a constraint; at level 6 or more its name in the bracket
+  // notation, its circuit and a newline go to the log.
+  __attribute__((format(printf, 4, 5))) void add(std::vector<be_ptr>& out, be_ptr c, const char* fmt, ...) const {
+    if (vb(6)) {
+      char name[512];
+      va_list ap;
+      va_start(ap, fmt);
+      std::vsnprintf(name, sizeof(name), fmt, ap);
+      va_end(ap);
+      Logger_log(logger, "%s", name);
+      dump(c);
+      Logger_log(logger, "\n");
+    }
+    out.push_back(c);
   }
   // "L", "E" or the step number of a state index.
   static std::string state_text(int s) {
@@ -419,61 +435,76 @@ struct Incr {
       switch (t) {
         case UNTIL: case RELEASES: {
           node_ptr f = car(n), g = cdr(n);
-          if (t == UNTIL) out.push_back(imp(LE, imp(v(n, E, P), at(info.at(g).aux_f, E))));
-          else out.push_back(imp(LE, imp(at(info.at(g).aux_g, E), v(n, E, P))));
+          if (t == UNTIL) add(out, imp(LE, imp(v(n, E, P), at(info.at(g).aux_f, E))), "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): ", P);
+          else add(out, imp(LE, imp(at(info.at(g).aux_g, E), v(n, E, P))), "  LoopExists => (<<Gg>>_E => [[fRg]]_E^%u): ", P);
           for (unsigned d = 0; d <= P; ++d) {
-            be_ptr rhs = t == UNTIL ? or_(v(g, E, d), and_(v(f, E, d), lnext(d)))
-                                    : and_(v(g, E, d), or_(v(f, E, d), lnext(d)));
-            out.push_back(iff(v(n, E, d), rhs));
+            const unsigned dn = std::min(d + 1, P);
+            if (t == UNTIL) {
+              add(out, iff(v(n, E, d), or_(v(g, E, d), and_(v(f, E, d), lnext(d)))),
+                  " [[f U g]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[f U g]]_L^%u): ", d, d, d, dn);
+            } else {
+              add(out, iff(v(n, E, d), and_(v(g, E, d), or_(v(f, E, d), lnext(d)))),
+                  " [[f R g]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[f R g]]_L^%u): ", d, d, d, dn);
+            }
           }
           break;
         }
         case OP_NEXT:
-          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), v(car(n), L, std::min(d + 1, P))));
+          for (unsigned d = 0; d <= P; ++d) {
+            add(out, iff(v(n, E, d), v(car(n), L, std::min(d + 1, P))), " [[X f]]_E^%u <=> [[f]]_L^%u: ", d,
+                std::min(d + 1, P));
+          }
           break;
         case OP_GLOBAL: {
           node_ptr f = car(n);
-          out.push_back(imp(LE, imp(at(info.at(f).aux_g, E), v(n, E, P))));
-          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), and_(v(f, E, d), lnext(d))));
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d), v(n, E, d + 1)));
-          out.push_back(imp(v(n, E, P), at(info.at(f).aux_g, E)));
+          add(out, imp(LE, imp(at(info.at(f).aux_g, E), v(n, E, P))), "  LoopExists => (<<Gf>>_E => [[Gf]]_E^%u): ", P);
+          for (unsigned d = 0; d <= P; ++d) {
+            add(out, iff(v(n, E, d), and_(v(f, E, d), lnext(d))), " [[G f]]_E^%u <=> [[f]]_E^%u & [[G f]]_L^%u: ", d, d,
+                std::min(d + 1, P));
+          }
+          for (unsigned d = 0; d < P; ++d) add(out, imp(v(n, E, d), v(n, E, d + 1)), " [[G f]]_E^%u => [[G f]]_E^%u: ", d, d + 1);
+          add(out, imp(v(n, E, P), at(info.at(f).aux_g, E)), " [[G f]]_E^%u => <<Gf>>_E: ", P);
           break;
         }
         case OP_FUTURE: {
           node_ptr f = car(n);
-          out.push_back(imp(LE, imp(v(n, E, P), at(info.at(f).aux_f, E))));
-          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), or_(v(f, E, d), lnext(d))));
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d + 1), v(n, E, d)));
-          out.push_back(imp(at(info.at(f).aux_f, E), v(n, E, P)));
+          add(out, imp(LE, imp(v(n, E, P), at(info.at(f).aux_f, E))), "  LoopExists => ([[Ff]]_E^%u => <<Ff>>_E): ", P);
+          for (unsigned d = 0; d <= P; ++d) {
+            add(out, iff(v(n, E, d), or_(v(f, E, d), lnext(d))), " [[F f]]_E^%u <=> [[f]]_E^%u | [[F f]]_L^%u: ", d, d,
+                std::min(d + 1, P));
+          }
+          for (unsigned d = 0; d < P; ++d) add(out, imp(v(n, E, d + 1), v(n, E, d)), " [[F f]]_E^%u => [[F f]]_E^%u: ", d + 1, d);
+          add(out, imp(at(info.at(f).aux_f, E), v(n, E, P)), " <<Ff>>_E => [[F f]]_E^%u: ", P);
           break;
         }
         case OP_HISTORICAL:
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d + 1), v(n, E, d)));
+          for (unsigned d = 0; d < P; ++d) add(out, imp(v(n, E, d + 1), v(n, E, d)), " [[H f]]_E^%u => [[H f]]_E^%u: ", d + 1, d);
           break;
         case OP_ONCE:
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d), v(n, E, d + 1)));
+          for (unsigned d = 0; d < P; ++d) add(out, imp(v(n, E, d), v(n, E, d + 1)), " [[O f]]_E^%u => [[O f]]_E^%u: ", d, d + 1);
           break;
         default:
           if (!r.vars.empty()) {
             if (t == TRUEEXP || t == FALSEEXP) {
-              out.push_back(iff(v(n, E, 0), t == TRUEEXP ? T() : F()));
+              add(out, iff(v(n, E, 0), t == TRUEEXP ? T() : F()), t == TRUEEXP ? " [[TRUE]]_E^0 <=> TRUE: " : " [[FALSE]]_E^0 <=> FALSE: ");
             } else if (is_leaf(t)) {
-              if (!is_input(n)) out.push_back(iff(v(n, E, 0), at(n, E)));
+              if (!is_input(n)) add(out, iff(v(n, E, 0), at(n, E)), " [[p]]_E^0 <=> p_E: ");
             } else if (t == AND || t == OR) {
               for (unsigned d = 0; d <= P; ++d) {
                 be_ptr a = v(car(n), E, d), b = v(cdr(n), E, d);
-                out.push_back(iff(v(n, E, d), t == OR ? or_(a, b) : and_(a, b)));
+                if (t == OR) add(out, iff(v(n, E, d), or_(a, b)), " [[f | g]]_E^%u <=> [[f]]_E^%u | [[g]]_E^%u: ", d, d, d);
+                else add(out, iff(v(n, E, d), and_(a, b)), " [[f & g]]_E^%u <=> [[f]]_E^%u & [[g]]_E^%u: ", d, d, d);
               }
             } else if (t == NOT) {
               if (!is_input(car(n))) {
-                for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), not_(v(car(n), E, d))));
+                for (unsigned d = 0; d <= P; ++d) add(out, iff(v(n, E, d), not_(v(car(n), E, d))), " [[!f]]_E^%u <=> ![[f]]_E^%u: ", d, d);
               }
             }
           }
           break;
       }
       if (!r.vars.empty()) {
-        for (unsigned d = 0; d <= P; ++d) out.push_back(imp(not_(LE), not_(v(n, L, d))));
+        for (unsigned d = 0; d <= P; ++d) add(out, imp(not_(LE), not_(v(n, L, d))), " !LoopExists => ![[f]]_L^%u: ", d);
       }
     }
     return out;
@@ -482,6 +513,7 @@ struct Incr {
   std::vector<be_ptr> invariant_f(int i) {
     std::vector<be_ptr> out;
     const int S = step_time(i), N = step_time(i + 1), E = E_STATE, L = L_STATE;
+    const unsigned ui = (unsigned)i;
     be_ptr il = IL(i);
     if (vb(2)) {
       Logger_log(logger, "Unrolling k-invariant future stuff at time %u\n", (unsigned)i);
@@ -496,42 +528,82 @@ struct Incr {
         case UNTIL: case RELEASES:
           for (unsigned d = 0; d <= P; ++d) {
             be_ptr g = v(cdr(n), S, d), f = v(car(n), S, d), nx = v(n, N, d);
-            out.push_back(iff(v(n, S, d), t == UNTIL ? or_(g, and_(f, nx)) : and_(g, or_(f, nx))));
+            if (t == UNTIL) {
+              add(out, iff(v(n, S, d), or_(g, and_(f, nx))),
+                  " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): ", ui, (int)d, ui, (int)d, ui,
+                  (int)d, ui + 1, (int)d);
+            } else {
+              add(out, iff(v(n, S, d), and_(g, or_(f, nx))),
+                  " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): ", ui, (int)d, ui, (int)d, ui,
+                  (int)d, ui + 1, (int)d);
+            }
           }
           break;
         case OP_NEXT:
-          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, S, d), v(car(n), N, d)));
+          for (unsigned d = 0; d <= P; ++d) {
+            add(out, iff(v(n, S, d), v(car(n), N, d)), " [[X f]]_%u^%d <=> [[f]]_%u^%d: ", ui, (int)d, ui + 1, (int)d);
+          }
           break;
         case OP_GLOBAL:
-          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, S, d), and_(v(car(n), S, d), v(n, N, d))));
-          out.push_back(imp(v(n, S, P), at(info.at(car(n)).aux_g, S)));
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(il, imp(v(n, S, d), v(n, S, d + 1))));
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, S, d), v(n, E, d)));
+          for (unsigned d = 0; d <= P; ++d) {
+            add(out, iff(v(n, S, d), and_(v(car(n), S, d), v(n, N, d))), " [[G f]]_%u^%d <=> [[f]]_%u^%d & [[G f]]_%u^%d: ",
+                ui, (int)d, ui, (int)d, ui + 1, (int)d);
+          }
+          add(out, imp(v(n, S, P), at(info.at(car(n)).aux_g, S)), " [[G f]]_%u^%d => <<G f>>_%u: ", ui, (int)P, ui);
+          for (unsigned d = 0; d < P; ++d) {
+            add(out, imp(il, imp(v(n, S, d), v(n, S, d + 1))), " InLoop_%u => ([[G f]]_%u^%d => [[G f]]_%u^%d): ", ui, ui,
+                (int)d, ui, (int)d + 1);
+          }
+          for (unsigned d = 0; d < P; ++d) {
+            add(out, imp(v(n, S, d), v(n, E, d)), " [[G f]]_%u^%d => [[G f]]_E^%d: ", ui, (int)d, (int)d);
+          }
           break;
         case OP_FUTURE:
-          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, S, d), or_(v(car(n), S, d), v(n, N, d))));
-          out.push_back(imp(at(info.at(car(n)).aux_f, S), v(n, S, P)));
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(il, imp(v(n, S, d + 1), v(n, S, d))));
-          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d), v(n, S, d)));
+          for (unsigned d = 0; d <= P; ++d) {
+            add(out, iff(v(n, S, d), or_(v(car(n), S, d), v(n, N, d))), " [[F f]]_%u^%d <=> [[f]]_%u^%d | [[F f]]_%u^%d: ",
+                ui, (int)d, ui, (int)d, ui + 1, (int)d);
+          }
+          add(out, imp(at(info.at(car(n)).aux_f, S), v(n, S, P)), " <<F f>>_%u => [[F f]]_%u^%d: ", ui, ui, (int)P);
+          for (unsigned d = 0; d < P; ++d) {
+            add(out, imp(il, imp(v(n, S, d + 1), v(n, S, d))), " InLoop_%u => ([[F f]]_%u^%d => [[F f]]_%u^%d): ", ui, ui,
+                (int)d + 1, ui, (int)d);
+          }
+          for (unsigned d = 0; d < P; ++d) {
+            add(out, imp(v(n, E, d), v(n, S, d)), " [[F f]]_E^%d => [[F f]]_%u^%d: ", (int)d, ui, (int)d);
+          }
           break;
         default:
           if (!r.vars.empty()) {
             if (t == TRUEEXP || t == FALSEEXP) {
-              out.push_back(iff(v(n, S, 0), t == TRUEEXP ? T() : F()));
+              add(out, iff(v(n, S, 0), t == TRUEEXP ? T() : F()), t == TRUEEXP ? " [[TRUE]]_%u^0 <=> TRUE: " : " [[FALSE]]_%u^0 <=> FALSE: ", ui);
             } else if (is_leaf(t)) {
               be_ptr p = at(n, S);
-              if (is_input(n)) p = and_(p, or_(not_(LS(S)), LE));
-              out.push_back(iff(v(n, S, 0), p));
+              if (is_input(n)) {
+                add(out, iff(v(n, S, 0), and_(p, or_(not_(LS(S)), LE))),
+                    " [[p]]_%u^0 <=> p_%u & (!LastState_%u | LoopExists): ", ui, ui, ui);
+              } else {
+                add(out, iff(v(n, S, 0), p), " [[p]]_%u^0 <=> p_%u: ", ui, ui);
+              }
             } else if (t == AND || t == OR) {
               for (unsigned d = 0; d <= P; ++d) {
                 be_ptr a = v(car(n), S, d), b = v(cdr(n), S, d);
-                out.push_back(iff(v(n, S, d), t == OR ? or_(a, b) : and_(a, b)));
+                if (t == OR) {
+                  add(out, iff(v(n, S, d), or_(a, b)), " [[f | g]]_%u^%d <=> [[f]]_%u^%d | [[g]]_%u^%d: ", ui, (int)d, ui,
+                      (int)d, ui, (int)d);
+                } else {
+                  add(out, iff(v(n, S, d), and_(a, b)), " [[f & g]]_%u^%d <=> [[f]]_%u^%d & [[g]]_%u^%d: ", ui, (int)d, ui,
+                      (int)d, ui, (int)d);
+                }
               }
             } else if (t == NOT) {
               for (unsigned d = 0; d <= P; ++d) {
                 be_ptr x = not_(v(car(n), S, d));
-                if (is_input(car(n))) x = and_(x, or_(not_(LS(S)), LE));
-                out.push_back(iff(v(n, S, d), x));
+                if (is_input(car(n))) {
+                  add(out, iff(v(n, S, d), and_(x, or_(not_(LS(S)), LE))),
+                      " [[!f]]_%u^%d <=> ![[f]]_%u^%d & (!LastState_%u | LoopExists): ", ui, (int)d, ui, (int)d, ui);
+                } else {
+                  add(out, iff(v(n, S, d), x), " [[!f]]_%u^%d <=> ![[f]]_%u^%d: ", ui, (int)d, ui, (int)d);
+                }
               }
             }
           }
@@ -542,17 +614,24 @@ struct Incr {
       Info& r = info.at(n);
       const unsigned P = r.pd;
       if (r.aux_f != nullptr) {
+        if (vb(6)) Logger_nlog(logger, printer, " Doing <<F f>> translation for %N\n", n);
         be_ptr now = at(r.aux_f, S);
-        out.push_back(i == 0 ? iff(now, F()) : iff(now, or_(at(r.aux_f, S - 1), and_(il, v(n, S, P)))));
-        out.push_back(imp(now, at(r.aux_f, E)));
+        if (i == 0) add(out, iff(now, F()), "  <<F f>>_%u <=> FALSE: ", ui);
+        else add(out, iff(now, or_(at(r.aux_f, S - 1), and_(il, v(n, S, P)))), "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): ", ui, ui - 1, ui, ui, (int)P);
+        add(out, imp(now, at(r.aux_f, E)), "  <<F f>>_%u => <<F f>>_E: ", ui);
       }
       if (r.aux_g != nullptr) {
+        if (vb(6)) Logger_nlog(logger, printer, " Doing <<G f>> translation for %N\n", n);
         be_ptr now = at(r.aux_g, S);
-        out.push_back(i == 0 ? iff(now, T()) : iff(now, and_(at(r.aux_g, S - 1), or_(not_(il), v(n, S, P)))));
-        out.push_back(imp(at(r.aux_g, E), now));
+        if (i == 0) add(out, iff(now, T()), "  <<G f>>_%u <=> TRUE: ", ui);
+        else add(out, iff(now, and_(at(r.aux_g, S - 1), or_(not_(il), v(n, S, P)))), "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): ", ui, ui - 1, ui, ui, (int)P);
+        add(out, imp(at(r.aux_g, E), now), "  <<G f>>_E => <<G f>>_%u: ", ui);
       }
       if (!r.vars.empty()) {
-        for (unsigned d = 0; d <= P; ++d) out.push_back(imp(l(i), iff(v(n, L, d), v(n, S, d))));
+        if (vb(6)) Logger_nlog(logger, printer, " Doing binding to L for %N\n", n);
+        for (unsigned d = 0; d <= P; ++d) {
+          add(out, imp(l(i), iff(v(n, L, d), v(n, S, d))), "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): ", ui, (int)d, ui, (int)d);
+        }
       }
     }
     return out;
@@ -580,7 +659,7 @@ struct Incr {
           else if (t == OP_PREC) rhs = F();
           else if (t == OP_NOTPRECNOT) rhs = T();
           else rhs = v(car(n), S, 0);
-          out.push_back(iff(v(n, S, d), rhs));
+          add(out, iff(v(n, S, d), rhs), "  Adding constraint at depth %u: ", d);
         }
       } else {
         for (unsigned d = 0; d <= P; ++d) {
@@ -594,23 +673,23 @@ struct Incr {
           };
           if (t == OP_PREC || t == OP_NOTPRECNOT) {
             node_ptr f = car(n);
-            if (d == 0) out.push_back(iff(v(n, S, 0), v(f, B, 0)));
-            else out.push_back(iff(v(n, S, d), ite(l(i), v(f, E, d - 1), v(f, B, d))));
-            if (d == P) out.push_back(iff(v(n, S, d), ite(l(i), v(f, E, d), v(f, B, d))));
+            if (d == 0) add(out, iff(v(n, S, 0), v(f, B, 0)), "  Adding constraint at depth %u: ", d);
+            else add(out, iff(v(n, S, d), ite(l(i), v(f, E, d - 1), v(f, B, d))), "  Adding constraint at depth %u: ", d);
+            if (d == P) add(out, iff(v(n, S, d), ite(l(i), v(f, E, d), v(f, B, d))), "  Adding constraint at depth %u: ", d);
           } else {
             be_ptr prev = d == 0 ? v(n, B, 0) : ite(l(i), v(n, E, d - 1), v(n, B, d));
-            out.push_back(rule(prev));
-            if (d == P) out.push_back(rule(ite(l(i), v(n, E, d), v(n, B, d))));
+            add(out, rule(prev), "  Adding constraint at depth %u: ", d);
+            if (d == P) add(out, rule(ite(l(i), v(n, E, d), v(n, B, d))), "  Adding constraint at depth %u: ", d);
           }
         }
       }
       for (unsigned d = 0; d < P; ++d) {
         if (t == OP_HISTORICAL) {
-          out.push_back(imp(il, imp(v(n, S, d + 1), v(n, S, d))));
-          out.push_back(imp(il, imp(v(n, E, d), v(n, S, d))));
+          add(out, imp(il, imp(v(n, S, d + 1), v(n, S, d))), "  Adding constraint at depth %u: ", d);
+          add(out, imp(il, imp(v(n, E, d), v(n, S, d))), "  Adding constraint at depth %u: ", d);
         } else if (t == OP_ONCE) {
-          out.push_back(imp(il, imp(v(n, S, d), v(n, S, d + 1))));
-          out.push_back(imp(il, imp(v(n, S, d), v(n, E, d))));
+          add(out, imp(il, imp(v(n, S, d), v(n, S, d + 1))), "  Adding constraint at depth %u: ", d);
+          add(out, imp(il, imp(v(n, S, d), v(n, E, d))), "  Adding constraint at depth %u: ", d);
         }
       }
     }
@@ -644,11 +723,16 @@ struct Incr {
       Info& r = info.at(n);
       const unsigned P = r.pd;
       if (!r.vars.empty()) {
-        for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), v(n, K, d)));
-        for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, step_time(k + 1), d), v(n, L, std::min(d + 1, P))));
+        for (unsigned d = 0; d <= P; ++d) {
+          add(out, iff(v(n, E, d), v(n, K, d)), "  [[f]]_E^%d <=> [[f]]_%d^%d: ", (int)d, k, (int)d);
+        }
+        for (unsigned d = 0; d <= P; ++d) {
+          add(out, iff(v(n, step_time(k + 1), d), v(n, L, std::min(d + 1, P))), "  [[f]]_%d^%d <=> [[f]]_L^%d: ", k + 1,
+              (int)d, (int)std::min(d + 1, P));
+        }
       }
-      if (r.aux_f != nullptr) out.push_back(iff(at(r.aux_f, E), at(r.aux_f, K)));
-      if (r.aux_g != nullptr) out.push_back(iff(at(r.aux_g, E), at(r.aux_g, K)));
+      if (r.aux_f != nullptr) add(out, iff(at(r.aux_f, E), at(r.aux_f, K)), "  <<F f>>_E <=> <<F f>>_%d: ", k);
+      if (r.aux_g != nullptr) add(out, iff(at(r.aux_g, E), at(r.aux_g, K)), "  <<G f>>_E <=> <<G f>>_%d: ", k);
     }
     return out;
   }

@@ -16,6 +16,7 @@
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcModel.h"
+#include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/bmc/sbmc/sbmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -38,10 +39,6 @@ bool opt_on(OptsHandler_ptr opts, const char* name) {
   return OptsHandler_is_option_registered(opts, name) && OptsHandler_get_bool_option_value(opts, name);
 }
 
-bool is_var(node_ptr n) {
-  const int t = node_get_type(n);
-  return t == DOT || t == BIT || t == ARRAY;
-}
 
 struct Sbmc {
   BeEnc_ptr enc;
@@ -188,9 +185,12 @@ struct Sbmc {
     switch (type) {
       case TRUEEXP: return Be_Truth(mgr);
       case FALSEEXP: return Be_Falsity(mgr);
-      case DOT: case BIT: case ARRAY: return var_at(a, false, t);
+      case DOT: case BIT: return var_at(a, false, t);
+      case ARRAY:
+        Bmc_Tableau_check_leaf(enc, a);
+        return var_at(a, false, t);
       case NOT:
-        if (!is_var(car(a))) ErrorMgr_internal_error(err, "Unexpected scalar or undefined node\n");
+        Bmc_Tableau_check_leaf(enc, a);
         return var_at(car(a), true, t);
       default: break;
     }

@@ -567,7 +567,8 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
     try {
       r = eval(self, body, nullptr);
     } catch (...) {
-      ErrorMgr_io_atom_pop(errors);
+      // An error report may have printed and emptied the stack already.
+      if (!ErrorMgr_io_atom_is_empty(errors)) ErrorMgr_io_atom_pop(errors);
       unmark(self, name);
       throw;
     }
@@ -581,7 +582,8 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
     try {
       r = eval(self, SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
     } catch (...) {
-      ErrorMgr_io_atom_pop(errors);
+      // An error report may have printed and emptied the stack already.
+      if (!ErrorMgr_io_atom_is_empty(errors)) ErrorMgr_io_atom_pop(errors);
       throw;
     }
     ErrorMgr_io_atom_pop(errors);

@@ -581,10 +581,15 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
     OptsHandler_ptr opts = OptsHandler_of(f.t.env);
     // engines: future tableau (single loops only), past-capable tableau,
     // SBMC with and without its reductions, incremental SBMC with virtual
-    // unrolling (all loops only).
-    for (int eng = 0; eng < 5; ++eng) {
+    // unrolling, and without it as its callers run it, without and with
+    // the completeness check (all loops only). Without virtual unrolling a
+    // past operator must take the same value in the first unrolling of the
+    // loop as in the later ones, so a witness may need a longer path: those
+    // runs may find a counterexample later, never earlier, and prove the
+    // property only when it has no counterexample.
+    for (int eng = 0; eng < 7; ++eng) {
       SCOPED_TRACE(eng);
-      if (eng == 4 && single) continue;
+      if (eng >= 4 && single) continue;
       if (eng == 0) unset_bmc_force_pltl_tableau(opts); else set_bmc_force_pltl_tableau(opts);
       if (eng == 3) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); }
       else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); }
@@ -594,8 +599,8 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
       for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
       r.trace_symbols = symbols;
-      if (eng == 4) {
-        ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, nullptr, max_k, true, false, "Zsat", &r), 0);
+      if (eng >= 4) {
+        ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, nullptr, max_k, eng == 4, eng == 6, "Zsat", &r), 0);
       } else if (eng >= 2) {
         ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
       } else {
@@ -603,7 +608,17 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       }
       const int got = r.verdict == BMC_VERDICT_FALSE ? r.bound : -1;
       if (expected == -2) expected = got;  // the first engine sets the reference
-      EXPECT_EQ(got, expected);
+      if (eng >= 5) {
+        if (r.verdict == BMC_VERDICT_TRUE) {
+          EXPECT_LT(expected, 0);
+        }
+        if (got >= 0) {
+          EXPECT_GE(expected, 0);
+          EXPECT_GE(got, expected);
+        }
+      } else {
+        EXPECT_EQ(got, expected);
+      }
       if (got >= 0) {
         ++found;
         Path path = f.trace_path(r.trace, r.bound);

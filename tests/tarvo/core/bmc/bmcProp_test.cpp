@@ -23,6 +23,12 @@
 #include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/wff/wffFormulas.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/bmc/bmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -683,6 +689,11 @@ TEST(BmcLogs, LinesAppearFromTheirVerboseLevel) {
       {"Forced initial condition: ", 6, sbmc},
       {"Created (l_0 <=> false): ", 6, sbmc},
       {"Forced [[f]]_0^0 to true: ", 6, sbmc},
+      {"  LoopExists => (<<Gf>>_E => [[Gf]]_E^0): ", 6, sbmc},
+      {" [[G f]]_1^0 <=> [[f]]_1^0 & [[G f]]_2^0: ", 6, sbmc},
+      {" Doing <<G f>> translation for ", 6, sbmc},
+      {"  l_1 => ([[f]]_L_0 <=> [[f]]_1^0): ", 6, sbmc},
+      {"  [[f]]_E^0 <=> [[f]]_1^0: ", 6, sbmc},
       {" The past depth of ", 6, sbmc},
       {"Performing simulation step 2 ...", 2, steps},
       {" -- simulation of step 1 has finished in ", 1, steps},
@@ -746,4 +757,193 @@ TEST(BmcProp, TerminationTestStopsTheRun) {
     EXPECT_EQ(Prop_get_status(b.prop(kInvFalse)), Prop_Unchecked);
     EXPECT_EQ(b.m.take_out().find("is false"), std::string::npos);
   }
+}
+
+// An incremental SBMC counterexample says where its loop starts (state m
+// of the printed trace, equal to the last state k + 1) or that it has none,
+// between the verdict and the trace.
+TEST(BmcProp, IncrementalSbmcCounterexampleNamesItsLoop) {
+  struct Case {
+    const char* name;
+    const char* model;
+    std::string expected;  // the verdict, the loop line and the trace header
+  };
+  const std::vector<Case> cases = {
+      {"lasso",
+       "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE; next(b) := !b;\nLTLSPEC F FALSE;\n",
+       "-- specification  F FALSE    is false\n"
+       "   the loop starts at state 1 (that is redundantly printed also as state 3)\n"
+       "-- as demonstrated by the following execution sequence\n"},
+      {"finite path", BMC_COUNTER_MODEL "LTLSPEC G x < 3;\n",
+       "-- specification  G x < 3    is false\n   the execution has no loop\n"
+       "-- as demonstrated by the following execution sequence\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmcEnv b(c.model);
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    ASSERT_EQ(Sbmc_zigzag_incr(b.m.env, b.prop(0), 5, false, true), 0);
+    const std::string out = b.m.take_out();
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_False);
+    b.expect_trace(b.prop(0), c.name[0] == 'l' ? 3 : 4);
+  }
+}
+
+// Elements of boolean arrays are variables of the tableaux, plain and
+// negated, in both the future/past tableau and the SBMC one.
+TEST(BmcProp, BooleanArrayElementsInTableaux) {
+  const char* model =
+      "MODULE main\nVAR a : array 0..1 of boolean;\n"
+      "ASSIGN init(a[0]) := TRUE; next(a[0]) := !a[0]; init(a[1]) := FALSE; next(a[1]) := a[1];\n"
+      "LTLSPEC G a[0];\nLTLSPEC G !a[1];\nLTLSPEC F a[1];\n";
+  const std::vector<std::pair<const char*, Check>> checks = {
+      {"tableau", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
+      {"sbmc", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(c.first);
+    BmcEnv b(model);
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(c.second(b.m.env, b.prop(i)), 0);
+    EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_False);
+    EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_Unchecked);
+    EXPECT_EQ(Prop_get_status(b.prop(2)), Prop_False);
+    b.m.take_out();
+  }
+}
+
+// The flattened form of an expression over the variables of the model.
+static node_ptr flat_expr(TarvoEnv_ptr env, const char* text) {
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm)));
+  node_ptr tree = nullptr;
+  EXPECT_EQ(Parser_ReadSimpExprFromString(env, text, &tree), 0) << text;
+  return Compile_FlattenSexp(st, car(tree), nullptr);
+}
+
+// A leaf that is not a declared boolean variable is an internal error of
+// both tableaux, never a read of a missing variable.
+TEST(BmcProp, TableauxRefuseLeavesThatAreNotBooleanVariables) {
+  BmcEnv b("MODULE main\nVAR c : array 0..1 of 0..2; d : boolean;\nASSIGN init(d) := TRUE;\nLTLSPEC G d;\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  auto leaf = [&](const char* text) { return flat_expr(env, text); };
+  struct Case {
+    node_ptr formula;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {leaf("c[0]"), "Detected scalar array variable 'c[0]'"},
+      {NodeMgr_find_node(nodes, NOT, leaf("c[1]"), nullptr), "Scalar array variable has been found"},
+      {NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, OP_NEXT, leaf("d"), nullptr), nullptr),
+       "Unexpected scalar or undefined node"},
+  };
+  b.m.take_err();
+  for (const Case& c : cases) {
+    for (bool sbmc : {false, true}) {
+      SCOPED_TRACE(std::string(c.message) + (sbmc ? " (sbmc)" : ""));
+      if (sbmc) sbmc_add_loop_variable(bdd_enc, be_fsm);
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        if (sbmc) BmcInt_SBMCTableau_GetAtTime(enc, c.formula, 0, 1, Bmc_Utils_GetAllLoopbacks());
+        else BmcInt_Tableau_GetAtTime(enc, c.formula, 0, 1, Bmc_Utils_GetNoLoopback());
+      });
+      if (sbmc) sbmc_remove_loop_variable(bdd_enc, be_fsm);
+      EXPECT_FALSE(done);
+      const std::string err = b.m.take_err();
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+  }
+}
+
+// The invariant algorithms on a given machine answer with their codes and
+// hand over the trace of a failure.
+TEST(BmcProp, InvariantAlgorithmsOnAGivenMachine) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  auto bool_fsm = SEXP_FSM(TarvoEnv_get_value(env, ENV_BOOL_FSM));
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  auto expr = [&](int i) { return Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(b.prop(i)))); };
+  struct Case {
+    const char* name;
+    std::function<int(Trace_ptr*)> run;
+    int code;
+    int trace_states;  // 0: no trace
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {"falsified", [&](Trace_ptr* t) { return Bmc_een_sorensson_algorithm(env, be_fsm, bool_fsm, expr(kInvFalse), 5, 0, nullptr, nullptr, nullptr, true, false, t); },
+       1, 4, "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n"
+             "-- no proof or counterexample found with bound 2\n"},
+      {"proved", [&](Trace_ptr* t) { return Bmc_een_sorensson_algorithm(env, be_fsm, bool_fsm, expr(kInvTrue), 5, 0, nullptr, nullptr, nullptr, true, false, t); },
+       0, 0, "-- no proof or counterexample found with bound 0\n"},
+      {"undecided", [&](Trace_ptr* t) { return Bmc_een_sorensson_algorithm_without_dump(env, be_fsm, bool_fsm, expr(kInvFalse), 1, false, t); },
+       2, 0, ""},
+      {"inductive", [&](Trace_ptr* t) { return Bmc_induction_algorithm(env, be_fsm, expr(kInvTrue), t, SexpFsm_get_symbols_list(bool_fsm)); },
+       0, 0, ""},
+      {"not inductive", [&](Trace_ptr* t) { return Bmc_induction_algorithm(env, be_fsm, expr(kInvFalse), t, SexpFsm_get_symbols_list(bool_fsm)); },
+       2, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.m.take_out();
+    Trace_ptr trace = nullptr;
+    EXPECT_EQ(c.run(&trace), c.code);
+    EXPECT_EQ(b.m.take_out(), c.out);
+    if (c.trace_states == 0) {
+      EXPECT_EQ(trace, nullptr);
+      continue;
+    }
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ((int)Trace_get_length(trace) + 1, c.trace_states);
+    if (c.code == 2) {
+      EXPECT_STREQ(Trace_get_desc(trace), "BMC Failed Induction");
+      EXPECT_EQ(Trace_get_type(trace), TRACE_TYPE_INDUCTION_SEQUENCE);
+    } else {
+      b.expect_replays(trace);
+    }
+    Trace_destroy(trace);
+  }
+}
+
+// On a finite path a release is a witness only when it is released within
+// the path: the past-capable tableau must not take a prefix on which the
+// right operand held for a counterexample of a true property.
+TEST(BmcProp, PastTableauReleaseOnAFinitePath) {
+  BmcEnv b(BMC_COUNTER_MODEL "LTLSPEC TRUE U x = 3;\nLTLSPEC !(FALSE V x < 2);\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  set_bmc_force_pltl_tableau(OptsHandler_of(b.m.env));
+  // x = 0, 1, 2 satisfies x != 3 throughout, but x reaches 3 at step 3.
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(0), 2, BMC_NO_LOOPBACK, true, true, 0, nullptr), 0);
+  EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_Unchecked);
+  // !(FALSE V x < 2) holds (x reaches 2): the prefix x = 0, 1 is no witness.
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(1), 3, BMC_NO_LOOPBACK, true, true, 0, nullptr), 0);
+  EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_Unchecked);
+  b.m.take_out();
+}
+
+// The optimised all-loops tableau of a depth-one formula keeps the loop part
+// of X at bound 1: the finite path cannot show the input read at time 1, the
+// one-state lasso can.
+TEST(BmcProp, OptimisedTableauKeepsTheLassoOfNextAtBoundOne) {
+  BmcEnv b("MODULE main\nIVAR i : boolean;\nVAR s : boolean;\nASSIGN init(s) := FALSE; next(s) := s;\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  set_bmc_optimized_tableau(OptsHandler_of(env));
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  node_ptr next_i =
+      NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), OP_NEXT, flat_expr(env, "i"), nullptr);
+  BmcCheckResult res;
+  ASSERT_EQ(Bmc_Check_Ltl(be_fsm, next_i, 1, BMC_ALL_LOOPBACKS, true, false, "Zsat", &res), 0);
+  EXPECT_EQ(res.verdict, BMC_VERDICT_FALSE);
+  EXPECT_EQ(res.bound, 1);
+  Bmc_CheckResult_clear(&res);
+  b.m.take_out();
 }
