@@ -320,16 +320,25 @@ TEST(ItpEngines, AvyKeepsConstraintLiteralsInBadCubes) {
     EXPECT_EQ(grendal_check_witness(h.h), 1);
 }
 
+// A latch that keeps its initial 0, bad when 1.
+struct StuckAtZero {
+    Rec r;
+    grendal::Options o;
+    grendal::Model m{&o};
+    StuckAtZero() {
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_bad(r.r, 2, nullptr);
+        EXPECT_TRUE(m.init_from_aiger(r.r));
+    }
+};
+
 // Avy's self-checks on a latch that keeps its initial 0 (bad when 1): the
 // sequences "not x" are safe, "true" is not; after a proof the frames with
 // "not x" at every step pass as interpolants and "x" does not.
 TEST(ItpEngines, AvySelfChecks) {
-    Rec r;
-    aiger_add_latch(r.r, 2, 2, nullptr);
-    aiger_add_bad(r.r, 2, nullptr);
-    grendal::Options o;
-    grendal::Model m(&o);
-    ASSERT_TRUE(m.init_from_aiger(r.r));
+    StuckAtZero f;
+    grendal::Options& o = f.o;
+    grendal::Model& m = f.m;
     grendal::Avy e(o, &m, 0);
     grendal::Aig x = m.statevars()[0], nx = grendal::AigManager::aig_not(x), t = m.aigmgr().aig_true();
     EXPECT_TRUE(e.debug_check_safe({nx}));
@@ -349,12 +358,9 @@ TEST(ItpEngines, AvySelfChecks) {
 // sequences pass their check; "not x" separates the first elements both
 // ways and the global unrolling, "x" does not.
 TEST(ItpEngines, DarSelfChecks) {
-    Rec r;
-    aiger_add_latch(r.r, 2, 2, nullptr);
-    aiger_add_bad(r.r, 2, nullptr);
-    grendal::Options o;
-    grendal::Model m(&o);
-    ASSERT_TRUE(m.init_from_aiger(r.r));
+    StuckAtZero f;
+    grendal::Options& o = f.o;
+    grendal::Model& m = f.m;
     grendal::ItpDar e(o, &m, 0);
     grendal::Aig x = m.statevars()[0], nx = grendal::AigManager::aig_not(x);
     ASSERT_EQ(e.prove(), 1);
@@ -481,12 +487,9 @@ namespace {
 // The statistics of each interpolation engine after a proof: exactly these
 // names, in this order.
 TEST(ItpEngines, StatisticsNames) {
-    Rec r;
-    aiger_add_latch(r.r, 2, 2, nullptr);
-    aiger_add_bad(r.r, 2, nullptr);
-    grendal::Options o;
-    grendal::Model m(&o);
-    ASSERT_TRUE(m.init_from_aiger(r.r));
+    StuckAtZero f;
+    grendal::Options& o = f.o;
+    grendal::Model& m = f.m;
     auto names = [](grendal::Prover& e) {
         std::vector<std::string> n;
         for (auto& [name, value] : e.get_stats()) n.push_back(name);
