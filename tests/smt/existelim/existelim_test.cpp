@@ -4,11 +4,14 @@
 // projection (holds in the model, implies the existential), and the
 // errors.
 #include "smt/existelim/existelim.h"
+#include "smt/existelim/fmelim.h"
+#include "smt/existelim/vtsexistelim.h"
 
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/terminationtest.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,313 @@ TEST(ExistElim, ModelBasedProjection)
     EXPECT_TRUE(f.equivalent(q, f.parse("(and (< y z) (< 0.0 y))"))) << q->to_str();
     model[f.var("x")] = f.m->make_number(0);
     EXPECT_THROW(existelim::exist_elim_model(f.m, nullptr, phi, {f.var("x")}, model), Exception);
+}
+
+// One cube projected by the Fourier-Motzkin eliminator over x, y, z (real)
+// and the Booleans b, c; the result is compared literal by literal where
+// its shape matters and by the solver otherwise.
+struct CubeFixture : Fixture {
+    CubeFixture()
+    {
+        std::istringstream decls("(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)"
+                                 "(declare-fun b () Bool)(declare-fun c () Bool)");
+        env.from_smt2_script(decls);
+    }
+    TheoryLit lit(const char *s)
+    {
+        const Term_ *t = parse(s);
+        if (t->symbol == m->not_symbol) return TheoryLit(t->children[0], true);
+        return TheoryLit(t, false);
+    }
+    std::vector<TheoryLit> cube(const std::vector<const char *> &lits)
+    {
+        std::vector<TheoryLit> r;
+        for (const char *s : lits) r.push_back(lit(s));
+        return r;
+    }
+    const Term_ *conj(const std::vector<TheoryLit> &lits)
+    {
+        const Term_ *r = m->true_term;
+        for (TheoryLit l : lits) r = m->make_and(r, l.negated() ? m->make_not(l.atom()) : l.atom());
+        return r;
+    }
+    std::vector<const Term_ *> vars(const std::vector<const char *> &names)
+    {
+        std::vector<const Term_ *> r;
+        for (const char *n : names) r.push_back(var(n));
+        return r;
+    }
+};
+
+struct CubeCase {
+    std::vector<const char *> cube;
+    std::vector<const char *> elim;
+    size_t size; // literals in the projection
+    const char *expected;
+};
+
+TEST(FMElim, ProjectsCubes)
+{
+    const CubeCase cases[] = {
+        {{}, {"y"}, 0, "true"},
+        // Nothing to eliminate: unchanged, less the disequality.
+        {{"(<= x 3.0)", "(not (= x z))"}, {"y"}, 1, "(<= x 3.0)"},
+        // A Boolean to eliminate goes, a kept one stays.
+        {{"b", "(not c)", "(<= x y)", "(<= y z)"}, {"b", "y"}, 2, "(and (not c) (<= x z))"},
+        {{"(< x y)", "(<= y z)"}, {"y"}, 1, "(< x z)"},
+        // Two upper bounds combine into nothing.
+        {{"(<= y 3.0)", "(<= y 5.0)", "(<= x 1.0)"}, {"y"}, 1, "(<= x 1.0)"},
+        // A component that reaches no kept variable is dropped unworked.
+        {{"(<= x 1.0)", "(<= y z)", "(<= z 4.0)"}, {"y", "z"}, 1, "(<= x 1.0)"},
+        {{"(<= y z)", "(<= z 4.0)", "(< 0.0 y)"}, {"y", "z"}, 0, "true"},
+        // Implied by the kept literals: x <= 5 goes.
+        {{"(<= x 3.0)", "(<= x y)", "(<= y 5.0)"}, {"y"}, 1, "(<= x 3.0)"},
+        // Two equivalent combinations: one stays.
+        {{"(<= x y)", "(<= y z)", "(<= (* 2.0 x) (* 2.0 y))"}, {"y"}, 1, "(<= x z)"},
+        // A constant combination that holds is dropped.
+        {{"(= x 1.0)", "(<= x 3.0)"}, {"x"}, 0, "true"},
+        // Substitution: y = x + 1 into y <= z.
+        {{"(= (- y x) 1.0)", "(<= y z)"}, {"y"}, 1, "(<= (+ x 1.0) z)"},
+    };
+    for (const CubeCase &k : cases) {
+        SCOPED_TRACE(k.cube.empty() ? std::string("empty") : std::string(k.cube[0]));
+        CubeFixture f;
+        existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars(k.elim), false, false);
+        std::vector<TheoryLit> out{f.lit("b")};
+        fm(f.cube(k.cube), out);
+        EXPECT_EQ(out.size(), k.size) << f.conj(out)->to_str();
+        EXPECT_TRUE(f.equivalent(f.conj(out), f.parse(k.expected))) << f.conj(out)->to_str();
+        EXPECT_EQ(fm.current_solver, nullptr);
+    }
+}
+
+TEST(FMElim, SplitsKeptEqualities)
+{
+    CubeFixture f;
+    existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars({"y"}), false, true);
+    std::vector<TheoryLit> out;
+    fm(f.cube({"(= y x)", "(= y z)"}), out);
+    ASSERT_EQ(out.size(), 2u);
+    for (TheoryLit l : out) {
+        EXPECT_FALSE(l.negated());
+        EXPECT_EQ(f.m->get_tag(l.atom()->symbol), SymbolTag::LEQ);
+    }
+    EXPECT_EQ(out[0].atom()->children[0], out[1].atom()->children[1]);
+    EXPECT_TRUE(f.equivalent(f.conj(out), f.parse("(= x z)")));
+}
+
+// Stops at the first poll after it is armed.
+struct StopOnce : TerminationTest {
+    mutable bool armed = true;
+    void operator()() const override
+    {
+        if (armed) {
+            armed = false;
+            throw terminated();
+        }
+    }
+};
+
+TEST(FMElim, InterruptedProjectionLeavesItUsable)
+{
+    CubeFixture f;
+    existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars({"y"}), false, false);
+    StopOnce stop;
+    fm.set_termination_test(&stop);
+    std::vector<TheoryLit> cube = f.cube({"(<= x y)", "(<= y z)"}), out;
+    EXPECT_THROW(fm(cube, out), TerminationTest::terminated);
+    EXPECT_EQ(fm.current_solver, nullptr);
+    EXPECT_EQ(fm.last_num_pivots, 0);
+    fm(cube, out);
+    EXPECT_TRUE(f.equivalent(f.conj(out), f.parse("(<= x z)"))) << f.conj(out)->to_str();
+}
+
+la::LinearTerm equality(std::vector<std::pair<long, int>> coeffs, long k)
+{
+    la::LinearTerm t;
+    t.cmp = la::LinearTerm::EQ;
+    for (auto [c, v] : coeffs) t.eq.add_var(QNumber(c), v);
+    t.constant = QNumber(k);
+    return t;
+}
+
+// Pivots of the equality substitution. The variables to eliminate get the
+// LA indexes 1, 2, ... in the order given; index 9 is a kept variable.
+TEST(FMElim, EqualitySubstitutionPivots)
+{
+    CubeFixture f;
+    {
+        // x - y = 1 (x = 1, y = 9): x is defined as -x + y = -1, and
+        // x - z <= 0 (z = 8) becomes y - z <= -1.
+        existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars({"x"}), false, false);
+        la::LinearTerm e = equality({{1, 1}, {-1, 9}}, 1);
+        std::vector<la::LinearTerm *> eqs{&e};
+        existelim::FMElim::Subst map;
+        EXPECT_TRUE(fm.get_eq_subst(eqs, map));
+        EXPECT_TRUE(eqs.empty());
+        ASSERT_EQ(map.count(1), 1u);
+        EXPECT_EQ(map[1].eq.get_coefficient(1), QNumber(-1L));
+        EXPECT_EQ(map[1].eq.get_coefficient(9), QNumber(1L));
+        EXPECT_EQ(map[1].constant, QNumber(-1L));
+        EXPECT_EQ(e.eq.get_coefficient(1), QNumber(1L)); // the input is not changed
+        la::LinearTerm ineq = equality({{1, 1}, {-1, 8}}, 0);
+        ineq.cmp = la::LinearTerm::LE;
+        la::LinearTerm *s = fm.substitute(&ineq, map);
+        EXPECT_EQ(s->eq.get_coefficient(1), QNumber(0L));
+        EXPECT_EQ(s->eq.get_coefficient(9), QNumber(1L));
+        EXPECT_EQ(s->eq.get_coefficient(8), QNumber(-1L));
+        EXPECT_EQ(s->constant, QNumber(-1L));
+        la::LinearTerm other = equality({{1, 8}}, 0);
+        EXPECT_EQ(fm.substitute(&other, map), &other);
+    }
+    {
+        // x - y = 0 then x - z = 0 (y = 8 < z = 9), only x to eliminate:
+        // the second becomes y - z = 0 and defines y by the second pass.
+        existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars({"x"}), false, false);
+        la::LinearTerm e1 = equality({{1, 1}, {-1, 9}}, 0), e2 = equality({{1, 1}, {-1, 8}}, 0);
+        std::vector<la::LinearTerm *> eqs{&e1, &e2};
+        existelim::FMElim::Subst map;
+        fm.get_eq_subst(eqs, map);
+        ASSERT_EQ(map.size(), 2u);
+        EXPECT_EQ(map[1].eq.get_coefficient(8), QNumber(1L));
+        ASSERT_EQ(map.count(8), 1u);
+        EXPECT_EQ(map[8].eq.get_coefficient(8), QNumber(-1L));
+        EXPECT_EQ(map[8].eq.get_coefficient(9), QNumber(1L));
+    }
+    {
+        // x = y, x = z, y = z over variables to eliminate: the last becomes
+        // 0 = 0 and is dropped.
+        existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars({"x", "y", "z"}), false, false);
+        la::LinearTerm e1 = equality({{1, 1}, {-1, 2}}, 0), e2 = equality({{1, 2}, {-1, 3}}, 0),
+                       e3 = equality({{1, 1}, {-1, 3}}, 0);
+        std::vector<la::LinearTerm *> eqs{&e2, &e3, &e1};
+        existelim::FMElim::Subst map;
+        fm.get_eq_subst(eqs, map);
+        EXPECT_EQ(map.size(), 2u);
+        EXPECT_EQ(map.count(1), 1u);
+    }
+    {
+        // No unit coefficient among the variables to eliminate: 2x - y = 0
+        // defines x as -x + y/2 = 0; 2x + 3w - 2z = 0 (x = 1, z = 2, w = 9)
+        // takes z, the last one looked at; x + 3w - 2z = 0 takes x.
+        existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars({"x", "z"}), false, false);
+        la::LinearTerm e = equality({{2, 1}, {-1, 9}}, 0);
+        std::vector<la::LinearTerm *> eqs{&e};
+        existelim::FMElim::Subst map;
+        fm.get_eq_subst(eqs, map);
+        ASSERT_EQ(map.count(1), 1u);
+        EXPECT_EQ(map[1].eq.get_coefficient(9), QNumber(1L) / QNumber(2L));
+        for (long cx : {2L, 1L}) {
+            la::LinearTerm g = equality({{cx, 1}, {-2, 2}, {3, 9}}, 0);
+            std::vector<la::LinearTerm *> one{&g};
+            existelim::FMElim::Subst m2;
+            fm.get_eq_subst(one, m2);
+            EXPECT_EQ(m2.count(cx == 2 ? 2 : 1), 1u) << cx;
+        }
+    }
+}
+
+// The test point a model chooses for one variable, and its substitution.
+TEST(VtsProjection, TestPoints)
+{
+    using existelim::VtsExistElim;
+    CubeFixture f;
+    std::istringstream decls("(declare-fun i () Int)(declare-fun j () Int)");
+    f.env.from_smt2_script(decls);
+    VtsExistElim::Model model;
+    auto val = [&](const char *n, long v) { model[f.var(n)] = f.m->make_number(v); };
+    auto number = [&](const Term_ *t) {
+        std::vector<bool> marks;
+        VtsExistElim::Model copy = model;
+        QNumber q;
+        EXPECT_TRUE(f.m->is_number(f.m->substitute(t, copy, marks, false)->symbol, &q)) << t->to_str();
+        return q;
+    };
+    const Term_ *x = f.var("x");
+    {
+        // A non-strict bound met with equality is found among the
+        // equalities: x becomes y, not y plus an infinitesimal.
+        const Term_ *phi = f.parse("(<= y x)");
+        VtsExistElim vts(&f.env, nullptr, phi, {x}, nullptr);
+        VtsExistElim::Bounds b;
+        EXPECT_TRUE(vts.collect_bounds(x, phi, b));
+        val("x", 2), val("y", 2);
+        VtsExistElim::Value v = vts.eval_pivots(true, x, model[x], b, model);
+        EXPECT_EQ(v.kind, VtsExistElim::Value::TERM);
+        EXPECT_EQ(number(v.term), QNumber(2L));
+    }
+    {
+        // Two lower bounds with the same value: the first collected.
+        const Term_ *phi = f.parse("(and (< y x) (< z x))");
+        VtsExistElim vts(&f.env, nullptr, phi, {x}, nullptr);
+        VtsExistElim::Bounds b;
+        vts.collect_bounds(x, phi, b);
+        ASSERT_EQ(b.lower_bounds.size(), 2u);
+        val("x", 3), val("y", 1), val("z", 1);
+        VtsExistElim::Value v = vts.eval_pivots(true, x, model[x], b, model);
+        EXPECT_EQ(v.kind, VtsExistElim::Value::TERM_PLUS_EPS);
+        int xv = vts.mapper().variable(x, false);
+        EXPECT_EQ(v.term, vts.make_term(b.lower_bounds[0], xv));
+    }
+    {
+        // A lone disequality: either direction makes it true.
+        const Term_ *phi = f.parse("(not (= x y))");
+        VtsExistElim vts(&f.env, nullptr, phi, {x}, nullptr);
+        val("x", 3), val("y", 1);
+        for (bool lower : {true, false}) {
+            VtsExistElim::Bounds b;
+            vts.collect_bounds(x, phi, b);
+            VtsExistElim::Value v = vts.eval_pivots(lower, x, model[x], b, model);
+            EXPECT_EQ(vts.apply_subst(phi, x, v, b.coeff_lcm), f.m->true_term) << lower;
+        }
+    }
+    {
+        // No lower bound holds: minus infinity makes x <= y true and x = z
+        // false.
+        const Term_ *phi = f.parse("(and (<= x y) (or b (= x z)))");
+        VtsExistElim vts(&f.env, nullptr, phi, {x}, nullptr);
+        VtsExistElim::Bounds b;
+        vts.collect_bounds(x, phi, b);
+        val("x", 0), val("y", 1), val("z", 1);
+        VtsExistElim::Value v = vts.eval_pivots(true, x, model[x], b, model);
+        EXPECT_EQ(v.kind, VtsExistElim::Value::MINUS_INF);
+        EXPECT_TRUE(f.equivalent(vts.apply_subst(phi, x, v, b.coeff_lcm), f.parse("b")));
+    }
+    {
+        // An integer 3 <= i is the strict bound 2 < i; at i = 7 with no
+        // congruence the test term is 3, the least value allowed.
+        const Term_ *i = f.var("i");
+        const Term_ *phi = f.parse("(<= 3 i)");
+        VtsExistElim vts(&f.env, nullptr, phi, {i}, nullptr);
+        VtsExistElim::Bounds b;
+        vts.collect_bounds(i, phi, b);
+        ASSERT_EQ(b.lower_bounds.size(), 1u);
+        EXPECT_TRUE(b.equalities.empty());
+        int iv = vts.mapper().variable(i, false);
+        EXPECT_EQ(number(vts.make_term(b.lower_bounds[0], iv)), QNumber(2L));
+        val("i", 7);
+        VtsExistElim::Value v = vts.eval_pivots(true, i, model[i], b, model);
+        EXPECT_EQ(v.kind, VtsExistElim::Value::TERM);
+        EXPECT_EQ(number(v.term), QNumber(3L));
+        // With i odd: the test term keeps the residue of 7 modulo 2.
+        const Term_ *psi = f.parse("(and (<= 3 i) ((_ divisible 2) (+ i 1)))");
+        VtsExistElim::Bounds c;
+        vts.collect_bounds(i, psi, c);
+        EXPECT_EQ(c.modulus_lcm, QNumber(2L));
+        v = vts.eval_pivots(true, i, model[i], c, model);
+        EXPECT_EQ(number(v.term), QNumber(3L));
+    }
+    {
+        // x under a non-linear product: met, nothing filed, left alone.
+        const Term_ *phi = f.parse("(< (* x y) 3.0)");
+        VtsExistElim vts(&f.env, nullptr, phi, {x}, nullptr);
+        VtsExistElim::Bounds b;
+        EXPECT_TRUE(vts.collect_bounds(x, phi, b));
+        EXPECT_TRUE(b.equalities.empty() && b.lower_bounds.empty() && b.upper_bounds.empty());
+        VtsExistElim::Value v;
+        v.kind = VtsExistElim::Value::MINUS_INF;
+        EXPECT_EQ(vts.apply_subst(phi, x, v, b.coeff_lcm), phi);
+    }
 }
 
 TEST(ExistElim, Errors)
