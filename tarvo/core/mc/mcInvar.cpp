@@ -482,10 +482,17 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       case 3: direction = forward_backward_heuristic; stopping = stopping_heuristic; break;
       default: UTILS_UNREACHABLE();
     }
+    // Bounded model checking may take the search over: the property's BE
+    // machine is made first, so that the rewriting below gives the
+    // monitors a BE machine too.
+    PropFsmKindMask kinds = PROP_FSM_BDD;
+    if (strategy == 3 && TarvoEnv_has_value(env, opt_cone_of_influence(opts) ? ENV_BE_ENCODER : ENV_BE_FSM)) {
+      if (Prop_compute_ground_be_fsm(env, prop) != nullptr) kinds |= PROP_FSM_BE;
+    }
     // Inputs and next states in the formula are replaced by monitor
     // variables that record them one step later.
     Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT,
-                                                PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
+                                                kinds, BddFsm_get_bdd_encoding(fsm));
     Trace_ptr trace = nullptr;
     try {
       Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
