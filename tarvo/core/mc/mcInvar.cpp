@@ -226,7 +226,7 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       }
       Prop_set_status(prop, Prop_False);
       break;
-    default:
+    case BMC_VERDICT_UNKNOWN:
       if (opt_counter_examples(v.opts) && res.trace != nullptr) {
         const int index = TraceMgr_register_trace(TraceMgr_of(v.env), res.trace);
         Prop_set_trace(prop, index + 1);
@@ -234,6 +234,10 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       }
       Prop_set_status(prop, Prop_Unchecked);
       break;
+    default:
+      if (res.trace != nullptr) Trace_destroy(res.trace);
+      Bmc_CheckResult_clear(&res);
+      ErrorMgr_rpterr(errors, "Unexpected result in BMC check!");
   }
   if (res.trace != nullptr) Trace_destroy(res.trace);
   Bmc_CheckResult_clear(&res);
