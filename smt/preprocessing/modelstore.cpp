@@ -175,7 +175,19 @@ void ModelStore::tell(const Term_ *t)
 const Term_ *ModelStore::representative(const Term_ *t)
 {
     const Term_ *r = model_solver->get_representative(t);
-    return r ? r : t;
+    if (!r)
+        return t;
+    // A quotient by zero is no value of the class's sort (a real quotient
+    // may stand for an integer class): a numeral of the class stands for
+    // it when there is one.
+    if (is_quotient_by_zero(manager, r)) {
+        std::vector<const Term_ *> members;
+        model_solver->get_congruence_class(r, members);
+        for (const Term_ *g : members)
+            if (g->arity() == 0 && manager->is_number(g->symbol))
+                return g;
+    }
+    return r;
 }
 
 const Term_ *ModelStore::fixed_value(const Term_ *t) const

@@ -794,15 +794,30 @@ bool ModelStore::verify_model()
     ModelScope scope(manager, &simplifier, theory_config());
     std::vector<const Term_ *> reps, members, values;
     model_solver->get_all_representatives(reps);
+    // A quotient by zero of values stands for a value without being one:
+    // the model semantics of division by zero gives its value (0, or the
+    // value of the division's function at the dividend), so it is checked
+    // as an application.
+    auto quotient_by_zero = [this](const Term_ *t) { return is_quotient_by_zero(manager, t); };
     for (const Term_ *r : reps) {
         const Term_ *v = is_good_model_value(r) ? r : nullptr;
         if (!v)
             continue;
         model_solver->get_congruence_class(r, members);
+        if (quotient_by_zero(v)) {
+            v = nullptr;
+            for (const Term_ *g : members)
+                if (is_good_model_value(g) && !quotient_by_zero(g)) {
+                    v = g;
+                    break;
+                }
+            if (!v)
+                continue;
+        }
         for (const Term_ *g : members) {
             if (g == v)
                 continue;
-            if (is_good_model_value(g)) {
+            if (is_good_model_value(g) && !quotient_by_zero(g)) {
                 if (!same_value(g, v)) {
                     log(2) << "two values in one class: " << g->to_str() << " and " << v->to_str() << endlog;
                     return false;

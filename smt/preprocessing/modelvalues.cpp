@@ -165,7 +165,15 @@ const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<
         }
         break;
     case SymbolTag::DIVIDE:
-        if (tc && tc->na.div_by_zero_mode == 0 && is_zero_numeral(m, args[1])) return args[1];
+        if (!tc || !is_zero_numeral(m, args[1])) break;
+        if (tc->na.div_by_zero_mode == 0) return args[1];
+        // Left to an uninterpreted function, a quotient by zero is the
+        // value of the division encoder's function at the dividend: the
+        // constraints the encoder added speak of that application, so
+        // the model gives it the value the search chose.
+        if (const Symbol *d = m->signature->get_symbol(".uf.DIVIDE")) {
+            if (d->arity == 1) return m->make_uninterpreted_function(d, {args[0]});
+        }
         break;
     case SymbolTag::BV_UDIV:
     case SymbolTag::BV_SDIV:
@@ -228,6 +236,11 @@ const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<
 }
 
 bool is_good_model_value(TermManager *mgr, const Term_ *t) { return termsimpl::is_value(mgr, t, true); }
+
+bool is_quotient_by_zero(const TermManager *mgr, const Term_ *t)
+{
+    return mgr->get_tag(t->symbol) == SymbolTag::DIVIDE && t->arity() == 2 && is_zero_numeral(mgr, t->children[1]);
+}
 
 const Term_ *model_make_number(TermManager *mgr, const QNumber &q, const Type *t)
 {

@@ -37,6 +37,9 @@ private:
 // A value term: numerals, true/false, enumeration values, constant arrays
 // of values, rounding modes and "@" abstract values.
 bool is_good_model_value(TermManager *mgr, const Term_ *t);
+// A division of a value by the numeral 0: it reads as a value (is_value)
+// but its value is the one the semantics of division by zero gives it.
+bool is_quotient_by_zero(const TermManager *mgr, const Term_ *t);
 // The numeral q of type T: Int/Real, bit-vector, or an IEEE bit pattern.
 const Term_ *model_make_number(TermManager *mgr, const QNumber &q, const Type *t);
 // The symbol "@<n>.<T>" of type T, n increased past names taken by symbols

@@ -6,6 +6,7 @@
 // of finite scalar variables are gathered and decoded into the variable's
 // value.
 #include <map>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "tarvo/core/enc/bool/BitValues.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -97,6 +100,39 @@ struct Reader {
   }
 };
 
+// The values of the uninterpreted-function applications a witness step
+// speaks of: the step's literals solved on their own, every application of
+// the model recorded as a rigid-function value of the trace.
+void record_rigid_functions(Reader& r, Trace_ptr trace, const std::vector<trux_term>& terms)
+{
+  trux_config cfg = trux_create_config();
+  trux_set_option(cfg, "model_generation", "true");
+  trux_env local = trux_create_shared_env(cfg, r.s);
+  for (trux_term t : terms) trux_assert_formula(local, t);
+  const trux_result answer = trux_solve(local);
+  if (answer == TRUX_UNKNOWN) {
+    const std::string message = trux_last_error_message(local) != nullptr ? trux_last_error_message(local) : "";
+    trux_destroy_env(local);
+    trux_destroy_config(cfg);
+    ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(r.enc))),
+                            "%s:%d:%s: Solver replied UNKNOWN\nwith the message %s\n", __FILE__, __LINE__, __func__,
+                            message.c_str());
+  }
+  if (answer == TRUX_SAT) {
+    trux_model_iterator it = trux_create_model_iterator(local);
+    trux_term term, value;
+    while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
+           trux_model_iterator_next(it, &term, &value) == 0) {
+      if (!r.is_uf_app(term) || TruxEnc_function_of_decl(r.enc, trux_term_get_decl(term)) == nullptr) continue;
+      Trace_rigidfunctions_put_value(trace, TruxEnc_term_to_untimed_expr(r.enc, term),
+                                     TruxEnc_term_to_untimed_expr(r.enc, value));
+    }
+    if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
+  }
+  trux_destroy_env(local);
+  trux_destroy_config(cfg);
+}
+
 }  // namespace
 
 Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback, ExprMgr_ptr exprs)
@@ -138,6 +174,8 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
   std::map<node_ptr, node_ptr> values;          // plain variables of this step
   std::map<node_ptr, BitValues_ptr> bit_values;  // scalar variables by bits
   std::vector<node_ptr> order;                   // variables in reading order
+  std::vector<trux_term> step_terms;             // the literals of this step
+  bool step_rigid = false;                       // ... some over functions
   size_t i = 0;
   if (is_end(witness[0]) && is_end(witness[1])) return trace;
   for (;;) {
@@ -145,7 +183,10 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
       node_ptr var = nullptr;
       trux_term value;
       bool rigid = false;
-      if (r.literal(witness[i], &var, &value, &rigid)) {
+      step_terms.push_back(witness[i]);
+      const bool usable = r.literal(witness[i], &var, &value, &rigid);
+      step_rigid = step_rigid || rigid;
+      if (usable) {
         node_ptr o = r.owner(var);
         if (o != var) {
           auto found = bit_values.find(o);
@@ -166,6 +207,9 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
       continue;
     }
     // End of a step.
+    if (step_rigid) record_rigid_functions(r, trace, step_terms);
+    step_terms.clear();
+    step_rigid = false;
     if (loopback >= 0 && (unsigned)loopback == current_index) Trace_step_force_loopback(trace, current);
     TraceIter next = nullptr;
     bool has_next = false;

@@ -6,7 +6,12 @@
 
 #include <cstdlib>
 
+#include "kavri/core/ic3/ic3Grendal.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "tarvo/core/mc/bmcProp.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -83,21 +88,6 @@ node_ptr bdd_simplification(TarvoEnv_ptr env, node_ptr region, Olist_ptr params)
   NodeList_destroy(vars);
   bdd_free(BddEnc_get_dd_manager(enc), b);
   return Wff2Nnf(env, wff);
-}
-
-bool is_finite(TarvoEnv_ptr env, Prop_ptr prop)
-{
-  if (!TarvoEnv_has_value(env, ENV_BDD_ENCODER)) return false;
-  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  if (fsm == nullptr) return false;
-  SymbTable_ptr st = st_of(env);
-  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    SymbType_ptr t = SymbTable_get_var_type(st, (node_ptr)NodeList_get_elem_at(vars, it));
-    if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t)))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -289,21 +279,48 @@ int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* opts)
                    : ExprMgr_implies(em, region, Prop_get_expr(prop));
   Prop_ptr check = Prop_create_partial(env, f, Prop_Ltl);
   Prop_set_scalar_sexp_fsm(check, Prop_get_scalar_sexp_fsm(prop));
+  Prop_set_bool_sexp_fsm(check, Prop_get_bool_sexp_fsm(prop));
   Prop_set_bdd_fsm(check, Prop_get_bdd_fsm(prop));
+  Prop_set_be_fsm(check, Prop_get_be_fsm(prop));
   StreamMgr_nprint_output(streams, printer, "Validating region with property: %N\n", f);
+  OptsHandler_ptr handler = OptsHandler_of(env);
   const int engine = opts != nullptr ? opts->engine : 0;
-  // The SMT check takes the dump format of the SMT package (no dump file
-  // is named here, so nothing is written).
-  const int dump_format = OptsHandler_is_option_registered(OptsHandler_of(env), "trux_dump_format")
-                              ? get_trux_dump_format(OptsHandler_of(env))
-                              : 0;
+  const int bound = get_bmc_pb_length(handler);
+  const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(handler), nullptr);
   ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    // The finite machines are validated by BDD model checking; the others
-    // by SMT bounded model checking.
-    if (is_finite(env, check)) Prop_verify(check);
-    else if (engine == 2 || engine == 4 || engine == 1 || engine == 5 || engine == 0 || engine == 3)
-      Parvend_bmc_check_ltl(env, check, get_bmc_pb_length(OptsHandler_of(env)), Bmc_Utils_GetAllLoopbacks(), 0, false,
-                            dump_format, nullptr);
+    switch (engine) {
+      case 0:
+      case 3: {
+        Ic3GrendalOpts o;
+        Ic3_grendal_opts_init_ltl(&o, env);
+        auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+        Trace_ptr trace = Ic3_aiger_check_ltl_property_lib(env, check, &o, bdd_enc);
+        if (trace != nullptr && Prop_get_trace(check) > 0) {
+          auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+          TraceOpt_ptr topts = TraceOpt_create_from_env(env);
+          TraceMgr_execute_plugin(traces, topts, TraceMgr_get_default_plugin(traces), Prop_get_trace(check) - 1);
+          TraceOpt_destroy(topts);
+        }
+        break;
+      }
+      case 2: Bmc_GenSolveLtl(env, check, bound, loopback, true, true, 0, nullptr); break;
+      case 4: {
+        // The SMT check takes the dump format of the SMT package (no dump
+        // file is named here, so nothing is written).
+        const int dump_format =
+            OptsHandler_is_option_registered(handler, "trux_dump_format") ? get_trux_dump_format(handler) : 0;
+        Parvend_bmc_check_ltl(env, check, bound, loopback, -1, false, dump_format, nullptr);
+        break;
+      }
+      case 1:
+      case 5: {
+        Ic3TruxOpts o;
+        Ic3_truxic3_opts_init_ltl(&o, env);
+        Ic3_smt_check_ltl_property(env, check, &o, nullptr, nullptr);
+        break;
+      }
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+    }
   });
   const PropStatus status = Prop_get_status(check);
   if (status == Prop_True) StreamMgr_nprint_output(streams, printer, "The region for \"%N\" is CORRECT\n", problem->name);

@@ -112,7 +112,7 @@ class Analysis {
         }
         formula(car(e), true);
         return;
-      case ATOM: case DOT: case ARRAY:
+      case ATOM: case DOT: case ARRAY: case AT_NEXT: case AT_LAST:
         touch(e);
         return;
       case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: case FAILURE:
@@ -144,6 +144,15 @@ class Analysis {
   };
   const std::vector<Tied>& tied() const { return tied_; }
  private:
+  static bool has_at(node_ptr e)
+  {
+    if (e == nullptr || node_is_leaf(e)) return false;
+    const int t = node_get_type(e);
+    if (t == AT_NEXT || t == AT_LAST) return true;
+    if (t == ATOM || t == DOT || t == ARRAY || t == BIT) return false;
+    return has_at(car(e)) || has_at(cdr(e));
+  }
+
   // Every candidate in e (as a variable or under NEXT) loses eligibility.
   void touch(node_ptr e)
   {
@@ -423,6 +432,14 @@ class Analysis {
 
   void atom(node_ptr e, bool next)
   {
+    // An at-expression reads its operands at another step and stands for
+    // a monitor of its own in the checked model: an atom with one keeps
+    // its candidates from diverging, and yields no predicate (which the
+    // engine could not read).
+    if (has_at(e)) {
+      touch(e);
+      return;
+    }
     if (polynomial(e, next)) return;
     Linear l;
     if (!linear(car(e), 1, l, next) || !linear(cdr(e), -1, l, next)) {

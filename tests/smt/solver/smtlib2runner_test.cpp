@@ -412,6 +412,43 @@ TEST(SmtLib2Runner, RemainderByZeroIsUnspecified)
               "sat\n(\n  (define-fun x () Int 0)\n  (define-fun y () Int 1)\n  (define-fun z () Int 0)\n)\n");
 }
 
+// A quotient by zero is a function of the dividend: a model of (o / 0) = 1
+// was refused ("Invalid model") because the quotient of the model's values
+// was read as a value of its own, distinct from 1. Under the semantics
+// that gives 0 the same assertions are unsat.
+TEST(SmtLib2Runner, ModelsOfQuotientsByZero)
+{
+    const std::string head =
+        "(set-option :produce-models true)\n(declare-fun o () Real)\n(declare-fun z () Real)\n(declare-fun i () Int)\n";
+    const struct {
+        const char *asserts;
+        const char *answer;  // under the default semantics; all unsat when it gives 0
+    } cases[] = {
+        {"(assert (= (/ o 0.0) 1.0))", "sat"},
+        {"(assert (= z 0.0))\n(assert (= (/ o z) 1.5))", "sat"},
+        {"(assert (= o (/ 1.0 0.0)))\n(assert (not (= o 0.0)))", "sat"},
+        {"(assert (not (= (/ o 0.0) 0.0)))", "sat"},
+        {"(assert (= (/ o 0.0) 1.0))\n(assert (= (/ o 0.0) 2.0))", "unsat"},
+        // an integer class whose value is a quotient by zero
+        {"(assert (= i (to_int (/ 1.0 0.0))))\n(assert (not (= i 0)))", "sat"},
+    };
+    Configuration zero_div;
+    zero_div.theory.na.div_by_zero_mode = 0;
+    for (const auto &c : cases) {
+        const std::string script = head + c.asserts + "\n(check-sat)\n(get-value ((/ o 0.0)))\n";
+        const std::string out = run(script, 20);
+        EXPECT_EQ(out.substr(0, out.find('\n')), c.answer) << c.asserts;
+        if (std::string(c.answer) == "sat") {
+            EXPECT_EQ(out.find("error"), std::string::npos) << c.asserts << "\n" << out;
+        }
+        std::ostringstream zero_out;
+        SmtLib2Runner r(zero_out, 20, &zero_div);
+        std::istringstream in(head + c.asserts + "\n(check-sat)\n");
+        r.run_script(in);
+        EXPECT_EQ(zero_out.str(), "unsat\n") << "zero division: " << c.asserts;
+    }
+}
+
 // A rational variable tied to an integer one that equality elimination
 // defines (is_int r0 in a case split): the model took the definition's
 // value for the integer variable and the simplex's for r0, broke the

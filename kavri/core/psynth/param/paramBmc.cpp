@@ -16,6 +16,8 @@
 #include "kavri/core/psynth/param/paramBmcInt.h"
 #include "kavri/core/psynth/param/paramIc3.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "kavri/core/ic3/ic3Smt.h"
@@ -218,7 +220,12 @@ bool is_finite_machine(TarvoEnv_ptr env, SexpFsm_ptr fsm)
   return true;
 }
 
-const int kMaxRounds = 8;
+// Bound raises of the completeness loop before the computation gives up
+// without a region: a check that never succeeds (k-liveness beyond its
+// largest k, an undecided SMT IC3 run) would raise the bound for ever.
+const int kMaxRaises = 7;
+
+enum class Phase { AtMost, AtLeast, Any };
 
 node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool klive, bool smt,
                         const ParamConfig& cfg)
@@ -228,12 +235,22 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   ExprMgr_ptr em = em_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   const bool quiet = opt_verbose_level_eq(opts, 0);
+  const bool talk = opt_verbose_level_gt(opts, 0);
+  auto mark = [&](const char* fmt, int v) {
+    if (!quiet) return;
+    StreamMgr_print_output(streams, fmt, v);
+    fflush(StreamMgr_get_output_stream(streams));
+  };
   const int n = Olist_get_size(params);
   const int maxk = cfg.atmost > 0 ? cfg.atmost - 1 : n;
-  // Without parameters there is no layer to count: one plain search decides
-  // whether the single (empty) valuation is bad.
-  const bool layered = (cfg.check_each_layer || cfg.layering) && cfg.monotonicity != 0 && n > 0;
-  const int layers = layered ? (maxk + 1 < n ? maxk + 1 : n) : 0;
+  const bool more = n > maxk;
+  const bool layered = cfg.check_each_layer || cfg.layering;
+  const PropType type = Prop_get_type(prop);
+  // With no transition constraint every state is a successor of every
+  // state: a search of bound 1 or more has seen every violation.
+  SexpFsm_ptr model = Prop_compute_ground_sexp_fsm(env, prop);
+  const bool free_trans = type == Prop_Invar && model != nullptr && node_get_type(SexpFsm_get_trans(model)) == TRUEEXP;
+  const bool jump = free_trans && smt && more;
   Olist_ptr sorted = sorting_network(env, params);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   // The SAT side searches over the boolean-expression machine; a model
@@ -241,80 +258,210 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   // encoding (the same bounded question, answered exactly).
   const bool sat_search = !smt && (Prop_get_be_fsm(prop) != nullptr || TarvoEnv_has_value(env, ENV_BE_FSM));
   TruxEnc_ptr enc = sat_search ? nullptr : trux_bmc_new_encoder(bdd_enc);
+  if (enc != nullptr) TruxEnc_reset_assertions(enc);
   Olist_ptr blocking = Olist_create();
   node_ptr bad = ExprMgr_false(em);
   int k = bound;
-  bool complete = !klive;
-  bool stopped = false;
-  if (quiet) {
-    StreamMgr_print_output(streams, "[");
-    fflush(StreamMgr_get_output_stream(streams));
-  }
-  const PropType type = Prop_get_type(prop);
-  // One search for bad valuations with paths up to the current bound,
-  // under a cardinality constraint (none for null).
+  int start = 0;
+  int kmin = k;
+  int raises = 0;
+  bool stopped = false;   // a callback asked to stop
+  bool gave_up = false;   // the completeness loop ran out of bound raises
+  mark("[", 0);
+
+  // One search for bad valuations with paths from `start` up to the
+  // current bound, under a cardinality constraint (none for null).
   auto search = [&](bool stop_at_first, node_ptr constraint) -> node_ptr {
-    if (sat_search) return param_bmc_incr(env, prop, cfg.monotonicity, 0, k, blocking, params, stop_at_first, constraint);
+    if (sat_search)
+      return param_bmc_incr(env, prop, cfg.monotonicity, start, k, blocking, params, stop_at_first, constraint);
     if (type == Prop_Ltl) {
       int last = k;
-      return param_trux_sbmc_zigzag_incr(env, enc, prop, cfg.monotonicity, 0, &last, blocking, stop_at_first, params,
-                                         constraint);
+      node_ptr r = param_trux_sbmc_zigzag_incr(env, enc, prop, cfg.monotonicity, start, &last, blocking,
+                                               stop_at_first, params, constraint);
+      kmin = std::min(kmin, last);
+      return r;
     }
-    if (type == Prop_Invar) {
-      return param_trux_bmc_invar(env, enc, blocking, prop, cfg.monotonicity, 0, k, params, stop_at_first, constraint);
-    }
+    if (type == Prop_Invar)
+      return param_trux_bmc_invar(env, enc, blocking, prop, cfg.monotonicity, start, k, params, stop_at_first,
+                                  constraint);
     return ExprMgr_false(em);
   };
-  auto record = [&](node_ptr found) {
-    if (node_get_type(found) == FALSEEXP) return;
-    bad = ExprMgr_or(em, bad, found);
-    if (!report_region(env, found, cfg)) stopped = true;
+  // The bound grows by 3 after a failed check; false when no raise is left.
+  auto raise = [&](int from) {
+    if (++raises > kMaxRaises) return false;
+    k += 3;
+    start = from;
+    return true;
   };
+  // The constraint a region is claimed under: the valuations with at most
+  // `atmost` counted parameters when that limits the layers, else all.
+  node_ptr final_constraint =
+      layered && more ? get_cardinality_expr(env, maxk + 1, true, cfg.monotonicity, params, sorted) : nullptr;
+  node_ptr proved_bad = nullptr;  // `bad` when a check under the final constraint last succeeded
+
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    for (int round = 0; round < kMaxRounds && !stopped; ++round) {
-      node_ptr last_constraint = ExprMgr_true(em);
-      if (!layered) {
-        record(search(false, nullptr));
-      } else {
-        for (int u = 1; u <= layers && !stopped; ++u) {
-          if (node_get_type(bad) == TRUEEXP) break;
-          node_ptr at_most = get_cardinality_expr(env, u, true, cfg.monotonicity, params, sorted);
-          if (quiet) StreamMgr_print_output(streams, "(%d)", u);
-          last_constraint = at_most;
-          node_ptr found = search(false, at_most);
-          record(found);
-          if (!stopped && cfg.layer_callback != nullptr && !cfg.layer_callback(u, cfg.user_data)) stopped = true;
-          if (stopped || node_get_type(found) != FALSEEXP || u >= layers) continue;
-          // Nothing in this layer: a bad valuation with more counted
-          // parameters opens the next layer, none ends the layers.
-          node_ptr at_least = get_cardinality_expr(env, u + 1, false, cfg.monotonicity, params, sorted);
-          if (quiet) StreamMgr_print_output(streams, "(>%d)", u);
-          node_ptr probe = search(true, at_least);
-          if (node_get_type(probe) == FALSEEXP) {
-            last_constraint = ExprMgr_true(em);
+    for (;;) {
+      int u = 0, max_layer = 0, retries = 0;
+      Phase phase = Phase::AtMost;
+      bool progress = true, do_search = true, record = true, check = klive;
+      bool each_layer = cfg.check_each_layer, prev_each_layer = true;
+      node_ptr constraint = nullptr;
+      auto constrain = [&](Phase ph) {
+        switch (ph) {
+          case Phase::AtMost:
+            constraint = get_cardinality_expr(env, u, true, cfg.monotonicity, params, sorted);
+            mark("(%d)", u);
             break;
+          case Phase::AtLeast:
+            constraint = get_cardinality_expr(env, u, false, cfg.monotonicity, params, sorted);
+            mark("(>%d)", u);
+            break;
+          case Phase::Any:
+            constraint = nullptr;
+            mark("(any)", 0);
+            break;
+        }
+      };
+      bool done = false;  // the passes ended
+      while (!done) {
+        if (jump) u = maxk;
+        if (layered) {
+          if (progress) {
+            if (node_get_type(bad) == TRUEEXP) break;
+            if (phase == Phase::Any) u = 0;
+            ++u;
+            max_layer = std::max(max_layer, u);
+            prev_each_layer = each_layer;
+            if (u > maxk && more) {
+              check = klive;
+              each_layer = true;
+            } else {
+              check = each_layer;
+            }
+            retries = 0;
+            phase = Phase::AtMost;
+            do_search = record = true;
+            constrain(Phase::AtMost);
+          } else {
+            ++retries;
+            if (retries > 2 || node_get_type(bad) == TRUEEXP || (retries == 2 && each_layer)) break;
+            if (retries == 1 && u < max_layer) {
+              retries = 0;
+              ++u;
+              constrain(phase);
+            } else if (retries == 1) {
+              phase = Phase::AtLeast;
+              record = false;
+              do_search = true;
+              check = false;
+              prev_each_layer = true;
+              constrain(Phase::AtLeast);
+            } else {
+              if (!klive) break;
+              if (u < max_layer) {
+                ++u;
+                retries = 1;
+                each_layer = false;
+                constrain(phase);
+              } else {
+                phase = Phase::Any;
+                do_search = record = false;
+                check = true;
+                prev_each_layer = true;
+                each_layer = false;
+                constrain(Phase::Any);
+              }
+            }
           }
         }
-        if (layers < n) last_constraint = get_cardinality_expr(env, layers, true, cfg.monotonicity, params, sorted);
-        else last_constraint = ExprMgr_true(em);
+        node_ptr found = ExprMgr_false(em);
+        if (do_search) {
+          node_ptr before = bad;
+          found = search(!record, constraint);
+          if (talk) StreamMgr_nprint_output(streams, printer_of(env), "Current region: %N\n", before);
+        }
+        if (node_get_type(found) != FALSEEXP) {
+          progress = true;
+          if (record) {
+            bad = ExprMgr_or(em, bad, found);
+            if (cfg.region_callback != nullptr) {
+              mark("\n", 0);
+              const bool go_on = report_region(env, found, cfg);
+              mark("\n", 0);
+              if (!go_on) {
+                stopped = true;
+                return;
+              }
+            }
+          }
+        } else {
+          progress = false;
+          // The check of a pass without a search (the closing one over
+          // every valuation) stays.
+          if (cfg.layering && do_search) check = each_layer;
+        }
+        if (check) {
+          if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
+          const bool shown = !layered || each_layer;
+          bool proved;
+          if (free_trans && k >= 1) {
+            if (shown) mark("(SC!)", 0);
+            proved = true;
+          } else {
+            if (shown) mark("(C)", 0);
+            proved = check_compleness_with_ic3(env, bad, prop, constraint, smt);
+          }
+          if (proved) {
+            if (constraint == nullptr || node_get_type(constraint) == TRUEEXP || constraint == final_constraint)
+              proved_bad = bad;
+            if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
+            if (!layered) break;
+          } else {
+            mark("+", 0);
+            if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", k + 3);
+            mark("\n>>[k%d]: ", k + 3);
+            progress = true;
+            bool raised = true;
+            if (phase == Phase::AtMost && each_layer) {
+              --u;
+              if (prev_each_layer) raised = raise(layered ? 0 : kmin);
+            } else if (prev_each_layer) {
+              raised = raise(layered && each_layer ? 0 : kmin);
+            }
+            if (!raised) {
+              gave_up = true;
+              return;
+            }
+          }
+        } else if (!layered) {
+          break;
+        }
+        if (phase == Phase::AtMost && cfg.layer_callback != nullptr && !cfg.layer_callback(u, cfg.user_data)) {
+          stopped = true;
+          return;
+        }
+        if (u > maxk) done = true;
       }
-      if (!klive || stopped) break;
-      if (quiet) StreamMgr_print_output(streams, "(C)");
-      if (check_compleness_with_ic3(env, bad, prop, last_constraint, smt)) {
-        complete = true;
-        if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
-        break;
+      // The passes can end on searches alone (the last layer found
+      // something, a bounded probe found nothing): the region of a complete
+      // engine still needs its proof, without the layer constraints.
+      if (!klive || node_get_type(bad) == TRUEEXP || proved_bad == bad) return;
+      if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
+      mark("(C)", 0);
+      if (check_compleness_with_ic3(env, bad, prop, final_constraint, smt)) {
+        if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
+        return;
       }
-      if (quiet) StreamMgr_print_output(streams, "+\n>>[k%d]: ", k + 3);
-      if (opt_verbose_level_gt(opts, 0))
-        StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", k + 3);
-      k += 3;
+      mark("+", 0);
+      if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", k + 3);
+      mark("\n>>[k%d]: ", k + 3);
+      if (!raise(layered ? 0 : kmin)) {
+        gave_up = true;
+        return;
+      }
     }
   });
-  if (quiet) {
-    StreamMgr_print_output(streams, "]\n");
-    fflush(StreamMgr_get_output_stream(streams));
-  }
+  mark("]\n", 0);
   Olist_destroy(blocking);
   Olist_destroy(sorted);
   if (enc != nullptr) TruxEnc_destroy(enc);
@@ -323,12 +470,11 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   // Without a proof that no bad valuation is left the region of a complete
   // engine is unknown; a callback that stopped the search asked for the
   // valuations found so far.
-  if (!complete && !stopped) return nullptr;
+  if (gave_up && !stopped) return nullptr;
   node_ptr region = ExprMgr_not(em, bad);
-  if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, printer_of(env), "REGION FOUND = %N\n", region);
+  if (talk) StreamMgr_nprint_output(streams, printer_of(env), "REGION FOUND = %N\n", region);
   return region;
 }
-
 }  // namespace
 
 Olist_ptr sorting_network(TarvoEnv_ptr env, Olist_ptr inputs)
@@ -357,6 +503,43 @@ node_ptr get_cardinality_expr(TarvoEnv_ptr env, int c, bool at_most, int monoton
   else if (monotonicity == 1) r = S(c) != nullptr ? S(c) : ExprMgr_false(em);
   else r = S(c + 1) != nullptr ? ExprMgr_not(em, S(c + 1)) : ExprMgr_false(em);
   return r;
+}
+
+namespace {
+
+double seconds_now()
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ParamProgress::ParamProgress(TarvoEnv_ptr env)
+    : env_(env), quiet_(opt_verbose_level_eq(OptsHandler_of(env), 0)), last_(seconds_now())
+{
+}
+
+void ParamProgress::show_count()
+{
+  if (count_ > 0) StreamMgr_print_output(StreamMgr_of(env_), " +%d", count_);
+  fflush(StreamMgr_get_output_stream(StreamMgr_of(env_)));
+  count_ = 0;
+  last_ = seconds_now();
+}
+
+void ParamProgress::solution()
+{
+  if (!quiet_) return;
+  ++count_;
+  if (seconds_now() - last_ > 2.0) show_count();
+}
+
+void ParamProgress::bound_done(bool found)
+{
+  if (!quiet_ || found) return;
+  show_count();
+  StreamMgr_print_output(StreamMgr_of(env_), ".");
+  fflush(StreamMgr_get_output_stream(StreamMgr_of(env_)));
 }
 
 node_ptr param_property_formula(TarvoEnv_ptr env, Prop_ptr prop)
@@ -400,6 +583,7 @@ struct ZigzagSearch {
   bool stop_at_first;
   node_ptr constraint;
   node_ptr result;
+  ParamProgress* progress;
 };
 
 bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
@@ -412,8 +596,11 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
     assert_or_fail(env, enc, ExprMgr_attime(em, (node_ptr)Oiter_element(it), step, nullptr));
   set_preferred(enc, z->params, z->monotonicity, env, step);
   bool stop = false;
+  bool found = false;
   while (!stop && trux_solve(env, enc, "Trux_Sbmc_zigzag_incr") == 1) {
     node_ptr cube = trux_cube(env, enc, z->params, z->monotonicity, step);
+    found = true;
+    z->progress->solution();
     if (z->stop_at_first) {
       z->result = cube;
       stop = true;
@@ -427,6 +614,7 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
     assert_or_fail(env, enc, ExprMgr_attime(em, block, step, nullptr));
   }
   if (z->monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
+  z->progress->bound_done(found);
   return stop;
 }
 
@@ -436,7 +624,8 @@ node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr
                                      int* last, Olist_ptr blocking, bool stop_at_first, Olist_ptr params,
                                      node_ptr constraint)
 {
-  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env))};
+  ParamProgress progress(env);
+  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env)), &progress};
   if (Prop_get_type(prop) != Prop_Ltl) return z.result;
   Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});
   TruxEnc_reset_assertions(enc);
@@ -454,6 +643,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
   node_ptr p = param_property_formula(env, prop);
   TruxEnc_reset_assertions(enc);
   TruxEnc_push_backtrack_point(enc);
+  ParamProgress progress(env);
   assert_or_fail(env, enc, TruxBmc_Model_GetInit0(enc, fsm));
   if (constraint != nullptr) assert_or_fail(env, enc, constraint);
   int unrolled = 0;
@@ -470,6 +660,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
     bool leave = false;
     while (trux_solve(env, enc, "param_trux_bmc_invar") == 1) {
       node_ptr cube = trux_cube(env, enc, params, monotonicity, d);
+      progress.solution();
       found = ExprMgr_or(em, found, cube);
       if (stop_at_first || node_get_type(cube) == TRUEEXP) {
         leave = true;
@@ -485,6 +676,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
     }
     TruxEnc_pop_backtrack_point(enc);
     clear_preferred(env, enc, monotonicity);
+    progress.bound_done(node_get_type(found) != FALSEEXP);
     result = ExprMgr_or(em, result, found);
     if (leave) break;
     // Every valuation with a violation at this step is blocked now: later
@@ -535,6 +727,7 @@ bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
   if (ltl) Ic3_truxic3_opts_init_ltl(&opts, env);
   else Ic3_truxic3_opts_init_invar(&opts, env);
   opts.counterexample = false;
+  if (!ltl) opts.ltl = false;
   if (!Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(check), &opts, false)) {
     Prop_destroy(check);
     return false;
@@ -565,6 +758,13 @@ bool check_completeness_aig(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
   if (ltl) Ic3_grendal_opts_init_ltl(&opts, env);
   else Ic3_grendal_opts_init_invar(&opts, env);
   opts.counterexample = false;
+  // Ternary simulation only ("-p" 1), one extracted liveness signal for
+  // LTL ("-E" 1), the engine's own generalisation, no abstraction.
+  opts.simplification = 1;
+  if (ltl) opts.live_extract_max = 1;
+  opts.generalisation_tweak = false;
+  opts.aic3 = false;
+  opts.algorithm = nullptr;
   opts.verbosity = opt_verbose_level_gt(OptsHandler_of(env), 0) ? 1 : 0;
   if (!ltl) opts.liveness = false;
   with_output_suppressed(env, [&] {

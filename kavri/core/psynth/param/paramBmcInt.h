@@ -21,3 +21,21 @@ node_ptr param_property_formula(TarvoEnv_ptr env, Prop_ptr prop);
 // when the model leaves it free (it is left out of the cube).
 node_ptr param_model_cube(TarvoEnv_ptr env, Olist_ptr params, int monotonicity,
                           const std::function<node_ptr(node_ptr)>& value);
+
+// The progress marks of a search at verbose level 0: " +n" for the n
+// solutions found since the last such mark, shown when more than two
+// seconds have passed since it and before each "."; "." after each bound
+// that found no new solution.
+class ParamProgress {
+ public:
+  explicit ParamProgress(TarvoEnv_ptr env);
+  void solution();
+  void bound_done(bool found);
+
+ private:
+  void show_count();
+  TarvoEnv_ptr env_;
+  bool quiet_;
+  int count_ = 0;
+  double last_;
+};

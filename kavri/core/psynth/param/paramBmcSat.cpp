@@ -158,6 +158,7 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
   if (constraint != nullptr) s.add(permanent, s.timed(constraint, 0));
   int unrolled = 0;
   bool done = false;
+  ParamProgress progress(env);
   for (int i = start; i <= last && !done; ++i) {
     if (opt_verbose_level_gt(opts, 0))
       Logger_log(Logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
@@ -170,6 +171,7 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
     for (Oiter it = Olist_first(blocking); !Oiter_is_end(it); it = Oiter_next(it))
       s.add(volatile_group, s.timed((node_ptr)Oiter_element(it), i));
     s.prefer(params, monotonicity, i);
+    bool found = false;
     while (true) {
       const SatResultCode r = SatSolver_solve_all_groups(s.solver());
       Bmc_Check_sat_answer(env, r, "Bmc_GenSolveLtl: Unexpected value in sat result");
@@ -182,6 +184,8 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
       });
       Prop_set_status(checked, Prop_False);
       result = ExprMgr_or(em, result, cube);
+      found = true;
+      progress.solution();
       if (stop_at_first) {
         if (opt_verbose_level_eq(opts, 0)) StreamMgr_print_output(StreamMgr_of(env), "+");
         done = true;
@@ -197,6 +201,7 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
     }
     SatSolver_clear_preferred_variables(s.solver());
     SatIncSolver_destroy_group(s.inc, volatile_group);
+    progress.bound_done(found);
   }
   return result;
 }

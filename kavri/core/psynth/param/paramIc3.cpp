@@ -295,13 +295,15 @@ node_ptr param_ic3_smt_compute_region(TarvoEnv_ptr env, Prop_ptr property, Olist
   Ic3TruxOpts opts;
   Ic3_truxic3_opts_init_invar(&opts, env);
   opts.counterexample = false;
+  Prop_ptr check = get_prop_tocheck(env, property, config);
   Ic3SmtParamData data;
   data.env = env;
-  data.property = property;
+  data.property = check;
   data.params = params;
   data.config = config;
-  const int r = Ic3_smt_check_invar_property_extended(env, property, &opts, param_ic3_smt_setup_fun, &data,
+  const int r = Ic3_smt_check_invar_property_extended(env, check, &opts, param_ic3_smt_setup_fun, &data,
                                                       param_ic3_smt_witness_fun, &data);
-  if (r != 0) return nullptr;
-  return data.region;
+  if (check != property) Prop_destroy(check);
+  if (r != 0 || data.region == nullptr) return nullptr;
+  return config.universal ? data.region : ExprMgr_not(em_of(env), data.region);
 }

@@ -306,8 +306,6 @@ void ExtractConjDisj(TarvoEnv_ptr env, node_ptr f, node_ptr* rest, std::vector<n
 
 namespace {
 
-const size_t kDnfLimit = 256;
-
 node_ptr mk_exists_over(TarvoEnv_ptr env, Set_t vars, node_ptr body)
 {
   std::vector<node_ptr> v;
@@ -432,7 +430,6 @@ node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
   std::vector<node_ptr> disjunctive;
   ExtractConjDisj(env, cdr(exists), &a, disjunctive);
   std::vector<std::vector<node_ptr>> lists;
-  size_t terms = 1;
   for (node_ptr c : disjunctive) {
     std::vector<node_ptr> ds;
     ExtractTopLevelDisjuncts(c, ds);
@@ -447,8 +444,6 @@ node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
       a = ExprMgr_and(em, a, c);
       continue;
     }
-    terms *= choices.size();
-    if (terms > kDnfLimit) return nullptr;
     lists.push_back(choices);
   }
   if (lists.empty()) return nullptr;

@@ -33,6 +33,8 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 
 #include "tests/kavri/core/parvend/trux_model.h"
 
@@ -528,6 +530,38 @@ TEST(Ic3Smt, Portfolio)
   EXPECT_NE(r.out.find("-- engine ic3 could not compute a counterexample trace\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, Prop_False);
   EXPECT_NE(r.trace, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A witness step that speaks of a function application: the application's
+// value, solved from the step's literals, is a rigid-function value of the
+// trace (without it the trace does not replay: x = 5 follows x = 0 only
+// through f(0) = 5).
+TEST(Ic3Smt, WitnessFunctionApplicationsBecomeRigidValues)
+{
+  Model m("MODULE main\nFUN f : integer -> integer;\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := f(x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(m.env, nullptr);
+  auto term = [&](const char* text) {
+    node_ptr e = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(m.env, st, text), nullptr);
+    return TruxEnc_expr_to_term(enc, ExprMgr_attime(exprs, e, 0, nullptr));
+  };
+  trux_term end{};
+  std::vector<trux_term> witness = {term("x = 0"), term("f(x) = 5"), end, term("x = 5"), end, end};
+  Trace_ptr t = ic3_smt_create_trace(witness.data(), enc, -1, exprs);
+  EXPECT_EQ(column(m, t, "x"), (std::vector<std::string>{"0", "5"}));
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
+  ASSERT_NE(rigid, nullptr);
+  ASSERT_EQ(NodeList_get_length(rigid), 1);
+  auto eq = (node_ptr)NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid));
+  EXPECT_EQ(printed(m.env, eq), "f(0) = 5");
+  Trace_destroy(t);
+  TruxEnc_destroy(enc);
 }
 
 }  // namespace

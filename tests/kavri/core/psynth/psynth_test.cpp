@@ -19,6 +19,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/param/paramBmc.h"
+#include "kavri/core/psynth/param/paramIc3.h"
 #include "kavri/core/psynth/psynth.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -399,9 +400,9 @@ TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
 }
 
 // Random monotone problems over LTL properties and invariants, solved
-// layer by layer: the SAT-based BMC engines (2 without, 3 with the
-// completeness check) give the region of the SMT IC3 engine (1), and all
-// give the brute-force one.
+// layer by layer: the SAT-based and SMT-based BMC engines (2 and 4
+// without, 3 and 5 with the completeness check) give the region of the SMT
+// IC3 engine (1), and all give the brute-force one.
 TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
 {
   std::mt19937 rng(zelk_test::campaign_seed(9091));
@@ -412,20 +413,125 @@ TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
     const bool ltl = i % 2 == 0;
     const std::string f = ltl ? (rng() % 2 ? "G !bad" : "F G !bad | G F x") : "!bad";
     std::string expected;
-    for (int engine : {1, 2, 3}) {
+    for (int engine : {1, 2, 3, 4, 5}) {
       Synth s(model);
       ASSERT_TRUE(s.m.ok) << model;
       Prop_ptr prop = s.prop(f, ltl ? Prop_Ltl : Prop_Invar);
       PSynthProblem_ptr p = s.problem({"a", "b", "c"}, prop, 0, 2);
       if (expected.empty()) expected = s.oracle(prop, p);
-      // Engine 2 has no completeness check: its bound covers every lasso
-      // of the eight states.
-      EXPECT_EQ(s.solve(p, engine, engine == 2 ? 10 : 2), expected)
+      // Engines 2 and 4 have no completeness check: their bound covers
+      // every lasso of the eight states.
+      EXPECT_EQ(s.solve(p, engine, engine == 2 || engine == 4 ? 10 : 2), expected)
           << "engine " << engine << "\n" << model << (ltl ? "LTL " : "INVAR ") << f;
     }
     split += expected.find('0') != std::string::npos && expected.find('1') != std::string::npos;
   }
   EXPECT_GT(split, rounds / 4);
+}
+
+// The completeness check of the bounded engines: its messages, the
+// shortcut of a machine without transition constraint (every state follows
+// every state, so a search of bound 1 has seen every violation) and the
+// proof a region of a complete engine needs even when its layers end on
+// searches alone.
+TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
+{
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* prop;
+    std::vector<std::string> params;
+    int monotonicity;
+    int engine;
+    int bound;
+    int verbose;
+    const char* region;
+    std::vector<std::string> shown;      // texts the output holds
+    std::vector<std::string> not_shown;  // and those it does not
+  };
+  // x is free at every step after the first; it may be true only with p.
+  const char* kFree = "MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : boolean;\nINIT !x\nINVAR x -> p\n";
+  // Three failures make `bad` at once; the failure of a alone makes it
+  // only after n has counted to 8.
+  const char* kDeep =
+      "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\nVAR n : 0..9; bad : boolean;\n"
+      "ASSIGN init(n) := 0; next(n) := (!a & n < 9) ? n + 1 : n;\n"
+      "  init(bad) := FALSE; next(bad) := bad | (!a & !b & !c) | n = 8;\n";
+  const Case cases[] = {
+      {"free transitions, shortcut", kFree, "!x", {"p", "q"}, 0, 5, 3, 0, "1010", {"(SC!)"}, {"(C)"}},
+      // Bound 0 has not seen the second step: the check runs.
+      {"free transitions, bound 0", kFree, "!x", {"p", "q"}, 0, 5, 0, 0, "1010", {"(C)"}, {}},
+      {"check messages", kClimb, "F x = 3", {"p", "q"}, 0, 5, 2, 1, "0101",
+       {"\nPARAM-LTL: IC3 check started.\n", "\nPARAM-LTL: No more solutions.\n", "REGION FOUND = "}, {}},
+      {"check messages, raised bound", kDeep, "!bad", {"a", "b", "c"}, 0, 5, 2, 1, "01010101",
+       {"\nPARAM-LTL: Uncomplete results, increasing K to 5.\n"}, {}},
+      // The last layer finds the triple failure within the bound, the
+      // deep failure of a needs the check.
+      {"layers ending on a find", kDeep, "!bad", {"a", "b", "c"}, 2, 5, 2, 0, "01010101", {"(3)"}, {}},
+      {"layers ending on a find, SAT side", kDeep, "G !bad", {"a", "b", "c"}, 2, 3, 2, 0, "01010101", {"(3)"}, {}},
+  };
+  for (const Case& c : cases) {
+    Synth s(c.model);
+    ASSERT_TRUE(s.m.ok) << c.name;
+    const bool ltl = std::string(c.prop).find_first_of("FG") != std::string::npos;
+    PSynthProblem_ptr p = s.problem(c.params, s.prop(c.prop, ltl ? Prop_Ltl : Prop_Invar), 0, c.monotonicity);
+    s.m.take_out();
+    set_verbose_level(OptsHandler_of(s.m.env), c.verbose);
+    const std::string region = s.solve(p, c.engine, c.bound);
+    set_verbose_level(OptsHandler_of(s.m.env), 0);
+    const std::string out = s.m.take_out() + s.m.take_err();
+    EXPECT_EQ(region, c.region) << c.name << "\n" << out;
+    EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.name;
+    for (const std::string& t : c.shown) EXPECT_NE(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
+    for (const std::string& t : c.not_shown) EXPECT_EQ(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
+  }
+}
+
+// Validation checks region -> property with the engine family of the
+// options: AIG IC3 (0, 3), SAT BMC (2), SMT BMC (4), SMT IC3 (1, 5); the
+// bounded ones never prove a region correct.
+TEST(PSynth, ValidationByTheEngineFamily)
+{
+  for (int engine : {0, 1, 2, 3, 4, 5}) {
+    Synth s(kClimb);
+    ASSERT_TRUE(s.m.ok);
+    ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(s.m.env, ENV_EXPR_MANAGER);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    set_bmc_pb_length(OptsHandler_of(s.m.env), 6);
+    PSynthProblem_ptr none = s.problem({"p", "q"}, s.prop("x < 2", Prop_Invar));
+    EXPECT_EQ(PSynth_validate_result(none, &o), -1);
+    struct Case {
+      node_ptr region;
+      const char* prop;
+      PropType type;
+      int quantifier;
+      const char* verdict;
+    } cases[] = {
+        {ExprMgr_not(em, s.var("p")), "x < 2", Prop_Invar, 0, "The region for \"r\" is CORRECT\n"},
+        {ExprMgr_true(em), "x < 2", Prop_Invar, 0, "The region for \"r\" is WRONG\n"},
+        {s.var("p"), "F x = 3", Prop_Ltl, 0, "The region for \"r\" is CORRECT\n"},
+        {ExprMgr_false(em), "x < 2", Prop_Invar, 0,
+         "The region for \"r\" is FALSE, I cannot prove if it is CORRECT or WRONG\n"},
+        {s.var("p"), "x < 2", Prop_Invar, 1, "The quantifier for \"r\" is existential, skipping check\n"},
+    };
+    for (const Case& c : cases) {
+      PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type), c.quantifier);
+      p->name = s.var("r");
+      PSynthProblem_set_region(p, c.region);
+      s.m.take_out();
+      EXPECT_EQ(PSynth_validate_result(p, &o), 0);
+      const std::string out = s.m.take_out();
+      // Bounded model checking finds wrong regions but proves none.
+      const bool bounded = engine == 2 || engine == 4;
+      const std::string verdict = bounded && std::string(c.verdict).find("CORRECT\n") != std::string::npos
+                                      ? "There is NO proof that the region for \"r\" is CORRECT\n"
+                                      : c.verdict;
+      EXPECT_NE(out.find(verdict), std::string::npos) << "engine " << engine << " " << c.prop << "\n" << out;
+      s.m.take_err();
+    }
+  }
 }
 
 TEST(PSynth, SortingNetworkCountsAndCardinality)
@@ -525,6 +631,29 @@ TEST(PSynth, BmcIc3InvariantEntryAndIc3RegionOutsideBad)
   node_ptr region = get_region_with_ic3(s.m.env, ExprMgr_and(em, s.var("p"), s.var("q")), s.props.back(), params, cfg);
   ASSERT_NE(region, nullptr);
   EXPECT_EQ(s.normal(region, p), "1011");
+  Olist_destroy(params);
+}
+
+// The IC3 routes of an existential configuration compute the region of the
+// negated property and complement it: for x < 2 the negation x >= 2 fails
+// at the start for every valuation (region FALSE), so the existential
+// region is TRUE; for x >= 2 it is the complement of !p.
+TEST(PSynth, ExistentialConfigurationOfTheIc3Routes)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  Olist_ptr params = param_list(s, {"p", "q"});
+  PSynthProblem_ptr view = s.problem({"p", "q"}, s.prop("x < 2", Prop_Invar));
+  ParamConfig cfg;
+  Param_init_config(&cfg);
+  cfg.universal = false;
+  for (auto route : {param_ic3_smt_compute_region, param_ic3_compute_region}) {
+    for (const char* f : {"x >= 2", "x < 2"}) {
+      node_ptr region = route(s.m.env, s.prop(f, Prop_Invar), params, cfg);
+      ASSERT_NE(region, nullptr) << f;
+      EXPECT_EQ(s.normal(region, view), std::string(f) == "x >= 2" ? "0101" : "1111") << f;
+    }
+  }
   Olist_destroy(params);
 }
 

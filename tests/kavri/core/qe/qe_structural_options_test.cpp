@@ -322,6 +322,11 @@ TEST(QeStructuralOptions, EachStrategyRunsWhenSetAndKeepsTheResult)
        "b"},
       {"variable_sampling", "(E x. (x > 2 & b) | (x < -1 & d))", 1 | 32, &StructuralStats::samples, "b | d"},
       {"dnf", "(E x. (x > 0 | b) & (x < 1 | d))", 1 | 64, &StructuralStats::dnf_terms, "TRUE"},
+      // 2^9 terms: the expansion has no bound.
+      {"dnf, 512 terms",
+       "(E x. (x > 0 | b) & (x > 1 | b) & (x > 2 | b) & (x > 3 | b) & (x > 4 | b) & (x < 0 | d) & (x + 1 < 0 | d) & "
+       "(x + 2 < 0 | d) & (x + 3 < 0 | d))",
+       1 | 64, &StructuralStats::dnf_terms, "b | d"},
       {"analyze_conjuncts, high level", "(E x y. x > 0 & b & y < 0 & d)", 2, &StructuralStats::clusters, "b & d"},
       {"preassert_conjuncts", "(E x y. x > 0 & b & y < 0 & (d | y > 3))", 2 | 4, &StructuralStats::clusters, "b & d"},
       {"incremental", "(E x y. x > 0 & b & y < 0 & (d | y > 3))", 2 | 8, &StructuralStats::clusters, "b & d"},

@@ -267,6 +267,11 @@ TEST(ReqanDiverging, ReadingsThatAShiftChanges)
       {"G (up > 0 -> F (up < 0))", {}},        // comparisons alone in any formula
       {"G (y / 2 + z / 3 >= 1)", {}},          // fractions scaled to integers
       {"G ((4/2) * up + (4/2) * up > up)", {}},      // an exact one
+      // at-expressions read another step through a monitor of their own:
+      // beside one, or inside one, a real comes back
+      {"G (y != (k at next (z > 0))) & G (up > 0)", {"y", "z"}},
+      {"G ((y - next(k)) at next (q > 1) > 2)", {"y", "q"}},
+      {"G ((up at last (k = 1)) < 3) & G (down < 0)", {"up"}},
   };
   for (const Case& c : cases) {
     const auto d = m.diverging(c.ltl);
