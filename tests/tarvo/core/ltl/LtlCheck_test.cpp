@@ -269,8 +269,6 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LtlCheck, ::testing::Range(0, 150));
 
 #include "../mc/model_env.h"
 #include "tarvo/core/ltl/ltl.h"
-#include "tarvo/core/utils/Logger.h"
-#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -568,26 +566,12 @@ TEST(LtlStructCheck, VerboseCheckNamesItsCtlFormulaAndEmptyFairness) {
       "FAIRNESS FALSE\nLTLSPEC G x < 3\n");
   ASSERT_TRUE(m.ok);
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), 0);
-  OptsHandler_ptr opts = OptsHandler_of(m.env);
-  OStream_ptr stream = Logger_get_ostream(Logger_of(m.env));
   for (int level : {0, 1, 3}) {
     Prop_set_status(prop, Prop_Unchecked);
     Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, prop);
     Ltl_StructCheckLtlSpec_build(c, false);
     m.take_err();
-    FILE* log = tmpfile();
-    FILE* saved = OStream_reset_stream(stream);
-    OStream_set_stream(stream, log);
-    set_verbose_level(opts, level);
-    Ltl_StructCheckLtlSpec_check(c);
-    set_verbose_level(opts, 0);
-    OStream_reset_stream(stream);
-    OStream_set_stream(stream, saved);
-    std::fflush(log);
-    std::rewind(log);
-    std::string logged;
-    for (int ch; (ch = std::fgetc(log)) != EOF;) logged.push_back((char)ch);
-    std::fclose(log);
+    const std::string logged = logged_during(m.env, level, [&] { Ltl_StructCheckLtlSpec_check(c); });
     const std::string err = m.take_err();
     // No fair path at all: nothing violates the property.
     EXPECT_EQ(Prop_get_status(prop), Prop_True);
