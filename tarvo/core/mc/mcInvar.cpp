@@ -161,6 +161,15 @@ struct Inv {
   }
 };
 
+// One state of `values` inside `within`; one of `values` alone when they
+// do not meet.
+bdd_handle pick_within(Inv& v, bdd_handle values, bdd_handle within) {
+  bdd_handle both = bdd_and(v.dd, values, within);
+  bdd_handle s = BddEnc_pick_one_state(v.enc, bdd_is_false(v.dd, both) ? values : both);
+  bdd_free(v.dd, both);
+  return s;
+}
+
 // Hands the rest of the search to bounded model checking: paths from the
 // forward frontier F that avoid the states both searches already explored
 // and reach the backward frontier BF.
@@ -211,8 +220,11 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       if (opt_counter_examples(v.opts) && res.trace != nullptr) {
         bdd_handle first = TraceUtils_fetch_as_bdd(res.trace, Trace_first_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
         bdd_handle last = TraceUtils_fetch_as_bdd(res.trace, Trace_last_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
-        bdd_handle s1 = BddEnc_pick_one_state(v.enc, first);
-        bdd_handle s2 = BddEnc_pick_one_state(v.enc, last);
+        // The trace shows the model's variables only, not the monitors of a
+        // rewritten property: the ends are picked inside the frontiers the
+        // bounded search ran between, where the layers continue them.
+        bdd_handle s1 = pick_within(v, first, f);
+        bdd_handle s2 = pick_within(v, last, bf);
         node_ptr pre = v.prefix_path(s1, fl);
         node_ptr post = v.suffix_path(s2, bl);
         Trace_ptr t = v.make_trace(pre, symbols);
