@@ -514,7 +514,10 @@ template <class Step>
 void Solver::expand(const Term_ *x, Step &&step)
 {
     class_of(x, expand_members);
+    bool trace = logs(5);
     for (const Term_ *t : expand_members) {
+        if (trace)
+            log(5) << "    looking at: " << t->to_str() << endlog;
         if (writes.count(t))
             step(rep(t->children[0]), t, true);
         auto wo = writes_on.find(t);
@@ -604,8 +607,13 @@ bool Solver::check_propagate_const(const Term_ *k)
         // The class of k itself too: two constant arrays with different
         // values may meet there (through a term if-then-else, say).
         {
+            bool trace = logs(5);
+            if (trace)
+                log(5) << "  checking class of: " << x->to_str() << endlog;
             class_of(x, search_members);
             for (const Term_ *t : search_members) {
+                if (trace)
+                    log(5) << "    looking at: " << t->to_str() << endlog;
                 if (!const_arrays.count(t) || rep(t->children[0]) == rv)
                     continue;
                 if (logs(4))
@@ -614,11 +622,17 @@ bool Solver::check_propagate_const(const Term_ *k)
                     return false;
             }
         }
+        if (logs(5))
+            log(5) << "  propagating the const" << endlog;
         expand(x, [&](const Term_ *y, const Term_ *w, bool to_base) {
+            if (logs(5))
+                log(5) << "      found: " << y->to_str() << " -> " << rep(w->children[1])->to_str() << endlog;
             if (edges.count(y))
                 return;
             edges[y] = WriteEdge{x, w, to_base};
             search_queue.push_back(y);
+            if (logs(5))
+                log(5) << "       propagating" << endlog;
         });
     }
     return true;
@@ -733,12 +747,20 @@ bool Solver::check_propagate_read(const Term_ *r)
         if (model_builder)
             model_builder->add_read(r, x);
         if (x != ra) {
+            bool trace = logs(5);
+            if (trace)
+                log(5) << "  checking class of: " << x->to_str() << endlog;
             class_of(x, search_members);
             for (const Term_ *t : search_members) {
+                if (trace)
+                    log(5) << "    looking at: " << t->to_str() << endlog;
                 auto rt = reads.find(t);
                 if (rt != reads.end()) {
                     for (auto &e : rt->second) {
                         const Term_ *r2 = e.first;
+                        if (trace)
+                            log(5) << "      found read: " << r2->to_str() << " on index: "
+                                   << rep(r2->children[1])->to_str() << endlog;
                         if (rep(r2->children[1]) != ri || rep(r2) == rr)
                             continue;
                         if (logs(4))
@@ -755,11 +777,18 @@ bool Solver::check_propagate_read(const Term_ *r)
                 }
             }
         }
+        if (logs(5))
+            log(5) << "  propagating the read" << endlog;
         expand(x, [&](const Term_ *y, const Term_ *w, bool to_base) {
-            if (rep(w->children[1]) == ri || edges.count(y))
+            const Term_ *rj = rep(w->children[1]);
+            if (logs(5))
+                log(5) << "      found: " << y->to_str() << " -> " << rj->to_str() << endlog;
+            if (rj == ri || edges.count(y))
                 return;
             edges[y] = WriteEdge{x, w, to_base};
             search_queue.push_back(y);
+            if (logs(5))
+                log(5) << "       propagating" << endlog;
         });
     }
     return true;
@@ -1080,7 +1109,7 @@ bool Solver::find_witness(const Term_ *a, const Term_ *b)
         const Term_ *x = side ? b : a;
         TermSet &into = side ? ib : ia;
         if (logs(5))
-            log(5) << "find_witness: for " << (side ? "b=" : "a=") << x->to_str() << endlog;
+            log(5) << (side ? "find_witness: for b=" : "find_witness: for a=") << x->to_str() << endlog;
         class_of(x, members);
         for (const Term_ *t : members) {
             auto it = reads.find(t);
@@ -1098,14 +1127,24 @@ bool Solver::find_witness(const Term_ *a, const Term_ *b)
 bool Solver::have_different_elem(const TermSet &ia, const TermSet &ib, const Term_ *c)
 {
     poll();
+    bool trace = logs(5);
     for (const Term_ *r1 : ia) {
         for (const Term_ *r2 : ib) {
-            if (rep(r1->children[1]) != rep(r2->children[1]))
+            const Term_ *i1 = rep(r1->children[1]), *i2 = rep(r2->children[1]);
+            if (trace)
+                log(5) << "unmergeable_indicies: " << "Compare representatives:" << i1->to_str() << " == "
+                       << i2->to_str() << endlog;
+            if (i1 != i2)
                 continue;
+            if (trace)
+                log(5) << "unmergeable_indicies: " << "Check merging terms:" << r1->to_str() << " <=merge=> "
+                       << r2->to_str() << endlog;
             if (!unmergeable(r1, r2))
                 continue;
             if (occurs_in_class(c, r1) || occurs_in_class(c, r2))
                 continue;
+            if (trace)
+                log(5) << "unmergeable indicies: " << "cannot merge. " << endlog;
             return true;
         }
     }

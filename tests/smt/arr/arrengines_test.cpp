@@ -14,6 +14,7 @@
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -200,6 +202,33 @@ TEST(WeakEquivalence, ReadOverWriteAlongThePath)
                 EXPECT_NE(x, l[0]) << "an outstanding instance is not made again";
         }
     }
+}
+
+// The weak-equivalence searches trace each class they examine and each
+// step they take at level 5: b = a[i := e] with b[j] != a[j], the read of b
+// at j reaches a through the write.
+TEST(WeakEquivalence, SearchTraceAtLevelFive)
+{
+    WeFixture f;
+    std::ostringstream out;
+    Logger lg;
+    lg.set_stream(&out);
+    lg.set_verbosity(5);
+    lg.enable_all_sections(true);
+    f.we->set_logger(&lg);
+    const Term_ *a = f.arr("a"), *b = f.arr("b"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+    const Term_ *w = f.m.make_array_write(a, i, e);
+    f.assume(f.m.make_equal(b, w), true);
+    f.assume(f.m.make_equal(f.m.make_array_read(b, j), f.m.make_array_read(a, j)), false);
+    f.lemmas();
+    f.we->set_ready(true);
+    f.we->check(false);
+    ASSERT_FALSE(f.lemmas().empty());
+    std::string log = out.str();
+    for (const char *line : {"propagating read: ", "  propagating the read", "    looking at: ", "      found: ",
+                             "       propagating", "  checking class of: ", "      found read: ", " on index: ",
+                             "conflict on index: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // Mode 2 over integer indices: the instance at index 2 of a write at index
