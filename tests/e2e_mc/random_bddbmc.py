@@ -3,7 +3,9 @@
 
 Each model has a few boolean and small range variables whose next values
 are sets of choices (so the boolean model adds determinisation variables)
-and a few invariants. The driver checks them once with the plain forward
+and a few invariants, some of which read an input variable (so they are
+rewritten with a monitor, which needs its own BE machine for the bounded
+model checking part). The driver checks them once with the plain forward
 BDD search and once with BDD-BMC after 0 to 5 BDD steps; the verdicts must
 agree, nothing may be reported as an error and every counterexample must
 replay on the model.
@@ -57,9 +59,12 @@ def model(rng):
     nr = rng.randint(0, 2)
     bools = ["b%d" % i for i in range(nb)]
     ranges = [("r%d" % i, rng.randint(1, 3)) for i in range(nr)]
+    inputs = ["i0"] if rng.random() < 0.4 else []
     lines = ["MODULE main", "VAR"]
     lines += ["  %s : boolean;" % b for b in bools]
     lines += ["  %s : 0..%d;" % (r, hi) for r, hi in ranges]
+    if inputs:
+        lines += ["IVAR", "  i0 : boolean;"]
     lines.append("ASSIGN")
     for b in bools:
         if rng.random() < 0.7:
@@ -69,7 +74,7 @@ def model(rng):
         lines.append("  init(%s) := %d;" % (r, rng.randint(0, hi)))
         lines.append("  next(%s) := %s;" % (r, next_value(rng, r, hi, bools, ranges)))
     for _ in range(rng.randint(1, 3)):
-        lines.append("INVARSPEC %s" % formula(rng, bools, ranges, 2))
+        lines.append("INVARSPEC %s" % formula(rng, bools + inputs, ranges, 2))
     return "\n".join(lines) + "\n"
 
 

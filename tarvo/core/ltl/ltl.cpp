@@ -662,11 +662,25 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   BddFsm_ptr p = self->fsm;
   ScopedReordering reordering(env, self->enc, dd);
   if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
-    const int alg = get_oreg_justice_emptiness_bdd_algorithm(opts_of(self));
+    OptsHandler_ptr opts = opts_of(self);
+    if (opt_verbose_level_gt(opts, 0)) {
+      bdd_handle fair = BddFsm_get_fair_states(p);
+      if (bdd_is_false(dd, fair)) ErrorMgr_warning_fsm_fairness_empty(ErrorMgr_of(env));
+      bdd_free(dd, fair);
+    }
+    const int alg = get_oreg_justice_emptiness_bdd_algorithm(opts);
     if (alg == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD) {
       NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
       ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
       self->spec_formula = NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(em), nullptr), nullptr);
+      if (opt_verbose_level_gt(opts, 2)) {
+        Prop_ptr ctl = Prop_create_partial(env, self->spec_formula, Prop_Ctl);
+        OStream_ptr s = Logger_get_ostream(Logger_of(env));
+        OStream_printf(s, "Checking CTL ");
+        print_spec(s, ctl, (PropPrintFormat)get_prop_print_method(opts));
+        OStream_printf(s, " generated from the tableau.\n");
+        Prop_destroy(ctl);
+      }
       bdd_handle res = nullptr;
       const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = eval_ctl_spec(p, self->enc, self->spec_formula, nullptr); });
       if (!ok) fail(self, "ltl_checkltlspec_el_bwd: Problems in Tableau verification.\n");

@@ -161,6 +161,15 @@ struct Inv {
   }
 };
 
+// One state of `values` inside `within`; one of `values` alone when they
+// do not meet.
+bdd_handle pick_within(Inv& v, bdd_handle values, bdd_handle within) {
+  bdd_handle both = bdd_and(v.dd, values, within);
+  bdd_handle s = BddEnc_pick_one_state(v.enc, bdd_is_false(v.dd, both) ? values : both);
+  bdd_free(v.dd, both);
+  return s;
+}
+
 // Hands the rest of the search to bounded model checking: paths from the
 // forward frontier F that avoid the states both searches already explored
 // and reach the backward frontier BF.
@@ -211,8 +220,11 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       if (opt_counter_examples(v.opts) && res.trace != nullptr) {
         bdd_handle first = TraceUtils_fetch_as_bdd(res.trace, Trace_first_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
         bdd_handle last = TraceUtils_fetch_as_bdd(res.trace, Trace_last_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
-        bdd_handle s1 = BddEnc_pick_one_state(v.enc, first);
-        bdd_handle s2 = BddEnc_pick_one_state(v.enc, last);
+        // The trace shows the model's variables only, not the monitors of a
+        // rewritten property: the ends are picked inside the frontiers the
+        // bounded search ran between, where the layers continue them.
+        bdd_handle s1 = pick_within(v, first, f);
+        bdd_handle s2 = pick_within(v, last, bf);
         node_ptr pre = v.prefix_path(s1, fl);
         node_ptr post = v.suffix_path(s2, bl);
         Trace_ptr t = v.make_trace(pre, symbols);
@@ -226,7 +238,7 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       }
       Prop_set_status(prop, Prop_False);
       break;
-    default:
+    case BMC_VERDICT_UNKNOWN:
       if (opt_counter_examples(v.opts) && res.trace != nullptr) {
         const int index = TraceMgr_register_trace(TraceMgr_of(v.env), res.trace);
         Prop_set_trace(prop, index + 1);
@@ -234,6 +246,10 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       }
       Prop_set_status(prop, Prop_Unchecked);
       break;
+    default:
+      if (res.trace != nullptr) Trace_destroy(res.trace);
+      Bmc_CheckResult_clear(&res);
+      ErrorMgr_rpterr(errors, "Unexpected result in BMC check!");
   }
   if (res.trace != nullptr) Trace_destroy(res.trace);
   Bmc_CheckResult_clear(&res);
@@ -482,10 +498,17 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       case 3: direction = forward_backward_heuristic; stopping = stopping_heuristic; break;
       default: UTILS_UNREACHABLE();
     }
+    // Bounded model checking may take the search over: the property's BE
+    // machine is made first, so that the rewriting below gives the
+    // monitors a BE machine too.
+    PropFsmKindMask kinds = PROP_FSM_BDD;
+    if (strategy == 3 && TarvoEnv_has_value(env, opt_cone_of_influence(opts) ? ENV_BE_ENCODER : ENV_BE_FSM)) {
+      if (Prop_compute_ground_be_fsm(env, prop) != nullptr) kinds |= PROP_FSM_BE;
+    }
     // Inputs and next states in the formula are replaced by monitor
     // variables that record them one step later.
     Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT,
-                                                PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
+                                                kinds, BddFsm_get_bdd_encoding(fsm));
     Trace_ptr trace = nullptr;
     try {
       Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);

@@ -98,17 +98,20 @@ string_ptr* ids_array(const std::unordered_map<string_ptr, ExecutorEntry>& m) {
   return out;
 }
 
-void register_executor(TraceMgr_ptr self, std::unordered_map<string_ptr, ExecutorEntry>& m, const char* kind,
+void register_executor(TraceMgr_ptr self, std::unordered_map<string_ptr, ExecutorEntry>& m, bool complete,
                        const char* name, const char* desc, BaseTraceExecutor_ptr executor) {
   string_ptr key = UStringMgr_find_string(strings_of(self), name);
   string_ptr d = UStringMgr_find_string(strings_of(self), desc != nullptr ? desc : "");
   auto it = m.find(key);
   if (it != m.end()) {
-    Logger_vlog(logger_of(self), opts_of(self), 4, "Replacing %s trace executor '%s'\n", kind, name);
+    Logger_vlog(logger_of(self), opts_of(self), 4,
+                complete ? "Replacing complete trace executor '%s'\n" : "Replacing partial trace executor '%s'\n", name);
     BaseTraceExecutor_destroy(it->second.executor);
     it->second = ExecutorEntry{d, executor};
   } else {
-    Logger_vlog(logger_of(self), opts_of(self), 4, "Registering %s trace executor '%s'\n", kind, name);
+    Logger_vlog(logger_of(self), opts_of(self), 4,
+                complete ? "Registering complete trace executor '%s'\n" : "Registering partial trace executor '%s'\n",
+                name);
     m.emplace(key, ExecutorEntry{d, executor});
   }
 }
@@ -379,12 +382,12 @@ BaseEvaluator_ptr TraceMgr_get_evaluator(const TraceMgr_ptr self) { return self-
 
 void TraceMgr_register_complete_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
                                                CompleteTraceExecutor_ptr executor) {
-  register_executor(self, self->complete_execs, "complete", name, desc, executor);
+  register_executor(self, self->complete_execs, true, name, desc, executor);
 }
 
 void TraceMgr_register_partial_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
                                               PartialTraceExecutor_ptr executor) {
-  register_executor(self, self->partial_execs, "partial", name, desc, executor);
+  register_executor(self, self->partial_execs, false, name, desc, executor);
 }
 
 bool TraceMgr_unregister_complete_trace_executor(TraceMgr_ptr self, const char* name,

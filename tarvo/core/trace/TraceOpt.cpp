@@ -52,7 +52,7 @@ TraceOpt_ptr TraceOpt_create_from_env(TarvoEnv_ptr env) {
       delete self->regexp;
       self->regexp = nullptr;
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: processing regular expression: %s",
-                              "tarvo/core/trace/TraceOpt.cpp", __LINE__, "trace_opt_update_from_env", msg);
+                              "tarvo/core/trace/TraceOpt", __LINE__, "trace_opt_update_from_env", msg);
     }
   }
   return self;

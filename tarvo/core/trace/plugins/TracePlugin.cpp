@@ -51,7 +51,7 @@ void base_print_trace_info(const TracePlugin_ptr) {}
 void base_print_transition(const TracePlugin_ptr, unsigned) {}
 
 [[noreturn]] int base_action(const TracePlugin_ptr) {
-  Utils_unreachable_code("tarvo/core/trace/plugins/TracePlugin.cpp", __LINE__, "trace_plugin_action");
+  Utils_unreachable_code("tarvo/core/trace/plugins/TracePlugin", __LINE__, "trace_plugin_action");
 }
 
 [[noreturn]] void base_finalize(Object_ptr object, void*) {
@@ -87,7 +87,7 @@ int TracePlugin_action(const TracePlugin_ptr self, const Trace_ptr trace, const 
   const unsigned from = TraceOpt_from_here(opt), to = TraceOpt_to_here(opt);
   if (to != 0 && to < from) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: invalid range detected (%d-%d). Aborting dump",
-                            "tarvo/core/trace/plugins/TracePlugin.cpp", __LINE__, "TracePlugin_action", from, to);
+                            "tarvo/core/trace/plugins/TracePlugin", __LINE__, "TracePlugin_action", from, to);
   }
   self->visibility_map = new_assoc();
   self->trace = trace;
@@ -149,7 +149,7 @@ bool TracePkg_is_visible_symbol(TarvoEnv_ptr env, TraceOpt_ptr opt, node_ptr sym
         else n = cdr(n);
         break;
       case ATOM: case BIT: name = sprint_node(printer, n); break;
-      default: Utils_unreachable_code("tarvo/core/trace/pkg_trace.cpp", __LINE__, "TracePkg_is_visible_symbol");
+      default: Utils_unreachable_code("tarvo/core/trace/pkg_trace", __LINE__, "TracePkg_is_visible_symbol");
     }
   }
   bool visible = true;

@@ -617,21 +617,7 @@ struct LogCase {
 std::string logged(const LogCase& c, int level) {
   BmcEnv b;
   EXPECT_TRUE(b.m.ok);
-  FILE* log = tmpfile();
-  OStream_ptr stream = Logger_get_ostream(Logger_of(b.m.env));
-  FILE* saved = OStream_reset_stream(stream);  // detached, not closed
-  OStream_set_stream(stream, log);
-  set_verbose_level(OptsHandler_of(b.m.env), level);
-  c.run(b);
-  set_verbose_level(OptsHandler_of(b.m.env), 0);
-  OStream_reset_stream(stream);
-  OStream_set_stream(stream, saved);
-  std::fflush(log);
-  std::rewind(log);
-  std::string text;
-  for (int ch; (ch = std::fgetc(log)) != EOF;) text.push_back((char)ch);
-  std::fclose(log);
-  return text;
+  return logged_during(b.m.env, level, [&] { c.run(b); });
 }
 
 }  // namespace

@@ -554,3 +554,34 @@ TEST(LtlStepInvariants, CleanInitialStatesAsWithTheFullTableau) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check reports an empty set of fair states of the product from
+// verbosity 1 on (error stream), and names the CTL formula it evaluates on
+// the tableau product from verbosity 3 on (logger).
+TEST(LtlStructCheck, VerboseCheckNamesItsCtlFormulaAndEmptyFairness) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := 0;\n  next(x) := (x + 1) mod 4;\n"
+      "FAIRNESS FALSE\nLTLSPEC G x < 3\n");
+  ASSERT_TRUE(m.ok);
+  Prop_ptr prop = PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), 0);
+  for (int level : {0, 1, 3}) {
+    Prop_set_status(prop, Prop_Unchecked);
+    Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, prop);
+    Ltl_StructCheckLtlSpec_build(c, false);
+    m.take_err();
+    const std::string logged = logged_during(m.env, level, [&] { Ltl_StructCheckLtlSpec_check(c); });
+    const std::string err = m.take_err();
+    // No fair path at all: nothing violates the property.
+    EXPECT_EQ(Prop_get_status(prop), Prop_True);
+    EXPECT_EQ(err.find("Fair states set of the finite state machine is empty.\n") != std::string::npos, level > 0)
+        << level << err;
+    EXPECT_EQ(logged.find("Checking CTL specification !(EG TRUE)   generated from the tableau.\n") != std::string::npos,
+              level > 2)
+        << level << logged;
+    Ltl_StructCheckLtlSpec_destroy(c);
+  }
+}
+
+}  // namespace

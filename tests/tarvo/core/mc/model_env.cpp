@@ -15,6 +15,8 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
 std::string drain_stream(FILE*& f) {
@@ -25,6 +27,24 @@ std::string drain_stream(FILE*& f) {
   size_t n;
   while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
   f = freopen(nullptr, "w+", f);
+  return text;
+}
+
+std::string logged_during(TarvoEnv_ptr env, int level, const std::function<void()>& run) {
+  FILE* log = tmpfile();
+  OStream_ptr stream = Logger_get_ostream(Logger_of(env));
+  FILE* saved = OStream_reset_stream(stream);  // detached, not closed
+  OStream_set_stream(stream, log);
+  set_verbose_level(OptsHandler_of(env), level);
+  run();
+  set_verbose_level(OptsHandler_of(env), 0);
+  OStream_reset_stream(stream);
+  OStream_set_stream(stream, saved);
+  std::fflush(log);
+  std::rewind(log);
+  std::string text;
+  for (int ch; (ch = std::fgetc(log)) != EOF;) text.push_back((char)ch);
+  std::fclose(log);
   return text;
 }
 

@@ -3,6 +3,7 @@
 // keys; output and error streams go to temporary files that can be read.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -13,6 +14,10 @@ typedef struct FsmBuilder_TAG* FsmBuilder_ptr;
 
 // What was written to a temporary stream so far; the stream is emptied.
 std::string drain_stream(FILE*& f);
+
+// What `run` writes to the logger of `env` at verbose level `level`; the
+// level is 0 again afterwards.
+std::string logged_during(TarvoEnv_ptr env, int level, const std::function<void()>& run);
 
 struct ModelEnv {
   explicit ModelEnv(const std::string& model);
