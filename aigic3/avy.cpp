@@ -375,9 +375,6 @@ int Avy::get_interpolants() {
             TimeKeeper t(solve_time);
             sat = solver->solve(assumptions);
         }
-        ++num_solve_calls;
-        num_solve_conflicts += solver->get_last_conflicts();
-        num_solve_decisions += solver->get_last_decisions();
         if (!sat) {
             k = i;
             break;
@@ -522,18 +519,12 @@ Stats Avy::get_stats() {
     Stats s;
     add_stat(s, "reached_depth", reached_depth);
     add_stat(s, "num_interpolants", num_interpolants);
-    add_stat(s, "num_solve_calls", num_solve_calls);
-    add_stat(s, "num_solve_conflicts", num_solve_conflicts);
-    add_stat(s, "num_solve_decisions", num_solve_decisions);
     add_stat(s, "clausify_time", clausify_time);
     add_stat(s, "solve_time", solve_time);
     add_stat(s, "itp_time", itp_time);
     add_stat(s, "ic3_time", ic3_time);
     add_stat(s, "prove_time", prove_time);
     add_stat(s, "memory_used_mb", get_mem_used_bytes() >> 20);
-    // The IC3 pass's counters, prefixed.
-    if (pass)
-        for (auto& [name, value] : pass->get_stats()) s.emplace_back("ic3_" + name, value);
     return s;
 }
 

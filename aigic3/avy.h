@@ -112,7 +112,6 @@ private:
     int verbosity;
     int reached_depth = 0;
     int num_interpolants = 0;
-    uint64_t num_solve_calls = 0, num_solve_conflicts = 0, num_solve_decisions = 0;
     double prove_time = 0, clausify_time = 0, solve_time = 0, itp_time = 0, ic3_time = 0;
 };
 

@@ -21,7 +21,13 @@ ItpDar::ItpDar(Options opts, Model* m, uint64_t prop) : options(std::move(opts))
     plain_solver = solver_factory->new_satsolver(false);
     itp_unroll = new ItpUnroll(model);
     plain_cnf = new CnfConv(&itp_unroll->own(), plain_solver, options.cnf_algo, false, false);
-    if (!loc_solver) throw Prover::error("no proof generation available for solver " + options.solver);
+    if (!loc_solver) {
+        // The destructor does not run for a constructor that throws.
+        delete plain_cnf;
+        delete itp_unroll;
+        delete plain_solver;
+        throw Prover::error("no proof generation available for solver " + options.solver);
+    }
     loc_mgr = new ItpManager(&itp_unroll->own(), loc_solver, options.cnf_algo);
 }
 
@@ -322,7 +328,7 @@ Aig itp_violation(AigManager& U, Aig a, Aig i, Aig b) {
 
 bool ItpDar::debug_refuted(Aig f) {
     std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
-    CnfConv conv(&itp_unroll->own(), s.get(), options.cnf_algo, false, false);
+    CnfConv conv(&itp_unroll->own(), s.get(), true, false, false);
     return !s->solve({conv.clausify(f)});
 }
 

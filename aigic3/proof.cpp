@@ -178,8 +178,16 @@ struct SimplChecker {
         int d = td_depth;
         if (d <= 0) return;
         int32_t saved = model.next_var_index;
+        // Every step past the first reads inputs of its own: with one set of
+        // inputs for all steps only the paths whose inputs never change would
+        // be checked, and a certificate could pass that misses a state some
+        // other path reaches within the first d steps.
+        auto fresh_inputs = [&] {
+            for (Aig x : model.inputs()) subst[AigManager::node(x)] = A.aig_var(model.next_var_index++);
+        };
         for (int k = 0; k < d; ++k) {
             subst.clear();
+            if (k > 0) fresh_inputs();
             for (size_t i = 0; i < sv.size(); ++i) {
                 Aig v = A.aig_var(model.next_var_index++);
                 subst[AigManager::node(model.next(sv[i]))] = v;
@@ -192,8 +200,9 @@ struct SimplChecker {
             unrolled_trans_simpl = A.aig_and(unrolled_trans_simpl, A.aig_and(Tk, Sk));
             unrolled_prop = A.aig_and(unrolled_prop, A.apply_subst(prop, subst));
         }
-        model.next_var_index = saved;
         subst.clear();
+        fresh_inputs();
+        model.next_var_index = saved;
         for (size_t i = 0; i < sv.size(); ++i) subst[AigManager::node(sv[i])] = frame_vars[i];
         final_inv = A.apply_subst(inv, subst);
         AigMap s2 = subst;

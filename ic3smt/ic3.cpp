@@ -18,9 +18,9 @@ namespace trux::ic3 {
 // NL (non-linear arithmetic). Parameter synthesis on U, on integers, or on
 // integers mixed with reals is refused, and so is concrete IC3 on U, NL or
 // mixed integers and reals: the engines are not sound or complete there.
+// A mode value outside 1 to 6 is served as plain IC3 (mode 0).
 Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
 {
-    if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
     const unsigned f = model->features();
     const bool B = f == FEAT_BOOL;
     const bool U = (f & (FEAT_UF | FEAT_BV | FEAT_ARRAY)) != 0;

@@ -135,7 +135,8 @@ lbool IC3Core::prove(int p)
                 std::cerr << "[prove:108] current frame satisfies the property, propagate forward\n";
             }
             state.blocking_steps = 0;
-            if (search_bound_callback && !(*search_bound_callback)(top())) return l_Undef;
+            // The callback is told the bound; its answer does not end the search.
+            if (search_bound_callback) (*search_bound_callback)(top());
             new_frame();
             if (!initial_clauses.empty()) {
                 for (Cube &clause : initial_clauses) {

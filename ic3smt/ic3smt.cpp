@@ -445,6 +445,10 @@ struct IC3Smt::Impl : public LiveHost {
             // A concrete Boolean variable is in every cube already.
             if (concrete_bools && is_bool_var(p)) continue;
             predicate_set.insert(p);
+            if (opts->verbosity >= 4) {
+                std::cerr << "adding predicate " << predicate_set.size() << ": " << tm->to_shallow_str_literal(p)
+                          << "\n";
+            }
             predicates.push_back(p);
             state_atoms.push_back(p);
             added.push_back(p);
@@ -1283,10 +1287,9 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
     abstract_trace.clear();
     for (const ProofObligation *p = o; p; p = p->next) abstract_trace.push_back(*p->cube);
     int verbosity = state->options->verbosity;
-    if (verbosity >= 4) {
-        for (size_t i = 0; i < abstract_trace.size(); ++i) {
-            std::cerr << "IC3-IA: abstract step " << i << ": " << state->cube2str(abstract_trace[i]) << "\n";
-        }
+    if (verbosity >= 5) {
+        std::cerr << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
+                  << outcubelist{state->model, &abstract_trace} << "\n";
     }
     Witness trace = abstract_trace;
     trace.back().push_back(term_to_lit(tm, tm->make_not(state->prop)));

@@ -174,8 +174,16 @@ void IC3SmtAbsAxioms::transform_model(int prop_idx)
     }
     // Compared as unsigned: a negative M is never smaller than a count.
     uint64_t um = static_cast<uint64_t>(static_cast<int64_t>(m));
-    if (simple || (m > 0 && um < c + d)) model_->make_simple_property(prop_idx);
-    if (reset || (m > 0 && um < c)) model_->add_initial_reset();
+    bool log = opts_->verbosity >= 4;
+    if (log) std::cerr << "initializing vexil\n";
+    if (simple || (m > 0 && um < c + d)) {
+        if (log) std::cerr << "converting the property to a single Bool var\n";
+        model_->make_simple_property(prop_idx);
+    }
+    if (reset || (m > 0 && um < c)) {
+        if (log) std::cerr << "adding initial reset\n";
+        model_->add_initial_reset();
+    }
 }
 
 lbool IC3SmtAbsAxioms::prove(int prop_idx)

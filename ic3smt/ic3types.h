@@ -64,7 +64,8 @@ public:
     class SearchBoundCallback {
     public:
         virtual ~SearchBoundCallback() {}
-        // Called after a search bound ends without a verdict; false stops.
+        // Told each search bound that ends without a verdict; the IC3 core
+        // does not act on the answer.
         virtual bool operator()(int bound) const = 0;
     };
 

@@ -395,26 +395,76 @@ void SmtItpAbsRefiner::minimize_new_predicates(const Witness &trace)
     if (new_preds_.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
 }
 
+const Term_ *SmtItpAbsRefiner::eval_in_model(const Term_ *t, int i)
+{
+    TermManager *tm = model_->term_manager();
+    if (tm->is_uninterpreted_function(t->symbol)) {
+        std::vector<const Term_ *> args;
+        args.reserve(t->symbol->arity);
+        for (uint64_t k = 0; k < t->symbol->arity; ++k) args.push_back(eval_in_model(t->children[k], i));
+        return tm->make_term(t->symbol, args);
+    }
+    const Term_ *ti = unroller_->at_time(t, i);
+    return ti ? env_->get_model_value(ti) : nullptr;
+}
+
+void SmtItpAbsRefiner::add_to_cex(const std::vector<const Term_ *> &terms, Cube &step, int i)
+{
+    TermManager *tm = model_->term_manager();
+    for (const Term_ *t : terms) {
+        const Term_ *ti = unroller_->at_time(t, i);
+        if (!ti) continue;
+        const Term_ *v = env_->get_model_value(ti);
+        if (!v) continue;
+        // An application is shown over the values of its arguments.
+        if (tm->is_uninterpreted_function(t->symbol)) {
+            t = eval_in_model(t, i);
+            if (!t) continue;
+        }
+        step.push_back(term_to_lit(tm, model_->make_eq(t, v)));
+    }
+}
+
 void SmtItpAbsRefiner::build_cex_trace(int n)
 {
     TermManager *tm = model_->term_manager();
     cex_.clear();
+    // The model of the interpolating solver is not trusted for every
+    // theory: it is computed again by the plain solving role.
+    unsigned f = model_->features();
+    bool keep = f != 0 && !(f & (FEAT_FP | FEAT_ARRAY | FEAT_BV)) &&
+                !((f & FEAT_INT) && (f & FEAT_UF));
+    if (!keep) {
+        std::vector<const Term_ *> asserted;
+        env_->get_asserted_formulas(asserted);
+        Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
+        config.model_generation = true;
+        env_.reset();
+        env_.reset(new Environment(&config, tm, false));
+        groups_.clear();
+        for (const Term_ *a : asserted) env_->assert_formula(a);
+        // This check decides the path from now on.
+        last_check_ = env_->check();
+        if (last_check_ != 1) throw Prover::error("refinement failure", -5);
+    }
+    std::vector<const Term_ *> uf_init, uf_trans;
+    model_->get_init_uninterpreted_functions(uf_init);
+    model_->get_trans_uninterpreted_functions(uf_trans, true);
+    uf_init.erase(std::remove_if(uf_init.begin(), uf_init.end(),
+                                 [&](const Term_ *t) {
+                                     return std::binary_search(uf_trans.begin(), uf_trans.end(), t, term_id_lt);
+                                 }),
+                  uf_init.end());
+    std::vector<const Term_ *> inputs;
+    for (const Term_ *v : model_->inputs()) {
+        if (!model_->is_internal(v)) inputs.push_back(v);
+    }
     for (int i = 0; i < n; ++i) {
-        Cube step;
-        auto add = [&](const Term_ *v) {
-            const Term_ *vt = unroller_->at_time(v, i);
-            if (!vt) return;
-            const Term_ *val = env_->get_model_value(vt);
-            if (!val) return;
-            step.push_back(term_to_lit(tm, model_->make_eq(v, val)));
-        };
-        for (const Term_ *v : model_->statevars()) add(v);
-        if (i + 1 < n) {
-            for (const Term_ *v : model_->inputs()) {
-                if (!model_->is_internal(v)) add(v);
-            }
-        }
-        cex_.push_back(step);
+        cex_.emplace_back();
+        add_to_cex(model_->statevars(), cex_.back(), i);
+        add_to_cex(inputs, cex_.back(), i);
+        if (i == 0) add_to_cex(uf_init, cex_.back(), i);
+        add_to_cex(uf_trans, cex_.back(), i);
     }
 }
 

@@ -121,6 +121,11 @@ private:
     void extract_new_predicates(int n, int final_group);
     void minimize_new_predicates(const Witness &trace);
     void build_cex_trace(int n);
+    // One value literal per term at step i, appended to step; an
+    // application of an uninterpreted function is shown over the values of
+    // its arguments (eval_in_model).
+    void add_to_cex(const std::vector<const Term_ *> &terms, Cube &step, int i);
+    const Term_ *eval_in_model(const Term_ *t, int i);
 
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;

@@ -119,9 +119,14 @@ void Environment::construct(const Configuration *config)
     // Interpolants are read off the unsat proof, and top-level propagation
     // would drop atoms from their groups: a configuration with interpolation
     // on gets the same dependent settings the option setter applies.
+    // Shallow levels are not used with interpolation: a popped level's
+    // formulas stay in the engine and in their groups, so the symbols they
+    // named would still count as shared, and interpolants could name
+    // symbols of one side only; engine levels forget them.
     if (config_.interpolation) {
         config_.proof_generation = true;
         config_.preprocessor.toplevel_propagation = false;
+        config_.shallow_incrementality = false;
     }
     logger_.set_stream(&std::cout);
     if (owns_term_manager_) {
@@ -820,11 +825,17 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
     if (free_coder_) {
         free_coder_->open_session();
     }
+    auto step = [&](const char *what) { logger_("") << loglevel(2) << what << flushlog; };
+    auto done = [&] { logger_("") << loglevel(2) << "done" << endlog; };
     if (toplevel_propagator_) {
+        step(" propagating top-level information...");
         f = (*toplevel_propagator_)(f, config_.preprocessor.toplevel_propagation_limit);
+        done();
     }
     if (free_coder_) {
+        step(" propagating free inputs...");
         f = (*free_coder_)(f);
+        done();
         const Term_ *side = nullptr;
         free_coder_->close_session(side);
         if (side) {
@@ -832,12 +843,17 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         }
     }
     if (term_normalizer_) {
+        step(" simplifying...");
         f = (*term_normalizer_)(f);
+        done();
     }
     if (encode) {
+        step(" constraint encoding...");
         f = (*constraint_encoder_)(f);
     }
+    done();
     polarity_checker_->add_formula(f);
+    done();
     if (f == term_manager_->false_term) {
         reset_model();
         trivial_unsat_level_ = engine_depth();
@@ -850,7 +866,9 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         }
     } else if (f != term_manager_->true_term) {
         reset_model();
+        step(" converting to cnf...");
         (*cnf_generator_)(f);
+        done();
     }
 }
 
@@ -1424,7 +1442,13 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(labels);
     }
-    int r = dpll_->allsat(hook, vars, polarity, labels);
+    // In shallow mode the blocking clauses are guarded by the innermost
+    // label: popping the level releases the models it blocked.
+    dpll::Lit guard = -1;
+    if (config_.shallow_incrementality && !shallow_labels_.empty()) {
+        guard = static_cast<dpll::Lit>(2 * dpll_->proxy_for_term(shallow_labels_.back()));
+    }
+    int r = dpll_->allsat(hook, vars, polarity, labels, guard);
     if (r == -2) {
         last_result_ = 1;
     } else {

@@ -90,14 +90,14 @@ const Term_ *Interpolator::get_projection(const ClauseHyp *p, Color c)
     const Term_ *res = nullptr;
     for (Lit l : *p->get_clause()) {
         int v = dpll::var(l);
-        if (!leq(color(v), c))
+        // A backtrack-point atom is false throughout the check (an engine
+        // level's selector, or a shallow level's label, which has a term
+        // of its own): it never reaches an interpolant.
+        if (is_btpoint_atom(v) || !leq(color(v), c))
             continue;
         const Term_ *t = literal_term(l);
-        if (!t) {
-            if (is_btpoint_atom(v))
-                continue;
+        if (!t)
             throw error("Invalid proxy for global atom");
-        }
         res = res ? m->make_or(res, t) : t;
     }
     return res ? res : m->false_term;

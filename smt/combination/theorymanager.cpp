@@ -603,6 +603,8 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
                 classify_new_atom(v, l.atom(), r.term);
             if ((r.flags & TheorySolver::LemmaResult::LEMMA_PROBLEM_VARS) && model_generation())
                 dpll->set_problem_var(v, true);
+        } else if (!dpll->is_decision_var(v) && interface_eq_vars.count(v)) {
+            eager_lits.push_back(v);
         }
         creating_interface_eqs = false;
         if (out.empty() && (r.flags & TheorySolver::LemmaResult::LEMMA_PREFER_FIRST)) {
@@ -611,6 +613,21 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
         }
         out.push_back(dpll::mk_lit(v, l.negated()));
     }
+    // Interface equalities made eagerly are no decision variables: the
+    // search leaves them to the theories' implications. A clause with two
+    // of them or more can stay open under every Boolean model the search
+    // calls complete (with one, the others false propagate it), and the
+    // solver that made it would make it again at each one: the search must
+    // settle them. They are branched on like atoms the lemma made, without
+    // the preference for true of the equalities the theories' models
+    // disagree on.
+    if (eager_lits.size() > 1) {
+        for (int v : eager_lits) {
+            dpll->set_decision_var(v, true);
+            dpll->set_polarity(v, l_Undef);
+        }
+    }
+    eager_lits.clear();
     if (config->parent.get() && config->parent->debug.dump_theory_lemmas)
         dump_tlemma(tlit_Undef, scratch_lits, true);
     return id;

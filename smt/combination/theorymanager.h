@@ -343,6 +343,7 @@ private:
     hsh::HashSet<const Term_ *> const_eqs;
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> const_eq_index;
     hsh::HashSet<int> interface_eq_vars;
+    std::vector<int> eager_lits; // scratch of get_lemma
     bool creating_interface_eqs = false;
     // check_same_args accepts every pair (set while interface equalities
     // are off and arrays take part; see generate_interface_equalities).

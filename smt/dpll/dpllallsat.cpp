@@ -14,8 +14,9 @@ using dpll::Clause;
 using dpll::Lit;
 
 int DpllSolver::allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool pol,
-                       const std::vector<Lit> &assumptions)
+                       const std::vector<Lit> &assumptions, Lit guard)
 {
+    allsat_guard = guard;
     allsat_important = important;
     allsat_polarity = pol;
     allsat_hook = hook;
@@ -33,6 +34,7 @@ int DpllSolver::allsat(AllSatModelFoundHook *hook, const std::vector<int> &impor
             allsat_mode = false;
             allsat_count = 0;
             allsat_hook = nullptr;
+            allsat_guard = -1;
             throw;
         }
         allsat_important.clear();
@@ -40,6 +42,7 @@ int DpllSolver::allsat(AllSatModelFoundHook *hook, const std::vector<int> &impor
     allsat_count = 0;
     allsat_mode = false;
     allsat_hook = nullptr;
+    allsat_guard = -1;
     return result;
 }
 
@@ -105,6 +108,7 @@ bool DpllSolver::allsat_backjump_and_learn()
         if (!(*allsat_hook)(allsat_model_lits)) throw interrupted("AllSat hook returned false, aborting");
     }
     if (!btpoint_lits.empty()) blk.push_back(dpll::neg(btpoint_lits.back()));
+    if (allsat_guard >= 0) blk.push_back(allsat_guard);
     if (blk.empty()) return false;
     sort_theory_clause(blk);
     Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, blk, true, false);

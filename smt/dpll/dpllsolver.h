@@ -207,9 +207,11 @@ public:
     // to polarity unless it is l_Undef. Returns the number of reports, -2
     // when there are no variables.
     // Enumerates the models over the important variables, under the
-    // assumptions (kept in every solve of the enumeration).
+    // assumptions (kept in every solve of the enumeration). A guard literal
+    // (not -1) joins every blocking clause, so that the blocking ends with
+    // the level it guards (a shallow level's label).
     virtual int allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool polarity,
-                       const std::vector<Lit> &assumptions = {});
+                       const std::vector<Lit> &assumptions = {}, Lit guard = -1);
     virtual int push_backtrack_point();
     virtual int pop_backtrack_point();
     virtual int next_var() const { return static_cast<int>(assigns.size()); }
@@ -498,6 +500,7 @@ protected:
     std::vector<int> allsat_important;
     lbool allsat_polarity = l_Undef;
     int allsat_count = 0;
+    Lit allsat_guard = -1;
     std::vector<TheoryLit> allsat_model_lits;
     bool drop_satisfied_clauses;
     bool proof_logging = false;

@@ -238,8 +238,9 @@ const Term_ *exist_elim_model(TermManager *m, Logger *logger, const Term_ *phi, 
     hsh::HashMap<const Term_ *, const Term_ *> values = model;
     std::vector<bool> marks;
     if (!encoder.get_added_constants().empty()) {
-        hsh::HashMap<const Term_ *, const Term_ *> copy = model;
-        const Term_ *g = m->substitute(phi, copy, marks, false);
+        // The substitution memoises the images of the subterms of phi in
+        // the map, which the projection then reads beside the model.
+        const Term_ *g = m->substitute(phi, values, marks, false);
         env.assert_formula(g);
         if (env.check() != 1) throw Exception("bad model for formula");
         for (const Term_ *k : encoder.get_added_constants()) {

@@ -897,78 +897,6 @@ const Term_ *VtsExistElim::operator()(const Model &model)
     return p;
 }
 
-// The literals of a negation normal form that make it true in the model:
-// all arguments of a true conjunction, one true argument of a true
-// disjunction (one already taken when there is one). False when some atom
-// has no truth value in the model.
-bool VtsExistElim::implicant(const Term_ *nnf, Model &model, std::vector<TheoryLit> &out)
-{
-    hsh::HashMap<const Term_ *, bool> truth;
-    hsh::HashSet<uintptr_t> taken;
-    std::vector<std::pair<const Term_ *, bool>> stack{{nnf, false}};
-    auto is_connective = [&](const Term_ *t) { return t->symbol == mgr_->and_symbol || t->symbol == mgr_->or_symbol; };
-    // Truth values bottom-up.
-    while (!stack.empty()) {
-        auto [t, done] = stack.back();
-        if (truth.count(t)) {
-            stack.pop_back();
-            continue;
-        }
-        if (!is_connective(t)) {
-            stack.pop_back();
-            const Term_ *v = mgr_->substitute(t, model, marks_, false);
-            if (v != mgr_->true_term && v != mgr_->false_term) return false;
-            truth[t] = v == mgr_->true_term;
-            continue;
-        }
-        if (!done) {
-            stack.back().second = true;
-            for (uint64_t i = 0; i < t->arity(); ++i) stack.emplace_back(t->children[i], false);
-            continue;
-        }
-        stack.pop_back();
-        bool conj = t->symbol == mgr_->and_symbol;
-        bool r = conj;
-        for (uint64_t i = 0; i < t->arity(); ++i) r = conj ? (r && truth[t->children[i]]) : (r || truth[t->children[i]]);
-        truth[t] = r;
-    }
-    if (!truth[nnf]) return false;
-    // Selection top-down.
-    hsh::HashSet<const Term_ *> visited;
-    std::vector<const Term_ *> work{nnf};
-    while (!work.empty()) {
-        const Term_ *t = work.back();
-        work.pop_back();
-        if (!visited.insert(t).second) continue;
-        if (t->symbol == mgr_->and_symbol) {
-            for (uint64_t i = t->arity(); i-- > 0;) work.push_back(t->children[i]);
-            continue;
-        }
-        if (t->symbol == mgr_->or_symbol) {
-            const Term_ *pick = nullptr;
-            for (uint64_t i = 0; i < t->arity() && !pick; ++i) {
-                const Term_ *c = t->children[i];
-                if (truth[c] && (visited.count(c) || taken.count(reinterpret_cast<uintptr_t>(c)))) pick = c;
-            }
-            for (uint64_t i = 0; i < t->arity() && !pick; ++i) {
-                if (truth[t->children[i]]) pick = t->children[i];
-            }
-            work.push_back(pick);
-            continue;
-        }
-        const Term_ *a = t;
-        bool neg = false;
-        while (a->symbol == mgr_->not_symbol) {
-            a = a->children[0];
-            neg = !neg;
-        }
-        if (a == mgr_->true_term) continue;
-        taken.insert(reinterpret_cast<uintptr_t>(t));
-        out.emplace_back(a, neg);
-    }
-    return true;
-}
-
 const Term_ *VtsExistElim::operator()()
 {
     Configuration c;
@@ -979,7 +907,8 @@ const Term_ *VtsExistElim::operator()()
     const Term_ *nnf = to_nnf(formula_);
     std::vector<const Term_ *> vars = var_order_;
     // Every constant of the formula gets its value, also one that the
-    // environment's preprocessing substituted away.
+    // environment's preprocessing substituted away: the test points are
+    // chosen by evaluating bounds over them.
     std::vector<const Term_ *> constants;
     {
         std::vector<const Term_ *> stack{formula_};
@@ -995,12 +924,12 @@ const Term_ *VtsExistElim::operator()()
         }
     }
     priv.assert_formula(formula_);
-    uint64_t models = 0;
-    hsh::HashSet<const Term_ *> seen_projections;
     std::vector<const Term_ *> blocks;
+    uint64_t models = 0;
     for (;;) {
         int r = priv.check();
         if (r == 0) break;
+        // An undecided check gives no model to project.
         if (r != 1) throw Exception("quantifier elimination: a check of the model enumeration was not decided");
         Model model;
         std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
@@ -1013,28 +942,24 @@ const Term_ *VtsExistElim::operator()()
             if (model.find(x) == model.end()) model[x] = priv.get_model_value(x);
         }
         Model at = model;
-        // The literals that make the formula true in the model are projected:
-        // a conjunction, whose negation is a clause that the next checks
-        // handle far better than the negation of the whole projected formula.
-        std::vector<TheoryLit> lits;
-        const Term_ *p = implicant(nnf, model, lits) ? mb_elim_conj(vars, lits, model) : mb_elim(vars, nnf, model);
+        const Term_ *p = mb_elim(vars, nnf, model);
         check_eliminated(p, vars_);
         // The next check must exclude this model, or the loop would not end.
-        if (mgr_->substitute(p, at, marks_, false) == mgr_->false_term || !seen_projections.insert(p).second)
+        if (mgr_->substitute(p, at, marks_, false) == mgr_->false_term)
             throw Exception("quantifier elimination: internal error: a projection does not exclude its model");
         ++models;
         if (logger_ && logger_->verbosity() >= 4)
             (*logger_)("EXISTELIM") << loglevel(4) << "; projected model " << models << endlog;
         result = mgr_->make_or(result, p);
-        // The integer engine slows down sharply over a long run of
-        // incremental checks against growing blocking clauses; each check
-        // starts from a fresh pipeline instead.
+        // The same assertions as adding the negation to the running
+        // environment; the integer engine slows down sharply over a long run
+        // of incremental checks against growing blocking clauses, so each
+        // check starts from a fresh pipeline instead.
         blocks.push_back(mgr_->make_not(p));
         priv.reset_assertions();
         priv.assert_formula(formula_);
         for (const Term_ *b : blocks) priv.assert_formula(b);
     }
-    (void)simplifier_;
     return result;
 }
 

@@ -105,7 +105,6 @@ private:
     bool is_bool(const Term_ *x) const;
     QNumber model_number(const Term_ *t, Model &model);
     bool holds(const Term_ *t, Model &model);
-    bool implicant(const Term_ *nnf, Model &model, std::vector<TheoryLit> &out);
     const Term_ *scaled(const QNumber &f, const Term_ *t);
 
     Environment *env_;

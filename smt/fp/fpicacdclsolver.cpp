@@ -25,8 +25,6 @@ namespace {
 // early is sound: conflicts need empty intervals, and a consistent answer
 // needs every literal to hold exactly.
 const uint64_t kLevelPropagationLimit = 2000;
-// Rounds of one deduction.
-const int kDeductionRounds = 4;
 
 bool is_rounding(TermManager *mgr, const Term_ *t) { return t->symbol->get_output_type() == mgr->fprounding_type; }
 
@@ -88,10 +86,12 @@ bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint
 {
     ++calls;
     if (trail.conflict_term) return false;
-    if (!icp.check_sat(trail.intervals, *c, kDeductionRounds, false)) return false;
+    if (!icp.check_sat(trail.intervals, *c, 1, true)) return false;
     for (auto &kv : icp.get_changes()) {
         const Term_ *t = kv.first;
-        if (mgr->is_number(t->symbol)) continue;
+        // Bounds of the operations inside the constraint stay in the
+        // propagation; only the variables' bounds go on the trail.
+        if (!is_terminal(mgr, t) || mgr->is_number(t->symbol)) continue;
         const FpValueInterval &n = kv.second;
         FpValueInterval &o = trail.get_interval(t);
         // Only tightenings become elements; a narrowed interval that
@@ -202,8 +202,8 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
 }
 
 FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s, Logger *logger, int generalization,
-                             int generalization_limit, bool fair, bool proofs)
-    : mgr(m), domain(m), trail(&domain), deduction(&domain, m), cdeps(m), choice(domain, trail),
+                             int generalization_limit, bool fair, bool proofs, int single_propagation_limit)
+    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, m, single_propagation_limit), cdeps(m), choice(domain, trail),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
       decision(domain, trail), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
@@ -657,7 +657,8 @@ bool FpAcdclSolver::check(bool approx)
         return false;
     }
     FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
-                    config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs);
+                    config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
+                    config->acdcl_single_propagation_limit);
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
     for (const Term_ *q : eq_atoms) s.add_literal(TheoryLit(q, false));
@@ -813,6 +814,9 @@ void FpAcdclSolver::add_totals(const FpAcdclSearch &s)
     totals.propagations += s.stats.propagations;
     totals.learnts += s.stats.learnts;
     totals.restarts += s.stats.restarts;
+    icp_calls += s.deductions().calls;
+    icp_attempts += s.deductions().icp.stats.attempts;
+    icp_propagations += s.deductions().icp.stats.propagations;
     abduction_totals.calls += s.abduction_stats.calls;
     abduction_totals.search_attempts += s.abduction_stats.search_attempts;
     abduction_totals.search_generalizations += s.abduction_stats.search_generalizations;
@@ -902,6 +906,9 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() cons
             {"acdcl propagations", std::to_string(totals.propagations)},
             {"acdcl learnts", std::to_string(totals.learnts)},
             {"acdcl restarts", std::to_string(totals.restarts)},
+            {"interval propagation calls", std::to_string(icp_calls)},
+            {"interval propagation attempts", std::to_string(icp_attempts)},
+            {"interval propagations", std::to_string(icp_propagations)},
             {"acdcl checks", std::to_string(num_checks)},
             {"conflict generalization calls", std::to_string(abduction_totals.calls)},
             {"conflict search generalization attempts", std::to_string(abduction_totals.search_attempts)},

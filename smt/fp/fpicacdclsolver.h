@@ -35,12 +35,19 @@ namespace fp {
 
 class FpIntervalInterpolator;
 
-// Deductions of one constraint under the trail's intervals: the narrowed
-// bounds of its terms (leaves and operations) as new elements, or false
-// when the constraint cannot hold.
+// Deductions of one constraint under the trail's intervals: one round of
+// propagation that stops at the first variable it narrows, whose new
+// bounds become elements, or false when the constraint cannot hold. The
+// limit (0: none) bounds how many deductions in a row may narrow the same
+// variable.
 class FpIntervalDeductionManager {
 public:
-    FpIntervalDeductionManager(FpIntervalDomain *d, TermManager *m) : domain(d), icp(m), mgr(m) {}
+    FpIntervalDeductionManager(Logger *logger, FpIntervalDomain *d, TermManager *m, int single_propagation_limit)
+        : domain(d), icp(m), mgr(m)
+    {
+        icp.set_logger(logger);
+        icp.set_single_propoagation_limit(single_propagation_limit);
+    }
     bool deduce(FpBoundsTrail &trail, const FpConstraint *c, std::vector<const FpBoundElement *> &out);
 
     FpIntervalDomain *domain;
@@ -139,7 +146,7 @@ public:
     // generalization: the acdcl_conflict_generalization option (0 learns
     // the negated decisions); proofs: record interval proofs.
     FpAcdclSearch(TermManager *mgr, const TerminationTest *stop, Logger *logger, int generalization,
-                  int generalization_limit, bool fair, bool proofs);
+                  int generalization_limit, bool fair, bool proofs, int single_propagation_limit = 0);
     ~FpAcdclSearch() override;
 
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m);
@@ -156,6 +163,7 @@ public:
     FpIntervalProof *unsat_interval_proof() const { return proof_mgr ? proof_mgr->get_unsat_proof() : nullptr; }
     Stats stats;
     FpIntervalAbductionManager::stats abduction_stats;
+    const FpIntervalDeductionManager &deductions() const { return deduction; }
 
 private:
     const FpConstraint *violated() override;
@@ -243,6 +251,9 @@ private:
     FpDecDepManager dec_dep;
     FpAcdclSearch::Stats totals;
     FpIntervalAbductionManager::stats abduction_totals;
+    // Deductions asked for, projections applied and projections that
+    // narrowed, over every check.
+    uint64_t icp_calls = 0, icp_attempts = 0, icp_propagations = 0;
     uint64_t num_checks = 0;
 };
 

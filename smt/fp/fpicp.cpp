@@ -2,6 +2,7 @@
 
 #include "smt/fp/fpsolverhelpers.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <algorithm>
 
@@ -16,6 +17,13 @@ bool is_interval_variable(TermManager *mgr, const Term_ *t)
 }
 
 FpIcp::FpIcp(TermManager *m) : mgr(m) {}
+
+bool FpIcp::log_on(int level) const
+{
+    return logger && logger->verbosity() >= level && logger->section_enabled("FPACDCL");
+}
+
+Logger &FpIcp::log(int level) { return (*logger)("FPACDCL") << loglevel(level); }
 
 // ------------------------------------------------------------ set-up
 
@@ -402,6 +410,7 @@ IEEEFloat::rounding_mode FpIcp::get_rounding(const Term_ *r, bool for_lower) con
 
 bool FpIcp::propagate(int rounds, bool single)
 {
+    if (log_on(3)) log(3) << "------------------ BEGIN PROPAGATION -------------" << endlog;
     if (rounds < 0) return true;
     int round = 0;
     for (;;) {
@@ -431,6 +440,12 @@ bool FpIcp::propagate(int rounds, bool single)
                     queue.clear();
                     return true;
                 }
+                // The same variable narrowed once more in a row than the
+                // limit allows: the narrowing is dropped, and the later
+                // projections read its interval as the caller holds it.
+                if (log_on(3))
+                    log(3) << "Not deducing " << t->to_shallow_str() << " because detected chain of size " << chain_length
+                           << " (limit is " << chain_limit << ")" << endlog;
                 changes.erase(t);
             }
             changed = true;

@@ -67,6 +67,9 @@ public:
     bool is_unit(const FpValueElement &value, const FpConstraint &c) const;
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m) { rounding_values[r] = m; }
     IEEEFloat::rounding_mode get_rounding(const Term_ *r, bool for_lower) const;
+    // Where propagation writes its messages (section "FPACDCL"); none when
+    // null.
+    void set_logger(Logger *l) { logger = l; }
     void set_single_propoagation_limit(int limit)
     {
         chain_limit = limit;
@@ -190,7 +193,11 @@ private:
     void add_term_projections(const Term_ *t);
     void add(Projection p, const ProjData &d) { queue.push_back(ProjConstr{p, d}); }
 
+    bool log_on(int level) const;
+    Logger &log(int level);
+
     TermManager *mgr;
+    Logger *logger = nullptr;
     FpValueElement *current = nullptr;
     hsh::HashMap<const Term_ *, FpValueInterval> changes;
     std::vector<ProjConstr> queue;

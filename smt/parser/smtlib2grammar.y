@@ -197,7 +197,9 @@ cmd_get_interpolant: '(' "get-interpolant" '(' ')' ')' { parser->get_interpolant
   | '(' "get-interpolant" '(' verbatim_term_list ')' ')' { parser->get_interpolant(c_strs($4)); } ;
 cmd_check_allsat: '(' "check-allsat" '(' ')' ')' { parser->check_allsat(std::vector<const trux::Term_ *>()); }
   | '(' "check-allsat" '(' term_list ')' ')' { parser->check_allsat($4); } ;
-cmd_check_sat_assumptions: '(' TK_CHECK_SAT_ASSUMPTIONS '(' term_list ')' ')' { parser->check_sat_assumptions($4); } ;
+cmd_check_sat_assumptions: '(' TK_CHECK_SAT_ASSUMPTIONS '(' ')' ')'
+    { parser->check_sat_assumptions(std::vector<const trux::Term_ *>()); }
+  | '(' TK_CHECK_SAT_ASSUMPTIONS '(' term_list ')' ')' { parser->check_sat_assumptions($4); } ;
 cmd_get_unsat_assumptions: '(' "get-unsat-assumptions" ')' { parser->get_unsat_assumptions(); } ;
 cmd_reset_assertions: '(' "reset-assertions" ')' { parser->reset_assertions(); } ;
 cmd_generic: '(' SYMBOL ')' { parser->generic_command($2); }

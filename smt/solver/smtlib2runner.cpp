@@ -163,6 +163,38 @@ std::string SmtLib2Runner::print_term(const Term_ *t)
     return env_->to_smt2_string(t);
 }
 
+std::string SmtLib2Runner::print_value(const Term_ *v, const Type *sort)
+{
+    // Array values are constant arrays under stores: their elements (and
+    // indices) are values of the array's sorts.
+    const Type *index = nullptr, *element = nullptr;
+    if (mgr_->is_array_const(v->symbol, &index, &element)) {
+        return "(" + SmtLib2TermPrinter(mgr_, nullptr, "", "", false, nullptr).to_smtlib(v->symbol) + " " +
+               print_value(v->children[0], element) + ")";
+    }
+    if (mgr_->is_array_write(v->symbol, &index, &element)) {
+        return "(store " + print_value(v->children[0], sort) + " " + print_value(v->children[1], index) + " " +
+               print_value(v->children[2], element) + ")";
+    }
+    if (sort != mgr_->real_type || (v->symbol->get_output_type() == mgr_->real_type && !mgr_->is_number(v->symbol))) {
+        return print_term(v);
+    }
+    QNumber q;
+    if (!mgr_->is_number(v->symbol, &q)) {
+        // An integer-valued term where a real is wanted.
+        return "(to_real " + print_term(v) + ")";
+    }
+    bool negative = q.sign() < 0;
+    if (negative) {
+        q = q.neg();
+    }
+    std::string text = q.get_num().to_str() + ".0";
+    if (!q.is_integer()) {
+        text = "(/ " + text + " " + q.get_den().to_str() + ".0)";
+    }
+    return negative ? "(- " + text + ")" : text;
+}
+
 void SmtLib2Runner::set_logic(const std::string &name)
 {
     SmtLib2Parser::set_logic(name);
@@ -602,15 +634,17 @@ void SmtLib2Runner::get_value(const std::vector<const char *> &terms)
     }
     std::vector<std::string> texts;
     std::vector<const Term_ *> values;
+    std::vector<const Type *> sorts;
     for (const char *text : terms) {
         const Term_ *t = parse_term_text(text);
         values.push_back(env_->get_model_value(t));
+        sorts.push_back(t->symbol->get_output_type());
         texts.push_back(text);
     }
     std::ostringstream s;
     s << "(";
     for (size_t i = 0; i < texts.size(); ++i) {
-        s << (i ? " " : "") << "(" << texts[i] << " " << print_term(values[i]) << ")";
+        s << (i ? " " : "") << "(" << texts[i] << " " << print_value(values[i], sorts[i]) << ")";
     }
     s << ")";
     answered_ = true;
@@ -686,7 +720,8 @@ void SmtLib2Runner::get_model()
         const Symbol *sym = e.first->symbol;
         if (sym->arity == 0) {
             s << "  (define-fun " << printer.to_smtlib(sym) << " () "
-              << printer.type_to_smtlib(sym->get_output_type()) << " " << print_term(e.second) << ")\n";
+              << printer.type_to_smtlib(sym->get_output_type()) << " " << print_value(e.second, sym->get_output_type())
+              << ")\n";
         } else {
             auto &tab = tables[sym->id];
             tab.first = sym;
@@ -714,18 +749,19 @@ void SmtLib2Runner::get_model()
         }
         s << ") " << printer.type_to_smtlib(result) << " ";
         size_t rows = unseen ? rows_of.size() : rows_of.size() - 1;
-        std::string body = print_term(unseen ? unseen : rows_of.back().second);
+        std::string body = print_value(unseen ? unseen : rows_of.back().second, result);
         for (size_t k = rows; k-- > 0;) {
             const Term_ *app = rows_of[k].first;
             std::string cond;
             for (uint64_t i = 0; i < sym->arity; ++i) {
-                std::string eq = "(= x!" + std::to_string(i) + " " + print_term(env_->get_model_value(app->children[i])) + ")";
+                std::string eq = "(= x!" + std::to_string(i) + " " +
+                                 print_value(env_->get_model_value(app->children[i]), args[i]) + ")";
                 cond = i == 0 ? eq : cond + " " + eq;
             }
             if (sym->arity > 1) {
                 cond = "(and " + cond + ")";
             }
-            body = "(ite " + cond + " " + print_term(rows_of[k].second) + " " + body + ")";
+            body = "(ite " + cond + " " + print_value(rows_of[k].second, result) + " " + body + ")";
         }
         s << body << ")\n";
     }

@@ -112,6 +112,9 @@ private:
     void answer(int result);
     int run_check(const std::vector<const Term_ *> &assumptions);
     std::string print_term(const Term_ *t);
+    // The text of a value of the given sort: a Real value is a term of sort
+    // Real (a decimal or a quotient of decimals), also when it is integral.
+    std::string print_value(const Term_ *v, const Type *sort);
     const Term_ *parse_term_text(const std::string &text);
     void option(const std::string &key, bool value, bool known);
     // What a declaration made, to be undone when its level is popped.

@@ -11,6 +11,7 @@
 #include "aigic3/avy.h"
 #include "aigic3/itp.h"
 #include "aigic3/itpdar.h"
+#include "aigic3/itpmc.h"
 #include "aigic3/itpseq.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
@@ -288,7 +289,7 @@ TEST(ItpEngines, NeedAProofProducingBackEnd) {
     aiger_add_input(r.r, 2, nullptr);
     aiger_add_latch(r.r, 4, 2, nullptr);
     aiger_add_bad(r.r, 4, nullptr);
-    for (const char* a : {"itp", "itps"}) {
+    for (const char* a : {"itp", "itps", "dar", "avy"}) {
         Handle h;
         ASSERT_EQ(grendal_init(h.h, r.r), 0);
         grendal_setopt(h.h, "-a", a);
@@ -319,16 +320,25 @@ TEST(ItpEngines, AvyKeepsConstraintLiteralsInBadCubes) {
     EXPECT_EQ(grendal_check_witness(h.h), 1);
 }
 
+// A latch that keeps its initial 0, bad when 1.
+struct StuckAtZero {
+    Rec r;
+    grendal::Options o;
+    grendal::Model m{&o};
+    StuckAtZero() {
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_bad(r.r, 2, nullptr);
+        EXPECT_TRUE(m.init_from_aiger(r.r));
+    }
+};
+
 // Avy's self-checks on a latch that keeps its initial 0 (bad when 1): the
 // sequences "not x" are safe, "true" is not; after a proof the frames with
 // "not x" at every step pass as interpolants and "x" does not.
 TEST(ItpEngines, AvySelfChecks) {
-    Rec r;
-    aiger_add_latch(r.r, 2, 2, nullptr);
-    aiger_add_bad(r.r, 2, nullptr);
-    grendal::Options o;
-    grendal::Model m(&o);
-    ASSERT_TRUE(m.init_from_aiger(r.r));
+    StuckAtZero f;
+    grendal::Options& o = f.o;
+    grendal::Model& m = f.m;
     grendal::Avy e(o, &m, 0);
     grendal::Aig x = m.statevars()[0], nx = grendal::AigManager::aig_not(x), t = m.aigmgr().aig_true();
     EXPECT_TRUE(e.debug_check_safe({nx}));
@@ -348,12 +358,9 @@ TEST(ItpEngines, AvySelfChecks) {
 // sequences pass their check; "not x" separates the first elements both
 // ways and the global unrolling, "x" does not.
 TEST(ItpEngines, DarSelfChecks) {
-    Rec r;
-    aiger_add_latch(r.r, 2, 2, nullptr);
-    aiger_add_bad(r.r, 2, nullptr);
-    grendal::Options o;
-    grendal::Model m(&o);
-    ASSERT_TRUE(m.init_from_aiger(r.r));
+    StuckAtZero f;
+    grendal::Options& o = f.o;
+    grendal::Model& m = f.m;
     grendal::ItpDar e(o, &m, 0);
     grendal::Aig x = m.statevars()[0], nx = grendal::AigManager::aig_not(x);
     ASSERT_EQ(e.prove(), 1);
@@ -378,6 +385,31 @@ struct Bounds : grendal::Prover::SearchBoundCallback {
         return 0;
     }
 };
+
+// A 3-bit counter incremented by an input, bad at 7 (seven steps away).
+void enabled_counter(aiger* rec) {
+    aiger_add_input(rec, 2, nullptr);
+    // c0' = c0 ^ en, c1' = c1 ^ (c0 & en), c2' = c2 ^ (c0 & c1 & en)
+    auto x_or = [&](unsigned lhs, unsigned a, unsigned b) {
+        aiger_add_and(rec, lhs + 2, a, b ^ 1);
+        aiger_add_and(rec, lhs + 4, a ^ 1, b);
+        aiger_add_and(rec, lhs, (lhs + 2) ^ 1, (lhs + 4) ^ 1);  // xnor
+    };
+    aiger_add_latch(rec, 4, 15, nullptr);
+    aiger_add_latch(rec, 6, 21, nullptr);
+    aiger_add_latch(rec, 8, 29, nullptr);
+    x_or(10, 4, 2);
+    aiger_add_and(rec, 16, 4, 2);
+    x_or(18, 6, 16);
+    aiger_add_and(rec, 24, 16, 6);
+    x_or(26, 8, 24);
+    aiger_add_and(rec, 32, 4, 6);
+    aiger_add_and(rec, 34, 32, 8);
+    rec->latches[0].next = 11;
+    rec->latches[1].next = 19;
+    rec->latches[2].next = 27;
+    aiger_add_bad(rec, 34, nullptr);
+}
 
 // Interpolation sequences on three small circuits: a bad initial state, a
 // counter that is never decided within the bound, and a counter that
@@ -412,27 +444,7 @@ TEST(ItpEngines, ItpsBoundsTracesAndStatistics) {
     // the trace has eight steps and replays.
     for (int maxdepth : {3, 0}) {
         Rec r;
-        aiger_add_input(r.r, 2, nullptr);
-        // c0' = c0 ^ en, c1' = c1 ^ (c0 & en), c2' = c2 ^ (c0 & c1 & en)
-        auto x_or = [&](unsigned lhs, unsigned a, unsigned b) {
-            aiger_add_and(r.r, lhs + 2, a, b ^ 1);
-            aiger_add_and(r.r, lhs + 4, a ^ 1, b);
-            aiger_add_and(r.r, lhs, (lhs + 2) ^ 1, (lhs + 4) ^ 1);  // xnor
-        };
-        aiger_add_latch(r.r, 4, 15, nullptr);
-        aiger_add_latch(r.r, 6, 21, nullptr);
-        aiger_add_latch(r.r, 8, 29, nullptr);
-        x_or(10, 4, 2);
-        aiger_add_and(r.r, 16, 4, 2);
-        x_or(18, 6, 16);
-        aiger_add_and(r.r, 24, 16, 6);
-        x_or(26, 8, 24);
-        aiger_add_and(r.r, 32, 4, 6);
-        aiger_add_and(r.r, 34, 32, 8);
-        r.r->latches[0].next = 11;
-        r.r->latches[1].next = 19;
-        r.r->latches[2].next = 27;
-        aiger_add_bad(r.r, 34, nullptr);
+        enabled_counter(r.r);
         ASSERT_EQ(aiger_check(r.r), nullptr);
         ASSERT_TRUE(reachable_bad(r.r));
         grendal::Options o;
@@ -465,6 +477,66 @@ TEST(ItpEngines, ItpsBoundsTracesAndStatistics) {
         std::string why;
         EXPECT_TRUE(replay(r.r, w, &why)) << why;
         grendal_free(w);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics of each interpolation engine after a proof: exactly these
+// names, in this order.
+TEST(ItpEngines, StatisticsNames) {
+    StuckAtZero f;
+    grendal::Options& o = f.o;
+    grendal::Model& m = f.m;
+    auto names = [](grendal::Prover& e) {
+        std::vector<std::string> n;
+        for (auto& [name, value] : e.get_stats()) n.push_back(name);
+        return n;
+    };
+    grendal::ItpMc itp(o, &m, 0);
+    ASSERT_EQ(itp.prove(), 1);
+    EXPECT_EQ(names(itp), (std::vector<std::string>{"reached_depth", "num_interpolants", "num_resets", "clausify_time",
+                                                    "solve_time", "itp_time", "prove_time", "memory_used_mb"}));
+    grendal::ItpDar dar(o, &m, 0);
+    ASSERT_EQ(dar.prove(), 1);
+    EXPECT_EQ(names(dar), (std::vector<std::string>{"reached_depth", "num_sat_checks", "num_fixpoint_checks",
+                                                    "num_loc_strengthen", "num_glb_strengthen", "num_interpolants",
+                                                    "clausify_time", "solve_time", "itp_time", "fixpoint_time",
+                                                    "prove_time", "memory_used_mb"}));
+    grendal::Avy avy(o, &m, 0);
+    ASSERT_EQ(avy.prove(), 1);
+    EXPECT_EQ(names(avy), (std::vector<std::string>{"reached_depth", "num_interpolants", "clausify_time", "solve_time",
+                                                    "itp_time", "ic3_time", "prove_time", "memory_used_mb"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Classic interpolation on a violation seven steps away: bounds 1 to 5 end
+// undecided, the callback hears each of them, and with a reset threshold of
+// 1 every undecided bound rebuilds the interpolation solver.
+TEST(ItpEngines, ItpBoundsCallbackAndResets) {
+    Rec r;
+    enabled_counter(r.r);
+    for (auto [reset, resets] : {std::pair<const char*, const char*>{"-1", "0"}, {"1", "5"}}) {
+        grendal::Options o;
+        o.set("-maxdepth", "5");
+        o.set("-ic3-sat-reset", reset);
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::ItpMc e(o, &m, 0);
+        Bounds cb;
+        EXPECT_TRUE(e.set_search_bound_callback(&cb));
+        EXPECT_EQ(e.prove(), 2);
+        EXPECT_EQ(cb.told, (std::vector<int>{1, 2, 3, 4, 5}));
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -2);
+        grendal::Stats st = e.get_stats();
+        EXPECT_EQ(st[0].second, "5");
+        EXPECT_EQ(st[2], (std::pair<std::string, std::string>{"num_resets", resets}));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "aigic3/model.h"
+#include "aigic3/proof.h"
 #include "aigic3/seqsimpl.h"
 #include "ic3_oracle.h"
 
@@ -187,6 +188,41 @@ TEST(SeqSimpl, TemporalDecompositionDepthAndFactor) {
     EXPECT_EQ(d.statevars().size(), 2u);
     EXPECT_EQ(d.inputs().size(), 1u + 2u);  // the input at prefix steps 0 and 1
     for (grendal::Aig l : d.statevars()) EXPECT_TRUE(d.is_inputvar(grendal::AigManager::node(d.init_value(l))));
+}
+
+// The certificate check of a decomposed model unrolls the first steps with
+// inputs of their own at every step. Here a latch c is set at step 2 when
+// the input changed between steps 0 and 1, and never later; the certificate
+// !c & q1 & q2 is inductive and excludes bad, but misses that state, so it
+// must be refused (with one input for all steps it passed).
+TEST(SeqSimpl, DecomposedCertificateCheckSeesChangingInputs) {
+    using namespace grendal;
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);          // x
+    aiger_add_latch(r.r, 4, 2, nullptr);       // p' = x
+    aiger_add_latch(r.r, 6, 1, nullptr);       // q1' = 1
+    aiger_add_latch(r.r, 8, 6, nullptr);       // q2' = q1
+    aiger_add_and(r.r, 12, 2, 5);              // x & !p
+    aiger_add_and(r.r, 14, 3, 4);              // !x & p
+    aiger_add_and(r.r, 16, 13, 15);            // !(x xor p)
+    aiger_add_and(r.r, 18, 6, 9);              // q1 & !q2: step 1 only
+    aiger_add_and(r.r, 20, 18, 17);            // set c
+    aiger_add_and(r.r, 22, 11, 21);            // !(c | set)
+    aiger_add_latch(r.r, 10, 23, nullptr);     // c' = c | set
+    aiger_add_bad(r.r, 10, nullptr);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    const std::vector<Aig>& sv = m.statevars();
+    ASSERT_EQ(sv.size(), 4u);
+    const std::vector<std::vector<Aig>> cert = {{AigManager::aig_not(sv[3])}, {sv[1]}, {sv[2]}};
+    Options o;
+    o.simpl_td_min = 2;
+    SeqSimpl s(o, &m);
+    Model d;
+    m.copy_to(d);
+    ASSERT_TRUE(s.do_temporal_decomposition(d, 2));
+    InvarProofChecker chk(&s);
+    EXPECT_THROW(chk.check(o, m, 0, cert), ProofChecker::invalid);
 }
 
 // The cone of influence keeps the fairness pairs of a liveness property,

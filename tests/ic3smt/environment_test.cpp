@@ -255,24 +255,24 @@ TEST_F(EnvironmentTest, FactoryDecisionTable)
         const char *name;
         std::vector<std::string> vars;
         const char *trans;
-        // Per mode 0 .. 6: I IC3Sat, S IC3Smt, A IC3SmtAbsAxioms, P
+        // Per mode 0 .. 7 (a value above 6 is served as mode 0): I IC3Sat, S IC3Smt, A IC3SmtAbsAxioms, P
         // IC3SmtParam, B BmcProver, K k-induction, C CTIGAR, c refused
         // (concrete IC3), p refused (parameter synthesis).
         const char *expected;
     } rows[] = {
-        {"boolean", {"a:Bool"}, "(= a.n (not a))", "IIPPBIK"},
-        {"integer", {"x:Int"}, "(= x.n (+ x 1))", "SApPBCK"},
-        {"real", {"r:Real"}, "(= r.n (+ r 1.0))", "SAPPBCK"},
-        {"integer and real", {"x:Int", "r:Real"}, "(and (= x.n (+ x 1)) (= r.n (+ r 1.0)))", "cApPBCK"},
-        {"non-linear", {"r:Real", "s:Real"}, "(and (= r.n (* r s)) (= s.n s))", "cAPPBcK"},
-        {"bit-vector", {"w:(_ BitVec 4)"}, "(= w.n (bvadd w #x1))", "cApPBCK"},
+        {"boolean", {"a:Bool"}, "(= a.n (not a))", "IIPPBIKI"},
+        {"integer", {"x:Int"}, "(= x.n (+ x 1))", "SApPBCKS"},
+        {"real", {"r:Real"}, "(= r.n (+ r 1.0))", "SAPPBCKS"},
+        {"integer and real", {"x:Int", "r:Real"}, "(and (= x.n (+ x 1)) (= r.n (+ r 1.0)))", "cApPBCKc"},
+        {"non-linear", {"r:Real", "s:Real"}, "(and (= r.n (* r s)) (= s.n s))", "cAPPBcKc"},
+        {"bit-vector", {"w:(_ BitVec 4)"}, "(= w.n (bvadd w #x1))", "cApPBCKc"},
     };
     for (const Row &row : rows) {
         const std::string text = vmt(row.vars, {}, "true", row.trans, "true");
-        for (int mode = 0; mode <= 6; ++mode) {
+        for (int mode = 0; mode <= 7; ++mode) {
             SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
             load(text);
-            env->initialize(mode);
+            env->initialize(mode == 7 ? 0 : mode);
             char got = '?';
             try {
                 std::unique_ptr<Prover> p(new_ic3_prover(&env->model(), &env->options(), mode));

@@ -341,6 +341,26 @@ TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
     }
 }
 
+// The search-bound callback hears the last frame index before each new
+// frame opens; what it answers does not stop the search.
+TEST_F(IC3CoreTest, SearchBoundCallbackIsToldAndNotObeyed)
+{
+    struct Refusing : Prover::SearchBoundCallback {
+        mutable std::vector<int> seen;
+        bool operator()(int bound) const override
+        {
+            seen.push_back(bound);
+            return false;
+        }
+    } cb;
+    auto c = core();
+    c->set_search_bound_callback(&cb);
+    ASSERT_EQ(certified(*c, 0), l_True);
+    ASSERT_FALSE(cb.seen.empty());
+    for (size_t i = 0; i < cb.seen.size(); ++i) EXPECT_EQ(cb.seen[i], static_cast<int>(i));
+    EXPECT_EQ(cb.seen.size() + 1, c->state.frames.size());
+}
+
 // The invariant of one run given to the next as clauses for frame 1: the
 // next run proves the property at once, from the first propagation.
 TEST_F(IC3CoreTest, InitialClausesAndObligationManager)

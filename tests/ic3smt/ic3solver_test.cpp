@@ -97,6 +97,39 @@ TEST_F(IC3SolverTest, RefinerDebugViews)
     EXPECT_EQ(checks(file), 2u);
 }
 
+// A real abstract counterexample read back as a concrete trace: every step,
+// the last one included, holds each state and input variable and each
+// application of an uninterpreted function shown over the values of its
+// arguments. With integers and functions together the model comes from
+// the plain solving role, computed again.
+TEST_F(IC3SolverTest, RealCounterexampleTraceHoldsInputsAndFunctionValues)
+{
+    load("(declare-fun f (Int) Int)(declare-fun y () Int)(declare-fun y.n () Int)(declare-fun i () Int)"
+         "(define-fun .y () Int (! y :next y.n))"
+         "(define-fun .init () Bool (! (= y 0) :init true))"
+         "(define-fun .t () Bool (! (= y.n (+ y i)) :trans true))"
+         "(define-fun .p () Bool (! (< (f y) 5) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    SmtAbstractor abstractor(model, true);
+    std::unique_ptr<SmtAbsRefiner> refiner(IC3SolverFactory::get("parvend")->new_absrefiner(&abstractor, &opts));
+    refiner->initialize(parse("(< (f y) 5)"));
+    refiner->set_predicates({parse("(= y 0)"), parse("(< (f y) 5)")});
+    ASSERT_FALSE(refiner->refine({{lit("(= y 0)")}, {~lit("(< (f y) 5)")}}));
+    Witness trace;
+    ASSERT_EQ(refiner->get_counterexample_trace(trace), -1);
+    ASSERT_EQ(trace.size(), 2u);
+    for (size_t k = 0; k < trace.size(); ++k) {
+        std::string text;
+        for (const TheoryLit &l : trace[k]) text += l.atom()->to_str() + " ";
+        EXPECT_NE(text.find("y"), std::string::npos) << k << ": " << text;
+        EXPECT_NE(text.find(" i "), std::string::npos) << k << ": " << text;
+        // (f y) is shown as f of a number, never over the variable.
+        EXPECT_NE(text.find("(f "), std::string::npos) << k << ": " << text;
+        EXPECT_EQ(text.find("(f y)"), std::string::npos) << k << ": " << text;
+    }
+}
+
 TEST_F(IC3SolverTest, BackEndContract)
 {
     std::unique_ptr<IC3SatSolver> s = back_end(false);

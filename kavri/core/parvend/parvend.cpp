@@ -113,12 +113,12 @@ void Parvend_init(TarvoEnv_ptr env)
   if (!OptsHandler_is_option_registered(opts, kConstArrayExpand)) {
     OptsHandler_register_bool_option(opts, kConstArrayExpand, false, true);
   }
-  // The core flattens the transcendental nodes and computes their
-  // dependencies itself; the printers, the type checker, the normalizer and
-  // the predicate normaliser and extractor and the formula rewriter take
-  // walkers of their own.
+  // Every expression walker of the core takes a walker for the
+  // transcendental functions.
   TranscendentalPrinterPkg_init(env);
+  TranscendentalFlattenerPkg_init(env);
   TranscendentalCheckerPkg_init(env);
+  TranscendentalDependencyPkg_init(env);
   TranscendentalNormalizerPkg_init(env);
   TranscendentalPredicateNormaliserPkg_init(env);
   TranscendentalPredicateExtractorPkg_init(env);
@@ -141,6 +141,8 @@ void Parvend_quit(TarvoEnv_ptr env)
   trux_bmc_quit(env);
   if (OptsHandler_is_option_registered(opts, kConstArrayExpand)) OptsHandler_unregister_option(opts, kConstArrayExpand);
   TranscendentalPrinterPkg_quit(env);
+  TranscendentalFlattenerPkg_quit(env);
+  TranscendentalDependencyPkg_quit(env);
   TranscendentalCheckerPkg_quit(env);
   TranscendentalNormalizerPkg_quit(env);
 }

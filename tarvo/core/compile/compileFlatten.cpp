@@ -9,6 +9,7 @@
 // being flattened its entry holds a marker, so a define met again inside
 // its own body is reported as recursively defined.
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 
 #include <algorithm>
 #include <string>
@@ -711,6 +712,12 @@ struct Flattener {
           values.push_back(find(ITYPE, car(e), cdr(e)));
           return;
         }
+        if (type < 100 || type > 270) {
+          if (FlattenerBase_ptr w = MasterCompileFlattener_find_walker(env, e)) {
+            values.push_back(w->flatten(w, st, cache, e, t.ctx, t.mode));
+            return;
+          }
+        }
         if (CompileFlattenModeExtensionFn ext = mode_extension_of(type)) {
           values.push_back(ext(st, e, t.ctx, t.mode == 1));
           return;
@@ -780,9 +787,15 @@ void FlatteningPkg_init(TarvoEnv_ptr env) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Instantiating the Flattener instance within the given environment...\n");
   }
+  // The master holds the walkers of extension languages; the core's own
+  // node types are flattened here.
+  if (!TarvoEnv_has_value(env, ENV_FLATTENER)) TarvoEnv_set_value(env, ENV_FLATTENER, MasterNodeWalker_create(env));
 }
 
 void FlatteningPkg_quit(TarvoEnv_ptr env) {
+  if (TarvoEnv_has_value(env, ENV_FLATTENER)) {
+    MasterNodeWalker_destroy((MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER));
+  }
   if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Clearing the Flattener instance in the given environment...\n");

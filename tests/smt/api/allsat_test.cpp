@@ -63,9 +63,12 @@ struct RandomBool {
 
 TEST(AllSat, ModelsAreTheProjectedSolutions)
 {
-    for (int cores : {0, 3}) {
+    // -1: no cores, shallow levels.
+    for (int mode : {0, 3, -1}) {
+        int cores = mode < 0 ? 0 : mode;
         for (unsigned seed = 1; seed <= 40; ++seed) {
             Configuration cfg;
+            cfg.shallow_incrementality = mode < 0;
             cfg.unsat_core_generation = cores;
             cfg.preprocessor.toplevel_propagation = cores == 0;
             Environment env(&cfg, false);
@@ -91,11 +94,11 @@ TEST(AllSat, ModelsAreTheProjectedSolutions)
                 EXPECT_EQ(model.size(), 4u);
                 EXPECT_TRUE(got.insert(a).second) << "model reported twice";
             }
-            EXPECT_EQ(got, expected) << "seed " << seed << " cores " << cores;
+            EXPECT_EQ(got, expected) << "seed " << seed << " mode " << mode;
             EXPECT_EQ(n, static_cast<int>(expected.size()) == 0 ? 0 : static_cast<int>(expected.size()));
             EXPECT_EQ(env.check(), 0);
             env.pop_backtrack_point();
-            EXPECT_EQ(env.check(), expected.empty() ? 0 : 1);
+            EXPECT_EQ(env.check(), expected.empty() ? 0 : 1) << "seed " << seed << " mode " << mode;
         }
     }
 }

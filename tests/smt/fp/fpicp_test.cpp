@@ -9,10 +9,12 @@
 #include "smt/fp/fpicp.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace trux {
@@ -177,6 +179,48 @@ TEST(FpIcp, FixedProjections)
     c.first = x;
     icp.proj_iszero_neg(c);
     EXPECT_TRUE(icp.domain(x).empty());
+}
+
+// Single mode stops at the first variable a projection narrows. With a
+// chain limit of 2 the same variable may stop it three times in a row; the
+// fourth narrowing of it is dropped (with a message) and propagation goes
+// on to the next variable, which resets the count. Without a limit every
+// stop is taken.
+TEST(FpIcp, SinglePropagationLimitDropsLongChains)
+{
+    IcpFixture F;
+    IEEEFloat::format f(8, 23);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const Term_ *lt = F.mgr.make_fp_lt(x, y);
+    for (int limit : {0, 2}) {
+        FpValueElement val;
+        for (const Term_ *t : {x, y}) {
+            FpValueInterval &i = val[t];
+            i.init(&F.mgr, t);
+            i.lower.back() = num(f, -10);
+            i.upper.back() = num(f, 10);
+        }
+        Logger logger;
+        std::ostringstream log;
+        logger.set_stream(&log);
+        logger.set_verbosity(3);
+        logger.enable_section("FPACDCL");
+        FpIcp icp(&F.mgr);
+        icp.set_logger(&logger);
+        icp.set_single_propoagation_limit(limit);
+        fp::FpTLitConstraint c(TheoryLit(lt, false));
+        // The value element is left as it is, so every call narrows x the
+        // same way first.
+        for (int call = 1; call <= 5; ++call) {
+            ASSERT_TRUE(icp.check_sat(val, c, 1, true));
+            const bool dropped = limit == 2 && call == 4;
+            EXPECT_EQ(icp.get_changes().count(x), dropped ? 0u : 1u) << "limit " << limit << " call " << call;
+            EXPECT_EQ(icp.get_changes().count(y), dropped ? 1u : 0u) << "limit " << limit << " call " << call;
+        }
+        const std::string message = "Not deducing x because detected chain of size 3 (limit is 2)";
+        EXPECT_EQ(log.str().find(message) != std::string::npos, limit == 2) << log.str();
+        EXPECT_NE(log.str().find("BEGIN PROPAGATION"), std::string::npos);
+    }
 }
 
 // ------------------------------------------------------------ soundness

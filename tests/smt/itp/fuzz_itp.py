@@ -721,6 +721,12 @@ def run_incremental(args, idx, gen, groups, opts, res):
     of an unsatisfiable one as in the one-shot problems."""
     rng = random.Random(res["seed"] * 7 + 1)
     text, checks = incremental_script(rng, gen, groups)
+    # A third of the scripts keep their levels as shallow labels: the
+    # label atoms belong to no group and a popped level's unit clause
+    # stays in the engine.
+    if random.Random(res["seed"] * 7 + 2).random() < 0.34:
+        opts = opts + ["-o", "shallow_incrementality=true"]
+        res["opts"] = " ".join(opts)
     res["text"] = text
     with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
         fh.write(text)

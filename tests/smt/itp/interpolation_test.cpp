@@ -625,6 +625,35 @@ TEST_F(EnvItpFixture, FalseFormulaGroupAndBacktracking)
     EXPECT_EQ(env->get_interpolant({1}), m->make_not(p));
 }
 
+// Interpolants over levels that were popped again, also when shallow
+// levels are asked for: a popped formula of group 1 named the A-local p,
+// and no interpolant may name p (nor a level's label) once it is gone.
+TEST_F(EnvItpFixture, PoppedLevelsLeaveNoSymbolsInInterpolants)
+{
+    for (bool shallow : {false, true}) {
+        SCOPED_TRACE(shallow ? "shallow" : "engine levels");
+        cfg.shallow_incrementality = shallow;
+        make(true);
+        const Term_ *r = m->make_constant(m->make_symbol("r", m->bool_type));
+        env->new_interpolation_group();
+        env->new_interpolation_group();
+        env->set_interpolation_group(0);
+        env->assert_formula(p);
+        env->assert_formula(m->make_or(m->make_not(p), q));
+        env->push_backtrack_point();
+        env->set_interpolation_group(1);
+        env->assert_formula(m->make_or(m->make_not(p), r));
+        env->assert_formula(m->make_not(r));
+        EXPECT_EQ(env->check(), 0);
+        env->pop_backtrack_point();
+        env->set_interpolation_group(1);
+        env->assert_formula(m->make_not(q));
+        EXPECT_EQ(env->check(), 0);
+        EXPECT_EQ(env->get_interpolant({0}), q);
+        EXPECT_EQ(env->get_interpolant({1}), m->make_not(q));
+    }
+}
+
 // A configuration with only the interpolation flag set gets the settings
 // interpolation depends on (proofs on, top-level propagation off): the
 // interpolant of A against a satisfiable B must still refute B.

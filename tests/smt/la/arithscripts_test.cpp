@@ -120,7 +120,7 @@ TEST(ArithScripts, MixedSortDifferencesKeepIntegersIntegral)
     std::string s = decls("QF_LIRA", "x0 x1", "r0 r1") +
                     "(assert (not (<= x1 1)))\n(assert (= (- r1 r0) 3.0))\n(assert (>= r0 (/ 4.0 3.0)))\n"
                     "(check-sat)\n(get-value (x1 r0 r1))\n";
-    EXPECT_EQ(run(s), "sat\n((x1 2) (r0 (/ 4 3)) (r1 (/ 13 3)))\n");
+    EXPECT_EQ(run(s), "sat\n((x1 2) (r0 (/ 4.0 3.0)) (r1 (/ 13.0 3.0)))\n");
 }
 
 TEST(ArithScripts, UninterpretedFunctionsOverIntegers)

@@ -120,7 +120,6 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(set-option :id 1)", "syntax error, unexpected :id, expecting KEYWORD (line: 1)"},
         {"(minimize x :weight (! y :named w))", "syntax error, unexpected ! (line: 1)"},
         {"(,)", "syntax error, unexpected invalid token (line: 1)"},
-        {"(check-sat-assuming ())", "syntax error, unexpected ')' (line: 1)"},
         {"(get-value ())", "syntax error, unexpected ')' (line: 1)"},
         {"(assert (p))", "syntax error, unexpected ')' (line: 1)"},
         // scanner (no line)

@@ -351,9 +351,9 @@ TEST(ModelStore, UnsignedConversionsOfNegativeNumbers)
 TEST(ModelStore, UnseenNestedIfThenElseTermsFollowTheirBranches)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"(+ 0.5 (ite (> r0 (ite p r1 r9)) r2 r8))", "(/ 1 2)"},
-        {"(- (* (/ 2.0 3.0) (/ 1.0 2.0)) (ite (> (- (ite (<= r2 r0) r1 r9) (+ r0 r0)) (+ r0 r0)) r2 r8))", "(/ 1 3)"},
-        {"(+ 1.0 (select ((as const (Array Int Real)) (ite (> r0 (ite p r1 r9)) r2 r8)) i))", "1"},
+        {"(+ 0.5 (ite (> r0 (ite p r1 r9)) r2 r8))", "(/ 1.0 2.0)"},
+        {"(- (* (/ 2.0 3.0) (/ 1.0 2.0)) (ite (> (- (ite (<= r2 r0) r1 r9) (+ r0 r0)) (+ r0 r0)) r2 r8))", "(/ 1.0 3.0)"},
+        {"(+ 1.0 (select ((as const (Array Int Real)) (ite (> r0 (ite p r1 r9)) r2 r8)) i))", "1.0"},
     };
     for (const auto &c : cases) {
         std::ostringstream out;
@@ -365,7 +365,7 @@ TEST(ModelStore, UnseenNestedIfThenElseTermsFollowTheirBranches)
                               c.first + "))\n(get-value (r0 r1 r2 r8 r9 p))\n");
         r.run_script(in);
         EXPECT_EQ(out.str(), std::string("sat\n((") + c.first + " " + c.second +
-                                 "))\n((r0 0) (r1 0) (r2 0) (r8 0) (r9 0) (p false))\n");
+                                 "))\n((r0 0.0) (r1 0.0) (r2 0.0) (r8 0.0) (r9 0.0) (p false))\n");
     }
 }
 

@@ -154,6 +154,43 @@ TEST(SmtLib2Runner, ScriptedSession)
     EXPECT_EQ(lines[9], "\"done\"");
 }
 
+// check-sat-assuming with no assumptions is check-sat; its unsat
+// assumptions are the empty list.
+TEST(SmtLib2Runner, CheckSatAssumingNothing)
+{
+    EXPECT_EQ(run("(set-option :produce-unsat-assumptions true)\n(declare-fun x () Int)\n(declare-fun p () Bool)\n"
+                  "(assert (> x 0))\n(check-sat-assuming ())\n(check-sat-assuming (p))\n(assert (< x 0))\n"
+                  "(check-sat-assuming ())\n(get-unsat-assumptions)\n"),
+              "sat\nsat\nunsat\n()\n");
+}
+
+// Values of sort Real are terms of sort Real, integral ones too (a bare 0
+// made the define-fun of a Real constant ill-sorted): in constants,
+// function tables (arguments, results and default), array elements and
+// indices, and get-value answers.
+TEST(SmtLib2Runner, RealValuesAreOfSortReal)
+{
+    const std::string out =
+        run("(set-option :produce-models true)\n(declare-fun r () Real)\n(declare-fun s () Real)\n"
+            "(declare-fun z () Real)\n(declare-fun t () Real)\n(declare-fun i () Int)\n"
+            "(declare-fun f (Real) Real)\n(declare-fun a () (Array Int Real))\n"
+            "(declare-fun b () (Array Real Real))\n(assert (= (* 3.0 r) 1.0))\n(assert (= s (- 2.0)))\n"
+            "(assert (= (* 2.0 z) 0.0))\n(assert (= t (- (/ 1.0 3.0))))\n(assert (= (f r) (- 5.0)))\n"
+            "(assert (= (f s) 7.0))\n(assert (= (select a i) 0.0))\n(assert (= (select b s) r))\n"
+            "(assert (= i 2))\n(check-sat)\n(get-model)\n(get-value (r s z t (f 0.0) (select a 2) i))\n");
+    EXPECT_EQ(out, "sat\n(\n"
+                   "  (define-fun r () Real (/ 1.0 3.0))\n"
+                   "  (define-fun s () Real (- 2.0))\n"
+                   "  (define-fun z () Real 0.0)\n"
+                   "  (define-fun t () Real (- (/ 1.0 3.0)))\n"
+                   "  (define-fun i () Int 2)\n"
+                   "  (define-fun a () (Array Int Real) ((as const (Array Int Real)) 0.0))\n"
+                   "  (define-fun b () (Array Real Real) (store ((as const (Array Real Real)) 0.0) (- 2.0) (/ 1.0 3.0)))\n"
+                   "  (define-fun f ((x!0 Real)) Real (ite (= x!0 (- 2.0)) 7.0 (ite (= x!0 (/ 1.0 3.0)) (- 5.0) 0.0)))\n"
+                   ")\n"
+                   "((r (/ 1.0 3.0)) (s (- 2.0)) (z 0.0) (t (- (/ 1.0 3.0))) ((f 0.0) 0.0) ((select a 2) 0.0) (i 2))\n");
+}
+
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
 {
     std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");

@@ -108,6 +108,38 @@ TEST(InterfaceEqPolicy, OffCountsDisagreementsOutsideSharedArguments)
     EXPECT_EQ(run(script, 2).substr(0, 4), "sat\n");
 }
 
+// Eager equalities are no decision variables. An array lemma over several
+// of them (read-over-write down to a constant array: i1 = 2, or i3 = 2, or
+// the read is i2; the lemmas-on-demand engine's refinement of index
+// equalities) stayed open under every Boolean model, and the array solver
+// made it again at each one: the check ran to its time limit. Each script
+// is sat in a moment in every array mode.
+TEST(InterfaceEqPolicy, EagerEqualitiesOfALemmaAreDecided)
+{
+    const char *scripts[] = {
+        "(declare-fun i1 () Int)\n(declare-fun i2 () Int)\n(declare-fun i3 () Int)\n(declare-fun i4 () Int)\n"
+        "(assert (distinct (mod (abs i1) 4) (select (store (store ((as const (Array Int Int)) i2) i3 i4) i1 i2) "
+        "2)))\n(check-sat)\n",
+        "(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n(declare-fun i2 () Int)\n(declare-fun i3 () Int)\n"
+        "(declare-fun e0 () Int)\n(declare-fun e1 () Int)\n(declare-fun a0 () (Array Int Int))\n"
+        "(declare-fun a1 () (Array Int Int))\n(declare-fun a2 () (Array Int Int))\n"
+        "(assert (or (= (ite (<= e1 (select (store a1 i1 e0) i2)) a2 (ite (= (store a1 i3 e1) (store a1 (- 1) "
+        "(- 1))) (store a1 1 e1) a1)) (ite (= (select (store a1 i0 e1) 0) (- 2)) a0 a1)) (not (= ((as const "
+        "(Array Int Int)) (- 1)) (store (ite (<= (select a2 i1) e1) (store a0 0 2) a1) i0 e1)))))\n(check-sat)\n",
+    };
+    for (const char *script : scripts)
+        for (int mode : {0, 1, 2}) {
+            Configuration cfg;
+            cfg.theory.interface_eq_policy = 1;
+            cfg.theory.arr.mode = mode;
+            std::ostringstream out;
+            SmtLib2Runner r(out, 5, &cfg);
+            std::istringstream in(script);
+            r.run_script(in);
+            EXPECT_EQ(out.str(), "sat\n") << "mode " << mode << "\n" << script;
+        }
+}
+
 // Over 500 interface terms the disagreements are found by grouping the
 // terms by model value. Without equality propagation every interface term
 // is a candidate, and each script hides one disagreement that only an

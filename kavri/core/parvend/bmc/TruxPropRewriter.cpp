@@ -5,9 +5,13 @@
 #include <initializer_list>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 struct TruxPropRewriter_TAG : Prop_Rewriter_TAG {
@@ -74,3 +78,28 @@ TruxPropRewriter_ptr TruxPropRewriter_create(TarvoEnv_ptr env, Prop_ptr prop, Pr
 }
 
 void TruxPropRewriter_destroy(TruxPropRewriter_ptr self) { Prop_Rewriter_destroy(self); }
+
+TruxPropRewriter_ptr TruxPropRewriter_open_check(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, TruxEnc_ptr enc2,
+                                                     Prop_ptr* rewritten, node_ptr* formula)
+{
+  TruxPropRewriter_ptr rw =
+      TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, enc2);
+  try {
+    *rewritten = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rw);
+  } catch (...) {
+    TruxPropRewriter_close(rw);
+    throw;
+  }
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  node_ptr p = Prop_get_flattened_expr(*rewritten, st);
+  if (node_get_type(p) != CONTEXT && Prop_get_expr_core(*rewritten) == p) p = Compile_FlattenSexp(st, p, nullptr);
+  *formula = p;
+  return rw;
+}
+
+void TruxPropRewriter_close(TruxPropRewriter_ptr self)
+{
+  if (self == nullptr) return;
+  Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)self);
+  TruxPropRewriter_destroy(self);
+}

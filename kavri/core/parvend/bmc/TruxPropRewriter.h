@@ -22,3 +22,14 @@ void TruxPropRewriter_destroy(TruxPropRewriter_ptr self);
 // the first encoder's BDD encoding, then the two encoders.
 void trux_prop_rewriter_init(TruxPropRewriter_ptr self, TarvoEnv_ptr env, Prop_ptr prop, PropRewriteMethod method,
                              PropRewriteKind kind, TruxEnc_ptr enc, TruxEnc_ptr enc2);
+
+// The rewriting of an invariant or LTL check (deadlock-free, over inputs
+// and next values): the rewriter, with the rewritten property in *rewritten and its
+// flattened formula in the first encoder's table in *formula. A rewriting
+// that fails leaves the caller's property as it was and passes the error
+// on. Finish with TruxPropRewriter_close.
+TruxPropRewriter_ptr TruxPropRewriter_open_check(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, TruxEnc_ptr enc2,
+                                                     Prop_ptr* rewritten, node_ptr* formula);
+// Copies status and trace back to the caller's property and destroys the
+// rewriter (which removes its monitor layer). Null does nothing.
+void TruxPropRewriter_close(TruxPropRewriter_ptr self);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -22,6 +23,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
@@ -41,19 +43,39 @@ struct Check {
   TarvoEnv_ptr env;
   TruxEnc_ptr enc;
   Prop_ptr prop;
+  Prop_ptr orig;  // the caller's property (verdict lines name it)
   SexpFsm_ptr fsm = nullptr;
   ExprMgr_ptr x;
   OptsHandler_ptr opts;
   OStream_ptr out;
+  TruxPropRewriter_ptr rw = nullptr;
 
   Check(TarvoEnv_ptr e, TruxEnc_ptr en, Prop_ptr p)
       : env(e),
         enc(en),
         prop(p),
+        orig(p),
         x((ExprMgr_ptr)TarvoEnv_get_value(e, ENV_EXPR_MANAGER)),
         opts(OptsHandler_of(e)),
         out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
   {
+  }
+  ~Check() { TruxPropRewriter_close(rw); }
+  Check(const Check&) = delete;
+  Check& operator=(const Check&) = delete;
+
+  // A property that reads inputs or next values is checked over monitor
+  // variables (a layer committed to the encoder for the check): the next
+  // value is then the one a transition gives, and a state without a
+  // transition reads no input. Returns the flattened formula.
+  node_ptr open_rewritten(const char* banner)
+  {
+    Prop_compute_ground_sexp_fsm(env, orig);
+    node_ptr p = nullptr;
+    rw = TruxPropRewriter_open_check(env, orig, enc, nullptr, &prop, &p);
+    fsm = Prop_get_scalar_sexp_fsm(prop);
+    if (verbose(0)) Logger_log(Logger_of(env), "%s", banner);
+    return p;
   }
 
   PropPrintFormat fmt() const { return (PropPrintFormat)get_prop_print_method(opts); }
@@ -86,8 +108,8 @@ struct Check {
   void report_false(int index, bool ltl)
   {
     OStream_printf(out, "-- ");
-    if (ltl) print_spec(out, prop, fmt());
-    else print_invar(out, prop, fmt());
+    if (ltl) print_spec(out, orig, fmt());
+    else print_invar(out, orig, fmt());
     OStream_printf(out, "is false\n");
     Prop_set_status(prop, Prop_False);
     if (index >= 0) {
@@ -103,8 +125,8 @@ struct Check {
     if (verbose(2)) {
       OStream_ptr log = Logger_get_ostream(Logger_of(env));
       OStream_printf(log, " for ");
-      if (ltl) print_spec(log, prop, fmt());
-      else print_invar(log, prop, fmt());
+      if (ltl) print_spec(log, orig, fmt());
+      else print_invar(log, orig, fmt());
     }
     OStream_printf(out, "\n");
     OStream_flush(out);
@@ -129,9 +151,9 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
     return 1;
   }
   Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  node_ptr f = c.open_rewritten("");
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, c.formula()));
+  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, f));
   TruxEnc_reset_assertions(enc);
   char text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);
@@ -154,7 +176,7 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
     node_ptr tableau = Trux_Bmc_Gen_LtlProblem_nopath(c.fsm, enc, nnf, i, l);
     if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
       char name[4096];
-      trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(prop), dump_template, text,
+      trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(c.prop), dump_template, text,
                                     trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
       trux_bmc_dump_to_file(enc, ExprMgr_and(c.x, tableau, TruxBmc_Model_GetPathWithInit(enc, c.fsm, i)), name,
                             dump_format);
@@ -189,8 +211,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  node_ptr p = c.formula();
+  node_ptr p = c.open_rewritten("\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
   if (step < 1) step = 1;
   TruxEnc_reset_assertions(enc);
   c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
@@ -228,44 +249,59 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  node_ptr p = c.formula();
+  node_ptr p = c.open_rewritten("\nGenerating BMC invariant problem for zigzag algorithm.\n");
+  // The encoder may be a long-lived one that checked other properties
+  // before: what they asserted must not constrain this check.
   TruxEnc_reset_assertions(enc);
-  // Permanent: the path 0 .. j without initial condition, P before j and
-  // pairwise different states. Step: not P at j (k-induction over simple
-  // paths); base: the initial condition and not P at j.
-  c.assert_expr(TruxBmc_Model_GetInvarAtTime(enc, c.fsm, 0));
+  // Kept for good: the path from any state with INVAR to step j and P
+  // before j. Base case: with the initial condition, not P at j. Step case:
+  // without it, not P at j in a state different from every earlier one.
   for (int j = 0; j <= k; ++j) {
     Cmd_poll_interrupt(env);
-    node_ptr bad = ExprMgr_not(c.x, ExprMgr_attime(c.x, p, j, nullptr));
+    c.assert_expr(Trux_Bmc_Gen_InvarProblem_Zigzag_common(enc, c.fsm, p, j));
     TruxEnc_push_backtrack_point(enc);
-    c.assert_expr(bad);
-    const bool step_holds = TruxEnc_solve(enc) == 0;
-    TruxEnc_pop_backtrack_point(enc);
-    if (step_holds) {
-      OStream_printf(c.out, "-- ");
-      print_invar(c.out, prop, c.fmt());
-      OStream_printf(c.out, " is true\n");
-      Prop_set_status(prop, Prop_True);
-      return 0;
-    }
+    c.assert_expr(ExprMgr_not(c.x, ExprMgr_attime(c.x, p, j, nullptr)));
     TruxEnc_push_backtrack_point(enc);
-    c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
-    c.assert_expr(bad);
+    c.assert_expr(Trux_Bmc_Gen_InvarProblem_Zigzag_base_init(enc, c.fsm));
     if (TruxEnc_solve(enc) == 1) {
-      const int index = c.take_counterexample(j);
+      const int index = opt_counter_examples(c.opts) ? Trux_Bmc_Utils_extract_register_trace(
+                                                           c.fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC Counterexample", j)
+                                                     : -1;
       TruxEnc_pop_backtrack_point(enc);
-      c.report_false(index, false);
+      TruxEnc_pop_backtrack_point(enc);
+      OStream_printf(c.out, "-- ");
+      print_invar(c.out, c.orig, c.fmt());
+      OStream_printf(c.out, "is false, a counter-example of size %d exists\n", j);
+      Prop_set_status(c.prop, Prop_False);
+      if (index >= 0) {
+        Prop_set_trace(c.prop, index + 1);
+        const char* silent = "trux BMC show trace option";
+        if (!OptsHandler_is_option_registered(c.opts, silent) || OptsHandler_get_bool_option_value(c.opts, silent)) {
+          OStream_printf(c.out, "-- as demonstrated by the following execution sequence\n");
+          TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
+        }
+      }
       return 0;
     }
     TruxEnc_pop_backtrack_point(enc);
-    OStream_printf(c.out, "-- no counterexample found with bound %d", j);
-    c.end_line(false);
-    c.assert_expr(ExprMgr_attime(c.x, p, j, nullptr));
-    c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, j, j + 1));
-    for (int i = 0; i <= j; ++i) c.assert_expr(c.differ(i, j + 1));
+    c.assert_expr(Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, c.fsm, p, j));
+    const bool proved = TruxEnc_solve(enc) == 0;
+    TruxEnc_pop_backtrack_point(enc);
+    if (proved) {
+      OStream_printf(c.out, "-- ");
+      print_invar(c.out, c.orig, c.fmt());
+      OStream_printf(c.out, "is true\n");
+      Prop_set_status(c.prop, Prop_True);
+      return 0;
+    }
+    OStream_printf(c.out, "-- no proof or counter-example found with bound %d\n", j);
+    OStream_flush(c.out);
+    if (c.verbose(2)) {
+      OStream_ptr log = Logger_get_ostream(Logger_of(env));
+      OStream_printf(log, " for ");
+      print_invar(log, c.orig, c.fmt());
+    }
   }
-  OStream_printf(c.out, "-- terminating with bound %d.\n", k);
   return 0;
 }
 

@@ -64,12 +64,7 @@ struct Frame {
         out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
   {
   }
-  ~Frame()
-  {
-    if (rw == nullptr) return;
-    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rw);
-    TruxPropRewriter_destroy(rw);
-  }
+  ~Frame() { TruxPropRewriter_close(rw); }
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -78,12 +73,8 @@ struct Frame {
   void open(TruxEnc_ptr second, const char* banner)
   {
     Prop_compute_ground_sexp_fsm(env, orig);
-    rw = TruxPropRewriter_create(env, orig, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, second);
-    prop = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rw);
+    rw = TruxPropRewriter_open_check(env, orig, enc, second, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
-    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-    p = Prop_get_flattened_expr(prop, st);
-    if (node_get_type(p) != CONTEXT && Prop_get_expr_core(prop) == p) p = Compile_FlattenSexp(st, p, nullptr);
     log(banner);
   }
   // Ground machine and flat formula without rewriting.
@@ -181,7 +172,7 @@ int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Frame f(env, enc, prop);
-  f.open_plain("\nGenerating BMC invariant problem for classic algorithm\n");
+  f.open(nullptr, "\nGenerating BMC invariant problem for classic algorithm\n");
   node_ptr problem = TruxBmc_Gen_InvarProblem(enc, f.fsm, f.p);
   f.dump(problem, 1, dump_template, dump_format, "_bmc_classic");
   if (!must_solve) return 0;
@@ -189,7 +180,7 @@ int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool
                                                           " is true or false : the induction failed", "-- ", prop,
                                                           " is true\n");
   if (!sat) {
-    Prop_set_status(prop, Prop_True);
+    Prop_set_status(f.prop, Prop_True);
     return 0;
   }
   if (!opt_counter_examples(f.opts) || !f.show_trace()) return 0;
@@ -212,7 +203,7 @@ int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_p
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Frame f(env, enc, prop);
-  f.open_plain("\nGenerating BMC invariant problems for een-sorensson algorithm\n");
+  f.open(nullptr, "\nGenerating BMC invariant problems for een-sorensson algorithm\n");
   for (int i = 0; i <= k; ++i) {
     Cmd_poll_interrupt(env);
     node_ptr base = nullptr, step = nullptr, extra = nullptr;
@@ -228,9 +219,9 @@ int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_p
                                                                     "TRUX BMC counterexample", i)
                             : -1;
       TruxEnc_pop_backtrack_point(enc);
-      Prop_set_status(prop, Prop_False);
+      Prop_set_status(f.prop, Prop_False);
       if (index >= 0) {
-        Prop_set_trace(prop, index + 1);
+        Prop_set_trace(f.prop, index + 1);
         if (f.show_trace()) {
           OStream_printf(f.out, "-- as demonstrated by the following execution sequence\n");
           TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
@@ -249,7 +240,7 @@ int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_p
       TruxEnc_pop_backtrack_point(enc);
     }
     if (proved) {
-      Prop_set_status(prop, Prop_True);
+      Prop_set_status(f.prop, Prop_True);
       return 0;
     }
   }

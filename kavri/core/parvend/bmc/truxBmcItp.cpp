@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavri/core/compile/compileTheory.h"
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -77,21 +78,27 @@ struct Frame {
   TarvoEnv_ptr env;
   TruxEnc_ptr enc;
   Prop_ptr prop;
+  Prop_ptr orig;  // the caller's property (verdict lines name it)
   SexpFsm_ptr fsm = nullptr;
   ExprMgr_ptr x;
   OptsHandler_ptr opts;
   OStream_ptr out;
   node_ptr p = nullptr;
+  TruxPropRewriter_ptr rw = nullptr;
 
   Frame(TarvoEnv_ptr e, TruxEnc_ptr en, Prop_ptr pr)
       : env(e),
         enc(en),
         prop(pr),
+        orig(pr),
         x((ExprMgr_ptr)TarvoEnv_get_value(e, ENV_EXPR_MANAGER)),
         opts(OptsHandler_of(e)),
         out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
   {
   }
+  ~Frame() { TruxPropRewriter_close(rw); }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
 
   PropPrintFormat fmt() const { return (PropPrintFormat)get_prop_print_method(opts); }
   bool verbose_ge(int level) const { return opt_verbose_level_ge(opts, level); }
@@ -102,18 +109,19 @@ struct Frame {
   bool open(const char* banner)
   {
     fsm = Prop_compute_ground_sexp_fsm(env, prop);
-    if (verbose_ge(1)) Logger_log(log(), "%s", banner);
     if (Kavri_compile_check_theory_fsm_constraints_report(env, fsm, KAVRI_THEORY_BOOL | KAVRI_THEORY_LIA_OR_LRA | KAVRI_THEORY_BV) !=
         0) {
       return false;
     }
-    SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-    node_ptr f = Prop_get_expr_core(prop);
-    p = f != nullptr && node_get_type(f) == CONTEXT ? Compile_FlattenSexp(st, cdr(f), car(f)) : Compile_FlattenSexp(st, f, nullptr);
+    // An invariant that reads inputs or next values is checked over
+    // monitor variables (a layer committed to the encoder for the check).
+    rw = TruxPropRewriter_open_check(env, orig, enc, nullptr, &prop, &p);
+    fsm = Prop_get_scalar_sexp_fsm(prop);
+    if (verbose_ge(1)) Logger_log(log(), "%s", banner);
     return true;
   }
 
-  void invariant_text() { print_invar(out, prop, fmt()); }
+  void invariant_text() { print_invar(out, orig, fmt()); }
 
   void assert_expr(TruxEnc_ptr e, node_ptr expr)
   {
@@ -313,7 +321,7 @@ int TruxBmc_SolveInvar_interpolation_sequence(TarvoEnv_ptr env, TruxEnc_ptr enc,
     }
     if (update_interpolants(f, A, I)) {
       TruxEnc_pop_backtrack_point(enc);
-      Prop_set_status(prop, Prop_True);
+      Prop_set_status(f.prop, Prop_True);
       OStream_printf(f.out, "-- ");
       f.invariant_text();
       OStream_printf(f.out, " is true.\n");
@@ -481,11 +489,11 @@ int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Pro
     f.invariant_text();
     if (r == 2) {
       OStream_printf(f.out, " is true.\n");
-      Prop_set_status(prop, Prop_True);
+      Prop_set_status(f.prop, Prop_True);
       return 0;
     }
     OStream_printf(f.out, " is false, a counter-example of size %d exists\n", b);
-    Prop_set_status(prop, Prop_False);
+    Prop_set_status(f.prop, Prop_False);
     if (trace != nullptr) {
       TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
       const int index = TraceMgr_register_trace(mgr, trace);
@@ -493,7 +501,7 @@ int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Pro
         OStream_printf(f.out, "-- as demonstrated by the following execution sequence\n");
         TraceMgr_execute_plugin(mgr, nullptr, -1, index);
       }
-      if (index >= 0) Prop_set_trace(prop, Trace_get_id(TraceMgr_get_trace_at_index(mgr, index)));
+      if (index >= 0) Prop_set_trace(f.prop, Trace_get_id(TraceMgr_get_trace_at_index(mgr, index)));
     }
     return 0;
   }

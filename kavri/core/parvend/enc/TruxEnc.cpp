@@ -140,6 +140,15 @@ bool type_is_encodable(SymbType_ptr t)
   }
 }
 
+// Logs a timed variable (as the node ATTIME(var, step)) with its constant.
+void log_timed_var(TruxEnc_ptr e, const char* fmt, std::pair<node_ptr, int> key, trux_term c)
+{
+  TarvoEnv_ptr env = env_of(e);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr timed = NodeMgr_find_node(nodes, ATTIME, key.first, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(key.second), nullptr));
+  Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, timed, (int)trux_term_id(c));
+}
+
 // Declares the constant of a variable at a step: `name` (freed here) of
 // the solver's sort for `symb_type`.
 void declare_timed_var(TruxEnc_ptr e, std::pair<node_ptr, int> key, char* name, SymbType_ptr symb_type)
@@ -159,6 +168,7 @@ void declare_timed_var(TruxEnc_ptr e, std::pair<node_ptr, int> key, char* name, 
   e->timed_vars->push_back(key);
   (*e->timed_var_index)[key] = e->terms->size();
   (*e->term_index)[trux_term_id(c)] = e->terms->size();
+  if (verbose(e, 5)) log_timed_var(e, "TruxEnc: added variable '%N' parvend id=%d\n", key, c);
 }
 
 }  // namespace
@@ -173,7 +183,13 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
 {
   if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
   auto key = std::make_pair(var, t);
-  if (e->timed_var_index->count(key) != 0) return;
+  auto known = e->timed_var_index->find(key);
+  if (known != e->timed_var_index->end()) {
+    if (verbose(e, 5)) {
+      log_timed_var(e, "TruxEnc: reusing variable '%N' parvend id=%d\n", key, (*e->terms)[known->second - 1]);
+    }
+    return;
+  }
   SymbType_ptr type = SymbTable_get_var_type(st_of(e), var);
   if (!e->solver_made && !verbose(e, 5) && type_is_encodable(type)) {
     e->pending->push_back({key, TruxEnc_constant_name(e, var, t), SymbType_copy(type)});
@@ -349,9 +365,13 @@ struct Translator {
   {
     if (!TRUX_ERROR_TERM(t)) return t;
     StreamMgr_ptr streams = StreamMgr_of(env);
-    StreamMgr_print_error(streams, "\nTruxEnc: expr_to_term failure.\nExpression was:\n%s\n%s\n", printed(env, expr).c_str(),
-                          trux_last_error_message(s));
-    ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc: the SMT solver refused the expression");
+    StreamMgr_print_error(streams, "\nTruxEnc: expr_to_term failure.\nMay be related to the linked parvend version\n"
+                          "Expression was:\n%s\n", printed(env, expr).c_str());
+    trux_print_last_error(StreamMgr_get_error_stream(streams), s);
+    StreamMgr_print_error(streams, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "trux_enc_expr_to_term_recur");
+    // Status 4, through the innermost recovery point: the command fails and
+    // an interactive session goes on.
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 4);
   }
 
   trux_term ite(trux_term c, trux_term a, trux_term b)
@@ -464,6 +484,60 @@ struct Translator {
                             node_get_type(n));
   }
 
+  // The variable a side of a comparison reads and the step it reads it at
+  // (x, next(x), x at s); null when the side is no variable.
+  node_ptr side_var(node_ptr side, int time, int* step)
+  {
+    *step = time;
+    if (side != nullptr && node_get_type(side) == NEXT) {
+      *step = time >= 0 ? time + 1 : kNext;
+      side = car(side);
+    } else if (side != nullptr && node_get_type(side) == ATTIME) {
+      *step = node_get_int(cdr(side));
+      side = car(side);
+    }
+    if (side == nullptr || !SymbTable_is_symbol_var(st, side)) return nullptr;
+    return side;
+  }
+
+  // A finite variable compared with itself at two explicit steps: the
+  // comparison of its bits, step by step (the boolean encoding reads no
+  // times). Null when the predicate is not of that form.
+  node_ptr same_var_at_two_steps(node_ptr n, int time)
+  {
+    const int ty = node_get_type(n);
+    if (ty != EQUAL && ty != NOTEQUAL && ty != EQDEF) return nullptr;
+    node_ptr l = car(n);
+    if (ty == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
+    int sl = 0, sr = 0;
+    node_ptr v = side_var(l, time, &sl);
+    if (v == nullptr || side_var(cdr(n), time, &sr) != v || sl < 0 || sr < 0) return nullptr;
+    SymbType_ptr t = SymbTable_get_var_type(st, v);
+    BoolEnc_ptr benc = bool_of(e);
+    const bool scalar = !SymbType_is_boolean(t) && BoolEnc_is_var_scalar(benc, v);
+    if (!SymbType_is_boolean(t) && !(scalar && SymbType_is_enum(t))) return nullptr;
+    ExprMgr_ptr x = exprs_of(env);
+    NodeList_ptr bits = scalar ? BoolEnc_get_var_bits(benc, v) : nullptr;
+    node_ptr result = ty == NOTEQUAL ? ExprMgr_false(x) : ExprMgr_true(x);
+    auto add = [&](node_ptr b) {
+      node_ptr a1 = ExprMgr_attime(x, b, sl, st), a2 = ExprMgr_attime(x, b, sr, st);
+      result = ty == NOTEQUAL ? ExprMgr_or(x, result, ExprMgr_xor(x, a1, a2)) : ExprMgr_and(x, result, ExprMgr_iff(x, a1, a2));
+    };
+    if (bits == nullptr) {
+      add(v);
+    } else {
+      for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it))
+        add((node_ptr)NodeList_get_elem_at(bits, it));
+      NodeList_destroy(bits);
+    }
+    if (verbose(e, 5)) {
+      Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "rewriting @%d{%N} --> ", time, n);
+      StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N", result);
+      StreamMgr_print_error(StreamMgr_of(env), "\n");
+    }
+    return result;
+  }
+
   // Predicates over finite scalars become formulas over their bits.
   node_ptr prepare_predicate(node_ptr n)
   {
@@ -542,6 +616,8 @@ struct Translator {
       case LE:
       case GE:
       case SETIN: {
+        node_ptr same = same_var_at_two_steps(n, time);
+        if (same != nullptr && same != n) return rec(same, time, false);
         node_ptr b = prepare_predicate(n);
         if (b != nullptr && b != n) return rec(b, time, false);
         break;
@@ -654,7 +730,7 @@ struct Translator {
         trux_term value = rec(cdr(branch), time, num);
         return ite(rec(car(branch), time, false), value, otherwise);
       }
-      case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", "a failure expression was reached");
+      case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", ErrorMgr_failure_get_msg(ErrorMgr_of(env), n));
       case EQDEF:
       case EQUAL:
       case SETIN:
@@ -939,6 +1015,9 @@ static trux_env make_solver(TruxEnc_ptr e, bool at_init)
     trux_set_tracing_filename(nullptr);
   }
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
+  // The solver keeps its default simplifications: with only the generic
+  // term simplifications ("preprocessor.simplification" 1) non-linear
+  // timed steps of hybrid contracts no longer end.
   if (e->interpolation) {
     trux_set_option(e->config, "interpolation", "true");
     trux_set_option(e->config, "theory.bv.eager", "false");
@@ -1099,6 +1178,13 @@ void trux_enc_commit_layer(TruxEnc_ptr e, const char* layer_name)
   NodeList_ptr names = layer_vars(layer);
   NodeList_ptr encodable = TruxEnc_get_encodable_vars(e, names);
   NodeList_destroy(names);
+  if (verbose(e, 5)) {
+    Logger_ptr logger = Logger_of(env_of(e));
+    Logger_log(logger, "TruxEnc Encodable vars: ");
+    NodeList_print_nodes(encodable, (MasterPrinter_ptr)TarvoEnv_get_value(env_of(e), ENV_WFF_PRINTER),
+                         Logger_get_stream(logger));
+    Logger_log(logger, "\n");
+  }
   if (e->max_time < 1) e->max_time = 1;
   add_vars(e, encodable);
   NodeList_destroy(encodable);

@@ -83,6 +83,9 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
 void trux_enc_init(TruxEnc_ptr self, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                    const char* const* options);
 void trux_enc_deinit(TruxEnc_ptr self);
+// Declares the constant of (var, t) unless it is declared (the step of a
+// frozen variable is 0 under the frozen-variable optimisation).
+void trux_enc_declare_var_at_time(TruxEnc_ptr self, node_ptr var, int t);
 
 // The encoder's solver environment, made (and the waiting declarations
 // replayed into it) on the first call.

@@ -16,13 +16,19 @@ const char* const kSexpNames[] = {"SIN_FUN", "COS_FUN", "TAN_FUN", "LN_FUN", "EX
                                   "ASIN_FUN", "ACOS_FUN", "ATAN_FUN", "SQRT_FUN"};
 
 int S(PrinterBase_ptr self, const char* text) { return printer_base_print_string(self, text); }
+
+[[noreturn]] void not_supported(PrinterBase_ptr self, int type)
+{
+  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))),
+                          "transcendental_printer_print_node: not supported type = %d", type);
+}
 int P(PrinterBase_ptr self, node_ptr n) { return printer_base_throw_print_node(self, n, 0); }
 
 int transcendental_printer_print_node(PrinterBase_ptr self, node_ptr n, int)
 {
   const int t = node_get_type(n);
   if (t == PI_CONST) return S(self, "PI");
-  if (t < SIN_FUN || t > SQRT_FUN) return 0;
+  if (t < SIN_FUN || t > SQRT_FUN) not_supported(self, t);
   const char* name = kWffNames[t - SIN_FUN];
   if (t == POW_FUN) return S(self, "pow(") && P(self, car(n)) && S(self, ",") && P(self, cdr(n)) && S(self, ")");
   return S(self, name) && S(self, "(") && P(self, car(n)) && S(self, ")");
@@ -32,7 +38,7 @@ int transcendental_printersexp_print_node(PrinterBase_ptr self, node_ptr n, int)
 {
   const int t = node_get_type(n);
   if (t == PI_CONST) return S(self, "\nPI_CONST");
-  if (t < SIN_FUN || t > SQRT_FUN) return 0;
+  if (t < SIN_FUN || t > SQRT_FUN) not_supported(self, t);
   if (!(S(self, "\n(") && S(self, kSexpNames[t - SIN_FUN]) && S(self, " ") && P(self, car(n)))) return 0;
   if (t == POW_FUN && !(S(self, ",") && P(self, cdr(n)))) return 0;
   return S(self, ")");

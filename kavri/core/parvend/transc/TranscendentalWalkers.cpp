@@ -1,4 +1,5 @@
-// The transcendental checker and normalizer walkers and their packages.
+// The transcendental checker, normalizer, flattener and dependency walkers
+// and their packages.
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 
 #include <cstdio>
@@ -6,6 +7,9 @@
 
 #include "kavri/core/parvend/transc/TranscendentalPrinter.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -17,15 +21,20 @@
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
 
 const char* const kCheckerName = "Transcendental Checker";
 const char* const kNormalizerName = "Trascendental Normalizer";
+const char* const kFlattenerName = "Transcendental Flattener";
+const char* const kDependencyName = "Transcendental Dependency Calculator";
 const char* const kArtifacts = "Artifacts Class";
 const char* const kOperators[] = {"sin", "cos", "tan", "ln", "exp", "pow", "asin", "acos", "atan", "sqrt", "PI"};
 
@@ -122,6 +131,92 @@ void normalizer_finalize(Object_ptr object, void*)
 {
   normalizer_base_deinit(NORMALIZER_BASE(object));
   free(object);
+}
+
+/* --------------------------------------------------------- flattener */
+
+node_ptr transcendental_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                          node_ptr context, int mode)
+{
+  if (expr == nullptr) return nullptr;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_MGR);
+  const int t = node_get_type(expr);
+  if (is_unary(t)) {
+    node_ptr operand = flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
+    return NodeMgr_new_node(nodes, t, operand, nullptr);
+  }
+  if (t == POW_FUN) {
+    node_ptr base = flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
+    node_ptr exponent = flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode);
+    return NodeMgr_new_node(nodes, POW_FUN, base, exponent);
+  }
+  if (t == PI_CONST) return NodeMgr_find_node(nodes, PI_CONST, nullptr, nullptr);
+  return nullptr;
+}
+
+void flattener_finalize(Object_ptr object, void*)
+{
+  flattener_base_deinit(FLATTENER_BASE(object));
+  free(object);
+}
+
+/* -------------------------------------------------------- dependency */
+
+Set_t transcendental_dependency_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
+                                                 node_ptr context, int filter, bool preserve_time, int time,
+                                                 hash_ptr cache)
+{
+  if (expr == nullptr || filter == 0) return Set_MakeEmpty();
+  TarvoEnv_ptr env = env_of(self);
+  node_ptr key = formula_dependency_mk_hash_key(st, expr, context);
+  const int t = node_get_type(expr);
+  Set_t result = nullptr;
+  if (t == POW_FUN) {
+    // The exponent is resolved in the table the dependencies are asked of
+    // (a contract's own table holds symbols the environment's does not).
+    node_ptr k = CompileFlatten_resolve_number(st, cdr(expr), context);
+    if (k == nullptr || node_get_type(k) != NUMBER) {
+      ErrorMgr_error_not_constant_number_expression(ErrorMgr_of(env), cdr(expr));
+    }
+    result = dependency_base_throw_get_dependencies(self, st, car(expr), context, filter, preserve_time, time, cache);
+  } else if (is_unary(t)) {
+    result = dependency_base_throw_get_dependencies(self, st, car(expr), context, filter, preserve_time, time, cache);
+  } else if (t == PI_CONST) {
+    result = Set_MakeEmpty();
+  } else {
+    StreamMgr_print_error(StreamMgr_of(env), "\ntranscendental_dependency_get_dependencies: Reached undefined connective (%d)\n", t);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  if (cache != nullptr) formula_dependency_insert_hash(st, cache, key, result);
+  return result;
+}
+
+void dependency_finalize(Object_ptr object, void*)
+{
+  dependency_base_deinit(DEPENDENCY_BASE(object));
+  free(object);
+}
+
+// Registers `walker` in the master under `key` unless a walker of that name
+// is there or another language covers the range; otherwise destroys it.
+void register_in(TarvoEnv_ptr env, const char* key, const char* name, NodeWalker_ptr (*make)(TarvoEnv_ptr, const char*))
+{
+  if (!TarvoEnv_has_value(env, key)) return;
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
+  if (MasterNodeWalker_get_walker(master, name) != nullptr) return;
+  NodeWalker_ptr w = make(env, name);
+  if (master_node_walker_find_colliding(master, w) != nullptr) {
+    NodeWalker_destroy(w);
+    return;
+  }
+  MasterNodeWalker_register_walker(master, w);
+}
+
+void unregister_from(TarvoEnv_ptr env, const char* key, const char* name)
+{
+  if (!TarvoEnv_has_value(env, key)) return;
+  NodeWalker_ptr w = MasterNodeWalker_unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, key), name);
+  if (w != nullptr) NodeWalker_destroy(w);
 }
 
 SymbTable_ptr symbols_of(TarvoEnv_ptr env)
@@ -224,3 +319,41 @@ void TranscendentalNormalizerPkg_quit(TarvoEnv_ptr env)
       MasterNodeWalker_unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), kNormalizerName);
   if (w != nullptr) NodeWalker_destroy(w);
 }
+
+FlattenerBase_ptr TranscendentalFlattener_create(TarvoEnv_ptr env, const char* name)
+{
+  FlattenerBase_ptr self = ALLOC(FlattenerBase_TAG, 1);
+  flattener_base_init(self, env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
+  self->flatten = transcendental_flattener_flatten;
+  OBJECT(self)->finalize = flattener_finalize;
+  return self;
+}
+
+void TranscendentalFlattener_destroy(FlattenerBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
+
+void TranscendentalFlattenerPkg_init(TarvoEnv_ptr env)
+{
+  register_in(env, ENV_FLATTENER, kFlattenerName,
+              [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(TranscendentalFlattener_create(e, n)); });
+}
+
+void TranscendentalFlattenerPkg_quit(TarvoEnv_ptr env) { unregister_from(env, ENV_FLATTENER, kFlattenerName); }
+
+DependencyBase_ptr TranscendentalDependency_create(TarvoEnv_ptr env, const char* name)
+{
+  DependencyBase_ptr self = ALLOC(DependencyBase_TAG, 1);
+  dependency_base_init(self, env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
+  self->get_dependencies = transcendental_dependency_get_dependencies;
+  OBJECT(self)->finalize = dependency_finalize;
+  return self;
+}
+
+void TranscendentalDependency_destroy(DependencyBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
+
+void TranscendentalDependencyPkg_init(TarvoEnv_ptr env)
+{
+  register_in(env, ENV_DEPENDENCY, kDependencyName,
+              [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(TranscendentalDependency_create(e, n)); });
+}
+
+void TranscendentalDependencyPkg_quit(TarvoEnv_ptr env) { unregister_from(env, ENV_DEPENDENCY, kDependencyName); }

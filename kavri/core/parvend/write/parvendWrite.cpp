@@ -70,8 +70,10 @@ int attime_step(TarvoEnv_ptr env, int t, int step, const char* what)
 {
   const int target = step == PARVEND_UNTIMED_NEXT ? t + 1 : t;
   if (step >= 0 && step != target) {
-    ErrorMgr_internal_error(ErrorMgr_of(env), "Nested ATTIME node, or an attempt to %s timed expression to a different time value",
-                            what);
+    const bool printing = std::string(what) == "print";
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s",
+                            printing ? "Nested ATTIME node, or an attempt to print timed expression to a different time value"
+                                     : "Nested ATTIME node, or an attempt to instantiate timed expression to a different time value");
   }
   return target;
 }

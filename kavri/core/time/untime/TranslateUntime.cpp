@@ -15,6 +15,7 @@
 #include "kavri/core/ic3/ic3Smt.h"
 #include "base/ScopeGuard.h"
 
+#include <cctype>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -732,6 +733,24 @@ void log_step(TarvoEnv_ptr env, const char* what)
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", what);
 }
 
+// The first part of a printed name (the identifiers between dots and
+// brackets) that is a keyword of the model language, or empty.
+std::string reserved_segment(const std::string& name)
+{
+  std::string seg;
+  auto is_ident = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '$' || c == '#' || c == '-'; };
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && is_ident(name[i])) {
+      seg += name[i];
+      continue;
+    }
+    if (!seg.empty() && !std::isdigit((unsigned char)seg[0]) && seg != "time" && Parser_is_reserved_word(seg.c_str()))
+      return seg;
+    seg.clear();
+  }
+  return "";
+}
+
 void build_text(TranslateUntime_ptr t)
 {
   TarvoEnv_ptr env = env_of(t);
@@ -753,6 +772,13 @@ void build_text(TranslateUntime_ptr t)
         StreamMgr_print_error(streams, "Invalid usage of reserved word: %s\n", name.c_str());
         ErrorMgr_rpterr(errors, "%s", "");
       }
+    }
+    // The discrete model is read back from text, where a keyword of the
+    // model language cannot stand as a name or a part of one.
+    const std::string word = reserved_segment(name);
+    if (!word.empty()) {
+      ErrorMgr_rpterr(errors, "Invalid usage of reserved word: %s (in %s): in timed time a name may not be a keyword of the model language",
+                      word.c_str(), name.c_str());
     }
     if (SymbTable_is_symbol_define(st, v)) {
       UntimeWalker w;

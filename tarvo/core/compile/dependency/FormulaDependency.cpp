@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -30,6 +31,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -346,6 +348,15 @@ struct Deps {
         return;
       }
       default:
+        if (node_get_type(e) < 100 || node_get_type(e) > 270) {
+          if (DependencyBase_ptr w = FormulaDependency_find_walker(env, e)) {
+            Set_t s = dependency_base_throw_get_dependencies(w, st, e, it.ctx, it.filter, preserve, it.time,
+                                                             cache_for(it.filter, it.time));
+            frames.back().result = Set_Union(frames.back().result, s);
+            Set_ReleaseSet(s);
+            return;
+          }
+        }
         if ((node_get_type(e) >= 1000 && node_get_type(e) <= 1061) || operand_types().count(node_get_type(e)) != 0) {
           psl(e, it);
           return;
@@ -400,9 +411,9 @@ struct Deps {
     }
   }
 
-  Set_t run(node_ptr formula, node_ptr context, int filter) {
+  Set_t run(node_ptr formula, node_ptr context, int filter, int time = kUntimed) {
     if (formula == nullptr || filter == 0) return Set_MakeEmpty();
-    hash_ptr cache = cache_for(filter, kUntimed);
+    hash_ptr cache = cache_for(filter, time);
     node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, formula);
     node_ptr cached = (node_ptr)find_assoc(cache, key);
     if (cached != nullptr && cached != kExpanding) return add_list(Set_MakeEmpty(), cached);
@@ -413,7 +424,7 @@ struct Deps {
     top.filter = filter;
     top.result = Set_MakeEmpty();
     frames.push_back(std::move(top));
-    push(Item{formula, context, filter, kUntimed});
+    push(Item{formula, context, filter, time});
     try {
       for (;;) {
         Frame& f = frames.back();
@@ -439,15 +450,89 @@ struct Deps {
 
 }  // namespace
 
+/* ---------------------------------------------------- extension walkers */
+
+namespace {
+
+[[noreturn]] Set_t dependency_base_pure_get_dependencies(DependencyBase_ptr self, SymbTable_ptr, node_ptr, node_ptr,
+                                                         int, bool, int, hash_ptr) {
+  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(self)),
+                          "DependencyBase: Pure virtual method get_dependencies not implemented\n");
+}
+
+void dependency_base_finalize(Object_ptr object, void*) {
+  dependency_base_deinit(DEPENDENCY_BASE(object));
+  MMfree(object);
+}
+
+}  // namespace
+
+void dependency_base_init(DependencyBase_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count,
+                          bool handles_null) {
+  node_walker_init(self, env, name, first, count, handles_null);
+  self->get_dependencies = dependency_base_pure_get_dependencies;
+  self->finalize = dependency_base_finalize;
+}
+
+void dependency_base_deinit(DependencyBase_ptr self) { node_walker_deinit(self); }
+
+DependencyBase_ptr DependencyBase_create(TarvoEnv_ptr env, const char* name, int first, size_t count) {
+  DependencyBase_ptr self = ALLOC(DependencyBase_TAG, 1);
+  dependency_base_init(self, env, name, first, count, false);
+  return self;
+}
+
+void DependencyBase_destroy(DependencyBase_ptr self) { NodeWalker_destroy(self); }
+
+node_ptr formula_dependency_mk_hash_key(SymbTable_ptr st, node_ptr formula, node_ptr context) {
+  return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env_of(st), ENV_NODE_MGR), CONTEXT, context, formula);
+}
+
+void formula_dependency_insert_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result) {
+  Deps d(st, false);
+  insert_assoc(cache, key, d.to_list(result));
+}
+
+Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
+                                             node_ptr context, int filter, bool preserve_time, int time,
+                                             hash_ptr cache) {
+  if (NodeWalker_can_handle(self, formula)) {
+    if (formula != nullptr && filter != 0 && cache != nullptr) {
+      auto cached = (node_ptr)find_assoc(cache, formula_dependency_mk_hash_key(st, formula, context));
+      if (cached != nullptr && cached != kExpanding) return Deps::add_list(Set_MakeEmpty(), cached);
+    }
+    return self->get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
+  }
+  Deps d(st, preserve_time);
+  return d.run(formula, context, filter, time);
+}
+
+MasterNodeWalker_ptr FormulaDependency_of(TarvoEnv_ptr env) {
+  return TarvoEnv_has_value(env, ENV_DEPENDENCY) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_DEPENDENCY)
+                                                 : nullptr;
+}
+
+DependencyBase_ptr FormulaDependency_find_walker(TarvoEnv_ptr env, node_ptr formula) {
+  MasterNodeWalker_ptr master = FormulaDependency_of(env);
+  if (master == nullptr) return nullptr;
+  return DEPENDENCY_BASE(master_node_walker_find_walker(master, formula));
+}
+
 void DependencyPkg_init(TarvoEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Instantiating the FormulaDependency instance within the given environment...\n");
   }
+  // The master holds the walkers of extension languages; the core's own
+  // node types are walked here.
+  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) TarvoEnv_set_value(env, ENV_DEPENDENCY, MasterNodeWalker_create(env));
 }
 
 void DependencyPkg_quit(TarvoEnv_ptr env) {
+  if (TarvoEnv_has_value(env, ENV_DEPENDENCY)) {
+    MasterNodeWalker_destroy((MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_DEPENDENCY));
+  }
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),

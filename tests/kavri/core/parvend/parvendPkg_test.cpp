@@ -1,11 +1,14 @@
 // The SMT package's life cycle, options and expression normalisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/enc/TruxEncInt.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/parvend/parvend.h"
 #include "kavri/core/parvend/transc/TranscendentalPne.h"
@@ -27,11 +30,16 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/utils/Object.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "trux_model.h"
 
 namespace {
@@ -291,8 +299,8 @@ TEST(ParvendPkg, PowerExponentMustBeConstant)
   EXPECT_EQ(deps("pow(x, 1 + 1) > 0"), "x ");
   const std::string refused = deps("pow(x, y) > 0");
   EXPECT_NE(refused.find("the expression y is not a constant number expression"), std::string::npos) << refused;
-  // SMT BMC gives no verdict on such a property: with the cone of influence
-  // the dependency walk refuses it, without it the solver answers unknown.
+  // SMT BMC gives no verdict on such a property: the dependency walk of the
+  // check (the cone of influence, the property's rewriting) refuses it.
   for (bool coi : {true, false}) {
     SCOPED_TRACE(coi ? "cone of influence" : "whole model");
     OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "cone_of_influence", coi);
@@ -304,10 +312,8 @@ TEST(ParvendPkg, PowerExponentMustBeConstant)
       rc = Parvend_bmc_check_invar(m.env, p, 5, 1, 3, true, false, false, 0, nullptr);
     });
     const std::string err = m.take_err();
-    EXPECT_EQ(err.find("the expression y is not a constant number expression") != std::string::npos, coi) << err;
-    if (coi) {
-      EXPECT_TRUE(!ran || rc != 0) << err;
-    }
+    EXPECT_NE(err.find("the expression y is not a constant number expression"), std::string::npos) << err;
+    EXPECT_TRUE(!ran || rc != 0) << err;
     EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
     Prop_destroy(p);
   }
@@ -385,6 +391,29 @@ TEST(ParvendPkg, TranscendentalRewritingNeed)
   }
   WffRewriterBase_destroy(copy);
   WffRewriterBase_destroy(own);
+  // Rewriting codes: a function or a power over an input carries the
+  // operand's input code and is rebuilt over the rewritten operand; pi is
+  // plain.
+  SymbLayer_ptr layer = SymbTable_create_layer(m.st(), "monitors", SYMB_LAYER_POS_BOTTOM);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(m.st());
+  NodeList_ptr made = NodeList_create();
+  struct Coded {
+    const char* text;
+    int code;
+  } coded[] = {{"sin(i)", WFF_REWRITER_CODE_INPUT}, {"pow(i, 2)", WFF_REWRITER_CODE_INPUT},
+               {"sqrt(x) + PI", WFF_REWRITER_CODE_PLAIN}, {"exp(next(x))", WFF_REWRITER_CODE_NEXT}};
+  for (const Coded& c : coded) {
+    SCOPED_TRACE(c.text);
+    node_ptr e = Compile_FlattenSexp(m.st(), Compile_compile_nextwff_from_string(m.env, m.st(), c.text), nullptr);
+    ASSERT_NE(e, nullptr) << m.take_err();
+    const int type = node_get_type(e);
+    EXPECT_EQ(master_wff_rewriter_rewrite_formula(rw, WFF_REWRITE_METHOD_STANDARD, layer, fh, &e, Prop_Invar, made), c.code);
+    EXPECT_EQ(node_get_type(e), type);
+  }
+  EXPECT_EQ(NodeList_get_length(made), 0);
+  NodeList_destroy(made);
+  FlatHierarchy_destroy(fh);
+  SymbTable_remove_layer(m.st(), layer);
   MasterWffRewriter_destroy(rw);
   Parvend_quit(m.env);
 }
@@ -527,6 +556,257 @@ TEST(ParvendPkg, EnumerativeDefinesAreExpanded)
   SMTCompleteTraceExecutor_destroy(exec);
   TruxEnc_destroy(enc);
   EXPECT_EQ(m.take_err().find("internal error"), std::string::npos);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+std::string set_text(const Model& m, Set_t s)
+{
+  std::vector<std::string> names;
+  for (Set_Iterator_t i = Set_GetFirstIter(s); !Set_IsEndIter(i); i = Set_GetNextIter(i))
+    names.push_back(m.print((node_ptr)Set_GetMember(s, i)));
+  std::sort(names.begin(), names.end());
+  std::string r;
+  for (const std::string& n : names) r += n + " ";
+  return r;
+}
+
+// Flattening instantiates the functions in their module context, passes the
+// define mode down to the operands, and gives a new node at each flattening
+// (pi stays shared); normalising shares them again. Dependencies go through
+// the functions with the time of each occurrence, a power's exponent adds
+// none, pi none, and a table other than the environment's is walked as
+// given. The cone of a property over a define of functions reaches the
+// variables under them.
+TEST(ParvendPkg, TranscendentalFlatteningAndDependencies)
+{
+  Model m("MODULE sub(a)\nVAR v : real;\nDEFINE s := sin(v) + a;\nASSIGN next(v) := v;\n"
+          "MODULE main\nVAR r : real; x : integer; q : real; m : sub(x);\n"
+          "DEFINE d := exp(r) + ln(q);\n"
+          "ASSIGN next(x) := x; next(r) := r + pow(x, 2); next(q) := q;\n"
+          "INVAR sqrt(q) >= 0 & atan(r) < PI;\n",
+          Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  SymbTable_ptr st = m.st();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto parse = [&](const char* text) { return Compile_compile_nextwff_from_string(m.env, st, text); };
+  node_ptr p = parse("pow(x, 2) + PI");
+  node_ptr f1 = Compile_FlattenSexp(st, p, nullptr);
+  node_ptr f2 = Compile_FlattenSexp(st, p, nullptr);
+  ASSERT_TRUE(f1 != nullptr && f2 != nullptr) << m.take_err();
+  ASSERT_EQ(node_get_type(car(f1)), POW_FUN) << m.print(f1);
+  EXPECT_NE(car(f1), car(f2));  // a new power each time
+  EXPECT_EQ(cdr(f1), NodeMgr_find_node(nodes, PI_CONST, nullptr, nullptr));
+  auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer, car(f1)), MasterNormalizer_normalize_node(normalizer, car(f2)));
+  EXPECT_EQ(m.print(Compile_FlattenSexp(st, parse("sin(d) < 1"), nullptr)), "sin(d) < 1");
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(st, parse("sin(d) < 1"), nullptr)), "sin(exp(r) + ln(q)) < 1");
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(st, parse("m.s"), nullptr)), "sin(m.v) + x");
+  auto deps = [&](const char* text, int filter, bool timed) {
+    Set_t s = Formula_GetDependenciesByType(st, parse(text), nullptr, filter, timed);
+    std::string r = set_text(m, s);
+    Set_ReleaseSet(s);
+    return r;
+  };
+  EXPECT_EQ(deps("m.s > d", VFT_CNIF, false), "m.v q r x ");
+  EXPECT_EQ(deps("pow(m.s, 3) > 0", VFT_CNIF, false), "m.v x ");
+  EXPECT_EQ(deps("next(cos(r)) > tan(x)", VFT_CURRENT | VFT_NEXT, true), "next(r) x ");
+  EXPECT_EQ(deps("PI > 3", VFT_CNIF, false), "");
+  // The same walks are memoised: asked again, the answers stay.
+  EXPECT_EQ(deps("next(cos(r)) > tan(x)", VFT_CURRENT | VFT_NEXT, true), "next(r) x ");
+  // A table of its own, holding a variable the environment's does not.
+  SymbTable_ptr own = SymbTable_create(m.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(own, "own", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(layer, m.atom("z"), SymbType_create(m.env, SYMB_TYPE_REAL, nullptr));
+  node_ptr z2 = NodeMgr_find_node(nodes, POW_FUN, m.atom("z"), NodeMgr_find_node(nodes, NUMBER, (node_ptr)2, nullptr));
+  bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Set_t s = Formula_GetDependencies(own, z2, nullptr);
+    EXPECT_EQ(set_text(m, s), "z ");
+    Set_ReleaseSet(s);
+  });
+  EXPECT_TRUE(ok) << m.take_err();
+  SymbTable_destroy(own);
+  // The cone of the invariant reaches x through the power in next(r).
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+  Set_t cone = ComputeCOIFixpoint(st, fh, parse("atan(r) > 0"), -1, nullptr);
+  EXPECT_EQ(set_text(m, cone), "r x ");
+  Set_ReleaseSet(cone);
+  Parvend_quit(m.env);
+}
+
+// A code of the range that is no function is refused by the dependency
+// walker and the printers under their own names; once the package is down no transcendental
+// walker is left in the flattener or the dependency master.
+TEST(ParvendPkg, TranscendentalWalkersRangeAndQuit)
+{
+  Model m("MODULE main\nVAR r : real;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr odd = NodeMgr_find_node(nodes, 5240, m.atom("r"), nullptr);
+  const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Set_ReleaseSet(Formula_GetDependencies(m.st(), odd, nullptr)); });
+  EXPECT_FALSE(ran);
+  EXPECT_NE(m.take_err().find("\ntranscendental_dependency_get_dependencies: Reached undefined connective (5240)\n"),
+            std::string::npos);
+  for (const char* key : {ENV_WFF_PRINTER, ENV_SEXP_PRINTER}) {
+    SCOPED_TRACE(key);
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, key);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free(sprint_node(printer, odd)); }));
+    EXPECT_NE(m.take_err().find("transcendental_printer_print_node: not supported type = 5240"), std::string::npos);
+  }
+  node_ptr sin_r = NodeMgr_find_node(nodes, SIN_FUN, m.atom("r"), nullptr);
+  auto flattener = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_FLATTENER);
+  auto dependency = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_DEPENDENCY);
+  ASSERT_TRUE(flattener != nullptr && dependency != nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(flattener, "Transcendental Flattener"), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(dependency, "Transcendental Dependency Calculator"), nullptr);
+  Parvend_quit(m.env);
+  auto normalizer = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
+  auto checker = (MasterNodeWalker_ptr)SymbTable_get_type_checker(m.st());
+  for (MasterNodeWalker_ptr master : {flattener, dependency, normalizer, checker}) {
+    EXPECT_EQ(master_node_walker_find_walker(master, sin_r), nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// At verbose level 5 the encoder tells which variables it encodes and each
+// constant it adds or finds again.
+TEST(ParvendPkg, EncoderLogsItsConstants)
+{
+  Model m("MODULE main\nVAR r : real; x : integer;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 5);
+  testing::internal::CaptureStderr();  // the logger's stream
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  trux_enc_declare_var_at_time(enc, m.atom("x"), 1);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("TruxEnc Encodable vars: r x \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("TruxEnc: added variable '@1{x}' parvend id="), std::string::npos) << log;
+  EXPECT_NE(log.find("TruxEnc: reusing variable '@1{x}' parvend id="), std::string::npos) << log;
+  TruxEnc_destroy(enc);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// Every invariant algorithm reads a next value as the one a transition
+// gives and an input only where a transition follows: an invariant over
+// next values or inputs that holds is never reported false, and one that
+// fails is. Verdicts: 2 true, 3 false, 1 none within the bound.
+TEST(ParvendPkg, InvariantsOverNextValuesAndInputs)
+{
+  Model m("MODULE main\nVAR x : integer;\nIVAR i : 0..3;\nASSIGN init(x) := 0; next(x) := x + 1;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    bool holds;
+  } cases[] = {{"next(x) = x + 1", true}, {"next(x) != 3", false}, {"x != 3", false}, {"i <= 3", true},
+               {"x + i != 5", false}};
+  // Algorithm code, incremental flag.
+  const std::pair<unsigned, bool> algorithms[] = {{1, false}, {2, false}, {3, false}, {3, true},
+                                                  {4, false}, {5, false}, {6, false}, {7, false}};
+  for (const Case& c : cases) {
+    for (const auto& [algorithm, incremental] : algorithms) {
+      SCOPED_TRACE(std::string(c.text) + " algorithm " + std::to_string(algorithm) + (incremental ? " incremental" : ""));
+      Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+      ASSERT_NE(p, nullptr);
+      Prop_set_status(p, Prop_Unchecked);
+      EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 1, algorithm, incremental, false, false, 0, nullptr), 0) << m.take_err();
+      const int status = Prop_get_status(p);
+      EXPECT_NE(status, c.holds ? Prop_False : Prop_True);
+      // The falsifying algorithms find every violation within the bound.
+      if (!c.holds && algorithm != 1) {
+        EXPECT_EQ(status, Prop_False);
+      }
+      Prop_destroy(p);
+    }
+  }
+  m.take_out();
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// Zigzag: base case first, then the step case in a state new on its path.
+// A violation first reached at step 3 gives the no-proof lines of bounds 0
+// to 2, then the verdict with size 3 and a trace of steps 0 to 3; at bound
+// 0 only what INVAR implies is proved.
+TEST(ParvendPkg, ZigzagBoundsAndVerdicts)
+{
+  Model m("MODULE main\nVAR x : 0..7; b : boolean;\nINVAR x <= 6;\n"
+          "ASSIGN init(x) := 0; next(x) := x < 6 ? x + 1 : x; init(b) := FALSE; next(b) := !b;\n",
+          Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto run = [&](const char* text, int k, int* status) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    EXPECT_EQ(TruxBmc_SolveInvar_ZigZag(m.env, p, enc, k), 0);
+    TruxEnc_destroy(enc);
+    *status = Prop_get_status(p);
+    if (*status == Prop_False) {
+      Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+      EXPECT_EQ(Trace_get_length(t), 3u);
+    }
+    Prop_destroy(p);
+    return m.take_out();
+  };
+  int status = 0;
+  std::string out = run("x != 3", 5, &status);
+  EXPECT_EQ(status, Prop_False);
+  for (int j = 0; j < 3; ++j)
+    EXPECT_NE(out.find("-- no proof or counter-example found with bound " + std::to_string(j) + "\n"), std::string::npos)
+        << out;
+  EXPECT_EQ(out.find("found with bound 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("is false, a counter-example of size 3 exists\n"), std::string::npos) << out;
+  out = run("x != 7", 0, &status);
+  EXPECT_EQ(status, Prop_True) << out;
+  EXPECT_NE(out.find("is true\n"), std::string::npos) << out;
+  // x = 0 has no predecessor: proved at bound 1, not at bound 0.
+  out = run("x = 0 -> !b", 0, &status);
+  EXPECT_EQ(status, Prop_Unchecked) << out;
+  out = run("x = 0 -> !b", 1, &status);
+  EXPECT_EQ(status, Prop_True) << out;
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// LTL by SMT BMC reads next values and inputs as the invariant checks do:
+// the next value at the last step is the one a transition gives.
+TEST(ParvendPkg, LtlOverNextValuesAndInputs)
+{
+  Model m("MODULE main\nVAR x : integer;\nIVAR i : 0..3;\nASSIGN init(x) := 0; next(x) := x + 1;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    bool holds;
+  } cases[] = {{"G (next(x) = x + 1)", true}, {"G (i <= 3)", true}, {"G (x + i != 5)", false}, {"F x = 3", true},
+               {"G (next(x) != 4)", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Ltl);
+    ASSERT_NE(p, nullptr);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Parvend_bmc_check_ltl(m.env, p, 5, Bmc_Utils_GetAllLoopbacks()), 0) << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), c.holds ? Prop_Unchecked : Prop_False);
+    Prop_destroy(p);
+  }
+  const std::string out = m.take_out();
+  EXPECT_NE(out.find("-- specification  G x + i != 5  is false\n"), std::string::npos) << out;
   Parvend_quit(m.env);
 }
 

@@ -1032,3 +1032,85 @@ TEST(TruxBmc, LemmaReportVerdictLinesAndOneFairPathLength)
 }
 
 }  // namespace
+
+namespace {
+
+// Word operators, array reads and time annotations through the solver: each
+// formula is satisfiable exactly as the model language reads it.
+TEST(TruxEnc, WordsArraysAndTimesAsTheLanguageReadsThem)
+{
+  InfModel m(
+      "MODULE main\nVAR s8 : signed word[8]; u8 : unsigned word[8]; u4 : unsigned word[4]; k : 0..3; y : integer;\n"
+      "a : array word[2] of boolean; b : boolean; c : boolean; e : {p, q, r};\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  struct Case {
+    const char* text;
+    int sat;
+  } cases[] = {
+      // A signed word resized to fewer bits keeps its sign bit and the low bits.
+      {"s8 = -0sd8_127 & resize(s8, 4) != -0sd4_7", 0},
+      {"s8 = 0sd8_5 & resize(s8, 4) = 0sd4_5", 1},
+      {"u8 = 0ud8_200 & resize(u8, 12) != 0ud12_200", 0},
+      // Shifts by a word amount narrower than the word, and by an integer.
+      {"u8 = 0ud8_1 & u4 = 0ud4_3 & (u8 << u4) != 0ud8_8", 0},
+      {"u8 = 0ud8_1 & k = 2 & (u8 << k) = 0ud8_4", 1},
+      {"u8 = 0ud8_1 & k = 2 & (u8 << k) != 0ud8_4", 0},
+      {"s8 = -0sd8_8 & (s8 >> 1) != -0sd8_4", 0},
+      // A boolean-element array read is a boolean.
+      {"READ(a, 0ud2_1) & !READ(a, 0ud2_1)", 0},
+      {"READ(a, 0ud2_1) & !READ(a, 0ud2_2)", 1},
+      // Boolean equality and disequality.
+      {"(b = c) & (b != c)", 0},
+      {"(b != c) & b & !c", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    node_ptr e = nullptr;
+    const bool parsed =
+        ErrorMgr_protect(ErrorMgr_of(m.env), [&] { e = Compile_compile_nextwff_from_string(m.env, m.st(), c.text); });
+    ASSERT_TRUE(parsed && e != nullptr) << m.take_err();
+    TruxEnc_push_backtrack_point(enc);
+    EXPECT_EQ(TruxEnc_assert_expr(enc, e), 0);
+    EXPECT_EQ(TruxEnc_solve(enc), c.sat);
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  // A time inside a next is one step further: next(y = 5 at 2) is y = 5 at
+  // step 3, and next(y) untimed is y at step 1.
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto parse = [&](const char* text) { return Compile_compile_nextwff_from_string(m.env, m.st(), text); };
+  auto at = [&](node_ptr e, int t) { return TruxEnc_expr_to_timed_expr(enc, e, t); };
+  node_ptr y5 = parse("y = 5");
+  node_ptr ev = Compile_FlattenSexp(m.st(), parse("e"), nullptr);
+  struct Timed {
+    node_ptr e;
+    int sat;
+  } timed[] = {
+      {ExprMgr_and(x, NodeMgr_find_node(nodes, NEXT, at(y5, 2), nullptr), ExprMgr_not(x, at(y5, 3))), 0},
+      {ExprMgr_and(x, NodeMgr_find_node(nodes, NEXT, at(y5, 2), nullptr), ExprMgr_not(x, at(y5, 2))), 1},
+      {ExprMgr_and(x, at(y5, 1), parse("next(y) != 5")), 0},
+      // An enumeration compared with itself at two steps.
+      {ExprMgr_and(x, ExprMgr_and(x, at(parse("e = p"), 0), at(parse("e = q"), 2)),
+                   NodeMgr_find_node(nodes, EQUAL, at(ev, 0), at(ev, 2))), 0},
+      {ExprMgr_and(x, ExprMgr_and(x, at(parse("e = r"), 0), at(parse("e = r"), 2)),
+                   NodeMgr_find_node(nodes, NOTEQUAL, at(ev, 0), at(ev, 2))), 0},
+      {ExprMgr_and(x, at(parse("e = r"), 0), NodeMgr_find_node(nodes, NOTEQUAL, at(ev, 0), at(ev, 2))), 1},
+  };
+  for (const Timed& c : timed) {
+    SCOPED_TRACE(printed(m.env, c.e));
+    TruxEnc_push_backtrack_point(enc);
+    int sat = -1;
+    const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      EXPECT_EQ(TruxEnc_assert_expr(enc, c.e), 0);
+      sat = TruxEnc_solve(enc);
+    });
+    EXPECT_TRUE(ran) << m.take_err();
+    EXPECT_EQ(sat, c.sat);
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  EXPECT_GE(TruxEnc_get_max_time(enc), 3);
+  TruxEnc_destroy(enc);
+}
+
+}  // namespace

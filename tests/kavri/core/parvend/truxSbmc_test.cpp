@@ -809,13 +809,16 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
       }
       ++tableau_checks;
       if (!has_past(f)) {
-        // The SMT LTL engine gives the same shortest counterexample.
+        // The SMT LTL engine gives the same verdict. It checks a formula
+        // that reads inputs over monitors, which take the value read in the
+        // next state: its shortest counterexample may be one step longer.
         Prop_ptr q = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
         Prop_set_status(q, Prop_Unchecked);
         ASSERT_EQ(Parvend_bmc_check_ltl(m.env, q, max_k, Bmc_Utils_GetAllLoopbacks()), 0) << text;
         const Verdict w = verdict_of(m.traces(), q);
         EXPECT_EQ(w.status, v.status) << sys.name << " (LTL BMC): " << text;
-        EXPECT_EQ(w.length, v.length) << sys.name << " (LTL BMC): " << text;
+        EXPECT_GE(w.length, v.length) << sys.name << " (LTL BMC): " << text;
+        EXPECT_LE(w.length, v.length + 1) << sys.name << " (LTL BMC): " << text;
         ++future_checks;
         Prop_destroy(q);
       }

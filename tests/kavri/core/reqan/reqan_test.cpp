@@ -394,4 +394,26 @@ TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
   Set_ReleaseSet(ctl);
 }
 
+
+// A requirement with past operators over a four-state cycle: the witness of
+// length 4 is found at bound 4 over every loopback, as over its own single
+// loopback, so a bounded answer means no witness of that length exists.
+TEST(Reqan, PastRequirementWitnessedAtItsBound) {
+  ReqanEnv e(
+      "MODULE main\nVAR b0 : boolean; b1 : boolean;\n"
+      "ASSIGN init(b0) := FALSE; init(b1) := FALSE; next(b0) := !b1; next(b1) := b0;\n");
+  ASSERT_TRUE(e.m.ok);
+  Set_t reqs = set_of({e.prop("( G ( F !b0) | (( O b1) S (!b0 S b1)))", Prop_Ltl)});
+  for (int loop : {Bmc_Utils_GetAllLoopbacks(), 0}) {
+    SCOPED_TRACE(loop);
+    Prop_ptr at3 = e.keep(Reqan_check_consistency_sbmc(e.m.env, reqs, 3, loop, false));
+    EXPECT_NE(Prop_get_status(at3), Prop_False);
+    Prop_ptr at4 = e.keep(Reqan_check_consistency_sbmc(e.m.env, reqs, 4, loop, false));
+    EXPECT_EQ(Prop_get_status(at4), Prop_False);
+    if (Prop_get_status(at4) == Prop_False) e.expect_model_path(at4);
+    e.m.take_out();
+  }
+  Set_ReleaseSet(reqs);
+}
+
 }  // namespace

@@ -581,7 +581,7 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
     OptsHandler_ptr opts = OptsHandler_of(f.t.env);
     // engines: future tableau (single loops only), past-capable tableau,
     // SBMC with and without its reductions, incremental SBMC with virtual
-    // unrolling, and without it as its callers run it, without and with
+    // unrolling, and without it, without and with
     // the completeness check (all loops only). Without virtual unrolling a
     // past operator must take the same value in the first unrolling of the
     // loop as in the later ones, so a witness may need a longer path: those

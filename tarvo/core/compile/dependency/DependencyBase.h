@@ -1,0 +1,59 @@
+// Dependency walkers of extension languages. The core computes the
+// dependencies of its own node types itself; the environment's dependency
+// master (under "+>_dependency") holds the walkers that other packages
+// register for the node types they add, and the core hands every node of
+// such a range to its walker. A walker reaches the operands it meets through
+// dependency_base_throw_get_dependencies, so that nested expressions of any
+// language are walked by their own walker.
+#pragma once
+
+#include <cstddef>
+
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/node/Set.h"
+
+typedef struct SymbTable_TAG* SymbTable_ptr;
+struct st_table;
+typedef st_table* hash_ptr;
+
+typedef struct DependencyBase_TAG* DependencyBase_ptr;
+
+// Times of an occurrence: a step >= 0 (inside an ATTIME), or one of these.
+enum { DEPENDENCY_UNTIMED_CURRENT = -2, DEPENDENCY_UNTIMED_NEXT = -1 };
+
+// `filter` is a DependencyFilter (compileCone.h); `preserve_time` keeps the
+// time of each occurrence in the result; `cache` is the memo of the
+// (filter, preserve_time, time) triple. Returns a new set.
+typedef Set_t (*DependencyBaseGetFn)(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                     int filter, bool preserve_time, int time, hash_ptr cache);
+
+struct DependencyBase_TAG : NodeWalker_TAG {
+  DependencyBaseGetFn get_dependencies;
+};
+
+#define DEPENDENCY_BASE(x) ((DependencyBase_ptr)(x))
+
+// A walker over types first..first+count-1, not handling null nodes, whose
+// get_dependencies is still the pure one (an internal error when called).
+DependencyBase_ptr DependencyBase_create(TarvoEnv_ptr env, const char* name, int first, size_t count);
+void DependencyBase_destroy(DependencyBase_ptr self);
+
+void dependency_base_init(DependencyBase_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count,
+                          bool handles_null);
+void dependency_base_deinit(DependencyBase_ptr self);
+// With `self` when it handles the node (a memoised result first), else with
+// the core computation over the same filter, time and cache.
+Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
+                                             node_ptr context, int filter, bool preserve_time, int time,
+                                             hash_ptr cache);
+
+// The memo key of a computation (the shared CONTEXT(context, formula); the
+// filter, time flag and time select the cache itself), and storing a result
+// under it (an empty set is stored as the cache's empty marker).
+node_ptr formula_dependency_mk_hash_key(SymbTable_ptr st, node_ptr formula, node_ptr context);
+void formula_dependency_insert_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result);
+
+// The environment's dependency master, NULL before the dependency package
+// started; and the walker it holds for a node's type, NULL when none.
+MasterNodeWalker_ptr FormulaDependency_of(TarvoEnv_ptr env);
+DependencyBase_ptr FormulaDependency_find_walker(TarvoEnv_ptr env, node_ptr formula);
