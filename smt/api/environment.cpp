@@ -1297,6 +1297,12 @@ lbool Environment::get_engine_model_value(const Term_ *t) const
         !std::binary_search(model_assumption_vars_.begin(), model_assumption_vars_.end(), v)) {
         return l_Undef;
     }
+    // An atom held back from the theories has no recorded value: the
+    // store's model gives it the value of the theory model, which may
+    // differ from the engine's.
+    if (theory_manager_ && theory_manager_->held_back(v)) {
+        return l_Undef;
+    }
     // The store takes Boolean atoms only, no connectives.
     SymbolTag::tag tag = term_manager_->get_tag(t->symbol);
     if (t->symbol->get_output_type() != term_manager_->bool_type ||

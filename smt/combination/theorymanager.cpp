@@ -356,7 +356,13 @@ void TheoryManager::do_assume(Lit l, bool filter)
 {
     int v = dpll::var(l);
     TheoryLit tl = to_tlit(l);
-    if (filter && filtered(l, v)) {
+    const bool held = filter && filtered(l, v);
+    if (held || (static_cast<size_t>(v) < held_back_vars.size() && held_back_vars[v])) {
+        if (static_cast<size_t>(v) >= held_back_vars.size())
+            held_back_vars.resize(std::max(static_cast<size_t>(v) + 1, 2 * held_back_vars.size()), false);
+        held_back_vars[v] = held;
+    }
+    if (held) {
         log(2) << "filtering out " << outtlit{term_manager, tl} << endlog;
         return;
     }

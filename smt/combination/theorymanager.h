@@ -201,6 +201,14 @@ public:
         return var >= 0 && static_cast<size_t>(var) < non_theory_vars.size() && !non_theory_vars[var];
     }
     void do_assume(dpll::Lit lit, bool filter) override;
+    // Whether the last assignment of `var` handed to the manager was held
+    // back from the theory solvers (a ghost literal, or one of a polarity
+    // the problem does not need): its value is then no fact of the theory
+    // model, and the clauses hold whatever value the theories give the atom.
+    bool held_back(int var) const
+    {
+        return var >= 0 && static_cast<size_t>(var) < held_back_vars.size() && held_back_vars[var];
+    }
     void check_approx() override;
     void check_complete() override;
     bool conflict() const override { return conflict_solver != -1; }
@@ -313,6 +321,9 @@ private:
     TheorySolver *solvers[NUM_SOLVERS];
     uint8_t enabled[NUM_SOLVERS];
     std::vector<uint8_t> var_solvers;
+    // Per engine variable: its last assigned literal was held back by
+    // do_assume (see held_back).
+    std::vector<bool> held_back_vars;
     int conflict_solver = -1;
     std::vector<TheoryLit> scratch_lits;
     uint64_t next_implied_solver = 0;

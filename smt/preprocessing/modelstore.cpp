@@ -240,6 +240,13 @@ void ModelStore::compute()
         if (!theory_manager)
             continue;
         bool f = b == l_True;
+        // An atom whose literal the theories never received (the ghost
+        // filter held it back) has no say in the model: every clause that
+        // needs it is satisfied by an earlier literal, and its value is
+        // what the theory values give it. Recording the engine's value
+        // would contradict a theory model built without it.
+        if (!constant && theory_manager->held_back(v))
+            continue;
         if (!constant && polarity_checker) {
             unsigned p = (*polarity_checker)(t);
             if (p == POLARITY_POSITIVE && !f)
