@@ -95,7 +95,8 @@ private:
     const Term_ *leaf_bit(const Term_ *leaf, unsigned long i);
 
     TermManager *mgr;
-    AtomMap *atom_map;
+    // The atom map of the solver, kept for the interpolator's callers.
+    [[maybe_unused]] AtomMap *atom_map;
     itp::AtomClassifier *classifier = nullptr;
     bool proof_simplification;
     hsh::HashMap<int, std::pair<const Term_ *, unsigned long>> bit_map;

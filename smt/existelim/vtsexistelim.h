@@ -110,7 +110,7 @@ private:
     Environment *env_;
     TermManager *mgr_;
     Logger *logger_;
-    BoolSimplifier *simplifier_;
+    [[maybe_unused]] BoolSimplifier *simplifier_;  // the driver's, not read by the projections
     const Term_ *formula_;
     hsh::HashSet<const Term_ *> vars_;
     std::vector<const Term_ *> var_order_;
