@@ -1411,6 +1411,12 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
                            << ", assuming it is unconstrained" << endlog;
             v = define_atom(t);
         }
+        // A Boolean constant has a proxy of its own that no clause fixes:
+        // its value is the constant's.
+        if (t == m.true_term || t == m.false_term) {
+            std::vector<dpll::Lit> unit{dpll::mk_lit(v, t == m.false_term)};
+            dpll_->add_clause_inplace(unit);
+        }
         vars.push_back(v);
     }
     if (side != m.true_term) {
