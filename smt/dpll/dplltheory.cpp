@@ -313,8 +313,9 @@ lbool DpllSolver::add_theory_lemmas()
         lits.clear();
         bool tracked = true, permanent = true;
         unsigned id = next_theory_lemma(lits, &tracked, &permanent);
+        Lit scope = lit_Undef;
         if (!btpoint_lits.empty()) {
-            Lit scope = (tracked && ghost_filter) ? btpoint_lits.back() : scope_literal(lits);
+            scope = (tracked && ghost_filter) ? btpoint_lits.back() : scope_literal(lits);
             if (scope != lit_Undef) lits.push_back(dpll::neg(scope));
         }
         if (lits.empty()) {
@@ -347,7 +348,16 @@ lbool DpllSolver::add_theory_lemmas()
         }
         if (permanent) {
             problem_clauses.push_back(c);
-            if (preprocessor) preprocessor->tell_clause(c);
+            if (preprocessor) {
+                // The preprocessor keeps the clauses it sets aside by their
+                // scope: a lemma of a backtrack point must go when it is
+                // popped, with the variables it mentions.
+                if (scope != lit_Undef) {
+                    c->set_scope_var(dpll::var(scope));
+                    c->calc_abstraction();
+                }
+                preprocessor->tell_clause(c);
+            }
         } else {
             learnt_list.push_back(c);
         }

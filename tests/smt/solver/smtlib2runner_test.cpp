@@ -6,6 +6,8 @@
 // against the assertions.
 #include "smt/api/environment.h"
 #include "smt/api/theoryregistry.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/version.h"
@@ -268,6 +270,36 @@ TEST(SmtLibBench, EveryFileIsReadWithoutError)
         EXPECT_EQ(r.num_errors(), 0) << e.first << ": " << out.str().substr(0, 300);
         EXPECT_NE(out.str().find("unknown"), std::string::npos) << e.first;
     }
+}
+
+// With inprocessing, a permanent theory lemma (here of the integer
+// division and remainder axioms) made inside a backtrack point and set aside
+// as satisfied there goes when that point is popped; after popping two
+// points at once no clause of the engine mentions a variable that is gone
+// (before, the lemma came back at the outer pop and was watched on freed
+// watch lists: a memory error under valgrind or the sanitizers).
+TEST(SmtLib2Runner, InprocessingDropsTheLemmasOfPoppedPoints)
+{
+    Configuration cfg;
+    cfg.dpll.preprocessor.mode = 2;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
+    std::istringstream in(
+        "(set-option :produce-unsat-cores true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+        "(declare-fun p0 () Bool)\n(declare-fun i9 () Int)\n(push 1)\n"
+        "(assert (! (xor (>= (mod (abs i1) 3) (ite (> (div i1 2) (abs i1)) (+ i9 (mod (abs i1) 3))"
+        " (* (- 3) (mod (abs i1) 3)))) p0) :named A1))\n"
+        "(assert (! (and p0 (= i1 (- (* 5 i0) (ite p0 i9 i0)))) :named A3))\n"
+        "(push 1)\n(push 1)\n(pop 1)\n(check-sat)\n(pop 2)\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "unsat\n");
+    const DpllSolver *s = r.environment().get_engine();
+    ASSERT_NE(s, nullptr);
+    for (const dpll::Clause *c : s->get_problem_clauses())
+        for (dpll::Lit l : *c) ASSERT_LT(dpll::var(l), s->next_var()) << *c;
+    std::istringstream more("(assert (and (= i1 7) p0))\n(check-sat)\n");
+    r.run_script(more);
+    EXPECT_EQ(out.str(), "unsat\nsat\n");
 }
 
 // get-model as a formula when printer.model_as_formula is set; the
