@@ -269,6 +269,7 @@ void Environment::init()
         constraint_encoder_ = new ConstraintEncoder(term_manager_, c, rewrite_stack_);
     }
     polarity_checker_ = new PolarityChecker(term_manager_);
+    theory_manager_->set_polarity_checker(polarity_checker_);
     if (config_.unsat_core_generation != 0) {
         unsat_core_store_ = new UnsatCoreStore(dpll_, config_.unsat_core_generation == 3);
     }

@@ -124,5 +124,46 @@ TEST(AllSatFilters, CubesAreTheoryConsistent)
     }
 }
 
+// An atom held back from the theories is popped with its backtrack point;
+// the variable index that a later Boolean constant then gets carries
+// nothing of it, so the constant is reported in every model.
+TEST(AllSatFilters, ReusedVariablesForgetHeldBackAtoms)
+{
+    Configuration cfg;
+    cfg.theory.pure_literal_filtering = true;
+    cfg.preprocessor.toplevel_propagation = false;
+    Environment env(&cfg, false);
+    TermManager &m = *env.get_term_manager();
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    std::vector<const Term_ *> atoms;
+    for (int k = 0; k < 8; ++k) atoms.push_back(m.make_leq(x, m.make_number(k)));
+    env.push_backtrack_point();
+    // The atoms occur only positively: assumed false, they are kept from
+    // the arithmetic solver.
+    const Term_ *pos = p;
+    std::vector<Environment::Literal> assumptions;
+    for (const Term_ *a : atoms) {
+        pos = m.make_or(pos, a);
+        assumptions.push_back(Environment::Literal{a, true});
+    }
+    env.assert_formula(pos);
+    ASSERT_EQ(env.check_with_assumptions(assumptions), 1);
+    env.pop_backtrack_point();
+    std::vector<const Term_ *> rs;
+    const Term_ *all = m.true_term;
+    for (int k = 0; k < 6; ++k) {
+        rs.push_back(m.make_constant(m.make_symbol("r" + std::to_string(k), m.bool_type)));
+        all = m.make_and(all, rs.back());
+    }
+    env.push_backtrack_point();
+    env.assert_formula(all);
+    Cubes hook;
+    EXPECT_EQ(env.allsat(&hook, rs, l_Undef), 1);
+    ASSERT_EQ(hook.models.size(), 1u);
+    EXPECT_EQ(hook.models[0].size(), rs.size());
+    env.pop_backtrack_point();
+}
+
 } // namespace
 } // namespace trux
