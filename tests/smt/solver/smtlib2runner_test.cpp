@@ -302,6 +302,22 @@ TEST(SmtLib2Runner, InprocessingDropsTheLemmasOfPoppedPoints)
     EXPECT_EQ(out.str(), "unsat\nsat\n");
 }
 
+// With ghost filtering, the eager bit-vector encoding of an atom asserted
+// before a backtrack point, emitted as lemmas while the point was open,
+// outlives the point: the second check is unsatisfiable too.
+TEST(SmtLib2Runner, GhostFilteringKeepsLemmasOverOlderAtoms)
+{
+    Configuration cfg;
+    cfg.dpll.ghost_filtering = true;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
+    std::istringstream in("(declare-fun v () (_ BitVec 8))\n"
+                          "(assert (bvslt (concat ((_ rotate_left 0) (bvnot #b10000000)) (concat ((_ extract 1 0) v)"
+                          " #b0)) #b10110010100))\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "unsat\nunsat\n");
+}
+
 // get-model as a formula when printer.model_as_formula is set; the
 // formula read back holds together with the assertions.
 TEST(SmtLib2Runner, ModelAsFormula)
