@@ -10,7 +10,10 @@
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
@@ -197,6 +200,18 @@ void check_symbol(Walk& w, node_ptr s, int line)
   // Enumeration constants of the specification.
   if (node_get_type(s) == ATOM && find_assoc(w.spec->constants, NodeMgr_find_atom(nodes_of(env), s)) != nullptr) return;
   if (SymbTable_is_symbol_constant(st, r)) return;
+  // A name the table cannot resolve for another reason than being unknown
+  // (a constant and a variable of the same name) is reported as such.
+  {
+    auto* exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    node_ptr simplified = ExprMgr_simplify(exprs, st, s);
+    if (!ZelkSpec_is_symbol_operation(w.spec, c, simplified)) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, simplified, nullptr);
+      if (ResolveSymbol_is_error(rs) && !ResolveSymbol_is_undefined(rs))
+        Zelk_warning_or_error_message(env, false, "Error: %s: symbol %N resolution failed\n",
+                                      "check_symbol_declarations", s);
+    }
+  }
   if (node_get_type(s) == DOT && car(s) != nullptr && ZelkSyntacticCheck_check_symbol_comp_instance(c, s)) {
     node_ptr inst = car(s);
     if (node_get_lineno(s) > 0) {
