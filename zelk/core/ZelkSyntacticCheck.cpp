@@ -949,27 +949,42 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     }
     SymbTable_ptr st = ZelkComponent_get_symb_table(c);
-    std::vector<node_ptr> unconnected;
+    Set_t ports = Set_MakeEmpty();
     for (const char* layer_name : {ZELK_INTERFACE_LAYER, ZELK_SUB_COMPONENTS_LAYER}) {
       SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
       if (layer == nullptr) continue;
       SymbLayerIter iter;
       for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &iter);
            SymbLayer_iter_next(layer, &iter)) {
-        node_ptr s = SymbLayer_iter_get_symbol(layer, &iter);
-        if (Set_IsMember(referenced, s)) continue;
-        if (ZelkSpec_is_stutter_var(spec, c, s)) continue;
-        if (SymbTable_is_symbol_variable_array(st, s)) continue;
-        if (SymbTable_is_symbol_array_var_element(st, s) &&
-            Set_IsMember(referenced, SymbTable_get_var_array_from_element(st, s))) {
-          continue;
-        }
-        unconnected.push_back(s);
+        ports = Set_AddMember(ports, SymbLayer_iter_get_symbol(layer, &iter));
       }
     }
+    if (opt_verbose_level_ge(opts, 3)) {
+      Logger_ptr logger = Logger_of(env);
+      Logger_log(logger, "The set of symbols\n");
+      Set_PrintSet(printer_of(env), Logger_get_stream(logger), ports, nullptr, nullptr);
+      Logger_log(logger, "\nThe set of referenced symbols\n");
+      Set_PrintSet(printer_of(env), Logger_get_stream(logger), referenced, nullptr, nullptr);
+      Logger_log(logger, "\n");
+    }
+    std::vector<node_ptr> unconnected;
+    for (Set_Iterator_t it = Set_GetFirstIter(ports); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto s = (node_ptr)Set_GetMember(ports, it);
+      if (Set_IsMember(referenced, s)) continue;
+      if (ZelkSpec_is_stutter_var(spec, c, s)) continue;
+      if (SymbTable_is_symbol_variable_array(st, s)) continue;
+      if (SymbTable_is_symbol_array_var_element(st, s) &&
+          Set_IsMember(referenced, SymbTable_get_var_array_from_element(st, s))) {
+        continue;
+      }
+      unconnected.push_back(s);
+    }
+    Set_ReleaseSet(ports);
     Set_ReleaseSet(referenced);
     if (unconnected.empty()) continue;
-    // The list is part of the warning: silenced with it.
+    // The list is part of the warning and silenced with it: a parametric
+    // refinement runs this check once for every configuration with warnings
+    // ignored, and would otherwise print the same list again and again.
     if (opt_zelk_ignore_warnings(env) && !opt_zelk_make_warnings_errors(env)) continue;
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_nprint_error(streams, printer_of(env),
