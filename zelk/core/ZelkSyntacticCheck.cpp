@@ -3,6 +3,7 @@
 // order so that messages come out in a stable order.
 #include "zelk/core/ZelkSyntacticCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -1469,7 +1470,14 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
       }
       only_parameters(car(car(b)), scope);
       only_parameters(cdr(cdr(b)), scope);
-      scope.vars.push_back(NodeMgr_find_atom(nodes, var));
+      node_ptr interned = NodeMgr_find_atom(nodes, var);
+      if (std::find(scope.vars.begin(), scope.vars.end(), interned) != scope.vars.end()) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error: index variable `%N` has been redefined inside refined-by element `%N` "
+                                      "inside the component `%N`\n",
+                                      var, current, ZelkComponent_get_name(c));
+      }
+      scope.vars.push_back(interned);
     }
     node_ptr name = car(item);
     if (name != nullptr && node_get_type(name) == CONS) {
