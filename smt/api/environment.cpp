@@ -269,7 +269,13 @@ void Environment::init()
         constraint_encoder_ = new ConstraintEncoder(term_manager_, c, rewrite_stack_);
     }
     polarity_checker_ = new PolarityChecker(term_manager_);
-    theory_manager_->set_polarity_checker(polarity_checker_);
+    // The theory solvers read the polarities only for the pure-literal
+    // filter: with polarities, the arithmetic solver also leaves the split
+    // of an equality that occurs only positively, which the interpolation of
+    // mixed equalities does not cope with yet.
+    if (config_.theory.pure_literal_filtering) {
+        theory_manager_->set_polarity_checker(polarity_checker_);
+    }
     if (config_.unsat_core_generation != 0) {
         unsat_core_store_ = new UnsatCoreStore(dpll_, config_.unsat_core_generation == 3);
     }
