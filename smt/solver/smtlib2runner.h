@@ -116,6 +116,10 @@ private:
     // Real (a decimal or a quotient of decimals), also when it is integral.
     std::string print_value(const Term_ *v, const Type *sort);
     const Term_ *parse_term_text(const std::string &text);
+    // Whether the term text is of sort Real as written: Int is a subsort
+    // of Real in the term manager, so (to_real i) is the term i itself and
+    // only the text still says that its value is a real.
+    bool written_real(const std::string &text);
     void option(const std::string &key, bool value, bool known);
     // What a declaration made, to be undone when its level is popped.
     struct ScopedDecl {

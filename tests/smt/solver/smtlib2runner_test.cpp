@@ -191,6 +191,22 @@ TEST(SmtLib2Runner, RealValuesAreOfSortReal)
                    "((r (/ 1.0 3.0)) (s (- 2.0)) (z 0.0) (t (- (/ 1.0 3.0))) ((f 0.0) 0.0) ((select a 2) 0.0) (i 2))\n");
 }
 
+// A term written of sort Real keeps that sort in get-value although its
+// value is integral and the term itself is an Int term (to_real of an Int
+// is the Int term): through let, ite, products and negation.
+TEST(SmtLib2Runner, ValuesOfIntegerTermsWrittenAsReals)
+{
+    const std::string out =
+        run("(set-option :produce-models true)\n(declare-fun i () Int)\n(declare-fun |q r| () Real)\n"
+            "(assert (= i 2))\n(assert (= |q r| 1.0))\n(check-sat)\n"
+            "(get-value ((to_real i) i (let ((y (to_real i))) (+ y 1)) (let ((y i)) (+ y 1)) "
+            "(ite (> i 0) (to_real i) 0.0) (* 2.0 (to_real i)) (- (to_real i)) (* 0 |q r|) "
+            "(to_int (to_real i))))\n");
+    EXPECT_EQ(out, "sat\n(((to_real i) 2.0) (i 2) ((let ((y (to_real i))) (+ y 1)) 3.0) ((let ((y i)) (+ y 1)) 3) "
+                   "((ite (> i 0) (to_real i) 0.0) 2.0) ((* 2.0 (to_real i)) 4.0) ((- (to_real i)) (- 2.0)) "
+                   "((* 0 |q r|) 0.0) ((to_int (to_real i)) 2))\n");
+}
+
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
 {
     std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");
