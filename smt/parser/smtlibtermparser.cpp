@@ -347,7 +347,8 @@ const Term_ *SmtLibTermParser::make_number_term(const std::string &text, unsigne
         for (char c : text) {
             bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c == '0' || c == '1');
             if (!ok) {
-                raise_error(std::string("bad value for number in base ") + (base == 16 ? "16" : "2") + ": " + text);
+                raise_error((base == 16 ? "bad value for number in base 16: " : "bad value for number in base 2: ") +
+                            text);
             }
         }
         if (!text.empty()) {
