@@ -245,6 +245,7 @@ void SmtLib2Runner::undo(const std::vector<ScopedDecl> &decls)
             if (builder_->get_binding(it->name)) {
                 builder_->undefine_binding(it->name);
             }
+            real_definitions_.erase(it->name);
             break;
         case ScopedDecl::NAME:
             for (auto n = names_.rbegin(); n != names_.rend(); ++n) {
@@ -294,6 +295,7 @@ void SmtLib2Runner::define_function(const std::string &name, const Type *sort, c
     }
     SmtLib2Parser::define_function(name, sort, body);
     record(ScopedDecl::DEFINITION, name);
+    if (sort == mgr_->real_type) real_definitions_.insert(name);
 }
 
 void SmtLib2Runner::define_function(const std::string &name, const std::vector<const Term_ *> &params,
@@ -305,6 +307,7 @@ void SmtLib2Runner::define_function(const std::string &name, const std::vector<c
     }
     SmtLib2Parser::define_function(name, params, sort, body);
     record(ScopedDecl::DEFINITION, name);
+    if (sort == mgr_->real_type) real_definitions_.insert(name);
 }
 
 void SmtLib2Runner::declare_sort(const std::string &name, unsigned long arity)
@@ -729,9 +732,11 @@ bool SmtLib2Runner::written_real(const std::string &text)
             if (decimal_literal(e.atom)) return true;
             auto it = bound.find(e.atom);
             if (it != bound.end()) return it->second;
+            if (real_definitions_.count(e.atom)) return true;
         } else if (!e.items.empty() && !e.items[0].is_list) {
             const std::string &h = e.items[0].atom;
             const size_t n = e.items.size();
+            if (!bound.count(h) && real_definitions_.count(h)) return true;
             if (h == "to_real" || h == "/") return true;
             if (h == "to_int" || h == "abs" || h == "div" || h == "mod" || h == "forall" || h == "exists") return false;
             if (h == "+" || h == "-" || h == "*") {

@@ -178,6 +178,8 @@ private:
     std::vector<ScopedDecl> global_decls_;
     // Sorts declared in a popped level: unknown until declared again.
     std::unordered_set<std::string> hidden_sorts_;
+    // Definitions whose declared sort is Real (their body may be an Int term).
+    std::unordered_set<std::string> real_definitions_;
 };
 
 } // namespace trux

@@ -205,6 +205,13 @@ TEST(SmtLib2Runner, ValuesOfIntegerTermsWrittenAsReals)
     EXPECT_EQ(out, "sat\n(((to_real i) 2.0) (i 2) ((let ((y (to_real i))) (+ y 1)) 3.0) ((let ((y i)) (+ y 1)) 3) "
                    "((ite (> i 0) (to_real i) 0.0) 2.0) ((* 2.0 (to_real i)) 4.0) ((- (to_real i)) (- 2.0)) "
                    "((* 0 |q r|) 0.0) ((to_int (to_real i)) 2))\n");
+    // Definitions of sort Real whose bodies are Int terms; popped with
+    // their level.
+    const std::string defs =
+        run("(set-option :produce-models true)\n(declare-fun i () Int)\n(assert (= i 2))\n(push 1)\n"
+            "(define-fun g () Real (to_real i))\n(define-fun h ((y Int)) Real (to_real y))\n(check-sat)\n"
+            "(get-value (g (h 3) (+ g 1)))\n(pop 1)\n(define-fun g () Int i)\n(check-sat)\n(get-value (g))\n");
+    EXPECT_EQ(defs, "sat\n((g 2.0) ((h 3) 3.0) ((+ g 1) 3.0))\nsat\n((g 2))\n");
 }
 
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
