@@ -296,6 +296,10 @@ const Term_ *SmtLibTermParser::make_term(const std::string &name, const Type *so
         return v;
     }
     const Symbol *s = mgr_->signature->get_symbol(name.c_str());
+    // A numeral is written as a numeral, never as a symbol: |5| is not 5.
+    if (s && s->arity == 0 && mgr_->is_number(s)) {
+        s = nullptr;
+    }
     if (args.empty()) {
         if (s) {
             if (sort && sort != s->get_output_type()) {

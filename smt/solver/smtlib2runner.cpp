@@ -280,7 +280,8 @@ const Symbol *SmtLib2Runner::declare_function(const std::string &name, const Typ
 {
     // A symbol in scope is not declared again, with the same sort or
     // another (a popped declaration is out of scope).
-    if (mgr_->signature->get_symbol(name.c_str()) && !builder_->is_builtin(name)) {
+    const Symbol *held = mgr_->signature->get_symbol(name.c_str());
+    if (held && !mgr_->is_number(held) && !builder_->is_builtin(name)) {
         raise(ParserInterface::error("`" + name + "' is already declared"));
     }
     const Symbol *s = SmtLib2Parser::declare_function(name, sort);

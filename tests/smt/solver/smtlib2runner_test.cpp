@@ -214,6 +214,22 @@ TEST(SmtLib2Runner, ValuesOfIntegerTermsWrittenAsReals)
     EXPECT_EQ(defs, "sat\n((g 2.0) ((h 3) 3.0) ((+ g 1) 3.0))\nsat\n((g 2))\n");
 }
 
+// A quoted symbol that reads like a numeral is not that numeral: it was
+// taken for the numeral 5, so (= |5| 3) became false (unsat where the
+// script is satisfiable), or its declaration made the numeral 5 unusable.
+TEST(SmtLib2Runner, SymbolsNamedLikeNumeralsAreNotNumerals)
+{
+    EXPECT_EQ(run("(assert (= (+ 5 0) 5))\n(declare-fun |5| () Int)\n(assert (= |5| 3))\n(check-sat)\n"),
+              "(error \"`5' cannot be declared: it is the name of a numeral (line: 2)\")\n"
+              "(error \"unknown symbol: 5 (line: 3); the assertion is not added\")\nsat\n");
+    EXPECT_EQ(run("(declare-fun |1/2| () Real)\n(assert (not (= (/ 1.0 2.0) 0.5)))\n(check-sat)\n"),
+              "(error \"`1/2' cannot be declared: it is the name of a numeral (line: 1)\")\nunsat\n");
+    EXPECT_EQ(run("(declare-fun |-7| () Int)\n(declare-fun |7x| () Int)\n(declare-fun |1_8| () Int)\n(assert (= |7x| 1))\n"
+                  "(check-sat)\n"),
+              "(error \"`-7' cannot be declared: it is the name of a numeral (line: 1)\")\n"
+              "(error \"`1_8' cannot be declared: it is the name of a numeral (line: 3)\")\nsat\n");
+}
+
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
 {
     std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");
