@@ -296,8 +296,10 @@ const Term_ *SmtLibTermParser::make_term(const std::string &name, const Type *so
         return v;
     }
     const Symbol *s = mgr_->signature->get_symbol(name.c_str());
-    // A numeral is written as a numeral, never as a symbol: |5| is not 5.
-    if (s && s->arity == 0 && mgr_->is_number(s)) {
+    // A numeral is written as a numeral, not as a symbol: |5| is not 5.
+    // A negative one written as the symbol -1 is still read as the number
+    // (no script can declare that name).
+    if (s && s->arity == 0 && name[0] != '-' && mgr_->is_number(s)) {
         s = nullptr;
     }
     if (args.empty()) {
