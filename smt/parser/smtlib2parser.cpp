@@ -161,6 +161,10 @@ const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Typ
         name.find_first_not_of("0123456789/_", d) == std::string::npos) {
         raise(ParserInterface::error("`" + name + "' cannot be declared: it is the name of a numeral"));
     }
+    // Names beginning with @ are the solver's abstract values in models.
+    if (!name.empty() && name[0] == '@') {
+        raise(ParserInterface::error("`" + name + "' cannot be declared: names beginning with @ are reserved"));
+    }
     return mgr_->make_symbol(name, sort);
 }
 

@@ -228,6 +228,10 @@ TEST(SmtLib2Runner, SymbolsNamedLikeNumeralsAreNotNumerals)
                   "(check-sat)\n"),
               "(error \"`-7' cannot be declared: it is the name of a numeral (line: 1)\")\n"
               "(error \"`1_8' cannot be declared: it is the name of a numeral (line: 3)\")\nsat\n");
+    // Nor one of the abstract values that models give elements of
+    // uninterpreted sorts (the model wrote (define-fun (as @a U) ...)).
+    EXPECT_EQ(run("(declare-sort U 0)\n(declare-fun |@a| () U)\n(check-sat)\n"),
+              "(error \"`@a' cannot be declared: names beginning with @ are reserved (line: 2)\")\nsat\n");
 }
 
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
