@@ -132,9 +132,9 @@ void SmtLibTermParser::define_let_binding(const std::string &name, const Term_ *
     if (let_names_.empty()) {
         raise_error("parse error");
     }
-    if (!params && (mgr_->signature->get_symbol(name.c_str()) || definitions_.count(name))) {
-        raise_error("symbol `" + name + "' already defined");
-    }
+    // A let binding may hide a declared symbol or a definition inside its
+    // body, as a parameter may (bindings are looked up first): refusing it
+    // dropped valid assertions, and a check then answered without them.
     for (size_t i = let_names_.size(); i-- > 0 && let_names_[i].first;) {
         if (let_names_[i].second == name) {
             raise_error("symbol `" + name + "' already defined");

@@ -234,6 +234,21 @@ TEST(SmtLib2Runner, SymbolsNamedLikeNumeralsAreNotNumerals)
               "(error \"`@a' cannot be declared: names beginning with @ are reserved (line: 2)\")\nsat\n");
 }
 
+// A let binding hides a declared symbol or a definition of the same name
+// inside its body (the assertions were refused, and the check answered sat
+// without them).
+TEST(SmtLib2Runner, LetBindingsHideDeclaredNames)
+{
+    EXPECT_EQ(run("(declare-fun x () Int)\n(define-fun g () Int 4)\n(assert (= x 3))\n"
+                  "(assert (let ((x 5) (g 6)) (= (+ x g) 11)))\n(assert (let ((y x) (x 7)) (and (= y 3) (= x 7))))\n"
+                  "(assert (let ((x 1)) (let ((x 2)) (= x 2))))\n(assert (= g 4))\n(check-sat)\n"
+                  "(assert (let ((x 5)) (not (= x 5))))\n(check-sat)\n"),
+              "sat\nunsat\n");
+    // Two bindings of one name in the same let stay an error.
+    EXPECT_EQ(run("(assert (let ((a true) (a false)) a))\n(check-sat)\n"),
+              "(error \"symbol `a' already defined (line: 1); the assertion is not added\")\nsat\n");
+}
+
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
 {
     std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");
