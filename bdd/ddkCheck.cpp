@@ -5,6 +5,7 @@
 #include "bdd/mtr.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 void ddkPrintNode(DdkNode* f, FILE* fp) {
   DdkNode* n = Ddk_Regular(f);
@@ -89,21 +90,79 @@ int Ddk_DebugCheck(DdkManager* dd) {
     totalKeys += keys;
     totalDead += dead;
   }
-  // ZDD levels: counts only (the ZDD operators are not in this build).
+  // ZDD levels: the same structure checks in the ZDD form (no complement
+  // marks anywhere, no node whose then child is the empty family).
   unsigned keysZ = 0, deadZ = 0;
+  std::unordered_set<DdkNode*> zddNodes;
   for (int i = 0; i < dd->sizeZ; i++) {
     int index = dd->invpermZ[i];
     if (index < 0 || index >= dd->sizeZ || dd->permZ[index] != i) {
       fprintf(err, "Permutation corrupted: invpermZ[%d] = %d\t permZ[%d] = %d in ZDD\n", i, index, index,
               (index >= 0 && index < dd->sizeZ) ? dd->permZ[index] : -1);
       flag = 1;
+      continue;
     }
     DdkSubtable* st = &dd->subtableZ[i];
-    for (unsigned j = 0; j < st->slots; j++)
+    unsigned keys = 0, dead = 0;
+    for (unsigned j = 0; j < st->slots; j++) {
       for (DdkNode* f = st->nodelist[j]; f != nullptr; f = f->next) {
-        keysZ++;
-        if (f->ref == 0) deadZ++;
+        keys++;
+        zddNodes.insert(f);
+        if (f->thenp == nullptr || f->elsep == nullptr) {
+          fprintf(err, "Error: ZDD node has illegal Then or Else pointers\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+          continue;
+        }
+        if (f->ref == 0) {
+          dead++;
+          continue;
+        }
+        DdkNode* T = f->thenp;
+        DdkNode* E = f->elsep;
+        if ((int)f->index != index) {
+          fprintf(err, "Error: ZDD node has illegal index\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        if (Ddk_IsComplement(T) || Ddk_IsComplement(E)) {
+          fprintf(err, "Error: ZDD node has complemented children\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        T = Ddk_Regular(T);
+        E = Ddk_Regular(E);
+        if (ddkZddLevel(dd, T) <= (unsigned)i || ddkZddLevel(dd, E) <= (unsigned)i) {
+          fprintf(err, "Error: ZDD node has illegal children\n");
+          ddkPrintNode(f, err);
+          ddkPrintNode(T, err);
+          ddkPrintNode(E, err);
+          flag = 1;
+        }
+        if (T == dd->zero) {
+          fprintf(err, "Error: ZDD node has zero then child\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        if (T->ref == 0 || E->ref == 0) {
+          fprintf(err, "Error: ZDD live node has dead children\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        parents[T]++;
+        parents[E]++;
       }
+    }
+    if (keys != st->keys) {
+      fprintf(err, "Error: wrong number of total nodes in ZDD\n");
+      flag = 1;
+    }
+    if (dead != st->dead) {
+      fprintf(err, "Error: wrong number of dead nodes in ZDD\n");
+      flag = 1;
+    }
+    keysZ += keys;
+    deadZ += dead;
   }
   if (keysZ != dd->keysZ) {
     fprintf(err, "Error: wrong number of total nodes in ZDD\n");
@@ -149,16 +208,23 @@ int Ddk_DebugCheck(DdkManager* dd) {
             (unsigned long)(uintptr_t)n, (int)count, (int)n->index, (int)n->ref, (unsigned long)(uintptr_t)n->thenp,
             (unsigned long)(uintptr_t)n->elsep);
     flag = 1;
-    int limit = ddkIsConstant(n) ? dd->size : (int)ddkLevel(dd, n);
-    for (int i = 0; i < limit; i++) {
-      DdkSubtable* st = &dd->subtables[i];
-      for (unsigned j = 0; j < st->slots; j++)
-        for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next)
-          if (f->ref != 0 && (f->thenp == n || Ddk_Regular(f->elsep) == n))
-            fprintf(dd->out, "parent is at 0x%lx, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n",
-                    (unsigned long)(uintptr_t)f, (int)f->index, (int)f->ref, (unsigned long)(uintptr_t)f->thenp,
-                    (unsigned long)(uintptr_t)f->elsep);
-    }
+    // The parents sit above the node in its own kind of diagram; a leaf's
+    // anywhere in either.
+    const bool leaf = ddkIsConstant(n);
+    const bool zddNode = !leaf && zddNodes.count(n) != 0;
+    auto listParents = [&](DdkSubtable* tables, int limit, DdkNode* end) {
+      for (int i = 0; i < limit; i++) {
+        DdkSubtable* st = &tables[i];
+        for (unsigned j = 0; j < st->slots; j++)
+          for (DdkNode* f = st->nodelist[j]; f != end; f = f->next)
+            if (f->ref != 0 && (Ddk_Regular(f->thenp) == n || Ddk_Regular(f->elsep) == n))
+              fprintf(dd->out, "parent is at 0x%lx, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n",
+                      (unsigned long)(uintptr_t)f, (int)f->index, (int)f->ref, (unsigned long)(uintptr_t)f->thenp,
+                      (unsigned long)(uintptr_t)f->elsep);
+      }
+    };
+    if (leaf || !zddNode) listParents(dd->subtables, leaf ? dd->size : (int)ddkLevel(dd, n), sentinel);
+    if (leaf || zddNode) listParents(dd->subtableZ, leaf ? dd->sizeZ : (int)ddkZddLevel(dd, n), nullptr);
   }
   return flag;
 }
@@ -167,7 +233,8 @@ int Ddk_CheckKeys(DdkManager* dd) {
   FILE* err = dd->err;
   int count = 0;
   unsigned long long totalKeys = 0, totalSlots = 0, totalDead = 0, nonEmpty = 0;
-  auto checkTable = [&](DdkSubtable* st, int i, DdkNode* end, const char* what) {
+  // kind: 0 a BDD subtable, 1 a ZDD subtable, 2 the constants.
+  auto checkTable = [&](DdkSubtable* st, int i, DdkNode* end, int kind) {
     if ((st->slots & (st->slots - 1)) != 0 || (1ull << (32 - st->shift)) != st->slots) {
       fprintf(err, "Unique table %d is not the right power of 2\n", i);
       fprintf(err, "    slots = %u shift = %d\n", st->slots, st->shift);
@@ -185,21 +252,27 @@ int Ddk_CheckKeys(DdkManager* dd) {
     totalDead += st->dead;
     if (keys != st->keys) {
       count++;
-      if (what == nullptr)
-        fprintf(err, "Wrong number of keys found in the constant table (difference=%d)\n", (int)(st->keys - keys));
+      int diff = (int)(st->keys - keys);
+      if (kind == 0)
+        fprintf(err, "Wrong number of keys found in unique table %d (difference=%d)\n", i, diff);
+      else if (kind == 1)
+        fprintf(err, "Wrong number of keys found in ZDD unique table no. %d (difference=%d)\n", i, diff);
       else
-        fprintf(err, "Wrong number of keys found in %s %d (difference=%d)\n", what, i, (int)(st->keys - keys));
+        fprintf(err, "Wrong number of keys found in the constant table (difference=%d)\n", diff);
     }
     if (dead != st->dead) {
-      if (what == nullptr)
-        fprintf(err, "Wrong number of dead found in the constant table (difference=%d)\n", (int)(st->dead - dead));
+      int diff = (int)(st->dead - dead);
+      if (kind == 0)
+        fprintf(err, "Wrong number of dead found in unique table no. %d (difference=%d)\n", i, diff);
+      else if (kind == 1)
+        fprintf(err, "Wrong number of dead found in ZDD unique table no. %d (difference=%d)\n", i, diff);
       else
-        fprintf(err, "Wrong number of dead found in %s no. %d (difference=%d)\n", what, i, (int)(st->dead - dead));
+        fprintf(err, "Wrong number of dead found in the constant table (difference=%d)\n", diff);
     }
   };
-  for (int i = 0; i < dd->size; i++) checkTable(&dd->subtables[i], i, &dd->sentinel, "unique table");
-  for (int i = 0; i < dd->sizeZ; i++) checkTable(&dd->subtableZ[i], i, nullptr, "ZDD unique table");
-  checkTable(&dd->constants, 0, nullptr, nullptr);
+  for (int i = 0; i < dd->size; i++) checkTable(&dd->subtables[i], i, &dd->sentinel, 0);
+  for (int i = 0; i < dd->sizeZ; i++) checkTable(&dd->subtableZ[i], i, nullptr, 1);
+  checkTable(&dd->constants, 0, nullptr, 2);
   if (totalKeys != (unsigned long long)dd->keys + dd->keysZ) {
     fprintf(err, "Wrong number of total keys found (difference=%d)\n", (int)(totalKeys - dd->keys - dd->keysZ));
   }
@@ -207,7 +280,7 @@ int Ddk_CheckKeys(DdkManager* dd) {
     fprintf(err, "Wrong number of total slots found (difference=%d)\n", (int)(totalSlots - dd->slots));
   }
   if (dd->minDead != (unsigned)(dd->slots * dd->gcFrac)) {
-    fprintf(err, "Wrong number of minimum dead found (%u vs. %u)\n", dd->minDead, (unsigned)(dd->slots * dd->gcFrac));
+    fprintf(err, "Wrong number of minimum dead found (%d vs. %d)\n", (int)dd->minDead, (int)(dd->slots * dd->gcFrac));
   }
   if (totalDead != (unsigned long long)dd->dead + dd->deadZ) {
     fprintf(err, "Wrong number of total dead found (difference=%d)\n", (int)(totalDead - dd->dead - dd->deadZ));

@@ -95,11 +95,10 @@ node_ptr sexp_fsm_id(FsmBuilder_ptr self, SexpFsm_ptr m) {
   return normalise(self, id);
 }
 
-void log_cached(FsmBuilder_ptr self, const char* kind) {
+// message: the whole log line of the kind of machine found in a cache.
+void log_cached(FsmBuilder_ptr self, const char* message) {
   OptsHandler_ptr opts = OptsHandler_of(env_of(self));
-  if (get_verbose_level(opts) >= 2) {
-    Logger_log(Logger_of(env_of(self)), "FsmBuilder: Create %s fsm -> Returning previously cached FSM\n", kind);
-  }
+  if (get_verbose_level(opts) >= 2) Logger_log(Logger_of(env_of(self)), "%s", message);
 }
 
 HierKey* lookup_hier(FsmBuilder_ptr self, std::vector<HierKey>& cache, FlatHierarchy_ptr h, Set_t vars) {
@@ -303,7 +302,7 @@ void FsmBuilder_destroy(FsmBuilder_ptr self) { Object_destroy(OBJECT(self), null
 
 SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(FsmBuilder_ptr self, FlatHierarchy_ptr h, Set_t vars) {
   if (HierKey* k = lookup_hier(self, *self->scalar_fsm_cache, h, vars)) {
-    log_cached(self, "scalar");
+    log_cached(self, "FsmBuilder: Create scalar fsm -> Returning previously cached FSM\n");
     return SexpFsm_copy(k->value);
   }
   FlatHierarchy_calculate_vars_constraints(h);
@@ -329,7 +328,7 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
     ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with uninterpreted functions");
   }
   if (HierKey* k = lookup_hier(self, *self->bool_fsm_cache, h, vars)) {
-    log_cached(self, "boolean");
+    log_cached(self, "FsmBuilder: Create boolean fsm -> Returning previously cached FSM\n");
     return BoolSexpFsm_copy(BOOL_SEXP_FSM(k->value));
   }
   FlatHierarchy_calculate_vars_constraints(h);
@@ -379,7 +378,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   for (BddKey& k : *self->bdd_fsm_cache) {
     if (BddFsm_get_bdd_encoding(k.value) == enc && sexp_fsm_id(self, k.sexp) == id && Set_Equals(k.vars, vars) &&
         k.type == type && k.s == s && k.i == i && k.n == n) {
-      log_cached(self, "bdd");
+      log_cached(self, "FsmBuilder: Create bdd fsm -> Returning previously cached FSM\n");
       return BddFsm_copy(k.value);
     }
   }
