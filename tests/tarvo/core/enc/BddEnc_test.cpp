@@ -817,3 +817,28 @@ TEST_F(BddEncTest, CubesHoldTheVariablesOfTheirKindAcrossLayersAndOrders) {
 }
 
 }  // namespace
+
+#include "tarvo/core/utils/Logger.h"
+
+namespace {
+
+// At verbose level 5 the encoding traces every variable it makes and
+// removes and every evaluation, and a commit that reuses freed indices
+// says so.
+TEST_F(BddEncTest, VerboseLevelFiveTracesVariablesAndEvaluations) {
+  node_ptr b = add_bool("b");
+  set_verbose_level(OptsHandler_of(t.env), 5);
+  commit();
+  add_free(dd, BddEnc_expr_to_add(enc, t.find(NOT, b), nullptr));
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  const std::string text = t.take_err();
+  for (const char* line : {"BddEnc: creating state variable b\n  BDD variable index ", "  BDD next state variable index ",
+                           "BddEnc: evaluating expression !b\n", "BddEnc: removing variable b (index = ",
+                           "BddEnc: removing gaps for reusing of "}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+}  // namespace
