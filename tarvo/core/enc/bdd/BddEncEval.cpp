@@ -401,14 +401,16 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
       if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, self->environment);
       node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      // A parameter without an actual one is evaluated as a symbol (a
+      // missing expression would evaluate to TRUE).
+      node_ptr actual =
+          ResolveSymbol_is_parameter(rs) ? SymbTable_get_flatten_actual_parameter(self->symb_table, name) : nullptr;
       if (ResolveSymbol_is_constant(rs)) {
-        if (ResolveSymbol_is_parameter(rs)) {
-          return eval(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), c);
-        }
+        if (actual != nullptr) return eval(self, actual, c);
         add_handle leaf = BddEnc_constant_to_add(self, name);
         if (leaf != nullptr) return AddArray_from_add(leaf);
-      } else if (ResolveSymbol_is_parameter(rs)) {
-        return eval(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), c);
+      } else if (actual != nullptr) {
+        return eval(self, actual, c);
       }
       return symbol_eval(self, e, c);
     }

@@ -304,9 +304,26 @@ TEST_F(SexpFsmTest, BooleanExpressionMachine) {
   EXPECT_EQ(a, c);
   bdd_free(dd, a);
   bdd_free(dd, c);
-  for (BeFsm_ptr f : {f0, f1, copy}) BeFsm_destroy(f);
+  // A temporal justice constraint cannot be unrolled: it is left out.
+  FlatHierarchy_set_justice(h, NodeMgr_cons(t.nodes(), t.find(AG, y), NodeMgr_cons(t.nodes(), x, nullptr)));
+  BoolSexpFsm_ptr b2 = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
+  BeFsm_ptr f2 = BeFsm_create_from_sexp_fsm(be, b2);
+  ASSERT_EQ(length(BeFsm_get_fairness_list(f2)), 1);
+  be_ptr jx = (be_ptr)car(BeFsm_get_fairness_list(f2));
+  // A product puts the other's constraints in front, in reverse order.
+  BeFsm_ptr f3 = BeFsm_copy(f2);
+  BeFsm_apply_synchronous_product(f3, f1);
+  node_ptr l = BeFsm_get_fairness_list(f3);
+  std::vector<node_ptr> got, other;
+  for (; l != nullptr; l = cdr(l)) got.push_back(car(l));
+  for (node_ptr o = BeFsm_get_fairness_list(f1); o != nullptr; o = cdr(o)) other.push_back(car(o));
+  std::vector<node_ptr> want(other.rbegin(), other.rend());
+  want.push_back((node_ptr)jx);
+  EXPECT_EQ(got, want);
+  for (BeFsm_ptr f : {f0, f1, copy, f2, f3}) BeFsm_destroy(f);
   BoolSexpFsm_destroy(b0);
   BoolSexpFsm_destroy(b1);
+  BoolSexpFsm_destroy(b2);
   FsmBuilder_destroy(builder);
   FlatHierarchy_destroy(h);
   BaseEnc_destroy(BASE_ENC(be));
