@@ -646,6 +646,30 @@ TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
   EXPECT_FALSE(stored(top("c")));
 }
 
+// A cached evaluation whose key mentions a removed symbol only deep inside
+// a long conjunction goes too: its ADD would name variables whose indices
+// the next layer reuses.
+TEST_F(BddEncTest, RemovingALayerDropsEvaluationsOfLongConjunctions) {
+  node_ptr b = add_bool("b");
+  commit();
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("c"), boolean());
+  BaseEnc_commit_layer(BASE_ENC(benc), "other");
+  BaseEnc_commit_layer(BASE_ENC(enc), "other");
+  node_ptr chain = top("c");
+  for (int i = 0; i < 20000; ++i) chain = t.find(AND, t.find(EQUAL, b, i % 2 ? T() : F()), chain);
+  node_ptr key = t.find(CONTEXT, nullptr, chain);
+  BddEncCache_set_evaluation(enc->cache, key, AddArray_from_add(add_true(dd)));
+  auto stored = [&]() {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, key);
+    if (a != nullptr && a != BddEncCache_evaluating_mark()) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  ASSERT_TRUE(stored());
+  BaseEnc_remove_layer(BASE_ENC(enc), "other");
+  EXPECT_FALSE(stored());
+}
+
 }  // namespace
 
 namespace {
