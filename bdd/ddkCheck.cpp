@@ -19,151 +19,131 @@ void ddkGetBranches(DdkNode* g, DdkNode** g1, DdkNode** g0) {
   *g0 = Ddk_NotCond(G->elsep, Ddk_IsComplement(g));
 }
 
-int Ddk_DebugCheck(DdkManager* dd) {
+namespace {
+
+// The texts and rules of one kind of levels: BDD levels (complement marks on
+// else edges, then edges regular, children distinct) or ZDD levels (no
+// complement marks, no then edge to the empty family).
+struct LevelKind {
+  bool zdd;
+  const char* badPointers;
+  const char* badIndex;
+  const char* badChildren;
+  const char* deadChildren;
+  const char* wrongTotal;
+  const char* wrongDead;
+};
+
+const LevelKind kBddLevels = {false,
+                              "Error: node has illegal Then or Else pointers\n",
+                              "Error: node has illegal index\n",
+                              "Error: node has illegal children\n",
+                              "Error: live node has dead children\n",
+                              "Error: wrong number of total nodes\n",
+                              "Error: wrong number of dead nodes\n"};
+
+const LevelKind kZddLevels = {true,
+                              "Error: ZDD node has illegal Then or Else pointers\n",
+                              "Error: ZDD node has illegal index\n",
+                              "Error: ZDD node has illegal children\n",
+                              "Error: ZDD live node has dead children\n",
+                              "Error: wrong number of total nodes in ZDD\n",
+                              "Error: wrong number of dead nodes in ZDD\n"};
+
+// Checks every node of every level of one kind, counts the parent references
+// of the children, and gives the keys and dead nodes found; 1 when an error
+// was reported. ZDD nodes are recorded in zddNodes.
+int checkLevels(DdkManager* dd, const LevelKind& kind, std::unordered_map<DdkNode*, unsigned>& parents,
+                std::unordered_set<DdkNode*>& zddNodes, unsigned* keysOut, unsigned* deadOut) {
   FILE* err = dd->err;
   int flag = 0;
-  DdkNode* sentinel = &dd->sentinel;
-  std::unordered_map<DdkNode*, unsigned> parents;  // node -> parent references found
+  const int size = kind.zdd ? dd->sizeZ : dd->size;
+  const int* perm = kind.zdd ? dd->permZ : dd->perm;
+  const int* invperm = kind.zdd ? dd->invpermZ : dd->invperm;
+  DdkNode* end = kind.zdd ? nullptr : &dd->sentinel;
+  auto level = [&](DdkNode* n) { return kind.zdd ? ddkZddLevel(dd, n) : ddkLevel(dd, n); };
+  auto report = [&](const char* text, DdkNode* f) {
+    fprintf(err, "%s", text);
+    ddkPrintNode(f, err);
+    flag = 1;
+  };
   unsigned totalKeys = 0, totalDead = 0;
-  for (int i = 0; i < dd->size; i++) {
-    int index = dd->invperm[i];
-    if (index < 0 || index >= dd->size || dd->perm[index] != i) {
-      fprintf(err, "Permutation corrupted: invperm[%d] = %d\t perm[%d] = %d\n", i, index, index,
-              (index >= 0 && index < dd->size) ? dd->perm[index] : -1);
-      flag = 1;
-      continue;
-    }
-    DdkSubtable* st = &dd->subtables[i];
-    unsigned keys = 0, dead = 0;
-    for (unsigned j = 0; j < st->slots; j++) {
-      for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next) {
-        keys++;
-        if (f->thenp == nullptr || f->elsep == nullptr) {
-          fprintf(err, "Error: node has illegal Then or Else pointers\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-          continue;
-        }
-        if (f->ref == 0) {
-          dead++;
-          continue;
-        }
-        DdkNode* T = f->thenp;
-        DdkNode* E = Ddk_Regular(f->elsep);
-        if ((int)f->index != index) {
-          fprintf(err, "Error: node has illegal index\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        if (ddkLevel(dd, T) <= (unsigned)i || ddkLevel(dd, E) <= (unsigned)i) {
-          fprintf(err, "Error: node has illegal children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        if (Ddk_IsComplement(T)) {
-          fprintf(err, "Error: node has illegal form\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        if (f->thenp == f->elsep) {
-          fprintf(err, "Error: node has identical children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        if (T->ref == 0 || E->ref == 0) {
-          fprintf(err, "Error: live node has dead children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        parents[Ddk_Regular(T)]++;
-        parents[E]++;
+  for (int i = 0; i < size; i++) {
+    int index = invperm[i];
+    if (index < 0 || index >= size || perm[index] != i) {
+      const int back = (index >= 0 && index < size) ? perm[index] : -1;
+      if (kind.zdd) {
+        fprintf(err, "Permutation corrupted: invpermZ[%d] = %d\t permZ[%d] = %d in ZDD\n", i, index, index, back);
+      } else {
+        fprintf(err, "Permutation corrupted: invperm[%d] = %d\t perm[%d] = %d\n", i, index, index, back);
       }
-    }
-    if (keys != st->keys) {
-      fprintf(err, "Error: wrong number of total nodes\n");
-      flag = 1;
-    }
-    if (dead != st->dead) {
-      fprintf(err, "Error: wrong number of dead nodes\n");
-      flag = 1;
-    }
-    totalKeys += keys;
-    totalDead += dead;
-  }
-  // ZDD levels: the same structure checks in the ZDD form (no complement
-  // marks anywhere, no node whose then child is the empty family).
-  unsigned keysZ = 0, deadZ = 0;
-  std::unordered_set<DdkNode*> zddNodes;
-  for (int i = 0; i < dd->sizeZ; i++) {
-    int index = dd->invpermZ[i];
-    if (index < 0 || index >= dd->sizeZ || dd->permZ[index] != i) {
-      fprintf(err, "Permutation corrupted: invpermZ[%d] = %d\t permZ[%d] = %d in ZDD\n", i, index, index,
-              (index >= 0 && index < dd->sizeZ) ? dd->permZ[index] : -1);
       flag = 1;
       continue;
     }
-    DdkSubtable* st = &dd->subtableZ[i];
+    DdkSubtable* st = kind.zdd ? &dd->subtableZ[i] : &dd->subtables[i];
     unsigned keys = 0, dead = 0;
     for (unsigned j = 0; j < st->slots; j++) {
-      for (DdkNode* f = st->nodelist[j]; f != nullptr; f = f->next) {
+      for (DdkNode* f = st->nodelist[j]; f != end; f = f->next) {
         keys++;
-        zddNodes.insert(f);
+        if (kind.zdd) zddNodes.insert(f);
         if (f->thenp == nullptr || f->elsep == nullptr) {
-          fprintf(err, "Error: ZDD node has illegal Then or Else pointers\n");
-          ddkPrintNode(f, err);
-          flag = 1;
+          report(kind.badPointers, f);
           continue;
         }
         if (f->ref == 0) {
           dead++;
           continue;
         }
-        DdkNode* T = f->thenp;
-        DdkNode* E = f->elsep;
-        if ((int)f->index != index) {
-          fprintf(err, "Error: ZDD node has illegal index\n");
-          ddkPrintNode(f, err);
-          flag = 1;
+        if ((int)f->index != index) report(kind.badIndex, f);
+        if (kind.zdd && (Ddk_IsComplement(f->thenp) || Ddk_IsComplement(f->elsep))) {
+          report("Error: ZDD node has complemented children\n", f);
         }
-        if (Ddk_IsComplement(T) || Ddk_IsComplement(E)) {
-          fprintf(err, "Error: ZDD node has complemented children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
+        DdkNode* T = Ddk_Regular(f->thenp);
+        DdkNode* E = Ddk_Regular(f->elsep);
+        if (level(T) <= (unsigned)i || level(E) <= (unsigned)i) {
+          report(kind.badChildren, f);
+          if (kind.zdd) {
+            ddkPrintNode(T, err);
+            ddkPrintNode(E, err);
+          }
         }
-        T = Ddk_Regular(T);
-        E = Ddk_Regular(E);
-        if (ddkZddLevel(dd, T) <= (unsigned)i || ddkZddLevel(dd, E) <= (unsigned)i) {
-          fprintf(err, "Error: ZDD node has illegal children\n");
-          ddkPrintNode(f, err);
-          ddkPrintNode(T, err);
-          ddkPrintNode(E, err);
-          flag = 1;
+        if (kind.zdd) {
+          if (T == dd->zero) report("Error: ZDD node has zero then child\n", f);
+        } else {
+          if (Ddk_IsComplement(f->thenp)) report("Error: node has illegal form\n", f);
+          if (f->thenp == f->elsep) report("Error: node has identical children\n", f);
         }
-        if (T == dd->zero) {
-          fprintf(err, "Error: ZDD node has zero then child\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        if (T->ref == 0 || E->ref == 0) {
-          fprintf(err, "Error: ZDD live node has dead children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
+        if (T->ref == 0 || E->ref == 0) report(kind.deadChildren, f);
         parents[T]++;
         parents[E]++;
       }
     }
     if (keys != st->keys) {
-      fprintf(err, "Error: wrong number of total nodes in ZDD\n");
+      fprintf(err, "%s", kind.wrongTotal);
       flag = 1;
     }
     if (dead != st->dead) {
-      fprintf(err, "Error: wrong number of dead nodes in ZDD\n");
+      fprintf(err, "%s", kind.wrongDead);
       flag = 1;
     }
-    keysZ += keys;
-    deadZ += dead;
+    totalKeys += keys;
+    totalDead += dead;
   }
+  *keysOut = totalKeys;
+  *deadOut = totalDead;
+  return flag;
+}
+
+}  // namespace
+
+int Ddk_DebugCheck(DdkManager* dd) {
+  FILE* err = dd->err;
+  DdkNode* sentinel = &dd->sentinel;
+  std::unordered_map<DdkNode*, unsigned> parents;  // node -> parent references found
+  std::unordered_set<DdkNode*> zddNodes;
+  unsigned totalKeys = 0, totalDead = 0, keysZ = 0, deadZ = 0;
+  int flag = checkLevels(dd, kBddLevels, parents, zddNodes, &totalKeys, &totalDead);
+  flag |= checkLevels(dd, kZddLevels, parents, zddNodes, &keysZ, &deadZ);
   if (keysZ != dd->keysZ) {
     fprintf(err, "Error: wrong number of total nodes in ZDD\n");
     flag = 1;

@@ -211,10 +211,7 @@ TEST_F(ZddAutoTest, DebugCheckReportsBrokenZddNodes) {
   Ddk_SetStdout(dd, out);
   EXPECT_EQ(Ddk_DebugCheck(dd), 0);
   auto firstLine = [&]() {
-    fflush(err);
-    rewind(err);
-    char buf[256] = {0};
-    std::string line = fgets(buf, sizeof buf, err) ? buf : "";
+    std::string line = firstLineOf(err);
     fclose(err);
     err = tmpfile();
     Ddk_SetStderr(dd, err);
@@ -256,11 +253,8 @@ TEST_F(ZddAutoTest, DebugCheckReportsBrokenZddNodes) {
   child->ref = saved;
   std::string line = firstLine();
   EXPECT_NE(line.find("ZDD live node has dead children"), std::string::npos) << line;
-  fflush(out);
-  rewind(out);
-  char buf[256] = {0};
-  ASSERT_NE(fgets(buf, sizeof buf, out), nullptr);
-  EXPECT_EQ(std::string(buf).rfind("parent is at 0x", 0), 0u) << buf;
+  const std::string listed = firstLineOf(out);
+  EXPECT_EQ(listed.rfind("parent is at 0x", 0), 0u) << listed;
   EXPECT_EQ(Ddk_DebugCheck(dd), 0);
   Ddk_SetStderr(dd, stderr);
   Ddk_SetStdout(dd, stdout);
