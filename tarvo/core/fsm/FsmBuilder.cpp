@@ -26,6 +26,7 @@
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/idlist/ParserIdList.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
@@ -35,9 +36,6 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
-
-// Names of an identifier-list text (the reader of variable-order files).
-NodeList_ptr enc_utils_read_order_names(TarvoEnv_ptr env, const char* text);
 
 namespace {
 
@@ -150,12 +148,16 @@ Set_t order_vars_list(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m) {
       fprintf(StreamMgr_get_error_stream(StreamMgr_of(env)), "While opening the specified trans ordering file:\n");
       ErrorMgr_error_file_not_found(ErrorMgr_of(env), file);
     }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // A list of identifiers; a malformed one ends the command.
+    ParserIdList_ptr reader = ParserIdList_create(env);
+    const bool read = ErrorMgr_protect(ErrorMgr_of(env), [&] { ParserIdList_parse_from_file(reader, f); });
     fclose(f);
-    order = enc_utils_read_order_names(env, text.c_str());
+    if (!read) {
+      ParserIdList_destroy(reader);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    order = NodeList_copy(ParserIdList_get_id_list(reader));
+    ParserIdList_destroy(reader);
   } else {
     Logger_vlog(log, opts, 2, "Reading the trans variable ordering from the BDD encoder\n");
     order = BddEnc_get_var_ordering(enc, 2);

@@ -1,3 +1,4 @@
+#include <unistd.h>
 // Expression-level machines and the machine builder on small hand-made
 // hierarchies: per-variable triples, one entry per conjunct, copies and
 // products, the boolean form, refusals, caches and conjunct clustering.
@@ -253,6 +254,48 @@ TEST_F(SexpFsmTest, BuilderCachesAndClusters) {
   BddFsm_destroy(f2);
   SexpFsm_destroy(s1);
   SexpFsm_destroy(s2);
+  FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+}
+
+// The trans order file is a list of identifiers; a malformed one ends the
+// machine's construction through the error manager, a missing one is
+// reported as not found.
+TEST_F(SexpFsmTest, TransOrderFileIsAListOfIdentifiers) {
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_set_trans(h, ExprMgr_and(em, ExprMgr_or(em, x, y), ExprMgr_or(em, x, ExprMgr_not(em, y))));
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  SexpFsm_ptr s = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  char good[] = "/tmp/transorderXXXXXX";
+  char bad[] = "/tmp/transorderXXXXXX";
+  const int gfd = mkstemp(good);
+  const int bfd = mkstemp(bad);
+  ASSERT_GE(gfd, 0);
+  ASSERT_GE(bfd, 0);
+  ASSERT_EQ(write(gfd, "y\nx\n", 4), 4);
+  ASSERT_EQ(write(bfd, "y\n(x\n", 5), 5);
+  close(gfd);
+  close(bfd);
+  struct Case {
+    const char* file;
+    bool built;
+  } cases[] = {{good, true}, {bad, false}, {"/nonexistent/trans.ord", false}};
+  for (const Case& c : cases) {
+    set_trans_order_file(opts, c.file);
+    // A builder of its own: a cached machine would not read the file.
+    FsmBuilder_ptr fresh = FsmBuilder_create(t.env);
+    BddFsm_ptr f = nullptr;
+    const bool failed = t.fails([&] { f = FsmBuilder_create_bdd_fsm(fresh, enc, s, TRANS_TYPE_MONOLITHIC); });
+    EXPECT_EQ(!failed, c.built) << c.file;
+    if (f != nullptr) BddFsm_destroy(f);
+    FsmBuilder_destroy(fresh);
+  }
+  reset_trans_order_file(opts);
+  t.take_err();
+  unlink(good);
+  unlink(bad);
+  SexpFsm_destroy(s);
   FsmBuilder_destroy(builder);
   FlatHierarchy_destroy(h);
 }
