@@ -13,6 +13,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <memory>
+#include <sstream>
 
 namespace trux::ic3::testing {
 namespace {
@@ -347,7 +348,7 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     EXPECT_EQ(trux_ic3_setopt(h, "ic3core.nosuch", "1"), -1);
     // The last failure stays after a success.
     EXPECT_EQ(trux_ic3_setopt(h, "ic3core.max_frames", "1"), 0);
-    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown option ic3core.nosuch");
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown option");
     EXPECT_EQ(trux_ic3_get_property_kind(h, 0), 1);
     EXPECT_EQ(trux_ic3_get_property_kind(h, 5), 0);
     EXPECT_EQ(trux_ic3_stats(h), nullptr);
@@ -631,6 +632,64 @@ TEST_F(IC3SmtTest, PreimageBooleanNextState)
     }
 }
 
+// Sections, the refresh that stops at its first refusal, priorities and
+// the help text.
+TEST(IC3SmtOptions, SectionsRefreshAndHelp)
+{
+    auto error = [](auto f) -> std::string {
+        try {
+            f();
+        } catch (Exception &e) {
+            return e.what();
+        }
+        return "";
+    };
+    OptionsManager o;
+    EXPECT_EQ(error([&] { o.set_option("parvend-x", "a", "b"); }), "unknown options section parvend-x");
+    EXPECT_EQ(error([&] { o.set_option("", "max_k", "1"); }), "unknown options section ");
+    EXPECT_EQ(error([&] { o.set_option("bmc", "nosuch", "1"); }), "unknown option");
+    EXPECT_EQ(error([&] { o.set_option("live", "klive_max_k", "-1"); }), "bad value for option");
+    o.set_option("live", "klive_max_k", "3");
+    o.set_option("live", "kzeno_increment", "-5");
+    // live.mode 3 is stored; the refresh refuses it before it reaches the
+    // field, after the sections before "live" took their new values.
+    o.set_option("ic3core", "max_frames", "5");
+    o.set_option("live", "mode", "3");
+    o.set_option("kind", "max_k", "7");
+    EXPECT_EQ(error([&] { o.update_options(0); }), "invalid liveness mode: 3");
+    EXPECT_EQ(o.ic3core.max_frames, 5);
+    EXPECT_EQ(o.live.mode, 2);
+    EXPECT_EQ(o.kind.max_k, 0);
+    o.set_option("live", "mode", "1");
+    o.update_options(0);
+    EXPECT_EQ(o.live.mode, 1);
+    EXPECT_EQ(o.live.kzeno_increment, -5);
+    EXPECT_EQ(o.kind.max_k, 7);
+    // A value set directly beats the same option in loaded text.
+    o.set_option("bmc", "max_k", "4");
+    std::istringstream text("[bmc]\nmax_k = 9\nincremental = true\n");
+    EXPECT_TRUE(o.load(text));
+    EXPECT_EQ(o.bmc.max_k, 4);
+    EXPECT_TRUE(o.bmc.incremental);
+    std::istringstream unclosed("[bmc\nmax_k = 9\n");
+    EXPECT_FALSE(o.load(unclosed));
+
+    std::ostringstream none, ic3;
+    OptionsManager fresh;
+    fresh.print_help(none, false, false);
+    EXPECT_EQ(none.str(), "\n");
+    fresh.print_help(ic3, true, false);
+    const std::string h = ic3.str();
+    EXPECT_EQ(h.rfind("\n* IC3 OPTIONS:\n\nCore IC3 options (section [ic3core]):\n -debug_check_witness=BOOL\n"
+                      "          If true, check correctness of produced witness.\n",
+                      0),
+              0u)
+        << h.substr(0, 200);
+    EXPECT_LT(h.find(" -solve_approx_limit=INT"), h.find(" -solver=STR"));
+    EXPECT_NE(h.find("\n\nSMT-IC3 options (section [ic3smt]):\n -cube_semsub=BOOL\n"), std::string::npos);
+    EXPECT_EQ(h.find("Parvend OPTIONS"), std::string::npos);
+}
+
 // Options of the engines that change no verdict: their defaults,
 // the range of the disequality mode, and a value of each type accepted.
 TEST(IC3SmtOptions, ReadOnlyOptions)
@@ -646,18 +705,36 @@ TEST(IC3SmtOptions, ReadOnlyOptions)
     EXPECT_TRUE(o.ic3smt.preimage_use_vts);
     EXPECT_EQ(o.kind.max_k, 0);
     EXPECT_FALSE(o.kind.use_abstraction);
-    const char *bad[][3] = {{"ic3smt", "preimage_diseq_mode", "3"},
-                            {"ic3smt", "preimage_qelim_maxpivots", "-1"},
-                            {"ic3core", "genmodel_dr", "1"},
-                            {"kind", "use_abstraction", "yes"}};
-    for (auto &b : bad) {
+    // A text not of the option's type is refused when it is set; a number
+    // out of the option's range when a refresh copies it, and at every
+    // refresh until the option is set again.
+    const char *bad_text[][3] = {{"ic3smt", "preimage_qelim_maxpivots", "-1"},
+                                 {"ic3core", "genmodel_dr", "1"},
+                                 {"ic3core", "reduce_inv", "true"},
+                                 {"kind", "use_abstraction", "yes"}};
+    for (auto &b : bad_text) {
         try {
             o.set_option(b[0], b[1], b[2]);
             ADD_FAILURE() << b[0] << "." << b[1] << "=" << b[2] << " accepted";
         } catch (Exception &e) {
-            EXPECT_EQ(std::string(e.what()), std::string("invalid value for ") + b[0] + "." + b[1] + ": " + b[2]);
+            EXPECT_STREQ(e.what(), "bad value for option");
         }
     }
+    auto refresh_error = [&o]() -> std::string {
+        try {
+            o.update_options(0);
+        } catch (Exception &e) {
+            return e.what();
+        }
+        return "";
+    };
+    // 4294967295 is stored as -1, which read as unsigned is out of range.
+    for (const char *v : {"3", "4294967295"}) {
+        o.set_option("ic3smt", "preimage_diseq_mode", v);
+        EXPECT_EQ(refresh_error(), "invalid value for ic3smt.preimage_diseq_mode");
+        EXPECT_EQ(refresh_error(), "invalid value for ic3smt.preimage_diseq_mode");
+    }
+    o.set_option("ic3core", "reduce_inv", "1");
     o.set_option("ic3smt", "preimage_diseq_mode", "2");
     o.set_option("ic3core", "solve_approx_limit", "50");
     o.set_option("kind", "max_k", "7");

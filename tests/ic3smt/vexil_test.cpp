@@ -142,11 +142,12 @@ TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
         {"5", false, false, true, false, prop, true},  // 4 + 2 > 5, 4 <= 5
         {"3", false, false, true, true, prop, true},   // 4 > 3
         {"6", false, false, false, false, prop, true},
-        {"-1", false, true, false, true, prop, true},
-        {"-1", true, false, true, false, prop, true},
+        // 4294967295: a negative limit (-1 in 32 bits).
+        {"4294967295", false, true, false, true, prop, true},
+        {"4294967295", true, false, true, false, prop, true},
         {"3", false, false, true, true, bad, false},
-        {"-1", true, false, true, false, bad, false},
-        {"-1", false, true, false, true, bad, false},
+        {"4294967295", true, false, true, false, bad, false},
+        {"4294967295", false, true, false, true, bad, false},
     };
     int n = 0;
     for (const Row &row : rows) {
@@ -189,14 +190,18 @@ TEST_F(VexilTest, AtomCount)
 TEST_F(VexilTest, OptionTable)
 {
     OptionsManager o;
+    // Out of range: stored, refused by the refresh.
+    o.set_option("vexil", "refinement_mode", "3");
     try {
-        o.set_option("vexil", "refinement_mode", "3");
+        o.update_options(0);
         ADD_FAILURE() << "refinement_mode 3 accepted";
     } catch (Exception &e) {
-        EXPECT_EQ(std::string(e.what()), "invalid value for vexil.refinement_mode: 3");
+        EXPECT_STREQ(e.what(), "invalid value for vexil.refinement_mode");
     }
     o.set_option("vexil", "refinement_mode", "2");
-    o.set_option("vexil", "max_init_preds", "-4");
+    // The field is 32 bits wide: a longer number wraps (here to -4).
+    o.set_option("vexil", "max_init_preds", "4294967292");
+    EXPECT_THROW(o.set_option("vexil", "max_init_preds", "-4"), Exception);
     o.update_options(0);
     EXPECT_EQ(o.vexil.refinement_mode, 2);
     EXPECT_EQ(o.vexil.max_init_preds, -4);
