@@ -409,6 +409,7 @@ struct IC3Smt::Impl : public LiveHost {
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
     SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
+    bool implicit_abstraction() const override { return abstract && !ctigar; }
 
     const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
 
@@ -1453,9 +1454,22 @@ lbool IC3Smt::prove(int prop_idx)
         // before the solver is made; an earlier proof may have set it up.
         // (Absorbing monitors count without it, unless k-zeno needs its signal.)
         bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
+        const bool log = s.implicit_abstraction() && s.opts->verbosity >= 4;
+        if (log) {
+            std::cerr << "the property is a liveness one\n";
+            if (s.opts->live.mode == 1) std::cerr << "using abstract liveness-to-safety\n";
+            else std::cerr << "using k-" << (kzeno ? "zeno" : "liveness") << "\n";
+        }
         if (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno) &&
             !s.model->get_klive_data(prop_idx).initialized) {
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
+        }
+        if (log && s.opts->live.mode != 1) {
+            const ModelManager::KLiveData &d = s.model->get_klive_data(prop_idx);
+            auto str = [&s](const Term_ *t) { return t ? s.tm->to_shallow_str_literal(t) : std::string("null"); };
+            std::cerr << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
+                      << str(d.bound_copy) << ", bound = " << str(d.bound) << ", bad = " << str(d.save_var)
+                      << ", tflag = " << str(d.time_set) << "\n";
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
         s.live->init(&s.state);

@@ -70,12 +70,22 @@ void IC3SmtLiveHandler::operator()()
         get_predicates(tm, live_prop_, live_preds_, false);
         encode_l2s();
     } else if (mode_ == 2) {
+        const bool log = host_->implicit_abstraction() && opts_->verbosity >= 4;
+        TermManager *tm = model_->term_manager();
         if (model_->kzeno_time_var() && klive_data_.save_var) {
-            increment_kzeno();
+            const Term_ *c0 = kzeno_guard_;
+            const Term_ *d = increment_kzeno();
+            if (log) {
+                std::cerr << "incrementing k-zeno, with condition: "
+                          << (c0 ? tm->to_shallow_str_literal(c0) : std::string("true"))
+                          << " and increment: " << (d ? tm->to_shallow_str_literal(d) : std::string("true")) << "\n";
+            }
         } else {
-            increment_klive();
             // The first bound is live.klive_min_k at least.
-            while (k_ < opts_->live.klive_min_k) increment_klive();
+            do {
+                if (log) std::cerr << "incrementing k-liveness counter\n";
+                increment_klive();
+            } while (k_ < opts_->live.klive_min_k);
         }
         last_k_ = k_;
     }
@@ -96,6 +106,10 @@ int IC3SmtLiveHandler::operator()(Witness &trace)
 
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 {
+    if (host_->implicit_abstraction() && opts_->verbosity >= 4) {
+        std::cerr << "performing liveness refinement with "
+                  << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << "\n";
+    }
     if (mode_ == 1) {
         // The chain is a concrete path of the encoded system; the refiner
         // works on its abstract states: the values of the encoding's

@@ -62,6 +62,9 @@ public:
     // The predicate abstraction of the engine (implicit abstraction), or
     // null; it lives until the engine sets up its solver again.
     virtual SmtAbstractor *live_abstractor() const { return nullptr; }
+    // Whether the engine searches over the implicit abstraction (its
+    // liveness steps are then logged at level 4).
+    virtual bool implicit_abstraction() const { return false; }
 };
 
 // The liveness module of the SMT engine (bound to the engine's IC3 state;

@@ -487,3 +487,42 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// Over the implicit abstraction the liveness set-up and every liveness
+// step are logged at level 4: the kind of property, the method, the
+// k-liveness record, each refinement and each increment of K.
+TEST_F(VexilTest, LivenessStepsAreLogged)
+{
+    struct Row {
+        const char *mode, *init, *trans, *prop;
+        std::vector<const char *> lines;
+    } rows[] = {
+        // x reaches y = 3 and stays: K grows to 3.
+        {"2", "(and (= x 0) (= y 3))", "(and (= x.n (ite (< x y) (+ x 1) x)) (= y.n y))", "(>= x y)",
+         {"the property is a liveness one\nusing k-liveness\nk_var = ", "performing liveness refinement with k-liveness (or k-zeno)\n",
+          "incrementing k-liveness counter\n"}},
+        // x counts down from any natural number: a lasso to refine.
+        {"1", "(and (<= 0 x) (<= 0 y))", "(and (= x.n (ite (< 0 x) (- x 1) x)) (= y.n y))", "(<= x 0)",
+         {"the property is a liveness one\nusing abstract liveness-to-safety\n",
+          "performing liveness refinement with abstract liveness-to-safety\n"}},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string("live.mode ") + row.mode);
+        load(sys("lg" + std::to_string(n++), row.init, row.trans, row.prop, ":live-property"));
+        env->set_option("live.mode", row.mode);
+        env->set_verbosity(4);
+        env->initialize(1);
+        ::testing::internal::CaptureStderr();
+        bool holds = env->prove(0);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(holds);
+        for (const char *l : row.lines) EXPECT_NE(log.find(l), std::string::npos) << l << "\n" << log.substr(0, 2000);
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing
