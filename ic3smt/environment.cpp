@@ -527,6 +527,7 @@ const Witness &Environment::witness()
         }
         model_->set_witness(last_property_, last_result_, witness_, loopback_);
         if (options_.ic3core.debug_check_witness) {
+            if (verbosity_ >= 3) std::cerr << "DEBUG: checking witness correctness\n";
             const bool region = last_result_ == 1 && (mode_ == static_cast<int>(Mode::PARAM) ||
                                                       mode_ == static_cast<int>(Mode::PARAM_ABS));
             bool ok;

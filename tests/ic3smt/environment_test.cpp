@@ -459,6 +459,22 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
     }
 }
 
+// The witness check announces itself at level 3.
+TEST_F(EnvironmentTest, WitnessCheckIsAnnounced)
+{
+    for (int level : {2, 3}) {
+        load(vmt({"x:Int"}, {}, "(= x 0)", "(= x.n (+ x 1))", "(<= x 2)"));
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->set_verbosity(level);
+        env->initialize(0);
+        EXPECT_FALSE(env->prove(0));
+        ::testing::internal::CaptureStderr();
+        env->witness();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("DEBUG: checking witness correctness\n") != std::string::npos, level == 3) << log;
+    }
+}
+
 // The witness of the parameter modes is a region, checked by the region
 // checker (the property proved again from the initial states inside it),
 // not by the invariant checker: with no parameters the region is "true".
