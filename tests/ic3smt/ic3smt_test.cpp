@@ -408,6 +408,15 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     trux_destroy_ic3(h);
     trux_destroy_env(senv);
     trux_destroy_config(cfg);
+    // The version banner: id, build date and time, the solver's and the
+    // libraries' versions, the word size.
+    char *v = trux_ic3_get_version();
+    const std::string banner(v);
+    std::free(v);
+    EXPECT_EQ(banner.rfind(std::string("truxic3 version ") + trux_ic3_get_version_id() + " (", 0), 0u) << banner;
+    EXPECT_NE(banner.find(", Parvend "), std::string::npos) << banner;
+    EXPECT_NE(banner.find(", gmp "), std::string::npos) << banner;
+    EXPECT_EQ(banner.substr(banner.size() - 9), ", 64-bit)") << banner;
 }
 
 // Integer refinement whose proofs rest on equalities made of two bounds:
