@@ -1536,6 +1536,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) s.abstraction_stats(out);
+    if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
     if (s.ctigar) s.ctigar_stats(out);
 }
 

@@ -46,6 +46,8 @@ void IC3SmtLiveHandler::init(int prop_idx)
         }
         opts_->bmc.use_kliveness = saved;
     }
+    num_live_refinements_ = 0;
+    live_refinement_time_ = 0;
     kzeno_first_ = true;
     time_bound_tried_ = false;
     start_time_ = get_cpu_time_sec();
@@ -104,8 +106,26 @@ int IC3SmtLiveHandler::operator()(Witness &trace)
     return get_counterexample_trace(trace);
 }
 
+void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
+{
+    if (encoder_) {
+        add_stat(out, "num_liveness_predicates", static_cast<unsigned long>(live_preds_.size()));
+        add_stat(out, "num_liveness_rankrels", static_cast<unsigned long>(rank_relations_.size()));
+    }
+    add_stat(out, "num_liveness_refinements", num_live_refinements_);
+    add_stat(out, "liveness_refinement_time", live_refinement_time_);
+    if (mode_ == 2) add_stat(out, "liveness_klive_reached_k", last_k_);
+}
+
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 {
+    ++num_live_refinements_;
+    const double t0 = get_cpu_time_sec();
+    struct AddTime {
+        double &total;
+        double start;
+        ~AddTime() { total += get_cpu_time_sec() - start; }
+    } add_time{live_refinement_time_, t0};
     if (host_->implicit_abstraction() && opts_->verbosity >= 4) {
         std::cerr << "performing liveness refinement with "
                   << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << "\n";

@@ -521,7 +521,24 @@ TEST_F(VexilTest, LivenessStepsAreLogged)
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(holds);
         for (const char *l : row.lines) EXPECT_NE(log.find(l), std::string::npos) << l << "\n" << log.substr(0, 2000);
+        // The liveness figures: K for k-liveness, the encoding's predicates
+        // and ranking relations for liveness to safety.
+        const Stats s = env->stats();
+        const bool l2s = std::string(row.mode) == "1";
+        EXPECT_GT(stat(s, "num_liveness_refinements"), 0);
+        EXPECT_TRUE(has_stat(s, "liveness_refinement_time"));
+        EXPECT_EQ(has_stat(s, "liveness_klive_reached_k"), !l2s);
+        EXPECT_EQ(has_stat(s, "num_liveness_predicates"), l2s);
+        EXPECT_EQ(has_stat(s, "num_liveness_rankrels"), l2s);
+        if (!l2s) {
+            EXPECT_EQ(stat(s, "liveness_klive_reached_k"), 3);
+        }
     }
+    // An invariant property has none of them.
+    load(sys("lg_inv", "(= x 0)", "(= x.n x)", "(= x 0)"));
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    EXPECT_FALSE(has_stat(env->stats(), "num_liveness_refinements"));
 }
 
 } // namespace
