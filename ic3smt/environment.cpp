@@ -447,7 +447,7 @@ void Environment::initialize(int mode)
     try {
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
-        if (verbosity_ >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
+        if (options_.verbosity >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
         if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());
         // Counterexamples show the visible variables, or with
@@ -527,7 +527,7 @@ const Witness &Environment::witness()
         }
         model_->set_witness(last_property_, last_result_, witness_, loopback_);
         if (options_.ic3core.debug_check_witness) {
-            if (verbosity_ >= 3) std::cerr << "DEBUG: checking witness correctness\n";
+            if (options_.verbosity >= 3) std::cerr << "DEBUG: checking witness correctness\n";
             const bool region = last_result_ == 1 && (mode_ == static_cast<int>(Mode::PARAM) ||
                                                       mode_ == static_cast<int>(Mode::PARAM_ABS));
             bool ok;

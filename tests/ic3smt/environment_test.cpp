@@ -459,10 +459,10 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
     }
 }
 
-// The witness check announces itself at level 3.
+// The witness check announces itself at level 3, which verbosity 1 gives.
 TEST_F(EnvironmentTest, WitnessCheckIsAnnounced)
 {
-    for (int level : {2, 3}) {
+    for (int level : {0, 1}) {
         load(vmt({"x:Int"}, {}, "(= x 0)", "(= x.n (+ x 1))", "(<= x 2)"));
         env->set_option("ic3core.debug_check_witness", "true");
         env->set_verbosity(level);
@@ -471,7 +471,8 @@ TEST_F(EnvironmentTest, WitnessCheckIsAnnounced)
         ::testing::internal::CaptureStderr();
         env->witness();
         const std::string log = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(log.find("DEBUG: checking witness correctness\n") != std::string::npos, level == 3) << log;
+        EXPECT_EQ(log.find("DEBUG: checking witness correctness\n") != std::string::npos, level == 1) << log;
+        EXPECT_EQ(env->options().verbosity, level == 1 ? 3 : 0);
     }
 }
 

@@ -514,7 +514,7 @@ TEST_F(VexilTest, LivenessStepsAreLogged)
         SCOPED_TRACE(std::string("live.mode ") + row.mode);
         load(sys("lg" + std::to_string(n++), row.init, row.trans, row.prop, ":live-property"));
         env->set_option("live.mode", row.mode);
-        env->set_verbosity(4);
+        env->set_verbosity(2);
         env->initialize(1);
         ::testing::internal::CaptureStderr();
         bool holds = env->prove(0);
