@@ -803,7 +803,8 @@ void Environment::from_vmt(std::istream &in)
         std::vector<const Term_ *> params, preds;
         const Term_ *time_var = nullptr;
         std::vector<std::pair<const Term_ *, int>> kzeno_bounds;
-        std::ostream *warn = verbosity_ >= 2 ? &std::cerr : nullptr;
+        // Warnings are messages of level 2, shown from verbosity 1 on.
+        std::ostream *warn = options_.verbosity >= 2 ? &std::cerr : nullptr;
         for (size_t i = 0; i < terms.size(); ++i) {
             const Term_ *t = tm_->copy_term(rtm, terms[i]);
             const std::string &key = ann[i].first, &value = ann[i].second;

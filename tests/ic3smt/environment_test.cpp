@@ -459,6 +459,20 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
     }
 }
 
+// The reader's warnings are messages of level 2: verbosity 1 shows them.
+TEST_F(EnvironmentTest, VmtWarningsFollowTheMessageLevel)
+{
+    for (int level : {0, 1}) {
+        env->set_verbosity(level);
+        std::istringstream in("(declare-fun w () Int)(declare-fun w.n () Int)(define-fun .w () Int (! w :next w.n))"
+                              "(define-fun .i () Bool (! (= w 0) :init false))");
+        ::testing::internal::CaptureStderr();
+        env->from_vmt(in);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, level == 1 ? "WARNING: ignoring :init annotation with value false\n" : "");
+    }
+}
+
 // The witness check announces itself at level 3, which verbosity 1 gives.
 TEST_F(EnvironmentTest, WitnessCheckIsAnnounced)
 {
