@@ -120,12 +120,7 @@ void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 {
     ++num_live_refinements_;
-    const double t0 = get_cpu_time_sec();
-    struct AddTime {
-        double &total;
-        double start;
-        ~AddTime() { total += get_cpu_time_sec() - start; }
-    } add_time{live_refinement_time_, t0};
+    CpuTimer timer(live_refinement_time_);
     if (host_->implicit_abstraction() && opts_->verbosity >= 4) {
         std::cerr << "performing liveness refinement with "
                   << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << "\n";
