@@ -39,10 +39,11 @@ Environment::~Environment() = default;
 
 void Environment::set_option(const std::string &name, const std::string &value)
 {
+    // A name without a dot is an option of no section.
     size_t dot = name.find('.');
-    if (dot == std::string::npos) throw Prover::error("unknown options section " + name);
     try {
-        options_.set_option(name.substr(0, dot), name.substr(dot + 1), value);
+        if (dot == std::string::npos) options_.set_option("", name, value);
+        else options_.set_option(name.substr(0, dot), name.substr(dot + 1), value);
     } catch (Prover::error &) {
         throw;
     } catch (Exception &e) {

@@ -344,6 +344,8 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     EXPECT_EQ(trux_ic3_num_state_vars(h), -1);
     EXPECT_EQ(trux_ic3_setopt(h, "nosuch.opt", "1"), -1);
     EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown options section nosuch");
+    EXPECT_EQ(trux_ic3_setopt(h, "max_frames", "1"), -1);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown options section ");
     EXPECT_EQ(trux_ic3_setopt(h, "ic3core.max_frames", "x"), -1);
     EXPECT_EQ(trux_ic3_setopt(h, "ic3core.nosuch", "1"), -1);
     // The last failure stays after a success.
