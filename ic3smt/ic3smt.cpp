@@ -1226,6 +1226,17 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
 {
     (void)k;
     (void)inputs;
+    // Every generalised cube is traced at level 5.
+    struct Trace {
+        IC3State *state;
+        const Cube &out;
+        ~Trace()
+        {
+            if (state->options && state->options->verbosity >= 5) {
+                std::cerr << "[operator():309] preimage: " << outcube{state->model, &out} << "\n";
+            }
+        }
+    } trace{state, out};
     if (!target) {
         out = cube;
         sort_cube(out);
@@ -1247,10 +1258,14 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
     if (abstract) {
         out = cube;
         sort_cube(out);
-    } else if (!preimage(*target, out)) {
-        point(out);
     } else {
-        split_equalities(out);
+        bool found;
+        {
+            CpuTimer timer(preimage_time);
+            found = preimage(*target, out);
+        }
+        if (!found) point(out);
+        else split_equalities(out);
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }
@@ -1534,6 +1549,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
     add_stat(out, "smt_generalization_time", s.cube_gen.time);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
+    add_stat(out, "smt_preimage_time", s.model_gen.preimage_time);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) s.abstraction_stats(out);
     if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);

@@ -12,6 +12,7 @@
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -755,6 +756,35 @@ TEST(IC3SmtOptions, ReadOnlyOptions)
     EXPECT_EQ(o.ic3core.solve_approx_limit, 50);
     EXPECT_EQ(o.kind.max_k, 7);
     EXPECT_TRUE(o.kind.use_abstraction);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// The SMT prover traces each generalised cube at level 5 and reports the
+// time of its preimages right after their number.
+TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
+{
+    load("(declare-fun pt_x () Int)(declare-fun pt_x.n () Int)(define-fun .x () Int (! pt_x :next pt_x.n))"
+         "(define-fun .i () Bool (! (= pt_x 0) :init true))"
+         "(define-fun .t () Bool (! (= pt_x.n (+ pt_x 1)) :trans true))"
+         "(define-fun .p () Bool (! (< pt_x 3) :invar-property 0))");
+    env->set_verbosity(3);
+    env->initialize(0);
+    ::testing::internal::CaptureStderr();
+    const bool holds = env->prove(0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(holds);
+    EXPECT_NE(log.find("[operator():309] preimage: [ "), std::string::npos) << log.substr(0, 2000);
+    std::vector<std::string> names;
+    for (const auto &s : env->stats()) names.push_back(s.first);
+    auto at = std::find(names.begin(), names.end(), "num_smt_preimages");
+    ASSERT_NE(at, names.end());
+    ASSERT_NE(at + 1, names.end());
+    EXPECT_EQ(*(at + 1), "smt_preimage_time");
 }
 
 } // namespace
