@@ -37,6 +37,16 @@ std::string run(const std::string &script, double timeout = 0)
     return out.str();
 }
 
+// The output of a script run under the given options.
+std::string run_with(const Configuration &cfg, const std::string &script)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
+    std::istringstream in(script);
+    r.run_script(in);
+    return out.str();
+}
+
 std::map<std::string, std::pair<std::string, std::string>> manifest()
 {
     std::map<std::string, std::pair<std::string, std::string>> m;
@@ -367,13 +377,10 @@ TEST(SmtLib2Runner, GhostFilteringKeepsLemmasOverOlderAtoms)
 {
     Configuration cfg;
     cfg.dpll.ghost_filtering = true;
-    std::ostringstream out;
-    SmtLib2Runner r(out, 0, &cfg);
-    std::istringstream in("(declare-fun v () (_ BitVec 8))\n"
-                          "(assert (bvslt (concat ((_ rotate_left 0) (bvnot #b10000000)) (concat ((_ extract 1 0) v)"
-                          " #b0)) #b10110010100))\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n");
-    r.run_script(in);
-    EXPECT_EQ(out.str(), "unsat\nunsat\n");
+    EXPECT_EQ(run_with(cfg, "(declare-fun v () (_ BitVec 8))\n"
+                            "(assert (bvslt (concat ((_ rotate_left 0) (bvnot #b10000000)) (concat ((_ extract 1 0) v)"
+                            " #b0)) #b10110010100))\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n"),
+              "unsat\nunsat\n");
 }
 
 // get-model as a formula when printer.model_as_formula is set; the
@@ -382,12 +389,9 @@ TEST(SmtLib2Runner, ModelAsFormula)
 {
     Configuration cfg;
     cfg.printer.model_as_formula = true;
-    std::ostringstream out;
-    SmtLib2Runner r(out, 0, &cfg);
-    std::istringstream in("(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (and p (not q)))\n"
-                          "(check-sat)\n(get-model)\n");
-    r.run_script(in);
-    EXPECT_EQ(out.str(), "sat\n(and p (not q))\n");
+    EXPECT_EQ(run_with(cfg, "(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (and p (not q)))\n"
+                            "(check-sat)\n(get-model)\n"),
+              "sat\n(and p (not q))\n");
 }
 
 // A function's table in the model defaults to the value that get-value
