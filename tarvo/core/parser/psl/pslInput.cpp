@@ -58,17 +58,6 @@ int run_psl_parser()
   return psl_yyparse();
 }
 
-// The same, leaving the scanner's buffer for a look at what follows.
-int run_psl_parser_keeping_buffer()
-{
-  try {
-    return psl_yyparse();
-  } catch (...) {
-    psl_scanner_release();
-    throw;
-  }
-}
-
 }  // namespace
 
 int Parser_read_psl_from_string(TarvoEnv_ptr env, int argc, const char** argv, node_ptr* res)
@@ -101,10 +90,14 @@ int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* 
   start_psl_parse(env);
   ScanInput_InputName named(OptsHandler_of(env), filename);
   psl_scanner_use_stream(in);
+  // The buffer outlives the parse: what follows the property is read from it.
+  struct Release {
+    ~Release() { psl_scanner_release(); }
+  } release;
   int status = 1;
   ErrorMgr_new_long_jmp(errors);
   try {
-    status = run_psl_parser_keeping_buffer();
+    status = psl_yyparse();
     if (status == 0) {
       // The property must be all the file holds.
       char rest[50];
@@ -119,8 +112,10 @@ int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* 
     ErrorMgr_cancel_long_jmp(errors);
   } catch (const ErrorMgrUnwind&) {
     status = 1;
+  } catch (...) {
+    ErrorMgr_cancel_long_jmp(errors);
+    throw;
   }
-  psl_scanner_release();
   if (status == 0 && res != nullptr) *res = psl_parsed_tree;
   return status;
 }
