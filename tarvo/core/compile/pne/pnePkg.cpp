@@ -74,12 +74,12 @@ bool pne_is_bool_or_set(SymbType_ptr t) {
   return t != nullptr && (SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL);
 }
 
-NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* what) {
+NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* missing) {
   NodeWalker_ptr w = master_node_walker_find_walker(master, expr);
   if (w == nullptr) {
     TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(master));
     StreamMgr_ptr streams = StreamMgr_of(env);
-    StreamMgr_print_error(streams, "Error: no compatible predicate %s found for expression:\n", what);
+    StreamMgr_print_error(streams, "%s", missing);
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N\n", expr);
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), "%N\n", expr);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
