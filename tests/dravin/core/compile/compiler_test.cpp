@@ -87,6 +87,8 @@ TEST_F(HybridCompiler, WellTypedModelsPass)
 
 TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
 {
+  const char* const kExplicitShape =
+      "An EXPLICIT_FLOW formula is a conjunction of comparisons (=, <, >, <=, >=) of the values after the step.\n";
   struct Case {
     const char* text;
     bool discrete;
@@ -120,6 +122,18 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
+      // Explicit flows: comparisons of the values after the step, also inside
+      // a mode (the mode analysis ended the program on anything else).
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; y : continuous; b : boolean;\n"
+       "EXPLICIT_FLOW b -> (next(x) = x & (next(y) = y | next(y) = 1))", false,
+       at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
+             "(condition -> flow).\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW b -> (next(x) = x & b)",
+       false, at(3, kExplicitShape)},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW next(x) != x", false,
+       at(3, kExplicitShape)},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW b -> !(next(x) = x)",
+       false, at(3, kExplicitShape)},
       // der() read through a define outside the flows.
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2", false,
        at(3, "Unexpected DER in a next formula!\n")},
@@ -156,6 +170,10 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
   // variables, a conjunct after a disequality keeps its polarity.
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; n : integer;\n"
                     "INVAR n != 3 & (n != 0) & (x >= 0)\nFLOW n > 0 -> der(x) = 1"),
+            "ok");
+  // An explicit flow over a define of comparisons.
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\n"
+                    "DEFINE mv := next(x) >= x;\nEXPLICIT_FLOW b -> (mv & next(x) <= x + 1)"),
             "ok");
   // Negated names, in main and in a process.
   EXPECT_EQ(compile("MODULE main VAR a : boolean; w : boolean; p : P;\nINVAR w -> !a\n"
