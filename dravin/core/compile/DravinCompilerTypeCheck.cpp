@@ -193,6 +193,18 @@ bool applies_function(node_ptr e)
 
 bool is_disjunction(int t) { return t == OR || t == XOR || t == XNOR || t == IFF; }
 
+// The terms the analysis of explicit solutions reads (defines expanded).
+bool arithmetic_term(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return true;
+    case NEXT: case UMINUS: return arithmetic_term(car(e));
+    case PLUS: case MINUS: case TIMES: case DIVIDE: return arithmetic_term(car(e)) && arithmetic_term(cdr(e));
+    default: return false;
+  }
+}
+
 const char* const kDisjunctiveFlow =
     "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition (condition -> "
     "flow).\n";
@@ -237,6 +249,10 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
         if (t != TRUEEXP && t != FALSEEXP && t != EQUAL && t != LT && t != GT && t != LE && t != GE) {
           fail(c, line, "An EXPLICIT_FLOW formula is a conjunction of comparisons (=, <, >, <=, >=) of the "
                         "values after the step.\n");
+        }
+        if ((t != TRUEEXP && t != FALSEEXP) && (!arithmetic_term(car(part)) || !arithmetic_term(cdr(part)))) {
+          fail(c, line, "The values of an EXPLICIT_FLOW formula are sums, differences, products and quotients "
+                        "of variables and numbers.\n");
         }
       }
     }

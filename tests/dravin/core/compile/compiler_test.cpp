@@ -134,6 +134,9 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
        at(3, kExplicitShape)},
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW b -> !(next(x) = x)",
        false, at(3, kExplicitShape)},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nEXPLICIT_FLOW next(x) = abs(x) + DELTA", false,
+       at(3, "The values of an EXPLICIT_FLOW formula are sums, differences, products and quotients of variables "
+             "and numbers.\n")},
       // der() read through a define outside the flows.
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2", false,
        at(3, "Unexpected DER in a next formula!\n")},
