@@ -307,6 +307,10 @@ const char* Reader::read() {
     }
     done_with_reading_header = true;
     looks_like_aag = true;
+    // The character after the last header section is already read: it is
+    // the first one after the sections, and a letter other than a symbol
+    // table type means the file is no ASCII file with its gates misread.
+    if (!is_space(ch) && !is_digit(ch) && ch != EOF) looks_like_aag = false;
 
     unsigned m = 2 * (I + L);
     for (unsigned k = 0; k < A; ++k) {
