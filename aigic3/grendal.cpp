@@ -152,6 +152,11 @@ bool ProverState::compute_witness() {
             std::vector<std::vector<Aig>> out;
             simplifier->get_trace((size_t)property_index, witness, w, out, witness_loop);
             witness.swap(out);
+            // A lasso that could not be closed over the loaded model.
+            if (witness_loop == -2) {
+                witness_taken = false;
+                return false;
+            }
         }
         witness_taken = true;
         return true;

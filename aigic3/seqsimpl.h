@@ -91,6 +91,11 @@ public:
                    std::vector<std::vector<Aig>>& out, int& out_loop);
     Aig get_simpl_invariant(bool inductive) const;
 
+    // Most literals a completed lasso may hold: a lasso whose loop would
+    // have to be repeated past it is not mapped (get_trace leaves the
+    // output empty with the loop index -2).
+    size_t lasso_literal_limit = size_t(1) << 24;
+
     int compute_td_depth(int cycle_start) const;
     bool do_temporal_decomposition(Model& m, int depth);
     bool check_td_factor(const Model& before, const Model& after) const;
