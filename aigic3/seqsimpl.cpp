@@ -961,6 +961,7 @@ void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace_in, 
     }
     const int loop = loop_in < 0 ? loop_in : loop_in + prefix;
     out_loop = loop;
+    if (verbosity) std::cout << "seqsimpl: completing cex trace with simulation" << std::endl;
     if (loop < 0 || (size_t)loop >= trace.size()) {
         simulate_trace(*model, trace, out);
         return;
@@ -989,6 +990,9 @@ void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace_in, 
         std::vector<bool> after = sim.next_state();
         auto it = starts.find(after);
         if (it != starts.end()) {
+            if (verbosity && out.size() > trace.size())
+                std::cout << "extended looping trace from size " << trace.size() << " to size " << out.size()
+                          << std::endl;
             out_loop = (int)it->second;
             return;
         }
@@ -998,7 +1002,10 @@ void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace_in, 
             return;
         }
         starts.emplace(std::move(after), out.size());
+        const size_t before = out.size() - trace.size();
         for (const auto& step : body) out.push_back(sim.step(step));
+        if (verbosity && (out.size() - trace.size()) / 10 > before / 10)
+            std::cout << "extending trace to size " << out.size() << std::endl;
     }
 }
 
