@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -295,6 +296,7 @@ Model* Coi::simplify(const std::vector<Property>& props) {
             }
     }
     work.push_back(model->constraint());
+    work.insert(work.end(), keep.begin(), keep.end());
     std::unordered_set<Aig> visited;
     AigManager& S = model->aigmgr();
     while (!work.empty()) {
@@ -411,13 +413,24 @@ Aig equiv_aig(AigManager& A, Aig a, Aig b) {
     return AigManager::aig_not(A.aig_and(AigManager::aig_not(A.aig_and(a, b)),
                                          AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)))));
 }
+}  // namespace
 
-void reduce_coi(Model& m) {
+// The cone of the properties and the constraint. The parameters of
+// parameter synthesis stay even outside it: the engines look them up by
+// their variable numbers, and a parameter the property does not read is
+// simply free in every region.
+void SeqSimpl::reduce_coi(Model& m) const {
     Coi coi(&m);
+    std::vector<Aig> params;
+    std::istringstream in(opts.paramic3_params_list);
+    for (int32_t v; in >> v;) {
+        Aig l = m.aigmgr().aig_var(v);
+        if (v > 0 && m.is_statevar(l)) params.push_back(l);
+    }
+    coi.keep_latches(params);
     Model* r = coi.simplify({});
     r->transfer_to(m);
 }
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // SeqSimpl

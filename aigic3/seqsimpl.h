@@ -55,14 +55,17 @@ private:
 // (all of them when the list is empty) and of the constraint. The copy keeps
 // every property of the model whose literal lies in that cone, in order;
 // kept_index() then tells where property i of the model went (-1: dropped).
+// Latches given to keep_latches stay in the copy whatever the cone holds.
 class Coi {
 public:
     explicit Coi(Model* m) : model(m) {}
     Model* simplify(const std::vector<Property>& props);
     int kept_index(size_t i) const { return i < kept.size() ? kept[i] : -1; }
+    void keep_latches(const std::vector<Aig>& latches) { keep = latches; }
 
 private:
     std::vector<int> kept;
+    std::vector<Aig> keep;
     Model* model;
     Model result;
 };
@@ -105,6 +108,7 @@ private:
     bool do_simpl_tsim(Model& in, Model& out, int* cycle_start);
     bool do_simpl_vaneijk(Model& in, Model& out);
     bool merge_equivalent_latches(Model& in, Model& out);
+    void reduce_coi(Model& m) const;
     void add_invariant(Model& from, Aig inv, bool reached_only);
 
     Options opts;
