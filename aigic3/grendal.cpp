@@ -138,6 +138,26 @@ void ProverState::prove(int index) {
     result = d == 1 ? 0 : d == 0 ? 1 : 2;
 }
 
+// An invariant of a model whose latches the simplifier replaced by
+// constants or by other latches holds only together with those facts, which
+// it does not state. It is handed out only when it is an inductive invariant
+// of the loaded model by itself. Parameter regions are no invariants and are
+// not checked.
+bool ProverState::invariant_fits_loaded_model() {
+    if (!simplifier || !simplifier->get_latches_substituted()) return true;
+    if (options.algorithm.find("param") != std::string::npos) return true;
+    if (model.properties()[(size_t)property_index].prop_kind != Property::INVARIANT) return true;
+    Options quiet(options);
+    quiet.verb = 0;
+    InvarProofChecker check(nullptr);
+    try {
+        check.check(quiet, model, (size_t)property_index, witness);
+    } catch (const ProofChecker::invalid&) {
+        return false;
+    }
+    return true;
+}
+
 bool ProverState::compute_witness() {
     if (witness_taken) return false;
     witness.clear();
@@ -169,6 +189,10 @@ bool ProverState::compute_witness() {
             return false;
         }
         if (!prover->get_final_invariant(&witness)) {
+            witness_taken = false;
+            return false;
+        }
+        if (result == 0 && !invariant_fits_loaded_model()) {
             witness_taken = false;
             return false;
         }
@@ -462,6 +486,10 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
         }
     } catch (const std::exception& e) {
         h->last_error = e.what();
+        return false;
+    }
+    if (!certificate && !h->invariant_fits_loaded_model()) {
+        h->last_error = "error computing witness";
         return false;
     }
     if (certificate && h->options.reduce_inv &&

@@ -89,6 +89,7 @@ public:
     Model* simplify();
     int get_td_depth() const { return td_depth; }
     bool get_td_applied() const { return td_applied; }
+    bool get_latches_substituted() const { return latches_substituted; }
     Model* td();
     void get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace, int loop,
                    std::vector<std::vector<Aig>>& out, int& out_loop);

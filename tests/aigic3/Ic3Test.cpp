@@ -839,3 +839,54 @@ TEST(Ic3Engine, InitialBoundedCheckUnderAConstraintThatEndsThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The invariant of one run given as initial clauses of another: the
+// clauses arrive as literals of the loaded model and are related to the
+// engine's own latches by variable index, also on a simplified model where
+// some latches are gone. (They were once used as nodes of the wrong store.)
+TEST(Ic3InitialClauses, InvariantOfOneRunSeedsTheNext) {
+    using namespace ic3_test;
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-a", "ic3"}},
+        {{"-a", "ic3"}, {"-p", "3"}},
+        {{"-a", "aic3"}},
+    };
+    std::mt19937 rng(3);
+    int seeded = 0;
+    for (int n = 0; n < 500; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
+        random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+        if (reachable_bad(r.r)) continue;
+        std::vector<int> clauses;
+        {
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            ASSERT_EQ(grendal_prove(h.h, 0), 0);
+            int* w = grendal_witness(h.h);
+            ASSERT_NE(w, nullptr);
+            for (size_t i = 0; !(w[i] == 0 && (i == 0 || w[i - 1] == 0)); ++i) clauses.push_back(w[i]);
+            grendal_free(w);
+            if (clauses.empty()) continue;
+            clauses.push_back(0);
+        }
+        ++seeded;
+        for (const auto& st : settings) {
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0);
+            ASSERT_EQ(grendal_set_initial_clauses(h.h, clauses.data()), 0);
+            ASSERT_EQ(grendal_prove(h.h, 0), 0) << "circuit " << n << " " << st.back().second;
+            if (int* w = grendal_witness(h.h)) {
+                std::string why;
+                EXPECT_TRUE(check_invariant(r.r, w, &why)) << "circuit " << n << ": " << why;
+                grendal_free(w);
+            }
+        }
+    }
+    EXPECT_GT(seeded, 20);
+}
+
+}  // namespace

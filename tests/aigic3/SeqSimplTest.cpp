@@ -315,3 +315,46 @@ TEST(SeqSimpl, LassoClosesOverLatchesOutsideTheCone) {
 }
 
 }  // namespace
+
+namespace {
+
+// An invariant of the simplified model leans on the facts the simplifier
+// found; as a witness over the loaded record it must be an invariant by
+// itself, or no witness is given. One fixture: latch z stays 0 and bad is z,
+// so the simplified model is safe with the invariant true, which is no
+// invariant of the record. Then random safe circuits: every invariant handed
+// out passes the explicit check.
+TEST(SeqSimpl, InvariantWitnessHoldsOnTheLoadedRecord) {
+    {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_bad(r.r, 2, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-p", "3"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0);
+        EXPECT_EQ(grendal_witness(h.h), nullptr);
+        EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
+    }
+    std::mt19937 rng(3);
+    int given = 0;
+    for (int n = 0; n < 150; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
+        random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+        if (reachable_bad(r.r)) continue;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-p", "3"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0) << "circuit " << n;
+        int* w = grendal_witness(h.h);
+        if (!w) continue;
+        ++given;
+        std::string why;
+        EXPECT_TRUE(check_invariant(r.r, w, &why)) << "circuit " << n << ": " << why;
+        grendal_free(w);
+    }
+    EXPECT_GT(given, 10);
+}
+
+}  // namespace
