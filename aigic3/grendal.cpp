@@ -75,11 +75,12 @@ void ProverState::prove(int index) {
     // cone, in each of its solvers, and Avy in its unrolling and in the
     // solvers of its IC3 pass. What lies outside the cone of the
     // property and the constraint cannot change the verdict; an invariant
-    // over the cone is one of the whole model, and a counterexample is
-    // completed by simulation when full traces are asked for. (Initial
-    // clauses may name latches outside the cone.)
+    // over the cone is one of the whole model. The cone is taken only when
+    // the simplifier completes counterexamples over the loaded model ("-full-cex"):
+    // otherwise the engine's own trace is the witness, and it must name
+    // every latch. (Initial clauses may name latches outside the cone.)
     auto copy_model = [&] {
-        bool cone = options.algorithm == "ic3" || options.algorithm == "avy";
+        bool cone = simplifier && (options.algorithm == "ic3" || options.algorithm == "avy");
         if (kind == Property::INVARIANT && cone && initial_clauses.empty()) {
             Coi coi(&model);
             Model* M = coi.simplify({model.properties()[(size_t)index]});

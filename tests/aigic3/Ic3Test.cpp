@@ -890,3 +890,32 @@ TEST(Ic3InitialClauses, InvariantOfOneRunSeedsTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without "-full-cex" the engine's own trace is the witness: it names every
+// latch of the record, also one outside the cone of the property (latch y,
+// variable 2, stays 1; bad is latch a, which rises in the second step).
+TEST(Ic3Witness, TraceWithoutCompletionNamesEveryLatch) {
+    using namespace ic3_test;
+    for (const char* algo : {"ic3", "avy"}) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 3, nullptr);
+        aiger_add_latch(r.r, 4, 4, nullptr);
+        aiger_add_reset(r.r, 4, 1);
+        aiger_add_bad(r.r, 2, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", algo), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-full-cex", "0"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 1);
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr);
+        auto steps = witness_steps(w);
+        grendal_free(w);
+        ASSERT_EQ(steps.size(), 2u) << algo;
+        for (const auto& s : steps) EXPECT_NE(std::find(s.begin(), s.end(), 4), s.end()) << algo;
+    }
+}
+
+}  // namespace
