@@ -99,7 +99,13 @@ void ProverState::prove(int index) {
         simplifier = new SeqSimpl(options, &model);
         if (simplify) {
             Model* M = simplifier->simplify();
-            if (simplifier->get_td_depth() <= 0) {
+            // Parameter synthesis answers for every parameter valuation on
+            // its own: a violation within the decomposition depth for some
+            // valuations says nothing of the others, and the decomposed
+            // model no longer sees the first steps of any. The simplified
+            // model is used as it is.
+            const bool regions = options.algorithm.find("param") != std::string::npos;
+            if (simplifier->get_td_depth() <= 0 || regions) {
                 M->copy_to(work_model);
             } else {
                 int d = simplifier->get_td_depth();
