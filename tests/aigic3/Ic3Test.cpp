@@ -709,12 +709,7 @@ void run_klive(const char* algo, const char* ref_bmc, unsigned seed) {
             // The witness: the loop step, then the steps, each ended by 0.
             int* w = grendal_witness(h.h);
             ASSERT_NE(w, nullptr);
-            std::vector<std::vector<unsigned>> steps(1);
-            for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
-                if (w[i] == 0) steps.emplace_back();
-                else steps.back().push_back((unsigned)w[i]);
-            }
-            steps.pop_back();
+            std::vector<std::vector<unsigned>> steps = ic3_test::lasso_steps(w);
             std::string why;
             if (r.r->justice[0].size == 1) {
                 EXPECT_TRUE(ic3_test::replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << ": " << why;
@@ -857,9 +852,7 @@ TEST(Ic3InitialClauses, InvariantOfOneRunSeedsTheNext) {
     int seeded = 0;
     for (int n = 0; n < 500; ++n) {
         Rec r;
-        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
-        random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
-        if (reachable_bad(r.r)) continue;
+        if (!random_safe_circuit(r.r, rng)) continue;
         std::vector<int> clauses;
         {
             Handle h;

@@ -301,12 +301,7 @@ TEST(SeqSimpl, LassoClosesOverLatchesOutsideTheCone) {
         }
         int* w = grendal_witness(h.h);
         ASSERT_NE(w, nullptr);
-        std::vector<std::vector<unsigned>> steps(1);
-        for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
-            if (w[i] == 0) steps.emplace_back();
-            else steps.back().push_back((unsigned)w[i]);
-        }
-        steps.pop_back();
+        std::vector<std::vector<unsigned>> steps = lasso_steps(w);
         std::string why;
         EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << why;
         EXPECT_EQ(steps.size() - (size_t)w[0], 256u);
@@ -340,9 +335,7 @@ TEST(SeqSimpl, InvariantWitnessHoldsOnTheLoadedRecord) {
     int given = 0;
     for (int n = 0; n < 150; ++n) {
         Rec r;
-        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
-        random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
-        if (reachable_bad(r.r)) continue;
+        if (!random_safe_circuit(r.r, rng)) continue;
         Handle h;
         ASSERT_EQ(grendal_init(h.h, r.r), 0);
         ASSERT_EQ(grendal_setopt(h.h, "-p", "3"), 0);
