@@ -80,6 +80,11 @@ unsigned long bit_length(unsigned long x);
 // logger (their own until one is set), and the floating-point leaves that
 // got fresh bits. Bit is a literal or a graph edge; Hook is the bit-blaster's
 // member function for an operator.
+// The level-3 entry text of the hook of a tag (the term follows it), or
+// null for a tag whose hook writes none. The AIG bit-blaster has no hooks of
+// its own for the Boolean connectives and writes none for them.
+const char *hook_entry_text(SymbolTag::tag tag, bool boolean_hooks);
+
 template <class Bit, class Hook>
 class WordClausifierBase : public WordClausifierInterface {
 public:
