@@ -3,6 +3,7 @@
 // order so that messages come out in a stable order.
 #include "zelk/core/ZelkSyntacticCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,7 +11,10 @@
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
@@ -197,6 +201,18 @@ void check_symbol(Walk& w, node_ptr s, int line)
   // Enumeration constants of the specification.
   if (node_get_type(s) == ATOM && find_assoc(w.spec->constants, NodeMgr_find_atom(nodes_of(env), s)) != nullptr) return;
   if (SymbTable_is_symbol_constant(st, r)) return;
+  // A name the table cannot resolve for another reason than being unknown
+  // (a constant and a variable of the same name) is reported as such.
+  {
+    auto* exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    node_ptr simplified = ExprMgr_simplify(exprs, st, s);
+    if (!ZelkSpec_is_symbol_operation(w.spec, c, simplified)) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, simplified, nullptr);
+      if (ResolveSymbol_is_error(rs) && !ResolveSymbol_is_undefined(rs))
+        Zelk_warning_or_error_message(env, false, "Error: %s: symbol %N resolution failed\n",
+                                      "check_symbol_declarations", s);
+    }
+  }
   if (node_get_type(s) == DOT && car(s) != nullptr && ZelkSyntacticCheck_check_symbol_comp_instance(c, s)) {
     node_ptr inst = car(s);
     if (node_get_lineno(s) > 0) {
@@ -934,27 +950,42 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     }
     SymbTable_ptr st = ZelkComponent_get_symb_table(c);
-    std::vector<node_ptr> unconnected;
+    Set_t ports = Set_MakeEmpty();
     for (const char* layer_name : {ZELK_INTERFACE_LAYER, ZELK_SUB_COMPONENTS_LAYER}) {
       SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
       if (layer == nullptr) continue;
       SymbLayerIter iter;
       for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &iter);
            SymbLayer_iter_next(layer, &iter)) {
-        node_ptr s = SymbLayer_iter_get_symbol(layer, &iter);
-        if (Set_IsMember(referenced, s)) continue;
-        if (ZelkSpec_is_stutter_var(spec, c, s)) continue;
-        if (SymbTable_is_symbol_variable_array(st, s)) continue;
-        if (SymbTable_is_symbol_array_var_element(st, s) &&
-            Set_IsMember(referenced, SymbTable_get_var_array_from_element(st, s))) {
-          continue;
-        }
-        unconnected.push_back(s);
+        ports = Set_AddMember(ports, SymbLayer_iter_get_symbol(layer, &iter));
       }
     }
+    if (opt_verbose_level_ge(opts, 3)) {
+      Logger_ptr logger = Logger_of(env);
+      Logger_log(logger, "The set of symbols\n");
+      Set_PrintSet(printer_of(env), Logger_get_stream(logger), ports, nullptr, nullptr);
+      Logger_log(logger, "\nThe set of referenced symbols\n");
+      Set_PrintSet(printer_of(env), Logger_get_stream(logger), referenced, nullptr, nullptr);
+      Logger_log(logger, "\n");
+    }
+    std::vector<node_ptr> unconnected;
+    for (Set_Iterator_t it = Set_GetFirstIter(ports); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto s = (node_ptr)Set_GetMember(ports, it);
+      if (Set_IsMember(referenced, s)) continue;
+      if (ZelkSpec_is_stutter_var(spec, c, s)) continue;
+      if (SymbTable_is_symbol_variable_array(st, s)) continue;
+      if (SymbTable_is_symbol_array_var_element(st, s) &&
+          Set_IsMember(referenced, SymbTable_get_var_array_from_element(st, s))) {
+        continue;
+      }
+      unconnected.push_back(s);
+    }
+    Set_ReleaseSet(ports);
     Set_ReleaseSet(referenced);
     if (unconnected.empty()) continue;
-    // The list is part of the warning: silenced with it.
+    // The list is part of the warning and silenced with it: a parametric
+    // refinement runs this check once for every configuration with warnings
+    // ignored, and would otherwise print the same list again and again.
     if (opt_zelk_ignore_warnings(env) && !opt_zelk_make_warnings_errors(env)) continue;
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_nprint_error(streams, printer_of(env),
@@ -1439,7 +1470,14 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
       }
       only_parameters(car(car(b)), scope);
       only_parameters(cdr(cdr(b)), scope);
-      scope.vars.push_back(NodeMgr_find_atom(nodes, var));
+      node_ptr interned = NodeMgr_find_atom(nodes, var);
+      if (std::find(scope.vars.begin(), scope.vars.end(), interned) != scope.vars.end()) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error: index variable `%N` has been redefined inside refined-by element `%N` "
+                                      "inside the component `%N`\n",
+                                      var, current, ZelkComponent_get_name(c));
+      }
+      scope.vars.push_back(interned);
     }
     node_ptr name = car(item);
     if (name != nullptr && node_get_type(name) == CONS) {

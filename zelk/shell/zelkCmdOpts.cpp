@@ -588,6 +588,19 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
                                     out, out_letter, in, in_letter);
     }
   }
+  // Without -i the command works on the specification an earlier command
+  // read; its file is the user's source and is not written over either.
+  if (!seen['i'] && !written_files.empty() && TarvoEnv_has_value(env, ZELK_ENV_CMD_STATE)) {
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    const char* spec = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
+    for (const auto& [out_letter, out] : written_files) {
+      if (spec == nullptr || !Utils_files_are_the_same(out, spec)) continue;
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: the output file %s (-%c) is the specification %s that the command "
+                                    "works on: it is not written over\n",
+                                    out, out_letter, spec);
+    }
+  }
   return Utils_check_non_option_args(env, argc, 0, st.optind, usage_fn, self) != 0 ? 2 : 0;
 }
 

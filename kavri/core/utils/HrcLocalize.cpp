@@ -256,6 +256,14 @@ class Localizer {
 
   void add_symbol(node_ptr s, Names& out)
   {
+    if (!SymbTable_is_symbol_var(st_, s) && !SymbTable_is_symbol_parameter(st_, s) &&
+        !SymbTable_is_symbol_define(st_, s) && !SymbTable_is_symbol_array_define(st_, s) &&
+        !SymbTable_is_symbol_variable_array(st_, s)) {
+      // A function or another kind of symbol the localised model cannot
+      // declare: the localisation stops here.
+      StreamMgr_print_error(StreamMgr_of(env_), "HrcLocalization: Undefined symbol \"%s\"\n", printed(env_, s).c_str());
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
+    }
     if (!out.insert(s).second) return;
     if (node_get_type(s) == ARRAY) {
       node_ptr base = array_base(s);
@@ -384,12 +392,16 @@ class Localizer {
       for (const FormulaList& l : kConstraints) {
         for (node_ptr e : entries(l.get(source))) {
           Names used;
-          if (l.shape == FormulaList::kExpr) symbols_of(Compile_FlattenSexp(st_, e, flat), used);
-          else if (l.shape == FormulaList::kPair) {
-            symbols_of(Compile_FlattenSexp(st_, car(e), flat), used);
-            symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
-          } else {
-            symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
+          switch (l.shape) {
+            case FormulaList::kExpr: symbols_of(Compile_FlattenSexp(st_, e, flat), used); break;
+            case FormulaList::kPair:
+              symbols_of(Compile_FlattenSexp(st_, car(e), flat), used);
+              symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
+              break;
+            case FormulaList::kSpec: symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used); break;
+            default:
+              StreamMgr_print_error(StreamMgr_of(env_), "Undefined constraint type %d", (int)l.shape);
+              ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
           }
           bool hit = false;
           for (node_ptr s : mine) hit = hit || mentions(used, s);

@@ -149,6 +149,13 @@ more " ] || { bad "echo -o wrote:"; cat words.txt; }
       "zelk_check_refinement -i line.jov -a bdd -f xml -o line.jov" quit
     grep -q "is the file line.jov (-i) that the command reads" err || { bad "no refusal for the check"; show err; }
     [ "$(cksum <line.jov)" = "$sum" ] || bad "line.jov was changed"
+    # Nor the specification that an earlier command read, which a command
+    # without -i works on.
+    run_script 255 "set on_failure_script_quits 1" "set zelk_discrete_time" "go_zelk -i line.jov" \
+      "zelk_check_refinement -a bdd -f xml -o line.jov" quit
+    grep -qx "Error: the output file line.jov (-o) is the specification line.jov that the command works on: it is not written over" err ||
+      { bad "no refusal for the read specification"; show err; }
+    [ "$(cksum <line.jov)" = "$sum" ] || bad "line.jov was changed by a command without -i"
     # Another file of the same name elsewhere is written.
     mkdir other
     run_script 0 "zelk_instantiate_parametric_arch -i pa.jov -p \"n = 2\" -o other/pa.jov" quit

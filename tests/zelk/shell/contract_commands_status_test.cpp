@@ -121,6 +121,9 @@ TEST(ContractCommandStatus, Instantiation)
       {{kTime}, "zelk_check_param_refinement -i " + spec("param_bad_item_bound.jov"), 1,
        "'o' is neither an architectural parameter nor an index variable but is part of the bound, guard or index of "
        "refining item 's[i].g' of contract 'c' in component 'System'"},
+      {{kTime}, "zelk_check_param_refinement -i " + spec("param_redefined_index.jov"), 1,
+       "Error: index variable `j` has been redefined inside refined-by element `s[j].inv` inside the component "
+       "`System`"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param_assume.jov") + " -p \"n = 2\"", 1,
        "cannot find any assignment"},

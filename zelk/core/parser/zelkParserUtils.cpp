@@ -110,10 +110,8 @@ node_ptr shortened(NodeMgr_ptr nodes, node_ptr ellipsis, node_ptr n, int depth, 
   return NodeMgr_new_lined_node(nodes, node_get_type(n), l, r, node_get_lineno(n));
 }
 
-bool violation(node_ptr n, const char* what)
+bool violation(node_ptr n, const char* fmt)
 {
-  char fmt[96];
-  snprintf(fmt, sizeof(fmt), "syntax error: unexpected %s operator in expr:\n%%N\n", what);
   node_ptr shown = n;
   if (!printable(n)) {
     TarvoEnv_ptr env = __zelk_parser_env__;
@@ -171,44 +169,44 @@ bool isCorrectExp(node_ptr exp, int allowed)
       break;
 
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
-      if (!(f & BOOL_C)) return violation(n, "boolean");
+      if (!(f & BOOL_C)) return violation(n, "syntax error: unexpected boolean operator in expr:\n%N\n");
       both(n, f & ~AT_C);
       break;
     case NOT:
-      if (!(f & BOOL_C)) return violation(n, "boolean");
+      if (!(f & BOOL_C)) return violation(n, "syntax error: unexpected boolean operator in expr:\n%N\n");
       todo.emplace_back(car(n), f & ~AT_C);
       break;
 
     case SINCE: case BOUNDED_SINCE: case UNTIL: case BOUNDED_UNTIL:
-      if (!(f & TEMP_C)) return violation(n, "temporal");
+      if (!(f & TEMP_C)) return violation(n, "syntax error: unexpected temporal operator in expr:\n%N\n");
       both(n, f & ~AT_C);
       break;
     case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_HISTORICAL: case OP_ONCE:
     case OP_TIMED_NEXT: case OP_TIMED_PREC:
-      if (!(f & TEMP_C)) return violation(n, "temporal");
+      if (!(f & TEMP_C)) return violation(n, "syntax error: unexpected temporal operator in expr:\n%N\n");
       todo.emplace_back(car(n), f & ~AT_C);  // a time bound on the right is not looked at
       break;
 
     case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
-      if (!(f & (PRED_C | BOOL_C))) return violation(n, "predicate");
+      if (!(f & (PRED_C | BOOL_C))) return violation(n, "syntax error: unexpected predicate operator in expr:\n%N\n");
       both(n, (f & (NEXT_C | DER_C)) | AT_C);
       break;
 
     case NEXT:
-      if (!(f & NEXT_C)) return violation(n, "'next'");
+      if (!(f & NEXT_C)) return violation(n, "syntax error: unexpected 'next' operator in expr:\n%N\n");
       todo.emplace_back(car(n), (f & (BOOL_C | ABOVE_C)) | AT_C | PRED_C);
       break;
     case HRELTL_DER:
-      if (!(f & DER_C)) return violation(n, "'der'");
+      if (!(f & DER_C)) return violation(n, "syntax error: unexpected 'der' operator in expr:\n%N\n");
       todo.emplace_back(car(n), (f & (BOOL_C | ABOVE_C)) | AT_C | PRED_C);
       break;
 
     case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE:
-      if (!(f & (NEXT_C | AT_C))) return violation(n, "event-clock");
+      if (!(f & (NEXT_C | AT_C))) return violation(n, "syntax error: unexpected event-clock operator in expr:\n%N\n");
       todo.emplace_back(car(n), (f & (NEXT_C | AT_C | ABOVE_C)) | PRED_C | BOOL_C);
       break;
     case AT_NEXT: case AT_LAST:
-      if (!(f & (NEXT_C | AT_C))) return violation(n, "at");
+      if (!(f & (NEXT_C | AT_C))) return violation(n, "syntax error: unexpected at operator in expr:\n%N\n");
       both(n, (f & (NEXT_C | AT_C | ABOVE_C)) | PRED_C | BOOL_C);
       break;
 

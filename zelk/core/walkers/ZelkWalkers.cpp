@@ -156,8 +156,8 @@ void printer_zelk_finalize(Object_ptr object, void*)
 /* ------------------------------------------------------------- checker */
 
 // The type of an iterative node: its body and bound are typed, an error of
-// the body (or else of the bound) is the answer; a bound whose comparisons
-// are not boolean is reported and gives the error type. A well-typed big_or
+// the body (or else of the bound) is the answer; a bound that is not boolean
+// is reported, with the comparisons that are not, and gives the error type. A well-typed big_or
 // or big_and is boolean, a count an integer.
 SymbType_ptr check_iterative(CheckerBase_ptr self, node_ptr expr, node_ptr context)
 {
@@ -171,8 +171,17 @@ SymbType_ptr check_iterative(CheckerBase_ptr self, node_ptr expr, node_ptr conte
   StreamMgr_ptr streams = StreamMgr_of(env);
   bool ok = true;
   if (bound != nullptr) {
+    // The bound is the pair of its two comparisons: an error type of either
+    // is the bound's error; it is boolean when both are.
     SymbType_ptr lower = checker_base_throw_check_expr(self, car(bound), context);
     SymbType_ptr upper = checker_base_throw_check_expr(self, cdr(bound), context);
+    if (lower != nullptr && SymbType_is_error(lower)) return lower;
+    if (upper != nullptr && SymbType_is_error(upper)) return upper;
+    const bool lower_bool = lower != nullptr && SymbType_is_boolean(lower);
+    const bool upper_bool = upper != nullptr && SymbType_is_boolean(upper);
+    if (!lower_bool || !upper_bool) {
+      StreamMgr_nprint_error(streams, printer, "In %s expression\n'%N'\nright operand is not Boolean\n", what, expr);
+    }
     if (lower == nullptr || !SymbType_is_boolean(lower)) {
       StreamMgr_nprint_error(streams, printer, "In %s expression\n'%N'\n lower bound is not Boolean\n", what, expr);
       ok = false;

@@ -129,6 +129,25 @@ TEST(HrcLocalize, KeepsWhatTheVariablesNeed)
   EXPECT_EQ(both.vars, (Names{"a", "b"}));
 }
 
+// A formula that applies an uninterpreted function cannot be localised: the
+// localised model has no declaration for it.
+TEST(HrcLocalize, FunctionInAFormulaStopsTheLocalisation)
+{
+  // The model is read and flattened; its BDD machine cannot be built (an
+  // integer variable), which the localisation does not need.
+  ModelEnv m("MODULE main\nVAR x : integer;\nFUN f : integer -> boolean;\nINVAR f(x)\n");
+  m.take_err();
+  ASSERT_TRUE(TarvoEnv_has_value(m.env, ENV_HRC_HIERARCHY));
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(m.env, ENV_HRC_HIERARCHY);
+  Set_t set = Set_AddMember(Set_MakeEmpty(), (Set_Element_t)name(m.env, "x"));
+  HrcNode_ptr loc = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { loc = hrc_localize_localize_hierarchy(hrc, set, false); });
+  Set_ReleaseSet(set);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(m.take_err().find("HrcLocalization: Undefined symbol \"f\"\n"), std::string::npos);
+  if (loc != nullptr) HrcNode_destroy_recur(loc);
+}
+
 TEST(HrcLocalize, TestDriverOnEverySubset)
 {
   ModelEnv m(kModel);

@@ -38,7 +38,10 @@ TEST(ZelkChecker, IteratedFormulasAndConnections)
   node_ptr bad = t.find(ZELK_BIG_AND, t.atom("x"), t.find(CONS, t.find(PLUS, t.num(0), t.num(1)), t.find(LT, t.atom("j"), t.num(3))));
   SymbType_ptr type = TypeChecker_get_expression_type(tc, bad, nullptr);
   EXPECT_TRUE(type == nullptr || SymbType_is_error(type));
-  EXPECT_NE(t.take_err().find("lower bound is not Boolean"), std::string::npos);
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("'\nright operand is not Boolean\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("lower bound is not Boolean"), std::string::npos) << err;
+  EXPECT_EQ(err.find("upper bound is not Boolean"), std::string::npos) << err;
   ZelkComponent_destroy(c);
 }
 
