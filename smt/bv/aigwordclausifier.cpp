@@ -457,34 +457,27 @@ void AigWordClausifier::word_udiv_simple(const AigList &a, const AigList &b, Aig
     for (size_t k = n; k-- > 0;) {
         if (trace) {
             log(4) << "stage = " << k << endlog;
-            log(4) << "   quotient (before) = " << q << endlog;
-            log(4) << "   remainder (before) = " << r << endlog;
+            this->trace("   quotient (before) = ", q, "   remainder (before) = ", &r);
         }
         for (size_t j = n - 1; j > 0; --j) r[j] = r[j - 1];
         r[0] = a[k];
-        if (trace) log(4) << "      remainder (1) = " << r << endlog;
+        if (trace) this->trace("      remainder (1) = ", r);
         AigList *ge = word_ule(b, r);
         q[k] = (*ge)[0];
         if (trace) log(4) << "      " << r << " >= " << b << " = " << *ge << endlog;
         pool.release(ge);
-        if (trace) log(4) << "      quotient (2) = " << q << endlog;
+        if (trace) this->trace("      quotient (2) = ", q);
         mask->assign(n, q[k]);
         word_and(*mask, b, *mask);
         AigList *nm = word_neg(*mask);
-        if (trace) log(4) << "      neg_div = " << *nm << endlog;
+        if (trace) this->trace("      neg_div = ", *nm);
         AigList *sum = word_add(r, *nm);
         r = *sum;
         pool.release(nm);
         pool.release(sum);
-        if (trace) {
-            log(4) << "   quotient (after) = " << q << endlog;
-            log(4) << "   remainder (after) = " << r << endlog;
-        }
+        if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     }
-    if (trace) {
-        log(4) << "   quotient (after) = " << q << endlog;
-        log(4) << "   remainder (after) = " << r << endlog;
-    }
+    if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     pool.release(mask);
 }
 
@@ -509,10 +502,7 @@ void AigWordClausifier::word_sdiv_simple(const AigList &a, const AigList &b, Aig
     AigEdge o = XOR(sa, sb);
     for (size_t i = 0; i < n; ++i) q[i] = ITE(o, (*nq)[i], q[i]);
     pool.release(nq);
-    if (log_active(4)) {
-        log(4) << "Final signed quotient = " << q << endlog;
-        log(4) << "Final signed remainder = " << r << endlog;
-    }
+    if (log_active(4)) trace("Final signed quotient = ", q, "Final signed remainder = ", &r);
 }
 
 void AigWordClausifier::word_div_complete_semantics(const AigList &divisor, AigList &result)

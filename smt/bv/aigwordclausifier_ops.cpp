@@ -180,15 +180,7 @@ void AigWordClausifier::word_division(const Term_ *t, bool is_signed, bool remai
     } else {
         word_udiv_simple(a, b, *q, *r);
     }
-    if (log_active(4)) {
-        if (!is_signed && !remainder) {
-            log(4) << "Final unsigned quotient = " << *q << endlog;
-            log(4) << "Final unsigned remainder = " << *r << endlog;
-        } else if (is_signed && !remainder) {
-            log(4) << "width: " << a.size() << " dividend: " << t->children[0]->to_shallow_str() << "(" << a.size()
-                   << ")-" << "divisor:" << t->children[1]->to_shallow_str() << "(" << b.size() << ")\n" << endlog;
-        }
-    }
+    trace_division(t, is_signed, remainder, a, b, *q, *r);
     AigList *res = remainder ? r : q;
     word_div_complete_semantics(b, *res);
     pool.release(remainder ? q : r);

@@ -569,36 +569,29 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
     for (size_t k = n; k-- > 0;) {
         if (trace) {
             log(4) << "stage = " << k << endlog;
-            log(4) << "   quotient (before) = " << q << endlog;
-            log(4) << "   remainder (before) = " << r << endlog;
+            this->trace("   quotient (before) = ", q, "   remainder (before) = ", &r);
         }
         BvLit top = r[n - 1];
         for (size_t j = n - 1; j > 0; --j) r[j] = r[j - 1];
         r[0] = top;
         r[0] = a[k];
-        if (trace) log(4) << "      remainder (1) = " << r << endlog;
+        if (trace) this->trace("      remainder (1) = ", r);
         BvLitList *ge = word_ule(s, b, r, l_undef);
         q[k] = (*ge)[0];
         if (trace) log(4) << "      " << r << " >= " << b << " = " << (*ge)[0] << endlog;
         pool.release(ge);
-        if (trace) log(4) << "      quotient (2) = " << q << endlog;
+        if (trace) this->trace("      quotient (2) = ", q);
         mask->assign(n, q[k]);
         word_and(s, *mask, b, *mask);
         BvLitList *nm = word_neg(s, *mask);
-        if (trace) log(4) << "      neg_div = " << *nm << endlog;
+        if (trace) this->trace("      neg_div = ", *nm);
         BvLitList *sum = word_add(s, r, *nm);
         r = *sum;
         pool.release(nm);
         pool.release(sum);
-        if (trace) {
-            log(4) << "   quotient (after) = " << q << endlog;
-            log(4) << "   remainder (after) = " << r << endlog;
-        }
+        if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     }
-    if (trace) {
-        log(4) << "   quotient (after) = " << q << endlog;
-        log(4) << "   remainder (after) = " << r << endlog;
-    }
+    if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     pool.release(mask);
 }
 
@@ -624,10 +617,7 @@ void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const B
     BvLit o = bit_xor(s, sa, sb);
     for (size_t i = 0; i < n; ++i) q[i] = bit_ite(s, o, (*nq)[i], q[i]);
     pool.release(nq);
-    if (log_active(4)) {
-        log(4) << "Final signed quotient = " << q << endlog;
-        log(4) << "Final signed remainder = " << r << endlog;
-    }
+    if (log_active(4)) trace("Final signed quotient = ", q, "Final signed remainder = ", &r);
 }
 
 void WordClausifier::word_div_complete_semantics(ClauseSink *s, const BvLitList &divisor, BvLitList &result)

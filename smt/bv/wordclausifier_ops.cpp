@@ -286,15 +286,7 @@ void WordClausifier::word_division(ClauseSink *s, const Term_ *t, bool is_signed
     } else {
         word_udiv_simple(s, a, b, *q, *r);
     }
-    if (log_active(4)) {
-        if (!is_signed && !remainder) {
-            log(4) << "Final unsigned quotient = " << *q << endlog;
-            log(4) << "Final unsigned remainder = " << *r << endlog;
-        } else if (is_signed && !remainder) {
-            log(4) << "width: " << a.size() << " dividend: " << t->children[0]->to_shallow_str() << "(" << a.size()
-                   << ")-" << "divisor:" << t->children[1]->to_shallow_str() << "(" << b.size() << ")\n" << endlog;
-        }
-    }
+    trace_division(t, is_signed, remainder, a, b, *q, *r);
     BvLitList *res = remainder ? r : q;
     word_div_complete_semantics(s, b, *res);
     pool.release(remainder ? q : r);

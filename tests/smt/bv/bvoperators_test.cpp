@@ -332,14 +332,12 @@ TEST_P(BvOperators, DivisionByZeroUnspecified)
 // and the final quotient and remainder.
 TEST_P(BvOperators, DivisionTrace)
 {
-    int mode = GetParam();
     TermManager mgr;
     mgr.simplification_enabled = false;
-    const Type *bt = mgr.get_bv_type(3);
-    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", bt));
-    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", bt));
-    const Term_ *z = mgr.make_constant(mgr.make_symbol("z", bt));
-    const Term_ *p = mgr.make_constant(mgr.make_symbol("p", mgr.bool_type));
+    auto var = [&mgr](const char *name, const Type *type) { return mgr.make_constant(mgr.make_symbol(name, type)); };
+    const Term_ *x = var("x", mgr.get_bv_type(3)), *y = var("y", mgr.get_bv_type(3)), *z = var("z", mgr.get_bv_type(3));
+    const Term_ *p = var("p", mgr.bool_type);
+    int mode = GetParam();
     std::ostringstream out;
     Logger log;
     log.set_stream(&out);
