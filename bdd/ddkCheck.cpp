@@ -5,6 +5,7 @@
 #include "bdd/mtr.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 void ddkPrintNode(DdkNode* f, FILE* fp) {
   DdkNode* n = Ddk_Regular(f);
@@ -18,93 +19,131 @@ void ddkGetBranches(DdkNode* g, DdkNode** g1, DdkNode** g0) {
   *g0 = Ddk_NotCond(G->elsep, Ddk_IsComplement(g));
 }
 
-int Ddk_DebugCheck(DdkManager* dd) {
+namespace {
+
+// The texts and rules of one kind of levels: BDD levels (complement marks on
+// else edges, then edges regular, children distinct) or ZDD levels (no
+// complement marks, no then edge to the empty family).
+struct LevelKind {
+  bool zdd;
+  const char* badPointers;
+  const char* badIndex;
+  const char* badChildren;
+  const char* deadChildren;
+  const char* wrongTotal;
+  const char* wrongDead;
+};
+
+const LevelKind kBddLevels = {false,
+                              "Error: node has illegal Then or Else pointers\n",
+                              "Error: node has illegal index\n",
+                              "Error: node has illegal children\n",
+                              "Error: live node has dead children\n",
+                              "Error: wrong number of total nodes\n",
+                              "Error: wrong number of dead nodes\n"};
+
+const LevelKind kZddLevels = {true,
+                              "Error: ZDD node has illegal Then or Else pointers\n",
+                              "Error: ZDD node has illegal index\n",
+                              "Error: ZDD node has illegal children\n",
+                              "Error: ZDD live node has dead children\n",
+                              "Error: wrong number of total nodes in ZDD\n",
+                              "Error: wrong number of dead nodes in ZDD\n"};
+
+// Checks every node of every level of one kind, counts the parent references
+// of the children, and gives the keys and dead nodes found; 1 when an error
+// was reported. ZDD nodes are recorded in zddNodes.
+int checkLevels(DdkManager* dd, const LevelKind& kind, std::unordered_map<DdkNode*, unsigned>& parents,
+                std::unordered_set<DdkNode*>& zddNodes, unsigned* keysOut, unsigned* deadOut) {
   FILE* err = dd->err;
   int flag = 0;
-  DdkNode* sentinel = &dd->sentinel;
-  std::unordered_map<DdkNode*, unsigned> parents;  // node -> parent references found
+  const int size = kind.zdd ? dd->sizeZ : dd->size;
+  const int* perm = kind.zdd ? dd->permZ : dd->perm;
+  const int* invperm = kind.zdd ? dd->invpermZ : dd->invperm;
+  DdkNode* end = kind.zdd ? nullptr : &dd->sentinel;
+  auto level = [&](DdkNode* n) { return kind.zdd ? ddkZddLevel(dd, n) : ddkLevel(dd, n); };
+  auto report = [&](const char* text, DdkNode* f) {
+    fprintf(err, "%s", text);
+    ddkPrintNode(f, err);
+    flag = 1;
+  };
   unsigned totalKeys = 0, totalDead = 0;
-  for (int i = 0; i < dd->size; i++) {
-    int index = dd->invperm[i];
-    if (index < 0 || index >= dd->size || dd->perm[index] != i) {
-      fprintf(err, "Permutation corrupted: invperm[%d] = %d\t perm[%d] = %d\n", i, index, index,
-              (index >= 0 && index < dd->size) ? dd->perm[index] : -1);
+  for (int i = 0; i < size; i++) {
+    int index = invperm[i];
+    if (index < 0 || index >= size || perm[index] != i) {
+      const int back = (index >= 0 && index < size) ? perm[index] : -1;
+      if (kind.zdd) {
+        fprintf(err, "Permutation corrupted: invpermZ[%d] = %d\t permZ[%d] = %d in ZDD\n", i, index, index, back);
+      } else {
+        fprintf(err, "Permutation corrupted: invperm[%d] = %d\t perm[%d] = %d\n", i, index, index, back);
+      }
       flag = 1;
       continue;
     }
-    DdkSubtable* st = &dd->subtables[i];
+    DdkSubtable* st = kind.zdd ? &dd->subtableZ[i] : &dd->subtables[i];
     unsigned keys = 0, dead = 0;
     for (unsigned j = 0; j < st->slots; j++) {
-      for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next) {
+      for (DdkNode* f = st->nodelist[j]; f != end; f = f->next) {
         keys++;
+        if (kind.zdd) zddNodes.insert(f);
         if (f->thenp == nullptr || f->elsep == nullptr) {
-          fprintf(err, "Error: node has illegal Then or Else pointers\n");
-          ddkPrintNode(f, err);
-          flag = 1;
+          report(kind.badPointers, f);
           continue;
         }
         if (f->ref == 0) {
           dead++;
           continue;
         }
-        DdkNode* T = f->thenp;
+        if ((int)f->index != index) report(kind.badIndex, f);
+        if (kind.zdd && (Ddk_IsComplement(f->thenp) || Ddk_IsComplement(f->elsep))) {
+          report("Error: ZDD node has complemented children\n", f);
+        }
+        DdkNode* T = Ddk_Regular(f->thenp);
         DdkNode* E = Ddk_Regular(f->elsep);
-        if ((int)f->index != index) {
-          fprintf(err, "Error: node has illegal index\n");
-          ddkPrintNode(f, err);
-          flag = 1;
+        if (level(T) <= (unsigned)i || level(E) <= (unsigned)i) {
+          report(kind.badChildren, f);
+          if (kind.zdd) {
+            ddkPrintNode(T, err);
+            ddkPrintNode(E, err);
+          }
         }
-        if (ddkLevel(dd, T) <= (unsigned)i || ddkLevel(dd, E) <= (unsigned)i) {
-          fprintf(err, "Error: node has illegal children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
+        if (kind.zdd) {
+          if (T == dd->zero) report("Error: ZDD node has zero then child\n", f);
+        } else {
+          if (Ddk_IsComplement(f->thenp)) report("Error: node has illegal form\n", f);
+          if (f->thenp == f->elsep) report("Error: node has identical children\n", f);
         }
-        if (Ddk_IsComplement(T)) {
-          fprintf(err, "Error: node has illegal form\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        if (f->thenp == f->elsep) {
-          fprintf(err, "Error: node has identical children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        if (T->ref == 0 || E->ref == 0) {
-          fprintf(err, "Error: live node has dead children\n");
-          ddkPrintNode(f, err);
-          flag = 1;
-        }
-        parents[Ddk_Regular(T)]++;
+        if (T->ref == 0 || E->ref == 0) report(kind.deadChildren, f);
+        parents[T]++;
         parents[E]++;
       }
     }
     if (keys != st->keys) {
-      fprintf(err, "Error: wrong number of total nodes\n");
+      fprintf(err, "%s", kind.wrongTotal);
       flag = 1;
     }
     if (dead != st->dead) {
-      fprintf(err, "Error: wrong number of dead nodes\n");
+      fprintf(err, "%s", kind.wrongDead);
       flag = 1;
     }
     totalKeys += keys;
     totalDead += dead;
   }
-  // ZDD levels: counts only (the ZDD operators are not in this build).
-  unsigned keysZ = 0, deadZ = 0;
-  for (int i = 0; i < dd->sizeZ; i++) {
-    int index = dd->invpermZ[i];
-    if (index < 0 || index >= dd->sizeZ || dd->permZ[index] != i) {
-      fprintf(err, "Permutation corrupted: invpermZ[%d] = %d\t permZ[%d] = %d in ZDD\n", i, index, index,
-              (index >= 0 && index < dd->sizeZ) ? dd->permZ[index] : -1);
-      flag = 1;
-    }
-    DdkSubtable* st = &dd->subtableZ[i];
-    for (unsigned j = 0; j < st->slots; j++)
-      for (DdkNode* f = st->nodelist[j]; f != nullptr; f = f->next) {
-        keysZ++;
-        if (f->ref == 0) deadZ++;
-      }
-  }
+  *keysOut = totalKeys;
+  *deadOut = totalDead;
+  return flag;
+}
+
+}  // namespace
+
+int Ddk_DebugCheck(DdkManager* dd) {
+  FILE* err = dd->err;
+  DdkNode* sentinel = &dd->sentinel;
+  std::unordered_map<DdkNode*, unsigned> parents;  // node -> parent references found
+  std::unordered_set<DdkNode*> zddNodes;
+  unsigned totalKeys = 0, totalDead = 0, keysZ = 0, deadZ = 0;
+  int flag = checkLevels(dd, kBddLevels, parents, zddNodes, &totalKeys, &totalDead);
+  flag |= checkLevels(dd, kZddLevels, parents, zddNodes, &keysZ, &deadZ);
   if (keysZ != dd->keysZ) {
     fprintf(err, "Error: wrong number of total nodes in ZDD\n");
     flag = 1;
@@ -149,16 +188,23 @@ int Ddk_DebugCheck(DdkManager* dd) {
             (unsigned long)(uintptr_t)n, (int)count, (int)n->index, (int)n->ref, (unsigned long)(uintptr_t)n->thenp,
             (unsigned long)(uintptr_t)n->elsep);
     flag = 1;
-    int limit = ddkIsConstant(n) ? dd->size : (int)ddkLevel(dd, n);
-    for (int i = 0; i < limit; i++) {
-      DdkSubtable* st = &dd->subtables[i];
-      for (unsigned j = 0; j < st->slots; j++)
-        for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next)
-          if (f->ref != 0 && (f->thenp == n || Ddk_Regular(f->elsep) == n))
-            fprintf(dd->out, "parent is at 0x%lx, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n",
-                    (unsigned long)(uintptr_t)f, (int)f->index, (int)f->ref, (unsigned long)(uintptr_t)f->thenp,
-                    (unsigned long)(uintptr_t)f->elsep);
-    }
+    // The parents sit above the node in its own kind of diagram; a leaf's
+    // anywhere in either.
+    const bool leaf = ddkIsConstant(n);
+    const bool zddNode = !leaf && zddNodes.count(n) != 0;
+    auto listParents = [&](DdkSubtable* tables, int limit, DdkNode* end) {
+      for (int i = 0; i < limit; i++) {
+        DdkSubtable* st = &tables[i];
+        for (unsigned j = 0; j < st->slots; j++)
+          for (DdkNode* f = st->nodelist[j]; f != end; f = f->next)
+            if (f->ref != 0 && (Ddk_Regular(f->thenp) == n || Ddk_Regular(f->elsep) == n))
+              fprintf(dd->out, "parent is at 0x%lx, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n",
+                      (unsigned long)(uintptr_t)f, (int)f->index, (int)f->ref, (unsigned long)(uintptr_t)f->thenp,
+                      (unsigned long)(uintptr_t)f->elsep);
+      }
+    };
+    if (leaf || !zddNode) listParents(dd->subtables, leaf ? dd->size : (int)ddkLevel(dd, n), sentinel);
+    if (leaf || zddNode) listParents(dd->subtableZ, leaf ? dd->sizeZ : (int)ddkZddLevel(dd, n), nullptr);
   }
   return flag;
 }
@@ -167,7 +213,8 @@ int Ddk_CheckKeys(DdkManager* dd) {
   FILE* err = dd->err;
   int count = 0;
   unsigned long long totalKeys = 0, totalSlots = 0, totalDead = 0, nonEmpty = 0;
-  auto checkTable = [&](DdkSubtable* st, int i, DdkNode* end, const char* what) {
+  // kind: 0 a BDD subtable, 1 a ZDD subtable, 2 the constants.
+  auto checkTable = [&](DdkSubtable* st, int i, DdkNode* end, int kind) {
     if ((st->slots & (st->slots - 1)) != 0 || (1ull << (32 - st->shift)) != st->slots) {
       fprintf(err, "Unique table %d is not the right power of 2\n", i);
       fprintf(err, "    slots = %u shift = %d\n", st->slots, st->shift);
@@ -185,21 +232,27 @@ int Ddk_CheckKeys(DdkManager* dd) {
     totalDead += st->dead;
     if (keys != st->keys) {
       count++;
-      if (what == nullptr)
-        fprintf(err, "Wrong number of keys found in the constant table (difference=%d)\n", (int)(st->keys - keys));
+      int diff = (int)(st->keys - keys);
+      if (kind == 0)
+        fprintf(err, "Wrong number of keys found in unique table %d (difference=%d)\n", i, diff);
+      else if (kind == 1)
+        fprintf(err, "Wrong number of keys found in ZDD unique table no. %d (difference=%d)\n", i, diff);
       else
-        fprintf(err, "Wrong number of keys found in %s %d (difference=%d)\n", what, i, (int)(st->keys - keys));
+        fprintf(err, "Wrong number of keys found in the constant table (difference=%d)\n", diff);
     }
     if (dead != st->dead) {
-      if (what == nullptr)
-        fprintf(err, "Wrong number of dead found in the constant table (difference=%d)\n", (int)(st->dead - dead));
+      int diff = (int)(st->dead - dead);
+      if (kind == 0)
+        fprintf(err, "Wrong number of dead found in unique table no. %d (difference=%d)\n", i, diff);
+      else if (kind == 1)
+        fprintf(err, "Wrong number of dead found in ZDD unique table no. %d (difference=%d)\n", i, diff);
       else
-        fprintf(err, "Wrong number of dead found in %s no. %d (difference=%d)\n", what, i, (int)(st->dead - dead));
+        fprintf(err, "Wrong number of dead found in the constant table (difference=%d)\n", diff);
     }
   };
-  for (int i = 0; i < dd->size; i++) checkTable(&dd->subtables[i], i, &dd->sentinel, "unique table");
-  for (int i = 0; i < dd->sizeZ; i++) checkTable(&dd->subtableZ[i], i, nullptr, "ZDD unique table");
-  checkTable(&dd->constants, 0, nullptr, nullptr);
+  for (int i = 0; i < dd->size; i++) checkTable(&dd->subtables[i], i, &dd->sentinel, 0);
+  for (int i = 0; i < dd->sizeZ; i++) checkTable(&dd->subtableZ[i], i, nullptr, 1);
+  checkTable(&dd->constants, 0, nullptr, 2);
   if (totalKeys != (unsigned long long)dd->keys + dd->keysZ) {
     fprintf(err, "Wrong number of total keys found (difference=%d)\n", (int)(totalKeys - dd->keys - dd->keysZ));
   }
@@ -207,7 +260,7 @@ int Ddk_CheckKeys(DdkManager* dd) {
     fprintf(err, "Wrong number of total slots found (difference=%d)\n", (int)(totalSlots - dd->slots));
   }
   if (dd->minDead != (unsigned)(dd->slots * dd->gcFrac)) {
-    fprintf(err, "Wrong number of minimum dead found (%u vs. %u)\n", dd->minDead, (unsigned)(dd->slots * dd->gcFrac));
+    fprintf(err, "Wrong number of minimum dead found (%d vs. %d)\n", (int)dd->minDead, (int)(dd->slots * dd->gcFrac));
   }
   if (totalDead != (unsigned long long)dd->dead + dd->deadZ) {
     fprintf(err, "Wrong number of total dead found (difference=%d)\n", (int)(totalDead - dd->dead - dd->deadZ));

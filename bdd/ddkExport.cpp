@@ -182,14 +182,17 @@ int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames
   out(fprintf(fp, "}\n}\n"));
   for (int i = 0; i < n; i++) {
     outLabel(i);
-    out(fprintf(fp, " -> \"%lx\" [style = %s];\n", maskedId(f[i], mask), Ddk_IsComplement(f[i]) ? "dotted" : "solid"));
+    out(fprintf(fp, Ddk_IsComplement(f[i]) ? " -> \"%lx\" [style = dotted];\n" : " -> \"%lx\" [style = solid];\n",
+                maskedId(f[i], mask)));
   }
   for (int l = 0; l < dd->size; l++) {
     if (!sup[(size_t)dd->invperm[l]]) continue;
     eachLevelNode(l, [&](DdkNode* N) {
       out(fprintf(fp, "\"%lx\" -> \"%lx\";\n", maskedId(N, mask), maskedId(N->thenp, mask)));
-      out(fprintf(fp, "\"%lx\" -> \"%lx\" [style = %s];\n", maskedId(N, mask), maskedId(N->elsep, mask),
-                  Ddk_IsComplement(N->elsep) ? "dotted" : "dashed"));
+      out(fprintf(fp,
+                  Ddk_IsComplement(N->elsep) ? "\"%lx\" -> \"%lx\" [style = dotted];\n"
+                                             : "\"%lx\" -> \"%lx\" [style = dashed];\n",
+                  maskedId(N, mask), maskedId(N->elsep, mask)));
     });
   }
   leafLabels();

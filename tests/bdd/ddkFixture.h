@@ -25,6 +25,14 @@ inline void printLeaf(DdkManager*, FILE* fp, DdkLeaf leaf, void*) {
     if (leaf == &leafStore[i]) fputs(names[i], fp);
 }
 
+// The first line written to a temporary stream so far.
+inline std::string firstLineOf(FILE* f) {
+  fflush(f);
+  rewind(f);
+  char buf[256] = {0};
+  return fgets(buf, sizeof buf, f) != nullptr ? std::string(buf) : std::string();
+}
+
 inline DdkManager* makeManager(unsigned vars, unsigned slots = 256, unsigned cache = 262144,
                                unsigned long long mem = 0) {
   return Ddk_Init(vars, 0, slots, cache, mem, leafZero(), leafOne(), leafFalse(), leafTrue(), printLeaf, nullptr,

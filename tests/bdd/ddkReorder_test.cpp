@@ -407,10 +407,8 @@ TEST_F(ReorderTest, DebugCheckReportsRefCountErrors) {
   child->ref = 1;  // fewer than its parents
   EXPECT_EQ(Ddk_DebugCheck(dd), 1);
   child->ref = saved;
-  rewind(err);
-  char buf[256] = {0};
-  ASSERT_NE(fgets(buf, sizeof buf, err), nullptr);
-  EXPECT_EQ(std::string(buf).rfind("ref count error at node", 0), 0u) << buf;
+  const std::string line = firstLineOf(err);
+  EXPECT_EQ(line.rfind("ref count error at node", 0), 0u) << line;
   EXPECT_EQ(Ddk_DebugCheck(dd), 0);
   Ddk_SetStderr(dd, stderr);
   fclose(err);

@@ -197,6 +197,72 @@ TEST_F(ZddAutoTest, TriggerReordersAndBuildersRestart) {
   for (auto& [g, fam2] : fs) Ddk_RecursiveDerefZdd(dd, g);
 }
 
+// The structure check covers ZDD nodes: each broken node is reported with
+// its own message, and the repaired manager checks clean again.
+TEST_F(ZddAutoTest, DebugCheckReportsBrokenZddNodes) {
+  std::set<unsigned> fam = {0b011, 0b101, 0b110, 0b1000};
+  DdkNode* f = build(fam);
+  ASSERT_NE(f, nullptr);
+  DdkNode* n = Ddk_Regular(f);
+  ASSERT_NE(n->index, DDK_CONST_INDEX);
+  FILE* err = tmpfile();
+  FILE* out = tmpfile();
+  Ddk_SetStderr(dd, err);
+  Ddk_SetStdout(dd, out);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  auto firstLine = [&]() {
+    std::string line = firstLineOf(err);
+    fclose(err);
+    err = tmpfile();
+    Ddk_SetStderr(dd, err);
+    return line;
+  };
+  DdkNode* T = n->thenp;
+  DdkNode* E = n->elsep;
+  struct Case {
+    const char* what;
+    DdkNode* thenp;
+    DdkNode* elsep;
+    const char* message;
+  } cases[] = {
+      {"zero then", empty(), E, "Error: ZDD node has zero then child\n"},
+      {"complemented", T, Ddk_Not(E), "Error: ZDD node has complemented children\n"},
+      {"child above", n, E, "Error: ZDD node has illegal children\n"},
+      {"null child", nullptr, E, "Error: ZDD node has illegal Then or Else pointers\n"},
+  };
+  for (const Case& c : cases) {
+    n->thenp = c.thenp;
+    n->elsep = c.elsep;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 1) << c.what;
+    n->thenp = T;
+    n->elsep = E;
+    EXPECT_EQ(firstLine(), c.message) << c.what;
+  }
+  unsigned index = n->index;
+  n->index = (unsigned)Ddk_ReadInvPermZdd(dd, kZ - 1) == index ? (unsigned)Ddk_ReadInvPermZdd(dd, 0)
+                                                                : (unsigned)Ddk_ReadInvPermZdd(dd, kZ - 1);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 1);
+  n->index = index;
+  EXPECT_EQ(firstLine(), "Error: ZDD node has illegal index\n");
+  // A ZDD child with fewer references than parents: its ZDD parents are listed.
+  DdkNode* child = Ddk_Regular(T)->index == DDK_CONST_INDEX ? Ddk_Regular(E) : Ddk_Regular(T);
+  ASSERT_NE(child->index, DDK_CONST_INDEX);
+  uint32_t saved = child->ref;
+  child->ref = 0;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 1);
+  child->ref = saved;
+  std::string line = firstLine();
+  EXPECT_NE(line.find("ZDD live node has dead children"), std::string::npos) << line;
+  const std::string listed = firstLineOf(out);
+  EXPECT_EQ(listed.rfind("parent is at 0x", 0), 0u) << listed;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  Ddk_SetStderr(dd, stderr);
+  Ddk_SetStdout(dd, stdout);
+  fclose(err);
+  fclose(out);
+  Ddk_RecursiveDerefZdd(dd, f);
+}
+
 TEST(ZddReorder, AlignsToTheBddOrder) {
   DdkManager* dd = makeManager(3);
   ASSERT_EQ(ddkResizeTableZdd(dd, 5), 1);

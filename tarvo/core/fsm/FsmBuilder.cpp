@@ -26,6 +26,7 @@
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/idlist/ParserIdList.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
@@ -35,9 +36,6 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
-
-// Names of an identifier-list text (the reader of variable-order files).
-NodeList_ptr enc_utils_read_order_names(TarvoEnv_ptr env, const char* text);
 
 namespace {
 
@@ -95,11 +93,10 @@ node_ptr sexp_fsm_id(FsmBuilder_ptr self, SexpFsm_ptr m) {
   return normalise(self, id);
 }
 
-void log_cached(FsmBuilder_ptr self, const char* kind) {
+// message: the whole log line of the kind of machine found in a cache.
+void log_cached(FsmBuilder_ptr self, const char* message) {
   OptsHandler_ptr opts = OptsHandler_of(env_of(self));
-  if (get_verbose_level(opts) >= 2) {
-    Logger_log(Logger_of(env_of(self)), "FsmBuilder: Create %s fsm -> Returning previously cached FSM\n", kind);
-  }
+  if (get_verbose_level(opts) >= 2) Logger_log(Logger_of(env_of(self)), "%s", message);
 }
 
 HierKey* lookup_hier(FsmBuilder_ptr self, std::vector<HierKey>& cache, FlatHierarchy_ptr h, Set_t vars) {
@@ -151,12 +148,16 @@ Set_t order_vars_list(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m) {
       fprintf(StreamMgr_get_error_stream(StreamMgr_of(env)), "While opening the specified trans ordering file:\n");
       ErrorMgr_error_file_not_found(ErrorMgr_of(env), file);
     }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // A list of identifiers; a malformed one ends the command.
+    ParserIdList_ptr reader = ParserIdList_create(env);
+    const bool read = ErrorMgr_protect(ErrorMgr_of(env), [&] { ParserIdList_parse_from_file(reader, f); });
     fclose(f);
-    order = enc_utils_read_order_names(env, text.c_str());
+    if (!read) {
+      ParserIdList_destroy(reader);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    order = NodeList_copy(ParserIdList_get_id_list(reader));
+    ParserIdList_destroy(reader);
   } else {
     Logger_vlog(log, opts, 2, "Reading the trans variable ordering from the BDD encoder\n");
     order = BddEnc_get_var_ordering(enc, 2);
@@ -303,7 +304,7 @@ void FsmBuilder_destroy(FsmBuilder_ptr self) { Object_destroy(OBJECT(self), null
 
 SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(FsmBuilder_ptr self, FlatHierarchy_ptr h, Set_t vars) {
   if (HierKey* k = lookup_hier(self, *self->scalar_fsm_cache, h, vars)) {
-    log_cached(self, "scalar");
+    log_cached(self, "FsmBuilder: Create scalar fsm -> Returning previously cached FSM\n");
     return SexpFsm_copy(k->value);
   }
   FlatHierarchy_calculate_vars_constraints(h);
@@ -329,7 +330,7 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
     ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with uninterpreted functions");
   }
   if (HierKey* k = lookup_hier(self, *self->bool_fsm_cache, h, vars)) {
-    log_cached(self, "boolean");
+    log_cached(self, "FsmBuilder: Create boolean fsm -> Returning previously cached FSM\n");
     return BoolSexpFsm_copy(BOOL_SEXP_FSM(k->value));
   }
   FlatHierarchy_calculate_vars_constraints(h);
@@ -379,7 +380,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   for (BddKey& k : *self->bdd_fsm_cache) {
     if (BddFsm_get_bdd_encoding(k.value) == enc && sexp_fsm_id(self, k.sexp) == id && Set_Equals(k.vars, vars) &&
         k.type == type && k.s == s && k.i == i && k.n == n) {
-      log_cached(self, "bdd");
+      log_cached(self, "FsmBuilder: Create bdd fsm -> Returning previously cached FSM\n");
       return BddFsm_copy(k.value);
     }
   }

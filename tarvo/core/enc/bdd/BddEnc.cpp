@@ -51,6 +51,12 @@ void log_text(BddEnc_ptr self, const char* fmt, const char* text) {
   Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER), fmt, text);
 }
 
+Logger_ptr logger_of(BddEnc_ptr self) { return (Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER); }
+
+MasterPrinter_ptr printer_of(BddEnc_ptr self) {
+  return (MasterPrinter_ptr)TarvoEnv_get_value(self->environment, ENV_WFF_PRINTER);
+}
+
 node_ptr next_of(BddEnc_ptr self, node_ptr name) { return NodeMgr_find_node(nodes_of(self), NEXT, name, nullptr); }
 
 void grow(BddEnc_ptr self, int index) {
@@ -204,6 +210,13 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
     bdd_handle vc = bdd_new_var_with_index(self->dd, c);
     if (kind == BitKind::State) {
       const int n = dd_get_index_at_level(self->dd, level + 1);
+      if (verbose(self) > 4) {
+        Logger_nlog(logger_of(self), printer_of(self),
+                    "BddEnc: creating state variable %N\n  BDD variable index %d, level %d\n", b, c,
+                    dd_get_level_at_index(self->dd, c));
+        Logger_log(logger_of(self), "  BDD next state variable index %d, level %d\n", n,
+                   dd_get_level_at_index(self->dd, n));
+      }
       node_ptr nb = next_of(self, b);
       record_var(self, nb, n);
       grow(self, std::max(c, n));
@@ -221,6 +234,12 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
     } else {
       self->current_to_next[c] = c;
       self->next_to_current[c] = c;
+      if (verbose(self) > 4) {
+        Logger_nlog(logger_of(self), printer_of(self),
+                    kind == BitKind::Input ? "BddEnc: creating input variable %N\n  BDD input variable index %d, level %d\n"
+                                           : "BddEnc: creating frozen variable %N\n  BDD variable index %d, level %d\n",
+                    b, c, dd_get_level_at_index(self->dd, c));
+      }
       if (kind == BitKind::Input) {
         self->input_minterm_vars.push_back(bdd_dup(vc));
         self->input_bits += 1;
@@ -364,6 +383,7 @@ void encode_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
   for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
+    if (verbose(self) > 4) Logger_nlog(logger_of(self), printer_of(self), "BddEnc: encoding constant %N\n", c);
     add_handle leaf = add_leaf(self->dd, c);
     BddEncCache_new_constant(self->cache, c, leaf);
     add_free(self->dd, leaf);
@@ -375,6 +395,7 @@ void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
   for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
+    if (verbose(self) > 4) Logger_nlog(logger_of(self), printer_of(self), "BddEnc: removing constant %N\n", c);
     if (BddEncCache_is_constant_encoded(self->cache, c)) BddEncCache_remove_constant(self->cache, c);
   }
 }
@@ -555,6 +576,13 @@ void dissolve_committed_blocks(BddEnc_ptr self) {
 void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
   auto it = self->layer_blocks.find(layer);
   if (it == self->layer_blocks.end()) return;
+  if (it->second.empty()) {
+    self->layer_blocks.erase(it);
+    return;
+  }
+  if (verbose(self) > 5) {
+    log_text(self, "BddEnc: removing dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+  }
   suspend(self);
   for (GroupReservation* r : it->second) VarsHandler_release_group(self->vars_handler, r);
   resume(self);
@@ -575,6 +603,9 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
     auto it = self->name_to_index.find(b);
     if (it == self->name_to_index.end() || it->second == 0) continue;
     const int c = it->second;
+    if (verbose(self) > 4) {
+      Logger_nlog(logger_of(self), printer_of(self), "BddEnc: removing variable %N (index = %d)\n", b, c);
+    }
     switch (kind_of(self, b)) {
       case BitKind::State: {
         node_ptr nb = next_of(self, b);
@@ -612,6 +643,8 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
   SymbLayer_ptr layer = SymbTable_get_layer(self->symb_table, layer_name);
   const char* bool_name = BoolEnc_scalar_layer_to_bool_layer(self->bool_enc, layer_name);
   SymbLayer_ptr bool_layer = SymbTable_get_layer(self->symb_table, bool_name);
+  const bool logging = verbose(self) > 4;
+  if (logging) Logger_inc_indent_size(logger_of(self));
   release_blocks(self, layer);
   if (bool_layer != nullptr) release_blocks(self, bool_layer);
   drop_constants(self, layer);
@@ -631,6 +664,7 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
   }
   BddEncCache_clean_evaluation_about(self->cache, gone);
   NodeList_destroy(gone);
+  if (logging) Logger_dec_indent_size(logger_of(self));
   base_enc_remove_layer(self, layer_name);
   if (bool_layer != nullptr) base_enc_remove_layer(self, bool_name);
 }
@@ -645,6 +679,10 @@ void bdd_enc_finalize(Object_ptr object, void*) {
   }
   bdd_enc_drop_cached_cubes(self);
   for (auto& [layer, blocks] : self->layer_blocks) {
+    if (blocks.empty()) continue;
+    if (verbose(self) > 5) {
+      log_text(self, "BddEnc: releasing dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+    }
     for (GroupReservation* r : blocks) VarsHandler_release_group(self->vars_handler, r);
   }
   for (add_handle h : self->failure_checked) add_free(dd, h);

@@ -2,6 +2,7 @@
 #include "tarvo/core/enc/bdd/BddEncCache.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -55,38 +56,62 @@ void free_value(BddEncCache_ptr self, AddArray_ptr value) {
   if (value != nullptr && value != kEvaluating) AddArray_destroy(self->dd, value);
 }
 
-// Whether expression e (in context ctx) mentions one of the symbols, defines
-// and parameters followed into their bodies.
-bool mentions(BddEncCache_ptr self, node_ptr e, node_ptr ctx, const std::unordered_set<node_ptr>& symbols,
-              std::unordered_set<node_ptr>* visited, int depth) {
-  if (e == nullptr || depth > 10000) return false;
-  switch (node_get_type(e)) {
-    case ATOM: case DOT: case ARRAY: case BIT: {
-      if (symbols.count(e)) return true;
-      if (node_get_type(e) == BIT && symbols.count(car(e))) return true;
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, ctx);
-      if (ResolveSymbol_is_error(rs) || ResolveSymbol_is_undefined(rs)) return false;
-      node_ptr name = ResolveSymbol_get_resolved_name(rs);
-      if (symbols.count(name)) return true;
-      if (!visited->insert(name).second) return false;
-      if (SymbTable_is_symbol_define(self->symb_table, name)) {
-        return mentions(self, SymbTable_get_define_body(self->symb_table, name),
-                        SymbTable_get_define_context(self->symb_table, name), symbols, visited, depth + 1);
-      }
-      if (SymbTable_is_symbol_parameter(self->symb_table, name)) {
-        return mentions(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), nullptr, symbols, visited,
-                        depth + 1);
-      }
-      return false;
-    }
-    case CONTEXT: return mentions(self, cdr(e), car(e), symbols, visited, depth + 1);
-    case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-      return symbols.count(e) != 0;
-    default:
-      return mentions(self, car(e), ctx, symbols, visited, depth + 1) ||
-             mentions(self, cdr(e), ctx, symbols, visited, depth + 1);
+// An expression in its context, as met while looking for symbols.
+struct Occurrence {
+  node_ptr e;
+  node_ptr ctx;
+  bool operator==(const Occurrence& o) const { return e == o.e && ctx == o.ctx; }
+};
+
+struct OccurrenceHash {
+  size_t operator()(const Occurrence& o) const {
+    return std::hash<const void*>()(o.e) * 31u + std::hash<const void*>()(o.ctx);
   }
+};
+
+typedef std::unordered_set<Occurrence, OccurrenceHash> Occurrences;
+
+// Whether expression e (in context ctx) mentions one of the symbols, defines
+// and parameters followed into their bodies. The walk keeps its own stack
+// (a key may be a conjunction of many thousands of constraints) and visits
+// each shared subexpression once; clean holds the occurrences that earlier
+// walks of the same removal explored whole without meeting a symbol.
+bool mentions(BddEncCache_ptr self, node_ptr e, const std::unordered_set<node_ptr>& symbols, Occurrences* clean) {
+  Occurrences visited;
+  std::vector<Occurrence> work{{e, nullptr}};
+  while (!work.empty()) {
+    const Occurrence o = work.back();
+    work.pop_back();
+    if (o.e == nullptr || clean->count(o) != 0 || !visited.insert(o).second) continue;
+    node_ptr x = o.e;
+    switch (node_get_type(x)) {
+      case ATOM: case DOT: case ARRAY: case BIT: {
+        if (symbols.count(x)) return true;
+        if (node_get_type(x) == BIT && symbols.count(car(x))) return true;
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, x, o.ctx);
+        if (ResolveSymbol_is_error(rs) || ResolveSymbol_is_undefined(rs)) break;
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (symbols.count(name)) return true;
+        if (SymbTable_is_symbol_define(self->symb_table, name)) {
+          work.push_back({SymbTable_get_define_body(self->symb_table, name),
+                          SymbTable_get_define_context(self->symb_table, name)});
+        } else if (SymbTable_is_symbol_parameter(self->symb_table, name)) {
+          work.push_back({SymbTable_get_flatten_actual_parameter(self->symb_table, name), nullptr});
+        }
+        break;
+      }
+      case CONTEXT: work.push_back({cdr(x), car(x)}); break;
+      case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
+      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+        if (symbols.count(x)) return true;
+        break;
+      default:
+        work.push_back({cdr(x), o.ctx});
+        work.push_back({car(x), o.ctx});
+    }
+  }
+  clean->insert(visited.begin(), visited.end());
+  return false;
 }
 
 void log_symbols(BddEncCache_ptr self, const char* fmt, NodeList_ptr symbols) {
@@ -217,9 +242,9 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     wanted.insert((node_ptr)NodeList_get_elem_at(symbols, it));
   }
   std::vector<node_ptr> selected;
+  Occurrences clean;
   for (auto& [key, value] : self->evaluations) {
-    std::unordered_set<node_ptr> visited;
-    if (mentions(self, key, nullptr, wanted, &visited, 0)) selected.push_back(key);
+    if (mentions(self, key, wanted, &clean)) selected.push_back(key);
   }
   for (node_ptr k : selected) BddEncCache_remove_evaluation(self, k);
   if (verbose) log_symbols(self, "BddEncCache %x: done removal of evaluation of symbols (%d)\n", symbols);

@@ -20,6 +20,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
@@ -30,6 +31,44 @@ namespace {
 NodeMgr_ptr nodes_of(BddEnc_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR); }
 ExprMgr_ptr exprs_of(BddEnc_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->environment, ENV_EXPR_MANAGER); }
 ErrorMgr_ptr errors_of(BddEnc_ptr self) { return ErrorMgr_of(self->environment); }
+
+bool tracing(BddEnc_ptr self) {
+  return get_verbose_level((OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER)) > 4;
+}
+
+Logger_ptr logger_of(BddEnc_ptr self) { return (Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER); }
+
+void trace_node(BddEnc_ptr self, const char* fmt, node_ptr n) {
+  Logger_nlog(logger_of(self), (MasterPrinter_ptr)TarvoEnv_get_value(self->environment, ENV_WFF_PRINTER), fmt, n);
+}
+
+// fmt takes the node and then the size, as an int ("%d") or as an
+// unsigned long ("%lu").
+template <class Size>
+void trace_size(BddEnc_ptr self, const char* fmt, node_ptr n, Size size) {
+  Logger_nlog(logger_of(self), (MasterPrinter_ptr)TarvoEnv_get_value(self->environment, ENV_WFF_PRINTER), fmt, n,
+              size);
+}
+
+// The logger's indentation raised for the time of one traced evaluation,
+// and lowered again however the evaluation ends.
+struct TraceIndent {
+  Logger_ptr log = nullptr;
+  int levels = 0;
+  void raise(Logger_ptr l) {
+    log = l;
+    Logger_inc_indent_size(l);
+    ++levels;
+  }
+  void lower() {
+    if (levels == 0) return;
+    Logger_dec_indent_size(log);
+    --levels;
+  }
+  ~TraceIndent() {
+    while (levels > 0) lower();
+  }
+};
 
 // Caches a copy of the value (nothing for null), replacing whatever the
 // key held.
@@ -135,6 +174,12 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
   if (!SymbTable_is_symbol_declared(self->symb_table, resolved)) ErrorMgr_error_undefined(errors_of(self), resolved);
   if (!SymbTable_is_symbol_var(self->symb_table, resolved)) ErrorMgr_error_redefining(errors_of(self), resolved);
   node_ptr left = node_get_type(lhs) == NEXT ? NodeMgr_find_node(nodes_of(self), NEXT, name, nullptr) : name;
+  TraceIndent indent;
+  const bool trace = tracing(self);
+  if (trace) {
+    indent.raise(logger_of(self));
+    trace_node(self, "evaluating operands of assignment of %N\n", left);
+  }
   Held held_l(self->dd, eval(self, left, c));
   Held held_r(self->dd, eval(self, cdr(e), c));
   AddArray_ptr l = held_l.a;
@@ -150,6 +195,10 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
     fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "bdd_enc_eval_recur");
     exit(4);
   }
+  if (trace) {
+    indent.raise(logger_of(self));
+    trace_node(self, "construction of assignment of %N:\n", left);
+  }
   Held result(self->dd, AddArray_from_add(add_true(self->dd)));
   for (int i = AddArray_get_size(l) - 1; i >= 0; --i) {
     add_handle in = add_apply(self->dd, node_setin, AddArray_get_n(l, i), AddArray_get_n(r, i));
@@ -157,6 +206,9 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
     add_and_accumulate(self->dd, &acc, in);
     AddArray_set_n(result.a, 0, acc);
     add_free(self->dd, in);
+  }
+  if (trace) {
+    trace_size(self, "size of assignment of %N = %d ADD nodes\n", left, add_size(self->dd, AddArray_get_add(result.a)));
   }
   return result.release();
 }
@@ -349,14 +401,16 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
       if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, self->environment);
       node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      // A parameter without an actual one is evaluated as a symbol (a
+      // missing expression would evaluate to TRUE).
+      node_ptr actual =
+          ResolveSymbol_is_parameter(rs) ? SymbTable_get_flatten_actual_parameter(self->symb_table, name) : nullptr;
       if (ResolveSymbol_is_constant(rs)) {
-        if (ResolveSymbol_is_parameter(rs)) {
-          return eval(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), c);
-        }
+        if (actual != nullptr) return eval(self, actual, c);
         add_handle leaf = BddEnc_constant_to_add(self, name);
         if (leaf != nullptr) return AddArray_from_add(leaf);
-      } else if (ResolveSymbol_is_parameter(rs)) {
-        return eval(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), c);
+      } else if (actual != nullptr) {
+        return eval(self, actual, c);
       }
       return symbol_eval(self, e, c);
     }
@@ -479,6 +533,12 @@ AddArray_ptr BddEnc_expr_to_addarray(BddEnc_ptr self, node_ptr expr, node_ptr co
 }
 
 add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  TraceIndent indent;
+  const bool trace = tracing(self);
+  if (trace) {
+    indent.raise(logger_of(self));
+    trace_node(self, "BddEnc: evaluating expression %N\n", expr);
+  }
   add_handle r;
   {
     Held a(self->dd, eval(self, expr, context));
@@ -498,6 +558,7 @@ add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) 
     }
     self->failure_checked.insert(add_dup(r));
   }
+  if (trace) trace_size(self, "size of %N = %d ADD nodes\n", expr, add_size(self->dd, r));
   return r;
 }
 
@@ -556,8 +617,15 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
   if (cached != nullptr) return cached;
   SymbTable_ptr st = self->symb_table;
   if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_error_undefined(errors_of(self), name);
+  TraceIndent indent;
+  const bool trace = tracing(self);
+  if (trace) {
+    indent.raise(logger_of(self));
+    trace_node(self, "BddEnc: evaluating %N\n", name);
+  }
   if (self->constant_required && !SymbTable_is_symbol_constant(st, name)) {
     self->constant_required = false;
+    indent.lower();
     ErrorMgr_rpterr(errors_of(self), "constant required");
   }
   ErrorMgr_ptr errors = errors_of(self);
@@ -609,6 +677,11 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
   }
   if (r != nullptr) {
     store(self, name, r);
+    if (trace) {
+      unsigned long size = 0;
+      for (int i = 0; i < AddArray_get_size(r); ++i) size += (unsigned long)add_size(self->dd, AddArray_get_n(r, i));
+      trace_size(self, "size of %N = %lu ADD nodes\n", name, size);
+    }
   } else {
     unmark(self, name);
   }

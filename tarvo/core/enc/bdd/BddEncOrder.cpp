@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/cinitData.h"
 
 namespace {
 
@@ -74,8 +75,40 @@ std::vector<node_ptr> committed_bits(BddEnc_ptr self) {
 
 }  // namespace
 
+namespace {
+
+// One diagnostics line of the order rebuild: the title, then one column of
+// width w for each of the values.
+void log_columns(BddEnc_ptr self, const char* title, int w, const std::vector<int>& values) {
+  std::string line = title;
+  char cell[32];
+  for (int v : values) {
+    snprintf(cell, sizeof cell, "%*d ", w, v);
+    line += cell;
+  }
+  Logger_log(logger(self), "%s", line.c_str());
+}
+
+std::vector<int> levels_of_indices(BddEnc_ptr self, int size) {
+  std::vector<int> levels(size);
+  for (int i = 0; i < size; ++i) levels[i] = dd_get_level_at_index(self->dd, i);
+  return levels;
+}
+
+}  // namespace
+
 void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted) {
   const int size = dd_get_size(self->dd);
+  const bool trace = verbose(self) > 5;
+  int width = 1;
+  for (int k = size; k >= 10; k /= 10) ++width;
+  if (trace) {
+    std::vector<int> indices(size);
+    for (int i = 0; i < size; ++i) indices[i] = i;
+    log_columns(self, "BddEnc:        Index: \t", width, indices);
+    log_columns(self, "\nBddEnc: Before Level: \t", width, levels_of_indices(self, size));
+    Logger_log(logger(self), "\n");
+  }
   std::vector<int> order(size + 1, 0);
   std::vector<bool> used(size + 1, false);
   int p = 1;
@@ -110,6 +143,24 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted) {
   }
   if (changed) {
     dd_set_order(self->dd, order.data());
+    if (trace) {
+      log_columns(self, "BddEnc:   Lev2Index:  \t", width, std::vector<int>(order.begin(), order.begin() + size));
+      Logger_log(logger(self), "\n");
+      // Under each index's column, the level that was asked for it.
+      const size_t cellw = (size_t)width + 1;
+      std::string asked((size_t)size * cellw, ' ');
+      for (int j = 0; j < size; ++j) {
+        std::string cell = std::to_string(j);
+        if (cell.size() < (size_t)width) cell.insert(0, (size_t)width - cell.size(), ' ');
+        cell += ' ';
+        const size_t at = cellw * (size_t)order[j];
+        if (at + cellw <= asked.size()) asked.replace(at, cellw, cell, 0, cellw);
+      }
+      Logger_log(logger(self), "BddEnc:    Req Level: \t");
+      Logger_log(logger(self), "%s\n", asked.c_str());
+      log_columns(self, "BddEnc:  After Level: \t", width, levels_of_indices(self, size));
+      Logger_log(logger(self), "\n");
+    }
   } else if (verbose(self) > 5) {
     Logger_log(logger(self), "(No reordering was needed)\n");
   }
@@ -200,6 +251,22 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_t
     if (current == nullptr || std::string(current) != file_name) set_output_order_file(opts, file_name);
   }
   NodeList_ptr list = BddEnc_get_var_ordering(self, dump_type);
+  // The process selector of a model with processes stands first.
+  if (TarvoEnv_has_value(self->environment, "proc_selector_vname")) {
+    node_ptr selector = (node_ptr)TarvoEnv_get_value(self->environment, "proc_selector_vname");
+    std::vector<node_ptr> names;
+    if (dump_type == 1 && !SymbTable_is_symbol_bool_var(self->symb_table, selector) &&
+        BoolEnc_get_var_encoding(self->bool_enc, selector) != nullptr) {
+      NodeList_ptr bits = BoolEnc_get_var_bits(self->bool_enc, selector);
+      names = to_vector(bits);
+      NodeList_destroy(bits);
+    } else {
+      names.push_back(selector);
+    }
+    for (node_ptr n : names) {
+      if (!NodeList_belongs_to(list, n)) NodeList_prepend(list, n);
+    }
+  }
   FILE* out;
   if (named) {
     out = fopen(file_name, "w");
@@ -220,6 +287,9 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_t
     if (fclose(out) != 0) ErrorMgr_rpterr(errors, "cannot close %s", file_name);
   } else {
     fflush(out);
+  }
+  if (verbose(self) > 0 && named) {
+    Logger_log(logger(self), "%s: variable order output to file %s\n", TarvoCore_get_tool_name(), file_name);
   }
   return 0;
 }

@@ -57,6 +57,21 @@ int verbose(BeEnc_ptr self) {
 }
 Logger_ptr logger(BeEnc_ptr self) { return (Logger_ptr)TarvoEnv_get_value(env_of(self), ENV_LOGGER); }
 
+void log_named(BeEnc_ptr self, const char* fmt, node_ptr name, int L, int p) {
+  Logger_nlog(logger(self), (MasterPrinter_ptr)TarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER), fmt, name, L, p);
+}
+
+// The logger's indentation raised while one layer is encoded or removed.
+struct LayerIndent {
+  Logger_ptr log;
+  explicit LayerIndent(Logger_ptr l) : log(l) {
+    if (log != nullptr) Logger_inc_indent_size(log);
+  }
+  ~LayerIndent() {
+    if (log != nullptr) Logger_dec_indent_size(log);
+  }
+};
+
 int logical_of(const BeEnc_ptr self, int index) {
   if (index < 0 || (size_t)index >= self->Q.size()) return -1;
   return self->Q[index];
@@ -94,6 +109,13 @@ void create_var(BeEnc_ptr self, int L, node_ptr name) {
   if (name != nullptr) {
     self->name_to_var[name] = Be_Index2Var(self->be_mgr, p);
     if ((size_t)L < self->names.size()) self->names[L] = name;
+  }
+  if (verbose(self) > 4) {
+    if (name != nullptr) {
+      log_named(self, "BeEnc: creating untimed variable '%N' at log index %d, phy index %d\n", name, L, p);
+    } else {
+      Logger_log(logger(self), "BeEnc: creating timed variable at log index %d, phy index %d\n", L, p);
+    }
   }
 }
 
@@ -135,6 +157,7 @@ std::vector<node_ptr> layer_bool_vars(BeEnc_ptr self, SymbLayer_ptr layer, unsig
 
 void commit_one(BeEnc_ptr self, SymbLayer_ptr layer) {
   if (verbose(self) > 2) Logger_log(logger(self), "BeEnc: encoding layer %s\n", SymbLayer_get_name(layer));
+  LayerIndent indent(verbose(self) > 2 ? logger(self) : nullptr);
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_MGR);
   std::vector<node_ptr> inputs = layer_bool_vars(self, layer, STT_INPUT_VAR);
   std::vector<node_ptr> states = layer_bool_vars(self, layer, STT_STATE_VAR);
@@ -192,8 +215,13 @@ void release(BeEnc_ptr self, int L) {
   const int p = self->P[L];
   if (p < 0) return;
   if ((size_t)L < self->names.size() && self->names[L] != nullptr) {
+    if (verbose(self) > 4) {
+      log_named(self, "BeEnc: removing untimed variable '%N' at log index %d, phy index %d\n", self->names[L], L, p);
+    }
     self->name_to_var.erase(self->names[L]);
     self->names[L] = nullptr;
+  } else if (verbose(self) > 4) {
+    Logger_log(logger(self), "BeEnc: removing timed variable at log index %d, phy index %d\n", L, p);
   }
   self->Q[p] = -1;
   self->P[L] = -1;
@@ -202,12 +230,17 @@ void release(BeEnc_ptr self, int L) {
 
 void remove_one(BeEnc_ptr self, SymbLayer_ptr layer) {
   if (verbose(self) > 3) Logger_log(logger(self), "BeEnc: removing layer %s\n", SymbLayer_get_name(layer));
+  LayerIndent indent(verbose(self) > 3 ? logger(self) : nullptr);
   const int W = self->W(), U = self->U(), T = self->max_time;
   SymbLayerIter iter;
   for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
     if (!SymbTable_is_symbol_bool_var(self->symb_table, v)) continue;
+    if (verbose(self) > 4) {
+      Logger_nlog(logger(self), (MasterPrinter_ptr)TarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER),
+                  "Preparing to remove var '%N' ... \n", v);
+    }
     auto it = self->name_to_var.find(v);
     if (it == self->name_to_var.end()) continue;
     const int L = logical_of(self, Be_Var2Index(self->be_mgr, it->second));

@@ -1,5 +1,6 @@
 // The boolean-expression machine: four untimed parts over one encoding.
 #include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/utils/bmcUtils.h"
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/enc/be/bmcConv.h"
@@ -51,11 +52,16 @@ BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans
 
 BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, BoolSexpFsm_ptr bfsm) {
   SexpFsm_ptr s = SEXP_FSM(bfsm);
-  node_ptr justice = Bmc_Conv_BexpList2BeList(be_enc, SexpFsm_get_justice(s));
-  BeFsm_ptr self = BeFsm_create(be_enc, Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_init(s)),
-                                Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(s)),
-                                Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_trans(s)), justice);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(be_enc));
+  // Only propositional justice constraints can be unrolled.
+  node_ptr propositional = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(s));
+  node_ptr justice = Bmc_Conv_BexpList2BeList(be_enc, propositional);
+  be_ptr trans = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_trans(s));
+  be_ptr invar = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(s));
+  be_ptr init = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_init(s));
+  BeFsm_ptr self = BeFsm_create(be_enc, init, invar, trans, justice);
   free_list(nodes_of(be_enc), justice);
+  free_list(nodes_of(be_enc), propositional);
   return self;
 }
 
@@ -80,12 +86,8 @@ void BeFsm_apply_synchronous_product(BeFsm_ptr self, const BeFsm_ptr other) {
   self->init = Be_And(mgr, self->init, other->init);
   self->invar = Be_And(mgr, self->invar, other->invar);
   self->trans = Be_And(mgr, self->trans, other->trans);
-  node_ptr extra = fair_copy(nodes_of(self->be_enc), other->fairness);
-  if (self->fairness == nullptr) {
-    self->fairness = extra;
-  } else {
-    node_ptr last = self->fairness;
-    while (cdr(last) != nullptr) last = cdr(last);
-    setcdr(last, extra);
-  }
+  // The other's constraints go in front, one after the other (so in
+  // reverse order, before self's own).
+  NodeMgr_ptr nodes = nodes_of(self->be_enc);
+  for (node_ptr l = other->fairness; l != nullptr; l = cdr(l)) self->fairness = NodeMgr_cons(nodes, car(l), self->fairness);
 }

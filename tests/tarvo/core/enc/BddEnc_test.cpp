@@ -646,6 +646,30 @@ TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
   EXPECT_FALSE(stored(top("c")));
 }
 
+// A cached evaluation whose key mentions a removed symbol only deep inside
+// a long conjunction goes too: its ADD would name variables whose indices
+// the next layer reuses.
+TEST_F(BddEncTest, RemovingALayerDropsEvaluationsOfLongConjunctions) {
+  node_ptr b = add_bool("b");
+  commit();
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("c"), boolean());
+  BaseEnc_commit_layer(BASE_ENC(benc), "other");
+  BaseEnc_commit_layer(BASE_ENC(enc), "other");
+  node_ptr chain = top("c");
+  for (int i = 0; i < 20000; ++i) chain = t.find(AND, t.find(EQUAL, b, i % 2 ? T() : F()), chain);
+  node_ptr key = t.find(CONTEXT, nullptr, chain);
+  BddEncCache_set_evaluation(enc->cache, key, AddArray_from_add(add_true(dd)));
+  auto stored = [&]() {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, key);
+    if (a != nullptr && a != BddEncCache_evaluating_mark()) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  ASSERT_TRUE(stored());
+  BaseEnc_remove_layer(BASE_ENC(enc), "other");
+  EXPECT_FALSE(stored());
+}
+
 }  // namespace
 
 namespace {
@@ -814,6 +838,31 @@ TEST_F(BddEncTest, CubesHoldTheVariablesOfTheirKindAcrossLayersAndOrders) {
   expect_cubes("order reversed", all_state, {top("i0"), top("i1")}, {top("f1")});
   BaseEnc_remove_layer(BASE_ENC(enc), "later");
   expect_cubes("layer removed", {s0}, {top("i0")}, {});
+}
+
+}  // namespace
+
+#include "tarvo/core/utils/Logger.h"
+
+namespace {
+
+// At verbose level 5 the encoding traces every variable it makes and
+// removes and every evaluation, and a commit that reuses freed indices
+// says so.
+TEST_F(BddEncTest, VerboseLevelFiveTracesVariablesAndEvaluations) {
+  node_ptr b = add_bool("b");
+  set_verbose_level(OptsHandler_of(t.env), 5);
+  commit();
+  add_free(dd, BddEnc_expr_to_add(enc, t.find(NOT, b), nullptr));
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  const std::string text = t.take_err();
+  for (const char* line : {"BddEnc: creating state variable b\n  BDD variable index ", "  BDD next state variable index ",
+                           "BddEnc: evaluating expression !b\n", "BddEnc: removing variable b (index = ",
+                           "BddEnc: removing gaps for reusing of "}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <unistd.h>
 // Expression-level machines and the machine builder on small hand-made
 // hierarchies: per-variable triples, one entry per conjunct, copies and
 // products, the boolean form, refusals, caches and conjunct clustering.
@@ -257,6 +258,48 @@ TEST_F(SexpFsmTest, BuilderCachesAndClusters) {
   FlatHierarchy_destroy(h);
 }
 
+// The trans order file is a list of identifiers; a malformed one ends the
+// machine's construction through the error manager, a missing one is
+// reported as not found.
+TEST_F(SexpFsmTest, TransOrderFileIsAListOfIdentifiers) {
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_set_trans(h, ExprMgr_and(em, ExprMgr_or(em, x, y), ExprMgr_or(em, x, ExprMgr_not(em, y))));
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  SexpFsm_ptr s = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  char good[] = "/tmp/transorderXXXXXX";
+  char bad[] = "/tmp/transorderXXXXXX";
+  const int gfd = mkstemp(good);
+  const int bfd = mkstemp(bad);
+  ASSERT_GE(gfd, 0);
+  ASSERT_GE(bfd, 0);
+  ASSERT_EQ(write(gfd, "y\nx\n", 4), 4);
+  ASSERT_EQ(write(bfd, "y\n(x\n", 5), 5);
+  close(gfd);
+  close(bfd);
+  struct Case {
+    const char* file;
+    bool built;
+  } cases[] = {{good, true}, {bad, false}, {"/nonexistent/trans.ord", false}};
+  for (const Case& c : cases) {
+    set_trans_order_file(opts, c.file);
+    // A builder of its own: a cached machine would not read the file.
+    FsmBuilder_ptr fresh = FsmBuilder_create(t.env);
+    BddFsm_ptr f = nullptr;
+    const bool failed = t.fails([&] { f = FsmBuilder_create_bdd_fsm(fresh, enc, s, TRANS_TYPE_MONOLITHIC); });
+    EXPECT_EQ(!failed, c.built) << c.file;
+    if (f != nullptr) BddFsm_destroy(f);
+    FsmBuilder_destroy(fresh);
+  }
+  reset_trans_order_file(opts);
+  t.take_err();
+  unlink(good);
+  unlink(bad);
+  SexpFsm_destroy(s);
+  FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+}
+
 }  // namespace
 
 #include "tarvo/core/enc/be/bmcConv.h"
@@ -304,9 +347,26 @@ TEST_F(SexpFsmTest, BooleanExpressionMachine) {
   EXPECT_EQ(a, c);
   bdd_free(dd, a);
   bdd_free(dd, c);
-  for (BeFsm_ptr f : {f0, f1, copy}) BeFsm_destroy(f);
+  // A temporal justice constraint cannot be unrolled: it is left out.
+  FlatHierarchy_set_justice(h, NodeMgr_cons(t.nodes(), t.find(AG, y), NodeMgr_cons(t.nodes(), x, nullptr)));
+  BoolSexpFsm_ptr b2 = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
+  BeFsm_ptr f2 = BeFsm_create_from_sexp_fsm(be, b2);
+  ASSERT_EQ(length(BeFsm_get_fairness_list(f2)), 1);
+  be_ptr jx = (be_ptr)car(BeFsm_get_fairness_list(f2));
+  // A product puts the other's constraints in front, in reverse order.
+  BeFsm_ptr f3 = BeFsm_copy(f2);
+  BeFsm_apply_synchronous_product(f3, f1);
+  node_ptr l = BeFsm_get_fairness_list(f3);
+  std::vector<node_ptr> got, other;
+  for (; l != nullptr; l = cdr(l)) got.push_back(car(l));
+  for (node_ptr o = BeFsm_get_fairness_list(f1); o != nullptr; o = cdr(o)) other.push_back(car(o));
+  std::vector<node_ptr> want(other.rbegin(), other.rend());
+  want.push_back((node_ptr)jx);
+  EXPECT_EQ(got, want);
+  for (BeFsm_ptr f : {f0, f1, copy, f2, f3}) BeFsm_destroy(f);
   BoolSexpFsm_destroy(b0);
   BoolSexpFsm_destroy(b1);
+  BoolSexpFsm_destroy(b2);
   FsmBuilder_destroy(builder);
   FlatHierarchy_destroy(h);
   BaseEnc_destroy(BASE_ENC(be));

@@ -10,6 +10,7 @@
 #include "tarvo/core/cinit/cinitPackages.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/nodePkg.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
@@ -52,6 +53,11 @@ PkgTestEnv::PkgTestEnv()
   StreamMgr_ptr streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
   StreamMgr_set_output_stream(streams, out);
   StreamMgr_set_error_stream(streams, err);
+  // Logs go to err, as in the tool, through a stream of their own
+  // (unbuffered, so that they stand in order with the error messages).
+  FILE* log = fdopen(dup(fileno(err)), "w");
+  setvbuf(log, nullptr, _IONBF, 0);
+  TarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log));
   init_string(env);
   Opt_Pkg_init(env);
   Error_init(env);
@@ -72,6 +78,7 @@ PkgTestEnv::~PkgTestEnv()
   Error_quit(env);
   Opt_Pkg_deinit(env);
   quit_string(env);
+  Logger_destroy((Logger_ptr)TarvoEnv_remove_value(env, ENV_LOGGER));  // closes its stream
   Stream_quit(env);
   TarvoEnv_destroy(env);
 }
