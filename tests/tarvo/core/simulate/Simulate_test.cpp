@@ -112,6 +112,21 @@ TEST(Simulate, InteractiveChoiceNumbersStatesAndInputs) {
   EXPECT_TRUE(replays(m, t));
 }
 
+TEST(Simulate, InteractiveChoiceAsksAgainForEveryUnreadableChunk) {
+  // The answer is read seven characters at a time: a ten-letter line is two
+  // chunks, each asking again, before the valid answer 1 is taken.
+  ModelEnv m(kCounter);
+  ASSERT_TRUE(m.ok);
+  ASSERT_EQ(Simulate_pick_state(m.env, nullptr, SIMULATE_DETERMINISTIC, false, false, nullptr), 0);
+  m.set_input("abcdefghij\n1\n");
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
+  bdd_handle one = bdd_true(dd);
+  ASSERT_EQ(Simulate_simulate(m.env, false, SIMULATE_INTERACTIVE, 1, true, false, true, one), 0);
+  bdd_free(dd, one);
+  const std::string prompt = "Choose a state from the above (0-1): ";
+  EXPECT_NE(m.take_out().find("\n" + prompt + prompt + prompt + "\nChosen state is: 1\n"), std::string::npos);
+}
+
 TEST(Simulate, LabelsStartNewTraces) {
   ModelEnv m(kCounter);
   ASSERT_TRUE(m.ok);
