@@ -10,6 +10,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace trux {
 
@@ -151,6 +152,18 @@ const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Typ
     }
     if (builder_->get_binding(name)) {
         raise(ParserInterface::error("`" + name + "' is already defined"));
+    }
+    // Numerals are symbols named by their text (5, -7, 1/2, 121_8 for a
+    // bit-vector, 3_8_23 for a float): a declared |5| would be taken for
+    // the numeral 5, or 5 for it.
+    const size_t d = !name.empty() && name[0] == '-' ? 1 : 0;
+    if (name.size() > d && std::isdigit(static_cast<unsigned char>(name[d])) &&
+        name.find_first_not_of("0123456789/_", d) == std::string::npos) {
+        raise(ParserInterface::error("`" + name + "' cannot be declared: it is the name of a numeral"));
+    }
+    // Names beginning with @ are the solver's abstract values in models.
+    if (!name.empty() && name[0] == '@') {
+        raise(ParserInterface::error("`" + name + "' cannot be declared: names beginning with @ are reserved"));
     }
     return mgr_->make_symbol(name, sort);
 }

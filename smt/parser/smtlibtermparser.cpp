@@ -132,9 +132,9 @@ void SmtLibTermParser::define_let_binding(const std::string &name, const Term_ *
     if (let_names_.empty()) {
         raise_error("parse error");
     }
-    if (!params && (mgr_->signature->get_symbol(name.c_str()) || definitions_.count(name))) {
-        raise_error("symbol `" + name + "' already defined");
-    }
+    // A let binding may hide a declared symbol or a definition inside its
+    // body, as a parameter may (bindings are looked up first): refusing it
+    // dropped valid assertions, and a check then answered without them.
     for (size_t i = let_names_.size(); i-- > 0 && let_names_[i].first;) {
         if (let_names_[i].second == name) {
             raise_error("symbol `" + name + "' already defined");
@@ -296,6 +296,12 @@ const Term_ *SmtLibTermParser::make_term(const std::string &name, const Type *so
         return v;
     }
     const Symbol *s = mgr_->signature->get_symbol(name.c_str());
+    // A numeral is written as a numeral, not as a symbol: |5| is not 5.
+    // A negative one written as the symbol -1 is still read as the number
+    // (no script can declare that name).
+    if (s && s->arity == 0 && name[0] != '-' && mgr_->is_number(s)) {
+        s = nullptr;
+    }
     if (args.empty()) {
         if (s) {
             if (sort && sort != s->get_output_type()) {
@@ -347,7 +353,8 @@ const Term_ *SmtLibTermParser::make_number_term(const std::string &text, unsigne
         for (char c : text) {
             bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c == '0' || c == '1');
             if (!ok) {
-                raise_error(std::string("bad value for number in base ") + (base == 16 ? "16" : "2") + ": " + text);
+                raise_error((base == 16 ? "bad value for number in base 16: " : "bad value for number in base 2: ") +
+                            text);
             }
         }
         if (!text.empty()) {

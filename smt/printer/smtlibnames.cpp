@@ -192,19 +192,19 @@ std::string SmtLibTermPrinter::interpreted_symbol_text(const Symbol *s)
     }
     case SymbolTag::BV_ROL:
         mgr_->is_bv_rotate_left(s, &a);
-        text = idx("rotate_left", std::to_string(a));
+        text = smtlib1_ ? "rotate_left[" + std::to_string(a) + "]" : "(_ rotate_left " + std::to_string(a) + ")";
         break;
     case SymbolTag::BV_ROR:
         mgr_->is_bv_rotate_right(s, &a);
-        text = idx("rotate_right", std::to_string(a));
+        text = smtlib1_ ? "rotate_right[" + std::to_string(a) + "]" : "(_ rotate_right " + std::to_string(a) + ")";
         break;
     case SymbolTag::BV_ZEXT:
         mgr_->is_bv_zero_extend(s, &a);
-        text = idx("zero_extend", std::to_string(a));
+        text = smtlib1_ ? "zero_extend[" + std::to_string(a) + "]" : "(_ zero_extend " + std::to_string(a) + ")";
         break;
     case SymbolTag::BV_SEXT:
         mgr_->is_bv_sign_extend(s, &a);
-        text = idx("sign_extend", std::to_string(a));
+        text = smtlib1_ ? "sign_extend[" + std::to_string(a) + "]" : "(_ sign_extend " + std::to_string(a) + ")";
         break;
     case SymbolTag::ARRAY_CONST: {
         const Type *t = s->get_output_type();

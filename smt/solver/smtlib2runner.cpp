@@ -17,6 +17,8 @@
 #include "smt/utils/version.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -243,6 +245,7 @@ void SmtLib2Runner::undo(const std::vector<ScopedDecl> &decls)
             if (builder_->get_binding(it->name)) {
                 builder_->undefine_binding(it->name);
             }
+            real_definitions_.erase(it->name);
             break;
         case ScopedDecl::NAME:
             for (auto n = names_.rbegin(); n != names_.rend(); ++n) {
@@ -277,7 +280,8 @@ const Symbol *SmtLib2Runner::declare_function(const std::string &name, const Typ
 {
     // A symbol in scope is not declared again, with the same sort or
     // another (a popped declaration is out of scope).
-    if (mgr_->signature->get_symbol(name.c_str()) && !builder_->is_builtin(name)) {
+    const Symbol *held = mgr_->signature->get_symbol(name.c_str());
+    if (held && !mgr_->is_number(held) && !builder_->is_builtin(name)) {
         raise(ParserInterface::error("`" + name + "' is already declared"));
     }
     const Symbol *s = SmtLib2Parser::declare_function(name, sort);
@@ -292,6 +296,7 @@ void SmtLib2Runner::define_function(const std::string &name, const Type *sort, c
     }
     SmtLib2Parser::define_function(name, sort, body);
     record(ScopedDecl::DEFINITION, name);
+    if (sort == mgr_->real_type) real_definitions_.insert(name);
 }
 
 void SmtLib2Runner::define_function(const std::string &name, const std::vector<const Term_ *> &params,
@@ -303,6 +308,7 @@ void SmtLib2Runner::define_function(const std::string &name, const std::vector<c
     }
     SmtLib2Parser::define_function(name, params, sort, body);
     record(ScopedDecl::DEFINITION, name);
+    if (sort == mgr_->real_type) real_definitions_.insert(name);
 }
 
 void SmtLib2Runner::declare_sort(const std::string &name, unsigned long arity)
@@ -627,6 +633,148 @@ void SmtLib2Runner::internal_set_parsed_terms(const std::vector<const Term_ *> &
     }
 }
 
+namespace {
+
+// A term text read as an s-expression: an atom or a list.
+struct Sexp {
+    std::string atom;
+    std::vector<Sexp> items;
+    bool is_list = false;
+    std::string text;  // the source text of the expression
+};
+
+// Reads one s-expression from s at pos (strings, quoted symbols and
+// comments are atoms or skipped as SMT-LIB reads them); false on bad text.
+bool read_sexp(const std::string &s, size_t &pos, Sexp &out)
+{
+    auto skip = [&]() {
+        for (;;) {
+            while (pos < s.size() && std::isspace(static_cast<unsigned char>(s[pos]))) ++pos;
+            if (pos < s.size() && s[pos] == ';') {
+                while (pos < s.size() && s[pos] != '\n') ++pos;
+                continue;
+            }
+            return;
+        }
+    };
+    skip();
+    if (pos >= s.size() || s[pos] == ')') return false;
+    const size_t start = pos;
+    if (s[pos] == '(') {
+        out.is_list = true;
+        ++pos;
+        for (;;) {
+            skip();
+            if (pos >= s.size()) return false;
+            if (s[pos] == ')') {
+                ++pos;
+                break;
+            }
+            out.items.emplace_back();
+            if (!read_sexp(s, pos, out.items.back())) return false;
+        }
+    } else if (s[pos] == '|' || s[pos] == '"') {
+        const char close = s[pos];
+        ++pos;
+        for (;;) {
+            if (pos >= s.size()) return false;
+            if (s[pos] == close) {
+                ++pos;
+                if (close == '"' && pos < s.size() && s[pos] == '"') {
+                    ++pos;
+                    continue;
+                }
+                break;
+            }
+            ++pos;
+        }
+        out.atom = s.substr(start, pos - start);
+        if (close == '|') out.atom = out.atom.substr(1, out.atom.size() - 2);
+    } else {
+        while (pos < s.size() && !std::isspace(static_cast<unsigned char>(s[pos])) && s[pos] != '(' &&
+               s[pos] != ')' && s[pos] != ';') {
+            ++pos;
+        }
+        out.atom = s.substr(start, pos - start);
+    }
+    out.text = s.substr(start, pos - start);
+    return true;
+}
+
+bool decimal_literal(const std::string &a)
+{
+    size_t dot = a.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == a.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (k != dot && !std::isdigit(static_cast<unsigned char>(a[k]))) return false;
+    }
+    return true;
+}
+
+bool mentions(const Sexp &e, const std::map<std::string, bool> &bound)
+{
+    if (!e.is_list) return bound.count(e.atom) != 0 || e.atom == "!";
+    for (const Sexp &x : e.items)
+        if (mentions(x, bound)) return true;
+    return false;
+}
+
+} // namespace
+
+bool SmtLib2Runner::written_real(const std::string &text)
+{
+    size_t pos = 0;
+    Sexp top;
+    if (!read_sexp(text, pos, top)) return false;
+    // Names bound by let, with whether their value is written as a real.
+    std::map<std::string, bool> bound;
+    std::function<bool(const Sexp &)> real = [&](const Sexp &e) -> bool {
+        if (!e.is_list) {
+            if (decimal_literal(e.atom)) return true;
+            auto it = bound.find(e.atom);
+            if (it != bound.end()) return it->second;
+            if (real_definitions_.count(e.atom)) return true;
+        } else if (!e.items.empty() && !e.items[0].is_list) {
+            const std::string &h = e.items[0].atom;
+            const size_t n = e.items.size();
+            if (!bound.count(h) && real_definitions_.count(h)) return true;
+            if (h == "to_real" || h == "/") return true;
+            if (h == "to_int" || h == "abs" || h == "div" || h == "mod" || h == "forall" || h == "exists") return false;
+            if (h == "+" || h == "-" || h == "*") {
+                for (size_t k = 1; k < n; ++k)
+                    if (real(e.items[k])) return true;
+                return false;
+            }
+            if (h == "ite") return n == 4 && (real(e.items[2]) || real(e.items[3]));
+            if (h == "!") return n >= 2 && real(e.items[1]);
+            if (h == "let") {
+                if (n != 3 || !e.items[1].is_list) return false;
+                std::map<std::string, bool> saved = bound;
+                std::vector<std::pair<std::string, bool>> binds;
+                for (const Sexp &b : e.items[1].items) {
+                    if (!b.is_list || b.items.size() != 2 || b.items[0].is_list) return false;
+                    binds.emplace_back(b.items[0].atom, real(b.items[1]));
+                }
+                for (auto &b : binds) bound[b.first] = b.second;
+                bool r = real(e.items[2]);
+                bound = saved;
+                return r;
+            }
+        }
+        // Any other term has the sort its term has (a declared constant or
+        // function of sort Real, a read of an array of reals); a term over
+        // let-bound names or naming a term is not read again.
+        if (mentions(e, bound)) return false;
+        const Term_ *t = parse_term_text(e.text);
+        return t->symbol->get_output_type() == mgr_->real_type;
+    };
+    try {
+        return real(top);
+    } catch (...) {
+        return false;
+    }
+}
+
 void SmtLib2Runner::get_value(const std::vector<const char *> &terms)
 {
     if (last_result_ != 1) {
@@ -638,7 +786,9 @@ void SmtLib2Runner::get_value(const std::vector<const char *> &terms)
     for (const char *text : terms) {
         const Term_ *t = parse_term_text(text);
         values.push_back(env_->get_model_value(t));
-        sorts.push_back(t->symbol->get_output_type());
+        const Type *sort = t->symbol->get_output_type();
+        if (sort == mgr_->int_type && written_real(text)) sort = mgr_->real_type;
+        sorts.push_back(sort);
         texts.push_back(text);
     }
     std::ostringstream s;

@@ -116,6 +116,10 @@ private:
     // Real (a decimal or a quotient of decimals), also when it is integral.
     std::string print_value(const Term_ *v, const Type *sort);
     const Term_ *parse_term_text(const std::string &text);
+    // Whether the term text is of sort Real as written: Int is a subsort
+    // of Real in the term manager, so (to_real i) is the term i itself and
+    // only the text still says that its value is a real.
+    bool written_real(const std::string &text);
     void option(const std::string &key, bool value, bool known);
     // What a declaration made, to be undone when its level is popped.
     struct ScopedDecl {
@@ -174,6 +178,8 @@ private:
     std::vector<ScopedDecl> global_decls_;
     // Sorts declared in a popped level: unknown until declared again.
     std::unordered_set<std::string> hidden_sorts_;
+    // Definitions whose declared sort is Real (their body may be an Int term).
+    std::unordered_set<std::string> real_definitions_;
 };
 
 } // namespace trux

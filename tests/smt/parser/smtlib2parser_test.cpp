@@ -169,7 +169,6 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(assert (= fa ((_ to_fp 8 24) x y z)))", "wrong arguments for to_fp"},
         {"(assert (= fa ((_ to_fp 8 24) RNE u)))", "ERROR: fprat argument 2 must be a positive rational literal (u given)"},
         {"(assert (let ((v 1) (v 2)) (= v x)))", "symbol `v' already defined"},
-        {"(assert (let ((x 1)) (= x 1)))", "symbol `x' already defined"},
         {"(define-fun h ((v Int)) Int v) (assert (= (h 1 2) x))", "Incompatible arguments to substitute"},
         {"(define-fun k2 () Int 1) (assert (= (k2 1) x))", "wrong number of arguments for symbol `k2'"},
         {"(assert (= (pi 1) u))", "Incompatible arguments to substitute"},

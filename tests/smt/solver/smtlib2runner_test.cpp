@@ -191,6 +191,64 @@ TEST(SmtLib2Runner, RealValuesAreOfSortReal)
                    "((r (/ 1.0 3.0)) (s (- 2.0)) (z 0.0) (t (- (/ 1.0 3.0))) ((f 0.0) 0.0) ((select a 2) 0.0) (i 2))\n");
 }
 
+// A term written of sort Real keeps that sort in get-value although its
+// value is integral and the term itself is an Int term (to_real of an Int
+// is the Int term): through let, ite, products and negation.
+TEST(SmtLib2Runner, ValuesOfIntegerTermsWrittenAsReals)
+{
+    const std::string out =
+        run("(set-option :produce-models true)\n(declare-fun i () Int)\n(declare-fun |q r| () Real)\n"
+            "(assert (= i 2))\n(assert (= |q r| 1.0))\n(check-sat)\n"
+            "(get-value ((to_real i) i (let ((y (to_real i))) (+ y 1)) (let ((y i)) (+ y 1)) "
+            "(ite (> i 0) (to_real i) 0.0) (* 2.0 (to_real i)) (- (to_real i)) (* 0 |q r|) "
+            "(to_int (to_real i))))\n");
+    EXPECT_EQ(out, "sat\n(((to_real i) 2.0) (i 2) ((let ((y (to_real i))) (+ y 1)) 3.0) ((let ((y i)) (+ y 1)) 3) "
+                   "((ite (> i 0) (to_real i) 0.0) 2.0) ((* 2.0 (to_real i)) 4.0) ((- (to_real i)) (- 2.0)) "
+                   "((* 0 |q r|) 0.0) ((to_int (to_real i)) 2))\n");
+    // Definitions of sort Real whose bodies are Int terms; popped with
+    // their level.
+    const std::string defs =
+        run("(set-option :produce-models true)\n(declare-fun i () Int)\n(assert (= i 2))\n(push 1)\n"
+            "(define-fun g () Real (to_real i))\n(define-fun h ((y Int)) Real (to_real y))\n(check-sat)\n"
+            "(get-value (g (h 3) (+ g 1)))\n(pop 1)\n(define-fun g () Int i)\n(check-sat)\n(get-value (g))\n");
+    EXPECT_EQ(defs, "sat\n((g 2.0) ((h 3) 3.0) ((+ g 1) 3.0))\nsat\n((g 2))\n");
+}
+
+// A quoted symbol that reads like a numeral is not that numeral: it was
+// taken for the numeral 5, so (= |5| 3) became false (unsat where the
+// script is satisfiable), or its declaration made the numeral 5 unusable.
+TEST(SmtLib2Runner, SymbolsNamedLikeNumeralsAreNotNumerals)
+{
+    EXPECT_EQ(run("(assert (= (+ 5 0) 5))\n(declare-fun |5| () Int)\n(assert (= |5| 3))\n(check-sat)\n"),
+              "(error \"`5' cannot be declared: it is the name of a numeral (line: 2)\")\n"
+              "(error \"unknown symbol: 5 (line: 3); the assertion is not added\")\nsat\n");
+    EXPECT_EQ(run("(declare-fun |1/2| () Real)\n(assert (not (= (/ 1.0 2.0) 0.5)))\n(check-sat)\n"),
+              "(error \"`1/2' cannot be declared: it is the name of a numeral (line: 1)\")\nunsat\n");
+    EXPECT_EQ(run("(declare-fun |-7| () Int)\n(declare-fun |7x| () Int)\n(declare-fun |1_8| () Int)\n(assert (= |7x| 1))\n"
+                  "(check-sat)\n"),
+              "(error \"`-7' cannot be declared: it is the name of a numeral (line: 1)\")\n"
+              "(error \"`1_8' cannot be declared: it is the name of a numeral (line: 3)\")\nsat\n");
+    // Nor one of the abstract values that models give elements of
+    // uninterpreted sorts (the model wrote (define-fun (as @a U) ...)).
+    EXPECT_EQ(run("(declare-sort U 0)\n(declare-fun |@a| () U)\n(check-sat)\n"),
+              "(error \"`@a' cannot be declared: names beginning with @ are reserved (line: 2)\")\nsat\n");
+}
+
+// A let binding hides a declared symbol or a definition of the same name
+// inside its body (the assertions were refused, and the check answered sat
+// without them).
+TEST(SmtLib2Runner, LetBindingsHideDeclaredNames)
+{
+    EXPECT_EQ(run("(declare-fun x () Int)\n(define-fun g () Int 4)\n(assert (= x 3))\n"
+                  "(assert (let ((x 5) (g 6)) (= (+ x g) 11)))\n(assert (let ((y x) (x 7)) (and (= y 3) (= x 7))))\n"
+                  "(assert (let ((x 1)) (let ((x 2)) (= x 2))))\n(assert (= g 4))\n(check-sat)\n"
+                  "(assert (let ((x 5)) (not (= x 5))))\n(check-sat)\n"),
+              "sat\nunsat\n");
+    // Two bindings of one name in the same let stay an error.
+    EXPECT_EQ(run("(assert (let ((a true) (a false)) a))\n(check-sat)\n"),
+              "(error \"symbol `a' already defined (line: 1); the assertion is not added\")\nsat\n");
+}
+
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
 {
     std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");

@@ -430,8 +430,9 @@ TEST(TermSimplifiers, RandomBitVectorTermsAreEquivalentByZ3)
     if (!Z3Batch::available()) GTEST_SKIP() << "z3 not installed: random terms not checked";
     Z3Batch batch;
     size_t changed = 0;
-    run_random({1, 4, 8}, 3, 150, 1, batch, &changed);
-    run_random({65}, 2, 60, 2, batch, &changed);
+    const unsigned seed = zelk_test::campaign_seed(1);
+    run_random({1, 4, 8}, 3, zelk_test::campaign_rounds(150, 1000), seed, batch, &changed);
+    run_random({65}, 2, zelk_test::campaign_rounds(60, 300), seed + 1, batch, &changed);
     EXPECT_GT(changed, batch.size() / 2);
     std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
