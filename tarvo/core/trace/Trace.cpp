@@ -22,7 +22,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-static const char* const kSource = "tarvo/core/trace/Trace.cpp";
+static const char* const kSource = "tarvo/core/trace/Trace";
 static const char* const kArtifactsClass = "Artifacts Class";
 
 // The seven define arrays of a step: entry 0 the state defines of the step

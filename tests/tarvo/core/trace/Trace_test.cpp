@@ -41,7 +41,9 @@ TEST_F(TraceTest, NewTraceAndSteps) {
   EXPECT_FALSE(Trace_step_put_value(tr, s2, v("nope"), n(1)));
   EXPECT_FALSE(Trace_symbol_in_language(tr, v("nope")));
   EXPECT_TRUE(t.fails([&] { Trace_step_get_value(tr, s2, v("nope")); }));
-  EXPECT_NE(t.take_err().find("symbol not in language (nope)"), std::string::npos);
+  const std::string refused = t.take_err();
+  EXPECT_NE(refused.find("tarvo/core/trace/Trace:"), std::string::npos) << refused;
+  EXPECT_NE(refused.find(":Trace_step_get_value:  symbol not in language (nope)."), std::string::npos) << refused;
   // Frozen values live once per trace; sets are stored as they are.
   EXPECT_TRUE(Trace_step_put_value(tr, s2, v("fz"), tt()));
   EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("fz")), tt());
@@ -289,6 +291,11 @@ TEST_F(TraceTest, LabelsFromText) {
   TraceLabel last = TraceLabel_create_from_string(t.nodes(), "1.-1");
   EXPECT_EQ(TraceMgr_get_abs_index_from_label(mgr, last), 2);
   EXPECT_EQ(TraceMgr_get_iterator_from_label(mgr, last), Trace_last_iter(TraceMgr_get_trace_at_index(mgr, 0)));
+  // A label past the end of its trace is an internal error of the manager.
+  EXPECT_TRUE(t.fails([&] { TraceMgr_get_iterator_from_label(mgr, TraceLabel_create(t.nodes(), 0, 5)); }));
+  const std::string past = t.take_err();
+  EXPECT_NE(past.find("tarvo/core/trace/TraceMgr:"), std::string::npos) << past;
+  EXPECT_NE(past.find(":TraceMgr_get_iterator_from_label: invalid trace number (5)"), std::string::npos) << past;
 }
 
 }  // namespace
