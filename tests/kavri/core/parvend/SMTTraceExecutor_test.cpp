@@ -133,6 +133,7 @@ TEST(SMTTraceExecutor, RigidFunctionValuesHoldAtEveryStep)
     Trace_ptr done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(partial), t, SexpFsm_get_symbols_list(m.fsm()),
                                                   &steps);
     ASSERT_NE(done, nullptr) << m.take_out();
+    EXPECT_EQ(m.take_out(), restart ? "-- Trace was succesfully completed.\n" : "-- Trace was successfully completed.\n");
     EXPECT_EQ(m.print(Trace_step_get_value(done, Trace_last_iter(done), m.atom("x"))), "7");
     Trace_destroy(done);
     Trace_destroy(t);
