@@ -175,23 +175,27 @@ Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace
       if (block) blocked.push_back(ExprMgr_not(x, ExprMgr_attime(x, ExprMgr_equal(x, var, value, st), step, nullptr)));
     }
   }
-  // The values of the model's functions the solver assigned: rigid over the
-  // whole trace.
-  if (SymbTable_get_functions_num(st) > 0) {
-    trux_env s = TruxEnc_get_environment(enc);
-    trux_model_iterator it = trux_create_model_iterator(s);
-    trux_term term, value;
-    while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
-           trux_model_iterator_next(it, &term, &value) == 0) {
-      if (!trux_term_is_uf(s, term)) continue;
-      if (TruxEnc_function_of_decl(enc, trux_term_get_decl(term)) == nullptr) continue;
-      Trace_rigidfunctions_put_value(trace, TruxEnc_term_to_untimed_expr(enc, term), TruxEnc_term_to_untimed_expr(enc, value));
-    }
-    if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
-  }
+  Trux_fill_trace_rigid_functions(enc, trace);
   // Read first, block after: the assertions drop the model.
   for (node_ptr b : blocked) TruxEnc_assert_expr(enc, b);
   return trace;
+}
+
+void Trux_fill_trace_rigid_functions(TruxEnc_ptr enc, Trace_ptr trace)
+{
+  // The values of the model's functions the solver assigned: rigid over the
+  // whole trace.
+  if (SymbTable_get_functions_num(BaseEnc_get_symb_table(BASE_ENC(enc))) == 0) return;
+  trux_env s = TruxEnc_get_environment(enc);
+  trux_model_iterator it = trux_create_model_iterator(s);
+  trux_term term, value;
+  while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
+         trux_model_iterator_next(it, &term, &value) == 0) {
+    if (!trux_term_is_uf(s, term)) continue;
+    if (TruxEnc_function_of_decl(enc, trux_term_get_decl(term)) == nullptr) continue;
+    Trace_rigidfunctions_put_value(trace, TruxEnc_term_to_untimed_expr(enc, term), TruxEnc_term_to_untimed_expr(enc, value));
+  }
+  if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
 }
 
 Trace_ptr Trux_create_trace_from_trux_model(TruxEnc_ptr enc, NodeList_ptr symbols, int type, const char* desc, int k)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/parvend/bmc/TruxEvaluator.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -86,6 +87,31 @@ TEST(SMTTraceExecutor, FunctionValuesOfCounterexamplesReplay)
   int steps = -2;
   EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps));
   EXPECT_EQ(steps, 1);
+  SMTCompleteTraceExecutor_destroy(exec);
+  TruxEnc_destroy(enc);
+  Prop_destroy(p);
+}
+
+// The simple-path LTL engine's counterexamples carry the function values
+// too, and replay with them.
+TEST(SMTTraceExecutor, FunctionValuesOfSbmcCounterexamplesReplay)
+{
+  UfModel m;
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Prop_ptr p = Prop_create_from_string(m.env, "G x != 3", Prop_Ltl);
+  ASSERT_NE(p, nullptr);
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, p, 4, 1, 0), 0) << m.take_err() << m.take_out();
+  ASSERT_EQ(Prop_get_status(p), Prop_False) << m.take_out();
+  Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
+  std::string values;
+  NODE_LIST_FOREACH(rigid, it) values += m.print((node_ptr)NodeList_get_elem_at(rigid, it)) + ";";
+  NodeList_destroy(rigid);
+  EXPECT_NE(values.find("f("), std::string::npos) << values;
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+  EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr)) << values;
   SMTCompleteTraceExecutor_destroy(exec);
   TruxEnc_destroy(enc);
   Prop_destroy(p);
