@@ -499,7 +499,8 @@ lbool BmcProver::prove(int prop_idx)
             if (opts_->bmc.max_k > 0 && max_k_ <= c) break;
             r = step();
             if (r != l_Undef) break;
-            if (search_bound_cb_ && !(*search_bound_cb_)(reached_k_)) break;
+            // The callback is told the bound reached; its answer is not a stop.
+            if (search_bound_cb_) (*search_bound_cb_)(reached_k_);
             ++c;
         }
     } catch (...) {

@@ -39,10 +39,11 @@ Environment::~Environment() = default;
 
 void Environment::set_option(const std::string &name, const std::string &value)
 {
+    // A name without a dot is an option of no section.
     size_t dot = name.find('.');
-    if (dot == std::string::npos) throw Prover::error("unknown options section " + name);
     try {
-        options_.set_option(name.substr(0, dot), name.substr(dot + 1), value);
+        if (dot == std::string::npos) options_.set_option("", name, value);
+        else options_.set_option(name.substr(0, dot), name.substr(dot + 1), value);
     } catch (Prover::error &) {
         throw;
     } catch (Exception &e) {
@@ -447,7 +448,7 @@ void Environment::initialize(int mode)
     try {
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
-        if (verbosity_ >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
+        if (options_.verbosity >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
         if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());
         // Counterexamples show the visible variables, or with
@@ -527,6 +528,7 @@ const Witness &Environment::witness()
         }
         model_->set_witness(last_property_, last_result_, witness_, loopback_);
         if (options_.ic3core.debug_check_witness) {
+            if (options_.verbosity >= 3) std::cerr << "DEBUG: checking witness correctness\n";
             const bool region = last_result_ == 1 && (mode_ == static_cast<int>(Mode::PARAM) ||
                                                       mode_ == static_cast<int>(Mode::PARAM_ABS));
             bool ok;
@@ -802,7 +804,8 @@ void Environment::from_vmt(std::istream &in)
         std::vector<const Term_ *> params, preds;
         const Term_ *time_var = nullptr;
         std::vector<std::pair<const Term_ *, int>> kzeno_bounds;
-        std::ostream *warn = verbosity_ >= 2 ? &std::cerr : nullptr;
+        // Warnings are messages of level 2, shown from verbosity 1 on.
+        std::ostream *warn = options_.verbosity >= 2 ? &std::cerr : nullptr;
         for (size_t i = 0; i < terms.size(); ++i) {
             const Term_ *t = tm_->copy_term(rtm, terms[i]);
             const std::string &key = ann[i].first, &value = ann[i].second;

@@ -42,7 +42,13 @@ public:
 
     TermManager *term_manager() const { return tm_; }
 
-    void set_verbosity(long level) { verbosity_ = options_.verbosity = level; }
+    // The level of the library's messages: 0 for 0, 3 for 1, 4 for 2 and
+    // 5 above (a negative level counts as a very large one).
+    void set_verbosity(long level)
+    {
+        verbosity_ = level;
+        options_.verbosity = level == 0 ? 0 : level == 1 ? 3 : level == 2 ? 4 : 5;
+    }
     // name is "section.option".
     void set_option(const std::string &name, const std::string &value);
     void parse_options(const std::string &text);

@@ -409,6 +409,7 @@ struct IC3Smt::Impl : public LiveHost {
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
     SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
+    bool implicit_abstraction() const override { return abstract && !ctigar; }
 
     const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
 
@@ -1225,6 +1226,17 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
 {
     (void)k;
     (void)inputs;
+    // Every generalised cube is traced at level 5.
+    struct Trace {
+        IC3State *state;
+        const Cube &out;
+        ~Trace()
+        {
+            if (state->options && state->options->verbosity >= 5) {
+                std::cerr << "[operator():309] preimage: " << outcube{state->model, &out} << "\n";
+            }
+        }
+    } trace{state, out};
     if (!target) {
         out = cube;
         sort_cube(out);
@@ -1246,10 +1258,14 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
     if (abstract) {
         out = cube;
         sort_cube(out);
-    } else if (!preimage(*target, out)) {
-        point(out);
     } else {
-        split_equalities(out);
+        bool found;
+        {
+            CpuTimer timer(preimage_time);
+            found = preimage(*target, out);
+        }
+        if (!found) point(out);
+        else split_equalities(out);
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }
@@ -1453,9 +1469,22 @@ lbool IC3Smt::prove(int prop_idx)
         // before the solver is made; an earlier proof may have set it up.
         // (Absorbing monitors count without it, unless k-zeno needs its signal.)
         bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
+        const bool log = s.implicit_abstraction() && s.opts->verbosity >= 4;
+        if (log) {
+            std::cerr << "the property is a liveness one\n";
+            if (s.opts->live.mode == 1) std::cerr << "using abstract liveness-to-safety\n";
+            else std::cerr << "using k-" << (kzeno ? "zeno" : "liveness") << "\n";
+        }
         if (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno) &&
             !s.model->get_klive_data(prop_idx).initialized) {
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
+        }
+        if (log && s.opts->live.mode != 1) {
+            const ModelManager::KLiveData &d = s.model->get_klive_data(prop_idx);
+            auto str = [&s](const Term_ *t) { return t ? s.tm->to_shallow_str_literal(t) : std::string("null"); };
+            std::cerr << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
+                      << str(d.bound_copy) << ", bound = " << str(d.bound) << ", bad = " << str(d.save_var)
+                      << ", tflag = " << str(d.time_set) << "\n";
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
         s.live->init(&s.state);
@@ -1520,8 +1549,10 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
     add_stat(out, "smt_generalization_time", s.cube_gen.time);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
+    add_stat(out, "smt_preimage_time", s.model_gen.preimage_time);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) s.abstraction_stats(out);
+    if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
     if (s.ctigar) s.ctigar_stats(out);
 }
 

@@ -122,6 +122,8 @@ public:
     std::function<bool(const Cube &, Cube &)> preimage;
     std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
+    // CPU seconds spent computing preimages.
+    double preimage_time = 0;
 };
 
 // Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an

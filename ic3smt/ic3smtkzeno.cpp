@@ -75,12 +75,17 @@ constexpr int kTimeBoundFrames = 40;
 constexpr double kTimeBoundMinSeconds = 1.0;
 
 // Stops a search at the end of a frame once the time is up (a search may
-// run on past it until its frame ends: no new one starts that would end
-// after it if it took as long as the last).
+// run on past it until its frame ends). The engines only tell the callback
+// the frame they completed, so it ends the search by raising an error,
+// which the time-bound proof takes as a failed attempt.
 class Deadline : public Prover::SearchBoundCallback {
 public:
     explicit Deadline(double end) : end_(end) {}
-    bool operator()(int) const override { return get_cpu_time_sec() < end_; }
+    bool operator()(int) const override
+    {
+        if (get_cpu_time_sec() >= end_) throw Exception("time-bound proof out of time");
+        return true;
+    }
     // Whether the time is up, or will be after another run of this length.
     bool passed(double run) const { return get_cpu_time_sec() + run >= end_; }
 

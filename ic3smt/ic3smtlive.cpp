@@ -46,6 +46,8 @@ void IC3SmtLiveHandler::init(int prop_idx)
         }
         opts_->bmc.use_kliveness = saved;
     }
+    num_live_refinements_ = 0;
+    live_refinement_time_ = 0;
     kzeno_first_ = true;
     time_bound_tried_ = false;
     start_time_ = get_cpu_time_sec();
@@ -70,12 +72,22 @@ void IC3SmtLiveHandler::operator()()
         get_predicates(tm, live_prop_, live_preds_, false);
         encode_l2s();
     } else if (mode_ == 2) {
+        const bool log = host_->implicit_abstraction() && opts_->verbosity >= 4;
+        TermManager *tm = model_->term_manager();
         if (model_->kzeno_time_var() && klive_data_.save_var) {
-            increment_kzeno();
+            const Term_ *c0 = kzeno_guard_;
+            const Term_ *d = increment_kzeno();
+            if (log) {
+                std::cerr << "incrementing k-zeno, with condition: "
+                          << (c0 ? tm->to_shallow_str_literal(c0) : std::string("true"))
+                          << " and increment: " << (d ? tm->to_shallow_str_literal(d) : std::string("true")) << "\n";
+            }
         } else {
-            increment_klive();
             // The first bound is live.klive_min_k at least.
-            while (k_ < opts_->live.klive_min_k) increment_klive();
+            do {
+                if (log) std::cerr << "incrementing k-liveness counter\n";
+                increment_klive();
+            } while (k_ < opts_->live.klive_min_k);
         }
         last_k_ = k_;
     }
@@ -94,8 +106,25 @@ int IC3SmtLiveHandler::operator()(Witness &trace)
     return get_counterexample_trace(trace);
 }
 
+void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
+{
+    if (encoder_) {
+        add_stat(out, "num_liveness_predicates", static_cast<unsigned long>(live_preds_.size()));
+        add_stat(out, "num_liveness_rankrels", static_cast<unsigned long>(rank_relations_.size()));
+    }
+    add_stat(out, "num_liveness_refinements", num_live_refinements_);
+    add_stat(out, "liveness_refinement_time", live_refinement_time_);
+    if (mode_ == 2) add_stat(out, "liveness_klive_reached_k", last_k_);
+}
+
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 {
+    ++num_live_refinements_;
+    CpuTimer timer(live_refinement_time_);
+    if (host_->implicit_abstraction() && opts_->verbosity >= 4) {
+        std::cerr << "performing liveness refinement with "
+                  << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << "\n";
+    }
     if (mode_ == 1) {
         // The chain is a concrete path of the encoded system; the refiner
         // works on its abstract states: the values of the encoding's

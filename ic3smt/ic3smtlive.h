@@ -62,6 +62,9 @@ public:
     // The predicate abstraction of the engine (implicit abstraction), or
     // null; it lives until the engine sets up its solver again.
     virtual SmtAbstractor *live_abstractor() const { return nullptr; }
+    // Whether the engine searches over the implicit abstraction (its
+    // liveness steps are then logged at level 4).
+    virtual bool implicit_abstraction() const { return false; }
 };
 
 // The liveness module of the SMT engine (bound to the engine's IC3 state;
@@ -96,6 +99,10 @@ public:
     virtual void add_to_trans(const std::vector<const Term_ *> &ts);
 
     int k() const { return k_; }
+    // The figures of the implicit-abstraction engines: liveness
+    // refinements judged and their time, the liveness-to-safety
+    // predicates and ranking relations, and K at the last judgement.
+    void abstraction_stats(Stats &out) const;
     bool proved() const override { return time_bound_proved_; }
     bool invariant(Witness &clauses) const override;
 
@@ -144,6 +151,8 @@ protected:
     std::vector<RankRel> rank_relations_;
     hsh::HashSet<const Term_ *> live_preds_;
     unsigned long num_refinements_ = 0;
+    int num_live_refinements_ = 0;
+    double live_refinement_time_ = 0;
 };
 
 } // namespace trux::ic3

@@ -248,7 +248,7 @@ lbool KInductionProver::prove(int prop_idx)
         for (int c = 0;; ++c) {
             r = step();
             if (r != l_Undef || base_undecided_) break;
-            if (search_bound_cb_ && !(*search_bound_cb_)(c)) break;
+            if (search_bound_cb_) (*search_bound_cb_)(c);
             if (bound > 0 && c + 1 > bound) break;
         }
         prove_time_ += get_cpu_time_sec() - t0;

@@ -208,17 +208,25 @@ void ModelManager::init(const TransitionSystem &ts)
             input_set_.insert(v);
         }
     }
-    vars.clear();
-    collect_vars(init_, vars);
-    for (const Term_ *v : vars) {
-        if (!is_statevar(v)) throw error("init formula can't contain next-state vars or inputs");
-    }
+    // The initial formula and the properties speak of current states only.
+    // A variable of the initial formula that is no state variable is an
+    // input of the system as much as one of the transition relation.
+    std::vector<const Term_ *> init_vars;
+    collect_vars(init_, init_vars);
+    auto check_current = [&](const std::vector<const Term_ *> &vs, bool in_init) {
+        for (const Term_ *v : vs) {
+            if (input_set_.count(v) || (in_init && !has_var(v))) {
+                throw Exception("init and properties can't contain inputs: " + v->to_shallow_str());
+            }
+            if (nextstatevar_set_.count(v)) throw error("init and properties can't contain nexts");
+            if (!statevar_set_.count(v)) throw error("unknown variable in init or properties");
+        }
+    };
+    check_current(init_vars, true);
     for (const Property &p : ts.properties) {
         vars.clear();
         collect_vars(p.formula, vars);
-        for (const Term_ *v : vars) {
-            if (!is_statevar(v)) throw error("property formula can't contain next-state vars or inputs");
-        }
+        check_current(vars, false);
         properties_.push_back(Property(p.formula, p.kind));
     }
     for (const Term_ *p : ts.predicates) {

@@ -66,8 +66,8 @@ public:
 
     // Loads the model; errors: "invalid state var" (a variable that is not
     // an uninterpreted constant, or a next variable of another type),
-    // "init formula can't contain next-state vars or inputs", "property
-    // formula can't contain next-state vars or inputs".
+    // "init and properties can't contain inputs: V", "init and properties
+    // can't contain nexts", "unknown variable in init or properties".
     void init(const TransitionSystem &ts);
 
     TermManager *term_manager() const { return tm_; }

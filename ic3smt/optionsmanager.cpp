@@ -5,6 +5,7 @@
 #include "smt/utils/exception.h"
 
 #include <cctype>
+#include <cstdint>
 #include <istream>
 #include <sstream>
 #include <ostream>
@@ -37,7 +38,7 @@ bool valid_value(OptType t, const std::string &v)
     case INT:
     case SINT: {
         size_t i = (t == SINT && !v.empty() && v[0] == '-') ? 1 : 0;
-        if (i >= v.size() || v.size() - i > 9) return false;
+        if (i >= v.size()) return false;
         for (; i < v.size(); ++i)
             if (!std::isdigit(static_cast<unsigned char>(v[i]))) return false;
         return true;
@@ -49,19 +50,68 @@ bool valid_value(OptType t, const std::string &v)
 }
 
 void assign(bool &f, const std::string &v) { f = v == "true"; }
-void assign(int &f, const std::string &v) { f = std::stoi(v); }
+// A 32-bit number: longer digit strings wrap, as the stored field would.
+void assign(int &f, const std::string &v)
+{
+    const bool neg = !v.empty() && v[0] == '-';
+    uint32_t n = 0;
+    for (size_t i = neg ? 1 : 0; i < v.size(); ++i) n = n * 10u + static_cast<uint32_t>(v[i] - '0');
+    if (neg) n = 0u - n;
+    f = static_cast<int32_t>(n);
+}
 void assign(std::string &f, const std::string &v) { f = v; }
 
-// Range checks of the options whose type admits values they refuse.
-bool in_range(const std::string &key, const std::string &v)
+// The options whose type admits values they refuse are checked right after
+// they are copied (the liveness mode right before), in the copy order.
+void check_after_copy(const OptionsManager &o, const std::string &key)
 {
-    if (key == "linearization.refine_mode") return v == "0" || v == "1";
-    if (key == "vexil.refinement_mode" || key == "ic3smt.preimage_diseq_mode") return v == "0" || v == "1" || v == "2";
-    if (key == "linearization.refine_rational_approx") return std::stoi(v) >= 0;
-    if (key == "linearization.refine_trig_initial_precision" || key == "linearization.refine_exp_initial_precision") {
-        return std::stoi(v) >= 1;
+    if (key == "ic3core.solver") {
+        if (o.ic3core.solver != "parvend") throw Exception("unknown solver: " + o.ic3core.solver);
+    } else if (key == "ic3smt.preimage_diseq_mode") {
+        if (static_cast<uint32_t>(o.ic3smt.preimage_diseq_mode) > 2) {
+            throw Exception("invalid value for ic3smt.preimage_diseq_mode");
+        }
+    } else if (key == "vexil.refinement_mode") {
+        if (static_cast<uint32_t>(o.vexil.refinement_mode) > 2) throw Exception("invalid value for vexil.refinement_mode");
+    } else if (key == "linearization.refine_mode") {
+        if (static_cast<uint32_t>(o.linearization.refine_mode) > 1) {
+            throw Exception("invalid value for linearization.refine_mode: " + std::to_string(o.linearization.refine_mode));
+        }
+    } else if (key == "linearization.refine_rational_approx") {
+        if (o.linearization.refine_rational_approx < 0) {
+            throw Exception("invalid value for linearization.refine_rational_approx: " +
+                            std::to_string(o.linearization.refine_rational_approx));
+        }
+    } else if (key == "linearization.refine_trig_initial_precision") {
+        if (o.linearization.refine_trig_initial_precision < 1) {
+            throw Exception("invalid value for linearization.refine_trig_initial_precision: " +
+                            std::to_string(o.linearization.refine_trig_initial_precision));
+        }
+    } else if (key == "linearization.refine_exp_initial_precision") {
+        if (o.linearization.refine_exp_initial_precision < 1) {
+            throw Exception("invalid value for linearization.refine_exp_initial_precision: " +
+                            std::to_string(o.linearization.refine_exp_initial_precision));
+        }
     }
-    return true;
+}
+
+const char *section_title(const std::string &section)
+{
+    static const std::pair<const char *, const char *> titles[] = {
+        {"ic3core", "\nCore IC3 options (section [ic3core]):"},
+        {"ic3smt", "\nSMT-IC3 options (section [ic3smt]):"},
+        {"vexil", "\nvexil options (section [vexil]):"},
+        {"ic3param", "\nIC3-Param options (section [ic3param]):"},
+        {"ctigar", "\nCTIGAR options (section [ctigar]):"},
+        {"horn", "\nHorn Clauses options (section [horn]):"},
+        {"live", "\nLiveness options (section [live]):"},
+        {"bmc", "\nBMC options (section [bmc]):"},
+        {"kind", "\nK-induction options (section [kind]):"},
+        {"linearization", "\nLinearization options (section [linearization]):"},
+    };
+    for (const auto &t : titles)
+        if (section == t.first) return t.second;
+    return "";
 }
 } // namespace
 
@@ -104,15 +154,15 @@ void OptionsManager::set_ic3_option(const std::string &section, const std::strin
         if (section != d.section) continue;
         known_section = true;
         if (option != d.name) continue;
-        if (!valid_value(d.type, value) || !in_range(section + "." + option, value)) {
-            throw Exception("invalid value for " + section + "." + option + ": " + value);
-        }
+        // A value in range for its type is stored; the range of the value
+        // is checked when a refresh copies it.
+        if (!valid_value(d.type, value)) throw Exception("bad value for option");
         auto it = values_.find(section + "." + option);
         if (it == values_.end() || level <= it->second.level) values_[section + "." + option] = Value{value, level};
         return;
     }
     if (!known_section) throw Exception("unknown options section " + section);
-    throw Exception("unknown option " + section + "." + option);
+    throw Exception("unknown option");
 }
 
 void OptionsManager::set_option(const std::string &section, const std::string &option, const std::string &value)
@@ -156,25 +206,33 @@ void OptionsManager::update_options(unsigned features)
     for (int role = 0; role < NUM_ROLES; ++role) update_trux_options(static_cast<ParvendMode>(role), features);
 }
 
+// Section by section: the stored text applied, then every option that has
+// a value copied into its field (an option without one leaves the field as
+// it is) and checked. The first refusal ends the refresh: the sections
+// before it keep their new values, the rest their old ones.
 void OptionsManager::update_ic3_options(unsigned)
 {
-    for (const char *section : kIc3Sections) do_parse_config(section);
-    int old_live_mode = live.mode;
-    for (const OptDesc &d : kOptions) {
-        auto it = values_.find(std::string(d.section) + "." + d.name);
-        const std::string &v = it == values_.end() ? std::string(d.def) : it->second.text;
-        std::string key = std::string(d.section) + "." + d.name;
+    for (const char *section : kIc3Sections) {
+        do_parse_config(section);
+        for (const OptDesc &d : kOptions) {
+            if (std::string(d.section) != section) continue;
+            const std::string key = std::string(d.section) + "." + d.name;
+            auto it = values_.find(key);
+            if (it != values_.end()) {
+                const std::string &v = it->second.text;
+                if (key == "live.mode") {
+                    int m = 0;
+                    assign(m, v);
+                    if (static_cast<uint32_t>(m) > 2) throw Exception("invalid liveness mode: " + std::to_string(m));
+                }
 #define IC3_OPTION(sec, name, type, def, help) \
     if (key == #sec "." #name) assign(sec.name, v);
 #include "ic3smt/ic3options.def"
 #undef IC3_OPTION
+            }
+            check_after_copy(*this, key);
+        }
     }
-    if (live.mode < 0 || live.mode > 2) {
-        int bad = live.mode;
-        live.mode = old_live_mode;
-        throw Exception("invalid liveness mode: " + std::to_string(bad));
-    }
-    if (ic3core.solver != "parvend") throw Exception("unknown solver: " + ic3core.solver);
 }
 
 void OptionsManager::activate_trux_config(const std::string &section)
@@ -263,30 +321,25 @@ std::ostream &OptionsManager::print_help(std::ostream &out) const { return print
 
 std::ostream &OptionsManager::print_help(std::ostream &out, bool ic3, bool solver) const
 {
+    if (ic3) {
+        out << "\n* IC3 OPTIONS:\n";
+        for (const char *section : kIc3Sections) {
+            OptionParser p(OPT_BOOL_VALUE);
+            p.set_cur_help_group(section_title(section));
+            for (const OptDesc &d : kOptions) {
+                if (std::string(d.section) != section) continue;
+                static const OptionType types[] = {OPT_BOOL, OPT_UINT, OPT_INT, OPT_STR};
+                p.add_option(d.name, types[d.type], d.help);
+            }
+            p.print_help(out, "", OPT_ORDER_GROUP, OPT_PRINT_BELOW);
+        }
+    }
     if (solver) {
         std::string heading = "\n* Parvend OPTIONS (sections [parvend]";
         for (const std::string &name : parvend_config_names_) heading += ", [" + name + "]";
         parser_.print_help(out, heading + "):", OPT_ORDER_GROUP, OPT_PRINT_BELOW);
     }
-    if (!ic3) {
-        out << "\n";
-        return out;
-    }
-
-    static const char *type_names[] = {"bool", "int", "int", "string"};
-    bool lin_header = false, param_header = false;
-    for (const OptDesc &d : kOptions) {
-        if (!param_header && std::string(d.section) == "ic3param") {
-            out << "\nIC3-Param options (section [ic3param]):\n";
-            param_header = true;
-        }
-        if (!lin_header && std::string(d.section) == "linearization") {
-            out << "\nLinearization options (section [linearization]):\n";
-            lin_header = true;
-        }
-        out << d.section << "." << d.name << " (" << type_names[d.type] << ", default " << d.def << "): " << d.help
-            << "\n";
-    }
+    out << "\n";
     return out;
 }
 

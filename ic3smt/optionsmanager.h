@@ -224,8 +224,9 @@ public:
     OptionsManager(const OptionsManager &) = default;
     OptionsManager &operator=(const OptionsManager &) = default;
 
-    // Raises trux::Exception: "unknown options section S", "unknown option
-    // S.O", "invalid value for S.O: V".
+    // Raises trux::Exception: "unknown options section S", "unknown
+    // option", "bad value for option" (a text not of the option's type). A
+    // value out of an option's range is stored and refused by the refresh.
     void set_option(const std::string &section, const std::string &option, const std::string &value);
     // Configuration text ("[section]" headers, possibly several names
     // separated by ","; "key = value" lines; "#" comments): fresh role
@@ -233,8 +234,8 @@ public:
     // False when the text is malformed or the refresh fails.
     bool load(std::istream &in);
     // The refresh: the solver option table rebuilt, the IC3 sections'
-    // values copied into the records (with their range checks: "invalid
-    // liveness mode: N" for live.mode above 2), and the five role
+    // values copied into the records (with their range checks, e.g.
+    // "invalid liveness mode: N" for live.mode above 2), and the five role
     // configurations built for the model's feature word. Raises on a bad
     // stored value.
     void update_options(unsigned features);

@@ -102,7 +102,7 @@ char *trux_ic3_get_version(void)
     s << "truxic3 version " << trux_ic3_get_version_id() << " (" << __DATE__ << " " << __TIME__ << ", Parvend "
       << trux_get_version_id() << ", gmp " << __GNU_MP_VERSION << "." << __GNU_MP_VERSION_MINOR << "."
       << __GNU_MP_VERSION_PATCHLEVEL << ", gcc " << __GNUC__ << "." << __GNUC_MINOR__ << "." << __GNUC_PATCHLEVEL__
-      << ")";
+      << ", " << 8 * sizeof(void *) << "-bit)";
     return dup_text(s.str());
 }
 

@@ -56,10 +56,10 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
          false},
     };
     const char *settings[][2] = {{"ctigar.refine_caf_threshold", "3"},  {"ctigar.refine_caf_threshold", "0"},
-                                 {"ctigar.refine_caf_threshold", "1"},  {"ctigar.refine_max_steps", "-1"},
+                                 {"ctigar.refine_caf_threshold", "1"},  {"ctigar.refine_max_steps", "4294967295"},
                                  {"ctigar.refine_max_steps", "0"},      {"ctigar.use_lifting", "false"},
                                  {"ctigar.refine_add_extra_preds", "false"}, {"ctigar.max_init_preds", "1"},
-                                 {"ctigar.max_init_preds", "-3"}};
+                                 {"ctigar.max_init_preds", "4294967293"}};
     for (const Row &row : rows) {
         for (const auto &s : settings) {
             SCOPED_TRACE(std::string(row.name) + ", " + s[0] + "=" + s[1]);

@@ -459,6 +459,37 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
     }
 }
 
+// The reader's warnings are messages of level 2: verbosity 1 shows them.
+TEST_F(EnvironmentTest, VmtWarningsFollowTheMessageLevel)
+{
+    for (int level : {0, 1}) {
+        env->set_verbosity(level);
+        std::istringstream in("(declare-fun w () Int)(declare-fun w.n () Int)(define-fun .w () Int (! w :next w.n))"
+                              "(define-fun .i () Bool (! (= w 0) :init false))");
+        ::testing::internal::CaptureStderr();
+        env->from_vmt(in);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, level == 1 ? "WARNING: ignoring :init annotation with value false\n" : "");
+    }
+}
+
+// The witness check announces itself at level 3, which verbosity 1 gives.
+TEST_F(EnvironmentTest, WitnessCheckIsAnnounced)
+{
+    for (int level : {0, 1}) {
+        load(vmt({"x:Int"}, {}, "(= x 0)", "(= x.n (+ x 1))", "(<= x 2)"));
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->set_verbosity(level);
+        env->initialize(0);
+        EXPECT_FALSE(env->prove(0));
+        ::testing::internal::CaptureStderr();
+        env->witness();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("DEBUG: checking witness correctness\n") != std::string::npos, level == 1) << log;
+        EXPECT_EQ(env->options().verbosity, level == 1 ? 3 : 0);
+    }
+}
+
 // The witness of the parameter modes is a region, checked by the region
 // checker (the property proved again from the initial states inside it),
 // not by the invariant checker: with no parameters the region is "true".

@@ -12,7 +12,9 @@
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 
 namespace trux::ic3::testing {
 namespace {
@@ -343,11 +345,13 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     EXPECT_EQ(trux_ic3_num_state_vars(h), -1);
     EXPECT_EQ(trux_ic3_setopt(h, "nosuch.opt", "1"), -1);
     EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown options section nosuch");
+    EXPECT_EQ(trux_ic3_setopt(h, "max_frames", "1"), -1);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown options section ");
     EXPECT_EQ(trux_ic3_setopt(h, "ic3core.max_frames", "x"), -1);
     EXPECT_EQ(trux_ic3_setopt(h, "ic3core.nosuch", "1"), -1);
     // The last failure stays after a success.
     EXPECT_EQ(trux_ic3_setopt(h, "ic3core.max_frames", "1"), 0);
-    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown option ic3core.nosuch");
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown option");
     EXPECT_EQ(trux_ic3_get_property_kind(h, 0), 1);
     EXPECT_EQ(trux_ic3_get_property_kind(h, 5), 0);
     EXPECT_EQ(trux_ic3_stats(h), nullptr);
@@ -407,6 +411,15 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     trux_destroy_ic3(h);
     trux_destroy_env(senv);
     trux_destroy_config(cfg);
+    // The version banner: id, build date and time, the solver's and the
+    // libraries' versions, the word size.
+    char *v = trux_ic3_get_version();
+    const std::string banner(v);
+    std::free(v);
+    EXPECT_EQ(banner.rfind(std::string("truxic3 version ") + trux_ic3_get_version_id() + " (", 0), 0u) << banner;
+    EXPECT_NE(banner.find(", Parvend "), std::string::npos) << banner;
+    EXPECT_NE(banner.find(", gmp "), std::string::npos) << banner;
+    EXPECT_EQ(banner.substr(banner.size() - 9), ", 64-bit)") << banner;
 }
 
 // Integer refinement whose proofs rest on equalities made of two bounds:
@@ -631,6 +644,64 @@ TEST_F(IC3SmtTest, PreimageBooleanNextState)
     }
 }
 
+// Sections, the refresh that stops at its first refusal, priorities and
+// the help text.
+TEST(IC3SmtOptions, SectionsRefreshAndHelp)
+{
+    auto error = [](auto f) -> std::string {
+        try {
+            f();
+        } catch (Exception &e) {
+            return e.what();
+        }
+        return "";
+    };
+    OptionsManager o;
+    EXPECT_EQ(error([&] { o.set_option("parvend-x", "a", "b"); }), "unknown options section parvend-x");
+    EXPECT_EQ(error([&] { o.set_option("", "max_k", "1"); }), "unknown options section ");
+    EXPECT_EQ(error([&] { o.set_option("bmc", "nosuch", "1"); }), "unknown option");
+    EXPECT_EQ(error([&] { o.set_option("live", "klive_max_k", "-1"); }), "bad value for option");
+    o.set_option("live", "klive_max_k", "3");
+    o.set_option("live", "kzeno_increment", "-5");
+    // live.mode 3 is stored; the refresh refuses it before it reaches the
+    // field, after the sections before "live" took their new values.
+    o.set_option("ic3core", "max_frames", "5");
+    o.set_option("live", "mode", "3");
+    o.set_option("kind", "max_k", "7");
+    EXPECT_EQ(error([&] { o.update_options(0); }), "invalid liveness mode: 3");
+    EXPECT_EQ(o.ic3core.max_frames, 5);
+    EXPECT_EQ(o.live.mode, 2);
+    EXPECT_EQ(o.kind.max_k, 0);
+    o.set_option("live", "mode", "1");
+    o.update_options(0);
+    EXPECT_EQ(o.live.mode, 1);
+    EXPECT_EQ(o.live.kzeno_increment, -5);
+    EXPECT_EQ(o.kind.max_k, 7);
+    // A value set directly beats the same option in loaded text.
+    o.set_option("bmc", "max_k", "4");
+    std::istringstream text("[bmc]\nmax_k = 9\nincremental = true\n");
+    EXPECT_TRUE(o.load(text));
+    EXPECT_EQ(o.bmc.max_k, 4);
+    EXPECT_TRUE(o.bmc.incremental);
+    std::istringstream unclosed("[bmc\nmax_k = 9\n");
+    EXPECT_FALSE(o.load(unclosed));
+
+    std::ostringstream none, ic3;
+    OptionsManager fresh;
+    fresh.print_help(none, false, false);
+    EXPECT_EQ(none.str(), "\n");
+    fresh.print_help(ic3, true, false);
+    const std::string h = ic3.str();
+    EXPECT_EQ(h.rfind("\n* IC3 OPTIONS:\n\nCore IC3 options (section [ic3core]):\n -debug_check_witness=BOOL\n"
+                      "          If true, check correctness of produced witness.\n",
+                      0),
+              0u)
+        << h.substr(0, 200);
+    EXPECT_LT(h.find(" -solve_approx_limit=INT"), h.find(" -solver=STR"));
+    EXPECT_NE(h.find("\n\nSMT-IC3 options (section [ic3smt]):\n -cube_semsub=BOOL\n"), std::string::npos);
+    EXPECT_EQ(h.find("Parvend OPTIONS"), std::string::npos);
+}
+
 // Options of the engines that change no verdict: their defaults,
 // the range of the disequality mode, and a value of each type accepted.
 TEST(IC3SmtOptions, ReadOnlyOptions)
@@ -646,18 +717,36 @@ TEST(IC3SmtOptions, ReadOnlyOptions)
     EXPECT_TRUE(o.ic3smt.preimage_use_vts);
     EXPECT_EQ(o.kind.max_k, 0);
     EXPECT_FALSE(o.kind.use_abstraction);
-    const char *bad[][3] = {{"ic3smt", "preimage_diseq_mode", "3"},
-                            {"ic3smt", "preimage_qelim_maxpivots", "-1"},
-                            {"ic3core", "genmodel_dr", "1"},
-                            {"kind", "use_abstraction", "yes"}};
-    for (auto &b : bad) {
+    // A text not of the option's type is refused when it is set; a number
+    // out of the option's range when a refresh copies it, and at every
+    // refresh until the option is set again.
+    const char *bad_text[][3] = {{"ic3smt", "preimage_qelim_maxpivots", "-1"},
+                                 {"ic3core", "genmodel_dr", "1"},
+                                 {"ic3core", "reduce_inv", "true"},
+                                 {"kind", "use_abstraction", "yes"}};
+    for (auto &b : bad_text) {
         try {
             o.set_option(b[0], b[1], b[2]);
             ADD_FAILURE() << b[0] << "." << b[1] << "=" << b[2] << " accepted";
         } catch (Exception &e) {
-            EXPECT_EQ(std::string(e.what()), std::string("invalid value for ") + b[0] + "." + b[1] + ": " + b[2]);
+            EXPECT_STREQ(e.what(), "bad value for option");
         }
     }
+    auto refresh_error = [&o]() -> std::string {
+        try {
+            o.update_options(0);
+        } catch (Exception &e) {
+            return e.what();
+        }
+        return "";
+    };
+    // 4294967295 is stored as -1, which read as unsigned is out of range.
+    for (const char *v : {"3", "4294967295"}) {
+        o.set_option("ic3smt", "preimage_diseq_mode", v);
+        EXPECT_EQ(refresh_error(), "invalid value for ic3smt.preimage_diseq_mode");
+        EXPECT_EQ(refresh_error(), "invalid value for ic3smt.preimage_diseq_mode");
+    }
+    o.set_option("ic3core", "reduce_inv", "1");
     o.set_option("ic3smt", "preimage_diseq_mode", "2");
     o.set_option("ic3core", "solve_approx_limit", "50");
     o.set_option("kind", "max_k", "7");
@@ -667,6 +756,35 @@ TEST(IC3SmtOptions, ReadOnlyOptions)
     EXPECT_EQ(o.ic3core.solve_approx_limit, 50);
     EXPECT_EQ(o.kind.max_k, 7);
     EXPECT_TRUE(o.kind.use_abstraction);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// The SMT prover traces each generalised cube at level 5 and reports the
+// time of its preimages right after their number.
+TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
+{
+    load("(declare-fun pt_x () Int)(declare-fun pt_x.n () Int)(define-fun .x () Int (! pt_x :next pt_x.n))"
+         "(define-fun .i () Bool (! (= pt_x 0) :init true))"
+         "(define-fun .t () Bool (! (= pt_x.n (+ pt_x 1)) :trans true))"
+         "(define-fun .p () Bool (! (< pt_x 3) :invar-property 0))");
+    env->set_verbosity(3);
+    env->initialize(0);
+    ::testing::internal::CaptureStderr();
+    const bool holds = env->prove(0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(holds);
+    EXPECT_NE(log.find("[operator():309] preimage: [ "), std::string::npos) << log.substr(0, 2000);
+    std::vector<std::string> names;
+    for (const auto &s : env->stats()) names.push_back(s.first);
+    auto at = std::find(names.begin(), names.end(), "num_smt_preimages");
+    ASSERT_NE(at, names.end());
+    ASSERT_NE(at + 1, names.end());
+    EXPECT_EQ(*(at + 1), "smt_preimage_time");
 }
 
 } // namespace

@@ -211,3 +211,34 @@ TEST_F(KInductionTest, ImplicitAbstraction)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// BMC and k-induction tell the search-bound callback each bound they pass
+// and go on whatever it answers: a callback that answers false does not
+// turn a counterexample 3 steps away into an unknown.
+TEST_F(KInductionTest, SearchBoundCallbackDoesNotStopTheSearch)
+{
+    struct Refusing : Prover::SearchBoundCallback {
+        mutable std::vector<int> seen;
+        bool operator()(int bound) const override
+        {
+            seen.push_back(bound);
+            return false;
+        }
+    };
+    for (int mode : {4, 6}) {
+        SCOPED_TRACE(mode);
+        load(system(one_int, "(= x 0)", "(= x.next (+ x 1))", "(< x 3)"));
+        Refusing cb;
+        env->set_search_bound_callback(&cb);
+        env->initialize(mode);
+        EXPECT_FALSE(env->prove(0));
+        EXPECT_EQ(cb.seen, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(static_cast<int>(env->witness().size()), 4);
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing

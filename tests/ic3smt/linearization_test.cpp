@@ -331,19 +331,23 @@ namespace {
 TEST(LinearizationOptions, RangesAndRecords)
 {
     OptionsManager o;
+    EXPECT_THROW(o.set_option("linearization", "refine_tangent", "yes"), Exception);
+    EXPECT_THROW(o.set_option("linearization", "refine_rational_approx", "-1"), Exception);
+    // Numbers out of range are refused by the refresh, with the number.
     struct Bad {
-        const char *key, *value;
-    } bad[] = {{"refine_mode", "2"},
-               {"refine_rational_approx", "-1"},
-               {"refine_trig_initial_precision", "0"},
-               {"refine_exp_initial_precision", "0"},
-               {"refine_tangent", "yes"}};
+        const char *key, *value, *shown;
+    } bad[] = {{"refine_mode", "2", "2"},
+               {"refine_rational_approx", "4294967295", "-1"},
+               {"refine_trig_initial_precision", "0", "0"},
+               {"refine_exp_initial_precision", "0", "0"}};
     for (const Bad &b : bad) {
+        OptionsManager m;
+        m.set_option("linearization", b.key, b.value);
         try {
-            o.set_option("linearization", b.key, b.value);
+            m.update_options(0);
             ADD_FAILURE() << b.key << " accepted " << b.value;
         } catch (Exception &e) {
-            EXPECT_EQ(std::string(e.what()), std::string("invalid value for linearization.") + b.key + ": " + b.value);
+            EXPECT_EQ(std::string(e.what()), std::string("invalid value for linearization.") + b.key + ": " + b.shown);
         }
     }
     o.set_option("linearization", "refine_mode", "1");
@@ -354,10 +358,8 @@ TEST(LinearizationOptions, RangesAndRecords)
     EXPECT_EQ(o.linearization.refine_add_initial_axioms, 0);
     EXPECT_EQ(o.linearization.refine_rational_approx, 3);
     std::ostringstream help;
-    o.print_help(help);
-    EXPECT_NE(help.str().find("\nLinearization options (section [linearization]):\nlinearization.refine_mode"),
-              std::string::npos);
-    EXPECT_NE(help.str().find("\nIC3-Param options (section [ic3param]):\nic3param.param_blk_ptrace"),
+    o.print_help(help, true, false);
+    EXPECT_NE(help.str().find("\nLinearization options (section [linearization]):\n -refine_add_initial_axioms=INT\n"),
               std::string::npos);
 }
 

@@ -93,11 +93,15 @@ TEST_F(ModelManagerTest, RefusesBadModels)
     struct Case {
         const char *init, *prop, *error;
     } cases[] = {
-        {"(= x i)", "true", "init formula can't contain next-state vars or inputs"},
-        {"true", "(<= x.next 3)", "property formula can't contain next-state vars or inputs"},
+        {"(= x i)", "true", "init and properties can't contain inputs: i"},
+        {"true", "(<= i 3)", "init and properties can't contain inputs: i"},
+        // j is in no formula but the initial one: an input as well.
+        {"(= x j)", "true", "init and properties can't contain inputs: j"},
+        {"true", "(<= x.next 3)", "init and properties can't contain nexts"},
+        {"true", "(<= j 3)", "unknown variable in init or properties"},
         {"(= x 0)", "(<= x 3)", nullptr},
     };
-    ivar("x"), ivar("x.next"), ivar("i");
+    ivar("x"), ivar("x.next"), ivar("i"), ivar("j");
     for (const Case &c : cases) {
         TransitionSystem ts(tm);
         ts.add_state_var(ivar("x"), ivar("x.next"));

@@ -340,7 +340,7 @@ TEST_F(ParamTest, TraceRegionsByLengthAndPivotBudget)
     };
     struct Case {
         const char *maxlen, *constraint;
-    } cases[] = {{"0", "(< tp 4.0)"}, {"1", "(< tp 3.0)"}, {"-1", "(<= (* 3.0 tp) 10.0)"}, {"7", "(<= (* 3.0 tp) 10.0)"}};
+    } cases[] = {{"0", "(< tp 4.0)"}, {"1", "(< tp 3.0)"}, {"4294967295", "(<= (* 3.0 tp) 10.0)"}, {"7", "(<= (* 3.0 tp) 10.0)"}};
     for (const Case &c : cases) {
         const Term_ *r = extract(c.maxlen, "0");
         ASSERT_NE(r, nullptr) << c.maxlen;
@@ -348,8 +348,8 @@ TEST_F(ParamTest, TraceRegionsByLengthAndPivotBudget)
     }
     // A budget of one pivot does not cover the projection of the
     // unrolled trace: no region; a generous one changes nothing.
-    EXPECT_EQ(extract("-1", "1"), nullptr);
-    EXPECT_TRUE(equivalent(extract("-1", "100000"), parse("(<= (* 3.0 tp) 10.0)")));
+    EXPECT_EQ(extract("4294967295", "1"), nullptr);
+    EXPECT_TRUE(equivalent(extract("4294967295", "100000"), parse("(<= (* 3.0 tp) 10.0)")));
 }
 
 // After a blocked region the whole obligation queue goes only with

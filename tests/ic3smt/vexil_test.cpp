@@ -142,11 +142,12 @@ TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
         {"5", false, false, true, false, prop, true},  // 4 + 2 > 5, 4 <= 5
         {"3", false, false, true, true, prop, true},   // 4 > 3
         {"6", false, false, false, false, prop, true},
-        {"-1", false, true, false, true, prop, true},
-        {"-1", true, false, true, false, prop, true},
+        // 4294967295: a negative limit (-1 in 32 bits).
+        {"4294967295", false, true, false, true, prop, true},
+        {"4294967295", true, false, true, false, prop, true},
         {"3", false, false, true, true, bad, false},
-        {"-1", true, false, true, false, bad, false},
-        {"-1", false, true, false, true, bad, false},
+        {"4294967295", true, false, true, false, bad, false},
+        {"4294967295", false, true, false, true, bad, false},
     };
     int n = 0;
     for (const Row &row : rows) {
@@ -189,14 +190,18 @@ TEST_F(VexilTest, AtomCount)
 TEST_F(VexilTest, OptionTable)
 {
     OptionsManager o;
+    // Out of range: stored, refused by the refresh.
+    o.set_option("vexil", "refinement_mode", "3");
     try {
-        o.set_option("vexil", "refinement_mode", "3");
+        o.update_options(0);
         ADD_FAILURE() << "refinement_mode 3 accepted";
     } catch (Exception &e) {
-        EXPECT_EQ(std::string(e.what()), "invalid value for vexil.refinement_mode: 3");
+        EXPECT_STREQ(e.what(), "invalid value for vexil.refinement_mode");
     }
     o.set_option("vexil", "refinement_mode", "2");
-    o.set_option("vexil", "max_init_preds", "-4");
+    // The field is 32 bits wide: a longer number wraps (here to -4).
+    o.set_option("vexil", "max_init_preds", "4294967292");
+    EXPECT_THROW(o.set_option("vexil", "max_init_preds", "-4"), Exception);
     o.update_options(0);
     EXPECT_EQ(o.vexil.refinement_mode, 2);
     EXPECT_EQ(o.vexil.max_init_preds, -4);
@@ -478,6 +483,62 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
     Stats s = env->stats();
     EXPECT_LE(stat(s, "num_learnt_clauses_kept"), stat(s, "num_learnt_clauses_given"));
     EXPECT_GE(stat(s, "num_learnt_clauses_given"), 1);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// Over the implicit abstraction the liveness set-up and every liveness
+// step are logged at level 4: the kind of property, the method, the
+// k-liveness record, each refinement and each increment of K.
+TEST_F(VexilTest, LivenessStepsAreLogged)
+{
+    struct Row {
+        const char *mode, *init, *trans, *prop;
+        std::vector<const char *> lines;
+    } rows[] = {
+        // x reaches y = 3 and stays: K grows to 3.
+        {"2", "(and (= x 0) (= y 3))", "(and (= x.n (ite (< x y) (+ x 1) x)) (= y.n y))", "(>= x y)",
+         {"the property is a liveness one\nusing k-liveness\nk_var = ", "performing liveness refinement with k-liveness (or k-zeno)\n",
+          "incrementing k-liveness counter\n"}},
+        // x counts down from any natural number: a lasso to refine.
+        {"1", "(and (<= 0 x) (<= 0 y))", "(and (= x.n (ite (< 0 x) (- x 1) x)) (= y.n y))", "(<= x 0)",
+         {"the property is a liveness one\nusing abstract liveness-to-safety\n",
+          "performing liveness refinement with abstract liveness-to-safety\n"}},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string("live.mode ") + row.mode);
+        load(sys("lg" + std::to_string(n++), row.init, row.trans, row.prop, ":live-property"));
+        env->set_option("live.mode", row.mode);
+        env->set_verbosity(2);
+        env->initialize(1);
+        ::testing::internal::CaptureStderr();
+        bool holds = env->prove(0);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(holds);
+        for (const char *l : row.lines) EXPECT_NE(log.find(l), std::string::npos) << l << "\n" << log.substr(0, 2000);
+        // The liveness figures: K for k-liveness, the encoding's predicates
+        // and ranking relations for liveness to safety.
+        const Stats s = env->stats();
+        const bool l2s = std::string(row.mode) == "1";
+        EXPECT_GT(stat(s, "num_liveness_refinements"), 0);
+        EXPECT_TRUE(has_stat(s, "liveness_refinement_time"));
+        EXPECT_EQ(has_stat(s, "liveness_klive_reached_k"), !l2s);
+        EXPECT_EQ(has_stat(s, "num_liveness_predicates"), l2s);
+        EXPECT_EQ(has_stat(s, "num_liveness_rankrels"), l2s);
+        if (!l2s) {
+            EXPECT_EQ(stat(s, "liveness_klive_reached_k"), 3);
+        }
+    }
+    // An invariant property has none of them.
+    load(sys("lg_inv", "(= x 0)", "(= x.n x)", "(= x 0)"));
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    EXPECT_FALSE(has_stat(env->stats(), "num_liveness_refinements"));
 }
 
 } // namespace

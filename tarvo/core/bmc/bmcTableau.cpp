@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "tarvo/core/be/be.h"
@@ -215,11 +216,14 @@ hash_ptr Bmc_Tableau_get_handled_hash(SymbTable_ptr symb_table, const char* hash
 
 bool isPureFuture(const node_ptr pltl_wff) {
   // Iterative walk: any past operator anywhere makes the formula impure.
+  // Formulas are shared graphs (the bits of word operations share their
+  // operands), so each node is looked at once.
   std::vector<node_ptr> stack{pltl_wff};
+  std::unordered_set<node_ptr> seen;
   while (!stack.empty()) {
     node_ptr f = stack.back();
     stack.pop_back();
-    if (f == nullptr) continue;
+    if (f == nullptr || !seen.insert(f).second) continue;
     switch (node_get_type(f)) {
       case TRUEEXP: case FALSEEXP: case DOT: case BIT: break;
       case SINCE: case TRIGGERED: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: return false;

@@ -125,7 +125,10 @@ Set_t ComputeCOI(const SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
   for (node_ptr v : members) {
     void* value = find_assoc(cone, v);
     Set_t c;
-    if (value == kNotComputed) {
+    // A variable declared after the set-up (monitors of rewritten
+    // properties, say) has no entry yet: its cone is computed like any other,
+    // not taken to be the variable alone.
+    if (value == kNotComputed || value == nullptr) {
       c = Set_MakeSingleton(v);
       Set_t frontier = Set_MakeSingleton(v);
       while (!Set_IsEmpty(frontier)) {

@@ -539,7 +539,10 @@ node_ptr ExprMgr_divide(const ExprMgr_ptr self, node_ptr a, node_ptr b) {
     return word_binop(self, is_uword(a) ? WordNumberMgr_unsigned_divide : WordNumberMgr_signed_divide, a, b);
   }
   if (ExprMgr_is_number(self, b, 1)) return a;
-  if (ExprMgr_is_number(self, a, 0)) return ExprMgr_number(self, 0);
+  // 0 / b is not folded to 0: b may be 0, and a quotient by zero has no value
+  // of its own (an unspecified function of the dividend for the solvers, a
+  // division-by-zero failure for the decision diagrams), so the fold would
+  // give 0 / 0 the value 0 on some paths and not on others.
   return build(self, DIVIDE, a, b);
 }
 

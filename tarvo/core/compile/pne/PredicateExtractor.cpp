@@ -362,7 +362,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
 
 MasterCompilePredicateExtractor_ptr master_of(Base self) { return (MasterCompilePredicateExtractor_ptr)self->master; }
 
-Base find_walker(MasterCompilePredicateExtractor_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "extractor"); }
+Base find_walker(MasterCompilePredicateExtractor_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "Error: no compatible predicate extractor found for expression:\n"); }
 
 Set_t predicate_extractor_base_throw_compute_preds(Base self, Support* s, node_ptr x, node_ptr k) {
   if (NodeWalker_can_handle(NODE_WALKER(self), x)) return self->compute_preds(self, s, x, k);

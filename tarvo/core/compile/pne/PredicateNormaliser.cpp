@@ -412,7 +412,7 @@ node_ptr core_normalise_spec(Base self, Support* s, node_ptr spec) {
 
 MasterCompilePredicateNormaliser_ptr master_of(Base self) { return (MasterCompilePredicateNormaliser_ptr)self->master; }
 
-Base find_walker(MasterCompilePredicateNormaliser_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "normaliser"); }
+Base find_walker(MasterCompilePredicateNormaliser_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "Error: no compatible predicate normaliser found for expression:\n"); }
 
 node_ptr predicate_normaliser_base_throw_normalise_expr(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
   if (NodeWalker_can_handle(NODE_WALKER(self), x)) return self->normalise_expr(self, s, x, k, f);

@@ -68,9 +68,9 @@ struct MasterCompilePredicateExtractor_TAG : MasterNodeWalker_TAG {
 bool pne_is_bool(SymbType_ptr t);
 bool pne_is_bool_or_set(SymbType_ptr t);
 // The registered walker of `master` that handles `expr`; when there is none
-// the expression is reported ("no compatible predicate <what> found") and
-// the program ends with status 1.
-NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* what);
+// the line `missing` and the expression are reported and the program ends
+// with status 1.
+NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* missing);
 // Initialises a master and registers a walker made from each registered
 // descriptor of the extractors (or of the normalisers).
 void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extractors);

@@ -74,12 +74,12 @@ bool pne_is_bool_or_set(SymbType_ptr t) {
   return t != nullptr && (SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL);
 }
 
-NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* what) {
+NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* missing) {
   NodeWalker_ptr w = master_node_walker_find_walker(master, expr);
   if (w == nullptr) {
     TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(master));
     StreamMgr_ptr streams = StreamMgr_of(env);
-    StreamMgr_print_error(streams, "Error: no compatible predicate %s found for expression:\n", what);
+    StreamMgr_print_error(streams, "%s", missing);
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N\n", expr);
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), "%N\n", expr);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -89,10 +89,8 @@ NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const
 
 void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extractors) {
   master_node_walker_init(master, env);
-  if (opt_verbose_level_gt(OptsHandler_of(env), 4) && TarvoEnv_has_value(env, ENV_LOGGER)) {
-    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Initializing all the predicate %s within the given environment...\n",
-               extractors ? "extractor" : "normaliser");
-  }
+  log(env, extractors ? "Initializing all the predicate extractor within the given environment...\n"
+                       : "Initializing all the predicate normaliser within the given environment...\n");
   Slist_ptr list = pne_walker_descriptors(env, extractors);
   for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
     auto* d = (PneWalkerDescriptor*)Siter_element(it);
@@ -130,6 +128,7 @@ void PredicateNormaliserPkg_init(TarvoEnv_ptr env) {
 void PredicateNormaliserPkg_quit(TarvoEnv_ptr env) {
   log(env, "Clearing the Predicate Normaliser instance in the given environment...\n");
   drop_list(env, kNormalisers);
+  log(env, "Clearing the Predicate instance in the given environment...\n");
 }
 
 void PredicateExtractorPkg_init(TarvoEnv_ptr env) {
@@ -141,6 +140,7 @@ void PredicateExtractorPkg_init(TarvoEnv_ptr env) {
 void PredicateExtractorPkg_quit(TarvoEnv_ptr env) {
   log(env, "Clearing the Predicate Extractor instance in the given environment...\n");
   drop_list(env, kExtractors);
+  log(env, "Clearing the Predicate Extractor instance in the given environment...\n");
 }
 
 void PnePkg_init(TarvoEnv_ptr env) {

@@ -91,12 +91,9 @@ void var_counters(SymbLayer_ptr self, uint32_t kind, int** all, int** booleans) 
   }
 }
 
-void declare_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type, uint32_t kind, const char* what,
+void declare_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type, uint32_t kind, const char* taken,
                  const char* logged) {
-  if (!SymbLayer_can_declare_var(self, var)) {
-    std::string message = std::string("Error: Cannot declare ") + what + " '%N'\n";
-    name_taken(self, var, message.c_str(), "Symbol already declared");
-  }
+  if (!SymbLayer_can_declare_var(self, var)) name_taken(self, var, taken, "Symbol already declared");
   switch (kind) {
     case STT_STATE_VAR: SymbCache_new_state_var(self->cache, var, type); break;
     case STT_INPUT_VAR: SymbCache_new_input_var(self->cache, var, type); break;
@@ -233,13 +230,15 @@ bool SymbLayer_can_declare_constant(const SymbLayer_ptr self, node_ptr name) {
 }
 
 void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type) {
-  declare_var(self, var, type, STT_STATE_VAR, "state variable", "SymbLayer '%s': declared new state variable '%N'\n");
+  declare_var(self, var, type, STT_STATE_VAR, "Error: Cannot declare state variable '%N'\n",
+              "SymbLayer '%s': declared new state variable '%N'\n");
 }
 void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type) {
-  declare_var(self, var, type, STT_INPUT_VAR, "input variable", "SymbLayer '%s': declared new input variable '%N'\n");
+  declare_var(self, var, type, STT_INPUT_VAR, "Error: Cannot declare input variable '%N'\n",
+              "SymbLayer '%s': declared new input variable '%N'\n");
 }
 void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type) {
-  declare_var(self, var, type, STT_FROZEN_VAR, "frozen variable",
+  declare_var(self, var, type, STT_FROZEN_VAR, "Error: Cannot declare frozen variable '%N'\n",
               "SymbLayer '%s': declared new frozen variable '%N'\n");
 }
 

@@ -8,6 +8,8 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/parserInt.h"
+#include "tarvo/core/parser/scanInput.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -77,15 +79,43 @@ int Parser_read_psl_from_string(TarvoEnv_ptr env, int argc, const char** argv, n
 
 int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* res)
 {
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
   FILE* in = fopen(filename, "r");
-  if (in == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "cannot open input file %s", filename);
+  if (in == nullptr) ErrorMgr_rpterr(errors, "cannot open input file %s", filename);
   struct Close {
     FILE* f;
     ~Close() { fclose(f); }
   } close{in};
+  parser_free_syntax_errors(env);
   start_psl_parse(env);
+  ScanInput_InputName named(OptsHandler_of(env), filename);
   psl_scanner_use_stream(in);
-  int status = run_psl_parser();
+  // The buffer outlives the parse: what follows the property is read from it.
+  struct Release {
+    ~Release() { psl_scanner_release(); }
+  } release;
+  int status = 1;
+  ErrorMgr_new_long_jmp(errors);
+  try {
+    status = psl_yyparse();
+    if (status == 0) {
+      // The property must be all the file holds.
+      char rest[50];
+      int line = 0;
+      const size_t n = psl_scanner_rest(rest, sizeof rest - 1, &line);
+      if (n > 0) {
+        rest[n] = '\0';
+        tarvo_yylineno = line;
+        ErrorMgr_rpterr(errors, "unexpected text left after parsing done : \"%s\".", rest);
+      }
+    }
+    ErrorMgr_cancel_long_jmp(errors);
+  } catch (const ErrorMgrUnwind&) {
+    status = 1;
+  } catch (...) {
+    ErrorMgr_cancel_long_jmp(errors);
+    throw;
+  }
   if (status == 0 && res != nullptr) *res = psl_parsed_tree;
   return status;
 }

@@ -31,6 +31,11 @@ void Parser_switch_to_smv(void);
 void psl_scanner_use_string(const char* text);
 void psl_scanner_use_stream(FILE* in);
 void psl_scanner_release(void);
+// Reads at most MAX characters that the scanner has not consumed yet (after
+// a parse: the text behind the property), from the first that is not white
+// space, whose line goes to *LINE; the count read (0: nothing but white
+// space was left).
+size_t psl_scanner_rest(char* buf, size_t max, int* line);
 // Frees the token texts of the parses so far: the texts of names and
 // literals belong to the scanner, and every parse starts by releasing those
 // of the previous one (the grammar's actions copy what they keep).

@@ -773,6 +773,14 @@ TEST(BmcTableau, EdgeCases) {
   EXPECT_EQ(tau(f.op(SINCE, b0, f.op(OP_PREC, b0))), 2);
   EXPECT_FALSE(isPureFuture(f.op(AND, b0, f.op(OP_ONCE, b0))));
   EXPECT_TRUE(isPureFuture(f.op(UNTIL, b0, f.op(OP_NEXT, b0))));
+  {
+    // A shared formula (as the bits of word operations are) is walked in
+    // time linear in its nodes, not in its paths: 2^60 paths here.
+    node_ptr shared = b0;
+    for (int i = 0; i < 60; ++i) shared = f.op(AND, shared, f.op(OR, shared, b0));
+    EXPECT_TRUE(isPureFuture(shared));
+    EXPECT_FALSE(isPureFuture(f.op(AND, shared, f.op(OP_ONCE, shared))));
+  }
   // The loop vector holds one slot per loop of the last tableau.
   Bmc_Tableau_GetLtlTableau(f.fsm, F, 3, BMC_ALL_LOOPBACKS);
   auto* loops = (Vector_ptr)TarvoEnv_get_value(f.t.env, ENV_BMC_LOOPVAR);

@@ -4,6 +4,10 @@
 
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -82,6 +86,20 @@ TEST_F(ConeTest, ConesFollowAssignmentsAndConstraints)
       {{"lone", "x"}, "{lone, x, y}"},
   };
   for (const Case& c : cases) EXPECT_EQ(cone(c.vars), c.expected);
+}
+
+// A variable declared after the first cone question (a monitor of a
+// rewritten property, say) still gets the cone of its assignments.
+TEST_F(ConeTest, VariablesDeclaredLaterHaveTheirCones)
+{
+  EXPECT_EQ(cone({"x"}), "{x, y}");
+  SymbLayer_ptr layer = SymbTable_create_layer(st(), "later", SYMB_LAYER_POS_BOTTOM);
+  node_ptr m = var("m");
+  SymbLayer_declare_state_var(layer, m, SymbTablePkg_boolean_type(t.env));
+  FlatHierarchy_add_var(fh(), m);
+  FlatHierarchy_insert_assign(fh(), t.find(NEXT, m, nullptr), parse_expr("x = 1"));
+  EXPECT_EQ(cone({"m"}), "{m, x, y}");
+  EXPECT_EQ(cone({"m", "lone"}), "{lone, m, x, y}");
 }
 
 TEST_F(ConeTest, BoundedCones)

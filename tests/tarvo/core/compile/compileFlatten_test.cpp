@@ -223,6 +223,14 @@ ASSIGN next(a) := b;
   EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("e[1]"), nullptr)), "a[1]");
   EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("d[1]"), nullptr)), "next(a[1])");
   TearDownModel();
+  // Arrays of ranges, the same array on both sides, and a define of a whole
+  // comparison.
+  ASSERT_EQ(load("MODULE main\nVAR a : array 0..1 of 0..3; k : array 0..1 of 0..3;\nDEFINE e := (a = k);\n"), 0)
+      << errors;
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("a = k"), nullptr)), "(a[0] = k[0] & a[1] = k[1])");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("a = a"), nullptr)), "(a[0] = a[0] & a[1] = a[1])");
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), parse_expr("e"), nullptr)), "(a[0] = k[0] & a[1] = k[1])");
+  TearDownModel();
   // Arrays of arrays: the elements, arrays themselves, are taken apart too.
   ASSERT_EQ(load("MODULE main\nVAR m : array 0..1 of array 1..2 of boolean; k : array 0..1 of array 1..2 of boolean;\n"
                  "ASSIGN next(m) := k;\n"), 0) << errors;

@@ -350,7 +350,7 @@ TEST_F(ExprMgrTest, Arithmetic)
       {"INT_MIN / -1", ExprMgr_divide(e, t.num(INT_MIN), t.num(-1)), t.num(INT_MIN)},
       {"5 / 0 stays", div_by_zero, N(DIVIDE, t.num(5), t.num(0))},
       {"p / 1", ExprMgr_divide(e, p, t.num(1)), p},
-      {"0 / p", ExprMgr_divide(e, t.num(0), p), t.num(0)},
+      {"0 / p stays: p may be 0", ExprMgr_divide(e, t.num(0), p), N(DIVIDE, t.num(0), p)},
       {"p / 2", ExprMgr_divide(e, p, t.num(2)), N(DIVIDE, p, t.num(2))},
       {"unsigned quotient", ExprMgr_divide(e, t.uw(200, 8), t.uw(7, 8)), t.uw(28, 8)},
       {"signed quotient", ExprMgr_divide(e, t.sw(-7, 8), t.sw(2, 8)),

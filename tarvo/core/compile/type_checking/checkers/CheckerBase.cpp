@@ -10,25 +10,24 @@
 
 namespace {
 
-[[noreturn]] void pure(CheckerBase_ptr self, const char* what)
+[[noreturn]] void pure(CheckerBase_ptr self, const char* message)
 {
-  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))),
-                          "CheckerBase: Pure virtual method %s not implemented\n", what);
+  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))), "%s", message);
 }
 
 bool checker_base_viol_handler(CheckerBase_ptr self, TypeViolationKind, node_ptr)
 {
-  pure(self, "viol_handler");
+  pure(self, "CheckerBase: Pure virtual method viol_handler not implemented\n");
 }
 
 SymbType_ptr checker_base_check_expr(CheckerBase_ptr self, node_ptr, node_ptr)
 {
-  pure(self, "check_expression");
+  pure(self, "CheckerBase: Pure virtual method check_expression not implemented\n");
 }
 
 void checker_base_print_operator_pure(CheckerBase_ptr self, FILE*, node_ptr)
 {
-  pure(self, "print_operator");
+  pure(self, "CheckerBase: Pure virtual method print_operator not implemented\n");
 }
 
 }  // namespace

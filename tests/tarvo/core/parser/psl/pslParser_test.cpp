@@ -7,6 +7,7 @@
 
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/parser_fixture.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 
@@ -239,6 +240,25 @@ TEST_F(PslParser, WholeFilesAndModels) {
   // Something after the ";" of a whole file is refused.
   path = write_file("t.psl", "PSLSPEC G a; b");
   EXPECT_NE(Parser_read_psl_from_file(t.env, path.c_str(), &res), 0);
+  // So is text after a property without PSLSPEC: at most 49 bytes of it are
+  // shown, and the file name is the input's during the read only.
+  t.take_err();
+  path = write_file("v.psl", "G a;\n\nb & c\n" + std::string(60, 'x'));
+  res = nullptr;
+  EXPECT_EQ(Parser_read_psl_from_file(t.env, path.c_str(), &res), 1);
+  EXPECT_EQ(res, nullptr);
+  {
+    const std::string err = t.take_err();
+    const std::string rest = "b & c\n" + std::string(43, 'x');  // 49 bytes
+    EXPECT_NE(err.find("file " + path + ": line 3: unexpected text left after parsing done : \"" + rest + "\"."),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_EQ(get_input_file(OptsHandler_of(t.env)), nullptr);
+  // White space after the property is no text.
+  path = write_file("w.psl", "G a;\n  \n");
+  EXPECT_EQ(Parser_read_psl_from_file(t.env, path.c_str(), &res), 0);
+  EXPECT_EQ(show(res), "OP_GLOBAL(a)");
   // Without ";" at the end of a file: the semicolon message.
   t.take_err();
   path = write_file("u.psl", "G a");
