@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ddOrder.h"
 #include "tarvo/shell/cmd/cmd.h"
 
 namespace {
@@ -27,6 +29,17 @@ TEST(TarvoCore, EmptyAddonTableStartsOnlyTheCore) {
   set_on_failure_script_quits(OptsHandler_of(env));
   TarvoCore_reset(env);  // keeps option values
   EXPECT_TRUE(opt_on_failure_script_quits(OptsHandler_of(env)));
+
+  // Automatic reordering survives a reset: the new manager is switched on
+  // with the method of the options.
+  const int linear = StringConvertToDynOrderType("linear");
+  set_reorder_method(OptsHandler_of(env), linear);
+  set_dynamic_reorder(OptsHandler_of(env));
+  TarvoCore_reset(env);
+  int method = -1;
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(env, "+2_dd_manager");
+  EXPECT_NE(dd_reordering_status(dd, &method), 0);
+  EXPECT_EQ(method, linear);
 
   TarvoCore_quit_extended(env, true);
   EXPECT_TRUE(TarvoEnv_has_flag(env, "_tarvo_core_init_"));
