@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -113,6 +116,52 @@ TEST(TarvoCore, BannerOmitsEmptyAddons) {
   TarvoCore_set_linked_addons("");
   EXPECT_EQ(banner().find("Enabled addons"), std::string::npos);
   TarvoCore_free_core_data();
+}
+
+// The script named on the command line is the file that runs, whatever its
+// name holds: blanks, an apostrophe, the comment and command separators.
+TEST(TarvoCore, ScriptNamesArePassedWhole) {
+  char dir_template[] = "/tmp/tarvo_script_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  for (const char* name : {"plain.cmd", "it's here.cmd", "a;b#c.cmd", "f'x", "''"}) {
+    const std::string path = dir + "/" + name;
+    FILE* script = fopen(path.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    fputs("echo ran\nquit\n", script);
+    fclose(script);
+
+    TarvoCore_init_data();
+    TarvoEnv_ptr env = TarvoEnv_create();
+    const FP_V_E_pair shell[] = {{Cmd_init_cmd, Cmd_quit_cmd}};
+    TarvoCore_init(env, shell, 1);
+    TarvoCore_init_cmd_options(env);
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    std::string arg = path;
+    char prog[] = "prog", opt_q[] = "-quiet", opt_s[] = "-s", opt[] = "-source";
+    char* argv[] = {prog, opt_q, opt_s, opt, arg.data()};
+    int status = 1;
+    EXPECT_TRUE(TarvoCore_main(env, 5, argv, &status)) << name;
+    EXPECT_EQ(status, 0) << name;
+    auto text = [](FILE* f) {
+      fflush(f);
+      rewind(f);
+      std::string t;
+      char buf[256];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) t.append(buf, n);
+      return t;
+    };
+    EXPECT_EQ(text(out), "ran \n") << name;
+    EXPECT_EQ(text(err), "") << name;
+    TarvoCore_quit(env);  // closes the two streams
+    TarvoEnv_destroy(env);
+    remove(path.c_str());
+  }
+  rmdir(dir.c_str());
 }
 
 }  // namespace
