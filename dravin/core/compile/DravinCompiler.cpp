@@ -204,8 +204,12 @@ void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
     case INVAR: HrcNode_add_invar_expr(hrc, car(s)); break;
     case ASSIGN: add_assigns(b, hrc, car(s)); break;
     case JUSTICE: HrcNode_add_justice_expr(hrc, car(s)); break;
+    case COMPASSION: HrcNode_add_compassion_expr(hrc, NodeMgr_cons(b.nodes, car(car(s)), cdr(car(s)))); break;
+    case SPEC: HrcNode_add_ctl_property_expr(hrc, s); break;
     case LTLSPEC: HrcNode_add_ltl_property_expr(hrc, s); break;
+    case PSLSPEC: HrcNode_add_psl_property_expr(hrc, s); break;
     case INVARSPEC: HrcNode_add_invar_property_expr(hrc, s); break;
+    case COMPUTE: HrcNode_add_compute_property_expr(hrc, s); break;
     case DEFINE:
       for (node_ptr def : in_source_order(car(s))) {
         node_ptr pair = NodeMgr_cons(b.nodes, car(def), cdr(def));
@@ -234,6 +238,7 @@ void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
     case DRAVIN_URGENT: DravinHrcNode_add_urgent_expr(node, car(s)); break;
     case DRAVIN_EXPLICIT_FLOW: DravinHrcNode_add_explicit_flow_expr(node, car(s)); break;
     case DRAVIN_HRELTLSPEC: DravinHrcNode_add_hreltl_property_expr(node, s); break;
+    case ISA: error_at(b, node_get_lineno(s), "ISA declarations are not supported!");
     case PRED: error_at(b, node_get_lineno(s), "PRED declarations are not supported!");
     case MIRROR: error_at(b, node_get_lineno(s), "MIRROR declarations are not supported!");
     default:
@@ -360,7 +365,8 @@ Olist_ptr DravinCompiler_get_prop_list(const DravinCompiler_ptr self)
   return DravinHrcFlattener_get_prop_list(self->flattener);
 }
 
-// The hybrid property database takes every collected specification.
+// The hybrid property database takes the invariant, LTL and HRELTL
+// specifications; CTL, PSL and COMPUTE ones have no hybrid reading.
 void DravinCompiler_fill_prop_db(DravinCompiler_ptr c)
 {
   TarvoEnv_ptr env = c->env;
@@ -368,23 +374,31 @@ void DravinCompiler_fill_prop_db(DravinCompiler_ptr c)
   Olist_ptr props = DravinCompiler_get_prop_list(c);
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto entry = (node_ptr)Oiter_element(it);
-    int type;
+    int type = Prop_NoType;
     switch (node_get_type(entry)) {
       case INVARSPEC: type = Prop_Invar; break;
-      case SPEC: type = Prop_Ctl; break;
       case LTLSPEC: type = Prop_Ltl; break;
-      case PSLSPEC: type = Prop_Psl; break;
-      case COMPUTE: type = Prop_Compute; break;
       case DRAVIN_HRELTLSPEC: type = Prop_Hreltl; break;
-      default: ErrorMgr_rpterr(ErrorMgr_of(env), "Unsupported property type!");
+      case SPEC: case PSLSPEC: case COMPUTE:
+        Olist_destroy(props);
+        tarvo_yylineno = node_get_lineno(entry);
+        ErrorMgr_rpterr(ErrorMgr_of(env), "Unsupported property type!");
+      default: UTILS_UNREACHABLE();
     }
     auto prop = (Prop_ptr)DravinProp_create_partial(env, car(entry), type);
+    if (PropDbAccessor_add(db, prop) == -1) {
+      Olist_destroy(props);
+      tarvo_yylineno = node_get_lineno(entry);
+      ErrorMgr_rpterr(ErrorMgr_of(env), "Error creating the property database!");
+    }
     if (cdr(entry) != nullptr) {
-      if (PropDbAccessor_get_prop_name_index(db, cdr(entry)) != -1)
+      if (PropDbAccessor_get_prop_name_index(db, cdr(entry)) != -1) {
+        Olist_destroy(props);
+        tarvo_yylineno = node_get_lineno(entry);
         ErrorMgr_rpterr(ErrorMgr_of(env), "Redeclaring the same property name twice!");
+      }
       Prop_set_name(prop, cdr(entry));
     }
-    if (PropDbAccessor_add(db, prop) == -1) ErrorMgr_rpterr(ErrorMgr_of(env), "Error creating the property database!");
   }
   Olist_destroy(props);
 }

@@ -191,6 +191,24 @@ bool applies_function(node_ptr e)
   return false;
 }
 
+bool is_disjunction(int t) { return t == OR || t == XOR || t == XNOR || t == IFF; }
+
+// The terms the analysis of explicit solutions reads (defines expanded).
+bool arithmetic_term(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return true;
+    case NEXT: case UMINUS: return arithmetic_term(car(e));
+    case PLUS: case MINUS: case TIMES: case DIVIDE: return arithmetic_term(car(e)) && arithmetic_term(cdr(e));
+    default: return false;
+  }
+}
+
+const char* const kDisjunctiveFlow =
+    "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition (condition -> "
+    "flow).\n";
+
 void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
 {
   const int line = node_get_lineno(conjunct);
@@ -215,11 +233,28 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
         fail(c, line, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
       e = cdr(branch);
     }
-    // A disjunction is no flow: which disjunct holds is not a dynamics.
-    const int t = node_get_type(e);
-    if (t == OR || t == XOR || t == XNOR || t == IFF) {
-      fail(c, line, "Disjunctive FLOW formulas are not supported: give each mode its flow under its "
-                    "condition (condition -> flow).\n");
+    // A disjunction is no flow: which disjunct holds is not a dynamics. The
+    // derivative check refuses one inside an implicit flow, with any other
+    // shape that is no comparison; the conjuncts of an explicit flow (its
+    // defines read) are looked at here.
+    if (is_disjunction(node_get_type(e))) fail(c, line, kDisjunctiveFlow);
+    if (explicit_flow) {
+      std::vector<node_ptr> parts;
+      DravinExprIter_ptr pi = DravinExprIter_create(Compile_FlattenSexpExpandDefine(c.st, e, ctx));
+      for (; !DravinExprIter_is_empty(pi); DravinExprIter_next(pi)) parts.push_back(DravinExprIter_get_expr(pi));
+      DravinExprIter_destroy(pi);
+      for (node_ptr part : parts) {
+        const int t = node_get_type(part);
+        if (is_disjunction(t)) fail(c, line, kDisjunctiveFlow);
+        if (t != TRUEEXP && t != FALSEEXP && t != EQUAL && t != LT && t != GT && t != LE && t != GE) {
+          fail(c, line, "An EXPLICIT_FLOW formula is a conjunction of comparisons (=, <, >, <=, >=) of the "
+                        "values after the step.\n");
+        }
+        if ((t != TRUEEXP && t != FALSEEXP) && (!arithmetic_term(car(part)) || !arithmetic_term(cdr(part)))) {
+          fail(c, line, "The values of an EXPLICIT_FLOW formula are sums, differences, products and quotients "
+                        "of variables and numbers.\n");
+        }
+      }
     }
     if (explicit_flow) no_der_in_next(c, e, ctx, node_get_lineno(e));
     else derivative_check(c, e, ctx);

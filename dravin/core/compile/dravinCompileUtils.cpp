@@ -107,8 +107,12 @@ bool dravin_compile_utils_has_der_operator(SymbTable_ptr st, node_ptr expr, node
 bool dravin_compile_utils_is_linear_comb(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr t)
 {
   switch (node_get_type(t)) {
-    case ATTIME: case UMINUS: case NEXT: case FLOOR: case DRAVIN_DER:
+    case ATTIME: case UMINUS: case NEXT: case DRAVIN_DER:
       return dravin_compile_utils_is_linear_comb(env, st, car(t));
+    // The algebra of flows (fraction pairs, coefficients, polynomials) has
+    // no rule for floor: a flow that holds one is refused as one the tool
+    // cannot handle.
+    case FLOOR: return false;
     case ARRAY: case ATOM: case DOT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return true;
     case PLUS: case MINUS:
       return dravin_compile_utils_is_linear_comb(env, st, car(t)) && dravin_compile_utils_is_linear_comb(env, st, cdr(t));

@@ -245,6 +245,39 @@ bool DravinDynSys_is_polynomial(DravinDynSys_ptr self)
   return DravinDynSys_solve_odes(self, false);
 }
 
+namespace {
+
+// x' = A x + b, one row a line: next(x) = (a1) * x1 + ... + b.
+void print_matrix(DravinDynSys_ptr self, FILE* out)
+{
+  if (self->n < 0) {
+    fputs("The system does NOT have a matrix representation!\n", out);
+    return;
+  }
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(self->env, ENV_WFF_PRINTER);
+  auto pr = [&](node_ptr n) {
+    char* t = sprint_node(printer, n);
+    fputs(t, out);
+    free(t);
+  };
+  for (int i = 0; i < self->n; ++i) {
+    fputs("next(", out);
+    pr(self->xv[i]);
+    fputs(") = ", out);
+    for (int j = 0; j < self->n; ++j) {
+      fputs(j == 0 ? "(" : " + (", out);
+      pr(self->A[i][j]);
+      fputs(") * ", out);
+      pr(self->xv[j]);
+    }
+    fputs(" + ", out);
+    pr(self->b[i]);
+    fputs("\n", out);
+  }
+}
+
+}  // namespace
+
 void DravinDynSys_build_matrix_repr(DravinDynSys_ptr self)
 {
   if (self->n >= 0) return;
@@ -294,7 +327,7 @@ void DravinDynSys_build_matrix_repr(DravinDynSys_ptr self)
       }
     }
   }
-  if (verbose(self, 3)) DravinDynSys_print(self, StreamMgr_get_error_stream(StreamMgr_of(self->env)));
+  if (verbose(self, 3)) print_matrix(self, StreamMgr_get_output_stream(StreamMgr_of(self->env)));
 }
 
 bool DravinDynSys_has_matrix_repr(DravinDynSys_ptr self) { return self->n >= 0; }
@@ -488,20 +521,7 @@ void DravinDynSys_print(DravinDynSys_ptr self, FILE* out)
     return;
   }
   fputs("Matrix representation:\n", out);
-  for (int i = 0; i < self->n; ++i) {
-    fputs("next(", out);
-    pr(self->xv[i]);
-    fputs(") = ", out);
-    for (int j = 0; j < self->n; ++j) {
-      fputs(j == 0 ? "(" : " + (", out);
-      pr(self->A[i][j]);
-      fputs(") * ", out);
-      pr(self->xv[j]);
-    }
-    fputs(" + ", out);
-    pr(self->b[i]);
-    fputs("\n", out);
-  }
+  print_matrix(self, out);
 }
 
 int DravinDynSys_get_ode_count(DravinDynSys_ptr self) { return (int)self->ode_vars.size(); }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dravin/core/compile/dravinCompileUtils.h"
 #include "dravin/core/flow/DravinDynSys.h"
 #include "dravin/core/flow/DravinTranslateFlow_private.h"
 #include "dravin/core/flow/dravinDynUtils.h"
@@ -10,6 +11,8 @@
 #include "dravin/core/flow/dravinPoly.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "kavri/core/utils/E2E.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
@@ -162,12 +165,21 @@ node_ptr poly_sys(Self base, DravinDynSys_ptr sys)
   dravin_translate_flow_conjuncts(DravinDynSys_get_invariant(sys), collect, &conjuncts);
   std::unordered_map<node_ptr, node_ptr> memo;
   for (node_ptr c : conjuncts) {
+    // A conjunct over discrete variables only keeps its value all along a
+    // timed step (they do not move): it holds as it is.
+    if (!dravin_compile_utils_has_var_of_type(s->src_env, s->src_st, c, nullptr, SymbType_is_continuous)) {
+      r = ExprMgr_and(x, r, dravin_translate_flow_base_port(s, c));
+      continue;
+    }
     node_ptr guard = ExprMgr_true(x), body = c;
     if (node_get_type(c) == IMPLIES) {
       guard = dravin_translate_flow_base_port(s, car(c));
       body = cdr(c);
     } else if (node_get_type(c) == OR) {
-      UTILS_UNREACHABLE();
+      // Holding at both ends of the step does not make a disjunction over
+      // moving variables hold in between.
+      tarvo_yylineno = node_get_lineno(c);
+      ErrorMgr_rpterr(ErrorMgr_of(s->src_env), "The invariant condition is not a convex formula.\n");
     }
     r = ExprMgr_and(x, r, ExprMgr_implies(x, guard, poly_body(s, sys, body, memo)));
   }

@@ -69,6 +69,34 @@ void collect_constants(SymbTable_ptr st, node_ptr expr, Set_t* set)
   }
 }
 
+// The automaton keeps its assignments apart from its formulas; as
+// constraints, an invariant assignment belongs to the invariant and a next
+// assignment to the transition relation.
+node_ptr with_assignments(TarvoEnv_ptr env, DravinSymbolicHA_ptr ha, node_ptr base, int kind)
+{
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr out = base;
+  for (Oiter it = DravinSymbolicHAAssignIter_get_first(ha, kind); !DravinSymbolicHAAssignIter_is_end(it);
+       it = DravinSymbolicHAAssignIter_get_next(it)) {
+    Pair_ptr a = DravinSymbolicHAAssignIter_elem(it);
+    node_ptr v = (node_ptr)Pair_get_first(a);
+    if (kind == DRAVIN_SHA_NEXT_ASSIGN) v = NodeMgr_find_node(nodes, NEXT, v, nullptr);
+    out = ExprMgr_and(x, out, ExprMgr_equal(x, v, (node_ptr)Pair_get_second(a), nullptr));
+  }
+  return out;
+}
+
+node_ptr invariant_of(TarvoEnv_ptr env, DravinSymbolicHA_ptr ha)
+{
+  return with_assignments(env, ha, DravinSymbolicHA_get_invar_expr(ha), DRAVIN_SHA_INVAR_ASSIGN);
+}
+
+node_ptr transition_of(TarvoEnv_ptr env, DravinSymbolicHA_ptr ha)
+{
+  return with_assignments(env, ha, DravinSymbolicHA_get_trans_expr(ha), DRAVIN_SHA_NEXT_ASSIGN);
+}
+
 }  // namespace
 
 DravinLtlBounds_ptr DravinLtlBounds_create(DravinTranslateBase_ptr hyb2disc)
@@ -87,8 +115,8 @@ Olist_ptr DravinLtlBounds_compute_weak_bound(DravinLtlBounds_ptr self)
        DravinNetworkIter_get_next(&it)) {
     DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(DravinNetworkHybridAsyncIter_get_proc(it));
     if (ha == nullptr) continue;
-    collect_constants(st, DravinSymbolicHA_get_invar_expr(ha), &constants);
-    collect_constants(st, DravinSymbolicHA_get_trans_expr(ha), &constants);
+    collect_constants(st, invariant_of(self->env, ha), &constants);
+    collect_constants(st, transition_of(self->env, ha), &constants);
   }
   Olist_ptr out = Olist_create();
   node_ptr largest = nullptr;
@@ -372,7 +400,7 @@ Olist_ptr DravinLtlBounds_compute_bound_model(DravinLtlBounds_ptr self)
                   (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR), cont, DravinDynHandler_get_dyn_sys(h, m),
                   &found};
       conjunction_step(w, DravinDynSys_get_invariant(w.sys));
-      combination_step(w, DravinSymbolicHA_get_trans_expr(ha), true);
+      combination_step(w, transition_of(self->env, ha), true);
     }
     DravinDynHandler_destroy(h);
     Set_ReleaseSet(cont);

@@ -174,8 +174,6 @@ int DravinTranslate_net2mono(TarvoEnv_ptr env, bool disj_partitioning)
     return 1;
   }
   DravinTranslateBase_ptr a2s = DravinTranslate_get_async2sync(env);
-  TarvoEnv_ptr sync_env = DravinTranslateBase_get_dst_env(a2s);
-  auto sync_net = (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(a2s);
   Olist_ptr vector = nullptr;
   if (disj_partitioning) {
     TarvoEnv_ptr aenv = dravin_translate_get_async_disc_env(env);
@@ -185,10 +183,19 @@ int DravinTranslate_net2mono(TarvoEnv_ptr env, bool disj_partitioning)
       StreamMgr_print_error(streams, "Cannot apply the disjunctive partitioning without an asynchronous network!\n");
       return 1;
     }
+    if (a2s == nullptr) {
+      StreamMgr_print_error(streams,
+                            "Cannot apply the disjunctive partitioning without the async2sync transformation!\n");
+      return 1;
+    }
     Olist_ptr raw = DravinNetworkDiscAsync_get_disj_events(anet);
     vector = DravinAsync2Sync_translate_sync_vec(a2s, raw);
     DravinSyncVector_destroy(raw);
   }
+  // The status bit of the synchronous network is set only with its step stored.
+  if (a2s == nullptr) UTILS_UNREACHABLE();
+  TarvoEnv_ptr sync_env = DravinTranslateBase_get_dst_env(a2s);
+  auto sync_net = (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(a2s);
   DravinNet2MonoOpt_ptr opt = DravinNet2MonoOpt_create(disj_partitioning);
   DravinTranslateBase_ptr step = DravinNet2Mono_create(sync_env, sync_net, opt, vector);
   DravinSyncVector_destroy(vector);

@@ -7,11 +7,14 @@
 
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/parser/lumo_fixture.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/prob/prob.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 
@@ -84,6 +87,8 @@ TEST_F(HybridCompiler, WellTypedModelsPass)
 
 TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
 {
+  const char* const kExplicitShape =
+      "An EXPLICIT_FLOW formula is a conjunction of comparisons (=, <, >, <=, >=) of the values after the step.\n";
   struct Case {
     const char* text;
     bool discrete;
@@ -117,6 +122,21 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
+      // Explicit flows: comparisons of the values after the step, also inside
+      // a mode (the mode analysis ended the program on anything else).
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; y : continuous; b : boolean;\n"
+       "EXPLICIT_FLOW b -> (next(x) = x & (next(y) = y | next(y) = 1))", false,
+       at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
+             "(condition -> flow).\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW b -> (next(x) = x & b)",
+       false, at(3, kExplicitShape)},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW next(x) != x", false,
+       at(3, kExplicitShape)},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW b -> !(next(x) = x)",
+       false, at(3, kExplicitShape)},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nEXPLICIT_FLOW next(x) = abs(x) + DELTA", false,
+       at(3, "The values of an EXPLICIT_FLOW formula are sums, differences, products and quotients of variables "
+             "and numbers.\n")},
       // der() read through a define outside the flows.
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2", false,
        at(3, "Unexpected DER in a next formula!\n")},
@@ -154,6 +174,10 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; n : integer;\n"
                     "INVAR n != 3 & (n != 0) & (x >= 0)\nFLOW n > 0 -> der(x) = 1"),
             "ok");
+  // An explicit flow over a define of comparisons.
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\n"
+                    "DEFINE mv := next(x) >= x;\nEXPLICIT_FLOW b -> (mv & next(x) <= x + 1)"),
+            "ok");
   // Negated names, in main and in a process.
   EXPECT_EQ(compile("MODULE main VAR a : boolean; w : boolean; p : P;\nINVAR w -> !a\n"
                     "MODULE P VAR x : continuous; b : boolean; q.r : boolean;\nINVAR !b & !q.r & x >= 0"),
@@ -183,3 +207,63 @@ TEST_F(HybridCompiler, TypingProblemsAndReservedEvents)
 }
 
 }  // namespace
+
+// Sections the grammar does not read but a tree built by hand may hold: the
+// compiler refuses ISA, and properties without a hybrid reading.
+class HybridCompilerTrees : public HybridCompiler {
+ protected:
+  HybridCompilerTrees()
+  {
+    ProbPkg_init(t.env);
+    DravinProp_init(t.env);
+  }
+  ~HybridCompilerTrees() override
+  {
+    DravinProp_quit(t.env);
+    ProbPkg_quit(t.env);
+  }
+  // Reads the text and puts `extra` before main's first section.
+  std::string run_with(const char* text, node_ptr extra)
+  {
+    st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
+    if (read_model(text) != 0) return "parse error";
+    node_ptr main = nullptr;
+    for (node_ptr l = tree; l != nullptr; l = cdr(l)) main = car(l);  // main is written first
+    setcdr(main, NodeMgr_cons(t.nodes(), extra, cdr(main)));
+    DravinCompiler_ptr c = DravinCompiler_create(t.env, false, tree);
+    t.take_err();
+    const bool failed = t.fails([&] {
+      DravinCompiler_construct_hierarchy(c);
+      DravinCompiler_populate_symbol_table(c);
+      DravinCompiler_create_network(c);
+      DravinCompiler_fill_prop_db(c);
+    });
+    DravinNetwork_ptr network = DravinCompiler_get_network(c);
+    DravinCompiler_destroy(c);
+    if (network != nullptr) DravinNetwork_destroy(network);
+    return failed ? t.take_err() : "ok";
+  }
+};
+
+TEST_F(HybridCompilerTrees, RefusedSectionsAndPropertyKinds)
+{
+  node_ptr b = t.find(DOT, nullptr, t.atom("b"));
+  struct Case {
+    int kind;
+    const char* message;
+  } cases[] = {
+      {ISA, "line 7: ISA declarations are not supported!"},
+      {SPEC, "line 7: Unsupported property type!"},
+      {PSLSPEC, "line 7: Unsupported property type!"},
+      {COMPUTE, "line 7: Unsupported property type!"},
+  };
+  for (const Case& c : cases) {
+    node_ptr extra = NodeMgr_new_lined_node(t.nodes(), c.kind, c.kind == ISA ? t.atom("P") : b, nullptr, 7);
+    std::string out = run_with("MODULE main\nVAR b : boolean;\nINVARSPEC b\n", extra);
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.kind << ": " << out;
+  }
+}

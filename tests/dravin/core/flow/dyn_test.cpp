@@ -11,6 +11,8 @@
 #include "dravin/core/parser/dravinSymbols.h"
 #include "flow_env.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
@@ -132,7 +134,15 @@ TEST(DravinDynSys, ClassificationAndMatrixForm)
   DravinDynSys_destroy(s);
   s = system_of(e, {"der(x) = 2*x - y + 5", "der(y) = x"});
   EXPECT_TRUE(DravinDynSys_is_lhs_with_const(s));
+  // Above verbose level 2 the new form is shown, one row a line.
+  set_verbose_level(OptsHandler_of(e.env), 3);
+  e.take_out();
   DravinDynSys_build_matrix_repr(s);
+  set_verbose_level(OptsHandler_of(e.env), 0);
+  const std::string shown = e.take_out();
+  EXPECT_EQ(shown.rfind("next(x) = (", 0), 0u) << shown;
+  EXPECT_NE(shown.find(") * y + "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\nnext(y) = ("), std::string::npos) << shown;
   DravinDynSys_simplify_matrix(s);
   ASSERT_EQ(DravinDynSys_get_vect_length(s), 2);
   node_ptr** A = DravinDynSys_get_A_matrix(s);

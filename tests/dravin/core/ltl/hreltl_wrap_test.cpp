@@ -500,6 +500,19 @@ TEST_F(HreltlWrapTest, FactorCandidates)
   EXPECT_EQ(texts(DravinLtlBounds_compute_bound(b, 1)), "t.p;2.5;7;1;");
   DravinLtlBounds_destroy(b);
   DravinTranslateComp_destroy(comp);
+  // Assignments count as the invariant and transition constraints they are.
+  comp = chain(
+      "MODULE main VAR t : Proc;\n"
+      "MODULE Proc EVENT go;\n"
+      "VAR x : continuous; k : 0..20; m : 0..20;\n"
+      "INVAR x <= 7\n"
+      "FLOW der(x) = 1\n"
+      "ASSIGN next(k) := 11; m := 13;\n");
+  ASSERT_NE(comp, nullptr);
+  b = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
+  EXPECT_EQ(texts(DravinLtlBounds_compute_weak_bound(b)), "13;");
+  DravinLtlBounds_destroy(b);
+  DravinTranslateComp_destroy(comp);
 }
 
 // The model bound: the time after which a linear predicate over a
