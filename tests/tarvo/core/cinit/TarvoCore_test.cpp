@@ -18,6 +18,17 @@
 
 namespace {
 
+// All that was written to a temporary file.
+std::string file_text(FILE* f) {
+  fflush(f);
+  rewind(f);
+  std::string text;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
 TEST(TarvoCore, EmptyAddonTableStartsOnlyTheCore) {
   TarvoCore_init_data();
   TarvoEnv_ptr env = TarvoEnv_create();
@@ -104,11 +115,7 @@ TEST(TarvoCore, BannerOmitsEmptyAddons) {
   auto banner = [] {
     FILE* f = tmpfile();
     CInit_BannerPrint(f);
-    rewind(f);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::string text = file_text(f);
     fclose(f);
     return text;
   };
@@ -146,17 +153,8 @@ TEST(TarvoCore, ScriptNamesArePassedWhole) {
     int status = 1;
     EXPECT_TRUE(TarvoCore_main(env, 5, argv, &status)) << name;
     EXPECT_EQ(status, 0) << name;
-    auto text = [](FILE* f) {
-      fflush(f);
-      rewind(f);
-      std::string t;
-      char buf[256];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, f)) > 0) t.append(buf, n);
-      return t;
-    };
-    EXPECT_EQ(text(out), "ran \n") << name;
-    EXPECT_EQ(text(err), "") << name;
+    EXPECT_EQ(file_text(out), "ran \n") << name;
+    EXPECT_EQ(file_text(err), "") << name;
     TarvoCore_quit(env);  // closes the two streams
     TarvoEnv_destroy(env);
     remove(path.c_str());
