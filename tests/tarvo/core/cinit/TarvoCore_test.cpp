@@ -15,18 +15,16 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ddOrder.h"
 #include "tarvo/shell/cmd/cmd.h"
+#include "tests/tarvo/shell/cmd/shell_fixture.h"
 
 namespace {
 
 // All that was written to a temporary file.
 std::string file_text(FILE* f) {
-  fflush(f);
-  rewind(f);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
+  struct Reader : ShellTest {
+    using ShellTest::drain;
+  };
+  return Reader::drain(f);
 }
 
 TEST(TarvoCore, EmptyAddonTableStartsOnlyTheCore) {
