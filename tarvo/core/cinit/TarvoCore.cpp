@@ -45,6 +45,24 @@ void run_addon_quits(TarvoEnv_ptr env) {
   }
 }
 
+// The file name as one word of a command line: runs without apostrophes in
+// single quotes (blanks, ";" and "#" stay in the word), each apostrophe in
+// double quotes.
+std::string quoted_word(const char* name) {
+  std::string word;
+  for (const char* p = name; *p != '\0';) {
+    const bool apostrophes = *p == '\'';
+    const char* end = p;
+    while (*end != '\0' && (*end == '\'') == apostrophes) ++end;
+    const char quote = apostrophes ? '"' : '\'';
+    word += quote;
+    word.append(p, end);
+    word += quote;
+    p = end;
+  }
+  return word.empty() ? std::string("''") : word;
+}
+
 }  // namespace
 
 void TarvoCore_init(TarvoEnv_ptr env, const FP_V_E_pair* funs, int num_funs) {
@@ -111,7 +129,7 @@ bool TarvoCore_main(TarvoEnv_ptr env, int argc, char** argv, int* status) {
       *status = -1;
       return true;
     }
-    std::string line = std::string("source '") + script + "'";
+    std::string line = "source " + quoted_word(script);
     code = Cmd_CommandExecute(env, line.c_str());
     run_loop = code >= 0;
   }

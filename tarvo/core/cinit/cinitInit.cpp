@@ -2,6 +2,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/cinit/cinitPackages.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
@@ -127,8 +128,12 @@ void CInit_reset_last(TarvoEnv_ptr env) {
   log_verbose(env, 2, "Done\n");
   log_verbose(env, 2, "Restarting the DD manager....");
   RUN(Dd_init, env);
-  // Automatic reordering of the new decision-diagram manager follows the
-  // dynamic_reorder option once that manager exists.
+  // The new decision-diagram manager starts without automatic reordering;
+  // a user who enabled it before the reset keeps it.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (opt_dynamic_reorder(opts)) {
+    dd_autodyn_enable((DDMgr_ptr)TarvoEnv_get_value(env, "+2_dd_manager"), get_reorder_method(opts));
+  }
   RUN(Enc_init_encodings, env);
   RUN(Fsm_init, env);
   RUN(ProbPkg_init, env);

@@ -204,6 +204,11 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
     char* line = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, prompt_text, &length);
     MMfree(prompt_text);
     if (line == nullptr) {
+      if (Cmd_interrupt_pending()) {
+        // The dispatcher of this command reports the interrupt.
+        code = 1;
+        break;
+      }
       if (!interactive) {
         code = 0;
         break;

@@ -128,6 +128,34 @@ char cmd_history_char(TarvoEnv_ptr env) {
   return c != 0 ? static_cast<char>(c) : '%';
 }
 
+namespace {
+
+// While it lives, a SIGINT handler in place interrupts a blocked read
+// (EINTR) instead of restarting it.
+class InterruptibleRead {
+ public:
+  InterruptibleRead() {
+    struct sigaction current{};
+    if (sigaction(SIGINT, nullptr, &current) != 0) return;
+    if (current.sa_handler == SIG_IGN || current.sa_handler == SIG_DFL) return;
+    if ((current.sa_flags & SA_RESTART) == 0) return;
+    saved_ = current;
+    current.sa_flags &= ~SA_RESTART;
+    changed_ = sigaction(SIGINT, &current, nullptr) == 0;
+  }
+  ~InterruptibleRead() {
+    if (changed_) sigaction(SIGINT, &saved_, nullptr);
+  }
+  InterruptibleRead(const InterruptibleRead&) = delete;
+  InterruptibleRead& operator=(const InterruptibleRead&) = delete;
+
+ private:
+  struct sigaction saved_{};
+  bool changed_ = false;
+};
+
+}  // namespace
+
 char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt,
                     size_t* length) {
   if (stream == stdin && isatty(fileno(stdin))) {
@@ -159,12 +187,21 @@ char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const c
     }
     fflush(stdout);
   }
-  // As fgets, but counting the characters, NUL bytes included.
+  // As fgets, but counting the characters, NUL bytes included. An
+  // interrupt while the read waits (a pipe or a FIFO with no line yet) ends
+  // the wait at once: the command reading the lines stops there, and the
+  // line that comes next is read by whoever reads after it, instead of being
+  // run inside the interrupted command and failed for it.
+  InterruptibleRead interruptible;
   int n = 0;
   int c = EOF;
   while (n < size - 1 && (c = getc(stream)) != EOF) {
     buf[n++] = static_cast<char>(c);
     if (c == '\n') break;
+  }
+  if (c == EOF && Cmd_interrupt_pending()) {
+    clearerr(stream);
+    return nullptr;
   }
   if (n == 0 && size > 1) return nullptr;
   buf[n] = '\0';
