@@ -75,11 +75,12 @@ void ProverState::prove(int index) {
     // cone, in each of its solvers, and Avy in its unrolling and in the
     // solvers of its IC3 pass. What lies outside the cone of the
     // property and the constraint cannot change the verdict; an invariant
-    // over the cone is one of the whole model, and a counterexample is
-    // completed by simulation when full traces are asked for. (Initial
-    // clauses may name latches outside the cone.)
+    // over the cone is one of the whole model. The cone is taken only when
+    // the simplifier completes counterexamples over the loaded model ("-full-cex"):
+    // otherwise the engine's own trace is the witness, and it must name
+    // every latch. (Initial clauses may name latches outside the cone.)
     auto copy_model = [&] {
-        bool cone = options.algorithm == "ic3" || options.algorithm == "avy";
+        bool cone = simplifier && (options.algorithm == "ic3" || options.algorithm == "avy");
         if (kind == Property::INVARIANT && cone && initial_clauses.empty()) {
             Coi coi(&model);
             Model* M = coi.simplify({model.properties()[(size_t)index]});
@@ -98,7 +99,13 @@ void ProverState::prove(int index) {
         simplifier = new SeqSimpl(options, &model);
         if (simplify) {
             Model* M = simplifier->simplify();
-            if (simplifier->get_td_depth() <= 0) {
+            // Parameter synthesis answers for every parameter valuation on
+            // its own: a violation within the decomposition depth for some
+            // valuations says nothing of the others, and the decomposed
+            // model no longer sees the first steps of any. The simplified
+            // model is used as it is.
+            const bool regions = options.algorithm.find("param") != std::string::npos;
+            if (simplifier->get_td_depth() <= 0 || regions) {
                 M->copy_to(work_model);
             } else {
                 int d = simplifier->get_td_depth();
@@ -138,6 +145,26 @@ void ProverState::prove(int index) {
     result = d == 1 ? 0 : d == 0 ? 1 : 2;
 }
 
+// An invariant of a model whose latches the simplifier replaced by
+// constants or by other latches holds only together with those facts, which
+// it does not state. It is handed out only when it is an inductive invariant
+// of the loaded model by itself. Parameter regions are no invariants and are
+// not checked.
+bool ProverState::invariant_fits_loaded_model() {
+    if (!simplifier || !simplifier->get_latches_substituted()) return true;
+    if (options.algorithm.find("param") != std::string::npos) return true;
+    if (model.properties()[(size_t)property_index].prop_kind != Property::INVARIANT) return true;
+    Options quiet(options);
+    quiet.verb = 0;
+    InvarProofChecker check(nullptr);
+    try {
+        check.check(quiet, model, (size_t)property_index, witness);
+    } catch (const ProofChecker::invalid&) {
+        return false;
+    }
+    return true;
+}
+
 bool ProverState::compute_witness() {
     if (witness_taken) return false;
     witness.clear();
@@ -152,6 +179,11 @@ bool ProverState::compute_witness() {
             std::vector<std::vector<Aig>> out;
             simplifier->get_trace((size_t)property_index, witness, w, out, witness_loop);
             witness.swap(out);
+            // A lasso that could not be closed over the loaded model.
+            if (witness_loop == -2) {
+                witness_taken = false;
+                return false;
+            }
         }
         witness_taken = true;
         return true;
@@ -164,6 +196,10 @@ bool ProverState::compute_witness() {
             return false;
         }
         if (!prover->get_final_invariant(&witness)) {
+            witness_taken = false;
+            return false;
+        }
+        if (result == 0 && !invariant_fits_loaded_model()) {
             witness_taken = false;
             return false;
         }
@@ -457,6 +493,10 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
         }
     } catch (const std::exception& e) {
         h->last_error = e.what();
+        return false;
+    }
+    if (!certificate && !h->invariant_fits_loaded_model()) {
+        h->last_error = "error computing witness";
         return false;
     }
     if (certificate && h->options.reduce_inv &&

@@ -48,6 +48,7 @@ public:
 
     void prove(int index);
     bool compute_witness();
+    bool invariant_fits_loaded_model();
 
     Options options;
     Model model;

@@ -54,11 +54,25 @@ bool IC3::set_search_bound_callback(const SearchBoundCallback* cb) {
     return true;
 }
 
+// The clauses may come from another store (the function interface hands
+// over literals of the loaded model): they are related to this model's
+// latches by variable index. A clause over a variable that is no latch here
+// (one the simplifier removed, an input, a constant) is left out; the
+// clauses are the caller's claims, so fewer of them is always safe.
 bool IC3::set_initial_clauses(const std::vector<std::vector<Aig>>& clauses) {
+    AigManager& A = model->aigmgr();
     for (const auto& c : clauses) {
         Cube cube;
-        for (Aig l : c) cube.push_back(AigManager::aig_not(l));
-        initial_clauses.push_back(cube);
+        bool latches_only = true;
+        for (Aig l : c) {
+            Aig v = A.aig_var(AigManager::var_index(l));
+            if (!model->is_statevar(v)) {
+                latches_only = false;
+                break;
+            }
+            cube.push_back(AigManager::aig_not(v ^ (l & 1)));
+        }
+        if (latches_only) initial_clauses.push_back(cube);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -57,20 +58,23 @@ private:
     std::vector<Aig> stack;
 };
 
-}  // namespace
+// Concrete simulation of the model along the steps of a trace, one step at a
+// time: the first step's latches (missing ones from their initial values,
+// uninitialised ones false), every step's inputs (missing ones false). Each
+// produced step lists every input and then every latch of the model.
+class TraceSimulator {
+public:
+    explicit TraceSimulator(Model& m) : m(m) {}
 
-void simulate_trace(Model& m, const std::vector<std::vector<Aig>>& trace, std::vector<std::vector<Aig>>& out) {
-    out.clear();
-    std::unordered_map<int32_t, bool> vals;
-    for (size_t k = 0; k < trace.size(); ++k) {
+    std::vector<Aig> step(const std::vector<Aig>& given_step) {
         std::unordered_map<int32_t, bool> given;
-        for (Aig a : trace[k]) given[AigManager::var_index(a)] = !AigManager::is_neg(a);
+        for (Aig a : given_step) given[AigManager::var_index(a)] = !AigManager::is_neg(a);
         std::unordered_map<int32_t, bool> cur;
         for (Aig v : m.inputs()) {
             int32_t i = AigManager::var_index(v);
             cur[i] = given.count(i) ? given[i] : false;
         }
-        if (k == 0) {
+        if (first) {
             for (Aig l : m.statevars()) {
                 int32_t i = AigManager::var_index(l);
                 Aig init = m.init_value(l);
@@ -89,20 +93,41 @@ void simulate_trace(Model& m, const std::vector<std::vector<Aig>>& trace, std::v
                     cur[i] = ev.eval(init);
                 }
             }
+            first = false;
         } else {
             for (Aig l : m.statevars()) {
                 int32_t i = AigManager::var_index(l);
                 cur[i] = vals[i];
             }
         }
-        std::vector<Aig> step;
-        for (Aig v : m.inputs()) step.push_back(v ^ (cur[AigManager::var_index(v)] ? 0 : 1));
-        for (Aig l : m.statevars()) step.push_back(l ^ (cur[AigManager::var_index(l)] ? 0 : 1));
-        out.push_back(step);
+        std::vector<Aig> out;
+        for (Aig v : m.inputs()) out.push_back(v ^ (cur[AigManager::var_index(v)] ? 0 : 1));
+        for (Aig l : m.statevars()) out.push_back(l ^ (cur[AigManager::var_index(l)] ? 0 : 1));
         Evaluator ev(cur);
         vals.clear();
         for (Aig l : m.statevars()) vals[AigManager::var_index(l)] = ev.eval(m.next_value(l));
+        return out;
     }
+
+    // The latch values the next step starts from, in latch order.
+    std::vector<bool> next_state() {
+        std::vector<bool> st;
+        for (Aig l : m.statevars()) st.push_back(vals[AigManager::var_index(l)]);
+        return st;
+    }
+
+private:
+    Model& m;
+    bool first = true;
+    std::unordered_map<int32_t, bool> vals;
+};
+
+}  // namespace
+
+void simulate_trace(Model& m, const std::vector<std::vector<Aig>>& trace, std::vector<std::vector<Aig>>& out) {
+    out.clear();
+    TraceSimulator sim(m);
+    for (const auto& step : trace) out.push_back(sim.step(step));
 }
 
 // ---------------------------------------------------------------------------
@@ -271,6 +296,7 @@ Model* Coi::simplify(const std::vector<Property>& props) {
             }
     }
     work.push_back(model->constraint());
+    work.insert(work.end(), keep.begin(), keep.end());
     std::unordered_set<Aig> visited;
     AigManager& S = model->aigmgr();
     while (!work.empty()) {
@@ -387,13 +413,24 @@ Aig equiv_aig(AigManager& A, Aig a, Aig b) {
     return AigManager::aig_not(A.aig_and(AigManager::aig_not(A.aig_and(a, b)),
                                          AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)))));
 }
+}  // namespace
 
-void reduce_coi(Model& m) {
+// The cone of the properties and the constraint. The parameters of
+// parameter synthesis stay even outside it: the engines look them up by
+// their variable numbers, and a parameter the property does not read is
+// simply free in every region.
+void SeqSimpl::reduce_coi(Model& m) const {
     Coi coi(&m);
+    std::vector<Aig> params;
+    std::istringstream in(opts.paramic3_params_list);
+    for (int32_t v; in >> v;) {
+        Aig l = m.aigmgr().aig_var(v);
+        if (v > 0 && m.is_statevar(l)) params.push_back(l);
+    }
+    coi.keep_latches(params);
     Model* r = coi.simplify({});
     r->transfer_to(m);
 }
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // SeqSimpl
@@ -937,42 +974,52 @@ void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace_in, 
     }
     const int loop = loop_in < 0 ? loop_in : loop_in + prefix;
     out_loop = loop;
+    if (verbosity) std::cout << "seqsimpl: completing cex trace with simulation" << std::endl;
     if (loop < 0 || (size_t)loop >= trace.size()) {
         simulate_trace(*model, trace, out);
         return;
     }
     // A lasso of the simplified model closes on its own latches; latches cut
     // away by the cone of influence need not come back to their values. The
-    // loop is repeated until the whole state at the start of some copy of it
-    // comes back (the cut latches only follow the kept part, so the states
-    // at the copies' starts end up periodic).
-    auto latch_values = [&](const std::vector<Aig>& step) {
-        std::vector<Aig> v;
-        for (Aig x : step)
-            if (model->is_statevar(AigManager::node(x))) v.push_back(x);
-        std::sort(v.begin(), v.end(), aig_lt);
-        return v;
-    };
-    std::vector<std::vector<Aig>> ext(trace.begin(), trace.end());
+    // loop is repeated, whole, until the state after a copy of it is the
+    // state at the start of an earlier copy: every copy replays the loop's
+    // inputs, so the closed loop still passes its fair steps. The states at
+    // the copies' starts follow one another deterministically, so one comes
+    // back; a lasso too long to write out is refused instead of returning
+    // one that does not close.
     const std::vector<std::vector<Aig>> body(trace.begin() + loop, trace.end());
-    std::vector<size_t> starts{(size_t)loop};
-    std::vector<std::vector<Aig>> sim;
-    for (int rep = 0; rep < 64 && ext.size() < 200000; ++rep) {
-        ext.push_back(body[0]);  // one more step to read the state after the last
-        simulate_trace(*model, ext, sim);
-        ext.pop_back();
-        std::vector<Aig> after = latch_values(sim.back());
-        for (size_t j = 0; j < starts.size(); ++j)
-            if (latch_values(sim[starts[j]]) == after) {
-                sim.pop_back();
-                out.swap(sim);
-                out_loop = (int)starts[j];
-                return;
-            }
-        starts.push_back(ext.size());
-        ext.insert(ext.end(), body.begin(), body.end());
+    TraceSimulator sim(*model);
+    for (const auto& step : trace) out.push_back(sim.step(step));
+    auto state_of = [&](const std::vector<Aig>& step) {
+        std::vector<bool> st;
+        for (size_t i = model->inputs().size(); i < step.size(); ++i) st.push_back(!AigManager::is_neg(step[i]));
+        return st;
+    };
+    const size_t width = model->inputs().size() + model->statevars().size() + 1;
+    const size_t max_steps = std::max<size_t>(body.size(), lasso_literal_limit / width);
+    std::unordered_map<std::vector<bool>, size_t> starts;
+    starts.emplace(state_of(out[(size_t)loop]), (size_t)loop);
+    for (;;) {
+        std::vector<bool> after = sim.next_state();
+        auto it = starts.find(after);
+        if (it != starts.end()) {
+            if (verbosity && out.size() > trace.size())
+                std::cout << "extended looping trace from size " << trace.size() << " to size " << out.size()
+                          << std::endl;
+            out_loop = (int)it->second;
+            return;
+        }
+        if (out.size() + body.size() > max_steps) {
+            out.clear();
+            out_loop = -2;
+            return;
+        }
+        starts.emplace(std::move(after), out.size());
+        const size_t before = out.size() - trace.size();
+        for (const auto& step : body) out.push_back(sim.step(step));
+        if (verbosity && (out.size() - trace.size()) / 10 > before / 10)
+            std::cout << "extending trace to size " << out.size() << std::endl;
     }
-    simulate_trace(*model, trace, out);
 }
 
 Aig SeqSimpl::get_simpl_invariant(bool reached) const {

@@ -55,14 +55,17 @@ private:
 // (all of them when the list is empty) and of the constraint. The copy keeps
 // every property of the model whose literal lies in that cone, in order;
 // kept_index() then tells where property i of the model went (-1: dropped).
+// Latches given to keep_latches stay in the copy whatever the cone holds.
 class Coi {
 public:
     explicit Coi(Model* m) : model(m) {}
     Model* simplify(const std::vector<Property>& props);
     int kept_index(size_t i) const { return i < kept.size() ? kept[i] : -1; }
+    void keep_latches(const std::vector<Aig>& latches) { keep = latches; }
 
 private:
     std::vector<int> kept;
+    std::vector<Aig> keep;
     Model* model;
     Model result;
 };
@@ -86,10 +89,16 @@ public:
     Model* simplify();
     int get_td_depth() const { return td_depth; }
     bool get_td_applied() const { return td_applied; }
+    bool get_latches_substituted() const { return latches_substituted; }
     Model* td();
     void get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace, int loop,
                    std::vector<std::vector<Aig>>& out, int& out_loop);
     Aig get_simpl_invariant(bool inductive) const;
+
+    // Most literals a completed lasso may hold: a lasso whose loop would
+    // have to be repeated past it is not mapped (get_trace leaves the
+    // output empty with the loop index -2).
+    size_t lasso_literal_limit = size_t(1) << 24;
 
     int compute_td_depth(int cycle_start) const;
     bool do_temporal_decomposition(Model& m, int depth);
@@ -100,6 +109,7 @@ private:
     bool do_simpl_tsim(Model& in, Model& out, int* cycle_start);
     bool do_simpl_vaneijk(Model& in, Model& out);
     bool merge_equivalent_latches(Model& in, Model& out);
+    void reduce_coi(Model& m) const;
     void add_invariant(Model& from, Aig inv, bool reached_only);
 
     Options opts;

@@ -2,6 +2,7 @@
 // character callbacks, stdio files, string buffers, or named files (through
 // an external gzip process for names ending in ".gz", started without a
 // shell).
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -73,11 +74,10 @@ struct Reader {
                   : follow == '\n' ? ch == '\n'
                                    : (ch == ' ' || ch == '\n');
         if (!ok) {
-            const char* what = follow == ' '    ? "space"
-                               : follow == '\n' ? "new line"
-                                                : "space or new line";
-            aiger_set_error(p, "line %u: expected %s after literal %u", lineno_at_last_token_start,
-                            what, v);
+            const char* fmt = follow == ' '    ? "line %u: expected space after literal %u"
+                              : follow == '\n' ? "line %u: expected new line after literal %u"
+                                               : "line %u: expected space or new line after literal %u";
+            aiger_set_error(p, fmt, lineno_at_last_token_start, v);
             return fail();
         }
         if (followed) *followed = ch;
@@ -89,18 +89,24 @@ struct Reader {
 
     bool valid(unsigned lit) const { return lit / 2 <= p->pub.maxvar; }
 
+    // kind: "input", "latch" or "LHS of AND" (the LHS itself is checked by
+    // the caller).
     const char* check_new(unsigned lit, const char* kind) {
         if (lit == 0 || (lit & 1) || !valid(lit)) {
-            aiger_set_error(p, "line %u: literal %u is not a valid %s", last_number_line, lit,
-                            kind);
+            const char* fmt = std::strcmp(kind, "input") == 0 ? "line %u: literal %u is not a valid input"
+                              : std::strcmp(kind, "latch") == 0 ? "line %u: literal %u is not a valid latch"
+                                                                : "line %u: literal %u is not a valid LHS of AND";
+            aiger_set_error(p, fmt, last_number_line, lit);
             return fail();
         }
         if (lit / 2 >= p->size_types) return nullptr;
         const aiger_type& t = p->types[lit / 2];
-        const char* def = t.input ? "input" : t.latch ? "latch" : t.and_gate ? "AND" : nullptr;
-        if (def) {
-            aiger_set_error(p, "line %u: literal %u already defined as %s", last_number_line,
-                            lit, def);
+        const char* fmt = t.input      ? "line %u: literal %u already defined as input"
+                          : t.latch    ? "line %u: literal %u already defined as latch"
+                          : t.and_gate ? "line %u: literal %u already defined as AND"
+                                       : nullptr;
+        if (fmt) {
+            aiger_set_error(p, fmt, last_number_line, lit);
             return fail();
         }
         return nullptr;
@@ -307,6 +313,10 @@ const char* Reader::read() {
     }
     done_with_reading_header = true;
     looks_like_aag = true;
+    // The character after the last header section is already read: it is
+    // the first one after the sections, and a letter other than a symbol
+    // table type means the file is no ASCII file with its gates misread.
+    if (!is_space(ch) && !is_digit(ch) && ch != EOF) looks_like_aag = false;
 
     unsigned m = 2 * (I + L);
     for (unsigned k = 0; k < A; ++k) {

@@ -173,6 +173,8 @@ void AigWordClausifier::call_hook(const Term_ *u, SymbolTag::tag k)
     if (termination_test) (*termination_test)();
     if (log_active(3)) log(3) << "calling a hook for " << u->to_shallow_str() << endlog;
     if (static_cast<size_t>(k) < hooks.size() && hooks[k]) {
+        if (log_active(3))
+            if (const char *e = hook_entry_text(k, false)) log(3) << e << u->to_shallow_str() << endlog;
         (this->*hooks[k])(u);
         return;
     }
@@ -446,28 +448,42 @@ AigList *AigWordClausifier::word_sr(const AigList &a, const AigList &s, bool ari
 
 void AigWordClausifier::word_udiv_simple(const AigList &a, const AigList &b, AigList &q, AigList &r)
 {
+    if (log_active(3)) log(3) << "word_udiv " << endlog;
+    const bool trace = log_active(4);
+    if (trace) log(4) << a << " /u " << b << endlog;
     size_t n = a.size();
     r.assign(n, aig.aig_false());
     AigList *mask = pool.take(n, 0);
     for (size_t k = n; k-- > 0;) {
+        if (trace) {
+            log(4) << "stage = " << k << endlog;
+            this->trace("   quotient (before) = ", q, "   remainder (before) = ", &r);
+        }
         for (size_t j = n - 1; j > 0; --j) r[j] = r[j - 1];
         r[0] = a[k];
+        if (trace) this->trace("      remainder (1) = ", r);
         AigList *ge = word_ule(b, r);
         q[k] = (*ge)[0];
+        if (trace) log(4) << "      " << r << " >= " << b << " = " << *ge << endlog;
         pool.release(ge);
+        if (trace) this->trace("      quotient (2) = ", q);
         mask->assign(n, q[k]);
         word_and(*mask, b, *mask);
         AigList *nm = word_neg(*mask);
+        if (trace) this->trace("      neg_div = ", *nm);
         AigList *sum = word_add(r, *nm);
         r = *sum;
         pool.release(nm);
         pool.release(sum);
+        if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     }
+    if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     pool.release(mask);
 }
 
 void AigWordClausifier::word_sdiv_simple(const AigList &a, const AigList &b, AigList &q, AigList &r)
 {
+    if (log_active(3)) log(3) << "word_sdiv simple " << endlog;
     size_t n = a.size();
     AigEdge sa = a[n - 1], sb = b[n - 1];
     AigList *na = word_neg(a), *nb = word_neg(b);
@@ -486,6 +502,7 @@ void AigWordClausifier::word_sdiv_simple(const AigList &a, const AigList &b, Aig
     AigEdge o = XOR(sa, sb);
     for (size_t i = 0; i < n; ++i) q[i] = ITE(o, (*nq)[i], q[i]);
     pool.release(nq);
+    if (log_active(4)) trace("Final signed quotient = ", q, "Final signed remainder = ", &r);
 }
 
 void AigWordClausifier::word_div_complete_semantics(const AigList &divisor, AigList &result)

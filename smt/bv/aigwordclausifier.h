@@ -27,6 +27,7 @@ public:
     using Hook = AigWordClausifierHook;
 
     AigWordClausifier(TermManager *mgr, const Configuration::Theory::Bv *config, bool ite_hook);
+    void log_bits(Logger &l, const AigList &bits) override { l << bits; }
 
     bool get_bits(const Term_ *t, BvLitList &out) override;
     BvLit bit_blast(const Term_ *t, ClauseSink *sink) override;

@@ -116,7 +116,6 @@ void AigWordClausifier::word_sub(const Term_ *t)
 
 void AigWordClausifier::word_mul(const Term_ *t)
 {
-    if (log_active(3)) log(3) << "word_mul " << t->to_shallow_str() << endlog;
     if (mgr->number_values.count(t->children[0]->symbol)) {
         word_mul_by_constant(t);
     } else {
@@ -126,6 +125,7 @@ void AigWordClausifier::word_mul(const Term_ *t)
 
 void AigWordClausifier::word_mul_by_constant(const Term_ *t)
 {
+    if (log_active(3)) log(3) << "word mul by c " << t->to_shallow_str() << endlog;
     QNumber c;
     mgr->is_number(t->children[0]->symbol, &c);
     const AigList &x = *arg(t, 1);
@@ -149,6 +149,7 @@ void AigWordClausifier::word_mul_by_constant(const Term_ *t)
 
 void AigWordClausifier::word_mul_generic(const Term_ *t)
 {
+    if (log_active(3)) log(3) << "word mul generic " << t->to_shallow_str() << endlog;
     const AigList &a = *arg(t, 0), &b = *arg(t, 1);
     size_t n = width_of(t);
     AigList *acc = pool.take(n, 0);
@@ -179,6 +180,7 @@ void AigWordClausifier::word_division(const Term_ *t, bool is_signed, bool remai
     } else {
         word_udiv_simple(a, b, *q, *r);
     }
+    trace_division(t, is_signed, remainder, a, b, *q, *r);
     AigList *res = remainder ? r : q;
     word_div_complete_semantics(b, *res);
     pool.release(remainder ? q : r);

@@ -244,6 +244,11 @@ bool LazyBVSolverInterface::assume(TheoryEq *eq)
     assumed_lits.push_back(tlit_Undef);
     if (config && config->delay_propagated_eqs) return true;
     eq_map[q] = theory_eqs.back();
+    if (log_on(2)) {
+        log(2) << "Assuming the following tlit:" << endlog;
+        log(2) << "\tTheoryLit: " << outterm{term_manager, q} << endlog;
+        log(2) << "\tSatlit: " << c.var() << endlog;
+    }
     return true;
 }
 

@@ -141,11 +141,52 @@ BvLit WordClausifier::bit_blast(const Term_ *t, ClauseSink *sink)
     return bits->empty() ? l_undef : (*bits)[0];
 }
 
+const char *hook_entry_text(SymbolTag::tag tag, bool boolean_hooks)
+{
+    switch (tag) {
+    case SymbolTag::TRUE: return boolean_hooks ? "bool true " : nullptr;
+    case SymbolTag::FALSE: return boolean_hooks ? "bool false " : nullptr;
+    case SymbolTag::AND: return boolean_hooks ? "bool and  " : nullptr;
+    case SymbolTag::OR: return boolean_hooks ? "bool or " : nullptr;
+    case SymbolTag::NOT: return boolean_hooks ? "bool not " : nullptr;
+    case SymbolTag::EQ:
+    case SymbolTag::BV_COMP: return "word equal B..";
+    case SymbolTag::BV_CONCAT: return "word_concat ";
+    case SymbolTag::BV_EXTRACT: return "word_sel ";
+    case SymbolTag::BV_NOT: return "word_not ";
+    case SymbolTag::BV_AND: return "word_and B..";
+    case SymbolTag::BV_OR: return "word_or ";
+    case SymbolTag::BV_XOR: return "word_xor ";
+    case SymbolTag::BV_ULT: return "word ult ";
+    case SymbolTag::BV_SLT: return "word_slt ";
+    case SymbolTag::BV_ULE: return "word_ule B..";
+    case SymbolTag::BV_SLE: return "word_sle ";
+    case SymbolTag::BV_NEG: return "word_neg B..";
+    case SymbolTag::BV_ADD: return "word_add B..";
+    case SymbolTag::BV_SUB: return "word_sub ";
+    case SymbolTag::BV_MUL: return "word_mul ";
+    case SymbolTag::BV_UDIV: return "word_udiv ";
+    case SymbolTag::BV_SDIV: return "word_sdiv B..";
+    case SymbolTag::BV_UREM: return "word_urem ";
+    case SymbolTag::BV_SREM: return "word_srem B..";
+    case SymbolTag::BV_LSHL: return "word_lsl";
+    case SymbolTag::BV_LSHR: return "word_lsr..";
+    case SymbolTag::BV_ASHR: return "word_asr ";
+    case SymbolTag::BV_ROL: return "word_rol..:";
+    case SymbolTag::BV_ROR: return "word_ror ";
+    case SymbolTag::BV_ZEXT: return "word_zext ";
+    case SymbolTag::BV_SEXT: return "word_sext ";
+    default: return nullptr;
+    }
+}
+
 void WordClausifier::call_hook(ClauseSink *s, const Term_ *u, SymbolTag::tag tag)
 {
     if (termination_test) (*termination_test)();
     if (log_active(3)) log(3) << "calling a hook for " << u->to_shallow_str() << endlog;
     if (static_cast<size_t>(tag) < hooks.size() && hooks[tag]) {
+        if (log_active(3))
+            if (const char *e = hook_entry_text(tag, true)) log(3) << e << u->to_shallow_str() << endlog;
         (this->*hooks[tag])(s, u);
         return;
     }
@@ -519,31 +560,45 @@ BvLitList *WordClausifier::word_sr(ClauseSink *s, const BvLitList &a, const BvLi
 void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLitList &q,
                                       BvLitList &r)
 {
+    if (log_active(3)) log(3) << "word_udiv " << endlog;
+    const bool trace = log_active(4);
+    if (trace) log(4) << a << " /u " << b << endlog;
     size_t n = a.size();
     r.assign(n, l_false);
     BvLitList *mask = pool.take(n, l_false);
     for (size_t k = n; k-- > 0;) {
+        if (trace) {
+            log(4) << "stage = " << k << endlog;
+            this->trace("   quotient (before) = ", q, "   remainder (before) = ", &r);
+        }
         BvLit top = r[n - 1];
         for (size_t j = n - 1; j > 0; --j) r[j] = r[j - 1];
         r[0] = top;
         r[0] = a[k];
+        if (trace) this->trace("      remainder (1) = ", r);
         BvLitList *ge = word_ule(s, b, r, l_undef);
         q[k] = (*ge)[0];
+        if (trace) log(4) << "      " << r << " >= " << b << " = " << (*ge)[0] << endlog;
         pool.release(ge);
+        if (trace) this->trace("      quotient (2) = ", q);
         mask->assign(n, q[k]);
         word_and(s, *mask, b, *mask);
         BvLitList *nm = word_neg(s, *mask);
+        if (trace) this->trace("      neg_div = ", *nm);
         BvLitList *sum = word_add(s, r, *nm);
         r = *sum;
         pool.release(nm);
         pool.release(sum);
+        if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     }
+    if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     pool.release(mask);
 }
 
 void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLitList &q,
                                       BvLitList &r)
 {
+    if (log_active(3)) log(3) << "word_sdiv simple " << endlog;
     size_t n = a.size();
     BvLit sa = a[n - 1], sb = b[n - 1];
     BvLitList *na = word_neg(s, a), *nb = word_neg(s, b);
@@ -562,6 +617,7 @@ void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const B
     BvLit o = bit_xor(s, sa, sb);
     for (size_t i = 0; i < n; ++i) q[i] = bit_ite(s, o, (*nq)[i], q[i]);
     pool.release(nq);
+    if (log_active(4)) trace("Final signed quotient = ", q, "Final signed remainder = ", &r);
 }
 
 void WordClausifier::word_div_complete_semantics(ClauseSink *s, const BvLitList &divisor, BvLitList &result)

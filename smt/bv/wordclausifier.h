@@ -80,6 +80,11 @@ unsigned long bit_length(unsigned long x);
 // logger (their own until one is set), and the floating-point leaves that
 // got fresh bits. Bit is a literal or a graph edge; Hook is the bit-blaster's
 // member function for an operator.
+// The level-3 entry text of the hook of a tag (the term follows it), or
+// null for a tag whose hook writes none. The AIG bit-blaster has no hooks of
+// its own for the Boolean connectives and writes none for them.
+const char *hook_entry_text(SymbolTag::tag tag, bool boolean_hooks);
+
 template <class Bit, class Hook>
 class WordClausifierBase : public WordClausifierInterface {
 public:
@@ -118,6 +123,27 @@ public:
     }
     bool log_active(int level) const { return logger->verbosity() >= level && logger->section_enabled("BV"); }
     Logger &log(int level) { return (*logger)("BV") << loglevel(level) << log_prefix; }
+    // Writes bits in the log form of the bit-blaster's kind of bits.
+    virtual void log_bits(Logger &l, const BitList &bits) = 0;
+    // Level-4 lines: label then x, and label2 then y when label2 is given.
+    void trace(const char *label, const BitList &x, const char *label2 = nullptr, const BitList *y = nullptr)
+    {
+        log_bits(log(4) << label, x);
+        *logger << endlog;
+        if (label2) trace(label2, *y);
+    }
+    // The level-4 lines of a division hook once its divider is built.
+    void trace_division(const Term_ *t, bool is_signed, bool remainder, const BitList &a, const BitList &b,
+                        const BitList &q, const BitList &r)
+    {
+        if (remainder || !log_active(4)) return;
+        if (!is_signed) {
+            trace("Final unsigned quotient = ", q, "Final unsigned remainder = ", &r);
+            return;
+        }
+        log(4) << "width: " << a.size() << " dividend: " << t->children[0]->to_shallow_str() << "(" << a.size() << ")-"
+               << "divisor:" << t->children[1]->to_shallow_str() << "(" << b.size() << ")\n" << endlog;
+    }
 
     TermManager *mgr;
     Logger *logger;
@@ -181,6 +207,7 @@ public:
     using Hook = WordClausifierHook;
 
     WordClausifier(TermManager *mgr, const Configuration::Theory::Bv *config);
+    void log_bits(Logger &l, const BvLitList &bits) override { l << bits; }
 
     bool get_bits(const Term_ *t, BvLitList &out) override;
     BvLit bit_blast(const Term_ *t, ClauseSink *sink) override;

@@ -37,12 +37,14 @@ void WordClausifier::word_constant(ClauseSink *, const Term_ *t)
     }
     BvLitList *bits = pool.take(w, l_false);
     for (unsigned long i = 0; i < w; ++i) (*bits)[i] = number_bit(v, i) ? l_true : l_false;
+    if (log_active(3)) log(3) << "word_constant " << t->to_shallow_str() << endlog;
     if (log_active(3)) log(3) << "Constant " << t->to_shallow_str() << ": " << *bits << endlog;
     add_to_cache(t, bits);
 }
 
 bool WordClausifier::generic_variable(ClauseSink *s, const Term_ *t)
 {
+    if (log_active(3)) log(3) << "generic variable " << t->to_shallow_str() << endlog;
     const Type *ty = t->symbol->get_output_type();
     if (mgr->is_bv_type(ty)) {
         word_variable(s, t);
@@ -68,7 +70,10 @@ void WordClausifier::word_variable(ClauseSink *s, const Term_ *t)
 
 void WordClausifier::bool_variable(ClauseSink *s, const Term_ *t)
 {
-    add_to_cache(t, pool.take(1, s->new_atom()));
+    if (log_active(3)) log(3) << "bool variable " << t->to_shallow_str() << endlog;
+    BvLitList *bits = pool.take(1, s->new_atom());
+    if (log_active(4)) log(4) << "Variable " << t->to_shallow_str() << ": " << *bits << endlog;
+    add_to_cache(t, bits);
 }
 
 // ------------------------------------------------------------ Boolean
@@ -225,6 +230,7 @@ void WordClausifier::word_mul(ClauseSink *s, const Term_ *t)
 
 void WordClausifier::word_mul_by_constant(ClauseSink *s, const Term_ *t)
 {
+    if (log_active(3)) log(3) << "word mul by c " << t->to_shallow_str() << endlog;
     QNumber c;
     mgr->is_number(t->children[0]->symbol, &c);
     const BvLitList &x = *arg_bits(t, 1);
@@ -249,6 +255,7 @@ void WordClausifier::word_mul_by_constant(ClauseSink *s, const Term_ *t)
 
 void WordClausifier::word_mul_generic(ClauseSink *s, const Term_ *t)
 {
+    if (log_active(3)) log(3) << "word mul generic " << t->to_shallow_str() << endlog;
     const BvLitList &a = *arg_bits(t, 0), &b = *arg_bits(t, 1);
     size_t n = width_of(t);
     BvLitList *acc = pool.take(n, l_false);
@@ -279,6 +286,7 @@ void WordClausifier::word_division(ClauseSink *s, const Term_ *t, bool is_signed
     } else {
         word_udiv_simple(s, a, b, *q, *r);
     }
+    trace_division(t, is_signed, remainder, a, b, *q, *r);
     BvLitList *res = remainder ? r : q;
     word_div_complete_semantics(s, b, *res);
     pool.release(remainder ? q : r);

@@ -548,10 +548,14 @@ proof::Proof *FpAcdclSolver::get_lemma_proof(void *handle)
     return new FpRoundingLemma(static_cast<const Term_ *>(handle));
 }
 
+// A case split is retracted with the frame it was added in, while the
+// atoms over its rounding term stay told (atoms are never forgotten here):
+// it is queued again, else the next checks would meet a rounding term that
+// no equality can fix.
 void FpAcdclSolver::retract_lemma(void *handle)
 {
     const Term_ *r = static_cast<const Term_ *>(handle);
-    rounding_known.erase(r);
+    if (rounding_known.count(r)) pending_lemmas.push_back(r);
 }
 
 void FpAcdclSolver::notify_interface_term(const Term_ *) {}

@@ -200,7 +200,7 @@ void FpIcp::init_propagation(TheoryLit lit)
         add(neg ? &FpIcp::proj_ispos_neg : &FpIcp::proj_ispos, d);
         break;
     default:
-        throw error("the interval floating-point engine does not reason about " + a->to_shallow_str());
+        throw error("unsupported operation: " + std::to_string(static_cast<int>(mgr->get_tag(a->symbol))));
     }
     for (const Term_ *c : {d.first, d.second})
         if (c && c->symbol->get_output_type() == mgr->fprounding_type)

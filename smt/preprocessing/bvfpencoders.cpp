@@ -157,7 +157,11 @@ bool FpToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out
     auto numeral = [&](const QNumber &q) {
         return m->make_fp_bits_number(IEEEFloat::from_number(q, fmt, IEEEFloat::ROUND_NEAREST_EVEN).get_bits(), e, mw);
     };
-    const Term_ *in = m->make_and(m->make_and(m->make_fp_le(numeral(lo), x), m->make_fp_lt(x, numeral(hi))),
+    // In range is a statement about the rounded value: x = 7.4 rounded
+    // toward +infinity is 8, out of the range of a 4-bit signed result,
+    // and x = -0.5 rounded toward zero is 0, in the range of an unsigned one.
+    const Term_ *k = m->make_fp_round_to_int(r, x);
+    const Term_ *in = m->make_and(m->make_and(m->make_fp_le(numeral(lo), k), m->make_fp_lt(k, numeral(hi))),
                                   m->make_and(m->make_not(m->make_fp_isnan(x)), m->make_not(m->make_fp_isinf(x))));
     cs.push_back(implies(m, in, m->make_equal(u, t)));
     out = u;

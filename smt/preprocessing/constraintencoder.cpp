@@ -116,6 +116,7 @@ void ConstraintEncoder::reset(RewriteStack *stack)
     own_marks.clear();
     added_constants.clear();
     constraints.clear();
+    defining.clear();
     abstracted.clear();
     rewrite_stack = stack;
 }
@@ -127,7 +128,9 @@ int ConstraintEncoder::visit(const Term_ *t, bool preorder)
     if (it == encoders.end()) return DESCEND;
     if (termination_test) (*termination_test)();
     const Term_ *out = nullptr;
+    defining.resize(constraints.size(), false);
     bool ok = (*it->second)(mgr, t, out, constraints, added_constants);
+    defining.resize(constraints.size(), out != nullptr);
     if (ok && cfg.constr_abstraction) abstracted.push_back(t);
     if (out) {
         results[t] = out;
@@ -163,18 +166,32 @@ const Term_ *ConstraintEncoder::abstract(const Term_ *f, TermList *extra, size_t
     return r;
 }
 
+// A replaced term (a conversion that becomes a function application) may
+// occur in the constraints of other encoders, the if-then-else definitions
+// above it among them: they are made of the terms as written, and must speak
+// of the replacement as the formula does, else the rebuilt if-then-else in
+// the formula is a term that nothing defines.
+const Term_ *ConstraintEncoder::replace_results(const Term_ *f)
+{
+    if (results.empty()) return f;
+    subst_map_.clear();
+    for (auto &kv : results) subst_map_[kv.first] = kv.second;
+    f = mgr->substitute(f, subst_map_, subst_marks_, false);
+    for (size_t i = 0; i < constraints.size(); ++i)
+        if (i >= defining.size() || !defining[i])
+            constraints[i] = mgr->substitute(constraints[i], subst_map_, subst_marks_, false);
+    return f;
+}
+
 const Term_ *ConstraintEncoder::operator()(const Term_ *t)
 {
     const Term_ *f = ite_encoder->simplify(t);
     results.clear();
     constraints.clear();
+    defining.clear();
     abstracted.clear();
     visitor.visit(f, true);
-    if (!results.empty()) {
-        subst_map_.clear();
-        for (auto &kv : results) subst_map_[kv.first] = kv.second;
-        f = mgr->substitute(f, subst_map_, subst_marks_, false);
-    }
+    f = replace_results(f);
     for (const Term_ *c : constraints) f = mgr->make_and(f, c);
     constraints.clear();
     if (!cfg.constr_abstraction) return f;
@@ -186,13 +203,10 @@ const Term_ *ConstraintEncoder::encode(const Term_ *t, TermList *out)
     const Term_ *f = ite_encoder->simplify(t);
     results.clear();
     constraints.clear();
+    defining.clear();
     abstracted.clear();
     visitor.visit(f, true);
-    if (!results.empty()) {
-        subst_map_.clear();
-        for (auto &kv : results) subst_map_[kv.first] = kv.second;
-        f = mgr->substitute(f, subst_map_, subst_marks_, false);
-    }
+    f = replace_results(f);
     size_t n = out->size();
     out->insert(out->end(), constraints.begin(), constraints.end());
     constraints.clear();

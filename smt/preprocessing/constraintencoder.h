@@ -110,9 +110,15 @@ public:
     TermSet added_constants;
     std::vector<bool> own_marks;
     TermList abstracted;
+    // Positions in constraints of the definitions of replaced terms (they
+    // speak of the term and of its replacement both).
+    std::vector<bool> defining;
 
 private:
     void install(enc_fun *e);
+    // Replaces the replaced terms in f and in every constraint that is not
+    // a definition of one.
+    const Term_ *replace_results(const Term_ *f);
     const Term_ *abstract(const Term_ *f, TermList *extra, size_t from);
     hsh::HashMap<const Term_ *, const Term_ *> subst_map_;
     std::vector<bool> subst_marks_;

@@ -250,6 +250,10 @@ TEST(AigerReader, Errors) {
         {"aag 3 1 0 1 1\n2\n4\n4 2 6\n", "literal 6 in AND 4 undefined"},
         {"aag 2 1 0 1 1\n2\n4\n4 2 3\n5\n", "line 5: corrupted symbol table ('aig' instead of 'aag' header?)"},
         {"aag 2 1 0 1 1\n2\n4\n4 2 3\nx\n", "line 5: expected '[cilobcjf]' or EOF"},
+        // Without gates the stray line follows the last header section.
+        {"aag 1 1 0 0 0\n2\nx\n", "line 3: expected '[cilobcjf]' or EOF"},
+        {"aag 0 0 0 0 0\nx\n", "line 2: expected '[cilobcjf]' or EOF"},
+        {"aag 1 1 0 0 0\n2\n5\n", "line 3: corrupted symbol table ('aig' instead of 'aag' header?)"},
         {"aag 0 0 0 0 0\ni0 a\n", "line 2: input symbol table entry position 0 too large"},
         {"aag 1 1 0 0 0\n2\ni0 a\ni0 b\n", "line 4: input 2 has multiple symbols"},
         {"aag 1 1 0 0 0\n2\ni0 a", "line 3: new line missing"},

@@ -709,12 +709,7 @@ void run_klive(const char* algo, const char* ref_bmc, unsigned seed) {
             // The witness: the loop step, then the steps, each ended by 0.
             int* w = grendal_witness(h.h);
             ASSERT_NE(w, nullptr);
-            std::vector<std::vector<unsigned>> steps(1);
-            for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
-                if (w[i] == 0) steps.emplace_back();
-                else steps.back().push_back((unsigned)w[i]);
-            }
-            steps.pop_back();
+            std::vector<std::vector<unsigned>> steps = ic3_test::lasso_steps(w);
             std::string why;
             if (r.r->justice[0].size == 1) {
                 EXPECT_TRUE(ic3_test::replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << ": " << why;
@@ -836,6 +831,84 @@ TEST(Ic3Engine, InitialBoundedCheckUnderAConstraintThatEndsThePath) {
             EXPECT_EQ(prove_text(unsafe.c_str(), o), 1) << preproc << unroll;
             EXPECT_EQ(prove_text(safe.c_str(), o), 0) << preproc << unroll;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The invariant of one run given as initial clauses of another: the
+// clauses arrive as literals of the loaded model and are related to the
+// engine's own latches by variable index, also on a simplified model where
+// some latches are gone. (They were once used as nodes of the wrong store.)
+TEST(Ic3InitialClauses, InvariantOfOneRunSeedsTheNext) {
+    using namespace ic3_test;
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-a", "ic3"}},
+        {{"-a", "ic3"}, {"-p", "3"}},
+        {{"-a", "aic3"}},
+    };
+    std::mt19937 rng(3);
+    int seeded = 0;
+    for (int n = 0; n < 500; ++n) {
+        Rec r;
+        if (!random_safe_circuit(r.r, rng)) continue;
+        std::vector<int> clauses;
+        {
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            ASSERT_EQ(grendal_prove(h.h, 0), 0);
+            int* w = grendal_witness(h.h);
+            ASSERT_NE(w, nullptr);
+            for (size_t i = 0; !(w[i] == 0 && (i == 0 || w[i - 1] == 0)); ++i) clauses.push_back(w[i]);
+            grendal_free(w);
+            if (clauses.empty()) continue;
+            clauses.push_back(0);
+        }
+        ++seeded;
+        for (const auto& st : settings) {
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0);
+            ASSERT_EQ(grendal_set_initial_clauses(h.h, clauses.data()), 0);
+            ASSERT_EQ(grendal_prove(h.h, 0), 0) << "circuit " << n << " " << st.back().second;
+            if (int* w = grendal_witness(h.h)) {
+                std::string why;
+                EXPECT_TRUE(check_invariant(r.r, w, &why)) << "circuit " << n << ": " << why;
+                grendal_free(w);
+            }
+        }
+    }
+    EXPECT_GT(seeded, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Without "-full-cex" the engine's own trace is the witness: it names every
+// latch of the record, also one outside the cone of the property (latch y,
+// variable 2, stays 1; bad is latch a, which rises in the second step).
+TEST(Ic3Witness, TraceWithoutCompletionNamesEveryLatch) {
+    using namespace ic3_test;
+    for (const char* algo : {"ic3", "avy"}) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 3, nullptr);
+        aiger_add_latch(r.r, 4, 4, nullptr);
+        aiger_add_reset(r.r, 4, 1);
+        aiger_add_bad(r.r, 2, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", algo), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-full-cex", "0"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 1);
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr);
+        auto steps = witness_steps(w);
+        grendal_free(w);
+        ASSERT_EQ(steps.size(), 2u) << algo;
+        for (const auto& s : steps) EXPECT_NE(std::find(s.begin(), s.end(), 4), s.end()) << algo;
+    }
 }
 
 }  // namespace

@@ -55,12 +55,7 @@ TEST(L2S, AgreesWithFairCycleSearch) {
                 ++lassos;
                 int* w = grendal_witness(h.h);
                 ASSERT_NE(w, nullptr);
-                std::vector<std::vector<unsigned>> steps(1);
-                for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
-                    if (w[i] == 0) steps.emplace_back();
-                    else steps.back().push_back((unsigned)w[i]);
-                }
-                steps.pop_back();
+                std::vector<std::vector<unsigned>> steps = lasso_steps(w);
                 std::string why;
                 EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << " " << st[0].second << (st.size() > 1 ? st[1].second : "") << ": " << why;
                 grendal_free(w);
@@ -127,12 +122,7 @@ TEST(RLive, AgreesWithFairCycleSearch) {
                 int* w = grendal_witness(h.h);
                 ASSERT_NE(w, nullptr);
                 ASSERT_GE(w[0], 0);
-                std::vector<std::vector<unsigned>> steps(1);
-                for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
-                    if (w[i] == 0) steps.emplace_back();
-                    else steps.back().push_back((unsigned)w[i]);
-                }
-                steps.pop_back();
+                std::vector<std::vector<unsigned>> steps = lasso_steps(w);
                 std::string why;
                 EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << " setting " << seed - 1 << ": " << why;
                 grendal_free(w);
@@ -328,12 +318,7 @@ TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
                     if (res == 1) {
                         int* w = grendal_witness(h.h);
                         ASSERT_NE(w, nullptr);
-                        std::vector<std::vector<unsigned>> steps(1);
-                        for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
-                            if (w[i] == 0) steps.emplace_back();
-                            else steps.back().push_back((unsigned)w[i]);
-                        }
-                        steps.pop_back();
+                        std::vector<std::vector<unsigned>> steps = lasso_steps(w);
                         std::string why;
                         if (k == 1) {
                             EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << eng << " circuit " << n << ": " << why;

@@ -216,6 +216,15 @@ TEST(ParamSynthesis, EveryEngineAgreesWithEnumeration) {
         {"parambmc", {{"-a", "parambmc"}, {"-parambmc-maxdepth", "20"}, {"-bmc-incr-unroll", "0"}}, false, -1},
         {"parambmc relational", {{"-a", "parambmc"}, {"-parambmc-maxdepth", "20"}}, false, -1},
         {"parambmcic3", {{"-a", "parambmcic3"}, {"-parambmc-maxdepth", "2"}, {"-bmc-incr-unroll", "0"}}, false, -1},
+        // Sequential simplification in front: parameters the property does
+        // not read must survive the cone of influence.
+        {"paramic3 simpl", {{"-a", "paramic3"}, {"-p", "3"}}, false, -1},
+        {"parambmcic3 simpl", {{"-a", "parambmcic3"}, {"-parambmc-maxdepth", "2"}, {"-bmc-incr-unroll", "0"}, {"-p", "1"}},
+         false, -1},
+        // Temporal decomposition is not applied for regions: a violation
+        // in the first steps belongs to some valuations only.
+        {"paramic3 td", {{"-a", "paramic3"}, {"-p", "1"}, {"-simpl-td-min", "2"}, {"-simpl-td-factor", "101"}}, false, -1},
+        {"parambmcic3 td", {{"-a", "parambmcic3"}, {"-parambmc-maxdepth", "2"}, {"-p", "1"}, {"-simpl-td", "3"}}, false, -1},
         {"paramic3 mono", {{"-a", "paramic3"}, {"-paramic3-monotonic", "1"}}, true, -1},
         {"paramic3 mono atmost 1", {{"-a", "paramic3"}, {"-paramic3-monotonic", "1"}, {"-paramic3-monotonic-atmost", "1"}},
          true, 1},

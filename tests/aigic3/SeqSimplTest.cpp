@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "aigic3/grendal_state.h"
 #include "aigic3/model.h"
 #include "aigic3/proof.h"
 #include "aigic3/seqsimpl.h"
@@ -248,6 +249,105 @@ TEST(SeqSimpl, ConeOfInfluenceKeepsFairnessPairs) {
     ASSERT_EQ(p.fairness->size(), 2u);
     for (auto& [f, mon] : *p.fairness) EXPECT_NE(f, 0u);
     EXPECT_EQ(r->statevars().size(), 2u);  // a and b, not c
+}
+
+}  // namespace
+
+namespace {
+
+// A latch a that toggles, a latch z stuck at 0 (a constant, so the cone of
+// influence is taken) and an 8-bit counter outside the cone of the justice
+// literal a. The simplified model's lasso closes after two steps; over the
+// input record the loop must run until the counter comes back as well.
+void toggle_and_counter(aiger* r) {
+    const unsigned nb = 8, a = 2, z = 2 * (nb + 2);
+    unsigned next = z + 2;
+    auto AND = [&](unsigned x, unsigned y) {
+        unsigned l = next;
+        next += 2;
+        aiger_add_and(r, l, x, y);
+        return l;
+    };
+    aiger_add_latch(r, a, a ^ 1, nullptr);
+    std::vector<unsigned> nx;
+    unsigned carry = 1;
+    for (unsigned i = 0; i < nb; ++i) {
+        unsigned c = 2 * (i + 2);
+        nx.push_back(AND(AND(c, carry ^ 1) ^ 1, AND(c ^ 1, carry) ^ 1) ^ 1);
+        carry = AND(c, carry);
+    }
+    for (unsigned i = 0; i < nb; ++i) aiger_add_latch(r, 2 * (i + 2), nx[i], nullptr);
+    aiger_add_latch(r, z, z, nullptr);
+    unsigned j = a;
+    aiger_add_justice(r, 1, &j, nullptr);
+}
+
+TEST(SeqSimpl, LassoClosesOverLatchesOutsideTheCone) {
+    Rec r;
+    toggle_and_counter(r.r);
+    ASSERT_EQ(aiger_check(r.r), nullptr);
+    for (bool small_limit : {false, true}) {
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-simpl", "1"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 1);
+        if (small_limit) {
+            // Room for fewer steps than the counter needs: no lasso at all
+            // rather than one that does not close.
+            h.h->simplifier->lasso_literal_limit = 100 * 11;
+            EXPECT_EQ(grendal_witness(h.h), nullptr);
+            EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
+            continue;
+        }
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr);
+        std::vector<std::vector<unsigned>> steps = lasso_steps(w);
+        std::string why;
+        EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << why;
+        EXPECT_EQ(steps.size() - (size_t)w[0], 256u);
+        grendal_free(w);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An invariant of the simplified model leans on the facts the simplifier
+// found; as a witness over the loaded record it must be an invariant by
+// itself, or no witness is given. One fixture: latch z stays 0 and bad is z,
+// so the simplified model is safe with the invariant true, which is no
+// invariant of the record. Then random safe circuits: every invariant handed
+// out passes the explicit check.
+TEST(SeqSimpl, InvariantWitnessHoldsOnTheLoadedRecord) {
+    {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_bad(r.r, 2, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-p", "3"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0);
+        EXPECT_EQ(grendal_witness(h.h), nullptr);
+        EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
+    }
+    std::mt19937 rng(3);
+    int given = 0;
+    for (int n = 0; n < 150; ++n) {
+        Rec r;
+        if (!random_safe_circuit(r.r, rng)) continue;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-p", "3"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0) << "circuit " << n;
+        int* w = grendal_witness(h.h);
+        if (!w) continue;
+        ++given;
+        std::string why;
+        EXPECT_TRUE(check_invariant(r.r, w, &why)) << "circuit " << n << ": " << why;
+        grendal_free(w);
+    }
+    EXPECT_GT(given, 10);
 }
 
 }  // namespace

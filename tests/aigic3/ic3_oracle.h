@@ -204,6 +204,26 @@ inline bool check_invariant(const aiger* r, const int* w, std::string* why = nul
     return true;
 }
 
+// The steps of a lasso witness of grendal_witness: after the loop index,
+// steps of AIGER literals, each ended by 0, the whole ended by a further 0.
+inline std::vector<std::vector<unsigned>> lasso_steps(const int* w) {
+    std::vector<std::vector<unsigned>> steps(1);
+    for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
+        if (w[i] == 0) steps.emplace_back();
+        else steps.back().push_back((unsigned)w[i]);
+    }
+    steps.pop_back();
+    return steps;
+}
+
+// A small random circuit (up to two inputs, five latches, eleven ANDs, a
+// constraint in one case of four); true when no bad state is reachable.
+inline bool random_safe_circuit(aiger* r, std::mt19937& rng) {
+    unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
+    random_circuit(r, rng, ni, nl, na, rng() % 4 == 0);
+    return !reachable_bad(r);
+}
+
 // Replays a witness of grendal_witness (steps of AIGER literals, each ended
 // by 0, then 0): initial latch values, latch updates, constraints at every
 // step and the bad literal at the last one. Variables a step leaves out

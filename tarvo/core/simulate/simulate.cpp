@@ -193,10 +193,8 @@ void simulate_choose_next(TarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle from_stat
         choice = v;
         break;
       }
-      if (strchr(chunk, '\n') != nullptr || strlen(chunk) < sizeof(chunk) - 1) {
-        StreamMgr_print_output(streams, "Choose a state from the above (0-%d): ", max);
-        StreamMgr_flush_streams(streams);
-      }
+      StreamMgr_print_output(streams, "Choose a state from the above (0-%d): ", max);
+      StreamMgr_flush_streams(streams);
     }
   }
   if (choice >= 0) {

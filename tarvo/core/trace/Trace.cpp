@@ -22,7 +22,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-static const char* const kSource = "tarvo/core/trace/Trace.cpp";
+static const char* const kSource = "tarvo/core/trace/Trace";
 static const char* const kArtifactsClass = "Artifacts Class";
 
 // The seven define arrays of a step: entry 0 the state defines of the step
@@ -391,6 +391,66 @@ Trace_ptr Trace_copy(const Trace_ptr self, TraceIter until_here, bool is_volatil
   return copy;
 }
 
+// Whether every symbol has the same section and slot in both traces, so
+// that steps of one can be linked into the other as they are.
+static bool same_layout(const Trace_ptr a, const Trace_ptr b) {
+  NODE_LIST_FOREACH(a->symbols, it) {
+    auto symb = (node_ptr)NodeList_get_elem_at(a->symbols, it);
+    if (find_assoc(a->symbol_slot, symb) != find_assoc(b->symbol_slot, symb)) return false;
+  }
+  return true;
+}
+
+// Copies the value of every symbol of `sections` from step `from` of `src`
+// into step `to` of `dst`; with `only_missing`, values `dst` has are kept.
+static void copy_values(Trace_ptr dst, TraceIter to, const Trace_ptr src, TraceIter from, TraceSectionMask sections,
+                        bool only_missing) {
+  for (int sec = TRACE_SECTION_FROZEN_VAR; sec < TRACE_SECTION_END; ++sec) {
+    if ((sections & (1u << sec)) == 0) continue;
+    const node_ptr* values = section_array(src, from, sec, false);
+    if (values == nullptr) continue;
+    for (unsigned k = 0; k < src->section_sizes[sec]; ++k) {
+      if (values[k] == nullptr) continue;
+      TraceSection dsec;
+      unsigned dslot;
+      if (!lookup(dst, src->section_symbols[sec][k], &dsec, &dslot)) continue;
+      node_ptr* target = section_array(dst, to, dsec, true);
+      if (target == nullptr || (only_missing && target[dslot] != nullptr)) continue;
+      target[dslot] = values[k];
+    }
+  }
+}
+
+// Rigid applications of t2 that self does not record, with t2's values.
+static void merge_rigid_functions(Trace_ptr self, const Trace_ptr t2) {
+  NodeList_ptr apps = t2->rigid_apps;
+  ListIter_ptr vit = NodeList_get_first_iter(t2->rigid_values);
+  NODE_LIST_FOREACH(apps, it) {
+    node_ptr app = (node_ptr)NodeList_get_elem_at(apps, it);
+    node_ptr val = (node_ptr)NodeList_get_elem_at(t2->rigid_values, vit);
+    vit = ListIter_get_next(vit);
+    if (find_assoc(self->rigid_table, app) == nullptr) Trace_rigidfunctions_put_value(self, app, val);
+  }
+}
+
+// Concatenation of traces whose languages list the same symbols in other
+// orders: the second trace's steps are copied value by value into new steps.
+static void concat_by_symbol(Trace_ptr self, Trace_ptr t2) {
+  TraceVarFrame_ptr first2 = t2->first_frame;
+  copy_values(self, self->last_frame, t2, first2, TRACE_ITER_F_VARS, true);
+  copy_values(self, self->last_frame, t2, first2, TRACE_ITER_S_VARS, true);
+  for (TraceVarFrame_ptr g = first2->next; g != nullptr; g = g->next) {
+    TraceIter step = Trace_append_step(self);
+    step->loopback = g->loopback;
+    copy_values(self, step, t2, g, TRACE_ITER_S_VARS | TRACE_ITER_I_VARS | TRACE_ITER_S_DEFINES, false);
+    // As when steps are linked: the defines of the transition out of the
+    // second trace's first step are not carried over.
+    if (g != first2->next) copy_values(self, step, t2, g, TRACE_ITER_TRANSITIONAL, false);
+  }
+  merge_rigid_functions(self, t2);
+  Trace_destroy(t2);
+}
+
 Trace_ptr Trace_concat(Trace_ptr self, Trace_ptr* other) {
   Trace_thaw(self);
   Trace_ptr t2 = *other;
@@ -403,6 +463,11 @@ Trace_ptr Trace_concat(Trace_ptr self, Trace_ptr* other) {
   if (Trace_is_registered(t2)) {
     ErrorMgr_internal_error(errmgr_of(self), "%s:%d:%s: Cannot concatenate a registered trace", kSource, __LINE__,
                             "Trace_concat");
+  }
+  if (!same_layout(self, t2)) {
+    concat_by_symbol(self, t2);
+    *other = nullptr;
+    return self;
   }
   const unsigned nf = self->section_sizes[TRACE_SECTION_FROZEN_VAR];
   for (unsigned k = 0; k < nf; ++k) {
@@ -427,14 +492,7 @@ Trace_ptr Trace_concat(Trace_ptr self, Trace_ptr* other) {
   }
   self->length += t2->length;
   Object_destroy(OBJECT(first2), nullptr);
-  NodeList_ptr apps = t2->rigid_apps;
-  ListIter_ptr vit = NodeList_get_first_iter(t2->rigid_values);
-  NODE_LIST_FOREACH(apps, it) {
-    node_ptr app = (node_ptr)NodeList_get_elem_at(apps, it);
-    node_ptr val = (node_ptr)NodeList_get_elem_at(t2->rigid_values, vit);
-    vit = ListIter_get_next(vit);
-    if (find_assoc(self->rigid_table, app) == nullptr) Trace_rigidfunctions_put_value(self, app, val);
-  }
+  merge_rigid_functions(self, t2);
   // Release what is left of t2 without touching the frames now owned by self.
   t2->first_frame = nullptr;
   t2->last_frame = nullptr;

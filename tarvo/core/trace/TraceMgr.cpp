@@ -216,7 +216,7 @@ TraceIter TraceMgr_get_iterator_from_label(const TraceMgr_ptr self, TraceLabel l
   }
   if (it == nullptr || index < 0) {
     ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "%s:%d:%s: invalid trace number (%d)",
-                            "tarvo/core/trace/TraceMgr.cpp", __LINE__, "TraceMgr_get_iterator_from_label", index);
+                            "tarvo/core/trace/TraceMgr", __LINE__, "TraceMgr_get_iterator_from_label", index);
   }
   return it;
 }

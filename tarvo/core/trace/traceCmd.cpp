@@ -425,8 +425,19 @@ int CommandReadTrace(TarvoEnv_ptr env, int argc, char** argv) {
     return 1;
   }
   // The flat model must exist: its symbol table gives the trace's language.
-  if (cmps == nullptr || !cmp_struct_get_flatten_hrc(cmps)) {
+  // (Cone of influence delays the flat model; the loader then reads the
+  // language off the symbol table.)
+  const bool coi = opt_cone_of_influence(OptsHandler_of(env));
+  if (cmps == nullptr || !cmp_struct_get_read_model(cmps)) {
+    StreamMgr_print_error(s, "A model must be read before. Use the \"read_model\" command.\n");
+    return 1;
+  }
+  if (!cmp_struct_get_flatten_hrc(cmps)) {
     StreamMgr_print_error(s, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
+    return 1;
+  }
+  if (!cmp_struct_get_build_flat_model(cmps) && !coi) {
+    StreamMgr_print_error(s, "The flat model must be built before (Use the command \"build_flat_model\")\n");
     return 1;
   }
   Trace_ptr trace = TracePkg_read_trace(env, (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM), file, halt_undef,

@@ -5,7 +5,10 @@
 // encoding is a function (two copies of the result cannot differ).
 #include "tests/smt/bv/bvblast_fixture.h"
 
+#include "smt/utils/logger.h"
+
 #include <functional>
+#include <sstream>
 
 namespace trux {
 namespace bvtest {
@@ -322,6 +325,44 @@ TEST_P(BvOperators, DivisionByZeroUnspecified)
         b.fix(z, QNumber(want), as);
         EXPECT_TRUE(b.dpll->solve(as)) << want;
     }
+}
+
+// The dividers trace their stages at level 4 of section "BV": the entry
+// texts of the hooks and circuits, every stage of the restoring division
+// and the final quotient and remainder.
+TEST_P(BvOperators, DivisionTrace)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    auto var = [&mgr](const char *name, const Type *type) { return mgr.make_constant(mgr.make_symbol(name, type)); };
+    const Term_ *x = var("x", mgr.get_bv_type(3)), *y = var("y", mgr.get_bv_type(3)), *z = var("z", mgr.get_bv_type(3));
+    const Term_ *p = var("p", mgr.bool_type);
+    int mode = GetParam();
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(4);
+    log.enable_section("BV");
+    Blast b(&mgr, mode);
+    b.wc->set_logger(&log);
+    b.assert_atom(mgr.make_equal(mgr.make_bv_udiv(x, y), z));
+    b.assert_atom(mgr.make_equal(mgr.make_bv_sdiv(x, y), mgr.make_bv_mul(z, y)));
+    b.assert_atom(p);
+    std::string text = out.str();
+    const char *prefix = mode == 0 ? "BV:Word clausifier - " : "BV:AIG Word clausifier - ";
+    for (std::string line : {"word_udiv ", "word_udiv ", "word_sdiv B..", "word_sdiv simple ", "stage = 2",
+                             "stage = 0", "   quotient (before) = ", "   remainder (before) = ",
+                             "      remainder (1) = ", "      quotient (2) = ", "      neg_div = ",
+                             "   quotient (after) = ", "   remainder (after) = ", "Final unsigned quotient = ",
+                             "Final unsigned remainder = ", "Final signed quotient = ", "Final signed remainder = ",
+                             "width: 3 dividend: ", "word mul generic ", "word equal B.."}) {
+        EXPECT_NE(text.find(prefix + line), std::string::npos) << line << "\n" << text;
+    }
+    if (mode == 0) {
+        EXPECT_NE(text.find("bool variable "), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(" >= [ "), std::string::npos) << text;
+    EXPECT_EQ(text.find("stage = 3"), std::string::npos);
 }
 
 } // namespace

@@ -69,6 +69,15 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
         // Only the two signed zeros are fp.eq without being identical.
         {"(assert (fp.eq x y))\n(assert (not (= x y)))\n(check-sat)\n(get-value ((fp.isZero x)))\n",
          "sat\n(((fp.isZero x) true))\n"},
+        // The case split of a rounding-mode variable made inside a frame
+        // goes with the frame; the checks after it split again.
+        {"(assert (fp.eq (fp.add r x x) ((_ to_fp 8 24) RNE 2.0)))\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n"
+         "(assert (fp.eq x ((_ to_fp 8 24) RNE 1.0)))\n(check-sat)\n",
+         "sat\nsat\nsat\n"},
+        {"(assert (fp.gt (fp.add r ((_ to_fp 8 24) RNE 1.0) ((_ to_fp 8 24) RNE 0.000000000931322574615478515625)) "
+         "((_ to_fp 8 24) RNE 1.0)))\n(push 1)\n(check-sat)\n(pop 1)\n(push 1)\n(assert (not (= r RTP)))\n"
+         "(check-sat)\n(pop 1)\n(check-sat)\n(get-value (r))\n",
+         "sat\nunsat\nsat\n((r RTP))\n"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(run_script(head + c.first, 2), c.second) << c.first;

@@ -307,12 +307,13 @@ TEST_F(CeFixture, FloatingPointEncoders)
     const Term_ *c = dcs[0];
     const Term_ *in = c->children[0]->symbol == mgr.not_symbol ? c->children[0]->children[0] : c->children[1]->children[0];
     if (!testing::Z3Batch::available()) return;
-    // In range exactly on [-8, 8) for width 4.
+    // In range exactly when the rounded value lies in [-8, 8) for width 4
+    // (7.5 rounds to 8 under nearest-even and is out of range).
     testing::Z3Batch z3;
-    z3.add_valid(mgr, mgr.make_or(mgr.make_not(mgr.make_and(T("(fp.leq fr3.4:-8 fx)"), T("(fp.lt fx fr3.4:8)"))), in),
-                 {}, "range contains [-8, 8)");
-    z3.add_valid(mgr, mgr.make_or(mgr.make_not(in), mgr.make_and(T("(fp.leq fr3.4:-8 fx)"), T("(fp.lt fx fr3.4:8)"))),
-                 {}, "range within [-8, 8)");
+    const Term_ *k = mgr.make_fp_round_to_int(T("RNE"), T("fx"));
+    const Term_ *range = mgr.make_and(mgr.make_fp_le(T("fr3.4:-8"), k), mgr.make_fp_lt(k, T("fr3.4:8")));
+    z3.add_valid(mgr, mgr.make_or(mgr.make_not(range), in), {}, "range contains the rounded [-8, 8)");
+    z3.add_valid(mgr, mgr.make_or(mgr.make_not(in), range), {}, "range within the rounded [-8, 8)");
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
 }
 

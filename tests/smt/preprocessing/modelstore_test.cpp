@@ -320,6 +320,45 @@ TEST(ModelStore, RoundingModeComparisonsHaveValues)
                          "(fp #b0 #b000 #b0000)))\n");
 }
 
+// With the unspecified semantics of out-of-range conversions, the range is
+// that of the rounded value: -8.5 < y < -8 toward zero is -8 and -1 < y < 0
+// toward zero is 0 (both in range, so fixed), 7 < y < 8 toward +infinity
+// is 8 (out of a 4-bit signed range, so any value). Every occurrence of a
+// conversion speaks of the same unspecified value.
+TEST(ModelStore, ConversionRangesAreThoseOfTheRoundedValue)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"(assert (= ((_ fp.to_sbv 4) RTZ y) #x0))(assert (fp.lt y ((_ to_fp 5 11) RTZ (- 8.0))))"
+         "(assert (fp.gt y ((_ to_fp 5 11) RTZ (- 9.0))))",
+         "unsat\n"},
+        {"(assert (= ((_ fp.to_ubv 4) RTZ y) #x3))(assert (fp.lt y ((_ to_fp 5 11) RTZ 0.0)))"
+         "(assert (fp.gt y ((_ to_fp 5 11) RTZ (- 1.0))))",
+         "unsat\n"},
+        {"(assert (= ((_ fp.to_sbv 4) RTP y) #x3))(assert (fp.gt y ((_ to_fp 5 11) RTZ 7.0)))"
+         "(assert (fp.lt y ((_ to_fp 5 11) RTZ 8.0)))",
+         "sat\n"},
+        {"(assert (= ((_ fp.to_sbv 4) RTN y) #x3))(assert (fp.gt y ((_ to_fp 5 11) RTZ 7.0)))"
+         "(assert (fp.lt y ((_ to_fp 5 11) RTZ 8.0)))",
+         "unsat\n"},
+        // A conversion below an if-then-else: 0 < y < 0.5 converts to 1
+        // toward +infinity, and 1.0 <= y fails (the if-then-else was left
+        // undefined once the conversion in it was replaced).
+        {"(assert (fp.geq y ((_ to_fp_unsigned 5 11) RNE (ite (fp.lt y ((_ to_fp 5 11) RTZ 7.0)) "
+         "((_ fp.to_sbv 4) RTP y) #b0000))))(assert (fp.lt y ((_ to_fp 5 11) RTZ 0.5)))(assert (fp.gt y (_ +zero 5 11)))",
+         "unsat\n"},
+    };
+    for (const auto &c : cases) {
+        Configuration cfg;
+        cfg.theory.fp.to_bv_overflow_mode = 1;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20, &cfg);
+        std::istringstream in(std::string("(set-logic QF_BVFP)\n(declare-fun y () (_ FloatingPoint 5 11))\n") + c.first +
+                              "\n(check-sat)\n");
+        r.run_script(in);
+        EXPECT_EQ(out.str(), c.second) << c.first;
+    }
+}
+
 // Conversions of negative numbers to unsigned bit-vectors wrap around in
 // models as the bit-blasted conversion does (out of range, the hardware
 // semantics truncates); the model of a negative one failed with "can't make

@@ -102,7 +102,8 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
   TruxEnc_reset_assertions(enc);
   if (n_steps != nullptr) *n_steps = count;
   if (result != nullptr && count == (int)Trace_get_length(trace) && partial_trace_executor_check_loopbacks(self, trace, result)) {
-    fprintf(out, "-- Trace was successfully completed.\n");
+    // Each mode has its own completion line; tools match them as written.
+    fprintf(out, self->restart ? "-- Trace was succesfully completed.\n" : "-- Trace was successfully completed.\n");
     return result;
   }
   if (result != nullptr) Trace_destroy(result);

@@ -148,6 +148,9 @@ Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trac
 // assertion (not (variable at its step = value)), so that the next solve
 // changes every reported variable at every step.
 Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace_ptr trace, bool block);
+// Stores in the trace, as rigid values, the function applications the
+// solver's model assigns.
+void Trux_fill_trace_rigid_functions(TruxEnc_ptr enc, Trace_ptr trace);
 node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t);
 // A model value (null: none) as an expression for the variable's type. An
 // array value is a chain of writes over a constant array typed

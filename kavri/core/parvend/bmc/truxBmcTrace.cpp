@@ -2,9 +2,11 @@
 // language at each step, read directly from its constant or decoded from
 // the bits of its boolean encoding; the loop of a lasso is marked from the
 // loop conditions of the last tableau.
+#include <cstring>
 #include <vector>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/compat/truxCompat.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -29,11 +31,18 @@ namespace {
 
 TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
 
-trux_term model_value(TruxEnc_ptr enc, node_ptr var, int t)
+// The model value of a variable's constant at a step, or the error term.
+// When asked to, a missing constant or value shows the solver's message on
+// the error stream; the caller then takes the type's default.
+trux_term model_value(TruxEnc_ptr enc, node_ptr var, int t, bool report = false)
 {
+  trux_env s = TruxEnc_get_environment(enc);
   trux_term c = TruxEnc_term_from_timed_var(enc, var, t);
-  if (TRUX_ERROR_TERM(c)) return c;
-  return trux_get_model_value(TruxEnc_get_environment(enc), c);
+  trux_term v = TRUX_ERROR_TERM(c) ? c : trux_get_model_value(s, c);
+  if (report && TRUX_ERROR_TERM(v)) {
+    trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(EnvObject_get_environment(ENV_OBJECT(enc)))), s);
+  }
+  return v;
 }
 
 bool read_directly(TruxEnc_ptr enc, node_ptr var)
@@ -87,7 +96,9 @@ node_ptr trux_model_extract_var_assign(TruxEnc_ptr enc, node_ptr var, trux_term 
   return base;
 }
 
-node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
+namespace {
+
+node_ptr timed_var_value(TruxEnc_ptr enc, node_ptr var, int t, bool report)
 {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   if (node_get_type(var) == NEXT) {
@@ -99,7 +110,7 @@ node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
     if (SymbType_is_word(type) && !TruxEnc_get_native_word_support(enc)) {
       // Words encoded by bits: decoded below.
     } else {
-      return trux_model_extract_var_assign(enc, var, model_value(enc, var, t));
+      return trux_model_extract_var_assign(enc, var, model_value(enc, var, t, report));
     }
   }
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
@@ -107,7 +118,7 @@ node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
   NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
   for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto bit = (node_ptr)NodeList_get_elem_at(bits, it);
-    trux_term v = model_value(enc, bit, t);
+    trux_term v = model_value(enc, bit, t, report);
     const bool one = !TRUX_ERROR_TERM(v) && trux_term_is_true(TruxEnc_get_environment(enc), v);
     BitValues_set(bv, BoolEnc_get_index_from_bit(benc, bit), one ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
   }
@@ -117,6 +128,10 @@ node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
   return value;
 }
 
+}  // namespace
+
+node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t) { return timed_var_value(enc, var, t, false); }
+
 Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trace)
 {
   return Trux_fill_trace_from_trux_model_extended(enc, k, trace, false);
@@ -125,6 +140,16 @@ Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trac
 Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace_ptr trace, bool block)
 {
   TarvoEnv_ptr env = env_of(enc);
+  // A solver that cannot give models gives no trace.
+  trux_env solver = TruxEnc_get_environment(enc);
+  if (TRUX_ERROR_TERM(trux_get_model_value(solver, trux_make_true(solver)))) {
+    const char* why = trux_last_error_message(solver);
+    if (why != nullptr && std::strncmp(why, "unimplemented", 13) == 0) {
+      StreamMgr_print_output(StreamMgr_of(env), "-- counterexample trace not available\n");
+      Trace_destroy(trace);
+      return nullptr;
+    }
+  }
   if (k < 0) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Negative counter-example length not allowed (%d)", __FILE__,
                             __LINE__, __func__, k);
@@ -144,29 +169,33 @@ Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace
       const int step = SymbTable_is_symbol_input_var(st, var) ? t + 1 : t;
       if (step > k) continue;
       if (SymbTable_is_symbol_frozen_var(st, var) && t > 0) continue;
-      node_ptr value = Trux_get_timed_var_value(enc, var, t);
+      node_ptr value = timed_var_value(enc, var, t, true);
       if (value == nullptr) continue;
       Trace_step_put_value(trace, steps[(size_t)step], var, value);
       if (block) blocked.push_back(ExprMgr_not(x, ExprMgr_attime(x, ExprMgr_equal(x, var, value, st), step, nullptr)));
     }
   }
-  // The values of the model's functions the solver assigned: rigid over the
-  // whole trace.
-  if (SymbTable_get_functions_num(st) > 0) {
-    trux_env s = TruxEnc_get_environment(enc);
-    trux_model_iterator it = trux_create_model_iterator(s);
-    trux_term term, value;
-    while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
-           trux_model_iterator_next(it, &term, &value) == 0) {
-      if (!trux_term_is_uf(s, term)) continue;
-      if (TruxEnc_function_of_decl(enc, trux_term_get_decl(term)) == nullptr) continue;
-      Trace_rigidfunctions_put_value(trace, TruxEnc_term_to_untimed_expr(enc, term), TruxEnc_term_to_untimed_expr(enc, value));
-    }
-    if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
-  }
+  Trux_fill_trace_rigid_functions(enc, trace);
   // Read first, block after: the assertions drop the model.
   for (node_ptr b : blocked) TruxEnc_assert_expr(enc, b);
   return trace;
+}
+
+void Trux_fill_trace_rigid_functions(TruxEnc_ptr enc, Trace_ptr trace)
+{
+  // The values of the model's functions the solver assigned: rigid over the
+  // whole trace.
+  if (SymbTable_get_functions_num(BaseEnc_get_symb_table(BASE_ENC(enc))) == 0) return;
+  trux_env s = TruxEnc_get_environment(enc);
+  trux_model_iterator it = trux_create_model_iterator(s);
+  trux_term term, value;
+  while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
+         trux_model_iterator_next(it, &term, &value) == 0) {
+    if (!trux_term_is_uf(s, term)) continue;
+    if (TruxEnc_function_of_decl(enc, trux_term_get_decl(term)) == nullptr) continue;
+    Trace_rigidfunctions_put_value(trace, TruxEnc_term_to_untimed_expr(enc, term), TruxEnc_term_to_untimed_expr(enc, value));
+  }
+  if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
 }
 
 Trace_ptr Trux_create_trace_from_trux_model(TruxEnc_ptr enc, NodeList_ptr symbols, int type, const char* desc, int k)

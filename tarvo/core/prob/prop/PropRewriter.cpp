@@ -2,10 +2,12 @@
 #include "tarvo/core/prob/prop/PropRewriter.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -20,6 +22,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/compile/wff/WffRewriter.h"
 
@@ -166,6 +169,20 @@ Prop_ptr default_rewrite(Prop_Rewriter_ptr self) {
   if (opt_verbose_level_ge(opts, 3)) {
     Logger_log(logger, "%s: ", "prop_rewriter_rewrite");
     Logger_nlog(logger, printer, "Output property\n%N\n", Prop_get_expr(self->rewritten));
+  }
+  SexpFsm_ptr rewritten_fsm = Prop_get_scalar_sexp_fsm(self->rewritten);
+  if (opt_verbose_level_ge(opts, 5) && rewritten_fsm != nullptr) {
+    // The model layers and the monitor layer, each once.
+    array_t* model = SymbTable_get_class_layer_names(self->st, nullptr);
+    array_t* layers = model != nullptr ? array_dup(model) : array_alloc(const char*, 1);
+    bool listed = false;
+    for (int k = 0; k < array_count(layers); ++k) {
+      listed = listed || strcmp(array_fetch(const char*, layers, k), layer_name) == 0;
+    }
+    if (!listed) array_insert_last(const char*, layers, layer_name);
+    Compile_WriteFlattenFsm(env, Logger_get_stream(logger), self->st, layers, "MODULE main",
+                            SexpFsm_get_hierarchy(rewritten_fsm), true);
+    array_free(layers);
   }
   return self->rewritten;
 }

@@ -4,9 +4,11 @@
 // the removal of the services before the global encoder goes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/parvend/bmc/TruxEvaluator.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -60,35 +62,44 @@ struct UfModel : Model {
 };
 
 // SMT BMC over a model with uninterpreted functions: the solver picks f so
-// that x reaches 3; the counterexample holds f's values, and the executors
-// replay it with them (also after the trace is read back).
+// that x reaches 3; the counterexamples of the invariant engine and of the
+// simple-path LTL engine hold f's values, and the executor replays them
+// with those values.
 TEST(SMTTraceExecutor, FunctionValuesOfCounterexamplesReplay)
 {
   UfModel m;
   ASSERT_TRUE(m.ok) << m.take_err();
-  Prop_ptr p = Prop_create_from_string(m.env, "x != 3", Prop_Invar);
-  ASSERT_NE(p, nullptr);
-  Prop_set_status(p, Prop_Unchecked);
-  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, 3, true, false, false, 0, nullptr), 0) << m.take_err() << m.take_out();
-  ASSERT_EQ(Prop_get_status(p), Prop_False) << m.take_out();
-  Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
-  EXPECT_EQ(Trace_get_length(t), 1u) << "f(0) = 3 is the shortest way";
-  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
-  const std::string values = [&] {
-    std::string s;
-    NODE_LIST_FOREACH(rigid, it) s += m.print((node_ptr)NodeList_get_elem_at(rigid, it)) + ";";
-    return s;
-  }();
-  NodeList_destroy(rigid);
-  EXPECT_NE(values.find("f(0) = 3"), std::string::npos) << values;
-  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
-  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
-  int steps = -2;
-  EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps));
-  EXPECT_EQ(steps, 1);
-  SMTCompleteTraceExecutor_destroy(exec);
-  TruxEnc_destroy(enc);
-  Prop_destroy(p);
+  struct Case {
+    const char* text;
+    PropType type;
+    std::function<int(Prop_ptr)> check;
+  } cases[] = {
+      {"x != 3", Prop_Invar, [&](Prop_ptr p) { return Parvend_bmc_check_invar(m.env, p, 4, 1, 3, true, false, false, 0, nullptr); }},
+      {"G x != 3", Prop_Ltl, [&](Prop_ptr p) { return Parvend_sbmc_check_zigzag_inc(m.env, p, 4, 1, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, c.type);
+    ASSERT_NE(p, nullptr);
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(c.check(p), 0) << m.take_err() << m.take_out();
+    ASSERT_EQ(Prop_get_status(p), Prop_False) << m.take_out();
+    Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+    EXPECT_EQ(Trace_get_length(t), 1u) << "f(0) = 3 is the shortest way";
+    NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
+    std::string values;
+    NODE_LIST_FOREACH(rigid, it) values += m.print((node_ptr)NodeList_get_elem_at(rigid, it)) + ";";
+    NodeList_destroy(rigid);
+    EXPECT_NE(values.find("f(0) = 3"), std::string::npos) << values;
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+    int steps = -2;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps));
+    EXPECT_EQ(steps, 1);
+    SMTCompleteTraceExecutor_destroy(exec);
+    TruxEnc_destroy(enc);
+    Prop_destroy(p);
+  }
 }
 
 // The rigid values constrain every step: a trace that needs two values of
@@ -133,6 +144,7 @@ TEST(SMTTraceExecutor, RigidFunctionValuesHoldAtEveryStep)
     Trace_ptr done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(partial), t, SexpFsm_get_symbols_list(m.fsm()),
                                                   &steps);
     ASSERT_NE(done, nullptr) << m.take_out();
+    EXPECT_EQ(m.take_out(), restart ? "-- Trace was succesfully completed.\n" : "-- Trace was successfully completed.\n");
     EXPECT_EQ(m.print(Trace_step_get_value(done, Trace_last_iter(done), m.atom("x"))), "7");
     Trace_destroy(done);
     Trace_destroy(t);

@@ -619,6 +619,34 @@ TEST(TruxSbmcRecords, PastDepthsAndLoopConstraints)
   TruxEnc_destroy(enc);
 }
 
+// A mod node is a formula only as a parity test: any other mod stops the
+// information and state-vector passes with an internal error naming them,
+// and leaves no variable behind; "x mod 2" is an atom.
+TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
+{
+  InfModel m("MODULE main\nVAR p : boolean; x : integer;\n");
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  node_ptr by3 = NodeMgr_find_node(nodes, MOD, atom(m.env, "x"), ExprMgr_number(x, 3));
+  node_ptr by2 = NodeMgr_find_node(nodes, MOD, atom(m.env, "x"), ExprMgr_number(x, 2));
+  SymbLayer_ptr layer = SymbTable_create_layer(m.st(), "mod layer", SYMB_LAYER_POS_BOTTOM);
+  NodeList_ptr pd0 = NodeList_create(), pdx = NodeList_create(), aux = NodeList_create();
+  node_ptr bad = NodeMgr_find_node(nodes, OP_FUTURE, by3, nullptr);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env),
+                                [&] { trux_sbmc_init_LTL_info(m.env, layer, bad, pd0, pdx, aux, false, true); }));
+  EXPECT_NE(m.take(m.err).find("trux_sbmc_init_LTL_info: unexpected non-boolean mod"), std::string::npos);
+  trux_sbmc_info_map_ptr map = nullptr;
+  node_ptr good = NodeMgr_find_node(nodes, OP_FUTURE, by2, nullptr);
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env),
+                               [&] { map = trux_sbmc_init_LTL_info(m.env, layer, good, pd0, pdx, aux, false, true); }));
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(trux_sbmc_info_map_has(map, by2));
+  trux_sbmc_info_map_destroy(map);
+  for (NodeList_ptr l : {pd0, pdx, aux}) NodeList_destroy(l);
+  SymbTable_remove_layer(m.st(), layer);
+}
+
 /* ------------------------------------------- against SAT SBMC and BDDs */
 
 TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)

@@ -2,6 +2,8 @@
 //   INIT !a & !b    TRANS next(a) = (a xor i) & next(b) = a
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
@@ -107,6 +109,27 @@ TEST_F(RewriterTest, InputsUnderTemporalOperatorsGetMonitors) {
   EXPECT_EQ(Prop_get_trace(p), 3);
   Prop_Rewriter_destroy(rw);
   EXPECT_EQ(layers(), before);
+  Prop_destroy(p);
+}
+
+// At the highest verbosity the model of the rewritten property, monitors
+// included, is written to the log.
+TEST_F(RewriterTest, VerboseRewriteWritesTheRewrittenModel) {
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "verbose_level", "5"));
+  t.take_err();
+  Prop_ptr p = prop(OP_GLOBAL, t.find(IMPLIES, i, a), Prop_Ltl);
+  Prop_Rewriter_ptr rw = Prop_Rewriter_create(t.env, p, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
+                                              PROP_FSM_SCALAR, enc);
+  ASSERT_NE(Prop_Rewriter_rewrite(rw), nullptr);
+  const std::string log = t.take_err();
+  const size_t header = log.find("MODULE main");
+  ASSERT_NE(header, std::string::npos) << log;
+  EXPECT_NE(log.find("__WFF_MONITOR_", header), std::string::npos) << log;
+  EXPECT_NE(log.find("Output property"), std::string::npos);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "verbose_level", "0"));
+  Prop_Rewriter_update_original_property(rw);
+  Prop_Rewriter_destroy(rw);
   Prop_destroy(p);
 }
 

@@ -92,24 +92,40 @@ TEST(Simulate, ConstraintTextsAreChecked) {
   EXPECT_NE(m.take_err().find("constraints must be \"simple expressions\""), std::string::npos);
 }
 
+// One interactive step from the initial state x = 0 with the given answer
+// lines; what it printed.
+std::string interactive_step(ModelEnv& m, const char* answers) {
+  EXPECT_EQ(Simulate_pick_state(m.env, nullptr, SIMULATE_DETERMINISTIC, false, false, nullptr), 0);
+  m.set_input(answers);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
+  bdd_handle one = bdd_true(dd);
+  EXPECT_EQ(Simulate_simulate(m.env, false, SIMULATE_INTERACTIVE, 1, true, false, true, one), 0);
+  bdd_free(dd, one);
+  return m.take_out();
+}
+
 TEST(Simulate, InteractiveChoiceNumbersStatesAndInputs) {
   // From x = 0 the successors are x = 0 (go FALSE) and x = 1 (go TRUE):
   // two states with one input each, numbered 0 and 1.
   ModelEnv m(kCounter);
   ASSERT_TRUE(m.ok);
-  ASSERT_EQ(Simulate_pick_state(m.env, nullptr, SIMULATE_DETERMINISTIC, false, false, nullptr), 0);
-  m.set_input("7\nx\n1\n");
-  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
-  bdd_handle one = bdd_true(dd);
-  ASSERT_EQ(Simulate_simulate(m.env, false, SIMULATE_INTERACTIVE, 1, true, false, true, one), 0);
-  bdd_free(dd, one);
-  const std::string out = m.take_out();
+  const std::string out = interactive_step(m, "7\nx\n1\n");
   EXPECT_NE(out.find("Choose a state from the above (0-1): "), std::string::npos);
   EXPECT_NE(out.find("Chosen state is: 1"), std::string::npos);
   EXPECT_NE(out.find("This state is reachable through:"), std::string::npos);
   Trace_ptr t = current_trace(m);
   EXPECT_EQ(Trace_get_length(t), 1u);
   EXPECT_TRUE(replays(m, t));
+}
+
+TEST(Simulate, InteractiveChoiceAsksAgainForEveryUnreadableChunk) {
+  // The answer is read seven characters at a time: a ten-letter line is two
+  // chunks, each asking again, before the valid answer 1 is taken.
+  ModelEnv m(kCounter);
+  ASSERT_TRUE(m.ok);
+  const std::string prompt = "Choose a state from the above (0-1): ";
+  EXPECT_NE(interactive_step(m, "abcdefghij\n1\n").find("\n" + prompt + prompt + prompt + "\nChosen state is: 1\n"),
+            std::string::npos);
 }
 
 TEST(Simulate, LabelsStartNewTraces) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/TraceOpt.h"
@@ -287,6 +288,19 @@ TEST_F(TraceMgrTest, ReadTraceCommandArguments) {
     EXPECT_EQ(run(CommandReadTrace, c.words), 1);
     EXPECT_EQ(t.take_err(), c.message);
   }
+}
+
+// The trace's language comes from the flat model: a flattened hierarchy
+// alone is not enough, and the command explains which step is missing.
+TEST_F(TraceMgrTest, ReadTraceNeedsTheFlatModel) {
+  cmp_struct_ptr saved = cmps;
+  cmps = cmp_struct_init();
+  cmp_struct_set_read_model(cmps);
+  cmp_struct_set_flatten_hrc(cmps);
+  EXPECT_EQ(run(CommandReadTrace, {"read_trace", "missing.xml"}), 1);
+  EXPECT_EQ(t.take_err(), "The flat model must be built before (Use the command \"build_flat_model\")\n");
+  cmp_struct_quit(cmps);
+  cmps = saved;
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ TEST_F(TraceTest, NewTraceAndSteps) {
   EXPECT_FALSE(Trace_step_put_value(tr, s2, v("nope"), n(1)));
   EXPECT_FALSE(Trace_symbol_in_language(tr, v("nope")));
   EXPECT_TRUE(t.fails([&] { Trace_step_get_value(tr, s2, v("nope")); }));
-  EXPECT_NE(t.take_err().find("symbol not in language (nope)"), std::string::npos);
+  const std::string refused = t.take_err();
+  EXPECT_NE(refused.find("tarvo/core/trace/Trace:"), std::string::npos) << refused;
+  EXPECT_NE(refused.find(":Trace_step_get_value:  symbol not in language (nope)."), std::string::npos) << refused;
   // Frozen values live once per trace; sets are stored as they are.
   EXPECT_TRUE(Trace_step_put_value(tr, s2, v("fz"), tt()));
   EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("fz")), tt());
@@ -130,6 +132,47 @@ TEST_F(TraceTest, EqualityCopyAndConcatenation) {
   Trace_destroy(joined);
   Trace_destroy(a);
   Trace_destroy(b);
+}
+
+// The second trace may list the same symbols in another order (a bounded
+// search builds its traces over its own symbol list): values go by symbol,
+// never by position.
+TEST_F(TraceTest, ConcatenationAcrossLanguageOrders) {
+  NodeList_ptr lang = language();
+  NodeList_ptr reversed = NodeList_create();
+  NODE_LIST_FOREACH(lang, it) NodeList_prepend(reversed, NodeList_get_elem_at(lang, it));
+  Trace_ptr a = Trace_create(st, "a", TRACE_TYPE_UNSPECIFIED, lang, false);
+  Trace_ptr b = Trace_create(st, "b", TRACE_TYPE_UNSPECIFIED, reversed, false);
+  Trace_step_put_value(a, Trace_first_iter(a), v("x"), n(1));
+  TraceIter b1 = Trace_first_iter(b);
+  Trace_step_put_value(b, b1, v("y"), tt());
+  Trace_step_put_value(b, b1, v("fz"), ff());
+  TraceIter b2 = Trace_append_step(b);
+  Trace_step_put_value(b, b2, v("x"), n(2));
+  Trace_step_put_value(b, b2, v("y"), ff());
+  Trace_step_put_value(b, b2, v("i"), tt());
+  Trace_step_put_value(b, b2, v("di"), ff());
+  TraceIter b3 = Trace_append_step(b);
+  Trace_step_put_value(b, b3, v("x"), n(3));
+  Trace_step_put_value(b, b3, v("di"), tt());
+  Trace_ptr joined = Trace_concat(a, &b);
+  ASSERT_EQ(Trace_get_length(joined), 2u);
+  TraceIter j1 = Trace_first_iter(joined), j2 = Trace_ith_iter(joined, 2), j3 = Trace_last_iter(joined);
+  EXPECT_EQ(Trace_step_get_value(joined, j1, v("x")), n(1));
+  EXPECT_EQ(Trace_step_get_value(joined, j1, v("y")), tt());
+  EXPECT_EQ(Trace_step_get_value(joined, j1, v("fz")), ff());
+  EXPECT_EQ(Trace_step_get_value(joined, j2, v("x")), n(2));
+  EXPECT_EQ(Trace_step_get_value(joined, j2, v("y")), ff());
+  EXPECT_EQ(Trace_step_get_value(joined, j2, v("i")), tt());
+  EXPECT_EQ(Trace_step_get_value(joined, j2, v("__h")), nullptr);
+  // The defines of the joining transition are dropped, as for traces
+  // listing their symbols alike; later ones are kept.
+  EXPECT_EQ(Trace_step_get_value(joined, j2, v("di")), nullptr);
+  EXPECT_EQ(Trace_step_get_value(joined, j3, v("x")), n(3));
+  EXPECT_EQ(Trace_step_get_value(joined, j3, v("di")), tt());
+  Trace_destroy(joined);
+  NodeList_destroy(reversed);
+  NodeList_destroy(lang);
 }
 
 TEST_F(TraceTest, Completeness) {
@@ -248,6 +291,11 @@ TEST_F(TraceTest, LabelsFromText) {
   TraceLabel last = TraceLabel_create_from_string(t.nodes(), "1.-1");
   EXPECT_EQ(TraceMgr_get_abs_index_from_label(mgr, last), 2);
   EXPECT_EQ(TraceMgr_get_iterator_from_label(mgr, last), Trace_last_iter(TraceMgr_get_trace_at_index(mgr, 0)));
+  // A label past the end of its trace is an internal error of the manager.
+  EXPECT_TRUE(t.fails([&] { TraceMgr_get_iterator_from_label(mgr, TraceLabel_create(t.nodes(), 0, 5)); }));
+  const std::string past = t.take_err();
+  EXPECT_NE(past.find("tarvo/core/trace/TraceMgr:"), std::string::npos) << past;
+  EXPECT_NE(past.find(":TraceMgr_get_iterator_from_label: invalid trace number (5)"), std::string::npos) << past;
 }
 
 }  // namespace

@@ -427,6 +427,7 @@ Trace_ptr Trux_Sbmc_Utils_fill_cntexample(TruxEnc_ptr enc, node_ptr l_var, int k
       Trace_step_put_value(trace, steps[(size_t)step], v, value != nullptr ? value : ExprMgr_false(x));
     }
   }
+  Trux_fill_trace_rigid_functions(enc, trace);
   Trace_freeze(trace);
   if (loopback >= 1) Trace_step_force_loopback(trace, Trace_ith_iter(trace, (unsigned)loopback));
   return trace;

@@ -127,6 +127,19 @@ struct Walk {
 
 }  // namespace
 
+bool trux_sbmc_is_bad_mod(node_ptr n)
+{
+  if (node_get_type(n) != MOD) return false;
+  node_ptr by = cdr(n);
+  return by == nullptr || node_get_type(by) != NUMBER || node_get_int(by) != 2;
+}
+
+void trux_sbmc_check_mod(TarvoEnv_ptr env, node_ptr n, const char* pass)
+{
+  if (!trux_sbmc_is_bad_mod(n)) return;
+  ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: unexpected non-boolean mod\n", __FILE__, __LINE__, pass);
+}
+
 bool trux_sbmc_is_atom(node_ptr n)
 {
   const int t = node_get_type(n);
@@ -287,6 +300,10 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
     }
     if (pushed) continue;
     bool next_atom = false;
+    if (trux_sbmc_is_bad_mod(n)) {
+      trux_sbmc_info_map_destroy(map);
+      trux_sbmc_check_mod(env, n, "trux_sbmc_init_LTL_info");
+    }
     if (trux_sbmc_is_atom(n)) {
       std::unordered_set<node_ptr> seen;
       if (!atom_is_plain(n, seen)) {
@@ -363,6 +380,10 @@ void trux_sbmc_init_state_vector(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_in
     if (type == IMPLIES || type == IFF || type == XOR || type == XNOR) {
       free(text);
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Formula not in NNF\n", __FILE__, __LINE__);
+    }
+    if (trux_sbmc_is_bad_mod(n)) {
+      free(text);
+      trux_sbmc_check_mod(env, n, "trux_sbmc_init_state_vector");
     }
     auto child = [&](node_ptr c, uint32_t d) {
       trux_sbmc_node_info* ci = trux_sbmc_info_map_get(map, c);

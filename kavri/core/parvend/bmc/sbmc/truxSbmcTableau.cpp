@@ -8,6 +8,7 @@
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcTableau.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -101,7 +102,12 @@ struct Gen {
     if (t == IMPLIES || t == IFF || t == XOR || t == XNOR) {
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Formula not in NNF\n", __FILE__, __LINE__);
     }
-    (void)where;
+    // The base constraints take no mod at all; parity tests are atoms of
+    // the other passes.
+    if (t == MOD && std::strcmp(where, "trux_sbmc_unroll_base") == 0 && trux_sbmc_is_bad_mod(n)) {
+      ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: unexpected mod operator\n", __FILE__, __LINE__, where);
+    }
+    trux_sbmc_check_mod(env, n, where);
   }
 };
 
@@ -481,12 +487,31 @@ NodeList_ptr trux_sbmc_formula_dependent(TruxEnc_ptr enc, node_ptr formula, int 
     g.check_nnf(n, "trux_sbmc_formula_dependent");
     trux_sbmc_node_info* r = g.info(n);
     const uint32_t P = r->past_depth;
+    const bool log = g.vb(6);
     if (!r->trans_vars.empty()) {
-      for (uint32_t d = 0; d <= P; ++d) g.append(g.Iff(g.v(n, E, d), g.v(n, K, d)));
-      for (uint32_t d = 0; d <= P; ++d) g.append(g.Iff(g.v(n, K1, d), g.v(n, L, std::min(d + 1, P))));
+      for (uint32_t d = 0; d <= P; ++d) {
+        node_ptr c = g.Iff(g.v(n, E, d), g.v(n, K, d));
+        g.append(c);
+        if (log) Logger_nlog(g.logger, g.printer, "  ([[f]]_E^%d <=> [[f]]_%u^%d): %N\n", (int)d, (unsigned)k, (int)d, c);
+      }
+      for (uint32_t d = 0; d <= P; ++d) {
+        node_ptr c = g.Iff(g.v(n, K1, d), g.v(n, L, std::min(d + 1, P)));
+        g.append(c);
+        if (log) {
+          Logger_nlog(g.logger, g.printer, "  ([[f]]_%d^%d <=> [[f]]_L^%d): %N\n", k + 1, (int)d, (int)std::min(d + 1, P), c);
+        }
+      }
     }
-    if (r->aux_F_node != nullptr) g.append(g.Iff(g.at(r->aux_F_node, E), g.at(r->aux_F_node, K)));
-    if (r->aux_G_node != nullptr) g.append(g.Iff(g.at(r->aux_G_node, E), g.at(r->aux_G_node, K)));
+    if (r->aux_F_node != nullptr) {
+      node_ptr c = g.Iff(g.at(r->aux_F_node, E), g.at(r->aux_F_node, K));
+      g.append(c);
+      if (log) Logger_nlog(g.logger, g.printer, "  <<Ff>>_E <=> <<Ff>>_%d: %N\n", k, c);
+    }
+    if (r->aux_G_node != nullptr) {
+      node_ptr c = g.Iff(g.at(r->aux_G_node, E), g.at(r->aux_G_node, K));
+      g.append(c);
+      if (log) Logger_nlog(g.logger, g.printer, "  <<Gf>>_E <=> <<Gf>>_%d: %N\n", k, c);
+    }
   }
   return g.take();
 }

@@ -168,3 +168,7 @@ bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr map, nod
 bool trux_sbmc_info_map_reads_next(trux_sbmc_info_map_ptr map);
 // Kinds of formula nodes as the passes see them.
 bool trux_sbmc_is_atom(node_ptr n);
+// A mod node is a formula only as a parity test, "x mod 2"; any other
+// mod reaching a pass is an internal error naming the pass.
+bool trux_sbmc_is_bad_mod(node_ptr n);
+void trux_sbmc_check_mod(TarvoEnv_ptr env, node_ptr n, const char* pass);
