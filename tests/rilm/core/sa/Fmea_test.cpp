@@ -483,21 +483,24 @@ TEST(FmeaMonitors, LayeredBoundsWithLatentFault)
   ASSERT_TRUE(t.m.ok);
   TarvoEnv_ptr env = t.m.env;
   ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
-  Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
-  FaultTree_ptr tree = nullptr;
-  t.m.take_out();
-  EXPECT_FALSE(ComputeFaultTreeParam(env, prop, nullptr, true, false, false, true, false, false, -1, nullptr, "",
-                                     false, true, false, false, false, &tree))
-      << t.m.take_err();
-  const std::string out = t.m.take_out();
-  EXPECT_EQ(rows(out).size(), 2u) << out;
-  EXPECT_EQ(out.find("sa_param_latent"), std::string::npos) << out;
-  EXPECT_NE(out.find("6.90e-02"), std::string::npos) << out;
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-  EXPECT_EQ(SymbTable_get_layer(st, "_sa_param_latent_layer_"), nullptr);
-  ASSERT_NE(tree, nullptr);
-  ft_free(&tree);
-  Prop_destroy(prop);
+  for (const bool smt : {false, true}) {
+    SCOPED_TRACE(smt ? "smt" : "bdd");
+    Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
+    FaultTree_ptr tree = nullptr;
+    t.m.take_out();
+    EXPECT_FALSE(ComputeFaultTreeParam(env, prop, nullptr, true, false, false, true, false, false, -1, nullptr, "",
+                                       smt, true, false, false, false, &tree))
+        << t.m.take_err();
+    const std::string out = t.m.take_out();
+    EXPECT_EQ(rows(out).size(), 2u) << out;
+    EXPECT_EQ(out.find("sa_param_latent"), std::string::npos) << out;
+    EXPECT_NE(out.find("6.90e-02"), std::string::npos) << out;
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    EXPECT_EQ(SymbTable_get_layer(st, "_sa_param_latent_layer_"), nullptr);
+    ASSERT_NE(tree, nullptr);
+    ft_free(&tree);
+    Prop_destroy(prop);
+  }
 }
 
 TEST(FmeaMonitors, ParameterSynthesisCutSetsPlainAndLayered)
