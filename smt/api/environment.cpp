@@ -269,6 +269,13 @@ void Environment::init()
         constraint_encoder_ = new ConstraintEncoder(term_manager_, c, rewrite_stack_);
     }
     polarity_checker_ = new PolarityChecker(term_manager_);
+    // The theory solvers read the polarities only for the pure-literal
+    // filter: with polarities, the arithmetic solver also leaves the split
+    // of an equality that occurs only positively, which the interpolation of
+    // mixed equalities does not cope with yet.
+    if (config_.theory.pure_literal_filtering) {
+        theory_manager_->set_polarity_checker(polarity_checker_);
+    }
     if (config_.unsat_core_generation != 0) {
         unsat_core_store_ = new UnsatCoreStore(dpll_, config_.unsat_core_generation == 3);
     }
@@ -1410,6 +1417,12 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
             logger_("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
                            << ", assuming it is unconstrained" << endlog;
             v = define_atom(t);
+        }
+        // A Boolean constant has a proxy of its own that no clause fixes:
+        // its value is the constant's.
+        if (t == m.true_term || t == m.false_term) {
+            std::vector<dpll::Lit> unit{dpll::mk_lit(v, t == m.false_term)};
+            dpll_->add_clause_inplace(unit);
         }
         vars.push_back(v);
     }

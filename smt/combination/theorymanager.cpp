@@ -206,6 +206,10 @@ void TheoryManager::tell_atom(const Term_ *t, int v)
         var_solvers.resize(n, 0);
     }
     non_theory_vars[v] = true;
+    // A variable index is reused after a pop: nothing of the old variable's
+    // last assignment holds for the new one.
+    if (static_cast<size_t>(v) < held_back_vars.size())
+        held_back_vars[v] = false;
     if (!t)
         return;
     const Symbol *f = t->symbol;

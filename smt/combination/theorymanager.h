@@ -205,9 +205,9 @@ public:
     // back from the theory solvers (a ghost literal, or one of a polarity
     // the problem does not need): its value is then no fact of the theory
     // model, and the clauses hold whatever value the theories give the atom.
-    bool held_back(int var) const
+    bool held_back(int var) const override
     {
-        return var >= 0 && static_cast<size_t>(var) < held_back_vars.size() && held_back_vars[var];
+        return is_theory_atom(var) && static_cast<size_t>(var) < held_back_vars.size() && held_back_vars[var];
     }
     void check_approx() override;
     void check_complete() override;

@@ -54,6 +54,11 @@ bool DpllSolver::allsat_backjump_and_learn()
         if (!var_term(v)) return;
         lbool b = assigns[v];
         if (b == l_Undef) return;
+        // A value the theories never heard of (a ghost literal, or one of a
+        // polarity the problem does not need) need not agree with the theory
+        // model: every clause that needs the atom holds without it, so the
+        // report leaves it out and stands for either value.
+        if (theory_manager && theory_manager->held_back(v)) return;
         if (allsat_polarity == l_Undef || b == allsat_polarity) blk.push_back(dpll::mk_lit(v, b == l_True));
     };
     if (allsat_important.empty()) {

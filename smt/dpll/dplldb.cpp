@@ -120,6 +120,7 @@ bool DpllSolver::simplify()
                << (l - learnt_list.size()) << " / " << l << " learnt, " << (h - branch_heap.size()) << " / " << h
                << " vars)" << endlog;
     }
+    logger->show_interactive_progress();
     return true;
 }
 
@@ -138,7 +139,7 @@ uint32_t DpllSolver::reduce_db()
 {
     size_t n = learnt_list.size();
     double limit = n ? clause_bump / static_cast<double>(n) : 0.0;
-    sortimpl::sort(learnt_list.data(), n, ReduceDbClauseLess{static_cast<float>(config->learnt_growth_factor)});
+    sortimpl::sort(learnt_list.data(), n, ReduceDbClauseLess{static_cast<float>(config->tlemma_activity_weight)});
     size_t k = static_cast<size_t>(static_cast<double>(n) * reduce_fraction);
     size_t j = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -151,6 +152,7 @@ uint32_t DpllSolver::reduce_db()
     }
     learnt_list.resize(j);
     if (log_on(2)) log(2) << "reduced clause db (removed " << (n - j) << " / " << n << " learnt clauses)" << endlog;
+    logger->show_interactive_progress();
     return static_cast<uint32_t>(n - j);
 }
 

@@ -769,8 +769,10 @@ bool DpllPreprocessor::watches_correct() const
             bool found = false;
             for (const auto &w : solver.watches[neg((*c)[k])])
                 found = found || w.clause() == c;
-            if (!found)
+            if (!found) {
+                solver.log(2) << (k == 0 ? "A-Error: " : "B-Error: ") << *c << " watches are corrupt .." << endlog;
                 return false;
+            }
         }
     }
     return true;
@@ -779,8 +781,16 @@ bool DpllPreprocessor::watches_correct() const
 bool DpllPreprocessor::no_outstanding_units() const
 {
     for (const Clause *c : solver.problem_clauses)
-        if (state_of(*c) == ACTIVE && is_pending(*c))
+        if (state_of(*c) == ACTIVE && is_pending(*c)) {
+            solver.log(2) << "A-Error: " << *c << " is pending .." << endlog;
             return false;
+        }
+    for (const auto &list : ignored_clauses)
+        for (const Clause *c : list)
+            if (state_of(*c) == LOCKED && is_pending(*c)) {
+                solver.log(2) << "B-Error: " << *c << " is pending .." << endlog;
+                return false;
+            }
     return true;
 }
 

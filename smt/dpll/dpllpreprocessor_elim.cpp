@@ -272,25 +272,35 @@ void DpllPreprocessor::extend_model()
 
 bool DpllPreprocessor::VariableEliminationStep::resolvants_satisfied() const
 {
+    DpllSolver &s = preprocessor->solver;
     for (const Clause *c : resolvents) {
         bool sat = false;
         for (Lit l : *c)
-            sat = sat || preprocessor->solver.get_model_value(dpll::var(l)) == lbool(!sign(l));
-        if (!sat)
+            sat = sat || s.get_model_value(dpll::var(l)) == lbool(!sign(l));
+        if (!sat) {
+            s.log(2) << "Error: Resolvant " << *c << " was not satisfied by original model .." << endlog;
+            s.log(2) << "Showing status:" << endlog;
+            uint32_t st = state_of(*c);
+            const char *letter = st == INACTIVE ? "I" : st == IGNORED ? "T" : st == ACTIVE ? "A" : "";
+            s.log(2) << letter << endlog;
             return false;
+        }
     }
     return true;
 }
 
 bool DpllPreprocessor::VariableEliminationStep::saved_clause_satisfied() const
 {
+    DpllSolver &s = preprocessor->solver;
     for (const auto *list : {&preprocessor->saved_pos[var], &preprocessor->saved_neg[var]})
         for (const Clause *c : *list) {
             bool sat = false;
             for (Lit l : *c)
-                sat = sat || preprocessor->solver.get_model_value(dpll::var(l)) == lbool(!sign(l));
-            if (!sat)
+                sat = sat || s.get_model_value(dpll::var(l)) == lbool(!sign(l));
+            if (!sat) {
+                s.log(2) << "Error: " << *c << " is not satisfied !!" << endlog;
                 return false;
+            }
         }
     return true;
 }

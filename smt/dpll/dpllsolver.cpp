@@ -448,7 +448,8 @@ Lit DpllSolver::pick_branch_lit()
     bool random_phase = false;
     if (drand() < config->branching_random_frequency && !branch_heap.empty()) {
         int v = branch_heap[rand_step() % branch_heap.size()];
-        if (v < next_var() && assigns[v] == l_Undef && decision_flags[v]) {
+        if (v < next_var() && assigns[v] == l_Undef && decision_flags[v] &&
+            !(preprocessor && preprocessor->has_been_eliminated(v))) {
             cand = v;
             ++stats.random_decisions;
             random_phase = config->branching_random_ignore_polarity;
@@ -456,7 +457,9 @@ Lit DpllSolver::pick_branch_lit()
         }
     }
     for (;;) {
-        while (cand < 0 || cand >= next_var() || assigns[cand] != l_Undef || !decision_flags[cand]) {
+        // An eliminated variable takes its value from the reconstruction.
+        while (cand < 0 || cand >= next_var() || assigns[cand] != l_Undef || !decision_flags[cand] ||
+               (preprocessor && preprocessor->has_been_eliminated(cand))) {
             if (branch_heap.empty()) return lit_Undef;
             cand = branch_heap.remove_top();
             random_phase = false;

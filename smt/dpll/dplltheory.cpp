@@ -313,8 +313,12 @@ lbool DpllSolver::add_theory_lemmas()
         lits.clear();
         bool tracked = true, permanent = true;
         unsigned id = next_theory_lemma(lits, &tracked, &permanent);
+        // A lemma lives as long as the variables it mentions: the theories
+        // keep relying on lemmas over older atoms after a pop (the eager
+        // bit-vector solver does not encode an atom twice).
+        Lit scope = lit_Undef;
         if (!btpoint_lits.empty()) {
-            Lit scope = (tracked && ghost_filter) ? btpoint_lits.back() : scope_literal(lits);
+            scope = scope_literal(lits);
             if (scope != lit_Undef) lits.push_back(dpll::neg(scope));
         }
         if (lits.empty()) {
@@ -347,12 +351,25 @@ lbool DpllSolver::add_theory_lemmas()
         }
         if (permanent) {
             problem_clauses.push_back(c);
-            if (preprocessor) preprocessor->tell_clause(c);
+            if (preprocessor) {
+                // The preprocessor keeps the clauses it sets aside by their
+                // scope: a lemma of a backtrack point must go when it is
+                // popped, with the variables it mentions.
+                if (scope != lit_Undef) {
+                    c->set_scope_var(dpll::var(scope));
+                    c->calc_abstraction();
+                }
+                preprocessor->tell_clause(c);
+            }
         } else {
             learnt_list.push_back(c);
         }
         if (tracked && ghost_filter) {
-            ghost_filter->tell_clause(c);
+            size_t depth = 0;
+            if (scope != lit_Undef)
+                depth = static_cast<size_t>(std::find(btpoint_lits.begin(), btpoint_lits.end(), scope) -
+                                            btpoint_lits.begin()) + 1;
+            ghost_filter->tell_clause(c, depth);
             for (int v : skipped_ghost_vars) {
                 if (v < next_var() && decision_flags[v] && !branch_heap.in_heap(v)) branch_heap.insert(v);
             }

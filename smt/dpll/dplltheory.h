@@ -28,6 +28,9 @@ public:
     // constant or connective); assignments of other variables are not told.
     virtual bool is_theory_atom(int var) const = 0;
     virtual void do_assume(dpll::Lit lit, bool filter) = 0;
+    // Whether the current value of `var` was kept from the theory solvers
+    // when it was assigned: the value is then no fact of the theory model.
+    virtual bool held_back(int) const { return false; }
     virtual void check_approx() = 0;
     virtual void check_complete() = 0;
     // True while a conflict has been reported since the last cancel_until.

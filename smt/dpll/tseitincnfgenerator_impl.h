@@ -126,6 +126,9 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term_ *root)
             handle_and_or(t, s == AND);
         } else if (s == manager->iff_symbol) {
             handle_iff(t);
+        } else if (s != manager->not_symbol) {
+            // Only connectives wait for their children.
+            throw error(std::string("Unexpected symbol: ") + s->name);
         }
         do_set_seen(t, labelled, labelled_trail);
         if (termination_test) (*termination_test)();

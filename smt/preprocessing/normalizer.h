@@ -165,7 +165,7 @@ public:
 class RewriteRule_pb_ite_sum : public TermNormalizer::norm_fun {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::LEQ; }
-    std::string get_signature() override { return "(<= (+ (ite c1 1 0) ... (ite cn 1 0)) k) >> atmost(k, c1 ... cn)"; }
+    std::string get_signature() override { return "(<= (+ (ite t1 1 0) ... (ite tn 1 0)) k) >> (at_most_k t1 ... tn)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
     // The conditions of a sum of (ite c 1 0) leaves, rightmost first.
     static bool is_true_count(TermManager *mgr, const Term_ *t, TermList &conds);
@@ -175,7 +175,7 @@ public:
 class GlobalRewriteRule_contradiction_and : public TermNormalizer::global_norm_fun {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::AND; }
-    std::string get_signature() override { return "(and ... a ... (not a) ...) >> false"; }
+    std::string get_signature() override { return "(and ... t ... (not t)) >> false"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 };
 
@@ -183,7 +183,7 @@ public:
 class GlobalRewriteRule_leq_geq_eq : public TermNormalizer::global_norm_fun {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::AND; }
-    std::string get_signature() override { return "(and ... (<= x y) ... (<= y x) ...) >> (and ... (= x y) ...)"; }
+    std::string get_signature() override { return "(and (>= t) (<= t)) >> (= t)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 };
 

@@ -388,6 +388,10 @@ const Term_ *TermManager::make_bv_number(const QNumber &value, unsigned long w)
         number_values[s] = value;
     } else if (s->type != t) {
         throw error("a symbol for " + name + " already exists, but it has the wrong type: " + s->type->to_str());
+    } else if (!number_values.count(s)) {
+        // A constant declared under the numeral's name is not the numeral:
+        // handing it out would equate a free constant with the value.
+        throw error("a symbol for " + name + " already exists, but it is not a number");
     }
     return bank->make_term(s, nullptr);
 }

@@ -453,6 +453,9 @@ const Term_ *TermManager::make_fp_bits_number(const QNumber &bits, size_t e, siz
         number_values[s] = n;
     } else if (s->type != t) {
         throw error("a symbol for " + name + " already exists, but it has the wrong type: " + s->type->to_str());
+    } else if (!number_values.count(s)) {
+        // A constant declared under the numeral's name is not the numeral.
+        throw error("a symbol for " + name + " already exists, but it is not a number");
     }
     return bank->make_term(s, nullptr);
 }

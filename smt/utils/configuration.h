@@ -93,7 +93,7 @@ public:
         double agility_smoothing = 0.9999;
         double agility_upper_threshold = 0.2;
         double agility_lower_threshold = 0.15;
-        double learnt_growth_factor = 1.6;
+        double tlemma_activity_weight = 1.6;
         bool reduce_learnts = true;
         bool theory_propagation = true;
         bool store_tlemmas = false;

@@ -63,6 +63,7 @@ COMMON_OPTIONS = [
     ['dpll.branching_random_frequency=0.3', 'random_seed=7'],
     ['dpll.minimize_model=true'],
     ['dpll.ghost_filtering=false'],
+    ['dpll.ghost_filtering=true'], ['dpll.ghost_filtering=true', 'dpll.minimize_model=true'],
     ['dpll.store_tlemmas=true'],
     ['theory.eq_propagation=false'],
     ['theory.interface_eq_policy=0'], ['theory.interface_eq_policy=1'], ['theory.interface_eq_policy=3'],

@@ -6,6 +6,8 @@
 // against the assertions.
 #include "smt/api/environment.h"
 #include "smt/api/theoryregistry.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/version.h"
@@ -30,6 +32,16 @@ std::string run(const std::string &script, double timeout = 0)
 {
     std::ostringstream out;
     SmtLib2Runner r(out, timeout);
+    std::istringstream in(script);
+    r.run_script(in);
+    return out.str();
+}
+
+// The output of a script run under the given options.
+std::string run_with(const Configuration &cfg, const std::string &script)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
     std::istringstream in(script);
     r.run_script(in);
     return out.str();
@@ -328,18 +340,58 @@ TEST(SmtLibBench, EveryFileIsReadWithoutError)
     }
 }
 
+// With inprocessing, a permanent theory lemma (here of the integer
+// division and remainder axioms) made inside a backtrack point and set aside
+// as satisfied there goes when that point is popped; after popping two
+// points at once no clause of the engine mentions a variable that is gone
+// (before, the lemma came back at the outer pop and was watched on freed
+// watch lists: a memory error under valgrind or the sanitizers).
+TEST(SmtLib2Runner, InprocessingDropsTheLemmasOfPoppedPoints)
+{
+    Configuration cfg;
+    cfg.dpll.preprocessor.mode = 2;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
+    std::istringstream in(
+        "(set-option :produce-unsat-cores true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+        "(declare-fun p0 () Bool)\n(declare-fun i9 () Int)\n(push 1)\n"
+        "(assert (! (xor (>= (mod (abs i1) 3) (ite (> (div i1 2) (abs i1)) (+ i9 (mod (abs i1) 3))"
+        " (* (- 3) (mod (abs i1) 3)))) p0) :named A1))\n"
+        "(assert (! (and p0 (= i1 (- (* 5 i0) (ite p0 i9 i0)))) :named A3))\n"
+        "(push 1)\n(push 1)\n(pop 1)\n(check-sat)\n(pop 2)\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "unsat\n");
+    const DpllSolver *s = r.environment().get_engine();
+    ASSERT_NE(s, nullptr);
+    for (const dpll::Clause *c : s->get_problem_clauses())
+        for (dpll::Lit l : *c) ASSERT_LT(dpll::var(l), s->next_var()) << *c;
+    std::istringstream more("(assert (and (= i1 7) p0))\n(check-sat)\n");
+    r.run_script(more);
+    EXPECT_EQ(out.str(), "unsat\nsat\n");
+}
+
+// With ghost filtering, the eager bit-vector encoding of an atom asserted
+// before a backtrack point, emitted as lemmas while the point was open,
+// outlives the point: the second check is unsatisfiable too.
+TEST(SmtLib2Runner, GhostFilteringKeepsLemmasOverOlderAtoms)
+{
+    Configuration cfg;
+    cfg.dpll.ghost_filtering = true;
+    EXPECT_EQ(run_with(cfg, "(declare-fun v () (_ BitVec 8))\n"
+                            "(assert (bvslt (concat ((_ rotate_left 0) (bvnot #b10000000)) (concat ((_ extract 1 0) v)"
+                            " #b0)) #b10110010100))\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n"),
+              "unsat\nunsat\n");
+}
+
 // get-model as a formula when printer.model_as_formula is set; the
 // formula read back holds together with the assertions.
 TEST(SmtLib2Runner, ModelAsFormula)
 {
     Configuration cfg;
     cfg.printer.model_as_formula = true;
-    std::ostringstream out;
-    SmtLib2Runner r(out, 0, &cfg);
-    std::istringstream in("(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (and p (not q)))\n"
-                          "(check-sat)\n(get-model)\n");
-    r.run_script(in);
-    EXPECT_EQ(out.str(), "sat\n(and p (not q))\n");
+    EXPECT_EQ(run_with(cfg, "(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (and p (not q)))\n"
+                            "(check-sat)\n(get-model)\n"),
+              "sat\n(and p (not q))\n");
 }
 
 // A function's table in the model defaults to the value that get-value

@@ -163,6 +163,10 @@ TEST_F(BVTest, Numerals)
     tm.make_symbol("7_8", tm.int_type);
     EXPECT_EQ(tm_error([&] { tm.make_bv_number(7, 8); }),
               "a symbol for 7_8 already exists, but it has the wrong type: Int");
+    // A declared constant that merely bears a numeral's name and sort is not
+    // that numeral: taking it for one would equate a free constant with 9.
+    tm.make_symbol("9_8", bv8);
+    EXPECT_EQ(tm_error([&] { tm.make_bv_number(9, 8); }), "a symbol for 9_8 already exists, but it is not a number");
 }
 
 TEST_F(BVTest, PrintsAsSmtLib2)

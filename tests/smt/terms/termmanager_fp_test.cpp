@@ -124,6 +124,9 @@ TEST(TermManagerFp, Numerals)
     m.make_symbol("0_3_4", m.int_type);
     EXPECT_EQ("a symbol for 0_3_4 already exists, but it has the wrong type: Int",
               message_of([&] { m.make_fp_bits_number(QNumber(0L), 3, 4); }));
+    m.make_symbol("1_3_4", m.get_fp_type(3, 4));
+    EXPECT_EQ("a symbol for 1_3_4 already exists, but it is not a number",
+              message_of([&] { m.make_fp_bits_number(QNumber(1L), 3, 4); }));
 }
 
 TEST(TermManagerFp, CopyingKeepsFormatsAndOperators)
