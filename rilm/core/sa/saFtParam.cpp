@@ -21,7 +21,9 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -44,6 +46,7 @@ struct SaParamProbMgr_TAG {
   std::vector<mpq_ptr> basic;                    // by position in `vars`
   std::unordered_map<add_handle, mpq_ptr> memo;  // ADD node -> probability
   std::unordered_map<node_ptr, add_handle> exprs;
+  std::unordered_map<node_ptr, node_ptr> latent_of;  // fault -> latent parameter
   add_handle found = nullptr;
   add_handle latent = nullptr;
   double lower = 0.0;
@@ -66,6 +69,8 @@ void free_rational(mpq_ptr q)
   mpq_clear(q);
   delete q;
 }
+
+const char* const kLatentLayer = "_sa_param_latent_layer_";
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 
@@ -96,6 +101,17 @@ add_handle at_least(SaParamProbMgr_ptr mgr, int k)
 }
 
 double to_double(mpq_ptr q) { return mpq_get_d(q); }
+
+// Clears every probability of a tree (-1: not known), so that an
+// intermediate tree shows only what is computed for it when it is written.
+void clear_probabilities(FaultTree_ptr tree)
+{
+  ft_set_prob(tree, -1.0);
+  FaultTreeList_ptr children = ft_get_children(tree);
+  if (ft_is_leaf(tree) || children == nullptr) return;
+  const int n = ft_list_get_size(children);
+  for (int i = 0; i < n; ++i) clear_probabilities(ft_list_get(children, i));
+}
 
 // The fault expression of a parameter literal.
 node_ptr literal_to_fault(SaParamCallbackData* data, node_ptr lit)
@@ -221,21 +237,59 @@ void prob_mgr_print_cur_bounds(SaParamProbMgr_ptr mgr, OStream_ptr stream)
   OStream_flush(stream);
 }
 
-void prob_mgr_add_cut_set(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& cut_set)
+void prob_mgr_set_latent(SaParamProbMgr_ptr mgr, node_ptr fault, node_ptr latent) { mgr->latent_of[fault] = latent; }
+
+namespace {
+
+add_handle conjunction(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& vars)
 {
   add_handle c = add_true(mgr->dd);
-  for (node_ptr v : cut_set) {
+  for (node_ptr v : vars) {
     add_handle a = prob_mgr_node_to_add(mgr, v);
     add_handle r = add_and(mgr->dd, c, a);
     add_free(mgr->dd, a);
     add_free(mgr->dd, c);
     c = r;
   }
-  add_handle r = add_or(mgr->dd, mgr->found, c);
-  add_free(mgr->dd, c);
-  add_free(mgr->dd, mgr->found);
-  mgr->found = r;
+  return c;
+}
+
+void add_to(SaParamProbMgr_ptr mgr, add_handle* set, add_handle c)
+{
+  add_handle r = add_or(mgr->dd, *set, c);
+  add_free(mgr->dd, *set);
+  *set = r;
+}
+
+}  // namespace
+
+void prob_mgr_add_cut_set(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& cut_set)
+{
   mgr->current = false;
+  std::vector<size_t> capable;  // positions of the latent-capable faults
+  for (size_t i = 0; i < cut_set.size(); ++i) {
+    if (mgr->latent_of.count(cut_set[i]) != 0) capable.push_back(i);
+  }
+  if (capable.empty()) {
+    add_handle c = conjunction(mgr, cut_set);
+    add_to(mgr, &mgr->found, c);
+    add_free(mgr->dd, c);
+    return;
+  }
+  // Every subset of the latent-capable faults, replaced by their latent
+  // parameters (the empty subset is the cut set itself).
+  for (size_t mask = 0; mask < ((size_t)1 << capable.size()); ++mask) {
+    std::vector<node_ptr> variant = cut_set;
+    size_t replaced = 0;
+    for (size_t j = 0; j < capable.size(); ++j) {
+      if ((mask >> j & 1) == 0) continue;
+      variant[capable[j]] = mgr->latent_of.at(cut_set[capable[j]]);
+      ++replaced;
+    }
+    add_handle c = conjunction(mgr, variant);
+    add_to(mgr, replaced == cut_set.size() ? &mgr->latent : &mgr->found, c);
+    add_free(mgr->dd, c);
+  }
 }
 
 void prob_mgr_update_lower_bound(SaParamProbMgr_ptr mgr)
@@ -272,8 +326,6 @@ bool param_region_callback(const std::vector<node_ptr>& literals, SaParamCallbac
                data->smt, data->prefix, data->stats);
   OStream_flush(data->stream);
   if (data->bounds != nullptr) {
-    // Latent parameters are not part of this version's enumeration (no
-    // engine reports them): the cut set itself joins the found ones.
     std::vector<node_ptr> vars;
     for (node_ptr lit : cut) {
       node_ptr v = literal_variable(data->env, lit);
@@ -322,6 +374,7 @@ bool param_layer_callback(int layer, SaParamCallbackData* data)
     FaultTree_ptr tree = nullptr;
     generate_fault_tree(data->env, OptsHandler_of(data->env), data->task, list, data->spec, data->probabilities, mgr,
                         data->order, StreamMgr_of(data->env), &tree);
+    if (data->probabilities) clear_probabilities(tree);
     char prefix[1024];
     SA_BUFFER_PRINTF(prefix, sizeof prefix, "%s%s_%d_", data->prefix, "INTERMEDIATE_FT_UP_TO", layer);
     Sa_print_ft(data->env, data->task, tree, nullptr, prefix, data->probabilities, data->top_only, data->symbolic,
@@ -363,6 +416,7 @@ bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, boo
   }
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   node_ptr spec = Prop_get_flattened_expr(prop, st);
+  SymbLayer_ptr latent_layer = nullptr;
   Prop_ptr work = Prop_copy(prop);
   if (faults == nullptr) {
     faults = ComputeVariableListEnv(env, is_failure_var, nullptr);
@@ -402,18 +456,35 @@ bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, boo
   auto cleanup = [&] {
     if (own) OStream_destroy_safe(data.stream);
     if (data.bounds != nullptr) prob_mgr_destroy(data.bounds);
+    if (latent_layer != nullptr) SymbTable_remove_layer(st, latent_layer);
     Prop_destroy(work);
   };
   if (layers && probabilities && Veltrum_task_info != nullptr) {
-    std::vector<node_ptr> vars;
-    std::vector<double> probs;
+    // Every fault the task marks as latent gets a parameter of its own: the
+    // fault present from the start, with its latent probability.
+    std::vector<node_ptr> vars, latent_faults, latent_params;
+    std::vector<double> probs, latent_probs;
     for (node_ptr l = faults; l != nullptr; l = cdr(l)) {
       vars.push_back(car(l));
       char* text = sprint_node(printer_of(env), car(l));
-      probs.push_back(Veltrum_get_probability_from_history(Veltrum_task_info, Veltrum_intern(Veltrum_task_info, text)));
+      string_ptr h = Veltrum_intern(Veltrum_task_info, text);
       free(text);
+      probs.push_back(Veltrum_get_probability_from_history(Veltrum_task_info, h));
+      if (!Veltrum_is_fault_latent(Veltrum_task_info, h)) continue;
+      if (latent_layer == nullptr) {
+        latent_layer = SymbTable_create_layer(st, kLatentLayer, SYMB_LAYER_POS_BOTTOM);
+        SymbTable_layer_add_to_class(st, kLatentLayer, "Model Class");
+      }
+      node_ptr p = SymbTable_get_fresh_symbol_name(st, "sa_param_latent");
+      SymbLayer_declare_frozen_var(latent_layer, p, SymbTablePkg_boolean_type(env));
+      latent_faults.push_back(car(l));
+      latent_params.push_back(p);
+      latent_probs.push_back(Veltrum_get_latent_probability(Veltrum_task_info, h));
     }
+    vars.insert(vars.end(), latent_params.begin(), latent_params.end());
+    probs.insert(probs.end(), latent_probs.begin(), latent_probs.end());
     data.bounds = prob_mgr_create(env, vars, probs);
+    for (size_t i = 0; i < latent_faults.size(); ++i) prob_mgr_set_latent(data.bounds, latent_faults[i], latent_params[i]);
   }
   if (layers) header();
   node_ptr region = compute_param_region(env, work, faults, false, limit, smt, depth, false, layers ? &data : nullptr);

@@ -67,7 +67,14 @@ void prob_mgr_destroy(SaParamProbMgr_ptr mgr);
 mpq_ptr prob_mgr_get_probability(SaParamProbMgr_ptr mgr, add_handle f);
 add_handle prob_mgr_node_to_add(SaParamProbMgr_ptr mgr, node_ptr expr);
 void prob_mgr_print_cur_bounds(SaParamProbMgr_ptr mgr, OStream_ptr stream);
+// Records `latent` (a variable of the manager) as the latent parameter of
+// `fault`: the fault already present, undetected, from the start.
+void prob_mgr_set_latent(SaParamProbMgr_ptr mgr, node_ptr fault, node_ptr latent);
 // Adds a cut set (a conjunction of variables) to the found configurations.
+// With latent parameters, every variant in which some of its latent-capable
+// faults are replaced by their latent parameters is added too: to the found
+// configurations, or to the latent ones when the variant is made of latent
+// parameters only.
 void prob_mgr_add_cut_set(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& cut_set);
 void prob_mgr_update_lower_bound(SaParamProbMgr_ptr mgr);
 double sa_param_prob_mgr_lower_bound(SaParamProbMgr_ptr mgr);

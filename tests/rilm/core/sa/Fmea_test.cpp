@@ -348,6 +348,31 @@ TEST(Fmea, LayeredEnumerationCallbacksAndBounds)
   // bounds meet.
   EXPECT_DOUBLE_EQ(sa_param_prob_mgr_upper_bound(mgr), sa_param_prob_mgr_lower_bound(mgr));
   prob_mgr_destroy(mgr);
+  // f3 may also be latent (parameter p1 stands for it here, probability
+  // 0.5): the configurations in which only its latent variant is present
+  // are covered by the cut set too, and leave the upper bound.
+  mgr = prob_mgr_create(env, {f[0], f[1], f[2], p[0]}, {0.1, 0.2, 0.05, 0.5});
+  prob_mgr_set_latent(mgr, f[2], p[0]);
+  data.bounds = mgr;
+  cut_sets.clear();
+  counts.clear();
+  param_region_callback({NodeMgr_find_node(nodes, NOT, p[2], nullptr)}, &data);
+  param_layer_callback(1, &data);
+  EXPECT_DOUBLE_EQ(sa_param_prob_mgr_lower_bound(mgr), 0.05);
+  // At least two of the four variables, neither f3 nor its latent variant:
+  // f1 & f2 & !f3 & !p1.
+  EXPECT_DOUBLE_EQ(sa_param_prob_mgr_upper_bound(mgr), 0.05 + 0.1 * 0.2 * 0.95 * 0.5);
+  // A cut set of two latent-capable faults: the mixed variants count as
+  // found, the all-latent one does not.
+  prob_mgr_destroy(mgr);
+  mgr = prob_mgr_create(env, {f[0], f[2], p[0], p[1]}, {0.1, 0.05, 0.5, 0.4});
+  prob_mgr_set_latent(mgr, f[2], p[0]);
+  prob_mgr_set_latent(mgr, f[0], p[1]);
+  prob_mgr_add_cut_set(mgr, {f[0], f[2]});
+  prob_mgr_update_lower_bound(mgr);
+  // (f1 & f3) | (p2 & f3) | (f1 & p1), without p2 & p1.
+  EXPECT_DOUBLE_EQ(sa_param_prob_mgr_lower_bound(mgr), 0.05 * (1 - 0.9 * 0.6) + 0.95 * 0.1 * 0.5);
+  prob_mgr_destroy(mgr);
   free_assoc(map);
   Sa_End(env);
 }
@@ -442,6 +467,42 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
 // smallest first; the layered form prints the counts per cardinality and
 // the exact probability of the top event; an impossible event has no cut
 // set and an unavoidable one the empty cut set.
+// A latent fault adds its latent parameter to the probability bounds of the
+// layered enumeration only: the cut sets stay those of the faults, and the
+// parameters are gone afterwards.
+TEST(FmeaMonitors, LayeredBoundsWithLatentFault)
+{
+  const char* task = R"(<?xml version="1.0"?>
+<veltrum><fmlist>
+  <fm name="f1" nominal_value="FALSE" probability="0.1"/>
+  <fm name="f2" nominal_value="FALSE" probability="0.2"/>
+  <fm name="f3" nominal_value="FALSE" probability="0.05"><latent probability="0.5"/></fm>
+</fmlist></veltrum>
+)";
+  TaskEnv t(kModel, task);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
+  for (const bool smt : {false, true}) {
+    SCOPED_TRACE(smt ? "smt" : "bdd");
+    Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
+    FaultTree_ptr tree = nullptr;
+    t.m.take_out();
+    EXPECT_FALSE(ComputeFaultTreeParam(env, prop, nullptr, true, false, false, true, false, false, -1, nullptr, "",
+                                       smt, true, false, false, false, &tree))
+        << t.m.take_err();
+    const std::string out = t.m.take_out();
+    EXPECT_EQ(rows(out).size(), 2u) << out;
+    EXPECT_EQ(out.find("sa_param_latent"), std::string::npos) << out;
+    EXPECT_NE(out.find("6.90e-02"), std::string::npos) << out;
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    EXPECT_EQ(SymbTable_get_layer(st, "_sa_param_latent_layer_"), nullptr);
+    ASSERT_NE(tree, nullptr);
+    ft_free(&tree);
+    Prop_destroy(prop);
+  }
+}
+
 TEST(FmeaMonitors, ParameterSynthesisCutSetsPlainAndLayered)
 {
   TaskEnv t(kModel, kTask);
@@ -491,6 +552,25 @@ TEST(FmeaMonitors, ParameterSynthesisCutSetsPlainAndLayered)
     }
     ASSERT_NE(tree, nullptr);
     ft_free(&tree);
+    Prop_destroy(prop);
+  }
+  // An intermediate tree written with the top event's probability only
+  // carries no probability from the enumeration on its other nodes.
+  {
+    Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
+    const std::string prefix = t.tmp.path("mid_");
+    FaultTree_ptr tree = nullptr;
+    EXPECT_FALSE(ComputeFaultTreeParam(env, prop, nullptr, true, false, false, true, true, false, -1, nullptr,
+                                       prefix.c_str(), false, true, false, false, true, &tree))
+        << t.m.take_err();
+    const std::string out = t.m.take_out();
+    EXPECT_NE(out.find("Generating fault tree for intermediate layer 1\n"), std::string::npos) << out;
+    const std::string xml = read_file(prefix + "INTERMEDIATE_FT_UP_TO_1_ft.xml");
+    EXPECT_NE(xml.find("name=\"Top_Level_Event\" description=\"hazard\" probability=\"5.00e-02\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("name=\"fault_cfg_1\" description=\"\" probability=\"NA\""), std::string::npos) << xml;
+    if (tree != nullptr) ft_free(&tree);
     Prop_destroy(prop);
   }
   // An impossible event and an unavoidable one.
