@@ -336,3 +336,34 @@ TEST_F(AsyncNetwork, SimplifiedTransitionsAreInlinedAndCached)
 }
 
 }  // namespace
+
+namespace {
+
+// Equal declarations are one node, and a missing condition reads as none in
+// both shapes of a weak synchronisation (built, or parsed without CONDITION).
+TEST_F(AsyncNetwork, SynchronisationDeclarationShapes)
+{
+  node_ptr c = t.atom("c");
+  node_ptr s1 = dravin_expr_sync(t.env, t.atom("p1"), t.atom("p2"), t.atom("a"), t.atom("b"), nullptr);
+  node_ptr s2 = dravin_expr_sync(t.env, t.atom("p1"), t.atom("p2"), t.atom("a"), t.atom("b"), nullptr);
+  node_ptr sc = dravin_expr_sync(t.env, t.atom("p1"), t.atom("p2"), t.atom("a"), t.atom("b"), c);
+  EXPECT_EQ(s1, s2);
+  EXPECT_NE(s1, sc);
+  EXPECT_EQ(dravin_expr_sync_get_condition(s1), nullptr);
+  EXPECT_EQ(dravin_expr_sync_get_condition(sc), c);
+  EXPECT_EQ(dravin_expr_strong_sync_get_p1_event(sc), dravin_expr_events_get_first(dravin_expr_sync_get_events_node(sc)));
+  EXPECT_EQ(dravin_expr_strong_sync_get_p2_event(sc), t.atom("b"));
+
+  node_ptr elem = dravin_expr_can_do_elem(t.env, t.atom("a"), t.atom("b"), t.atom("g1"), t.atom("g2"));
+  node_ptr built = dravin_expr_weak_sync(t.env, t.atom("p1"), t.atom("p2"), elem, nullptr);
+  ASSERT_NE(dravin_expr_weak_get_can_do_node(built), nullptr);
+  EXPECT_NE(cdr(dravin_expr_weak_get_can_do_node(built)), nullptr);
+  EXPECT_EQ(dravin_expr_sync_get_condition(built), nullptr);
+  node_ptr parsed = t.find(DRAVIN_WEAK, t.find(CONS, t.atom("p1"), t.atom("p2")), t.find(DRAVIN_CAN_DO, elem, nullptr));
+  EXPECT_EQ(dravin_expr_sync_get_condition(parsed), nullptr);
+  EXPECT_EQ(dravin_expr_sync_get_p2_name(parsed), t.atom("p2"));
+  EXPECT_EQ(dravin_expr_can_do_get_guard2(dravin_expr_weak_sync_get_can_do(built)), t.atom("g2"));
+  EXPECT_EQ(dravin_expr_sync_get_condition(dravin_expr_weak_sync(t.env, t.atom("p1"), t.atom("p2"), elem, c)), c);
+}
+
+}  // namespace
