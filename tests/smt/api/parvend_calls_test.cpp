@@ -731,6 +731,15 @@ TEST_F(ApiCalls, EliminationsAndRedundantConstraints)
     trux_term at_model = trux_apply_substitution(env, proj, 3, from, vals);
     EXPECT_TRUE(equivalent(env, at_model, trux_make_true(env))) << repr(proj);
     EXPECT_TRUE(equivalent(env, trux_make_or(env, trux_make_not(env, proj), lt(x, z)), trux_make_true(env)));
+    // An unknown algorithm gives the null term without a message; no
+    // variables still gives an equivalent formula.
+    std::string before = trux_last_error_message(env);
+    trux_exist_elim_options none{0, 0, 0};
+    EXPECT_TRUE(TRUX_ERROR_TERM(trux_exist_elim(env, phi, &y, 1, 2, none)));
+    EXPECT_EQ(before, trux_last_error_message(env));
+    trux_term kept = trux_exist_elim(env, phi, nullptr, 0, 0, none);
+    ASSERT_FALSE(TRUX_ERROR_TERM(kept)) << trux_last_error_message(env);
+    EXPECT_TRUE(equivalent(env, kept, phi)) << repr(kept);
     // Redundant constraints go, the meaning stays.
     trux_term one = trux_make_int_number(env, 1), two = trux_make_int_number(env, 2);
     trux_term red = trux_make_and(env, lt(x, one), lt(x, two));
