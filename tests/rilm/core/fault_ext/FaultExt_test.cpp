@@ -332,6 +332,31 @@ std::vector<CheckCase> check_cases()
         <effect><entering>next(v_out) = FALSE)",
        {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
         "'0..5'"}},
+      // A range as wide as the integers is compared by its bounds, not value by value.
+      {"incompatible binding with a range of every integer", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       R"(<output binds="value" type="0..2147483647" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
+        "'0..2147483647'"}},
+      {"binding inside a range", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       R"(<output binds="level" type="1..3" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)", {}},
+      {"binding outside a range", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       R"(<output binds="level" type="0..5" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with type '0..5'"}},
+      {"binding inside an enumeration", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       R"(<output binds="phase" type="{a, b}" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)", {}},
+      {"enumeration value bound to a range", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       R"(<output binds="level" type="{a}" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with type '{a}'"}},
       {"global transition ends", kGdm,
        gdm(R"(<transition from="stuck_at_0" to="x.nominal"/><transition from="stuck_at_0.broken" to="inverted.fault"/>)"),
        {"[ERROR FILE:32] Invalid transition identificator",
@@ -373,7 +398,8 @@ std::vector<CheckCase> check_cases()
 
 TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
 {
-  HrcNode_ptr root = read_hrc(kNominal);
+  // Two more variables give the bindings a range and an enumeration to fit.
+  HrcNode_ptr root = read_hrc(replaced(kNominal, "  value : boolean;\n", "  value : boolean;\n  level : 0..3;\n  phase : {a, b, c};\n").c_str());
   ASSERT_NE(nullptr, root);
   // The environment's own (empty) hierarchy comes back afterwards.
   void* own_root = TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
