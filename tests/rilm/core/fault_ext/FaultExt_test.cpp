@@ -333,7 +333,8 @@ std::vector<CheckCase> check_cases()
        {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
         "'0..5'"}},
       // A range as wide as the integers is compared by its bounds, not value by value.
-      {"incompatible binding with a range of every integer", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+      {"incompatible binding with a range of every integer",
+       R"(<output binds="value" reads="v_in" writes="v_out"/></values>
         <effect><entering>next(v_out) = FALSE)",
        R"(<output binds="value" type="0..2147483647" reads="v_in" writes="v_out"/></values>
         <effect><entering>next(v_out) = FALSE)",
@@ -347,7 +348,8 @@ std::vector<CheckCase> check_cases()
         <effect><entering>next(v_out) = FALSE)",
        R"(<output binds="level" type="0..5" reads="v_in" writes="v_out"/></values>
         <effect><entering>next(v_out) = FALSE)",
-       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with type '0..5'"}},
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with "
+        "type '0..5'"}},
       {"binding inside an enumeration", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
         <effect><entering>next(v_out) = FALSE)",
        R"(<output binds="phase" type="{a, b}" reads="v_in" writes="v_out"/></values>
@@ -356,7 +358,8 @@ std::vector<CheckCase> check_cases()
         <effect><entering>next(v_out) = FALSE)",
        R"(<output binds="level" type="{a}" reads="v_in" writes="v_out"/></values>
         <effect><entering>next(v_out) = FALSE)",
-       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with type '{a}'"}},
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with "
+        "type '{a}'"}},
       {"global transition ends", kGdm,
        gdm(R"(<transition from="stuck_at_0" to="x.nominal"/><transition from="stuck_at_0.broken" to="inverted.fault"/>)"),
        {"[ERROR FILE:32] Invalid transition identificator",
@@ -399,7 +402,9 @@ std::vector<CheckCase> check_cases()
 TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
 {
   // Two more variables give the bindings a range and an enumeration to fit.
-  HrcNode_ptr root = read_hrc(replaced(kNominal, "  value : boolean;\n", "  value : boolean;\n  level : 0..3;\n  phase : {a, b, c};\n").c_str());
+  const std::string nominal =
+      replaced(kNominal, "  value : boolean;\n", "  value : boolean;\n  level : 0..3;\n  phase : {a, b, c};\n");
+  HrcNode_ptr root = read_hrc(nominal.c_str());
   ASSERT_NE(nullptr, root);
   // The environment's own (empty) hierarchy comes back afterwards.
   void* own_root = TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
