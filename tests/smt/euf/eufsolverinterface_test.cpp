@@ -100,6 +100,14 @@ TEST_F(EufIface, LogLinesCarryTheSectionPrefix)
     s.new_decision_level();
     EXPECT_NE(text.str().find("EUF - tell_atom: "), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("EUF - new decision level: "), std::string::npos) << text.str();
+    // The model: a heading line, then each class between its
+    // representative and a rule.
+    s.assume(TheoryLit(eq(a, b), false));
+    ASSERT_TRUE(s.check(false));
+    hsh::HashSet<const Term_ *> none;
+    s.build_model(none);
+    EXPECT_NE(text.str().find("EUF - build_model - CONGRUENCE CLASSES:\nEUF - ---"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\n-------------------------\n"), std::string::npos) << text.str();
 }
 
 // A literal implied at one undo position is explained there, even after
@@ -208,26 +216,6 @@ TEST_F(EufIface, ModelPrefersRelevantThenConstantThenIte)
     s.build_model(only_b);
     EXPECT_EQ(s.get_model_value(a), b);
     EXPECT_EQ(s.get_model_value(d), nullptr);
-}
-
-// The model's log: a heading line, then each class between its
-// representative and a rule, every line with the section prefix.
-TEST_F(EufIface, ModelLogListsTheClasses)
-{
-    std::ostringstream text;
-    Logger lg;
-    lg.set_stream(&text);
-    lg.set_verbosity(2);
-    lg.enable_section("EUF");
-    EufSolverInterface s(&cfg.theory.euf, &mgr);
-    s.set_logger(&lg);
-    s.tell_atom(eq(a, b));
-    s.assume(TheoryLit(eq(a, b), false));
-    ASSERT_TRUE(s.check(false));
-    hsh::HashSet<const Term_ *> none;
-    s.build_model(none);
-    EXPECT_NE(text.str().find("EUF - build_model - CONGRUENCE CLASSES:\nEUF - ---"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("\n-------------------------\n"), std::string::npos) << text.str();
 }
 
 TEST_F(EufIface, DynamicAckermannLemmas)
