@@ -855,6 +855,12 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         done();
     }
     if (encode) {
+        // A reset encoder has lost its test; constr constants carry the
+        // group of the formula they were made for.
+        constraint_encoder_->set_termination_test(&stop_test_);
+        if (classifier_) {
+            constraint_encoder_->set_classifier_group(&classifier_->cur_group);
+        }
         step(" constraint encoding...");
         f = (*constraint_encoder_)(f);
     }

@@ -619,6 +619,25 @@ TEST_F(EnvItpFixture, GroupsAndErrors)
     EXPECT_EQ(env->get_interpolant({}), m->true_term);
 }
 
+// With encoded operators abstracted for interpolation, the fresh constant of
+// an encoded term is named for the group of the formula that holds it.
+TEST_F(EnvItpFixture, AbstractedEncodedTermsAreNamedForTheirGroup)
+{
+    cfg.preprocessor.interpolation_ite_elimination = true;
+    make(true);
+    const Term_ *r = m->make_constant(m->make_symbol("r", m->real_type));
+    const Term_ *s = m->make_constant(m->make_symbol("s", m->real_type));
+    const Term_ *fl = m->make_floor(r);
+    env->new_interpolation_group();
+    env->new_interpolation_group();
+    env->set_interpolation_group(1);
+    env->assert_formula(m->make_equal(fl, s));
+    EXPECT_EQ(env->check(), 1);
+    std::string name = ".constr" + std::to_string(fl->id);
+    EXPECT_NE(m->signature->get_symbol((name + "@1").c_str()), nullptr);
+    EXPECT_EQ(m->signature->get_symbol(name.c_str()), nullptr);
+}
+
 TEST_F(EnvItpFixture, FalseFormulaGroupAndBacktracking)
 {
     make(true);
