@@ -105,7 +105,9 @@ bool SmtAbsRefiner::debug_check_concrete_bug(const Witness &trace)
             env.assert_formula(unroller_->at_time(lit_to_term(model_->term_manager(), l), i));
         }
     }
-    return env.check() != 0;
+    // Only a satisfiable answer makes the trace real: an undecided check
+    // proves nothing.
+    return env.check() == 1;
 }
 
 void SmtAbsRefiner::add_initial_predicates(const std::vector<const Term_ *> &ps)

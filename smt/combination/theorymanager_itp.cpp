@@ -273,11 +273,9 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
     auto root = split_mixed_proof(c, k->get_root_proof(), local);
     parts.push_back(root.first);
     parts.push_back(root.second);
-    if (drop_multi_split(local)) {
-        for (proof::Proof *p : parts)
-            proof::release(p);
+    // The parts are released once, by `release`, when the error unwinds.
+    if (drop_multi_split(local))
         throw error("several mixed atoms proved in one combination step");
-    }
     const Term_ *I = get_theory_interpolant(c, root.first);
     for (auto &r : recorded) {
         auto st = c->classify_atom(r.first);

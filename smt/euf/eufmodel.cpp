@@ -15,7 +15,7 @@ void EufSolverInterface::build_model(const hsh::HashSet<const Term_ *> &relevant
     model_classes.clear();
     std::vector<const Term_ *> reps;
     solver.get_all_representatives(reps);
-    log(2, "EUF") << "build_model - CONGRUENCE CLASSES:\n" << endlog;
+    log(2, "EUF") << "build_model - CONGRUENCE CLASSES:" << endlog;
     auto is_const = [](const Term_ *t) { return t->symbol->arity == 0; };
     for (const Term_ *r : reps) {
         auto *cls = new std::vector<const Term_ *>();

@@ -1623,6 +1623,13 @@ void Solver::debug_dump()
         case undo_cell::PROOF:
             o << "PROOF: " << a->class_id << " " << b->class_id << "\n";
             break;
+        case undo_cell::CONSTR: {
+            // The atom's address carries its polarity in the lowest bit.
+            auto w = reinterpret_cast<uintptr_t>(c.d);
+            const auto *atom = reinterpret_cast<const Term_ *>(w & ~uintptr_t(1));
+            o << "CONSTR[" << atom->id << ":" << (w & 1) << "]: " << atom->to_str() << "\n";
+            break;
+        }
         default:
             break;
         }

@@ -42,9 +42,14 @@ private:
 
 } // namespace
 
+// Only an uninterpreted constant is rewritten into its common
+// representative: a model of the other side and of the result extends to
+// this side by giving the constant the representative's value. An
+// if-then-else cannot be given any value (ite(c, 1, 2) = y with y = 5), so
+// rewriting it would drop what its equalities say.
 bool EqSubstInterpolator::as_constant(const Term_ *t) const
 {
-    return mgr->is_constant(t->symbol) || mgr->is_term_ite(t->symbol);
+    return mgr->is_constant(t->symbol);
 }
 
 const Term_ *EqSubstInterpolator::get_interpolant(const std::vector<TheoryLit> &a, const std::vector<TheoryLit> &b)

@@ -195,4 +195,40 @@ TEST(InvReduce, RedundantClausesGoAndBadListsAreRefused) {
     }
 }
 
+// A constrained model: the invariant has to imply the property only where
+// the constraint holds, as the certificate checker reads it. Here the
+// constraint alone gives the property, so every clause goes.
+TEST(InvReduce, PropertyIsNeededOnlyUnderTheConstraint) {
+    Tiny t;
+    t.m.properties()[0].aig = AigManager::aig_not(t.y);
+    t.m.set_aiger_constraint(AigManager::aig_not(t.y));
+    std::vector<std::vector<Aig>> inv = {{t.x ^ 1}};
+    InvariantReducer red(t.o, &t.m, nullptr);
+    ASSERT_TRUE(red.reduce(0, inv));
+    EXPECT_TRUE(inv.empty());
+    InvarProofChecker chk(nullptr);
+    EXPECT_NO_THROW(chk.check(t.o, t.m, 0, inv));
+}
+
+// The progress lines: four summary lines at verbosity 1; at 2 also the
+// property line, the necessity pass and one "found:" line per clause kept
+// by the initial and necessity passes.
+TEST(InvReduce, ProgressLinesByVerbosity) {
+    for (int verb : {1, 2}) {
+        Tiny t;
+        t.o.verb = verb;
+        std::vector<std::vector<Aig>> inv = {{t.x ^ 1, t.y ^ 1}, {t.x ^ 1}};
+        InvariantReducer red(t.o, &t.m, nullptr);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(red.reduce(0, inv));
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string lines = "trying to reduce inductive invariant with 2 clauses\n";
+        if (verb > 1) lines += "discovering initial necessary clauses from prop: (not v1)\nfound: (not v1)\n";
+        lines += "found 1 initial necessary clauses\n";
+        if (verb > 1) lines += "applying NEC\n";
+        lines += "found 1 necessary clauses\nreduced to 1 clauses\n";
+        EXPECT_EQ(out, lines) << "verbosity " << verb;
+    }
+}
+
 }  // namespace

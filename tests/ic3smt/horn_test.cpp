@@ -180,6 +180,36 @@ TEST_F(HornTest, PipelineEdges)
     EXPECT_EQ(out.size(), 3u);
 }
 
+// Resolving a definition into a clause renames the definition's local
+// variables that the clause uses anywhere, its head and body arguments
+// included: R(y) <- P(w) with P(x) <- x = y + 1 and Q(y) must not tie the
+// head's y to the local y of the definition.
+TEST_F(HornTest, ResolutionRenamesLocalsUsedOnlyInRelationArguments)
+{
+    Logger logger;
+    const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
+    const Symbol *R = tm.make_symbol("R", rel), *P = tm.make_symbol("P", rel), *Q = tm.make_symbol("Q", rel);
+    const Term_ *x = var("x", tm.int_type), *y = var("y", tm.int_type), *w = var("w", tm.int_type);
+    HornClause user, def;
+    user.constraint = tm.true_term;
+    user.head = tm.make_uninterpreted_function(R, {y});
+    user.body = {tm.make_uninterpreted_function(P, {w})};
+    def.constraint = tm.make_equal(x, tm.make_plus(y, tm.make_number(QNumber(1))));
+    def.head = tm.make_uninterpreted_function(P, {x});
+    def.body = {tm.make_uninterpreted_function(Q, {y})};
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClause out;
+    uint64_t counter = 0;
+    ASSERT_TRUE(rw.do_resolve(user, def, out, counter));
+    EXPECT_EQ(out.head, user.head);
+    ASSERT_EQ(out.body.size(), 1u);
+    EXPECT_EQ(out.body[0]->symbol, Q);
+    const Term_ *local = out.body[0]->children[0];
+    EXPECT_NE(local, y) << out.to_str();
+    EXPECT_TRUE(equivalent(out.constraint, tm.make_equal(w, tm.make_plus(local, tm.make_number(QNumber(1))))))
+        << out.to_str();
+}
+
 TEST_F(HornTest, ConeAndOrder)
 {
     Smt2HornParser &p = read(

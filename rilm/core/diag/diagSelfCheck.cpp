@@ -154,10 +154,14 @@ int unit_btp_isobservable(TarvoEnv_ptr env)
   struct Probe {
     const char* text;
     bool expected;
-  } probes[] = {{"twin_L.a", true}, {"twin_L.b", false}, {"twin_L.a.b", false}, {"twin_L.b.a", false}};
+    const char* failure;
+  } probes[] = {{"twin_L.a", true, "fail on twin_L.a\n"},
+                {"twin_L.b", false, "fail on twin_L.b\n"},
+                {"twin_L.a.b", false, "fail on twin_L.a.b\n"},
+                {"twin_L.b.a", false, "fail on twin_L.b.a\n"}};
   for (const Probe& p : probes) {
     if (symb_is_observable(env, &list, name(env, p.text)) != p.expected) {
-      StreamMgr_print_error(StreamMgr_of(env), "fail on %s\n", p.text);
+      StreamMgr_print_error(StreamMgr_of(env), "%s", p.failure);
       r = 1;
     }
   }

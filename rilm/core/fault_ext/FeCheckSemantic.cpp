@@ -76,34 +76,72 @@ bool valid_probability(const std::string& text)
   return v >= 0.0 && v <= 1.0;
 }
 
-// The values of an enumeration or range type node, as texts; false for any
-// other type.
-bool finite_values(TarvoEnv_ptr env, node_ptr type, std::set<std::string>& out, const Sem& s)
+// The values of an enumeration type node as texts, or the bounds of an
+// integer range (kept as bounds: a range may be as wide as the integers).
+struct FiniteValues {
+  bool is_range = false;
+  long lo = 0, hi = -1;
+  std::set<std::string> values;
+};
+
+// False for a type node that is neither an enumeration nor a range of
+// number literals.
+bool finite_values(node_ptr type, FiniteValues& out, const Sem& s)
 {
   if (type == nullptr) return false;
   if (node_get_type(type) == SCALAR) {
-    for (node_ptr l = car(type); l != nullptr; l = cdr(l)) out.insert(s.printed(car(l)));
+    for (node_ptr l = car(type); l != nullptr; l = cdr(l)) out.values.insert(s.printed(car(l)));
     return true;
   }
   if (node_get_type(type) == TWODOTS) {
     node_ptr lo = car(type), hi = cdr(type);
     if (lo == nullptr || hi == nullptr || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return false;
-    for (int v = node_get_int(lo); v <= node_get_int(hi); ++v) out.insert(std::to_string(v));
+    out.is_range = true;
+    out.lo = node_get_int(lo);
+    out.hi = node_get_int(hi);
     return true;
   }
-  (void)env;
   return false;
+}
+
+// Whether the enumeration value text is the decimal integer v.
+bool integer_text(const std::string& text, long* v)
+{
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  *v = strtol(text.c_str(), &end, 10);
+  return *end == '\0' && errno == 0;
+}
+
+// Every value of `a` is a value of `d`.
+bool values_included(const FiniteValues& a, const FiniteValues& d)
+{
+  if (a.is_range) {
+    if (a.lo > a.hi) return true;
+    if (d.is_range) return d.lo <= a.lo && a.hi <= d.hi;
+    // More integers than enumeration values cannot all be among them.
+    if ((unsigned long)(a.hi - a.lo) >= d.values.size()) return false;
+    for (long v = a.lo; v <= a.hi; ++v) {
+      if (d.values.count(std::to_string(v)) == 0) return false;
+    }
+    return true;
+  }
+  for (const std::string& text : a.values) {
+    if (d.is_range) {
+      long v = 0;
+      if (!integer_text(text, &v) || v < d.lo || v > d.hi) return false;
+    } else if (d.values.count(text) == 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool binding_fits(const Sem& s, HrcNode_ptr nominal, node_ptr declared, node_ptr given)
 {
-  std::set<std::string> a, d;
-  if (finite_values(s.env, given, a, s) && finite_values(s.env, declared, d, s)) {
-    for (const std::string& v : a) {
-      if (d.count(v) == 0) return false;
-    }
-    return true;
-  }
+  FiniteValues a, d;
+  if (finite_values(given, a, s) && finite_values(declared, d, s)) return values_included(a, d);
   SymbTable_ptr st = HrcNode_get_symbol_table(nominal);
   if (st == nullptr) st = (SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE);
   if (st == nullptr) return false;

@@ -309,6 +309,95 @@ TEST_F(ApiCalls, NumeralsIndicesAndDeclarations)
     EXPECT_EQ(w, 0u);
 }
 
+// Types and declarations: format limits, reuse of equal requests, the
+// refused redeclarations and the declaration order of enumeration values.
+TEST_F(ApiCalls, TypesAndDeclarations)
+{
+    EXPECT_TRUE(TRUX_ERROR_TYPE(trux_get_fp_type(env, 1, 53)));
+    EXPECT_STREQ(trux_last_error_message(env),
+                 "too small exponent and/or mantissa width for FP numbers: 1, 53 (min is 2, 2)");
+    EXPECT_FALSE(TRUX_ERROR_TYPE(trux_get_fp_type(env, 2, 2)));
+    EXPECT_TRUE(trux_type_equals(trux_get_fp_type(env, 8, 24), trux_get_fp_type(env, 8, 24)));
+    // A function type needs an argument; the refusal leaves the last message.
+    EXPECT_TRUE(TRUX_ERROR_TYPE(trux_get_fp_type(env, 0, 0)));
+    std::string before = trux_last_error_message(env);
+    EXPECT_TRUE(TRUX_ERROR_TYPE(trux_get_function_type(env, nullptr, 0, I)));
+    EXPECT_EQ(before, trux_last_error_message(env));
+
+    trux_decl x1 = trux_declare_function(env, "x", I);
+    EXPECT_EQ(x1.object, trux_term_get_decl(x).object);
+    EXPECT_TRUE(TRUX_ERROR_DECL(trux_declare_function(env, "x", R)));
+    EXPECT_STREQ(trux_last_error_message(env), "A symbol with name `x' already exists, with type: Int");
+    EXPECT_EQ(trux_find_decl(env, "x").object, x1.object);
+    for (const char *bad : {"`x", "'x", ""}) EXPECT_TRUE(TRUX_ERROR_DECL(trux_declare_function(env, bad, I))) << bad;
+
+    trux_type args[2] = {I, R};
+    trux_decl f = trux_declare_function(env, "f2", trux_get_function_type(env, args, 2, B));
+    EXPECT_EQ(trux_decl_get_arity(f), 2u);
+    EXPECT_TRUE(trux_type_equals(trux_decl_get_arg_type(f, 1), R));
+    EXPECT_TRUE(TRUX_ERROR_TYPE(trux_decl_get_arg_type(f, 2)));
+    EXPECT_TRUE(trux_type_equals(trux_decl_get_return_type(f), B));
+
+    const char *vals[3] = {"ec", "ea", "eb"};
+    trux_type E = trux_get_enum_type(env, "E", 3, vals);
+    ASSERT_FALSE(TRUX_ERROR_TYPE(E));
+    const char *shuffled[3] = {"eb", "ec", "ea"};
+    EXPECT_TRUE(trux_type_equals(trux_get_enum_type(env, "E", 3, shuffled), E));
+    EXPECT_TRUE(TRUX_ERROR_TYPE(trux_get_enum_type(env, "E", 2, vals)));
+    EXPECT_STREQ(trux_last_error_message(env), "enum type `E' already declared, but with different domain");
+    EXPECT_TRUE(TRUX_ERROR_TYPE(trux_get_enum_type(env, "U", 2, vals)));
+    EXPECT_STREQ(trux_last_error_message(env), "type `U' already declared");
+    size_t n = 0;
+    trux_decl *ds = nullptr;
+    ASSERT_EQ(trux_is_enum_type(env, E, &n, &ds), 1);
+    ASSERT_EQ(n, 3u);
+    for (size_t i = 0; i < n; ++i) {
+        char *name = trux_decl_get_name(ds[i]);
+        EXPECT_STREQ(name, vals[i]);
+        trux_free(name);
+    }
+    trux_free(ds);
+    n = 7;
+    EXPECT_EQ(trux_is_enum_type(env, I, &n, nullptr), 0);
+    EXPECT_EQ(n, 0u);
+    char *ir = trux_type_repr(I);
+    EXPECT_STREQ(ir, "Int");
+    trux_free(ir);
+
+    // Numeral refusals, each with its own message.
+    struct Bad {
+        std::function<trux_term()> make;
+        const char *message;
+    } bad[] = {
+        {[&] { return trux_make_bv_number(env, "fg", 8, 16); }, "bad value for number in base 16: fg"},
+        {[&] { return trux_make_bv_number(env, "102", 8, 2); }, "bad value for number in base 2: 102"},
+        {[&] { return trux_make_bv_number(env, "7", 8, 8); }, "unsupported base for number: 8"},
+        {[&] { return trux_make_number(env, "1.2.3"); }, "invalid argument to Number::from_str: 1.2.3"},
+    };
+    for (Bad &b : bad) {
+        EXPECT_TRUE(TRUX_ERROR_TERM(b.make())) << b.message;
+        EXPECT_STREQ(trux_last_error_message(env), b.message);
+    }
+    EXPECT_TRUE(TRUX_ERROR_TERM(trux_make_bv_number(env, "ff", 4, 16)));
+    EXPECT_TRUE(TRUX_ERROR_TERM(trux_make_bv_int_number(env, -1, 8)));
+    EXPECT_TRUE(TRUX_ERROR_TERM(trux_make_number(env, "1/0")));
+    // Queries that fail without a message.
+    before = trux_last_error_message(env);
+    mpq_t val;
+    mpq_init(val);
+    EXPECT_EQ(trux_term_to_number(env, x, val), -1);
+    mpq_clear(val);
+    EXPECT_TRUE(TRUX_ERROR_TERM(trux_term_get_arg(x, 0)));
+    EXPECT_EQ(before, trux_last_error_message(env));
+    EXPECT_EQ(trux_term_is_constant(env, trux_make_true(env)), 0);
+    EXPECT_EQ(trux_term_is_constant(env, x), 1);
+    EXPECT_EQ(trux_term_is_boolean_constant(env, p), 1);
+    trux_term bound = trux_make_variable(env, "z", I);
+    EXPECT_EQ(trux_term_is_atom(env, trux_make_forall(env, bound, trux_make_leq(env, bound, x))), 1);
+    EXPECT_EQ(trux_term_is_atom(env, trux_make_and(env, p, q)), 0);
+    EXPECT_EQ(trux_term_is_atom(env, trux_make_true(env)), 0);
+}
+
 TEST_F(ApiCalls, ModelsOutliveTheirCheck)
 {
     trux_term eq = trux_make_equal(env, x, y);
@@ -642,6 +731,15 @@ TEST_F(ApiCalls, EliminationsAndRedundantConstraints)
     trux_term at_model = trux_apply_substitution(env, proj, 3, from, vals);
     EXPECT_TRUE(equivalent(env, at_model, trux_make_true(env))) << repr(proj);
     EXPECT_TRUE(equivalent(env, trux_make_or(env, trux_make_not(env, proj), lt(x, z)), trux_make_true(env)));
+    // An unknown algorithm gives the null term without a message; no
+    // variables still gives an equivalent formula.
+    std::string before = trux_last_error_message(env);
+    trux_exist_elim_options none{0, 0, 0};
+    EXPECT_TRUE(TRUX_ERROR_TERM(trux_exist_elim(env, phi, &y, 1, 2, none)));
+    EXPECT_EQ(before, trux_last_error_message(env));
+    trux_term kept = trux_exist_elim(env, phi, nullptr, 0, 0, none);
+    ASSERT_FALSE(TRUX_ERROR_TERM(kept)) << trux_last_error_message(env);
+    EXPECT_TRUE(equivalent(env, kept, phi)) << repr(kept);
     // Redundant constraints go, the meaning stays.
     trux_term one = trux_make_int_number(env, 1), two = trux_make_int_number(env, 2);
     trux_term red = trux_make_and(env, lt(x, one), lt(x, two));

@@ -83,4 +83,31 @@ TEST_F(Tcc, BackgroundFormulasAndValues)
     EXPECT_EQ(why.object, nullptr);
 }
 
+// The constraint reported for an atom is the term it was last added with;
+// an atom first met through assume keeps the term of that assume.
+TEST_F(Tcc, ReportedConstraintOfAnAtom)
+{
+    trux_term why{nullptr};
+    trux_term not_le0 = trux_make_not(env, le0);
+    EXPECT_EQ(trux_tcc_add_constraint(tcc, not_le0), 0);
+    EXPECT_EQ(trux_tcc_assume(tcc, ge1, 1), 0);
+    EXPECT_EQ(trux_tcc_check(tcc, 0, &why), 1);
+    EXPECT_EQ(trux_tcc_assume(tcc, le0, 1), 0);
+    EXPECT_EQ(trux_tcc_check(tcc, 0, &why), 0);
+    EXPECT_EQ(why.object, not_le0.object);
+
+    EXPECT_EQ(trux_tcc_undo_all(tcc), 0);
+    trux_term two = trux_make_number(env, "2");
+    trux_term ge2 = trux_make_leq(env, two, x);
+    trux_term not_ge2 = trux_make_not(env, ge2);
+    EXPECT_EQ(trux_tcc_assume(tcc, not_ge2, 0), 0);
+    EXPECT_EQ(trux_tcc_check(tcc, 0, &why), 1);
+    EXPECT_EQ(trux_tcc_undo_all(tcc), 0);
+    EXPECT_EQ(trux_tcc_assume(tcc, le0, 1), 0);
+    EXPECT_EQ(trux_tcc_check(tcc, 0, &why), 1);
+    EXPECT_EQ(trux_tcc_assume(tcc, ge2, 1), 0);
+    EXPECT_EQ(trux_tcc_check(tcc, 0, &why), 0);
+    EXPECT_EQ(why.object, not_ge2.object);
+}
+
 } // namespace

@@ -161,6 +161,27 @@ TEST_F(EufFixture, KeepToldRetellsAtomsAfterBacktrack)
     EXPECT_EQ(z.get_representative(G(a, b)), nullptr);
 }
 
+// Constraints asserted at level 0 while atoms are kept and proofs are on
+// are recorded on the undo stack, and the dump shows them with their
+// polarity.
+TEST_F(EufFixture, DumpShowsTopLevelConstraints)
+{
+    Solver s(tm);
+    s.keep_told = true;
+    s.proofs_enabled = true;
+    const Term_ *eab = tm.make_equal(a, b), *pc = Pr(cc);
+    s.tell_atom(eab);
+    s.tell_atom(pc);
+    s.push_constraint(eab, false);
+    s.push_constraint(pc, true);
+    testing::internal::CaptureStdout();
+    s.debug_dump();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("CONSTR[" + std::to_string(eab->id) + ":0]: " + eab->to_str() + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("CONSTR[" + std::to_string(pc->id) + ":1]: " + pc->to_str() + "\n"), std::string::npos) << out;
+    EXPECT_LT(out.find("CONSTR[" + std::to_string(eab->id)), out.find("CONSTR[" + std::to_string(pc->id)));
+}
+
 TEST_F(EufFixture, UndoStackCrossesChunkBoundaries)
 {
     Solver s(tm);

@@ -100,6 +100,14 @@ TEST_F(EufIface, LogLinesCarryTheSectionPrefix)
     s.new_decision_level();
     EXPECT_NE(text.str().find("EUF - tell_atom: "), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("EUF - new decision level: "), std::string::npos) << text.str();
+    // The model: a heading line, then each class between its
+    // representative and a rule.
+    s.assume(TheoryLit(eq(a, b), false));
+    ASSERT_TRUE(s.check(false));
+    hsh::HashSet<const Term_ *> none;
+    s.build_model(none);
+    EXPECT_NE(text.str().find("EUF - build_model - CONGRUENCE CLASSES:\nEUF - ---"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\n-------------------------\n"), std::string::npos) << text.str();
 }
 
 // A literal implied at one undo position is explained there, even after

@@ -73,6 +73,29 @@ TEST_F(EqSubst, ContradictoryEqualitiesGiveFalseAndNoSubstitutionGivesNull)
     EXPECT_EQ(itp2.get_interpolant({TheoryLit(pa, true)}, {TheoryLit(qb, true)}), nullptr);
 }
 
+// An if-then-else over a local condition cannot take every value: with
+// A = {ite(c, 1, 2) = y} and B = {y = 5}, rewriting the if-then-else into y
+// would drop A's whole content and give the non-interpolant true (B and
+// true are satisfiable). Only constants are rewritten, so the A side does
+// not apply; an answer from the B side could only be not (y = 5).
+TEST_F(EqSubst, IfThenElseOverALocalConditionIsNotRewritten)
+{
+    const Term_ *y = k("y");
+    const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.bool_type));
+    const Term_ *ite = mgr.make_term_ite(c, mgr.make_number(1), mgr.make_number(2));
+    const Term_ *a = mgr.make_equal(ite, y), *b = mgr.make_equal(y, mgr.make_number(5));
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(a);
+    tc.add_B_atom(b);
+    ASSERT_NE(tc.classify(ite, true), TheoryAtomClassifier::AB_COMMON);
+    itp::EqSubstInterpolator itp(&mgr, &tc);
+    EXPECT_EQ(itp.inline_equalities({TheoryLit(a, false)}), nullptr);
+    const Term_ *I = itp.get_interpolant({TheoryLit(a, false)}, {TheoryLit(b, false)});
+    if (I) {
+        EXPECT_EQ(I, mgr.make_not(b)) << I->to_str();
+    }
+}
+
 TEST_F(EqSubst, RandomAnswersAreInterpolants)
 {
     if (!testing::Z3Batch::available())

@@ -282,6 +282,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 const std::string kMode0 = R"(<fault_mode name="stuck_at_0" probability="0.01">)";
 const std::string kGdm = R"(</fault_modes>
     </fault_model>)";
+// The first mode's output; `output` rebinds it with the attributes given.
+const std::string kOutput0 = R"(<output binds="value" reads="v_in" writes="v_out"/>)";
+std::string output(const std::string& attributes)
+{
+  return "<output " + attributes + R"( reads="v_in" writes="v_out"/>)";
+}
 
 std::vector<CheckCase> check_cases()
 {
@@ -326,12 +332,22 @@ std::vector<CheckCase> check_cases()
         <effect><entering>next(v_out) = FALSE)",
        {"[ERROR FILE:6] Affected symbol 'nope' does not exists or is not declared as DEFINE or state VAR in the "
         "Nominal Model"}},
-      {"incompatible binding", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
-        <effect><entering>next(v_out) = FALSE)",
-       R"(<output binds="value" type="0..5" reads="v_in" writes="v_out"/></values>
-        <effect><entering>next(v_out) = FALSE)",
+      {"incompatible binding", kOutput0, output(R"(binds="value" type="0..5")"),
        {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
         "'0..5'"}},
+      // A range as wide as the integers is compared by its bounds, not value by value.
+      {"incompatible binding with a range of every integer", kOutput0,
+       output(R"(binds="value" type="0..2147483647")"),
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
+        "'0..2147483647'"}},
+      {"binding inside a range", kOutput0, output(R"(binds="level" type="1..3")"), {}},
+      {"binding outside a range", kOutput0, output(R"(binds="level" type="0..5")"),
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with "
+        "type '0..5'"}},
+      {"binding inside an enumeration", kOutput0, output(R"(binds="phase" type="{a, b}")"), {}},
+      {"enumeration value bound to a range", kOutput0, output(R"(binds="level" type="{a}")"),
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with "
+        "type '{a}'"}},
       {"global transition ends", kGdm,
        gdm(R"(<transition from="stuck_at_0" to="x.nominal"/><transition from="stuck_at_0.broken" to="inverted.fault"/>)"),
        {"[ERROR FILE:32] Invalid transition identificator",
@@ -373,7 +389,10 @@ std::vector<CheckCase> check_cases()
 
 TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
 {
-  HrcNode_ptr root = read_hrc(kNominal);
+  // Two more variables give the bindings a range and an enumeration to fit.
+  const std::string nominal =
+      replaced(kNominal, "  value : boolean;\n", "  value : boolean;\n  level : 0..3;\n  phase : {a, b, c};\n");
+  HrcNode_ptr root = read_hrc(nominal.c_str());
   ASSERT_NE(nullptr, root);
   // The environment's own (empty) hierarchy comes back afterwards.
   void* own_root = TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
