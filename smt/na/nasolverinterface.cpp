@@ -108,7 +108,7 @@ bool NaSolverInterface::is_num(const Term_ *t, QNumber *q) const { return term_m
 TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
 {
     if (update_relevant(atom, true) && logger->verbosity() >= 4)
-        log(4, "NA") << "NA - tell_atom: nonlinear multiplications found: [" << atom->id << "] " << atom->to_str()
+        log(4, "NA") << "tell_atom: nonlinear multiplications found: [" << atom->id << "] " << atom->to_str()
                      << endlog;
     nta.tell_atom(atom);
     TellResult r;
@@ -375,11 +375,11 @@ bool NaSolverInterface::check(bool approx)
     if (term_info.empty() && !trans)
         return true;
     if (la->has_lemmas()) {
-        log(2, "NA") << "NA - linear lemmas pending, skipping non-linear check" << endlog;
+        log(2, "NA") << "linear lemmas pending, skipping non-linear check" << endlog;
         return true;
     }
     ++axiom_check_count;
-    log(2, "NA") << "NA - checking " << term_info.size() << " non-linear multiplications" << endlog;
+    log(2, "NA") << "checking " << term_info.size() << " non-linear multiplications" << endlog;
     la->build_model();
     model_evaluator->reset();
     value_cache.clear();
@@ -395,7 +395,7 @@ bool NaSolverInterface::check(bool approx)
         if (termination_test)
             (*termination_test)();
         if (is_conflict(e.first)) {
-            log(3, "NA") << "NA -  conflict on [" << e.first->id << "] " << e.first->to_str() << endlog;
+            log(3, "NA") << " conflict on [" << e.first->id << "] " << e.first->to_str() << endlog;
             conflicts.push_back(e.first);
         }
     }
@@ -412,7 +412,7 @@ bool NaSolverInterface::check(bool approx)
         return true;
     }
     if (no_conflict) {
-        log(2, "NA") << "NA - no conflict found!" << endlog;
+        log(2, "NA") << "no conflict found!" << endlog;
         return true;
     }
     if (trans) {
@@ -510,7 +510,7 @@ void NaSolverInterface::add_interface_conflicts()
             if (!seen.insert(u).second || !(is_times(u) || is_plus(u)))
                 continue;
             if (term_info.count(u) && get_value(u, exact, true) && get_value(u, abstract, false) && exact != abstract) {
-                log(3, "NA") << "NA -  conflict below a shared term on [" << u->id << "] " << u->to_str() << endlog;
+                log(3, "NA") << " conflict below a shared term on [" << u->id << "] " << u->to_str() << endlog;
                 conflicts.push_back(u);
             }
             for (uint64_t i = 0; i < u->arity(); ++i)
@@ -551,7 +551,7 @@ bool NaSolverInterface::check_sat()
         subst[t] = p;
         QNumber vx, vy;
         if (!get_value(x, vx, true) || !get_value(y, vy, true)) {
-            log(2, "NA") << "NA - check_sat: failure to get model value for [" << t->id << "] " << t->to_str()
+            log(2, "NA") << "check_sat: failure to get model value for [" << t->id << "] " << t->to_str()
                          << endlog;
             return false;
         }
@@ -600,7 +600,7 @@ bool NaSolverInterface::check_sat()
     int r = run_satenv(subst, extra);
     if (!div_terms.empty() && r == -1 && sat_check_budget < (uint64_t(1) << 40))
         sat_check_budget *= 2;
-    log(2, "NA") << "NA - check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
+    log(2, "NA") << "check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
     return r == 1;
 }
 
@@ -659,7 +659,7 @@ int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector
         satenv->assert_formula(apply(l.negated() ? m->make_not(l.atom()) : l.atom()));
     }
     if (left_out)
-        log(2, "NA") << "NA - check_sat: " << left_out << " lemma literals left out" << endlog;
+        log(2, "NA") << "check_sat: " << left_out << " lemma literals left out" << endlog;
     for (TheoryEq *e : eqs)
         satenv->assert_formula(apply(m->make_equal(e->lhs, e->rhs)));
     for (const Term_ *f : extra)

@@ -191,6 +191,7 @@ public:
 
 private:
     bool add_bound_lemmas();
+    void log_lemma(int level, const std::vector<TheoryLit> &lemma);
     hsh::HashMap<const Term_ *, std::set<BoundInfo>> var_bounds;
     std::unique_ptr<Configuration> norm_config;
     std::unique_ptr<TermNormalizer> normalizer;

@@ -109,7 +109,7 @@ void NaSolverInterface::extract_bounds(TheoryLit lit)
     TermManager *m = term_manager;
     const Term_ *A = lit.atom();
     if (logger->verbosity() >= 4)
-        log(4, "NA") << "NA - extracting bounds from: " << (lit.negated() ? "(not " : "") << A->to_str()
+        log(4, "NA") << "extracting bounds from: " << (lit.negated() ? "(not " : "") << A->to_str()
                      << (lit.negated() ? ")" : "") << endlog;
     SymbolTag::tag tag = m->get_tag(A->symbol);
     if (A->arity() != 2)
@@ -151,11 +151,21 @@ void NaSolverInterface::extract_bounds(TheoryLit lit)
                 BoundInfo b{make_prod(F, x), sop, rhs, premise};
                 var_bounds[x].insert(b);
                 if (logger->verbosity() >= 4)
-                    log(4, "NA") << "NA - bound: x = " << x->to_str() << ", m = " << b.coeff->to_str() << ", info = ["
+                    log(4, "NA") << "bound: x = " << x->to_str() << ", m = " << b.coeff->to_str() << ", info = ["
                                  << la::LinearTerm::op_str(sop) << " " << rhs->to_str() << "]" << endlog;
             }
         }
     }
+}
+
+void NaSolverInterface::log_lemma(int level, const std::vector<TheoryLit> &lemma)
+{
+    if (logger->verbosity() < level)
+        return;
+    Logger &lg = log(level, "NA") << "lemma:";
+    for (const TheoryLit &l : lemma)
+        lg << " " << (l.negated() ? "(not " : "") << l.atom()->to_str() << (l.negated() ? ")" : "");
+    lg << endlog;
 }
 
 // Multiplies the asserted bounds of each factor by the cofactors of the
@@ -184,14 +194,17 @@ bool NaSolverInterface::add_bound_lemmas()
                 const Term_ *newlhs = norm(term_manager->make_times(c, mult));
                 const Term_ *newrhs = norm(term_manager->make_times(c, b.rhs));
                 if (logger->verbosity() >= 4)
-                    log(4, "NA") << "NA - considering bounds for lemma:  x = " << x->to_str() << ", y = "
+                    log(4, "NA") << "considering bounds for lemma:  x = " << x->to_str() << ", y = "
                                  << mc.first->to_str() << ", mult = " << c->to_str() << ", coeff = "
                                  << b.coeff->to_str() << ", rhs = " << b.rhs->to_str() << ", newlhs = "
                                  << newlhs->to_str() << ", newrhs = " << newrhs->to_str() << endlog;
                 if (is_poly_relevant(newlhs) && is_poly_relevant(newrhs) &&
                     axioms.make_bound_lemma(c, mult, b.rhs, b.lit, b.op, newlhs, newrhs, lemmas, lemma_proofs) > 0) {
-                    log(3, "NA") << "NA - added bound lemma for:  x = " << x->to_str() << ", y = "
-                                 << mc.first->to_str() << endlog;
+                    log(3, "NA") << "added bound lemma for:  x = " << x->to_str() << ", y = "
+                                 << mc.first->to_str() << ", mult = " << c->to_str() << ", coeff = "
+                                 << b.coeff->to_str() << ", rhs = " << b.rhs->to_str() << ", newlhs = "
+                                 << newlhs->to_str() << ", newrhs = " << newrhs->to_str() << endlog;
+                    log_lemma(3, lemmas.back());
                     done = true;
                     break;
                 }
@@ -217,9 +230,13 @@ bool NaSolverInterface::add_lemmas(int mode)
             if (termination_test)
                 (*termination_test)();
             size_t n = axioms.make_initial_axioms(config->eager_lemmas, p, lemmas, lemma_proofs);
-            if (n > 0)
-                log(3, "NA") << "NA - added " << n << " initial axioms for [" << p->id << "] " << p->to_str()
+            if (n > 0) {
+                log(3, "NA") << "added " << n << " initial axioms for [" << p->id << "] " << p->to_str()
                              << endlog;
+                if (logger->verbosity() > 3)
+                    for (size_t i = lemmas.size() - n; i < lemmas.size(); ++i)
+                        log_lemma(4, lemmas[i]);
+            }
         }
         return lemmas.size() > before;
     }
@@ -233,12 +250,13 @@ bool NaSolverInterface::add_lemmas(int mode)
     if (mode == 1 && config->bound_lemmas_enabled && add_bound_lemmas())
         return true;
     for (size_t i = 0; i < q.size(); ++i)
-        for (size_t j = i + 1; j < q.size(); ++j)
-            if (axioms.make_monotonicity_lemma(q[i], q[j], lemmas, lemma_proofs) +
-                    axioms.make_monotonicity_lemma(q[j], q[i], lemmas, lemma_proofs) >
-                0)
-                log(3, "NA") << "NA - added monotonicity axioms for [" << q[i]->id << "] " << q[i]->to_str()
-                             << " and [" << q[j]->id << "] " << q[j]->to_str() << endlog;
+        for (size_t j = i + 1; j < q.size(); ++j) {
+            size_t n = axioms.make_monotonicity_lemma(q[i], q[j], lemmas, lemma_proofs) +
+                       axioms.make_monotonicity_lemma(q[j], q[i], lemmas, lemma_proofs);
+            if (n > 0)
+                log(3, "NA") << "added " << n << " monotonicity axioms for [" << q[i]->id << "] "
+                             << q[i]->to_str() << " and [" << q[j]->id << "] " << q[j]->to_str() << endlog;
+        }
     if (lemmas.size() > before || !config->tangent_lemmas_enabled)
         return lemmas.size() > before;
     for (const Term_ *p : q) {
@@ -249,7 +267,7 @@ bool NaSolverInterface::add_lemmas(int mode)
             (*termination_test)();
         size_t n = add_tangent_mul_lemmas(p);
         if (n > 0)
-            log(3, "NA") << "NA - added " << n << " tangent axioms for [" << p->id << "] " << p->to_str() << endlog;
+            log(3, "NA") << "added " << n << " tangent axioms for [" << p->id << "] " << p->to_str() << endlog;
         if (config->tangent_lemmas_limit > 0 &&
             lemmas.size() - before >= static_cast<size_t>(config->tangent_lemmas_limit))
             break;

@@ -565,7 +565,7 @@ bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins,
     for (const Repair::Leaf &lf : R.leaves)
         if (lf.movable && pins.count(lf.term) && std::find(free.begin(), free.end(), lf.term) == free.end())
             free.push_back(lf.term);
-    log(2, "NA") << "NA - model repair: " << violated.size() << " literals violated at the point" << endlog;
+    log(2, "NA") << "model repair: " << violated.size() << " literals violated at the point" << endlog;
     return violated.empty();
 }
 
@@ -693,7 +693,7 @@ bool NaSolverInterface::check_pinned(const hsh::HashMap<const Term_ *, QNumber> 
         extra.push_back(m->make_equal(p, rhs));
     }
     const int r = run_satenv(subst, extra);
-    log(2, "NA") << "NA - model repair: " << free.size() << " of " << pins.size() << " leaves free, "
+    log(2, "NA") << "model repair: " << free.size() << " of " << pins.size() << " leaves free, "
                  << (r == 1 ? "confirmed" : "not confirmed") << endlog;
     return r == 1;
 }

@@ -260,7 +260,7 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
                 n = axioms.make_factored_tangent_lemma(S, x, L, a, b, lemmas, lemma_proofs);
             }
             if (n > 0)
-                log(3, "NA") << "NA - added " << n << " factored tangent axioms for " << S->to_str() << endlog;
+                log(3, "NA") << "added " << n << " factored tangent axioms for " << S->to_str() << endlog;
         }
     }
     for (size_t i = before; i < lemmas.size(); ++i)
@@ -335,7 +335,7 @@ bool NaSolverInterface::adjust_frontier(const Term_ *p, QNumber &x, QNumber &y)
     QNumber nx = cx + dx, ny = cy + dy;
     if (nx == x && ny == y)
         return false;
-    log(2, "NA") << "NA - pushed frontier of quadrant " << quadrant << " from (" << x << ", " << y << ") to (" << nx
+    log(2, "NA") << "pushed frontier of quadrant " << quadrant << " from (" << x << ", " << y << ") to (" << nx
                  << ", " << ny << ")" << endlog;
     x = nx;
     y = ny;
@@ -386,7 +386,7 @@ bool NaSolverInterface::adjust_inner(const Term_ *p, QNumber &x, QNumber &y)
     }
     for (const auto &c : cands) {
         if (tangent_test(c.first, c.second, x, y, v)) {
-            log(2, "NA") << "NA - pushed inner point from (" << x << ", " << y << ") to (" << c.first << ", "
+            log(2, "NA") << "pushed inner point from (" << x << ", " << y << ") to (" << c.first << ", "
                          << c.second << ")" << endlog;
             x = c.first;
             y = c.second;
@@ -416,7 +416,7 @@ bool NaSolverInterface::adjust_corridor(const Term_ *p, QNumber &x, QNumber &y, 
         else
             t = ap(t);
         if (tangent_test(s, t, x, y, v)) {
-            log(2, "NA") << "NA - pushed inner point from (" << x << ", " << y << ") to (" << s << ", " << t << ")"
+            log(2, "NA") << "pushed inner point from (" << x << ", " << y << ") to (" << s << ", " << t << ")"
                          << endlog;
             x = s;
             y = t;

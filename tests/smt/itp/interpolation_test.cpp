@@ -11,6 +11,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/classifierdpllclausesink.h"
+#include "smt/na/nainterpolator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "campaign.h"
@@ -1331,6 +1332,44 @@ TEST_F(TheoryAtomClassification, LemmaClauses)
     EXPECT_EQ(split.classify(b, false), TC::B_LOCAL);
     EXPECT_FALSE(split.add_mixed_interface_equality(va));
     cl->destroy();
+}
+
+
+// A non-linear lemma interpolates to a constant: false when every atom is
+// A's or common, true when every atom is B's; atoms of both sides, or of
+// neither, are refused with the whole clause listed.
+TEST_F(TheoryAtomClassification, NonLinearLemmaInterpolants)
+{
+    using TC = itp::TheoryAtomClassifier;
+    const Term_ *a = c("a"), *b = c("b"), *x = c("x");
+    const Term_ *both = m.make_leq(x, m.make_number(1)), *at = m.make_leq(a, x), *bt = m.make_leq(x, b);
+    TC tc(&ac);
+    tc.add_A_atom(both);
+    tc.add_B_atom(both);
+    tc.add_A_atom(at);
+    tc.add_B_atom(bt);
+    na::Interpolator itp(&m);
+    EXPECT_EQ(itp.get_trivial_interpolant(&tc, {TheoryLit(both, true)}), m.false_term);
+    EXPECT_EQ(itp.get_trivial_interpolant(&tc, {TheoryLit(both, false), TheoryLit(at, true)}), m.false_term);
+    EXPECT_EQ(itp.get_trivial_interpolant(&tc, {TheoryLit(bt, false), TheoryLit(both, true)}), m.true_term);
+    const Term_ *unknown = m.make_leq(c("u"), x);
+    struct Row {
+        na::Clause clause;
+        std::string message;
+    } rows[] = {
+        {{TheoryLit(at, true), TheoryLit(bt, false)},
+         "uncolorable NA lemma: [ (not " + at->to_str() + ") " + bt->to_str() + " ]"},
+        {{TheoryLit(unknown, false)}, "uncolorable NA lemma: [ " + unknown->to_str() + " ]"},
+    };
+    for (const Row &r : rows) {
+        std::string what;
+        try {
+            itp.get_trivial_interpolant(&tc, r.clause);
+        } catch (const Exception &e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, r.message);
+    }
 }
 
 } // namespace

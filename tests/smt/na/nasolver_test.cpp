@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <random>
 #include <cstdlib>
@@ -730,6 +731,51 @@ TEST(NaSolver, OtherTranscendentalFunctionsRefused)
     EXPECT_EQ(check_formula(m, m.make_leq(m.make_exp(x), m.make_sin(m.make_pi()))), "");
     EXPECT_EQ(check_logic("QF_NRA"), "");
     EXPECT_EQ(check_logic("QF_NIA"), "");
+}
+
+
+// The refinement traces at level 4 of section "NA", each line opened by the
+// section name alone: each initial-axiom and bound lemma is followed by its
+// literals, the bound lemma by all seven fields of its candidate, and the
+// monotonicity line counts its lemmas.
+TEST(NaSolver, LemmaTrace)
+{
+    std::string text;
+    // The second script without bound lemmas: monotonicity decides it.
+    for (bool bounds : {true, false}) {
+        const char *script = bounds ? "(declare-fun x () Real)(declare-fun y () Real)"
+                                      "(assert (and (> x 2.0) (> y 3.0) (< (* x y) 6.0)))"
+                                    : "(declare-fun x () Real)(declare-fun y () Real)(declare-fun u () Real)"
+                                      "(declare-fun v () Real)(assert (and (> x u 1.0) (> y v 1.0) (< (* x y) (* u v))))";
+        Configuration c;
+        c.theory.na.bound_lemmas_enabled = bounds;
+        c.verbosity = 4;
+        c.debug.log_sections = {"NA"};
+        Environment env(&c, false);
+        std::ostringstream out;
+        env.get_logger().set_stream(&out);
+        std::istringstream in(script);
+        env.assert_formula(env.from_smt2_script(in));
+        EXPECT_EQ(env.check(), 0) << script;
+        text += out.str();
+    }
+    EXPECT_NE(text.find(" monotonicity axioms"), std::string::npos);
+    // The section name is the only prefix of a line.
+    EXPECT_EQ(text.find("NA - NA - "), std::string::npos) << text.substr(0, 400);
+    size_t at = text.find("initial axioms for [");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("NA - lemma: ", at), std::string::npos) << text;
+    for (size_t m = text.find(" monotonicity axioms"); m != std::string::npos;
+         m = text.find(" monotonicity axioms", m + 1)) {
+        size_t sol = text.rfind('\n', m) + 1;
+        EXPECT_NE(text.substr(sol, m - sol).find("NA - added "), std::string::npos) << text.substr(sol, m - sol);
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[m - 1]))) << text.substr(sol, m - sol + 20);
+    }
+    size_t b = text.find("added bound lemma for:");
+    ASSERT_NE(b, std::string::npos) << text;
+    size_t eol = text.find('\n', b);
+    EXPECT_NE(text.substr(b, eol - b).find(", newrhs = "), std::string::npos) << text.substr(b, eol - b);
+    EXPECT_EQ(text.compare(eol + 1, 12, "NA - lemma: "), 0) << text.substr(eol + 1, 40);
 }
 
 } // namespace
