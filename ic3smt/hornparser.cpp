@@ -3,6 +3,8 @@
 // HornClause (explicit stack, no recursion over the formula).
 #include "ic3smt/hornparser.h"
 
+#include <cctype>
+
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
@@ -106,10 +108,29 @@ const Term_ *Smt2HornParser::make_named_variable(const std::string &name, const 
     return new_variable(sort, &name);
 }
 
+namespace {
+
+// Whether a name is the text the term manager gives a numeral: digits,
+// "/" and "_", after an optional minus sign.
+bool names_a_numeral(const std::string &name)
+{
+    const size_t d = !name.empty() && name[0] == '-' ? 1 : 0;
+    return name.size() > d && std::isdigit(static_cast<unsigned char>(name[d])) &&
+           name.find_first_not_of("0123456789/_", d) == std::string::npos;
+}
+
+} // namespace
+
 const Term_ *Smt2HornParser::new_variable(const Type *sort, const std::string *name)
 {
     name_buffer.str(std::string());
-    if (name) {
+    if (name && names_a_numeral(*name)) {
+        // Numerals are symbols named by their text (5, 1/2, 5_8 for a
+        // bit-vector): a bound variable of such a name would be taken for
+        // the numeral, or the numeral for it. Its name is only a binder, so
+        // it is renamed.
+        name_buffer << ".n{" << *name << "}";
+    } else if (name) {
         name_buffer << *name;
     } else {
         name_buffer << ".x{" << var_counter++ << "}";

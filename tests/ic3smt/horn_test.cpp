@@ -356,6 +356,11 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
          "(assert (forall ((z Int) (y Int) (w Int)) (=> (and (I z) (< z y) (< y w) (< w 10)) (I w))))"
          "(assert (forall ((x Int)) (=> (and (I x) (= x 5)) false)))",
          false},
+        {"a variable named like a numeral is not the numeral",
+         "(set-logic HORN)(declare-fun inv (Int) Bool)"
+         "(assert (forall ((x Int)) (=> (= x 0) (inv x))))"
+         "(assert (forall ((|5| Int)) (=> (and (inv |5|) (= |5| 5)) false)))",
+         true},
     };
     for (const Case &c : cases) {
         load(c.script);
