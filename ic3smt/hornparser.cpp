@@ -3,8 +3,6 @@
 // HornClause (explicit stack, no recursion over the formula).
 #include "ic3smt/hornparser.h"
 
-#include <cctype>
-
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
@@ -107,19 +105,6 @@ const Term_ *Smt2HornParser::make_named_variable(const std::string &name, const 
     if (!horn_mode) return SmtLib2Parser::make_named_variable(name, sort);
     return new_variable(sort, &name);
 }
-
-namespace {
-
-// Whether a name is the text the term manager gives a numeral: digits,
-// "/" and "_", after an optional minus sign.
-bool names_a_numeral(const std::string &name)
-{
-    const size_t d = !name.empty() && name[0] == '-' ? 1 : 0;
-    return name.size() > d && std::isdigit(static_cast<unsigned char>(name[d])) &&
-           name.find_first_not_of("0123456789/_", d) == std::string::npos;
-}
-
-} // namespace
 
 const Term_ *Smt2HornParser::new_variable(const Type *sort, const std::string *name)
 {

@@ -141,6 +141,14 @@ void SmtLib2Parser::set_logic(const std::string &name)
     logic_settable_ = false;
 }
 
+bool SmtLib2Parser::names_a_numeral(const std::string &name)
+{
+    const size_t d = !name.empty() && name[0] == '-' ? 1 : 0;
+    return name.size() > d && std::isdigit(static_cast<unsigned char>(name[d])) &&
+           name.find_first_not_of("0123456789/_", d) == std::string::npos;
+}
+
+
 const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Type *sort)
 {
     if (builder_->is_builtin(name)) {
@@ -153,12 +161,9 @@ const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Typ
     if (builder_->get_binding(name)) {
         raise(ParserInterface::error("`" + name + "' is already defined"));
     }
-    // Numerals are symbols named by their text (5, -7, 1/2, 121_8 for a
-    // bit-vector, 3_8_23 for a float): a declared |5| would be taken for
-    // the numeral 5, or 5 for it.
-    const size_t d = !name.empty() && name[0] == '-' ? 1 : 0;
-    if (name.size() > d && std::isdigit(static_cast<unsigned char>(name[d])) &&
-        name.find_first_not_of("0123456789/_", d) == std::string::npos) {
+    // Numerals are symbols named by their text: a declared |5| would be
+    // taken for the numeral 5, or 5 for it.
+    if (names_a_numeral(name)) {
         raise(ParserInterface::error("`" + name + "' cannot be declared: it is the name of a numeral"));
     }
     // Names beginning with @ are the solver's abstract values in models.

@@ -113,6 +113,10 @@ public:
     static constexpr unsigned long max_sort_arity = 1u << 16;
 
 protected:
+    // Whether a name is the text the term manager gives a numeral (5, -7,
+    // 1/2, 121_8 for a bit-vector, 3_8_23 for a float): digits, "/" and
+    // "_" after an optional minus sign.
+    static bool names_a_numeral(const std::string &name);
     [[noreturn]] void raise(const std::exception &e);
     void unsupported(const std::string &command);
     void check_definition_sort(const std::string &name, const Type *sort, const Term_ *body);
