@@ -129,6 +129,7 @@ enum Stage {
   kCompareDone, // both sides of = or != flattened
   kKeepRight,   // left child flattened, right child kept as written
   kReadDone,    // array and index of READ flattened
+  kWriteDone,   // array, index and value of WRITE flattened
 };
 
 struct Task {
@@ -282,6 +283,24 @@ struct Flattener {
     if (n == nullptr) return false;
     const int t = node_get_type(n);
     return t == NUMBER || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD;
+  }
+
+  // The type of CONSTARRAY: typeof(x) of a variable or variable array, or
+  // a type written in place.
+  void const_array_type(node_ptr type, node_ptr context) {
+    if (type == nullptr) return;
+    if (node_get_type(type) == TYPEOF) {
+      ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, car(type), context);
+      node_ptr name = ResolveSymbol_get_resolved_name(r);
+      if (!ResolveSymbol_is_var(r) && !ResolveSymbol_is_array(r)) {
+        ErrorMgr_start_parsing_err(errors);
+        StreamMgr_nprint_error(StreamMgr_of(env), printer(), "Error is neither a variable nor an array: %N",
+                               name != nullptr ? name : car(type));
+        ErrorMgr_finish_parsing_err(errors);
+      }
+    } else if (node_get_type(type) == ITYPE && SymbType_from_node(env, car(type)) == nullptr) {
+      ErrorMgr_rpterr(errors, "Error the type is not a valid type");
+    }
   }
 
   // An array value read at a flattened index. `a` is a flattened array
@@ -479,7 +498,12 @@ struct Flattener {
     if (t == CONST_ARRAY) return cdr(a);
     if (t == WAWRITE) {
       node_ptr written = car(cdr(a));
-      node_ptr at = index_value(type_of(written), k);
+      SymbType_ptr itype = type_of(written);
+      // An element the written index cannot reach stays as it was.
+      int klo = k, khi = k;
+      clip_to_index(itype, &klo, &khi);
+      if (klo > khi) return element_of(car(a), k);
+      node_ptr at = index_value(itype, k);
       if (is_constant_index(written) && node_get_type(written) == node_get_type(at)) {
         return written == at ? cdr(cdr(a)) : element_of(car(a), k);
       }
@@ -748,6 +772,24 @@ struct Flattener {
       case kKeepRight:
         values.push_back(find(node_get_type(e), pop(), cdr(e)));
         return;
+      case kWriteDone: {
+        // The array written must be an array value, or of integer-indexed
+        // or word-array type (those writes stay as they are).
+        node_ptr value = pop();
+        node_ptr index = pop();
+        node_ptr array = pop();
+        if (!is_array_value(array, nullptr)) {
+          SymbType_ptr type = type_of(array);
+          if (type != nullptr && !SymbType_is_error(type) && !SymbType_is_array(type) && !SymbType_is_intarray(type) &&
+              !SymbType_is_wordarray(type)) {
+            ErrorMgr_rpterr(errors, "Unexpected array type");
+          }
+        }
+        node_ptr result = find(WAWRITE, array, find(WAWRITE, index, value));
+        memo.emplace(Key{e, t.ctx, t.mode}, result);
+        values.push_back(result);
+        return;
+      }
       case kReadDone: {
         // READ over arrays reads the element; over word arrays and
         // integer-indexed arrays the read stays.
@@ -825,6 +867,17 @@ struct Flattener {
         return;
       case WAREAD:
         children(kReadDone, t, car(e), cdr(e));
+        return;
+      case WAWRITE:
+        // WAWRITE(array, WAWRITE(index, value)).
+        then(kWriteDone, e, t.ctx, t.mode);
+        visit(cdr(e) != nullptr ? cdr(cdr(e)) : nullptr, t.ctx, t.mode);
+        visit(cdr(e) != nullptr ? car(cdr(e)) : nullptr, t.ctx, t.mode);
+        visit(car(e), t.ctx, t.mode);
+        return;
+      case CONST_ARRAY:
+        const_array_type(car(e), t.ctx);
+        children(kRebuild, t, car(e), cdr(e));
         return;
       case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case DEFINE_PROPERTY:
         property(t);
