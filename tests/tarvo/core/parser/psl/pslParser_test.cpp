@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/parser/parser_fixture.h"
 #include "tarvo/core/utils/opt.h"
 
@@ -227,6 +228,15 @@ TEST_F(PslParser, SyntaxErrors) {
     EXPECT_NE(err.find(c.stream), std::string::npos) << c.text << "\n" << err;
     EXPECT_EQ(direct, c.classes) << c.text;
   }
+}
+
+// A PSL read starts a new syntax-error list, as every other reader does: the
+// errors of an earlier lax model parse are not left behind as its own.
+TEST_F(PslParser, EachReadStartsAnEmptySyntaxErrorList) {
+  parser_add_syntax_error(t.env, "m.smv", 3, ";", "syntax error");
+  ASSERT_NE(Parser_get_syntax_errors_list(t.env), nullptr);
+  EXPECT_EQ(psl("G a"), "OP_GLOBAL(a)");
+  EXPECT_EQ(Parser_get_syntax_errors_list(t.env), nullptr);
 }
 
 TEST_F(PslParser, WholeFilesAndModels) {
