@@ -20,6 +20,13 @@
 
 namespace {
 
+// f := exists vars. f
+void quantify_out(DDMgr_ptr dd, bdd_handle* f, bdd_handle vars) {
+  bdd_handle rest = bdd_forsome(dd, *f, vars);
+  bdd_free(dd, *f);
+  *f = rest;
+}
+
 struct Wff {
   BddEnc_ptr self;
   NodeMgr_ptr nodes;
@@ -74,9 +81,7 @@ struct Wff {
       bdd_handle sc = bdd_support(dd, c);
       if (bdd_entailed(dd, u, sc)) {
         bdd_and_accumulate(dd, &k, c);
-        bdd_handle rest = bdd_forsome(dd, e, sc);
-        bdd_free(dd, e);
-        e = rest;
+        quantify_out(dd, &e, sc);
         bdd_free(dd, u);
         u = bdd_support(dd, e);
       }
@@ -121,10 +126,8 @@ struct Wff {
       }
       free_list(nodes, asg);
       bdd_handle se = bdd_support(dd, ess);
-      bdd_handle rest = bdd_forsome(dd, d, se);
+      quantify_out(dd, &d, se);
       bdd_free(dd, se);
-      bdd_free(dd, d);
-      d = rest;
     }
     bdd_free(dd, ess);
 
