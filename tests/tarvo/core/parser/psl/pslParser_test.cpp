@@ -292,6 +292,21 @@ TEST_F(PslParser, WholeFilesAndModels) {
             "[INVAR(a), PSLSPEC(EQUAL(CASE(COLON(a, 1), CASE(COLON(TRUE, 0), FAILURE)), 1))]");
   // The lines after a property stay right.
   EXPECT_EQ(node_get_lineno(car(cdr(m))), 5);
+  // Long tokens next to the hand-over (a long run of blank space, a long
+  // quoted name) do not make either scanner read into the other's text.
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) mixed += " \t\n";
+  for (const std::string& gap : {std::string(100, ' '), std::string(100, '\n'), mixed}) {
+    ASSERT_EQ(read_model("MODULE main\nVAR a : boolean;\n" + gap + "PSLSPEC G" + gap + "a" + gap + ";" + gap +
+                         "INVAR a\n"),
+              0)
+        << t.take_err();
+    EXPECT_EQ(show(cdr(car(parsed_tree))), "[INVAR(a), PSLSPEC(OP_GLOBAL(a)), VAR([COLON(a, BOOLEAN)])]");
+  }
+  const std::string quoted = "\"" + std::string(30, 'q') + " " + std::string(30, 'r') + " " + std::string(30, 's') + "\"";
+  ASSERT_EQ(read_model("MODULE main\nVAR " + quoted + " : boolean;\nPSLSPEC G " + quoted + ";\nINVAR a\n"), 0)
+      << t.take_err();
+  EXPECT_EQ(show(car(cdr(cdr(car(parsed_tree))))), "PSLSPEC(OP_GLOBAL(" + quoted + "))");
   // A PSL syntax error fails the model read and names the model's line.
   t.take_err();
   EXPECT_NE(read_model("MODULE main\n\nPSLSPEC G (a;\n"), 0);
