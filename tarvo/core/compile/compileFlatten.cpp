@@ -714,6 +714,12 @@ struct Flattener {
     visit(f, ctx, t.mode);
   }
 
+  // The value of a node whose children are done, remembered for the walk.
+  void finish(const Task& t, node_ptr result) {
+    memo.emplace(Key{t.e, t.ctx, t.mode}, result);
+    values.push_back(result);
+  }
+
   void step(Task t) {
     node_ptr e = t.e;
     switch (t.stage) {
@@ -785,9 +791,7 @@ struct Flattener {
             ErrorMgr_rpterr(errors, "Unexpected array type");
           }
         }
-        node_ptr result = find(WAWRITE, array, find(WAWRITE, index, value));
-        memo.emplace(Key{e, t.ctx, t.mode}, result);
-        values.push_back(result);
+        finish(t, find(WAWRITE, array, find(WAWRITE, index, value)));
         return;
       }
       case kReadDone: {
@@ -796,18 +800,14 @@ struct Flattener {
         node_ptr index = pop();
         node_ptr array = pop();
         node_ptr read = read_array(array, index, false, t.mode);
-        node_ptr result = read != nullptr ? read : find(WAREAD, array, index);
-        memo.emplace(Key{e, t.ctx, t.mode}, result);
-        values.push_back(result);
+        finish(t, read != nullptr ? read : find(WAREAD, array, index));
         return;
       }
       case kCompareDone: {
         node_ptr r = pop();
         node_ptr l = pop();
         node_ptr whole = element_wise(node_get_type(e), l, r);
-        node_ptr result = whole != nullptr ? whole : find(node_get_type(e), l, r);
-        memo.emplace(Key{e, t.ctx, t.mode}, result);
-        values.push_back(result);
+        finish(t, whole != nullptr ? whole : find(node_get_type(e), l, r));
         return;
       }
       case kVisit:
