@@ -285,8 +285,10 @@ TEST_F(ReorderTest, OrderChangesCountLevelMoves) {
   ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // nodes cross: exchanges
   EXPECT_GT(Ddk_ReadOrderChanges(dd), n);
   n = Ddk_ReadOrderChanges(dd);
-  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // the current order
+  const int collections = Ddk_ReadGarbageCollections(dd);
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // the current order: nothing to do
   EXPECT_EQ(Ddk_ReadOrderChanges(dd), n);
+  EXPECT_EQ(Ddk_ReadGarbageCollections(dd), collections);
   dropAll(fns);
   // Only the variables' own nodes are left (no edge between levels): the
   // order is installed by relabelling the levels.
