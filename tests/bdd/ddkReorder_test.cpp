@@ -108,6 +108,46 @@ TEST_F(ReorderTest, RandomAdjacentExchangesKeepFunctions) {
   dropAll(fns);
 }
 
+// A random exchange stops once the size passes maxGrowth times the best
+// size seen. Over (x0, x1, x2), with the most nodes on level 1, the pivot
+// variant trades levels 0 and 2: the first exchange shrinks the diagrams
+// from 8 to 7 nodes, the second grows them back to 8, which passes the best
+// size (growth 1.0) but not the starting one. The move stops there and
+// undoes its second exchange: three exchanges, order (x1, x0, x2).
+TEST(ReorderRandom, ExchangeStopsPastTheBestSizeSeen) {
+  DdkManager* dd = makeManager(3);
+  DdkNode* f = Ddk_Not(Ddk_ReadTrue(dd));
+  Ddk_Ref(f);
+  for (unsigned m = 0; m < 8; m++) {
+    if (!((28u >> m) & 1)) continue;  // the minterms of truth table 28
+    DdkNode* c = Ddk_ReadTrue(dd);
+    Ddk_Ref(c);
+    for (int v = 0; v < 3; v++) {
+      DdkNode* t = Ddk_bddAnd(dd, c, Ddk_NotCond(Ddk_bddIthVar(dd, v), !((m >> v) & 1)));
+      Ddk_Ref(t);
+      Ddk_RecursiveDeref(dd, c);
+      c = t;
+    }
+    DdkNode* t = Ddk_bddOr(dd, f, c);
+    Ddk_Ref(t);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_RecursiveDeref(dd, c);
+    f = t;
+  }
+  Ddk_SetMaxGrowth(dd, 1.0);
+  Ddk_SetSiftMaxSwap(dd, 1);  // one move only
+  const unsigned long before = Ddk_ReadOrderChanges(dd);
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 3, 0), 1);
+  EXPECT_EQ(Ddk_ReadOrderChanges(dd) - before, 3u);
+  EXPECT_EQ(Ddk_ReadInvPerm(dd, 0), 1);
+  EXPECT_EQ(Ddk_ReadInvPerm(dd, 1), 0);
+  EXPECT_EQ(Ddk_ReadInvPerm(dd, 2), 2);
+  for (unsigned m = 0; m < 8; m++) EXPECT_EQ(evalBdd(dd, f, m), ((28u >> m) & 1) != 0) << m;
+  Ddk_RecursiveDeref(dd, f);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  Ddk_Quit(dd);
+}
+
 TEST_F(ReorderTest, SiftingShrinksABadOrder) {
   // (x0 & x6) | (x1 & x7) | ...: interleaving the pairs is linear, the
   // order 0..11 is exponential; sifting must get well below it.
