@@ -171,6 +171,41 @@ TEST(OptsHandler, IterationVisitsEveryOption) {
   EXPECT_FALSE(OptsHandler_unregister_option(o.h, "y"));
 }
 
+std::string test_description(OptsHandler_ptr h, bool unset) {
+  FILE* f = tmpfile();
+  OptsHandler_generate_test(h, f, unset);
+  rewind(f);
+  std::string text;
+  for (int c = fgetc(f); c != EOF; c = fgetc(f)) text += static_cast<char>(c);
+  fclose(f);
+  return text;
+}
+
+// One entry list per kind of public option, the named ones their own, user
+// and private options none (for unset every public option one entry).
+TEST(OptsHandler, TestDescriptionsOfSetAndUnset) {
+  Handler o;
+  OptsHandler_register_bool_option(o.h, "b", true, true);
+  OptsHandler_register_int_option(o.h, "i", 1, true);
+  const Opts_EnumRec values[] = {{"red", 1}, {"green", 2}};
+  OptsHandler_register_enum_option(o.h, "e", "red", values, 2, true);
+  OptsHandler_register_generic_option(o.h, "g", nullptr, true);
+  OptsHandler_register_generic_option(o.h, "sat_solver", "Zsat", true);
+  OptsHandler_register_generic_option(o.h, "hidden", nullptr, false);
+  OptsHandler_register_user_option(o.h, "u", "x");
+  EXPECT_EQ(test_description(o.h, false),
+            "COMMAND set\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: set]}\nOPTS "
+            " {b, PASS[]}\n| {b 1, PASS[]}\n| {b 0, PASS[]}\n| {b 2, FAIL[]}\n|"
+            " {i 1, PASS[]}\n| {i 2, PASS[]}\n| {i 3, PASS[]}\n| {i NaN, FAIL[]}\n|"
+            " {e green, PASS[]}\n| {e red, PASS[]}\n| {e __i_am_not_valid__, FAIL[]}\n|"
+            " {g \"\", PASS[]}\n| {g \"custom_string\", PASS[]}\n|"
+            " {sat_solver zsat, PASS[]}\n| {sat_solver iamnotasatsolver, FAIL[]}\n|");
+  EXPECT_EQ(test_description(o.h, true),
+            "COMMAND unset\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: unset]}\nOPTS "
+            " {b, PASS[]}\n| {i, PASS[]}\n| {e, PASS[]}\n| {g, PASS[]}\n|"
+            " {sat_solver, PASS[]}\n| {u, PASS[]}\n|");
+}
+
 TEST(OptsHandlerDeathTest, TypedGettersOfUnknownNamesAreImpossibleCases) {
   Handler o;
   EXPECT_EXIT(OptsHandler_get_int_option_value(o.h, "nosuch"), testing::ExitedWithCode(4),
