@@ -31,6 +31,15 @@ bool second_trigger(OptsHandler_ptr o, const char* n, const char* v, Trigger_Act
   return logging_trigger(o, n, v, a, arg);
 }
 
+// Public options "b" (bool, false), "i" (integer, 5) and "e" (enum red 1,
+// green 2; default red).
+void register_bool_int_enum(OptsHandler_ptr h) {
+  OptsHandler_register_bool_option(h, "b", false, true);
+  OptsHandler_register_int_option(h, "i", 5, true);
+  const Opts_EnumRec values[] = {{"red", 1}, {"green", 2}};
+  OptsHandler_register_enum_option(h, "e", "red", values, 2, true);
+}
+
 TEST(OptsHandler, RegisteringTwiceKeepsTheFirst) {
   Handler o;
   EXPECT_TRUE(OptsHandler_register_generic_option(o.h, "name", "first", true));
@@ -42,10 +51,7 @@ TEST(OptsHandler, RegisteringTwiceKeepsTheFirst) {
 
 TEST(OptsHandler, AcceptedAndRefusedValuesByKind) {
   Handler o;
-  OptsHandler_register_bool_option(o.h, "b", false, true);
-  OptsHandler_register_int_option(o.h, "i", 5, true);
-  const Opts_EnumRec values[] = {{"red", 1}, {"green", 2}};
-  OptsHandler_register_enum_option(o.h, "e", "red", values, 2, true);
+  register_bool_int_enum(o.h);
   struct Case {
     const char* name;
     const char* value;
@@ -185,10 +191,7 @@ std::string test_description(OptsHandler_ptr h, bool unset) {
 // and private options none (for unset every public option one entry).
 TEST(OptsHandler, TestDescriptionsOfSetAndUnset) {
   Handler o;
-  OptsHandler_register_bool_option(o.h, "b", true, true);
-  OptsHandler_register_int_option(o.h, "i", 1, true);
-  const Opts_EnumRec values[] = {{"red", 1}, {"green", 2}};
-  OptsHandler_register_enum_option(o.h, "e", "red", values, 2, true);
+  register_bool_int_enum(o.h);
   OptsHandler_register_generic_option(o.h, "g", nullptr, true);
   OptsHandler_register_generic_option(o.h, "sat_solver", "Zsat", true);
   OptsHandler_register_generic_option(o.h, "hidden", nullptr, false);
