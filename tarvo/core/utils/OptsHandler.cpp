@@ -370,8 +370,10 @@ void OptsHandler_print_all_options(OptsHandler_ptr self, FILE* out, bool print_p
     return Utils_strcasecmp(a->name, b->name) < 0;
   });
   for (const Option* o : shown) {
+    // The name, the blank after it and the padding are the longest name
+    // plus two characters wide.
     fprintf(out, "%s ", o->name);
-    int pad = self->longest_name + 2 - static_cast<int>(strlen(o->name));
+    int pad = self->longest_name + 1 - static_cast<int>(strlen(o->name));
     for (int i = 0; i < pad; ++i) fputc(' ', out);
     if (o->current != nullptr) fprintf(out, " \"%s\"\n", o->current);
     else fprintf(out, " NULL\n");

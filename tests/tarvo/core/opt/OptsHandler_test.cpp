@@ -142,11 +142,12 @@ TEST(OptsHandler, ListingIsSortedWithoutCaseAndAligned) {
   char buf[512] = {};
   fread(buf, 1, sizeof buf - 1, f);
   fclose(f);
-  // The longest name ("hidden") has 6 characters.
+  // The longest name ("hidden") has 6 characters: each name and the blanks
+  // after it are 8 wide, then a blank and the value.
   EXPECT_STREQ(buf,
-               "a         \"x\"\n"
-               "alpha     NULL\n"
-               "Beta      \"2\"\n");
+               "a        \"x\"\n"
+               "alpha    NULL\n"
+               "Beta     \"2\"\n");
 }
 
 TEST(OptsHandler, CopyRegistersMissingOptionsAndSetsThroughTriggers) {
