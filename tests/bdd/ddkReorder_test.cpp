@@ -116,24 +116,7 @@ TEST_F(ReorderTest, RandomAdjacentExchangesKeepFunctions) {
 // undoes its second exchange: three exchanges, order (x1, x0, x2).
 TEST(ReorderRandom, ExchangeStopsPastTheBestSizeSeen) {
   DdkManager* dd = makeManager(3);
-  DdkNode* f = Ddk_Not(Ddk_ReadTrue(dd));
-  Ddk_Ref(f);
-  for (unsigned m = 0; m < 8; m++) {
-    if (!((28u >> m) & 1)) continue;  // the minterms of truth table 28
-    DdkNode* c = Ddk_ReadTrue(dd);
-    Ddk_Ref(c);
-    for (int v = 0; v < 3; v++) {
-      DdkNode* t = Ddk_bddAnd(dd, c, Ddk_NotCond(Ddk_bddIthVar(dd, v), !((m >> v) & 1)));
-      Ddk_Ref(t);
-      Ddk_RecursiveDeref(dd, c);
-      c = t;
-    }
-    DdkNode* t = Ddk_bddOr(dd, f, c);
-    Ddk_Ref(t);
-    Ddk_RecursiveDeref(dd, f);
-    Ddk_RecursiveDeref(dd, c);
-    f = t;
-  }
+  DdkNode* f = bddOfMinterms(dd, 3, [](unsigned a) { return ((28u >> a) & 1) != 0; });  // truth table 28
   Ddk_SetMaxGrowth(dd, 1.0);
   Ddk_SetSiftMaxSwap(dd, 1);  // one move only
   const unsigned long before = Ddk_ReadOrderChanges(dd);
