@@ -106,22 +106,22 @@ def ax(m, a):
     return {s for s in m.states if all(t in a for t in m.succ[s])}
 
 
-def e_until(m, a, b):
+def until(m, a, b, step):
+    """Least fixpoint Z = b | (a & step(Z)): E [a U b] with EX, A [a U b] with AX."""
     z = set(b)
     while True:
-        nz = z | (a & ex(m, z))
+        nz = z | (a & step(m, z))
         if nz == z:
             return z
         z = nz
+
+
+def e_until(m, a, b):
+    return until(m, a, b, ex)
 
 
 def a_until(m, a, b):
-    z = set(b)
-    while True:
-        nz = z | (a & ax(m, z))
-        if nz == z:
-            return z
-        z = nz
+    return until(m, a, b, ax)
 
 
 def eg(m, a):
@@ -184,27 +184,31 @@ def model(rng):
 VERDICT = re.compile(r"^-- specification (.*) is (true|false)$")
 
 
+def check(driver, path, seed):
+    """The problem found with the model of one seed, or None."""
+    text, expected = model(random.Random(seed))
+    with open(path, "w") as f:
+        f.write(text)
+    out = oracle.run_within([driver, "-noce", path], 60, capture_output=True, text=True)
+    report = out.stdout + out.stderr
+    got = [m.group(2) for m in map(VERDICT.match, report.splitlines()) if m]
+    if out.returncode == 0 and got == expected:
+        return None
+    return "verdicts %s, expected %s (exit status %d)\n%s%s" % (got, expected, out.returncode, text, report)
+
+
 def main():
     driver = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else campaign.rounds(40, 1500)
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else campaign.seed(3)
-    failures = 0
+    first = int(sys.argv[3]) if len(sys.argv) > 3 else campaign.seed(3)
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "m.smv")
-        for k in range(rounds):
-            rng = random.Random(seed + k)
-            text, expected = model(rng)
-            with open(path, "w") as f:
-                f.write(text)
-            out = oracle.run_within([driver, "-noce", path], 60, capture_output=True, text=True)
-            report = out.stdout + out.stderr
-            got = [m.group(2) for m in map(VERDICT.match, report.splitlines()) if m]
-            if out.returncode != 0 or got != expected:
-                failures += 1
-                print("seed %d: verdicts %s, expected %s (exit status %d)\n%s%s" %
-                      (seed + k, got, expected, out.returncode, text, report))
-    print("%d passed, %d failed" % (rounds - failures, failures))
-    return 1 if failures else 0
+        problems = [(seed, check(driver, path, seed)) for seed in range(first, first + rounds)]
+    failed = [(seed, p) for seed, p in problems if p is not None]
+    for seed, p in failed:
+        print("seed %d: %s" % (seed, p))
+    print("%d passed, %d failed" % (rounds - len(failed), len(failed)))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
