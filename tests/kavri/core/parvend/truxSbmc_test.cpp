@@ -908,6 +908,24 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
   EXPECT_EQ(SymbTable_get_layer(m.st(), "LTL translation vars"), nullptr);
 }
 
+// The state-vector entries built from the children, as logged at verbose
+// level 6: atoms, conjunctions and disjunctions with their depths.
+TEST(TruxSbmc, StateVectorEntriesAreLogged)
+{
+  InfModel m("MODULE main\nVAR x : integer; b : boolean;\nASSIGN init(x) := 0; next(x) := x + 1;\n");
+  ASSERT_TRUE(m.ok);
+  Prop_ptr p = Prop_create_from_string(m.env, "G (x = 0 | b)", Prop_Ltl);
+  Prop_set_status(p, Prop_Unchecked);
+  OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 6);
+  ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, p, 0, 1, 0), 0);
+  OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 0);
+  const std::string log = m.take(m.err);
+  EXPECT_NE(log.find("  [[p]]_L^0 := p_L: "), std::string::npos) << log;
+  EXPECT_NE(log.find("  [[f & g]]_E^0 := [[f]]_E^0 & [[g]]_E^0: "), std::string::npos) << log;
+  m.take(m.out);
+  Prop_destroy(p);
+}
+
 // Atoms over the next state: on a lasso the state after the last step is
 // the loop's, and a loop-free path ends without one.
 TEST(TruxSbmc, AtomsOverTheNextState)
