@@ -6,6 +6,8 @@
 #include "campaign.h"
 #include <gtest/gtest.h>
 
+#include "tarvo/core/utils/Logger.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -916,10 +918,16 @@ TEST(TruxSbmc, StateVectorEntriesAreLogged)
   ASSERT_TRUE(m.ok);
   Prop_ptr p = Prop_create_from_string(m.env, "G (x = 0 | b)", Prop_Ltl);
   Prop_set_status(p, Prop_Unchecked);
+  FILE* file = tmpfile();
+  auto saved = (Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER);
+  TarvoEnv_set_value(m.env, ENV_LOGGER, Logger_create(file));
   OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 6);
-  ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, p, 0, 1, 0), 0);
+  const int result = Parvend_sbmc_check_zigzag_inc(m.env, p, 0, 1, 0);
   OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 0);
-  const std::string log = m.take(m.err);
+  const std::string log = m.take(file);
+  Logger_destroy((Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER));  // closes the file
+  TarvoEnv_set_value(m.env, ENV_LOGGER, saved);
+  ASSERT_EQ(result, 0);
   EXPECT_NE(log.find("  [[p]]_L^0 := p_L: "), std::string::npos) << log;
   EXPECT_NE(log.find("  [[f & g]]_E^0 := [[f]]_E^0 & [[g]]_E^0: "), std::string::npos) << log;
   m.take(m.out);
