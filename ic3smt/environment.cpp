@@ -127,7 +127,14 @@ void Environment::add_param(const Term_ *p)
 
 void Environment::add_predicate(const Term_ *p)
 {
-    if (!is_bool(tm_, p)) throw Prover::error("invalid predicate formula");
+    // A predicate is an atom of the abstraction: a constant or a boolean
+    // connective on top is none. A negation is kept: the term manager
+    // writes a strict comparison such as x > 0 as not (x <= 0).
+    const Symbol *s = p ? p->symbol : nullptr;
+    if (!is_bool(tm_, p) || s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol ||
+        s == tm_->or_symbol || s == tm_->iff_symbol) {
+        throw Prover::error("invalid predicate formula");
+    }
     ts_->add_predicate(p);
 }
 
@@ -203,8 +210,8 @@ void Environment::add_diverging_var_predicate(const Term_ *v, const Term_ *p)
 {
     bool state = false;
     for (const auto &sv : ts_->statevars) state |= sv.first == v;
-    if (!v || !state) throw Prover::error("invalid diverging var");
-    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid diverging var predicate");
+    if (!v || !state) throw Prover::error("invalid term");
+    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid predicate");
     ts_->add_diverging_var_predicate(v, p);
 }
 

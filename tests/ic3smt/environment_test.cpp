@@ -195,6 +195,11 @@ TEST_F(EnvironmentTest, FunctionApiConstraintsAndLearntInformation)
     EXPECT_EQ(trux_ic3_add_init_constraint(h, bound), -1);
     EXPECT_STREQ(trux_ic3_last_error_message(h), "state not initialized");
     EXPECT_EQ(trux_ic3_add_step_constraint(h, bound, 1), -1);
+    // A boolean connective or a constant on top is no predicate.
+    for (const char *text : {"(or (<= x 2) (<= x 1))", "(and (<= x 2) (<= x 1))", "true"}) {
+        EXPECT_EQ(trux_ic3_add_predicate(h, term(text)), -1) << text;
+        EXPECT_STREQ(trux_ic3_last_error_message(h), "invalid predicate formula") << text;
+    }
     ASSERT_EQ(trux_ic3_add_predicate(h, bound), 0);
     EXPECT_EQ(trux_ic3_num_predicates(h), 1);
     EXPECT_EQ(trux_ic3_get_predicate(h, 0).object, bound.object);
