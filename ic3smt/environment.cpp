@@ -499,9 +499,12 @@ bool Environment::prove(int prop_idx)
         last_property_ = -1;
         witness_.clear();
         loopback_ = -1;
-        double t0 = get_cpu_time_sec();
+        const double t0 = get_cpu_time_sec();
+        const int64_t m0 = get_mem_used_bytes();
         lbool r = prover_->prove(prop_idx);
         prove_time_ = get_cpu_time_sec() - t0;
+        const int64_t m1 = get_mem_used_bytes();
+        prove_mem_ = m1 >= m0 ? static_cast<uint64_t>(m1 - m0) : 0;
         if (r == l_Undef) throw Prover::error("selected algorithm returned unknown", -4);
         last_result_ = r == l_True ? 1 : 0;
         last_property_ = prop_idx;
@@ -605,7 +608,7 @@ Stats Environment::stats() const
     Stats s;
     prover_->get_stats(s);
     add_stat(s, "total_time", prove_time_);
-    add_stat(s, "mem_used_mb", 0ul);
+    add_stat(s, "mem_used_mb", static_cast<unsigned long>(prove_mem_ / 1048576));
     if (reduced_from_ >= 0) {
         add_stat(s, "inv_clauses_before_reduction", static_cast<unsigned long>(reduced_from_));
         add_stat(s, "inv_clauses_after_reduction", static_cast<unsigned long>(witness_.size()));
