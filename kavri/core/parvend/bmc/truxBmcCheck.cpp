@@ -2,6 +2,7 @@
 // check: the initial condition and the transitions already unrolled stay
 // asserted, and each bound's own question (tableau, negated invariant) is
 // asked inside a backtrack point, so a bound costs one transition more.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -344,6 +345,11 @@ bool fair_path_of_length(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_sol
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
   node_ptr f = TruxBmc_Gen_FP(enc, fsm, i);
+  // The dump names the length with at most five digits.
+  if (i > 99999) {
+    fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
   if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
     const std::string name = std::string(dump_template) + "_bmc_" + std::to_string(i);
     trux_bmc_dump_to_file(enc, f, name.c_str(), dump_format);
