@@ -132,9 +132,11 @@ size_t MultAxioms::make_neutral_lemma(const Term_ *t, ClauseList &lemmas, ProofL
     const Term_ *x = t->children[0], *y = t->children[1];
     const Term_ *z = num(QNumber(0L)), *one = num(QNumber(1L));
     size_t n = add_clause<MulNeutralLemma>({{eqf(x, one), false}, {eqf(t, y), true}}, neutral, lemmas, proofs);
+    n += add_clause<MulNeutralLemma>({{eqf(y, z), false}, {eqf(t, y), true}}, neutral, lemmas, proofs);
     n += add_clause<MulNeutralLemma>({{eqf(t, y), false}, {eqf(x, one), true}, {eqf(y, z), true}}, neutral, lemmas, proofs);
     if (!same(x, y)) {
         n += add_clause<MulNeutralLemma>({{eqf(y, one), false}, {eqf(t, x), true}}, neutral, lemmas, proofs);
+        n += add_clause<MulNeutralLemma>({{eqf(x, z), false}, {eqf(t, x), true}}, neutral, lemmas, proofs);
         n += add_clause<MulNeutralLemma>({{eqf(t, x), false}, {eqf(y, one), true}, {eqf(x, z), true}}, neutral, lemmas, proofs);
     }
     return n;

@@ -202,5 +202,27 @@ TEST(Transcendental, ModelValues)
     }
 }
 
+// The trace of the satisfiability check: the literals it leaves out, and
+// the bounds of each transcendental term, strict for an enclosure and
+// non-strict for an exact value (exp at 0 is 1).
+TEST(Transcendental, SatisfiabilityCheckTrace)
+{
+    Configuration c;
+    c.verbosity = 4;
+    c.debug.log_sections = {"NA"};
+    Environment env(&c, false);
+    std::ostringstream out;
+    env.get_logger().set_stream(&out);
+    std::istringstream in("(declare-sort U 0)(declare-fun u () U)(declare-fun w () U)"
+                          "(declare-fun x () Real)(declare-fun y () Real)"
+                          "(assert (and (not (= u w)) (= x 0.0) (> (exp x) 0.5) (> (exp y) 2.0) (< y 1.0)))");
+    env.assert_formula(env.from_smt2_script(in));
+    EXPECT_NE(env.check(), 0);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("NTA - Ignoring irrelevant constraint: (not (= u w))"), std::string::npos) << text;
+    EXPECT_NE(text.find("NTA - adding bounds: 1 <= (exp 0) <= 1"), std::string::npos) << text;
+    EXPECT_NE(text.find(" < (exp "), std::string::npos) << text;
+}
+
 } // namespace
 } // namespace trux
