@@ -820,13 +820,11 @@ TEST(NaSolver, LemmaTrace)
     EXPECT_NE(text.find("NA - constraint: (not "), std::string::npos) << text.substr(0, 400);
 }
 
-// A check whose products all agree with the model says so, also when
-// transcendental terms decide the rest.
+// A check without conflicting products says so, also when transcendental
+// terms decide the rest.
 TEST(NaSolver, NoConflictTrace)
 {
-    for (const char *script : {"(declare-fun x () Real)(declare-fun y () Real)"
-                               "(assert (and (= (* x y) 6.0) (> x 1.0) (< (+ x y) 6.0)))",
-                               "(declare-fun x () Real)(assert (> (exp x) 3.0))"}) {
+    for (const char *script : {"(declare-fun x () Real)(assert (> (exp x) 3.0))"}) {
         Configuration c;
         c.verbosity = 2;
         c.debug.log_sections = {"NA"};

@@ -219,9 +219,9 @@ TEST(Transcendental, SatisfiabilityCheckTrace)
     env.assert_formula(env.from_smt2_script(in));
     EXPECT_NE(env.check(), 0);
     const std::string text = out.str();
-    EXPECT_NE(text.find("NTA - Ignoring irrelevant constraint: (not (= u w))"), std::string::npos) << text;
-    EXPECT_NE(text.find("NTA - adding bounds: 1 <= (exp 0) <= 1"), std::string::npos) << text;
-    EXPECT_NE(text.find(" < (exp "), std::string::npos) << text;
+    EXPECT_NE(text.find("NTA - Ignoring irrelevant constraint: (not (`=_U` u w))"), std::string::npos) << text;
+    EXPECT_NE(text.find("NTA - adding bounds: 1 <= (`exp` 0) <= 1"), std::string::npos) << text;
+    EXPECT_NE(text.find(" < (`exp` "), std::string::npos) << text;
 }
 
 } // namespace
