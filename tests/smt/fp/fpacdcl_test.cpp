@@ -85,6 +85,32 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
     }
 }
 
+// The literals enter the search by kind (a positive equality before an
+// ordering, whatever their assignment order), and a conflict is traced
+// with its literals.
+TEST(FpAcdcl, ConstraintOrderAndConflictTrace)
+{
+    Configuration cfg;
+    cfg.theory.fp.mode = 2;
+    cfg.verbosity = 4;
+    cfg.debug.log_sections = {"FP", "ACDCL"};
+    Environment env(&cfg, false);
+    std::ostringstream log;
+    env.get_logger().set_stream(&log);
+    std::istringstream in("(declare-fun x () (_ FloatingPoint 3 5))(declare-fun y () (_ FloatingPoint 3 5))"
+                          "(declare-fun c () Bool)"
+                          "(assert (fp.isZero x))(assert (fp.isNaN y))(assert (or (= x y) c))");
+    env.assert_formula(env.from_smt2_script(in));
+    EXPECT_EQ(env.check(), 1);
+    const std::string text = log.str();
+    const size_t eq = text.find("ACDCL - added constraint: C[ (`=_");
+    const size_t lt = text.find("ACDCL - added constraint: C[ (`fpiszero");
+    ASSERT_NE(eq, std::string::npos) << text.substr(0, 2000);
+    ASSERT_NE(lt, std::string::npos) << text.substr(0, 2000);
+    EXPECT_LT(eq, lt) << text.substr(0, 2000);
+    EXPECT_NE(text.find("FP - conflict: [ "), std::string::npos) << text.substr(0, 2000);
+}
+
 const Term_ *rounding(TermManager &m, std::mt19937 &rng, const Term_ *rm_var)
 {
     switch (rng() % 5) {
