@@ -9,6 +9,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
 #include "tests/smt/cpu_stop.h"
+#include "tests/smt/logged_check.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -94,15 +95,13 @@ TEST(FpAcdcl, ConstraintOrderAndConflictTrace)
     cfg.theory.fp.mode = 2;
     cfg.verbosity = 4;
     cfg.debug.log_sections = {"FP", "ACDCL"};
-    Environment env(&cfg, false);
-    std::ostringstream log;
-    env.get_logger().set_stream(&log);
-    std::istringstream in("(declare-fun x () (_ FloatingPoint 3 5))(declare-fun y () (_ FloatingPoint 3 5))"
-                          "(declare-fun c () Bool)"
-                          "(assert (fp.isZero x))(assert (fp.isNaN y))(assert (or (= x y) c))");
-    env.assert_formula(env.from_smt2_script(in));
-    EXPECT_EQ(env.check(), 1);
-    const std::string text = log.str();
+    std::string text;
+    EXPECT_EQ(zelk_test::logged_check(cfg,
+                                      "(declare-fun x () (_ FloatingPoint 3 5))(declare-fun y () (_ FloatingPoint 3 5))"
+                                      "(declare-fun c () Bool)"
+                                      "(assert (fp.isZero x))(assert (fp.isNaN y))(assert (or (= x y) c))",
+                                      text),
+              1);
     const size_t eq = text.find("ACDCL - added constraint: C[ (`=_");
     const size_t lt = text.find("ACDCL - added constraint: C[ (`fpiszero");
     ASSERT_NE(eq, std::string::npos) << text.substr(0, 2000);

@@ -18,6 +18,7 @@
 #include "smt/utils/rusage.h"
 #include "test_limits.h"
 #include "tests/smt/cpu_stop.h"
+#include "tests/smt/logged_check.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -518,14 +519,23 @@ TEST(NaSolver, ModelOfTheLinearizedSearchSatisfiesTheProblem)
     EXPECT_FALSE(x2 * x0 + 5 * x2 * x2 * x1 > 0) << out;
 }
 
-TEST(NaSolver, RegistrationCounts)
-{
+// A non-linear solver over its own LA solver, for the registration tests.
+struct Registration {
     TermManager m;
     Configuration c;
-    LaSolverInterface la(&c.theory.la, &m);
-    NaSolverInterface na(&c.theory.na, &m, &la);
-    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
-    const Term_ *y = m.make_constant(m.make_symbol("y", m.real_type));
+    LaSolverInterface la{&c.theory.la, &m};
+    NaSolverInterface na{&c.theory.na, &m, &la};
+    const Term_ *var(const char *name) { return m.make_constant(m.make_symbol(name, m.real_type)); }
+};
+
+TEST(NaSolver, RegistrationCounts)
+{
+    Registration r;
+    TermManager &m = r.m;
+    LaSolverInterface &la = r.la;
+    NaSolverInterface &na = r.na;
+    const Term_ *x = r.var("x");
+    const Term_ *y = r.var("y");
     const Term_ *xy = m.make_times(x, y);
     const Term_ *xx = m.make_times(x, x);
     const Term_ *a = m.make_leq(m.make_plus(xy, xx), m.make_number(3));
@@ -551,13 +561,13 @@ TEST(NaSolver, RegistrationCounts)
 // equalities of the levels still open and ignores those of other sorts.
 TEST(NaSolver, NestingDivisionsAndLevels)
 {
-    TermManager m;
-    Configuration c;
-    LaSolverInterface la(&c.theory.la, &m);
-    NaSolverInterface na(&c.theory.na, &m, &la);
-    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
-    const Term_ *y = m.make_constant(m.make_symbol("y", m.real_type));
-    const Term_ *z = m.make_constant(m.make_symbol("z", m.real_type));
+    Registration r;
+    TermManager &m = r.m;
+    LaSolverInterface &la = r.la;
+    NaSolverInterface &na = r.na;
+    const Term_ *x = r.var("x");
+    const Term_ *y = r.var("y");
+    const Term_ *z = r.var("z");
     const Term_ *xy = m.make_times(x, y);
     const Term_ *xyz = m.make_times(xy, z);
     const Term_ *a = m.make_leq(m.make_plus(xyz, m.make_divide(x, z)), m.make_number(3));
@@ -591,11 +601,11 @@ TEST(NaSolver, NestingDivisionsAndLevels)
 // exp(x), the argument of another exp only, is not.
 TEST(NaSolver, TranscendentalTrackingMarksTopLevelTerms)
 {
-    TermManager m;
-    Configuration c;
-    LaSolverInterface la(&c.theory.la, &m);
-    NaSolverInterface na(&c.theory.na, &m, &la);
-    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
+    Registration r;
+    TermManager &m = r.m;
+    LaSolverInterface &la = r.la;
+    NaSolverInterface &na = r.na;
+    const Term_ *x = r.var("x");
     const Term_ *ex = m.make_exp(x);
     const Term_ *eex = m.make_exp(ex);
     const Term_ *a = m.make_leq(eex, m.make_number(3));
@@ -791,13 +801,9 @@ TEST(NaSolver, LemmaTrace)
         c.theory.na.bound_lemmas_enabled = bounds;
         c.verbosity = 4;
         c.debug.log_sections = {"NA"};
-        Environment env(&c, false);
-        std::ostringstream out;
-        env.get_logger().set_stream(&out);
-        std::istringstream in(script);
-        env.assert_formula(env.from_smt2_script(in));
-        EXPECT_EQ(env.check(), 0) << script;
-        text += out.str();
+        std::string log;
+        EXPECT_EQ(zelk_test::logged_check(c, script, log), 0) << script;
+        text += log;
     }
     EXPECT_NE(text.find(" monotonicity axioms"), std::string::npos);
     // The section name is the only prefix of a line.
@@ -824,18 +830,12 @@ TEST(NaSolver, LemmaTrace)
 // terms decide the rest.
 TEST(NaSolver, NoConflictTrace)
 {
-    for (const char *script : {"(declare-fun x () Real)(assert (> (exp x) 3.0))"}) {
-        Configuration c;
-        c.verbosity = 2;
-        c.debug.log_sections = {"NA"};
-        Environment env(&c, false);
-        std::ostringstream out;
-        env.get_logger().set_stream(&out);
-        std::istringstream in(script);
-        env.assert_formula(env.from_smt2_script(in));
-        EXPECT_EQ(env.check(), 1) << script;
-        EXPECT_NE(out.str().find("NA - no conflict found!"), std::string::npos) << script << "\n" << out.str();
-    }
+    Configuration c;
+    c.verbosity = 2;
+    c.debug.log_sections = {"NA"};
+    std::string log;
+    EXPECT_EQ(zelk_test::logged_check(c, "(declare-fun x () Real)(assert (> (exp x) 3.0))", log), 1);
+    EXPECT_NE(log.find("NA - no conflict found!"), std::string::npos) << log;
 }
 
 } // namespace
