@@ -520,22 +520,18 @@ TEST(NaSolver, ModelOfTheLinearizedSearchSatisfiesTheProblem)
 }
 
 // A non-linear solver over its own LA solver, for the registration tests.
-struct Registration {
+class NaRegistration : public ::testing::Test {
+protected:
     TermManager m;
     Configuration c;
     LaSolverInterface la{&c.theory.la, &m};
     NaSolverInterface na{&c.theory.na, &m, &la};
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z");
     const Term_ *var(const char *name) { return m.make_constant(m.make_symbol(name, m.real_type)); }
 };
 
-TEST(NaSolver, RegistrationCounts)
+TEST_F(NaRegistration, Counts)
 {
-    Registration r;
-    TermManager &m = r.m;
-    LaSolverInterface &la = r.la;
-    NaSolverInterface &na = r.na;
-    const Term_ *x = r.var("x");
-    const Term_ *y = r.var("y");
     const Term_ *xy = m.make_times(x, y);
     const Term_ *xx = m.make_times(x, x);
     const Term_ *a = m.make_leq(m.make_plus(xy, xx), m.make_number(3));
@@ -559,15 +555,8 @@ TEST(NaSolver, RegistrationCounts)
 // Only products that are arguments of something other than a non-linear
 // product are nested; divisions are counted apart; backtracking keeps the
 // equalities of the levels still open and ignores those of other sorts.
-TEST(NaSolver, NestingDivisionsAndLevels)
+TEST_F(NaRegistration, NestingDivisionsAndLevels)
 {
-    Registration r;
-    TermManager &m = r.m;
-    LaSolverInterface &la = r.la;
-    NaSolverInterface &na = r.na;
-    const Term_ *x = r.var("x");
-    const Term_ *y = r.var("y");
-    const Term_ *z = r.var("z");
     const Term_ *xy = m.make_times(x, y);
     const Term_ *xyz = m.make_times(xy, z);
     const Term_ *a = m.make_leq(m.make_plus(xyz, m.make_divide(x, z)), m.make_number(3));
@@ -599,13 +588,8 @@ TEST(NaSolver, NestingDivisionsAndLevels)
 // Transcendental terms are tracked after their arguments, so the terms
 // above them find them: exp(exp(x)) directly under the atom is top level,
 // exp(x), the argument of another exp only, is not.
-TEST(NaSolver, TranscendentalTrackingMarksTopLevelTerms)
+TEST_F(NaRegistration, TranscendentalTrackingMarksTopLevelTerms)
 {
-    Registration r;
-    TermManager &m = r.m;
-    LaSolverInterface &la = r.la;
-    NaSolverInterface &na = r.na;
-    const Term_ *x = r.var("x");
     const Term_ *ex = m.make_exp(x);
     const Term_ *eex = m.make_exp(ex);
     const Term_ *a = m.make_leq(eex, m.make_number(3));
