@@ -245,6 +245,20 @@ TEST(MultAxioms, NeutralLemmasOfAZeroFactor)
     expect_valid(f.m, out, {x, y}, grid_with({}));
 }
 
+// A clause is made when the model leaves it unit: with x = 0, y = 3 and no
+// value for x*y, x = 0 -> t = 0 and the two sign clauses that bound t by 0
+// from either side (t > 0 -> y < 0 or x > 0, t < 0 -> y < 0 or x < 0).
+TEST(MultAxioms, UnitClausesOverAProductWithoutValue)
+{
+    Fixture f;
+    const Term_ *x = f.var("x"), *y = f.var("y");
+    const Term_ *xy = f.m.make_times(x, y);
+    f.model.values = {{x, QNumber(0L)}, {y, QNumber(3L)}};
+    na::ClauseList out;
+    EXPECT_EQ(f.ax.make_zero_lemma(xy, out, nullptr), 3u);
+    expect_valid(f.m, out, {x, y}, grid_with({}));
+}
+
 TEST(MultAxioms, StrictMonotonicity)
 {
     Fixture f;
