@@ -628,6 +628,11 @@ TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
       {"a : boolean; n : 0..3;", "a -> X a", false},
       {"x : real;", "G (x > 0 -> x > -1)", true},
       {"x : real;", "G x > 0", false},
+      // A frozen value is the same in every state: states that each need
+      // another value of it do not make a run.
+      {"x : integer; FROZENVAR p : integer;", "!(F (x = 3 & x > p) & F (x = 10 & x < p))", true},
+      {"x : integer; FROZENVAR p : integer;", "F (x = 3 & x > p) -> G (x < 10 | x > p)", true},
+      {"x : integer; FROZENVAR p : integer;", "!(F (x = 3 & x > p) & F (x = 10 & x > p))", false},
   };
   for (const NcCase& c : cases) {
     SCOPED_TRACE(c.property);
