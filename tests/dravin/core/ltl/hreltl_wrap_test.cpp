@@ -3,9 +3,11 @@
 // check of the same model written as HRELTL constraints: a property fails
 // exactly when the constraints and its negation are satisfiable.
 #include <gtest/gtest.h>
+#include "tests/campaign.h"
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -658,6 +660,67 @@ TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
     DravinHreltlNoContinuous2Ltl_destroy(step);
     Hreltl_destroy(problem);
   }
+}
+
+// Random properties over a state and a frozen number, checked by BDD
+// through the predicate abstraction: every verdict is that of the k-zeno
+// satisfiability check of the negation whenever that check decides.
+std::string random_frozen(std::mt19937& rng, int depth)
+{
+  static const char* atoms[] = {"x = 3", "x > p", "x < p", "x = 10", "p > 0", "x > 5"};
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 5);
+  switch (pick(rng)) {
+    case 0: return atoms[std::uniform_int_distribution<int>(0, 5)(rng)];
+    case 1: return "G (" + random_frozen(rng, depth - 1) + ")";
+    case 2: return "F (" + random_frozen(rng, depth - 1) + ")";
+    case 3: return "!(" + random_frozen(rng, depth - 1) + ")";
+    case 4: return "(" + random_frozen(rng, depth - 1) + ") | (" + random_frozen(rng, depth - 1) + ")";
+    default: return "(" + random_frozen(rng, depth - 1) + ") & (" + random_frozen(rng, depth - 1) + ")";
+  }
+}
+
+TEST_F(HreltlWrapTest, RandomPropertiesOverAFrozenNumberAgreeWithTheKZenoCheck)
+{
+  const char* decls = "x : integer; FROZENVAR p : integer;";
+  std::mt19937 rng(zelk_test::campaign_seed(20270101));
+  const int n = zelk_test::campaign_rounds(8, 60);
+  int decided = 0;
+  // Half of the properties join two sub-formulas that each need states of
+  // their own: those are the runs that a single frozen value must serve.
+  auto conj = [&] {
+    static const char* rel[] = {"<", ">", "<=", ">=", "="};
+    return "x = " + std::to_string(std::uniform_int_distribution<int>(0, 10)(rng)) + " & x " +
+           rel[std::uniform_int_distribution<int>(0, 4)(rng)] + " p";
+  };
+  for (int i = 0; i < n; ++i) {
+    const int shape = std::uniform_int_distribution<int>(0, 3)(rng);
+    const std::string property = shape == 0   ? "!(F (" + conj() + ") & F (" + conj() + "))"
+                                 : shape == 1 ? "F (" + conj() + ") -> G (" + random_frozen(rng, 1) + ")"
+                                              : random_frozen(rng, 3);
+    SCOPED_TRACE(property);
+    const char answer = sat(decls, "!(" + property + ")", HRELTL_SAT_KZENO);
+    reset();
+    if (answer == 'B') continue;
+    ++decided;
+    std::string text = std::string("VAR ") + decls + " CONSTRAINT TRUE";
+    ASSERT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
+    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
+    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
+    Prop_ptr prop = Prop_create_partial(env, formula(decls, property), Prop_Ltl);
+    ASSERT_NE(DravinTranslateBase_trans_prop(step, prop), nullptr);
+    ASSERT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
+                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
+              0);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), answer == 'U' ? Prop_True : Prop_False);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinHreltlNoContinuous2Ltl_destroy(step);
+    Hreltl_destroy(problem);
+    reset();
+  }
+  EXPECT_GT(decided * 2, n);
 }
 
 // The k-zeno wrapper starts the flattener of the destination environment
