@@ -11,6 +11,7 @@
 #include "kavri/core/sugar/sugarSuffix.h"
 #include "psl_tables.h"
 #include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -53,6 +54,27 @@ TEST_F(SugarRewrite, Shapes)
   EXPECT_EQ(changed, 0);
 }
 
+// At verbose level 3 each pass over a SERE traces its entry and the rule
+// that gave its result; below that level nothing is printed.
+TEST_F(SugarRewrite, TraceNamesTheRuleApplied)
+{
+  TarvoEnv_ptr env = t.env;
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  node_ptr d = br(t.atom("d"));
+  t.take_err();
+  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, d, cat(b, star(c))));
+  EXPECT_EQ(t.take_err(), "");
+  set_verbose_level(opts, 3);
+  node_ptr e = br(t.atom("e"));
+  testing::internal::CaptureStdout();
+  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, e, cat(b, star(c))));
+  testing::internal::GetCapturedStdout();
+  const std::string err = t.take_err();
+  set_verbose_level(opts, 0);
+  EXPECT_NE(err.find("-- SERE Rewrite -- Enter: "), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- &&5.2:Exit: "), std::string::npos) << err;
+}
+
 TEST_F(SugarRewrite, SuffixOperators)
 {
   TarvoEnv_ptr env = t.env;
@@ -84,6 +106,12 @@ TEST_F(SugarRewrite, SuffixOperators)
   EXPECT_NE(v[0], v[1]);
   EXPECT_EQ(v[0], v[2]);
   EXPECT_EQ(v[1], v[3]);
+  // At verbose level 3 each SONF step logs the formula it rewrites.
+  set_verbose_level(OptsHandler_of(env), 3);
+  t.take_err();
+  PSL_sonf_rewrite_1(env, q, vars, &changed);
+  set_verbose_level(OptsHandler_of(env), 0);
+  EXPECT_NE(t.take_err().find("--- PSL_sonf_rewrite_1: rewriting formula "), std::string::npos);
   lsDestroy(vars, nullptr);
 }
 
