@@ -140,6 +140,33 @@ class HreltlWrapTest : public LumoTest {
     }
   }
 
+  // The verdict of a property of a problem without continuous variables,
+  // checked by BDD through the HRELTL-to-LTL step that reads it as plain
+  // LTL; the step translates a property once.
+  PropStatus no_continuous_bdd_status(const std::string& decls, const std::string& property)
+  {
+    std::string text = "VAR " + decls + " CONSTRAINT TRUE";
+    EXPECT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
+    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
+    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
+    EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(step));
+    Prop_ptr prop = Prop_create_partial(env, formula(decls, property), Prop_Ltl);
+    Prop_ptr dst = DravinTranslateBase_trans_prop(step, prop);
+    EXPECT_NE(dst, nullptr);
+    EXPECT_EQ(DravinTranslateBase_trans_prop(step, prop), dst);
+    EXPECT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
+                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
+              0);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    const PropStatus status = Prop_get_status(prop);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinHreltlNoContinuous2Ltl_destroy(step);
+    Hreltl_destroy(problem);
+    return status;
+  }
+
   // The states of a trace of the environment, values read as numbers.
   std::vector<State> states(int trace)
   {
@@ -640,25 +667,7 @@ TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
     SCOPED_TRACE(c.property);
     EXPECT_EQ(sat(c.decls, std::string("!(") + c.property + ")", HRELTL_SAT_KZENO), c.holds ? 'U' : 'S');
     reset();
-    std::string text = std::string("VAR ") + c.decls + " CONSTRAINT TRUE";
-    ASSERT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
-    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
-    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
-    EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(step));
-    Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
-    Prop_ptr dst = DravinTranslateBase_trans_prop(step, prop);
-    ASSERT_NE(dst, nullptr);
-    EXPECT_EQ(DravinTranslateBase_trans_prop(step, prop), dst);
-    ASSERT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
-                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
-              0);
-    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
-    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
-    EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_True : Prop_False);
-    DravinHreltlWrap_destroy(w);
-    Prop_destroy(prop);
-    DravinHreltlNoContinuous2Ltl_destroy(step);
-    Hreltl_destroy(problem);
+    EXPECT_EQ(no_continuous_bdd_status(c.decls, c.property), c.holds ? Prop_True : Prop_False);
   }
 }
 
@@ -702,22 +711,7 @@ TEST_F(HreltlWrapTest, RandomPropertiesOverAFrozenNumberAgreeWithTheKZenoCheck)
     reset();
     if (answer == 'B') continue;
     ++decided;
-    std::string text = std::string("VAR ") + decls + " CONSTRAINT TRUE";
-    ASSERT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
-    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
-    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
-    Prop_ptr prop = Prop_create_partial(env, formula(decls, property), Prop_Ltl);
-    ASSERT_NE(DravinTranslateBase_trans_prop(step, prop), nullptr);
-    ASSERT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
-                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
-              0);
-    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
-    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
-    EXPECT_EQ(Prop_get_status(prop), answer == 'U' ? Prop_True : Prop_False);
-    DravinHreltlWrap_destroy(w);
-    Prop_destroy(prop);
-    DravinHreltlNoContinuous2Ltl_destroy(step);
-    Hreltl_destroy(problem);
+    EXPECT_EQ(no_continuous_bdd_status(decls, property), answer == 'U' ? Prop_True : Prop_False);
     reset();
   }
   EXPECT_GT(decided * 2, n);
