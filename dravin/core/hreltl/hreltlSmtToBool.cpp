@@ -173,8 +173,9 @@ bool mixes_frozen(TarvoEnv_ptr env, const std::vector<node_ptr>& vars)
 // of the frozen variables realises, each valuation with its own values of
 // the others. `b` ties the group's predicate variables to their predicates;
 // `cubes` are the valuations realisable one by one. Copy i of the other
-// variables is step i of the encoder (frozen variables have one term for
-// every step); a selector per valuation says it is in the set. The maximal
+// variables is step 2i of the encoder (frozen variables have one term for
+// every step; a predicate that reads a next value reads step 2i + 1, which
+// no other copy uses); a selector per valuation says it is in the set. The maximal
 // sets are found one after the other, each grown from a model and then
 // excluded with its subsets. The result is the disjunction over the maximal
 // sets M of G (valuation in M); TRUE when one set holds every valuation.
@@ -187,12 +188,12 @@ node_ptr joint_realisability(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr b, cons
   trux_env solver = TruxEnc_get_environment(enc);
   const size_t m = cubes.size();
   TruxEnc_reset_assertions(enc);
-  TruxEnc_allocates_vars_upto_time(enc, (int)m);
+  TruxEnc_allocates_vars_upto_time(enc, 2 * (int)m + 1);
   std::vector<trux_term> sel(m);
   for (size_t i = 0; i < m; ++i) {
     node_ptr copy = ExprMgr_and(x, b, cubes[i]);
     if (extra != nullptr) copy = ExprMgr_and(x, extra, copy);
-    trux_term body = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, copy, (int)i, nullptr));
+    trux_term body = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, copy, 2 * (int)i, nullptr));
     const std::string name = "__hreltl_joint_valuation_" + std::to_string(selectors_made++);
     sel[i] = trux_make_constant(solver, trux_declare_function(solver, name.c_str(), trux_get_bool_type(solver)));
     trux_assert_formula(solver, trux_make_or(solver, trux_make_not(solver, sel[i]), body));
