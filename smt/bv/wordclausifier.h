@@ -221,12 +221,19 @@ public:
     bool make_bits(const Term_ *t, BvLitList &out, ClauseSink *sink) override;
 
     // --- single-bit gates (fold constants first) -------------------------
-    static BvLit bit_not(BvLit a) { return -a; }
+    BvLit bit_not(BvLit a)
+    {
+        if (log_active(3)) log(3) << "bit_not " << endlog;
+        return -a;
+    }
     BvLit bit_and(ClauseSink *s, BvLit a, BvLit b);
     BvLit bit_or(ClauseSink *s, BvLit a, BvLit b);
     BvLit bit_xor(ClauseSink *s, BvLit a, BvLit b);
     BvLit bit_ite(ClauseSink *s, BvLit c, BvLit t, BvLit e);
     void full_adder(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin);
+    // The full-adder cell itself, without the entry line (the adder runs
+    // it once per bit).
+    void adder_cell(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin);
 
     // --- word circuits; returned vectors come from the pool --------------
     void word_and(ClauseSink *s, BvLitList &dst, const BvLitList &a, const BvLitList &b);
