@@ -16,3 +16,11 @@ ADD_FLEX_BISON_DEPENDENCY(aprob_scanner aprob_grammar)
 target_sources(${name} PRIVATE ${BISON_aprob_grammar_OUTPUTS} ${FLEX_aprob_scanner_OUTPUTS})
 set_source_files_properties(${BISON_aprob_grammar_OUTPUTS} ${FLEX_aprob_scanner_OUTPUTS}
                             PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-register")
+
+# The scanner of the SMT solver's infix formula format (flex).
+set(_trux_gen ${CMAKE_BINARY_DIR}/generated/kavri/core/parvend/enc)
+file(MAKE_DIRECTORY ${_trux_gen})
+FLEX_TARGET(trux_scanner ${CMAKE_SOURCE_DIR}/kavri/core/parvend/enc/truxlexer.l ${_trux_gen}/truxlexer.cpp)
+target_sources(${name} PRIVATE ${FLEX_trux_scanner_OUTPUTS})
+set_source_files_properties(${FLEX_trux_scanner_OUTPUTS}
+                            PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-register")

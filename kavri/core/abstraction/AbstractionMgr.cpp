@@ -9,7 +9,9 @@
 #include <string>
 
 #include "kavri/core/abstraction/abstractionInt.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/parvend.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compile.h"
@@ -71,9 +73,11 @@ void start_abstract_packages(TarvoEnv_ptr aenv)
   node_pkg_init(aenv);
   set_pkg_init(aenv);
   WordNumber_init(aenv);
+  Parvend_init_opt(aenv);
   ProbPkg_init(aenv);
   WffPkg_init(aenv);
   Compile_init(aenv);
+  KavriCompilePkg_init(aenv);
   Dd_init(aenv);
   TracePkg_init(aenv);
   Enc_init_bool_encoding(aenv);
@@ -95,6 +99,7 @@ void stop_abstract_packages(TarvoEnv_ptr aenv)
   TracePkg_quit(aenv);
   ProbPkg_quit(aenv);
   WffPkg_quit(aenv);
+  KavriCompilePkg_quit(aenv);
   Compile_quit(aenv);
   Dd_quit(aenv);
   WordNumber_quit(aenv);

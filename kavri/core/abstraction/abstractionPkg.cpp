@@ -82,6 +82,7 @@ void AbsBmc_quit(TarvoEnv_ptr env) { log_line(env, "Quitting the AbsBmc package.
 void Abstraction_init(TarvoEnv_ptr env)
 {
   log_line(env, "Initializing the Abstraction package...\n");
+  TarvoEnv_set_value(env, ABSTRACTION_MGR_KEY, AbstractionMgr_create(env));
   abstraction_init_opts(opts_of(env));
   Qe_utils_init_timer(env, ABSTRACTION_TIMER_MAKE);
   abstraction_trux_init_benchmark(env);

@@ -475,6 +475,14 @@ int lsElementOf(const SugarLocSet& list, const SugarAutomatonNode* item)
   return 0;
 }
 
+node_ptr psl_get_formula_from_string(TarvoEnv_ptr env, const char* text)
+{
+  node_ptr parsed = nullptr;
+  const char* argv[] = {text};
+  if (Parser_read_psl_from_string(env, 1, argv, &parsed) != 0) return nullptr;
+  return parsed;
+}
+
 node_ptr get_formula_from_label(TarvoEnv_ptr env, const SugarLabel& label)
 {
   const Mk k{nm(env)};
@@ -484,9 +492,8 @@ node_ptr get_formula_from_label(TarvoEnv_ptr env, const SugarLabel& label)
     if (lit->name == nullptr) {
       x = lit->negated ? k.fl() : k.t();
     } else {
-      node_ptr parsed = nullptr;
-      const char* argv[] = {lit->name};
-      if (Parser_read_psl_from_string(env, 1, argv, &parsed) == 0 && parsed != nullptr)
+      node_ptr parsed = psl_get_formula_from_string(env, lit->name);
+      if (parsed != nullptr)
         x = PslNode_pslltl2ltl(env, parsed, CONV_PSL_TO_CORE);
       else
         x = sym_intern(env, lit->name);

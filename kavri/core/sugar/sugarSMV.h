@@ -76,6 +76,8 @@ node_ptr listofstates_makeAND(TarvoEnv_ptr env, const std::list<SugarAutomatonNo
 node_ptr listofstates_makeAND_R(TarvoEnv_ptr env, const std::list<SugarAutomatonNode*>& locs,
                                 const SugarLocSet& accepting, unsigned number);
 int lsElementOf(const SugarLocSet& list, const SugarAutomatonNode* item);
+// The PSL parse tree of an atom's text, or null when it does not parse.
+node_ptr psl_get_formula_from_string(TarvoEnv_ptr env, const char* text);
 node_ptr get_formula_from_label(TarvoEnv_ptr env, const SugarLabel& label);
 int compareLabels(const SugarLabel& a, const SugarLabel& b);
 

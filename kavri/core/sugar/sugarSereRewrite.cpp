@@ -4,8 +4,12 @@
 #include <numeric>
 
 #include "kavri/core/sugar/sugarMemo.h"
+#include "kavri/core/sugar/sugarNormalize.h"
 #include "kavri/core/sugar/sugarSere.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -33,6 +37,28 @@ int op_of(PslNode_ptr e) { return e != nullptr ? psl_node_get_op(core(e)) : 0; }
 struct Rewriter {
   TarvoEnv_ptr env;
   NodeMgr_ptr nodes;
+  // The rule that gave the result of the current step (its trace label).
+  const char* label = nullptr;
+
+  // At verbose level 3 and above every pass over a SERE is traced: "Enter"
+  // with the SERE, then the rule's label with the result.
+  bool tracing() const { return env != nullptr && get_verbose_level(OptsHandler_of(env)) > 2; }
+  void trace(const char* what, PslNode_ptr e) const
+  {
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    fprintf(StreamMgr_get_error_stream(streams), "-- %s -- %s: ", "SERE Rewrite", what);
+    fflush(StreamMgr_get_error_stream(streams));
+    PslNode_print(stdout, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), e);
+    fflush(stdout);
+    fprintf(StreamMgr_get_error_stream(streams), "\n");
+  }
+  // `r` as the result of the rule `name`; the nested passes that built `r`
+  // ran before, so the label is the outermost rule's.
+  PslNode_ptr L(const char* name, PslNode_ptr r)
+  {
+    label = name;
+    return r;
+  }
 
   PslNode_ptr mk(int op, PslNode_ptr l, PslNode_ptr r = nullptr) { return psl_new_node(nodes, (PslOp)op, l, r); }
   PslNode_ptr br(PslNode_ptr x) { return mk(PSL_SEREBRACKETS, x); }
@@ -149,10 +175,16 @@ struct Rewriter {
   PslNode_ptr pass(PslNode_ptr q, char* changed)
   {
     if (q == nullptr) return nullptr;
+    const bool traced = tracing();
+    if (traced) trace("Enter", q);
     if (psl_node_is_leaf(q) || psl_node_is_id(q) || PslNode_is_trans_propositional(q)) return q;
-    if (psl_node_get_op(q) == PSL_SEREBRACKETS && PslNode_is_trans_propositional(psl_node_get_left(q))) return q;
+    if (psl_node_get_op(q) == PSL_SEREBRACKETS && PslNode_is_trans_propositional(psl_node_get_left(q))) {
+      if (traced) trace("PSL_SERE 1:Exit", q);
+      return q;
+    }
     if (void* m = sere_memoized(env, q)) return (PslNode_ptr)m;
     PslNode_ptr res = step(q, changed);
+    if (traced) trace(label, res);
     sere_memoize(env, q, res);
     return res;
   }
@@ -160,11 +192,12 @@ struct Rewriter {
   PslNode_ptr step(PslNode_ptr q, char* changed)
   {
     const int op = psl_node_get_op(q);
-    if (op == PSL_SEREBRACKETS) return pass(psl_node_get_left(q), changed);
+    if (op == PSL_SEREBRACKETS) return L("PSL_SERE 2:Exit", pass(psl_node_get_left(q), changed));
     if (op == PSL_SEREREPEATED) {
       PslNode_ptr inner = psl_node_get_left(q);
       PslNode_ptr body = psl_node_get_left(inner);
-      return mk(op, mk(psl_node_get_op(inner), body == nullptr ? nullptr : core(body)), psl_node_get_right(q));
+      return L("r[]:Exit",
+               mk(op, mk(psl_node_get_op(inner), body == nullptr ? nullptr : core(body)), psl_node_get_right(q)));
     }
     char f1 = 0, f2 = 0;
     if (op == PSL_SERECOMPOUND) {
@@ -175,11 +208,12 @@ struct Rewriter {
                                                                                     : or_(u, t, changed);
       if (r != nullptr) return r;
       if (f1 || f2) *changed = 1;
-      return cop == PSL_2AMPERSAND ? br(and2(u, t)) : cop == AND ? and1(u, t) : or1(u, t);
+      if (cop == PSL_2AMPERSAND) return L("&&17:Exit", br(and2(u, t)));
+      return cop == AND ? L("&17:Exit", and1(u, t)) : L("|2:Exit", or1(u, t));
     }
     PslNode_ptr u = pass(psl_node_get_left(q), &f1), t = pass(psl_node_get_right(q), &f2);
     if (f1 || f2) *changed = 1;
-    return mk(op, u, t);
+    return L("fall back:Exit", mk(op, u, t));
   }
 
   // u && t by the first rule that applies; null when none does.
@@ -189,51 +223,55 @@ struct Rewriter {
     *changed = 1;
     const bool tu = tp(u), tt = tp(t);
     const int ou = op_of(u), ot = op_of(t);
-    if (tu && tt) return band(u, t);
-    if (tu && plain_rep(t)) return and2(psl_node_sere_get_leftmost(u), e(t));
-    if (tt && plain_rep(u)) return and2(psl_node_sere_get_leftmost(t), e(u));
+    if (tu && tt) return L("&&1:Exit", band(u, t));
+    if (tu && plain_rep(t)) return L("&&2:Exit", and2(psl_node_sere_get_leftmost(u), e(t)));
+    if (tt && plain_rep(u)) return L("&&2:Exit", and2(psl_node_sere_get_leftmost(t), e(u)));
     if (tu && ot == PSL_SEREFUSION)
-      return and2(and2(psl_node_sere_get_leftmost(u), psl_node_get_left(core(t))), psl_node_get_right(core(t)));
+      return L("&&3:Exit",
+               and2(and2(psl_node_sere_get_leftmost(u), psl_node_get_left(core(t))), psl_node_get_right(core(t))));
     if (tt && ou == PSL_SEREFUSION)
-      return and2(and2(psl_node_sere_get_leftmost(t), psl_node_get_left(core(u))), psl_node_get_right(core(u)));
+      return L("&&4:Exit",
+               and2(and2(psl_node_sere_get_leftmost(t), psl_node_get_left(core(u))), psl_node_get_right(core(u))));
     // A one-letter match of l ; r: one part matches the letter, the other
     // the empty word.
     if ((tu && ot == PSL_SERECONCAT) || (tt && ou == PSL_SERECONCAT)) {
       PslNode_ptr b = tu ? u : t, c = core(tu ? t : u);
       PslNode_ptr l = psl_node_get_left(c), r = psl_node_get_right(c);
       const bool el = nullable(l), er = nullable(r);
-      if (!el && !er) return false_sere();
-      if (!el) return and2(b, l);
-      if (!er) return and2(b, r);
-      return or1(and2(b, l), and2(b, r));
+      if (!el && !er) return L(tu ? "&&5.1:Exit" : "&&6.1:Exit", false_sere());
+      if (!el) return L(tu ? "&&5.2:Exit" : "&&6.2:Exit", and2(b, l));
+      if (!er) return L(tu ? "&&5.3:Exit" : "&&6.3:Exit", and2(b, r));
+      return L(tu ? "&&5.4:Exit" : "&&6.4:Exit", or1(and2(b, l), and2(b, r)));
     }
     if (propstar(u) && (ot == PSL_SERECONCAT || ot == PSL_SEREFUSION))
-      return mk(ot, and2(u, psl_node_get_left(core(t))), and2(u, psl_node_get_right(core(t))));
+      return L("&&7:Exit", mk(ot, and2(u, psl_node_get_left(core(t))), and2(u, psl_node_get_right(core(t)))));
     if (propstar(t) && (ou == PSL_SERECONCAT || ou == PSL_SEREFUSION))
-      return mk(ou, and2(t, psl_node_get_left(core(u))), and2(t, psl_node_get_right(core(u))));
-    if (propstar(u) && propstar(t)) return rep(PSL_STAR, band(e(u), e(t)));
+      return L("&&8:Exit", mk(ou, and2(t, psl_node_get_left(core(u))), and2(t, psl_node_get_right(core(u)))));
+    if (propstar(u) && propstar(t)) return L("&&9:Exit", rep(PSL_STAR, band(e(u), e(t))));
     // A Boolean star and a star (plus) of r: the star (plus) of the words
     // of r made of that Boolean.
-    if (propstar(u) && plain_rep(t)) return rep(psl_node_sere_repeated_get_op(core(t)), and2(u, e(t)));
-    if (propstar(t) && plain_rep(u)) return rep(psl_node_sere_repeated_get_op(core(u)), and2(t, e(u)));
+    if (propstar(u) && plain_rep(t)) return L("&&10:Exit", rep(psl_node_sere_repeated_get_op(core(t)), and2(u, e(t))));
+    if (propstar(t) && plain_rep(u)) return L("&&11:Exit", rep(psl_node_sere_repeated_get_op(core(u)), and2(t, e(u))));
     Split su, st;
-    if (split(u, 1, su) && split(t, 1, st) && su.op == st.op) return mk(su.op, band(su.el, st.el), pass(and2(su.rest, st.rest), changed));
-    if (split(u, 0, su) && split(t, 0, st) && su.op == st.op) return mk(su.op, pass(and2(su.rest, st.rest), changed), band(su.el, st.el));
+    if (split(u, 1, su) && split(t, 1, st) && su.op == st.op)
+      return L("&&12:Exit", mk(su.op, band(su.el, st.el), pass(and2(su.rest, st.rest), changed)));
+    if (split(u, 0, su) && split(t, 0, st) && su.op == st.op)
+      return L("&&13:Exit", mk(su.op, pass(and2(su.rest, st.rest), changed), band(su.el, st.el)));
     const bool pu = split_star(u, su), pt = split_star(t, st);
     if (pu && split(t, 1, st) && st.op == PSL_SERECONCAT)
-      return or1(and2(su.rest, t), cat(band(e(su.el), st.el), and2(u, st.rest)));
+      return L("&&14:Exit", or1(and2(su.rest, t), cat(band(e(su.el), st.el), and2(u, st.rest))));
     if (pt && split(u, 1, su) && su.op == PSL_SERECONCAT)
-      return or1(and2(st.rest, u), cat(band(e(st.el), su.el), and2(t, su.rest)));
+      return L("&&15:Exit", or1(and2(st.rest, u), cat(band(e(st.el), su.el), and2(t, su.rest))));
     if (pu && pt) {
       split_star(u, su);
       split_star(t, st);
-      return cat(rep(PSL_STAR, band(e(su.el), e(st.el))), or1(and2(su.rest, t), and2(u, st.rest)));
+      return L("&&16:Exit", cat(rep(PSL_STAR, band(e(su.el), e(st.el))), or1(and2(su.rest, t), and2(u, st.rest))));
     }
     if (uncounted(u, PSL_STAR) && uncounted(t, PSL_STAR)) {
       const int n = length(e(u)), m = length(e(t));
       if (n > 0 && m > 0) {
         const int k = n / std::gcd(n, m) * m;
-        return rep(PSL_STAR, and2(copies(e(u), k / n), copies(e(t), k / m)));
+        return L("&&16:Exit", rep(PSL_STAR, and2(copies(e(u), k / n), copies(e(t), k / m))));
       }
     }
     *changed = before;
@@ -247,10 +285,10 @@ struct Rewriter {
     *changed = 1;
     const bool tu = tp(u), tt = tp(t);
     const int ou = op_of(u), ot = op_of(t);
-    if (tu && tt) return band(u, t);
+    if (tu && tt) return L("&1:Exit", band(u, t));
     Split su, st;
-    if (tu && split(t, 1, st)) return mk(st.op, band(u, st.el), pass(st.rest, changed));
-    if (tt && split(u, 1, su)) return mk(su.op, band(t, su.el), pass(su.rest, changed));
+    if (tu && split(t, 1, st)) return L("&2:Exit", mk(st.op, band(u, st.el), pass(st.rest, changed)));
+    if (tt && split(u, 1, su)) return L("&3:Exit", mk(su.op, band(t, su.el), pass(su.rest, changed)));
     // A one-letter u: t matches a word starting with it, or t matches the
     // empty word.
     auto letter = [&](PslNode_ptr b, PslNode_ptr r) { return nullable(r) ? or1(b, fuse(b, r)) : fuse(b, r); };
@@ -258,25 +296,25 @@ struct Rewriter {
       PslNode_ptr b = tu ? u : t, c = tu ? t : u, cc = core(c);
       PslNode_ptr l = psl_node_get_left(cc), r = psl_node_get_right(cc);
       const bool el = nullable(l), er = nullable(r);
-      if (el && er) return letter(b, c);
-      if (!el && er) return or1(fuse(b, c), and2(b, l));
-      if (el && !er) return or1(fuse(b, c), and2(b, r));
-      return fuse(b, c);
+      if (el && er) return L(tu ? "&4.4:Exit" : "&5.4:Exit", letter(b, c));
+      if (!el && er) return L(tu ? "&4.2:Exit" : "&5.2:Exit", or1(fuse(b, c), and2(b, l)));
+      if (el && !er) return L(tu ? "&4.3:Exit" : "&5.3:Exit", or1(fuse(b, c), and2(b, r)));
+      return L(tu ? "&4.1:Exit" : "&5.1:Exit", fuse(b, c));
     }
     // Under fusion an empty match of either rest would stand for a
     // non-empty one, so fused rests must not match the empty word.
     if (split(u, 1, su) && split(t, 1, st) && su.op == st.op &&
         (su.op == PSL_SERECONCAT || (!nullable(su.rest) && !nullable(st.rest))))
-      return mk(su.op, band(su.el, st.el), pass(and1(su.rest, st.rest), changed));
-    if (tu && any_rep(t)) return letter(u, t);
-    if (tt && any_rep(u)) return letter(t, u);
-    if (tu && ot == PSL_SEREFUSION) return fuse(u, t);
-    if (tt && ou == PSL_SEREFUSION) return fuse(t, u);
-    if (propstar(u)) return or1(t, cat(and2(u, t), u));
-    if (propstar(t)) return or1(u, cat(and2(t, u), t));
-    if (uncounted(u, PSL_STAR) && uncounted(t, PSL_STAR)) return or1(u, t);
-    if (uncounted(u, PSL_STAR)) return or1(t, and2(u, cat(t, true_star())));
-    if (uncounted(t, PSL_STAR)) return or1(u, and2(t, cat(u, true_star())));
+      return L("&6:Exit", mk(su.op, band(su.el, st.el), pass(and1(su.rest, st.rest), changed)));
+    if (tu && any_rep(t)) return L("&8:Exit", letter(u, t));
+    if (tt && any_rep(u)) return L("&9:Exit", letter(t, u));
+    if (tu && ot == PSL_SEREFUSION) return L("&10:Exit", fuse(u, t));
+    if (tt && ou == PSL_SEREFUSION) return L("&11:Exit", fuse(t, u));
+    if (propstar(u)) return L("&12:Exit", or1(t, cat(and2(u, t), u)));
+    if (propstar(t)) return L("&13:Exit", or1(u, cat(and2(t, u), t)));
+    if (uncounted(u, PSL_STAR) && uncounted(t, PSL_STAR)) return L("&14:Exit", or1(u, t));
+    if (uncounted(u, PSL_STAR)) return L("&15:Exit", or1(t, and2(u, cat(t, true_star()))));
+    if (uncounted(t, PSL_STAR)) return L("&16:Exit", or1(u, and2(t, cat(u, true_star()))));
     *changed = before;
     return nullptr;
   }
@@ -286,13 +324,13 @@ struct Rewriter {
     Split su, st;
     if (split(u, 1, su) && split(t, 1, st) && psl_node_is_equal(su.el, st.el) && su.op == st.op) {
       *changed = 1;
-      return mk(su.op, su.el, pass(or1(su.rest, st.rest), changed));
+      return L("|1.1:Exit", mk(su.op, su.el, pass(or1(su.rest, st.rest), changed)));
     }
     if (PSL_sere_rewrite_1_is_concat_fusion(u, 1) && PSL_sere_rewrite_1_is_concat_fusion(t, 1) &&
         psl_node_is_equal(psl_node_sere_get_leftmost(u), psl_node_sere_get_leftmost(t)) &&
         PSL_sere_rewrite_1_get_op(u, psl_node_sere_get_leftmost(u), 1) == -1 &&
         PSL_sere_rewrite_1_get_op(t, psl_node_sere_get_leftmost(t), 1) == -1)
-      return psl_node_sere_get_leftmost(u);
+      return L("|1.2:Exit", psl_node_sere_get_leftmost(u));
     return nullptr;
   }
 };

@@ -1,6 +1,7 @@
-// Scanner and operator-precedence parser of the SMT solver's infix formula
-// format. The parser keeps explicit operand and operator stacks (so a deeply
-// nested formula costs heap, not call stack) and reduces as soon as the
+// Operator-precedence parser of the SMT solver's infix formula format (the
+// scanner is truxlexer.l). The parser keeps explicit operand and operator
+// stacks (so a deeply nested formula costs heap, not call stack) and
+// reduces as soon as the
 // precedence allows, so inner terms are built first and left-associative
 // chains group to the left. Prefix "!" sits between the Boolean connectives
 // and the comparisons; it may only start an operand of a connective, of
@@ -17,158 +18,10 @@ trux_env trux_cur_env = {nullptr};
 trux_term trux_parsed_term = {nullptr};
 int trux_parvendnerrs = 0;
 
-/* ----------------------------------------------------------------- scanner */
-
-struct TruxScannerBuffer {
-  std::vector<char> storage;  // the text followed by two NUL end marks
-  size_t pos = 0;
-};
-
-namespace {
-TRUX_PARVEND_BUFFER_STATE current = nullptr;
-int lineno = 1;
-std::string token_text;
-
-bool ident_start(int c) { return isalpha(c) || c == '_' || c == '$' || c == '?'; }
-bool ident_char(int c) { return isalnum(c) || c == '_' || c == '$' || c == '?' || c == '@' || c == '.' || c == ':'; }
-
-struct Keyword {
-  const char* text;
-  int token;
-};
-const Keyword keywords[] = {
-    {"iff", T_IFF},   {"IFF", T_IFF},   {"implies", T_IMPLIES}, {"IMPLIES", T_IMPLIES}, {"or", T_OR},
-    {"OR", T_OR},     {"xor", T_XOR},   {"XOR", T_XOR},         {"and", T_AND},         {"AND", T_AND},
-    {"nand", T_NAND}, {"NAND", T_NAND}, {"not", T_NOT},         {"NOT", T_NOT},         {"TRUE", T_TRUE},
-    {"true", T_TRUE}, {"FALSE", T_FALSE}, {"false", T_FALSE},
-};
-}  // namespace
-
-TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_buffer(char* storage, unsigned long size)
-{
-  if (size < 2 || storage[size - 2] != 0 || storage[size - 1] != 0) return nullptr;
-  TRUX_PARVEND_BUFFER_STATE b = new TruxScannerBuffer();
-  b->storage.assign(storage, storage + size);
-  current = b;
-  return b;
-}
-
-TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_bytes(const char* bytes, int length)
-{
-  std::vector<char> copy(bytes, bytes + length);
-  copy.push_back(0);
-  copy.push_back(0);
-  return trux_parvend_scan_buffer(copy.data(), copy.size());
-}
-
-TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_string(const char* text)
-{
-  return trux_parvend_scan_bytes(text, (int)strlen(text));
-}
-
-void trux_parvend_delete_buffer(TRUX_PARVEND_BUFFER_STATE b)
-{
-  if (b == nullptr) return;
-  if (b == current) current = nullptr;
-  delete b;
-}
-
-int trux_parvendget_lineno() { return lineno; }
-void trux_parvendset_lineno(int line) { lineno = line; }
-const char* trux_parvendget_text() { return token_text.c_str(); }
-int trux_parvendget_leng() { return (int)token_text.size(); }
-
-int trux_parvendlex_destroy()
-{
-  trux_parvend_delete_buffer(current);
-  lineno = 1;
-  token_text.clear();
-  return 0;
-}
-
-int trux_parvendlex()
-{
-  token_text.clear();
-  if (current == nullptr) return T_END;
-  // The text ends at the first NUL (the end marks, or an embedded NUL).
-  const std::vector<char>& s = current->storage;
-  size_t& p = current->pos;
-  auto at = [&](size_t i) -> int { return i < s.size() ? (unsigned char)s[i] : 0; };
-  for (;;) {
-    const int c = at(p);
-    if (c == ' ' || c == '\t') {
-      ++p;
-    } else if (c == '\n') {
-      ++p;
-      ++lineno;
-    } else {
-      break;
-    }
-  }
-  const size_t start = p;
-  const int c = at(p);
-  if (c == 0) return T_END;
-  if (ident_start(c)) {
-    size_t e = p + 1;
-    while (ident_char(at(e))) ++e;
-    while (e > p + 1 && at(e - 1) == ':') --e;  // a name never ends with ':'
-    token_text.assign(&s[start], e - start);
-    p = e;
-    for (const Keyword& k : keywords)
-      if (token_text == k.text) return k.token;
-    return T_IDENT;
-  }
-  if (c == '"') {
-    size_t e = p + 1;
-    while (at(e) != 0 && at(e) != '"' && at(e) != '\n') ++e;
-    if (at(e) == '"') {
-      token_text.assign(&s[start], e + 1 - start);
-      p = e + 1;
-      return T_IDENT;
-    }
-    ++p;
-    return T_UNKNOWN_CHAR;
-  }
-  if (isdigit(c)) {
-    size_t e = p;
-    while (isdigit(at(e))) ++e;
-    int tok = T_INTNUM;
-    if (at(e) == '.' && isdigit(at(e + 1))) {
-      ++e;
-      while (isdigit(at(e))) ++e;
-      tok = T_DECNUM;
-    }
-    token_text.assign(&s[start], e - start);
-    p = e;
-    return tok;
-  }
-  struct Op {
-    const char* text;
-    int token;
-  };
-  static const Op ops[] = {{"<->", T_IFF}, {"->", T_IMPLIES}, {"!=", T_NEQ}, {"<>", T_NEQ}, {"<=", T_LE},
-                           {">=", T_GE},   {"|", T_OR},       {"&", T_AND},  {"!", T_NOT},  {"=", T_EQ},
-                           {"<", T_LT},    {">", T_GT},       {"+", T_PLUS}, {"-", T_MINUS}, {"*", T_TIMES}};
-  for (const Op& o : ops) {
-    const size_t n = strlen(o.text);
-    if (strncmp(&s[p], o.text, n) == 0) {
-      token_text.assign(o.text);
-      p += n;
-      return o.token;
-    }
-  }
-  ++p;
-  if (strchr("(),[]{}~:", c) != nullptr) {
-    token_text.assign(1, (char)c);
-    return c;
-  }
-  return T_UNKNOWN_CHAR;
-}
-
 TRUX_PARVEND_BUFFER_STATE trux_set_lexer_buffer(const char* text) { return trux_parvend_scan_string(text); }
 void trux_del_lexer_buffer(TRUX_PARVEND_BUFFER_STATE b) { trux_parvend_delete_buffer(b); }
 
-void trux_parvenderror(const char* message) { printf("%d: %s\n", lineno, message); }
+void trux_parvenderror(const char* message) { printf("%d: %s\n", trux_parvendget_lineno(), message); }
 
 /* ------------------------------------------------------------------ parser */
 
@@ -286,36 +139,39 @@ int trux_parvendparse()
   Parser P;
   bool operand = true;  // an operand is expected next
   int last = 0;         // the operator or marker just read (for "!")
+  // One token of lookahead (after a name: a call when "(" follows); its
+  // text stays the scanner's last token until it is taken.
+  int pending = -1;
+  auto next_token = [&pending] {
+    const int t = pending >= 0 ? pending : trux_parvendlex();
+    pending = -1;
+    return t;
+  };
   for (;;) {
     if (P.too_deep()) {
       trux_parvenderror("memory exhausted");
       return 2;
     }
-    const int tok = trux_parvendlex();
+    const int tok = next_token();
     if (tok == T_UNKNOWN_CHAR) return fail("unknown character", false);
     if (operand) {
       switch (tok) {
         case T_IDENT: {
-          std::string name = token_text;
-          // One token of lookahead: a call when "(" follows.
-          TRUX_PARVEND_BUFFER_STATE b = current;
-          const size_t save_pos = b != nullptr ? b->pos : 0;
-          const int save_line = lineno;
-          const int next = trux_parvendlex();
+          std::string name = trux_parvendget_text();
+          const int next = next_token();
           if (next == '(') {
             P.ops.push_back({OP_CALL, name, {}});
             last = OP_CALL;
             continue;
           }
-          if (b != nullptr) b->pos = save_pos;
-          lineno = save_line;
+          pending = next;
           P.terms.push_back(trux_make_constant(P.env, trux_find_decl(P.env, name.c_str())));
           operand = false;
           continue;
         }
         case T_INTNUM:
         case T_DECNUM:
-          P.terms.push_back(trux_make_number(P.env, token_text.c_str()));
+          P.terms.push_back(trux_make_number(P.env, trux_parvendget_text()));
           operand = false;
           continue;
         case T_TRUE:

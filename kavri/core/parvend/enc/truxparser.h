@@ -12,8 +12,10 @@
 
 #include "smt/api/parvend.h"
 
-struct TruxScannerBuffer;
-typedef TruxScannerBuffer* TRUX_PARVEND_BUFFER_STATE;
+#include <cstdio>
+
+struct yy_buffer_state;
+typedef yy_buffer_state* TRUX_PARVEND_BUFFER_STATE;
 
 extern trux_env trux_cur_env;
 extern trux_term trux_parsed_term;
@@ -27,15 +29,33 @@ enum TruxToken {
   T_UNKNOWN_CHAR  // a character no token accepts (reported by the scanner)
 };
 
-// Scanner buffers over memory.
-TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_string(const char* text);
-TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_bytes(const char* bytes, int length);
-TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_buffer(char* storage, unsigned long size);
+// The scanner's buffers: over a stream (refilled as it is read) or over
+// memory, kept on a stack whose top is the current buffer.
+TRUX_PARVEND_BUFFER_STATE trux_parvend_create_buffer(FILE* file, int size);
 void trux_parvend_delete_buffer(TRUX_PARVEND_BUFFER_STATE b);
+void trux_parvend_flush_buffer(TRUX_PARVEND_BUFFER_STATE b);
+void trux_parvend_switch_to_buffer(TRUX_PARVEND_BUFFER_STATE b);
+void trux_parvendpush_buffer_state(TRUX_PARVEND_BUFFER_STATE b);
+void trux_parvendpop_buffer_state();
+void trux_parvendrestart(FILE* file);
+TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_buffer(char* storage, size_t size);
+TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_bytes(const char* bytes, int length);
+TRUX_PARVEND_BUFFER_STATE trux_parvend_scan_string(const char* text);
+void* trux_parvendalloc(size_t size);
+void* trux_parvendrealloc(void* p, size_t size);
+void trux_parvendfree(void* p);
+// The scanner's state: line counter, streams, last token, debug flag.
 int trux_parvendget_lineno();
 void trux_parvendset_lineno(int line);
-const char* trux_parvendget_text();
+FILE* trux_parvendget_in();
+void trux_parvendset_in(FILE* in);
+FILE* trux_parvendget_out();
+void trux_parvendset_out(FILE* out);
+char* trux_parvendget_text();
 int trux_parvendget_leng();
+int trux_parvendget_debug();
+void trux_parvendset_debug(int flag);
+// Deletes every buffer and resets the state (line counter 1, no streams).
 int trux_parvendlex_destroy();
 // The next token; its text, for names and numerals, in trux_parvendget_text.
 int trux_parvendlex();

@@ -11,6 +11,7 @@
 #include "kavri/core/sugar/sugarSuffix.h"
 #include "psl_tables.h"
 #include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -51,6 +52,27 @@ TEST_F(SugarRewrite, Shapes)
   changed = 0;
   EXPECT_EQ(PSL_sere_rewrite_1(env, both(PSL_2AMPERSAND, star(ab), star(cde)), &changed), want);
   EXPECT_EQ(changed, 0);
+}
+
+// At verbose level 3 each pass over a SERE traces its entry and the rule
+// that gave its result; below that level nothing is printed.
+TEST_F(SugarRewrite, TraceNamesTheRuleApplied)
+{
+  TarvoEnv_ptr env = t.env;
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  node_ptr d = br(t.atom("d"));
+  t.take_err();
+  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, d, cat(b, star(c))));
+  EXPECT_EQ(t.take_err(), "");
+  set_verbose_level(opts, 3);
+  node_ptr e = br(t.atom("e"));
+  testing::internal::CaptureStdout();
+  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, e, cat(b, star(c))));
+  testing::internal::GetCapturedStdout();
+  const std::string err = t.take_err();
+  set_verbose_level(opts, 0);
+  EXPECT_NE(err.find("-- SERE Rewrite -- Enter: "), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- &&5.2:Exit: "), std::string::npos) << err;
 }
 
 TEST_F(SugarRewrite, SuffixOperators)

@@ -186,6 +186,31 @@ TEST_F(TruxParser, LineCounterAndBuffers)
   EXPECT_EQ(trux_parvend_scan_buffer(bad, 1), nullptr);
   EXPECT_EQ(trux_parvendlex_destroy(), 0);
   EXPECT_EQ(trux_parvendget_lineno(), 1);
+  // Tokens from a stream, from a buffer pushed over it, then from the
+  // stream again; a name longer than the stream buffer grows it.
+  FILE* outer = tmpfile();
+  FILE* inner = tmpfile();
+  const std::string long_name(20000, 'n');
+  fputs(("p &\n" + long_name).c_str(), outer);
+  fputs("q", inner);
+  rewind(outer);
+  rewind(inner);
+  trux_parvendrestart(outer);
+  EXPECT_EQ(trux_parvendlex(), T_IDENT);
+  EXPECT_STREQ(trux_parvendget_text(), "p");
+  trux_parvendpush_buffer_state(trux_parvend_create_buffer(inner, 16384));
+  EXPECT_EQ(trux_parvendlex(), T_IDENT);
+  EXPECT_STREQ(trux_parvendget_text(), "q");
+  EXPECT_EQ(trux_parvendlex(), T_END);
+  trux_parvendpop_buffer_state();
+  EXPECT_EQ(trux_parvendlex(), T_AND);
+  EXPECT_EQ(trux_parvendlex(), T_IDENT);
+  EXPECT_EQ(trux_parvendget_leng(), 20000);
+  EXPECT_EQ(trux_parvendget_lineno(), 2);
+  EXPECT_EQ(trux_parvendlex(), T_END);
+  EXPECT_EQ(trux_parvendlex_destroy(), 0);
+  fclose(outer);
+  fclose(inner);
   // An undeclared name passes on the API's error declaration.
   testing::internal::CaptureStdout();
   EXPECT_TRUE(TRUX_ERROR_TERM(parse("undeclared & p")));
