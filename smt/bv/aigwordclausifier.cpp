@@ -359,16 +359,7 @@ AigList *AigWordClausifier::word_equal(const AigList &a, const AigList &b)
 
 void AigWordClausifier::word_and(AigList &dst, const AigList &a, const AigList &b)
 {
-    if (log_active(3)) log(3) << "word_and " << endlog;
-    // dst may be one of the operands: keep the operands' text first.
-    const bool trace = log_active(4);
-    AigList a0, b0;
-    if (trace) {
-        a0 = a;
-        b0 = b;
-    }
-    for (size_t i = 0; i < a.size(); ++i) dst[i] = AND(a[i], b[i]);
-    if (trace) log(4) << a0 << " & " << b0 << " = " << dst << endlog;
+    word_and_traced(dst, a, b, [this](AigEdge x, AigEdge y) { return AND(x, y); });
 }
 
 void AigWordClausifier::full_adder(AigEdge &sum, AigEdge &carry, AigEdge x, AigEdge y, AigEdge cin)

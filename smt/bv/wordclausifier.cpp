@@ -414,16 +414,7 @@ void WordClausifier::adder_cell(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x
 
 void WordClausifier::word_and(ClauseSink *s, BvLitList &dst, const BvLitList &a, const BvLitList &b)
 {
-    if (log_active(3)) log(3) << "word_and " << endlog;
-    // dst may be one of the operands: keep the operands' text first.
-    const bool trace = log_active(4);
-    BvLitList a0, b0;
-    if (trace) {
-        a0 = a;
-        b0 = b;
-    }
-    for (size_t i = 0; i < a.size(); ++i) dst[i] = bit_and(s, a[i], b[i]);
-    if (trace) log(4) << a0 << " & " << b0 << " = " << dst << endlog;
+    word_and_traced(dst, a, b, [this, s](BvLit x, BvLit y) { return bit_and(s, x, y); });
 }
 
 BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvLitList &b)
