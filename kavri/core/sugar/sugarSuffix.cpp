@@ -7,6 +7,9 @@
 #include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarSereRewrite.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/parser/psl/pslConv.h"
 #include "tarvo/core/utils/symbols.h"
@@ -198,6 +201,10 @@ struct Rw {
   PslNode_ptr sonf(PslNode_ptr q, lsList vars, char* changed)
   {
     if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
+    if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
+      Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                  "--- %s: rewriting formula %N\n", "PSL_sonf_rewrite_1", q);
+    }
     if (psl_node_get_op(q) == AND) {
       char f1 = 0, f2 = 0;
       PslNode_ptr x = sonf(psl_node_get_left(q), vars, &f1), y = sonf(psl_node_get_right(q), vars, &f2);

@@ -277,11 +277,15 @@ bdd_handle BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int mask) {
 
 bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr name, add_handle cube) {
   AddArray_ptr a = BddEnc_expr_to_addarray(self, name, nullptr);
+  // The variables of the cube: a cube with a negative literal has FALSE as
+  // that literal's then-child, so only its (positive) support can be walked
+  // along the then-children.
+  add_handle cube_vars = add_support(self->dd, cube);
   bool found = false;
   for (int i = AddArray_get_size(a) - 1; i >= 0 && !found; --i) {
     add_handle support = add_support(self->dd, AddArray_get_n(a, i));
     for (add_handle s = support; !add_isleaf(s) && !found; s = add_then(self->dd, s)) {
-      for (add_handle c = cube; !add_isleaf(c); c = add_then(self->dd, c)) {
+      for (add_handle c = cube_vars; !add_isleaf(c); c = add_then(self->dd, c)) {
         if (add_index(self->dd, c) == add_index(self->dd, s)) {
           found = true;
           break;
@@ -290,6 +294,7 @@ bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr name, add_handle cube) {
     }
     add_free(self->dd, support);
   }
+  add_free(self->dd, cube_vars);
   AddArray_destroy(self->dd, a);
   return found;
 }

@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 struct BoolEnc_TAG : BaseEnc_TAG {
   std::unordered_map<node_ptr, node_ptr>* encodings;
@@ -501,30 +502,10 @@ void BitValues_set_from_expr(BitValues_ptr self, int index, node_ptr expr) {
   self->values[index] = BitValues_get_value_from_expr(self, expr);
 }
 
-namespace {
-
-// Constant folding of a closed boolean value expression.
-node_ptr simplify_constant(ExprMgr_ptr exprs, node_ptr e) {
-  switch (node_get_type(e)) {
-    case TRUEEXP: case FALSEEXP: return e;
-    case NUMBER:
-      if (node_get_int(e) == 0) return ExprMgr_false(exprs);
-      if (node_get_int(e) == 1) return ExprMgr_true(exprs);
-      return e;
-    case NOT: return ExprMgr_not(exprs, simplify_constant(exprs, car(e)));
-    case AND: return ExprMgr_and(exprs, simplify_constant(exprs, car(e)), simplify_constant(exprs, cdr(e)));
-    case OR: return ExprMgr_or(exprs, simplify_constant(exprs, car(e)), simplify_constant(exprs, cdr(e)));
-    case IFF: return ExprMgr_iff(exprs, simplify_constant(exprs, car(e)), simplify_constant(exprs, cdr(e)));
-    case XOR: return ExprMgr_xor(exprs, simplify_constant(exprs, car(e)), simplify_constant(exprs, cdr(e)));
-    default: return e;
-  }
-}
-
-}  // namespace
-
 void BitValues_set_from_values_list(BitValues_ptr self, BoolEnc_ptr enc, node_ptr list) {
   BitValues_reset(self);
   ExprMgr_ptr exprs = exprs_of(env_of(enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   for (node_ptr l = list; l != nullptr; l = cdr(l)) {
     node_ptr pair = car(l);
     node_ptr bit;
@@ -538,6 +519,11 @@ void BitValues_set_from_values_list(BitValues_ptr self, BoolEnc_ptr enc, node_pt
     } else {
       invalid_code("BitValues_set_from_values_list", __LINE__);
     }
-    BitValues_set_from_expr(self, BoolEnc_get_index_from_bit(enc, bit), simplify_constant(exprs, value));
+    // The value is a closed expression; the simplifier folds it to a constant
+    // (the numbers 0 and 1 are taken as FALSE and TRUE).
+    node_ptr folded = ExprMgr_simplify(exprs, st, value);
+    if (folded != nullptr && node_get_type(folded) == NUMBER && (node_get_int(folded) == 0 || node_get_int(folded) == 1))
+      folded = node_get_int(folded) == 1 ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+    BitValues_set_from_expr(self, BoolEnc_get_index_from_bit(enc, bit), folded);
   }
 }

@@ -44,6 +44,8 @@ void start_psl_parse(TarvoEnv_ptr env)
   __psl_parser_env__ = env;
   psl_parsed_tree = nullptr;
   psl_property_name = nullptr;
+  // The syntax errors listed are those of this read only.
+  parser_free_syntax_errors(env);
   // A property read on its own starts at line 1.
   tarvo_yylineno = 1;
 }
@@ -86,7 +88,6 @@ int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* 
     FILE* f;
     ~Close() { fclose(f); }
   } close{in};
-  parser_free_syntax_errors(env);
   start_psl_parse(env);
   ScanInput_InputName named(OptsHandler_of(env), filename);
   psl_scanner_use_stream(in);

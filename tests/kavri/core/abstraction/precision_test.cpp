@@ -55,6 +55,11 @@ TEST(AbstractionPkg, OptionsAndConfiguration)
 {
   PkgEnv a("MODULE main\nVAR b : boolean;\n");
   ASSERT_TRUE(a.m.ok);
+  // The package start makes the manager; its abstract environment starts
+  // the SMT-encoding options with the other packages.
+  ASSERT_TRUE(TarvoEnv_has_value(a.m.env, "abstraction_mgr"));
+  EXPECT_TRUE(OptsHandler_is_option_registered(
+      OptsHandler_of(AbstractionMgr_get_abstract_environment(a.mgr())), "trux_dump_format"));
   AbstractionOpts d = Abstraction_get_default(a.m.env);
   EXPECT_EQ(d.engine, ABSTRACTION_ENGINE_TRUX);
   EXPECT_EQ(d.smt.engine, QE_TRUX_FM);  // even though the option defaults to "allsmt"

@@ -106,6 +106,12 @@ TEST_F(SugarRewrite, SuffixOperators)
   EXPECT_NE(v[0], v[1]);
   EXPECT_EQ(v[0], v[2]);
   EXPECT_EQ(v[1], v[3]);
+  // At verbose level 3 each SONF step logs the formula it rewrites.
+  set_verbose_level(OptsHandler_of(env), 3);
+  t.take_err();
+  PSL_sonf_rewrite_1(env, q, vars, &changed);
+  set_verbose_level(OptsHandler_of(env), 0);
+  EXPECT_NE(t.take_err().find("--- PSL_sonf_rewrite_1: rewriting formula "), std::string::npos);
   lsDestroy(vars, nullptr);
 }
 

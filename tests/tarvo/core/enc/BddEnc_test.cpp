@@ -758,6 +758,67 @@ TEST_F(BddEncTest, PrimeImplicantsImplyTheFormula) {
 
 namespace {
 
+// A formula back from a BDD writes the literals that every model shares once,
+// as conjuncts over whole variables, before splitting the rest: a variable
+// below the split is not repeated in every branch.
+TEST_F(BddEncTest, FormulasFromBddsStateSharedLiteralsOnce) {
+  node_ptr b = add_bool("b");
+  node_ptr c = add_bool("c");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr w = add_word("w", 3, false);
+  commit();
+  NodeList_ptr vars = NodeList_create();
+  for (node_ptr v : {b, c, e, w}) NodeList_append(vars, v);
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const struct {
+    node_ptr expr;
+    const char* once;  // printed once in the formula
+  } cases[] = {
+      {op(AND, op(EQUAL, e, t.atom("red")), op(OR, b, c)), "e = red"},
+      {op(AND, op(EQUAL, w, uw(5, 3)), op(OR, b, c)), "w[2 : 2]"},
+      {op(AND, op(NOT, op(EQUAL, e, t.atom("blue"))), op(AND, op(OR, b, c), op(EQUAL, w, uw(2, 3)))), "w[1 : 1]"},
+  };
+  for (const auto& k : cases) {
+    bdd_handle f = BddEnc_expr_to_bdd(enc, k.expr, nullptr);
+    node_ptr wff = BddEnc_bdd_to_wff(enc, f, vars);
+    const std::string printed = text(wff);
+    EXPECT_EQ(count(printed, k.once), 1) << text(k.expr) << "  ~>  " << printed;
+    bdd_handle back = BddEnc_expr_to_bdd(enc, wff, nullptr);
+    EXPECT_EQ(back, f) << printed;
+    bdd_free(dd, back);
+    bdd_free(dd, f);
+  }
+  NodeList_destroy(vars);
+}
+
+// A cube with a negative literal holds all its variables: the partial
+// assignments of a relation name every variable the cube fixes, whichever
+// literal comes first in the order.
+TEST_F(BddEncTest, NegativeLiteralsOfACubeCountAsItsVariables) {
+  node_ptr x = add_bool("x");
+  node_ptr y = add_bool("y");
+  commit();
+  for (node_ptr f_expr : {t.find(AND, t.find(NOT, x), y), t.find(AND, x, t.find(NOT, y))}) {
+    bdd_handle f = BddEnc_expr_to_bdd(enc, f_expr, nullptr);
+    add_handle fa = bdd_to_add(dd, f);
+    EXPECT_TRUE(BddEnc_is_var_in_cube(enc, x, fa));
+    EXPECT_TRUE(BddEnc_is_var_in_cube(enc, y, fa));
+    add_free(dd, fa);
+    OStream_ptr out = OStream_create(t.out);
+    BddEnc_print_set_of_trans_models(enc, f, out);
+    OStream_flush(out);
+    OStream_destroy_safe(out);
+    const std::string models = t.take_out();
+    EXPECT_EQ(std::count(models.begin(), models.end(), '\n'), 1) << models;
+    EXPECT_EQ(std::count(models.begin(), models.end(), '='), 2) << models;
+    bdd_free(dd, f);
+  }
+}
+
 TEST_F(BddEncTest, VariablesInCubesAndStateInputPairs) {
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
   node_ptr b = add_bool("b");

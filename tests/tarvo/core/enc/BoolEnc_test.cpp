@@ -141,6 +141,13 @@ TEST_F(BoolEncTest, WordValueFromBitsAndValueLists) {
   EXPECT_EQ(BitValues_get(bv, 0), BIT_VALUE_TRUE);
   EXPECT_EQ(BitValues_get(bv, 1), BIT_VALUE_TRUE);
   EXPECT_EQ(BitValues_get(bv, 2), BIT_VALUE_FALSE);
+  // Any closed boolean value is folded to its constant.
+  pairs = list({op(EQUAL, bit(top("w"), 0), op(IMPLIES, T, F)), op(EQUAL, op(XNOR, F, F), bit(top("w"), 1)),
+                op(EQUAL, bit(top("w"), 2), op(CASE, op(COLON, F, F), T))});
+  BitValues_set_from_values_list(bv, enc, pairs);
+  EXPECT_EQ(BitValues_get(bv, 0), BIT_VALUE_FALSE);
+  EXPECT_EQ(BitValues_get(bv, 1), BIT_VALUE_TRUE);
+  EXPECT_EQ(BitValues_get(bv, 2), BIT_VALUE_TRUE);
   BitValues_destroy(bv);
 }
 

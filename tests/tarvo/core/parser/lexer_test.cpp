@@ -92,6 +92,12 @@ TEST_F(LexerTest, LinesAndDirectives)
   EXPECT_EQ(lex("a /-- one\ntwo --/ \"x\ny\" -- c\nb"), "a | \"x\ny\" | b");
   EXPECT_EQ(tarvo_yylineno, 4);
 
+  // A comment that ends with its newline leaves the next line at a line
+  // start: a directive there still counts.
+  tarvo_yylineno = 1;
+  EXPECT_EQ(lex("a -- c\n# 7 \"f\"\nb"), "a | b");
+  EXPECT_EQ(tarvo_yylineno, 7);
+
   // An unterminated comment eats the rest of the input, with a warning.
   testing::internal::CaptureStdout();
   EXPECT_EQ(lex("a /-- never closed\nb"), "a");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/parser/parser_fixture.h"
 #include "tarvo/core/utils/opt.h"
 
@@ -229,6 +230,15 @@ TEST_F(PslParser, SyntaxErrors) {
   }
 }
 
+// A PSL read starts a new syntax-error list, as every other reader does: the
+// errors of an earlier lax model parse are not left behind as its own.
+TEST_F(PslParser, EachReadStartsAnEmptySyntaxErrorList) {
+  parser_add_syntax_error(t.env, "m.smv", 3, ";", "syntax error");
+  ASSERT_NE(Parser_get_syntax_errors_list(t.env), nullptr);
+  EXPECT_EQ(psl("G a"), "OP_GLOBAL(a)");
+  EXPECT_EQ(Parser_get_syntax_errors_list(t.env), nullptr);
+}
+
 TEST_F(PslParser, WholeFilesAndModels) {
   node_ptr res = nullptr;
   std::string path = write_file("p.psl", "PSLSPEC G a;\n");
@@ -282,6 +292,21 @@ TEST_F(PslParser, WholeFilesAndModels) {
             "[INVAR(a), PSLSPEC(EQUAL(CASE(COLON(a, 1), CASE(COLON(TRUE, 0), FAILURE)), 1))]");
   // The lines after a property stay right.
   EXPECT_EQ(node_get_lineno(car(cdr(m))), 5);
+  // Long tokens next to the hand-over (a long run of blank space, a long
+  // quoted name) do not make either scanner read into the other's text.
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) mixed += " \t\n";
+  for (const std::string& gap : {std::string(100, ' '), std::string(100, '\n'), mixed}) {
+    ASSERT_EQ(read_model("MODULE main\nVAR a : boolean;\n" + gap + "PSLSPEC G" + gap + "a" + gap + ";" + gap +
+                         "INVAR a\n"),
+              0)
+        << t.take_err();
+    EXPECT_EQ(show(cdr(car(parsed_tree))), "[INVAR(a), PSLSPEC(OP_GLOBAL(a)), VAR([COLON(a, BOOLEAN)])]");
+  }
+  const std::string quoted = "\"" + std::string(30, 'q') + " " + std::string(30, 'r') + " " + std::string(30, 's') + "\"";
+  ASSERT_EQ(read_model("MODULE main\nVAR " + quoted + " : boolean;\nPSLSPEC G " + quoted + ";\nINVAR a\n"), 0)
+      << t.take_err();
+  EXPECT_EQ(show(car(cdr(cdr(car(parsed_tree))))), "PSLSPEC(OP_GLOBAL(" + quoted + "))");
   // A PSL syntax error fails the model read and names the model's line.
   t.take_err();
   EXPECT_NE(read_model("MODULE main\n\nPSLSPEC G (a;\n"), 0);
