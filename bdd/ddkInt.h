@@ -24,12 +24,9 @@ enum : DdkOpTag { DDK_ADD_ITE_TAG = 2, DDK_BDD_AND_ABSTRACT_TAG = 6, DDK_BDD_ITE
 
 enum : unsigned { DDK_P1 = 12582917u, DDK_P2 = 4256249u };
 // Fill of a BDD subtable (keys per slot) above which it is rehashed or
-// collected. Two keys per slot keeps chains short: a lookup costs about two
-// cache misses, and on large workloads this measured clearly faster than
-// four keys per slot for a modest cost in slot memory.
-#ifndef DDK_MAX_DENSITY
-#define DDK_MAX_DENSITY 2u
-#endif
+// collected: maxKeys is this many times the slots, at creation and after
+// every doubling or halving.
+#define DDK_MAX_DENSITY 4u
 enum : unsigned { DDK_BLOCK_BYTES = 32736u, DDK_BLOCK_NODES = 1022u };
 // Node blocks are carved, 32 KiB apart, from arenas of DDK_ARENA_BYTES
 // aligned to the 2 MiB huge-page size: random node accesses then miss the
