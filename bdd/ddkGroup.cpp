@@ -174,13 +174,16 @@ int ddGroupSiftingUp(DdkManager* dd, int y, int lower, GroupCheck check, DdkMove
 int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMove** steps, bool recordJoins) {
   int v = dd->invperm[x];
   // A group whose levels each hold one node cannot shrink anything below.
+  // The levels are read in link order from the bottom (the bottom, then the
+  // top downwards) up to the one that links back to the bottom, which is not
+  // read: a singleton reads itself only, a pair its bottom only.
   {
     bool allOne = true;
     int z = x;
     do {
       if (dd->subtables[z].keys != 1) allOne = false;
       z = (int)link(dd, z);
-    } while (z != x && allOne);
+    } while ((int)link(dd, z) != x && allOne);
     if (allOne) return 1;
   }
   int top = topOf(dd, x);

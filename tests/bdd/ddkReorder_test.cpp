@@ -331,6 +331,31 @@ TEST(DdkOrderChanges, NewVariablesMoveLevelsOnlyWhenInsertedAbove) {
   Ddk_Quit(dd);
 }
 
+// Sifting a group down reads its levels from the bottom up to the one that
+// links back to the bottom: a pair whose bottom level holds one node stays
+// where it is, whatever the level above it holds.
+TEST(GroupSifting, PairWithOneNodeAtTheBottomIsNotSiftedDown) {
+  DdkManager* dd = makeManager(3);
+  ASSERT_NE(dd, nullptr);
+  DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 2));
+  Ddk_Ref(f);
+  DdkNode* g = Ddk_bddOr(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 2));
+  Ddk_Ref(g);
+  // Levels 0 and 1 as one group; level 1 holds only its projection function.
+  dd->subtables[0].next = 1;
+  dd->subtables[1].next = 0;
+  ASSERT_EQ(dd->subtables[1].keys, 1u);
+  ASSERT_GT(dd->subtables[0].keys, 1u);
+  const int swapsBefore = ddTotalNumberSwapping;
+  auto noCheck = [](DdkManager*, int, int) { return 0; };
+  EXPECT_EQ(ddkGroupSiftingOne(dd, 1, 0, 2, noCheck, 1), 1);
+  EXPECT_EQ(ddTotalNumberSwapping, swapsBefore);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Ddk_ReadPerm(dd, i), i);
+  Ddk_RecursiveDeref(dd, f);
+  Ddk_RecursiveDeref(dd, g);
+  Ddk_Quit(dd);
+}
+
 TEST_F(ReorderTest, BoundVariableIsNotSifted) {
   std::vector<Fn> fns = many(20, 6);
   // Bind all but one: only exchanges made by the free variable move others.
