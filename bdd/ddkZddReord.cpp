@@ -384,8 +384,9 @@ int Ddk_zddReduceHeap(DdkManager* dd, int method, int minsize) {
   int result = ddkZddTreeSifting(dd, method);
   ddkPoolRelease(dd);
   if (result == 0) return 0;
-  // Give back slots of levels that emptied.
-  for (int i = 0; i < dd->sizeZ; i++) {
+  // Give back slots of levels that emptied, unless many nodes were brought
+  // back from the dead lately (the levels are likely to fill again).
+  for (int i = 0; i < dd->sizeZ && dd->reclaimed <= 0.5 * dd->allocated; i++) {
     DdkSubtable* st = &dd->subtableZ[i];
     if (st->slots < 8u * (st->keys > 0 ? st->keys : 1) || st->slots <= dd->initSlots) continue;
     unsigned ns = st->slots >> 1;
@@ -410,6 +411,10 @@ int Ddk_zddReduceHeap(DdkManager* dd, int method, int minsize) {
     st->shift++;
     st->maxKeys = 4u * ns;
     dd->minDead = (unsigned int)(dd->gcFrac * dd->slots);
+    long long lim = 4LL * dd->slots;
+    if ((long long)dd->maxCacheHard < lim) lim = dd->maxCacheHard;
+    long long slack = lim - 2LL * dd->cacheSlots;
+    dd->cacheSlack = (int)(slack < -0x7fffffffLL ? -0x7fffffffLL : slack > 0x7fffffffLL ? 0x7fffffffLL : slack);
   }
   if (dd->realignZ && !ddkBddAlignToZdd(dd)) return 0;
   unsigned t = 2 * dd->keysZ;
