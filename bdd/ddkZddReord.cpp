@@ -300,32 +300,13 @@ int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method) {
     if (x == y) continue;
     if (x > y) std::swap(x, y);
     // Trade the two variables by alternating exchanges from both ends.
-    int initial = (int)dd->keysZ, limit = initial;
-    DdkMove* moves = nullptr;
-    bool ok = true;
-    auto step = [&](int a) {
-      int size = ddkZddSwapInPlace(dd, a, a + 1);
-      DdkMove* m = size == 0 ? nullptr : ddkNewMove(dd, a, a + 1, 0, size, moves);
-      if (m == nullptr) {
-        ok = false;
-        return false;
-      }
-      moves = m;
-      if ((double)size > dd->maxGrowth * (double)limit) return false;
-      if (size < limit) limit = size;
-      return true;
-    };
-    int a = x, b = y;
-    while (a < b) {
-      if (a + 1 == b) {
-        step(a);
-        break;
-      }
-      if (!step(a) || !step(b - 1)) break;
-      a++;
-      b--;
-    }
-    if (ok) ok = zddBackward(dd, moves, initial) != 0;
+    const int initial = (int)dd->keysZ;
+    DdkMove* moves = ddkExchangeMoves(dd, x, y, initial, dd->maxGrowth, [&](int lo, int hi, DdkMove* ms) {
+      int size = ddkZddSwapInPlace(dd, lo, hi);
+      return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+    });
+    if (moves == DDK_MOVES_FAILED) return 0;
+    bool ok = zddBackward(dd, moves, initial) != 0;
     ddkFreeMoves(dd, moves);
     if (!ok) return 0;
   }

@@ -3,6 +3,7 @@
 // reordering under load, and every handle is checked against its truth table,
 // against a rebuilt copy (canonicity) and by the consistency checks.
 #include "ddkFixture.h"
+#include "bdd/ddkReordShared.h"
 
 #include <algorithm>
 #include <random>
@@ -354,6 +355,30 @@ TEST(GroupSifting, PairWithOneNodeAtTheBottomIsNotSiftedDown) {
   Ddk_RecursiveDeref(dd, f);
   Ddk_RecursiveDeref(dd, g);
   Ddk_Quit(dd);
+}
+
+// The exchange of random swapping and annealing trades the two variables:
+// the levels between them keep their order.
+TEST(ReorderExchange, TradesTheTwoVariables) {
+  struct Case {
+    int x, y;
+    std::vector<int> want;  // variables from the top after the exchange
+  } cases[] = {
+      {0, 1, {1, 0, 2, 3, 4}}, {0, 2, {2, 1, 0, 3, 4}}, {0, 3, {3, 1, 2, 0, 4}},
+      {0, 4, {4, 1, 2, 3, 0}}, {1, 4, {0, 4, 2, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    DdkManager* dd = makeManager(5);
+    ASSERT_NE(dd, nullptr);
+    DdkMove* moves = ddkExchangeMoves(dd, c.x, c.y, ddkReorderSize(dd), 1e9, [&](int lo, int hi, DdkMove* ms) {
+      int size = ddkSwapInPlace(dd, lo, hi);
+      return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+    });
+    ASSERT_NE(moves, DDK_MOVES_FAILED);
+    ddkFreeMoves(dd, moves);
+    for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), c.want[(size_t)l]) << c.x << " " << c.y << " " << l;
+    Ddk_Quit(dd);
+  }
 }
 
 TEST_F(ReorderTest, BoundVariableIsNotSifted) {
