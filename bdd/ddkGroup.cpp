@@ -171,13 +171,14 @@ int ddGroupSiftingUp(DdkManager* dd, int y, int lower, GroupCheck check, DdkMove
   return 1;
 }
 
-int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMove** steps, bool recordJoins) {
+int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMove** steps, bool recordJoins,
+                       bool oneNodeShortcut = true) {
   int v = dd->invperm[x];
   // A group whose levels each hold one node cannot shrink anything below.
   // The levels are read in link order from the bottom (the bottom, then the
   // top downwards) up to the one that links back to the bottom, which is not
   // read: a singleton reads itself only, a pair its bottom only.
-  {
+  if (oneNodeShortcut) {
     bool allOne = true;
     int z = x;
     do {
@@ -231,7 +232,7 @@ int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMo
   return 1;
 }
 
-int ddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper, GroupCheck check, bool lazy, bool recordJoins = true) {
+int ddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper, GroupCheck check, bool lazy) {
   int initial = ddkReorderSize(dd);
   originalSize = initial;
   DdkMove* steps = nullptr;
@@ -256,19 +257,19 @@ int ddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper, GroupCheck ch
   int ok = 1;
   if (x == lower) {
     if (x == upper) return 1;
-    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, recordJoins);
+    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, true);
     up = false;
   } else if (x + 1 > upper) {
-    ok = ddGroupSiftingUp(dd, topOf(dd, x), lower, check, &steps, recordJoins);
+    ok = ddGroupSiftingUp(dd, topOf(dd, x), lower, check, &steps, true);
     up = true;
   } else if (upper - x < x - lower) {
-    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, recordJoins);
-    if (ok) ok = ddGroupSiftingUp(dd, topOf(dd, steps != nullptr ? (int)steps->y : x), lower, check, &steps, recordJoins);
+    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, true);
+    if (ok) ok = ddGroupSiftingUp(dd, topOf(dd, steps != nullptr ? (int)steps->y : x), lower, check, &steps, true);
     up = true;
   } else {
     int t = topOf(dd, x);
-    ok = ddGroupSiftingUp(dd, t, lower, check, &steps, recordJoins);
-    if (ok) ok = ddGroupSiftingDown(dd, bottomOf(dd, steps != nullptr ? (int)steps->x : t), upper, check, &steps, recordJoins);
+    ok = ddGroupSiftingUp(dd, t, lower, check, &steps, true);
+    if (ok) ok = ddGroupSiftingDown(dd, bottomOf(dd, steps != nullptr ? (int)steps->x : t), upper, check, &steps, true);
     up = false;
   }
   if (ok) ok = ddGroupSiftingBackward(dd, steps, initial, up, lazy);
@@ -438,8 +439,16 @@ int ddTreeSiftingAux(DdkManager* dd, MtrTreeNode* node, int method) {
 
 }  // namespace
 
-int ddkGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int), int recordJoins) {
-  return ddGroupSiftingAux(dd, x, lower, upper, check, false, recordJoins != 0);
+int ddkSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps) {
+  return ddGroupSiftingUp(dd, y, lower, ddkSymmCheck, steps, false);
+}
+
+int ddkSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps) {
+  return ddGroupSiftingDown(dd, x, upper, ddkSymmCheck, steps, false, false);
+}
+
+int ddkSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size) {
+  return ddGroupSiftingBackward(dd, steps, size, false, false);
 }
 
 int ddkTreeSifting(DdkManager* dd, int method) {

@@ -431,9 +431,15 @@ int ddkTestInteract(DdkManager* dd, int x, int y);
 int ddkTestInteractBound(DdkManager* dd, int x, int y);
 // Reordering methods (one file each) and the group-tree driver.
 int ddkTreeSifting(DdkManager* dd, int method);
-// Sifts the group holding level x within [lower, upper], joining neighbours
-// for which check answers 1 (a recorded join is split again when undone).
-int ddkGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int), int recordJoins);
+// The moves of symmetric sifting: the group whose top is y up towards
+// lower, or the group whose bottom is x down towards upper, joining
+// symmetric neighbours on the way (a join records no step). 0 on failure;
+// the steps made so far stay in *steps for the caller to give back.
+int ddkSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps);
+int ddkSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps);
+// Undoes steps from the newest back to the smallest size met (size: the
+// size before the first step). 0 when an exchange fails.
+int ddkSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size);
 int ddkSymmCheck(DdkManager* dd, int x, int y);
 int ddkSymmSifting(DdkManager* dd, int lower, int upper);
 int ddkSymmSiftingConv(DdkManager* dd, int lower, int upper);

@@ -1,13 +1,22 @@
 // Symmetric sifting: sifting in which a variable that meets a neighbour it is
 // symmetric with joins it in a symmetry group, which from then on moves as
-// one block. Groups are kept in
-// the level links like the groups of group sifting and stay after the pass.
+// one block. Groups are kept in the level links like the groups of group
+// sifting and stay after the pass.
 #include "bdd/ddkReordShared.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
 inline unsigned& link(DdkManager* dd, int level) { return dd->subtables[level].next; }
 inline bool singleton(DdkManager* dd, int x) { return (int)link(dd, x) == x; }
+inline int bottomOf(DdkManager* dd, int x) {
+  while ((int)link(dd, x) > x) x = (int)link(dd, x);
+  return x;
+}
+inline int topOf(DdkManager* dd, int x) { return (int)link(dd, bottomOf(dd, x)); }
+inline int groupSize(DdkManager* dd, int x) { return bottomOf(dd, x) - topOf(dd, x) + 1; }
 
 int countGrouped(DdkManager* dd, int lower, int upper) {
   int n = 0;
@@ -16,7 +25,114 @@ int countGrouped(DdkManager* dd, int lower, int upper) {
   return n;
 }
 
-// One pass over the variables of [lower, upper], largest levels first.
+// Joins the singleton x with the symmetric neighbours on the side it
+// leaves first: above it when it is to go down first, below it otherwise.
+void joinBeforeMoving(DdkManager* dd, int x, int lower, int upper) {
+  if (x - lower > upper - x) {
+    for (int i = x; i > lower;) {
+      if (!ddkSymmCheck(dd, i - 1, i)) break;
+      int t = (int)link(dd, i - 1);
+      link(dd, i - 1) = (unsigned)i;
+      link(dd, x) = (unsigned)t;
+      i = t;
+    }
+  } else {
+    for (int i = x; i < upper;) {
+      if (!ddkSymmCheck(dd, i, i + 1)) break;
+      int b = bottomOf(dd, i + 1);
+      link(dd, b) = link(dd, i);
+      link(dd, i) = (unsigned)(i + 1);
+      i = b;
+    }
+  }
+}
+
+// Sifts the group whose bottom is level x (after looking for symmetric
+// neighbours first when `join`). A group that grew on the way (it met
+// symmetric neighbours) starts again from where it is, in the other
+// direction only.
+int symmSiftingAux(DdkManager* dd, int x, int lower, int upper, bool join) {
+  int initial = ddkReorderSize(dd);
+  if (join) joinBeforeMoving(dd, x, lower, upper);
+  x = bottomOf(dd, x);
+  DdkMove* down = nullptr;
+  DdkMove* up = nullptr;
+  int ok = 1;
+  if (x == lower) {
+    const int before = groupSize(dd, x);
+    ok = ddkSymmSiftingDown(dd, x, upper, &down);
+    if (ok && down != nullptr) {
+      const int t = topOf(dd, (int)down->y);
+      if (groupSize(dd, t) == before) {
+        ok = ddkSymmSiftingBackward(dd, down, initial);
+      } else {
+        initial = ddkReorderSize(dd);
+        ok = ddkSymmSiftingUp(dd, t, lower, &up);
+        if (ok) ok = ddkSymmSiftingBackward(dd, up, initial);
+      }
+    }
+  } else if (x + 1 > upper) {
+    const int t = topOf(dd, x);
+    if (t != lower) {
+      const int before = groupSize(dd, t);
+      ok = ddkSymmSiftingUp(dd, t, lower, &up);
+      if (ok && up != nullptr) {
+        const int b = bottomOf(dd, (int)up->x);
+        if (groupSize(dd, b) == before) {
+          ok = ddkSymmSiftingBackward(dd, up, initial);
+        } else {
+          initial = ddkReorderSize(dd);
+          ok = ddkSymmSiftingDown(dd, b, upper, &down);
+          if (ok) ok = ddkSymmSiftingBackward(dd, down, initial);
+        }
+      }
+    }
+  } else if (x - lower > upper - x) {
+    ok = ddkSymmSiftingDown(dd, x, upper, &down);
+    if (ok) {
+      const int t = topOf(dd, down != nullptr ? (int)down->y : x);
+      const int before = groupSize(dd, t);
+      ok = ddkSymmSiftingUp(dd, t, lower, &up);
+      if (ok) {
+        const int b = bottomOf(dd, up != nullptr ? (int)up->x : t);
+        if (groupSize(dd, b) == before) {
+          ok = ddkSymmSiftingBackward(dd, up, initial);
+        } else {
+          ddkFreeMoves(dd, down);
+          down = nullptr;
+          initial = ddkReorderSize(dd);
+          ok = ddkSymmSiftingDown(dd, b, upper, &down);
+          if (ok) ok = ddkSymmSiftingBackward(dd, down, initial);
+        }
+      }
+    }
+  } else {
+    const int t0 = topOf(dd, x);
+    ok = ddkSymmSiftingUp(dd, t0, lower, &up);
+    if (ok) {
+      const int b = bottomOf(dd, up != nullptr ? (int)up->x : t0);
+      const int before = groupSize(dd, b);
+      ok = ddkSymmSiftingDown(dd, b, upper, &down);
+      if (ok) {
+        const int t = topOf(dd, down != nullptr ? (int)down->y : b);
+        if (groupSize(dd, t) == before) {
+          ok = ddkSymmSiftingBackward(dd, down, initial);
+        } else {
+          ddkFreeMoves(dd, up);
+          up = nullptr;
+          initial = ddkReorderSize(dd);
+          ok = ddkSymmSiftingUp(dd, t, lower, &up);
+          if (ok) ok = ddkSymmSiftingBackward(dd, up, initial);
+        }
+      }
+    }
+  }
+  ddkFreeMoves(dd, down);
+  ddkFreeMoves(dd, up);
+  return ok;
+}
+
+// One pass over the singletons of [lower, upper], largest levels first.
 int symmPass(DdkManager* dd, int lower, int upper) {
   int n;
   int* order = ddkSiftOrder(dd, DdkOrder::Bdd, &n);
@@ -26,13 +142,33 @@ int symmPass(DdkManager* dd, int lower, int upper) {
   for (int i = 0; i < limit && ddTotalNumberSwapping < dd->siftMaxSwap && !ddkStopRequested(); i++) {
     int x = dd->perm[order[i]];
     if (x < lower || x > upper || !singleton(dd, x)) continue;
-    if (!ddkGroupSiftingOne(dd, x, lower, upper, ddkSymmCheck, 0)) {
+    if (!symmSiftingAux(dd, x, lower, upper, true)) {
       ok = 0;
       break;
     }
   }
   ddkFree(order);
   return ok;
+}
+
+// One pass over the groups of [lower, upper] as blocks, largest bottom
+// levels first, without looking for new symmetries before moving.
+int symmGroupPass(DdkManager* dd, int lower, int upper) {
+  std::vector<int> reps;
+  for (int x = lower; x <= upper; x++) {
+    x = bottomOf(dd, x);
+    reps.push_back(dd->invperm[x]);
+  }
+  std::vector<unsigned> key((size_t)dd->size, 0);
+  for (int v : reps) key[(size_t)v] = dd->subtables[dd->perm[v]].keys;
+  std::stable_sort(reps.begin(), reps.end(), [&](int a, int b) { return key[(size_t)a] > key[(size_t)b]; });
+  const int limit = dd->siftMaxVar < (int)reps.size() ? dd->siftMaxVar : (int)reps.size();
+  for (int i = 0; i < limit && ddTotalNumberSwapping < dd->siftMaxSwap && !ddkStopRequested(); i++) {
+    int x = dd->perm[reps[(size_t)i]];
+    if (bottomOf(dd, x) != x) continue;
+    if (!symmSiftingAux(dd, x, lower, upper, false)) return 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -103,14 +239,7 @@ int ddkSymmSiftingConv(DdkManager* dd, int lower, int upper) {
   if (!symmPass(dd, lower, upper)) return 0;
   while ((unsigned)ddkReorderSize(dd) < before) {
     before = (unsigned)ddkReorderSize(dd);
-    // Sift each group once more as a block, from its bottom level.
-    for (int x = lower; x <= upper; x++) {
-      int b = x;
-      while ((int)link(dd, b) > b) b = (int)link(dd, b);
-      if (!ddkGroupSiftingOne(dd, b, lower, upper, ddkSymmCheck, 0)) return 0;
-      x = b;
-      while ((int)link(dd, x) > x) x = (int)link(dd, x);
-    }
+    if (!symmGroupPass(dd, lower, upper)) return 0;
   }
   return 1 + countGrouped(dd, lower, upper);
 }

@@ -291,6 +291,31 @@ TEST(SymmetricSifting, FindsSymmetricPairs) {
   Ddk_Quit(dd);
 }
 
+// Symmetric sifting brings symmetric variables together and counts the
+// variables left in groups; a converging pass finds the same groups.
+TEST(SymmetricSifting, JoinsSeparatedPairs) {
+  for (bool converging : {false, true}) {
+    DdkManager* dd = makeManager(4);
+    int order[4] = {0, 2, 1, 3};
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, order), 1);
+    DdkNode* a = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
+    Ddk_Ref(a);
+    DdkNode* b = Ddk_bddXor(dd, Ddk_bddIthVar(dd, 2), Ddk_bddIthVar(dd, 3));
+    Ddk_Ref(b);
+    DdkNode* f = Ddk_bddOr(dd, a, b);
+    Ddk_Ref(f);
+    Ddk_RecursiveDeref(dd, a);
+    Ddk_RecursiveDeref(dd, b);
+    (void)ddkGarbageCollect(dd, 1);
+    EXPECT_EQ(converging ? ddkSymmSiftingConv(dd, 0, 3) : ddkSymmSifting(dd, 0, 3), 5) << converging;
+    EXPECT_EQ(std::abs(Ddk_ReadPerm(dd, 0) - Ddk_ReadPerm(dd, 1)), 1) << converging;
+    EXPECT_EQ(std::abs(Ddk_ReadPerm(dd, 2) - Ddk_ReadPerm(dd, 3)), 1) << converging;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
 TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {
   DdkManager* dd = makeManager(3);
   FILE* out = tmpfile();

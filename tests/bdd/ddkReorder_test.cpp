@@ -4,6 +4,7 @@
 // against a rebuilt copy (canonicity) and by the consistency checks.
 #include "ddkFixture.h"
 #include "bdd/ddkReordShared.h"
+#include "bdd/mtr.h"
 
 #include <algorithm>
 #include <random>
@@ -342,16 +343,19 @@ TEST(GroupSifting, PairWithOneNodeAtTheBottomIsNotSiftedDown) {
   Ddk_Ref(f);
   DdkNode* g = Ddk_bddOr(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 2));
   Ddk_Ref(g);
-  // Levels 0 and 1 as one group; level 1 holds only its projection function.
-  dd->subtables[0].next = 1;
-  dd->subtables[1].next = 0;
+  // Variables 0 and 1 as one fixed block; level 1 holds only its projection
+  // function, referenced from outside (so the block's own nodes bound no
+  // move); variable 2 stays where it is.
+  DdkNode* x1 = Ddk_bddIthVar(dd, 1);
+  Ddk_Ref(x1);
+  ASSERT_NE(Ddk_MakeTreeNode(dd, 0, 2, MTR_FIXED), nullptr);
+  Ddk_bddBindVar(dd, 2);
   ASSERT_EQ(dd->subtables[1].keys, 1u);
   ASSERT_GT(dd->subtables[0].keys, 1u);
-  const int swapsBefore = ddTotalNumberSwapping;
-  auto noCheck = [](DdkManager*, int, int) { return 0; };
-  EXPECT_EQ(ddkGroupSiftingOne(dd, 1, 0, 2, noCheck, 1), 1);
-  EXPECT_EQ(ddTotalNumberSwapping, swapsBefore);
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 14, 0), 1);
+  EXPECT_EQ(ddTotalNumberSwapping, 0);
   for (int i = 0; i < 3; i++) EXPECT_EQ(Ddk_ReadPerm(dd, i), i);
+  Ddk_RecursiveDeref(dd, x1);
   Ddk_RecursiveDeref(dd, f);
   Ddk_RecursiveDeref(dd, g);
   Ddk_Quit(dd);
