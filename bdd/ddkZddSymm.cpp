@@ -2,6 +2,8 @@
 // join it in a group (kept in the ZDD level links) that moves as one block.
 #include "bdd/ddkReordShared.h"
 
+#include <algorithm>
+
 namespace {
 
 inline unsigned& link(DdkManager* dd, int l) { return dd->subtableZ[l].next; }
@@ -35,25 +37,119 @@ void joinNeighbours(DdkManager* dd, int x, int lower, int upper) {
   }
 }
 
-int symmPass(DdkManager* dd, int lower, int upper, bool join) {
-  int n;
-  int* order = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
-  if (order == nullptr) return 0;
+inline int topOf(DdkManager* dd, int x) { return (int)link(dd, bottomOf(dd, x)); }
+inline int groupSize(DdkManager* dd, int x) { return bottomOf(dd, x) - topOf(dd, x) + 1; }
+
+// Sifts the group holding level x (after joining symmetric neighbours
+// first when `join`). When the group grew on its first way (it met
+// symmetric neighbours), it starts again from where it is in the other
+// direction only.
+int symmSiftingAux(DdkManager* dd, int x, int lower, int upper, bool join) {
+  if (join) joinNeighbours(dd, x, lower, upper);
+  int initial = (int)dd->keysZ;
+  DdkMove* down = nullptr;
+  DdkMove* up = nullptr;
+  // The group holding the newest step's level (or `at` without a step)
+  // grew past `before` levels.
+  auto grew = [&](DdkMove* steps, bool downwards, int at, int before) {
+    if (steps != nullptr && singleton(dd, downwards ? (int)steps->y : (int)steps->x)) return false;
+    int lv = steps != nullptr ? (downwards ? (int)steps->y : (int)steps->x) : at;
+    return groupSize(dd, lv) != before;
+  };
   int ok = 1;
-  int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
-  for (int i = 0; i < limit && ok && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
-    int x = dd->permZ[order[i]];
-    if (x < lower || x > upper) continue;
-    if (join) {
-      if (!singleton(dd, x)) continue;
-      joinNeighbours(dd, x, lower, upper);
-    } else if (bottomOf(dd, x) != x) {
-      continue;
+  if (x == lower || (x != upper && x - lower > upper - x)) {
+    const int b = bottomOf(dd, x);
+    const int before = groupSize(dd, b);
+    ok = zddSymmSiftingDown(dd, b, upper, &down);
+    if (ok && x == lower) {
+      if (grew(down, true, x, before)) {
+        initial = (int)dd->keysZ;
+        ok = zddSymmSiftingUp(dd, topOf(dd, down != nullptr ? (int)down->y : x), lower, &up);
+        if (ok) ok = zddSymmSiftingBackward(dd, up, initial);
+      } else {
+        ok = zddSymmSiftingBackward(dd, down, initial);
+      }
+    } else if (ok) {
+      const int t = topOf(dd, down != nullptr ? (int)down->y : x);
+      const int size = groupSize(dd, t);
+      ok = zddSymmSiftingUp(dd, t, lower, &up);
+      if (ok && grew(up, false, t, size)) {
+        const int b2 = bottomOf(dd, up != nullptr ? (int)up->x : t);
+        ddkFreeMoves(dd, down);
+        down = nullptr;
+        initial = (int)dd->keysZ;
+        ok = zddSymmSiftingDown(dd, b2, upper, &down);
+        if (ok) ok = zddSymmSiftingBackward(dd, down, initial);
+      } else if (ok) {
+        ok = zddSymmSiftingBackward(dd, up, initial);
+      }
     }
-    ok = zddGroupSiftingOne(dd, x, lower, upper, ddkZddSymmCheck);
+  } else {
+    const int t = topOf(dd, x);
+    const int before = groupSize(dd, t);
+    ok = zddSymmSiftingUp(dd, t, lower, &up);
+    if (ok && x == upper) {
+      if (grew(up, false, x, before)) {
+        initial = (int)dd->keysZ;
+        ok = zddSymmSiftingDown(dd, bottomOf(dd, up != nullptr ? (int)up->x : x), upper, &down);
+        if (ok) ok = zddSymmSiftingBackward(dd, down, initial);
+      } else {
+        ok = zddSymmSiftingBackward(dd, up, initial);
+      }
+    } else if (ok) {
+      const int b = bottomOf(dd, up != nullptr ? (int)up->x : x);
+      const int size = groupSize(dd, b);
+      ok = zddSymmSiftingDown(dd, b, upper, &down);
+      if (ok && grew(down, true, b, size)) {
+        const int t2 = topOf(dd, down != nullptr ? (int)down->y : b);
+        ddkFreeMoves(dd, up);
+        up = nullptr;
+        initial = (int)dd->keysZ;
+        ok = zddSymmSiftingUp(dd, t2, lower, &up);
+        if (ok) ok = zddSymmSiftingBackward(dd, up, initial);
+      } else if (ok) {
+        ok = zddSymmSiftingBackward(dd, down, initial);
+      }
+    }
   }
-  ddkFree(order);
+  ddkFreeMoves(dd, down);
+  ddkFreeMoves(dd, up);
   return ok;
+}
+
+// The first pass: every singleton of the range in `order` (all ZDD
+// variables, largest levels first), joined with its symmetric neighbours
+// before it moves.
+int symmPass(DdkManager* dd, int lower, int upper, const int* order, int n) {
+  int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
+  for (int i = 0; i < limit && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
+    int x = dd->permZ[order[i]];
+    if (x < lower || x > upper || !singleton(dd, x)) continue;
+    if (!symmSiftingAux(dd, x, lower, upper, true)) return 0;
+  }
+  return 1;
+}
+
+// A converging pass: one representative per group of the range (its
+// bottom variable, by node count) at the front of `order`, whose later
+// entries keep the previous pass's order; every entry whose level is the
+// bottom of its group is sifted as a block, without joining first.
+int symmGroupPass(DdkManager* dd, int lower, int upper, int* order, int n) {
+  int k = 0;
+  for (int x = lower; x <= upper && k < n; x++) {
+    x = bottomOf(dd, x);
+    order[k++] = dd->invpermZ[x];
+  }
+  std::stable_sort(order, order + k, [&](int a, int b) {
+    return dd->subtableZ[dd->permZ[a]].keys > dd->subtableZ[dd->permZ[b]].keys;
+  });
+  int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
+  for (int i = 0; i < limit && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
+    int x = dd->permZ[order[i]];
+    if (x < lower || x > upper || bottomOf(dd, x) != x) continue;
+    if (!symmSiftingAux(dd, x, lower, upper, false)) return 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -101,19 +197,27 @@ int ddkZddSymmCheck(DdkManager* dd, int x, int y) {
 
 int ddkZddSymmSifting(DdkManager* dd, int lower, int upper) {
   for (int x = lower; x <= upper; x++) link(dd, x) = (unsigned)x;
-  if (!symmPass(dd, lower, upper, true)) return 0;
-  return 1 + grouped(dd, lower, upper);
+  int n;
+  int* order = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
+  if (order == nullptr) return 0;
+  int ok = symmPass(dd, lower, upper, order, n);
+  ddkFree(order);
+  return ok ? 1 + grouped(dd, lower, upper) : 0;
 }
 
 int ddkZddSymmSiftingConv(DdkManager* dd, int lower, int upper) {
   for (int x = lower; x <= upper; x++) link(dd, x) = (unsigned)x;
   int before = (int)dd->keysZ;
-  if (!symmPass(dd, lower, upper, true)) return 0;
-  while ((int)dd->keysZ < before) {
+  int n;
+  int* order = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
+  if (order == nullptr) return 0;
+  int ok = symmPass(dd, lower, upper, order, n);
+  while (ok && (int)dd->keysZ < before) {
     before = (int)dd->keysZ;
-    if (!symmPass(dd, lower, upper, false)) return 0;
+    ok = symmGroupPass(dd, lower, upper, order, n);
   }
-  return 1 + grouped(dd, lower, upper);
+  ddkFree(order);
+  return ok ? 1 + grouped(dd, lower, upper) : 0;
 }
 
 void Ddk_zddSymmProfile(DdkManager* dd, int lower, int upper) { ddkSymmProfile(dd, DdkOrder::Zdd, lower, upper); }
