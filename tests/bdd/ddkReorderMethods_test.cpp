@@ -230,6 +230,53 @@ TEST(ExactReorder, FindsTheMinimumOverAllOrders) {
   }
 }
 
+// Variables whose levels hold only their isolated projection functions
+// cost nothing wherever they stand: a long range with few used variables
+// is ordered exactly over the used ones.
+TEST(ExactReorder, LongRangeWithFewUsedVariables) {
+  const int nv = 70;
+  const int usedVars[4] = {0, 20, 49, 69};
+  std::mt19937 rng(5);
+  DdkManager* dd = makeManager(nv);
+  std::vector<DdkNode*> fs;
+  for (int k = 0; k < 2; k++) {
+    // A random function of the four used variables from its truth table.
+    DdkNode* f = Ddk_ReadLogicFalse(dd);
+    Ddk_Ref(f);
+    for (unsigned a = 0; a < 16; a++) {
+      if (rng() % 2 == 0) continue;
+      DdkNode* m = Ddk_ReadTrue(dd);
+      Ddk_Ref(m);
+      for (int i = 0; i < 4; i++) {
+        DdkNode* t = Ddk_bddAnd(dd, m, Ddk_NotCond(Ddk_bddIthVar(dd, usedVars[i]), ((a >> i) & 1) == 0));
+        Ddk_Ref(t);
+        Ddk_RecursiveDeref(dd, m);
+        m = t;
+      }
+      DdkNode* g = Ddk_bddOr(dd, f, m);
+      Ddk_Ref(g);
+      Ddk_RecursiveDeref(dd, f);
+      Ddk_RecursiveDeref(dd, m);
+      f = g;
+    }
+    fs.push_back(f);
+  }
+  std::vector<int> perm(nv);
+  std::iota(perm.begin(), perm.end(), 0);
+  std::vector<int> rel(usedVars, usedVars + 4);
+  int best = 1 << 30;
+  do {
+    for (int i = 0; i < 4; i++) perm[(size_t)usedVars[i]] = rel[(size_t)i];
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, perm.data()), 1);
+    best = std::min(best, reorderSize(dd));
+  } while (std::next_permutation(rel.begin(), rel.end()));
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 21, 0), 1);
+  EXPECT_EQ(reorderSize(dd), best);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+  Ddk_Quit(dd);
+}
+
 // The n-bit comparator with all x before all y is exponential; with each x
 // next to its y it is linear. Every sifting-like method must find a small
 // order; exact and window methods too on this size.
