@@ -237,20 +237,8 @@ int ddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper, GroupCheck ch
   originalSize = initial;
   DdkMove* steps = nullptr;
   if (singleton(dd, x) && check != ddNoCheck) {
-    for (int y = x; y > lower;) {
-      if (!check(dd, y - 1, y)) break;
-      int t = (int)link(dd, y - 1);
-      link(dd, y - 1) = (unsigned)y;
-      link(dd, x) = (unsigned)t;
-      y = t;
-    }
-    for (int y = x; y < upper;) {
-      if (!check(dd, y, y + 1)) break;
-      int b = bottomOf(dd, y + 1);
-      link(dd, b) = link(dd, y);
-      link(dd, y) = (unsigned)(y + 1);
-      y = b;
-    }
+    ddkJoinAbove(dd, x, lower, check);
+    ddkJoinBelow(dd, x, upper, check);
   }
   x = bottomOf(dd, x);
   bool up;
@@ -438,6 +426,26 @@ int ddTreeSiftingAux(DdkManager* dd, MtrTreeNode* node, int method) {
 }
 
 }  // namespace
+
+void ddkJoinAbove(DdkManager* dd, int x, int lower, int (*check)(DdkManager*, int, int)) {
+  for (int y = x; y > lower;) {
+    if (!check(dd, y - 1, y)) break;
+    int t = (int)link(dd, y - 1);
+    link(dd, y - 1) = (unsigned)y;
+    link(dd, x) = (unsigned)t;
+    y = t;
+  }
+}
+
+void ddkJoinBelow(DdkManager* dd, int x, int upper, int (*check)(DdkManager*, int, int)) {
+  for (int y = x; y < upper;) {
+    if (!check(dd, y, y + 1)) break;
+    int b = bottomOf(dd, y + 1);
+    link(dd, b) = link(dd, y);
+    link(dd, y) = (unsigned)(y + 1);
+    y = b;
+  }
+}
 
 int ddkSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps) {
   return ddGroupSiftingUp(dd, y, lower, ddkSymmCheck, steps, false);

@@ -431,6 +431,11 @@ int ddkTestInteract(DdkManager* dd, int x, int y);
 int ddkTestInteractBound(DdkManager* dd, int x, int y);
 // Reordering methods (one file each) and the group-tree driver.
 int ddkTreeSifting(DdkManager* dd, int method);
+// Joins the group whose bottom is level x with the groups above it (as far
+// up as lower) or below it (as far down as upper), as long as check answers
+// 1 for the two levels that meet. ddkJoinAbove expects x a singleton.
+void ddkJoinAbove(DdkManager* dd, int x, int lower, int (*check)(DdkManager*, int, int));
+void ddkJoinBelow(DdkManager* dd, int x, int upper, int (*check)(DdkManager*, int, int));
 // The moves of symmetric sifting: the group whose top is y up towards
 // lower, or the group whose bottom is x down towards upper, joining
 // symmetric neighbours on the way (a join records no step). 0 on failure;

@@ -29,21 +29,9 @@ int countGrouped(DdkManager* dd, int lower, int upper) {
 // leaves first: above it when it is to go down first, below it otherwise.
 void joinBeforeMoving(DdkManager* dd, int x, int lower, int upper) {
   if (x - lower > upper - x) {
-    for (int i = x; i > lower;) {
-      if (!ddkSymmCheck(dd, i - 1, i)) break;
-      int t = (int)link(dd, i - 1);
-      link(dd, i - 1) = (unsigned)i;
-      link(dd, x) = (unsigned)t;
-      i = t;
-    }
+    ddkJoinAbove(dd, x, lower, ddkSymmCheck);
   } else {
-    for (int i = x; i < upper;) {
-      if (!ddkSymmCheck(dd, i, i + 1)) break;
-      int b = bottomOf(dd, i + 1);
-      link(dd, b) = link(dd, i);
-      link(dd, i) = (unsigned)(i + 1);
-      i = b;
-    }
+    ddkJoinBelow(dd, x, upper, ddkSymmCheck);
   }
 }
 
