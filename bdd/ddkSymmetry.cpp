@@ -43,80 +43,62 @@ int symmSiftingAux(DdkManager* dd, int x, int lower, int upper, bool join) {
   int initial = ddkReorderSize(dd);
   if (join) joinBeforeMoving(dd, x, lower, upper);
   x = bottomOf(dd, x);
-  DdkMove* down = nullptr;
-  DdkMove* up = nullptr;
+  // A move downwards starts at the group's bottom, one upwards at its top;
+  // after a move the group is found at the newest step's lower (downwards)
+  // or upper (upwards) level.
+  auto sift = [&](bool down, int from, DdkMove** steps) {
+    return down ? ddkSymmSiftingDown(dd, from, upper, steps) : ddkSymmSiftingUp(dd, from, lower, steps);
+  };
+  auto startOf = [&](bool down, int level) { return down ? bottomOf(dd, level) : topOf(dd, level); };
+  auto reached = [&](bool down, DdkMove* steps, int from) {
+    return steps == nullptr ? from : down ? (int)steps->y : (int)steps->x;
+  };
+  DdkMove* first = nullptr;
+  DdkMove* second = nullptr;
   int ok = 1;
-  if (x == lower) {
-    const int before = groupSize(dd, x);
-    ok = ddkSymmSiftingDown(dd, x, upper, &down);
-    if (ok && down != nullptr) {
-      const int t = topOf(dd, (int)down->y);
-      if (groupSize(dd, t) == before) {
-        ok = ddkSymmSiftingBackward(dd, down, initial);
-      } else {
-        initial = ddkReorderSize(dd);
-        ok = ddkSymmSiftingUp(dd, t, lower, &up);
-        if (ok) ok = ddkSymmSiftingBackward(dd, up, initial);
-      }
-    }
-  } else if (x + 1 > upper) {
-    const int t = topOf(dd, x);
-    if (t != lower) {
-      const int before = groupSize(dd, t);
-      ok = ddkSymmSiftingUp(dd, t, lower, &up);
-      if (ok && up != nullptr) {
-        const int b = bottomOf(dd, (int)up->x);
-        if (groupSize(dd, b) == before) {
-          ok = ddkSymmSiftingBackward(dd, up, initial);
+  if (x == lower || x + 1 > upper) {
+    // One direction only; a group grown on the way comes back.
+    const bool down = x == lower;
+    const int from = startOf(down, x);
+    if (down || from != lower) {
+      const int before = groupSize(dd, from);
+      ok = sift(down, from, &first);
+      if (ok && first != nullptr) {
+        const int back = startOf(!down, reached(down, first, from));
+        if (groupSize(dd, back) == before) {
+          ok = ddkSymmSiftingBackward(dd, first, initial);
         } else {
           initial = ddkReorderSize(dd);
-          ok = ddkSymmSiftingDown(dd, b, upper, &down);
-          if (ok) ok = ddkSymmSiftingBackward(dd, down, initial);
-        }
-      }
-    }
-  } else if (x - lower > upper - x) {
-    ok = ddkSymmSiftingDown(dd, x, upper, &down);
-    if (ok) {
-      const int t = topOf(dd, down != nullptr ? (int)down->y : x);
-      const int before = groupSize(dd, t);
-      ok = ddkSymmSiftingUp(dd, t, lower, &up);
-      if (ok) {
-        const int b = bottomOf(dd, up != nullptr ? (int)up->x : t);
-        if (groupSize(dd, b) == before) {
-          ok = ddkSymmSiftingBackward(dd, up, initial);
-        } else {
-          ddkFreeMoves(dd, down);
-          down = nullptr;
-          initial = ddkReorderSize(dd);
-          ok = ddkSymmSiftingDown(dd, b, upper, &down);
-          if (ok) ok = ddkSymmSiftingBackward(dd, down, initial);
+          ok = sift(!down, back, &second);
+          if (ok) ok = ddkSymmSiftingBackward(dd, second, initial);
         }
       }
     }
   } else {
-    const int t0 = topOf(dd, x);
-    ok = ddkSymmSiftingUp(dd, t0, lower, &up);
+    // Towards the nearer end first, then all the way to the other.
+    const bool down = x - lower > upper - x;
+    const int from = startOf(down, x);
+    ok = sift(down, from, &first);
     if (ok) {
-      const int b = bottomOf(dd, up != nullptr ? (int)up->x : t0);
-      const int before = groupSize(dd, b);
-      ok = ddkSymmSiftingDown(dd, b, upper, &down);
+      const int turn = startOf(!down, reached(down, first, from));
+      const int before = groupSize(dd, turn);
+      ok = sift(!down, turn, &second);
       if (ok) {
-        const int t = topOf(dd, down != nullptr ? (int)down->y : b);
-        if (groupSize(dd, t) == before) {
-          ok = ddkSymmSiftingBackward(dd, down, initial);
+        const int back = startOf(down, reached(!down, second, turn));
+        if (groupSize(dd, back) == before) {
+          ok = ddkSymmSiftingBackward(dd, second, initial);
         } else {
-          ddkFreeMoves(dd, up);
-          up = nullptr;
+          ddkFreeMoves(dd, first);
+          first = nullptr;
           initial = ddkReorderSize(dd);
-          ok = ddkSymmSiftingUp(dd, t, lower, &up);
-          if (ok) ok = ddkSymmSiftingBackward(dd, up, initial);
+          ok = sift(down, back, &first);
+          if (ok) ok = ddkSymmSiftingBackward(dd, first, initial);
         }
       }
     }
   }
-  ddkFreeMoves(dd, down);
-  ddkFreeMoves(dd, up);
+  ddkFreeMoves(dd, first);
+  ddkFreeMoves(dd, second);
   return ok;
 }
 

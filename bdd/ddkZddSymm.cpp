@@ -47,73 +47,59 @@ inline int groupSize(DdkManager* dd, int x) { return bottomOf(dd, x) - topOf(dd,
 int symmSiftingAux(DdkManager* dd, int x, int lower, int upper, bool join) {
   if (join) joinNeighbours(dd, x, lower, upper);
   int initial = (int)dd->keysZ;
-  DdkMove* down = nullptr;
-  DdkMove* up = nullptr;
-  // The group holding the newest step's level (or `at` without a step)
-  // grew past `before` levels.
-  auto grew = [&](DdkMove* steps, bool downwards, int at, int before) {
-    if (steps != nullptr && singleton(dd, downwards ? (int)steps->y : (int)steps->x)) return false;
-    int lv = steps != nullptr ? (downwards ? (int)steps->y : (int)steps->x) : at;
+  // A move downwards starts at the group's bottom, one upwards at its top;
+  // after a move the group is found at the newest step's lower (downwards)
+  // or upper (upwards) level.
+  auto sift = [&](bool down, int from, DdkMove** steps) {
+    return down ? zddSymmSiftingDown(dd, from, upper, steps) : zddSymmSiftingUp(dd, from, lower, steps);
+  };
+  auto startOf = [&](bool down, int level) { return down ? bottomOf(dd, level) : topOf(dd, level); };
+  auto reached = [&](bool down, DdkMove* steps, int from) {
+    return steps == nullptr ? from : down ? (int)steps->y : (int)steps->x;
+  };
+  // Whether the group reached by a move grew past `before` levels (not
+  // when the move ended on a singleton).
+  auto grew = [&](bool down, DdkMove* steps, int from, int before) {
+    const int lv = reached(down, steps, from);
+    if (steps != nullptr && singleton(dd, lv)) return false;
     return groupSize(dd, lv) != before;
   };
+  DdkMove* first = nullptr;
+  DdkMove* second = nullptr;
   int ok = 1;
-  if (x == lower || (x != upper && x - lower > upper - x)) {
-    const int b = bottomOf(dd, x);
-    const int before = groupSize(dd, b);
-    ok = zddSymmSiftingDown(dd, b, upper, &down);
-    if (ok && x == lower) {
-      if (grew(down, true, x, before)) {
-        initial = (int)dd->keysZ;
-        ok = zddSymmSiftingUp(dd, topOf(dd, down != nullptr ? (int)down->y : x), lower, &up);
-        if (ok) ok = zddSymmSiftingBackward(dd, up, initial);
-      } else {
-        ok = zddSymmSiftingBackward(dd, down, initial);
-      }
+  if (x == lower || x == upper) {
+    const bool down = x == lower;
+    const int from = startOf(down, x);
+    const int before = groupSize(dd, from);
+    ok = sift(down, from, &first);
+    if (ok && grew(down, first, x, before)) {
+      initial = (int)dd->keysZ;
+      ok = sift(!down, startOf(!down, reached(down, first, x)), &second);
+      if (ok) ok = zddSymmSiftingBackward(dd, second, initial);
     } else if (ok) {
-      const int t = topOf(dd, down != nullptr ? (int)down->y : x);
-      const int size = groupSize(dd, t);
-      ok = zddSymmSiftingUp(dd, t, lower, &up);
-      if (ok && grew(up, false, t, size)) {
-        const int b2 = bottomOf(dd, up != nullptr ? (int)up->x : t);
-        ddkFreeMoves(dd, down);
-        down = nullptr;
-        initial = (int)dd->keysZ;
-        ok = zddSymmSiftingDown(dd, b2, upper, &down);
-        if (ok) ok = zddSymmSiftingBackward(dd, down, initial);
-      } else if (ok) {
-        ok = zddSymmSiftingBackward(dd, up, initial);
-      }
+      ok = zddSymmSiftingBackward(dd, first, initial);
     }
   } else {
-    const int t = topOf(dd, x);
-    const int before = groupSize(dd, t);
-    ok = zddSymmSiftingUp(dd, t, lower, &up);
-    if (ok && x == upper) {
-      if (grew(up, false, x, before)) {
+    const bool down = x - lower > upper - x;
+    ok = sift(down, startOf(down, x), &first);
+    if (ok) {
+      const int turn = startOf(!down, reached(down, first, x));
+      const int before = groupSize(dd, turn);
+      ok = sift(!down, turn, &second);
+      if (ok && grew(!down, second, turn, before)) {
+        const int back = startOf(down, reached(!down, second, turn));
+        ddkFreeMoves(dd, first);
+        first = nullptr;
         initial = (int)dd->keysZ;
-        ok = zddSymmSiftingDown(dd, bottomOf(dd, up != nullptr ? (int)up->x : x), upper, &down);
-        if (ok) ok = zddSymmSiftingBackward(dd, down, initial);
-      } else {
-        ok = zddSymmSiftingBackward(dd, up, initial);
-      }
-    } else if (ok) {
-      const int b = bottomOf(dd, up != nullptr ? (int)up->x : x);
-      const int size = groupSize(dd, b);
-      ok = zddSymmSiftingDown(dd, b, upper, &down);
-      if (ok && grew(down, true, b, size)) {
-        const int t2 = topOf(dd, down != nullptr ? (int)down->y : b);
-        ddkFreeMoves(dd, up);
-        up = nullptr;
-        initial = (int)dd->keysZ;
-        ok = zddSymmSiftingUp(dd, t2, lower, &up);
-        if (ok) ok = zddSymmSiftingBackward(dd, up, initial);
+        ok = sift(down, back, &first);
+        if (ok) ok = zddSymmSiftingBackward(dd, first, initial);
       } else if (ok) {
-        ok = zddSymmSiftingBackward(dd, down, initial);
+        ok = zddSymmSiftingBackward(dd, second, initial);
       }
     }
   }
-  ddkFreeMoves(dd, down);
-  ddkFreeMoves(dd, up);
+  ddkFreeMoves(dd, first);
+  ddkFreeMoves(dd, second);
   return ok;
 }
 
