@@ -102,6 +102,11 @@ node_ptr predicate_to_bool(node_ptr p, void* data)
   check_no_kept(c, p);
   trux_term t = TruxEnc_expr_to_term(c.enc, p);
   if (TRUX_ERROR_TERM(t)) Qe_error(c.env, "Quantifier elimination: cannot encode a predicate\n");
+  // A predicate whose variables cancel (x = x + 3) encodes to a constant:
+  // it is that constant, not an atom for the walk to assume.
+  trux_env te = TruxEnc_get_environment(c.enc);
+  if (trux_term_is_true(te, t) > 0) return ExprMgr_true(em_of(c.env));
+  if (trux_term_is_false(te, t) > 0) return ExprMgr_false(em_of(c.env));
   return abs_var(c, t, p);
 }
 

@@ -6,11 +6,13 @@
 #include "oracles.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "kavri/core/qe/structural/structural.h"
 #include "qe_env.h"
 #include "tarvo/core/utils/node.h"
@@ -105,6 +107,43 @@ TEST(StructuralSimplify, InlinerKeepsTheEquivalencesTheFreeVariablesNeed)
         << m.print(r);
   }
   StructuralContext_destroy(ctx);
+}
+
+// A predicate whose variables cancel is a constant for the hybrid engine,
+// never an atom it may assume either way: inlining z = x + 1 into
+// x = z + 2 leaves x = (x + 1) + 2, which no x satisfies.
+TEST(StructuralSimplify, PredicatesWhoseVariablesCancelAreConstants)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr shadowing = NodeMgr_find_node(
+      nodes, OR,
+      m.exists("x y z", NodeMgr_find_node(nodes, AND, m.exists("x y", m.expr("2 * x > -1 & y = x - 2")),
+                                          m.expr("(x = z + 2 & z = x + 1) | (x = y + 2 & d)"))),
+      m.expr("b"));
+  const struct {
+    node_ptr f;
+    const char* expected;
+  } cases[] = {
+      {m.exists("x", m.expr("x = x + 3")), "FALSE"},
+      {m.exists("x", m.expr("2 * x = 2 * x + 1 | b")), "b"},
+      {m.exists("x", m.expr("x + 1 > x & b")), "b"},
+      {m.exists("x", m.expr("!(x + 1 > x) & b")), "FALSE"},
+      {shadowing, "(b | d)"},
+  };
+  for (const auto& k : cases)
+    for (int num : {-1, 0, 1}) {  // inlining off, unbounded, bounded
+      StructuralContext_ptr ctx = context(m, num >= 0, std::max(num, 0));
+      node_ptr r = nullptr;
+      EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+        node_ptr raw = Structural_LowLevel_QuantElim(ctx, m.st(), k.f);
+        r = _expr_remove_bdd_leaves(ctx, raw);
+        Structural_expr_free(BddEnc_get_dd_manager(m.bdd()), raw);
+      })) << m.take_err();
+      EXPECT_EQ(m.print(r), k.expected) << m.print(k.f) << " inlining " << num;
+      StructuralContext_destroy(ctx);
+    }
 }
 
 // The inliner's bound ("qe.structural.inlining_value") limits its passes:
