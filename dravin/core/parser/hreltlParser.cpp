@@ -43,7 +43,13 @@ struct Token {
 // A syntax error: reported, then the parse fails.
 struct SyntaxError {
   bool reported = false;  // the message was printed where it was found
+  const char* message = "syntax error";
 };
+
+// Open constructs the parser may hold at once, as the entries of a table
+// parser's stack: deeper text is refused instead of exhausting the
+// machine stack.
+constexpr int kMaxDepth = 10000;
 
 const char* const kKeywords[] = {
     "DEFINE", "VAR", "FROZENVAR", "IVAR", "CONSTRAINT", "array", "of", "boolean", "integer", "Integer", "real",
@@ -242,6 +248,21 @@ class Parser {
 
   /* ------------------------------------------------------------- parser */
 
+  // One open construct for the lifetime of the guard.
+  struct Depth {
+    explicit Depth(int& d) : d_(d)
+    {
+      if (++d_ > kMaxDepth) {
+        --d_;
+        throw SyntaxError{false, "memory exhausted"};
+      }
+    }
+    ~Depth() { --d_; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+    int& d_;
+  };
+
   node_ptr F(int k, node_ptr a = nullptr, node_ptr b = nullptr) { return NodeMgr_find_node(nodes_, k, a, b); }
   bool at_end() const { return current().kind == Tok::End; }
   bool is(const char* text) const
@@ -342,6 +363,7 @@ class Parser {
 
   node_ptr type(bool input)
   {
+    Depth guard(depth_);
     if (accept("boolean")) return F(BOOLEAN);
     if (accept("integer") || accept("Integer")) return F(INTEGER);
     if (accept("real") || accept("Real")) return F(REAL);
@@ -401,6 +423,7 @@ class Parser {
 
   node_ptr formula()
   {
+    Depth guard(depth_);
     node_ptr c = implication();
     if (!accept("?")) return c;
     node_ptr a = formula();
@@ -411,6 +434,7 @@ class Parser {
 
   node_ptr implication()
   {
+    Depth guard(depth_);
     node_ptr a = equivalence();
     if (accept("->")) return F(IMPLIES, a, implication());
     return a;
@@ -425,6 +449,7 @@ class Parser {
 
   node_ptr disjunction()
   {
+    Depth guard(depth_);
     node_ptr a = conjunction();
     while (accept("|")) a = F(OR, a, conjunction());
     return a;
@@ -432,6 +457,7 @@ class Parser {
 
   node_ptr conjunction()
   {
+    Depth guard(depth_);
     node_ptr a = binary_temporal();
     while (accept("&")) a = F(AND, a, binary_temporal());
     return a;
@@ -462,6 +488,7 @@ class Parser {
 
   node_ptr unary_temporal()
   {
+    Depth guard(depth_);
     struct Op {
       const char* text;
       int kind;
@@ -489,6 +516,7 @@ class Parser {
 
   node_ptr relation()
   {
+    Depth guard(depth_);
     node_ptr a = shift();
     for (int k = relop(); k != 0; k = relop()) a = F(k, a, shift());
     return a;
@@ -510,6 +538,7 @@ class Parser {
 
   node_ptr additive()
   {
+    Depth guard(depth_);
     node_ptr a = multiplicative();
     for (;;) {
       if (accept("+")) {
@@ -540,6 +569,7 @@ class Parser {
 
   node_ptr unary()
   {
+    Depth guard(depth_);
     if (accept("!")) return F(NOT, unary());
     if (accept("-")) return F(UMINUS, unary());
     return primary();
@@ -585,6 +615,7 @@ class Parser {
   // parentheses.
   node_ptr paren_basic()
   {
+    Depth guard(depth_);
     if (accept("(")) {
       node_ptr b = paren_basic();
       expect(")");
@@ -595,6 +626,7 @@ class Parser {
 
   node_ptr basic()
   {
+    Depth guard(depth_);
     const Token& t = current();
     node_ptr b = nullptr;
     switch (t.kind) {
@@ -775,6 +807,7 @@ class Parser {
 
   node_ptr paren_arith()
   {
+    Depth guard(depth_);
     if (accept("(")) {
       node_ptr a = arith();
       expect(")");
@@ -799,6 +832,7 @@ class Parser {
   std::vector<Token> toks_;
   size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 
   friend int ::Hreltl_parser_read_from_string(TarvoEnv_ptr, const char*);
 };
@@ -830,7 +864,7 @@ int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text)
       fflush(nullptr);
       StreamMgr_print_error(streams, "\n");
       if (t.line != 0) StreamMgr_print_error(streams, "line %d: ", t.line);
-      StreamMgr_print_error(streams, "at token \"%s\": %s\n", t.text.c_str(), "syntax error");
+      StreamMgr_print_error(streams, "at token \"%s\": %s\n", t.text.c_str(), e.message);
       if (opt_batch(opts)) ErrorMgr_finish_parsing_err(ErrorMgr_of(env));
     }
     hreltl_parsed = nullptr;

@@ -130,6 +130,20 @@ TEST(Hreltl, ReaderRejectsMalformedText)
     EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
     EXPECT_EQ(hreltl_parsed, nullptr) << text;
   }
+  // Nesting beyond the parser's stack is refused, not followed down the
+  // machine stack.
+  std::string minus;
+  for (int i = 0; i < 20000; ++i) minus += "- ";
+  for (const std::string& deep : {std::string(20000, '(') + "a" + std::string(20000, ')'),
+                                  std::string(20000, '!') + "a", minus + "x > 0"}) {
+    const std::string text = "VAR a : boolean; x : real; CONSTRAINT " + deep;
+    EXPECT_EQ(Hreltl_parser_read_from_string(e.env, text.c_str()), 1);
+    EXPECT_NE(e.take_err().find("memory exhausted"), std::string::npos);
+  }
+  EXPECT_EQ(Hreltl_parser_read_from_string(
+                e.env, ("VAR a : boolean; CONSTRAINT " + std::string(200, '(') + "a" + std::string(200, ')')).c_str()),
+            0)
+      << e.take_err();
   // Accepted: a sum on the right of a define's comparison, an identifier
   // swallowing a minus sign.
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x > 2 + x;"), 0) << e.take_err();
