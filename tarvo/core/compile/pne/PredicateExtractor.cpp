@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 
 namespace {
@@ -233,7 +234,8 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       break;
     }
     case CASE: case IFTHENELSE: {
-      node_ptr cond = Compile_FlattenSexp(s->st, car(car(x)), k);
+      // A condition that simplifies to a constant selects one branch only.
+      node_ptr cond = ExprMgr_simplify(exprs(s), s->st, Compile_FlattenSexp(s->st, car(car(x)), k));
       Set_t c = predicate_extractor_base_throw_compute_preds(self, s, cond, nullptr);
       if (c == PREDICATES_OVERAPPROX) { r = c; break; }
       if (c == PREDICATES_TRUE || (cdr(x) != nullptr && node_get_type(cdr(x)) == FAILURE)) { r = ext(cdr(car(x))); break; }

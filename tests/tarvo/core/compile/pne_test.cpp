@@ -74,4 +74,15 @@ TEST_F(PneTest, ExtractionAndClusters)
   MasterCompilePredicateExtractor_destroy(e);
 }
 
+// A condition that is constant once simplified takes only its branch: the
+// other branch's values give no predicates.
+TEST_F(PneTest, ExtractionTakesTheBranchOfASimplifiedCondition)
+{
+  MasterCompilePredicateExtractor_ptr e = MasterCompilePredicateExtractor_create(st(), true);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("(c = c ? x : y) = 5")), PREDICATES_ARBITRARY);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("(b != b ? z : x) < 4")), PREDICATES_ARBITRARY);
+  EXPECT_EQ(names(MasterCompilePredicateExtractor_get_all_preds(e)), "{x < 4, x = 5}");
+  MasterCompilePredicateExtractor_destroy(e);
+}
+
 }  // namespace
