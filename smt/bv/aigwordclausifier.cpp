@@ -359,11 +359,12 @@ AigList *AigWordClausifier::word_equal(const AigList &a, const AigList &b)
 
 void AigWordClausifier::word_and(AigList &dst, const AigList &a, const AigList &b)
 {
-    for (size_t i = 0; i < a.size(); ++i) dst[i] = AND(a[i], b[i]);
+    word_and_traced(dst, a, b, [this](AigEdge x, AigEdge y) { return AND(x, y); });
 }
 
 void AigWordClausifier::full_adder(AigEdge &sum, AigEdge &carry, AigEdge x, AigEdge y, AigEdge cin)
 {
+    if (log_active(3)) log(3) << "full adder " << endlog;
     AigEdge d = XOR(x, y);
     AigEdge p = AND(d, cin);
     AigEdge q = AND(x, y);
@@ -373,6 +374,7 @@ void AigWordClausifier::full_adder(AigEdge &sum, AigEdge &carry, AigEdge x, AigE
 
 AigList *AigWordClausifier::word_add(const AigList &a, const AigList &b)
 {
+    if (log_active(3)) log(3) << "word_add " << endlog;
     AigList *r = pool.take(a.size(), 0);
     AigEdge carry = aig.aig_false();
     for (size_t i = 0; i < a.size(); ++i) {
@@ -381,11 +383,13 @@ AigList *AigWordClausifier::word_add(const AigList &a, const AigList &b)
         (*r)[i] = s;
         carry = c;
     }
+    if (log_active(4)) log(4) << a << " + " << b << " = " << *r << endlog;
     return r;
 }
 
 AigList *AigWordClausifier::word_neg(const AigList &a)
 {
+    if (log_active(3)) log(3) << "word_neg " << endlog;
     AigList *inv = pool.take(a.size(), 0);
     for (size_t i = 0; i < a.size(); ++i) (*inv)[i] = AigManager::aig_not(a[i]);
     AigList *one = pool.take(a.size(), aig.aig_false());
@@ -398,6 +402,8 @@ AigList *AigWordClausifier::word_neg(const AigList &a)
 
 AigList *AigWordClausifier::word_ult(const AigList &a, const AigList &b)
 {
+    if (log_active(3)) log(3) << "wordt ult " << endlog;
+    if (log_active(4)) log(4) << a << " < " << b << endlog;
     AigEdge acc = aig.aig_false();
     for (size_t i = 0; i < a.size(); ++i) acc = ITE(IFF(a[i], b[i]), acc, b[i]);
     return pool.take(1, acc);
@@ -405,6 +411,8 @@ AigList *AigWordClausifier::word_ult(const AigList &a, const AigList &b)
 
 AigList *AigWordClausifier::word_ule(const AigList &a, const AigList &b)
 {
+    if (log_active(3)) log(3) << "word_ule " << endlog;
+    if (log_active(4)) log(4) << a << " <=u " << b << endlog;
     AigEdge acc = aig.aig_true();
     for (size_t i = 0; i < a.size(); ++i) acc = ITE(IFF(a[i], b[i]), acc, b[i]);
     return pool.take(1, acc);

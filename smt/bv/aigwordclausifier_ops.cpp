@@ -25,11 +25,14 @@ void AigWordClausifier::word_constant(const Term_ *t)
     AigList *l = pool.take(w, aig.aig_false());
     for (unsigned long i = 0; i < w; ++i)
         if (number_bit(v, i)) (*l)[i] = aig.aig_true();
+    if (log_active(3)) log(3) << "word_constant " << t->to_shallow_str() << endlog;
+    if (log_active(3)) log(3) << "Constant " << t->to_shallow_str() << ": " << *l << endlog;
     add_to_cache(t, l);
 }
 
 void AigWordClausifier::word_variable(const Term_ *t)
 {
+    if (log_active(3)) log(3) << "word_variable " << t->to_shallow_str() << endlog;
     unsigned long w = width_of(t);
     AigList *l = pool.take(w, 0);
     for (unsigned long i = 0; i < w; ++i) (*l)[i] = fresh();
@@ -54,6 +57,7 @@ void AigWordClausifier::word_slt(const Term_ *t)
 {
     const AigList &a = *arg(t, 0), &b = *arg(t, 1);
     size_t n = a.size();
+    if (log_active(4)) log(4) << a << " <s " << b << endlog;
     AigList *r = word_ult(a, b);
     (*r)[0] = ITE(IFF(a[n - 1], b[n - 1]), (*r)[0], a[n - 1]);
     add_to_cache(t, r);
@@ -189,6 +193,7 @@ void AigWordClausifier::word_division(const Term_ *t, bool is_signed, bool remai
 
 AigList *AigWordClausifier::word_shift(const Term_ *t, int kind)
 {
+    if (kind != 0 && log_active(3)) log(3) << "word_sr " << t->to_shallow_str() << endlog;
     const AigList &a = *arg(t, 0);
     size_t n = width_of(t);
     AigEdge fill = (kind == 2 && n > 0) ? a[n - 1] : aig.aig_false();

@@ -274,6 +274,7 @@ void WordClausifier::retract_upto(const Term_ *t)
 
 BvLit WordClausifier::bit_and(ClauseSink *s, BvLit a, BvLit b)
 {
+    if (log_active(3)) log(3) << "bit_and " << endlog;
     if (a == b) return a;
     if (a == -b || b == l_false || a == l_false) return l_false;
     if (a == l_true) return b;
@@ -287,6 +288,7 @@ BvLit WordClausifier::bit_and(ClauseSink *s, BvLit a, BvLit b)
 
 BvLit WordClausifier::bit_or(ClauseSink *s, BvLit a, BvLit b)
 {
+    if (log_active(3)) log(3) << "bit_or " << endlog;
     if (b == l_true || a == l_true) return l_true;
     if (a == l_false) return b;
     if (b == l_false) return a;
@@ -301,6 +303,7 @@ BvLit WordClausifier::bit_or(ClauseSink *s, BvLit a, BvLit b)
 
 BvLit WordClausifier::bit_xor(ClauseSink *s, BvLit a, BvLit b)
 {
+    if (log_active(3)) log(3) << "bit xor " << endlog;
     if (a == l_false) return b;
     if (a == l_true) return -b;
     if (b == l_false) return a;
@@ -317,6 +320,7 @@ BvLit WordClausifier::bit_xor(ClauseSink *s, BvLit a, BvLit b)
 
 BvLit WordClausifier::bit_ite(ClauseSink *s, BvLit c, BvLit t, BvLit e)
 {
+    if (log_active(3)) log(3) << "bit ite " << endlog;
     if (c == l_false) return e;
     if (c == l_true) return t;
     if (t == e) return e;
@@ -334,8 +338,15 @@ static bool is_const(BvLit l) { return l == l_true || l == l_false; }
 
 void WordClausifier::full_adder(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin)
 {
+    if (log_active(3)) log(3) << "full adder " << endlog;
+    adder_cell(s, sum, carry, x, y, cin);
+}
+
+void WordClausifier::adder_cell(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin)
+{
     int nconst = is_const(x) + is_const(y) + is_const(cin);
     int k = (x == l_true) + (y == l_true) + (cin == l_true);
+    if (log_active(5)) log(5) << "sum_consts " << nconst << endlog;
     if (nconst == 3) {
         carry = k >= 2 ? l_true : l_false;
         sum = (k & 1) ? l_true : l_false;
@@ -403,24 +414,30 @@ void WordClausifier::full_adder(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x
 
 void WordClausifier::word_and(ClauseSink *s, BvLitList &dst, const BvLitList &a, const BvLitList &b)
 {
-    for (size_t i = 0; i < a.size(); ++i) dst[i] = bit_and(s, a[i], b[i]);
+    word_and_traced(dst, a, b, [this, s](BvLit x, BvLit y) { return bit_and(s, x, y); });
 }
 
 BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvLitList &b)
 {
+    if (log_active(3)) log(3) << "word_add " << endlog;
+    const bool trace = log_active(4);
     BvLitList *r = pool.take(a.size(), l_undef);
     BvLit carry = l_false;
     for (size_t i = 0; i < a.size(); ++i) {
         BvLit sum, c;
-        full_adder(s, sum, c, a[i], b[i], carry);
+        if (trace) log(4) << "i = " << i << " x = " << a[i] << " y = " << b[i] << " cin = " << carry << endlog;
+        adder_cell(s, sum, c, a[i], b[i], carry);
+        if (trace) log(4) << "   sum = " << sum << " = " << c << endlog;
         (*r)[i] = sum;
         carry = c;
     }
+    if (trace) log(4) << a << " + " << b << " = " << *r << endlog;
     return r;
 }
 
 BvLitList *WordClausifier::word_neg(ClauseSink *s, const BvLitList &a)
 {
+    if (log_active(3)) log(3) << "word_neg " << endlog;
     BvLitList *inv = pool.take(a.size(), l_false);
     for (size_t i = 0; i < a.size(); ++i) (*inv)[i] = -a[i];
     BvLitList *one = pool.take(a.size(), l_false);
@@ -433,6 +450,7 @@ BvLitList *WordClausifier::word_neg(ClauseSink *s, const BvLitList &a)
 
 BvLit WordClausifier::word_equal(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLit proxy)
 {
+    if (log_active(3)) log(3) << "word equal " << endlog;
     BvLit acc = l_true;
     size_t n = a.size();
     for (size_t i = 0; i < n; ++i) {
@@ -468,10 +486,14 @@ BvLit WordClausifier::word_equal(ClauseSink *s, const BvLitList &a, const BvLitL
 
 BvLitList *WordClausifier::word_ult(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLit proxy)
 {
+    if (log_active(3)) log(3) << "wordt ult " << endlog;
+    const bool trace = log_active(4);
+    if (trace) log(4) << a << " < " << b << endlog;
     BvLit acc = l_false;
     size_t n = a.size();
     for (size_t i = 0; i < n; ++i) {
         BvLit x = a[i], y = b[i];
+        if (trace) log(4) << "i = " << i << " x = " << x << endlog;
         if (x == l_false) {
             acc = bit_ite(s, y, l_true, acc);
         } else if (x == l_true) {
@@ -496,6 +518,8 @@ BvLitList *WordClausifier::word_ult(ClauseSink *s, const BvLitList &a, const BvL
 
 BvLitList *WordClausifier::word_ule(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLit proxy)
 {
+    if (log_active(3)) log(3) << "word_ule " << endlog;
+    if (log_active(4)) log(4) << a << " <=u " << b << endlog;
     BvLit acc = l_true;
     size_t n = a.size();
     for (size_t i = 0; i < n; ++i) {

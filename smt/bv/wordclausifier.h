@@ -132,6 +132,27 @@ public:
         *logger << endlog;
         if (label2) trace(label2, *y);
     }
+    // dst[i] = gate(a[i], b[i]) below the width of a, with the circuit's
+    // entry line and its level-4 line a " & " b " = " dst; dst may be one of
+    // the operands, so the operands are copied for the line first.
+    template <class Gate>
+    void word_and_traced(BitList &dst, const BitList &a, const BitList &b, Gate gate)
+    {
+        if (log_active(3)) log(3) << "word_and " << endlog;
+        if (!log_active(4)) {
+            for (size_t i = 0; i < a.size(); ++i) dst[i] = gate(a[i], b[i]);
+            return;
+        }
+        const BitList a0 = a, b0 = b;
+        for (size_t i = 0; i < a0.size(); ++i) dst[i] = gate(a0[i], b0[i]);
+        Logger &l = log(4);
+        log_bits(l, a0);
+        l << " & ";
+        log_bits(l, b0);
+        l << " = ";
+        log_bits(l, dst);
+        l << endlog;
+    }
     // The level-4 lines of a division hook once its divider is built.
     void trace_division(const Term_ *t, bool is_signed, bool remainder, const BitList &a, const BitList &b,
                         const BitList &q, const BitList &r)
@@ -221,12 +242,19 @@ public:
     bool make_bits(const Term_ *t, BvLitList &out, ClauseSink *sink) override;
 
     // --- single-bit gates (fold constants first) -------------------------
-    static BvLit bit_not(BvLit a) { return -a; }
+    BvLit bit_not(BvLit a)
+    {
+        if (log_active(3)) log(3) << "bit_not " << endlog;
+        return -a;
+    }
     BvLit bit_and(ClauseSink *s, BvLit a, BvLit b);
     BvLit bit_or(ClauseSink *s, BvLit a, BvLit b);
     BvLit bit_xor(ClauseSink *s, BvLit a, BvLit b);
     BvLit bit_ite(ClauseSink *s, BvLit c, BvLit t, BvLit e);
     void full_adder(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin);
+    // The full-adder cell itself, without the entry line (the adder runs
+    // it once per bit).
+    void adder_cell(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin);
 
     // --- word circuits; returned vectors come from the pool --------------
     void word_and(ClauseSink *s, BvLitList &dst, const BvLitList &a, const BvLitList &b);

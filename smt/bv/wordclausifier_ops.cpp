@@ -151,6 +151,7 @@ void WordClausifier::word_signed_cmp(ClauseSink *s, const Term_ *t, bool strict)
     const BvLitList &a = *arg_bits(t, 0), &b = *arg_bits(t, 1);
     size_t n = a.size();
     BvLit sa = a[n - 1], sb = b[n - 1];
+    if (strict && log_active(4)) log(4) << a << " <s " << b << endlog;
     BvLitList *r = strict ? word_ult(s, a, b, l_undef) : word_ule(s, a, b, l_undef);
     BvLit u = (*r)[0];
     BvLit g = proxy_of(s, t);
@@ -298,6 +299,7 @@ void WordClausifier::word_division(ClauseSink *s, const Term_ *t, bool is_signed
 // kind: 0 left, 1 logical right, 2 arithmetic right.
 BvLitList *WordClausifier::word_shift(ClauseSink *s, const Term_ *t, int kind)
 {
+    if (kind != 0 && log_active(3)) log(3) << "word_sr " << t->to_shallow_str() << endlog;
     const BvLitList &a = *arg_bits(t, 0);
     size_t n = width_of(t);
     BvLit fill = (kind == 2 && n > 0) ? a[n - 1] : l_false;

@@ -161,8 +161,23 @@ bool FpToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out
     // toward +infinity is 8, out of the range of a 4-bit signed result,
     // and x = -0.5 rounded toward zero is 0, in the range of an unsigned one.
     const Term_ *k = m->make_fp_round_to_int(r, x);
-    const Term_ *in = m->make_and(m->make_and(m->make_fp_le(numeral(lo), k), m->make_fp_lt(k, numeral(hi))),
-                                  m->make_and(m->make_not(m->make_fp_isnan(x)), m->make_not(m->make_fp_isinf(x))));
+    const Term_ *range = m->make_and(m->make_fp_le(numeral(lo), k), m->make_fp_lt(k, numeral(hi)));
+    // When the exponent range is narrower than the fraction the largest
+    // finite values are not integers, and rounding one of them up gives
+    // +-2^(bias + 1), which the format cannot hold: k is then an infinity
+    // (3.5 in the format (2, 3) rounds to 4 toward +infinity). Every other
+    // integer the rounding can reach is a value of the format.
+    if (fmt.bias() < QNumber(static_cast<long>(mw))) {
+        long b = 0;
+        fmt.bias().get_long(&b);
+        QNumber top = BVNumber::pow2(static_cast<unsigned long>(b + 1));
+        auto holds = [&](const QNumber &v) { return !(v < lo) && v < hi ? m->true_term : m->false_term; };
+        const Term_ *neg = m->make_fp_isneg(k);
+        const Term_ *over = m->make_or(m->make_and(neg, holds(top.neg())), m->make_and(m->make_not(neg), holds(top)));
+        const Term_ *inf = m->make_fp_isinf(k);
+        range = m->make_or(m->make_and(inf, over), m->make_and(m->make_not(inf), range));
+    }
+    const Term_ *in = m->make_and(range, m->make_and(m->make_not(m->make_fp_isnan(x)), m->make_not(m->make_fp_isinf(x))));
     cs.push_back(implies(m, in, m->make_equal(u, t)));
     out = u;
     return false;

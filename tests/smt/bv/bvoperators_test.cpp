@@ -327,6 +327,18 @@ TEST_P(BvOperators, DivisionByZeroUnspecified)
     }
 }
 
+// A logger of section "BV" at the given verbosity, writing into a string.
+struct TraceLog {
+    std::ostringstream out;
+    Logger log;
+    explicit TraceLog(int verbosity)
+    {
+        log.set_stream(&out);
+        log.set_verbosity(verbosity);
+        log.enable_section("BV");
+    }
+};
+
 // The dividers trace their stages at level 4 of section "BV": the entry
 // texts of the hooks and circuits, every stage of the restoring division
 // and the final quotient and remainder.
@@ -338,17 +350,13 @@ TEST_P(BvOperators, DivisionTrace)
     const Term_ *x = var("x", mgr.get_bv_type(3)), *y = var("y", mgr.get_bv_type(3)), *z = var("z", mgr.get_bv_type(3));
     const Term_ *p = var("p", mgr.bool_type);
     int mode = GetParam();
-    std::ostringstream out;
-    Logger log;
-    log.set_stream(&out);
-    log.set_verbosity(4);
-    log.enable_section("BV");
+    TraceLog log(4);
     Blast b(&mgr, mode);
-    b.wc->set_logger(&log);
+    b.wc->set_logger(&log.log);
     b.assert_atom(mgr.make_equal(mgr.make_bv_udiv(x, y), z));
     b.assert_atom(mgr.make_equal(mgr.make_bv_sdiv(x, y), mgr.make_bv_mul(z, y)));
     b.assert_atom(p);
-    std::string text = out.str();
+    std::string text = log.out.str();
     const char *prefix = mode == 0 ? "BV:Word clausifier - " : "BV:AIG Word clausifier - ";
     for (std::string line : {"word_udiv ", "word_udiv ", "word_sdiv B..", "word_sdiv simple ", "stage = 2",
                              "stage = 0", "   quotient (before) = ", "   remainder (before) = ",
@@ -363,6 +371,43 @@ TEST_P(BvOperators, DivisionTrace)
     }
     EXPECT_NE(text.find(" >= [ "), std::string::npos) << text;
     EXPECT_EQ(text.find("stage = 3"), std::string::npos);
+}
+
+// The gates and word circuits write their entry lines at level 3 and
+// their operands and results at level 4 (per-bit notes at level 5); the
+// shifts by amounts that are terms and the signed comparisons name
+// themselves too.
+TEST_P(BvOperators, CircuitTrace)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    const Type *bt = mgr.get_bv_type(3);
+    auto var = [&mgr, bt](const char *name) { return mgr.make_constant(mgr.make_symbol(name, bt)); };
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z");
+    int mode = GetParam();
+    TraceLog log(5);
+    Blast b(&mgr, mode);
+    b.wc->set_logger(&log.log);
+    b.assert_atom(mgr.make_bv_ult(mgr.make_bv_add(x, mgr.make_bv_and(y, z)), mgr.make_bv_neg(z)));
+    b.assert_atom(mgr.make_bv_slt(mgr.make_bv_lshr(x, y), mgr.make_bv_or(y, mgr.make_bv_xor(x, z))));
+    b.assert_atom(mgr.make_bv_ule(mgr.make_bv_ashr(y, x), mgr.make_bv_number(5, 3)));
+    b.assert_atom(mgr.make_equal(mgr.make_bv_sub(x, y), z));
+    std::string text = log.out.str();
+    const std::string prefix = mode == 0 ? "BV:Word clausifier - " : "BV:AIG Word clausifier - ";
+    std::vector<std::string> lines = {"word_add \n", "word_and \n", "word_neg \n", "wordt ult \n",
+                                      "word_ule \n", "word_sr "};
+    std::vector<std::string> parts = {" + ", " & ", " < ", " <=u ", " <s "};
+    if (mode == 0) {
+        for (const char *l : {"bit_and \n", "bit_or \n", "bit xor \n", "bit ite \n", "word equal \n",
+                              "sum_consts 1\n", "i = 0 x = "})
+            lines.push_back(l);
+        parts.push_back("   sum = ");
+    } else {
+        for (const char *l : {"full adder \n", "word_variable x\n", "word_constant ", "Constant "})
+            lines.push_back(l);
+    }
+    for (const std::string &l : lines) EXPECT_NE(text.find(prefix + l), std::string::npos) << l << "\n" << text;
+    for (const std::string &p : parts) EXPECT_NE(text.find(p), std::string::npos) << p;
 }
 
 } // namespace

@@ -346,6 +346,17 @@ TEST(ModelStore, ConversionRangesAreThoseOfTheRoundedValue)
         {"(assert (fp.geq y ((_ to_fp_unsigned 5 11) RNE (ite (fp.lt y ((_ to_fp 5 11) RTZ 7.0)) "
          "((_ fp.to_sbv 4) RTP y) #b0000))))(assert (fp.lt y ((_ to_fp 5 11) RTZ 0.5)))(assert (fp.gt y (_ +zero 5 11)))",
          "unsat\n"},
+        // In (2, 3) the largest finite value 3.5 is not an integer: rounded
+        // toward +infinity it is 4, in range, although 4 overflows the format.
+        {"(declare-fun v () (_ FloatingPoint 2 3))(assert (fp.eq v ((_ to_fp 2 3) RTZ 3.5)))"
+         "(assert (not (= ((_ fp.to_ubv 4) RTP v) #x4)))",
+         "unsat\n"},
+        {"(declare-fun v () (_ FloatingPoint 2 3))(assert (fp.eq v ((_ to_fp 2 3) RTZ (- 3.5))))"
+         "(assert (not (= ((_ fp.to_sbv 4) RTN v) #xc)))",
+         "unsat\n"},
+        {"(declare-fun v () (_ FloatingPoint 2 3))(assert (fp.eq v ((_ to_fp 2 3) RTZ 3.5)))"
+         "(assert (not (= ((_ fp.to_sbv 3) RTP v) #b100)))",
+         "sat\n"},
     };
     for (const auto &c : cases) {
         Configuration cfg;
