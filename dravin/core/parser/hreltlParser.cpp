@@ -248,19 +248,22 @@ class Parser {
 
   /* ------------------------------------------------------------- parser */
 
-  // One open construct for the lifetime of the guard.
+  // Open constructs for the lifetime of the guard: a parenthesised
+  // formula holds two entries (its parenthesis and its pending operand),
+  // every other nesting one.
   struct Depth {
-    explicit Depth(int& d) : d_(d)
+    Depth(int& d, int entries) : d_(d), n_(entries)
     {
-      if (++d_ > kMaxDepth) {
-        --d_;
+      if ((d_ += n_) > kMaxDepth) {
+        d_ -= n_;
         throw SyntaxError{false, "memory exhausted"};
       }
     }
-    ~Depth() { --d_; }
+    ~Depth() { d_ -= n_; }
     Depth(const Depth&) = delete;
     Depth& operator=(const Depth&) = delete;
     int& d_;
+    int n_;
   };
 
   node_ptr F(int k, node_ptr a = nullptr, node_ptr b = nullptr) { return NodeMgr_find_node(nodes_, k, a, b); }
@@ -363,7 +366,6 @@ class Parser {
 
   node_ptr type(bool input)
   {
-    Depth guard(depth_);
     if (accept("boolean")) return F(BOOLEAN);
     if (accept("integer") || accept("Integer")) return F(INTEGER);
     if (accept("real") || accept("Real")) return F(REAL);
@@ -412,6 +414,7 @@ class Parser {
       expect("..");
       node_ptr hi = signed_integer();
       expect("of");
+      Depth guard(depth_, 1);
       return F(ARRAY_TYPE, F(TWODOTS, lo, hi), type(input));
     }
     node_ptr lo = signed_integer();
@@ -423,7 +426,7 @@ class Parser {
 
   node_ptr formula()
   {
-    Depth guard(depth_);
+    Depth guard(depth_, 2);
     node_ptr c = implication();
     if (!accept("?")) return c;
     node_ptr a = formula();
@@ -434,9 +437,11 @@ class Parser {
 
   node_ptr implication()
   {
-    Depth guard(depth_);
     node_ptr a = equivalence();
-    if (accept("->")) return F(IMPLIES, a, implication());
+    if (accept("->")) {
+      Depth guard(depth_, 1);
+      return F(IMPLIES, a, implication());
+    }
     return a;
   }
 
@@ -449,7 +454,6 @@ class Parser {
 
   node_ptr disjunction()
   {
-    Depth guard(depth_);
     node_ptr a = conjunction();
     while (accept("|")) a = F(OR, a, conjunction());
     return a;
@@ -457,7 +461,6 @@ class Parser {
 
   node_ptr conjunction()
   {
-    Depth guard(depth_);
     node_ptr a = binary_temporal();
     while (accept("&")) a = F(AND, a, binary_temporal());
     return a;
@@ -488,7 +491,6 @@ class Parser {
 
   node_ptr unary_temporal()
   {
-    Depth guard(depth_);
     struct Op {
       const char* text;
       int kind;
@@ -496,7 +498,10 @@ class Parser {
     static const Op ops[] = {{"X", OP_NEXT}, {"F", OP_FUTURE}, {"G", OP_GLOBAL},
                              {"O", OP_ONCE}, {"H", OP_HISTORICAL}, {"Y", OP_PREC}};
     for (const Op& op : ops) {
-      if (accept(op.text)) return F(op.kind, unary_temporal());
+      if (accept(op.text)) {
+        Depth guard(depth_, 1);
+        return F(op.kind, unary_temporal());
+      }
     }
     return relation();
   }
@@ -516,7 +521,6 @@ class Parser {
 
   node_ptr relation()
   {
-    Depth guard(depth_);
     node_ptr a = shift();
     for (int k = relop(); k != 0; k = relop()) a = F(k, a, shift());
     return a;
@@ -538,7 +542,6 @@ class Parser {
 
   node_ptr additive()
   {
-    Depth guard(depth_);
     node_ptr a = multiplicative();
     for (;;) {
       if (accept("+")) {
@@ -569,9 +572,11 @@ class Parser {
 
   node_ptr unary()
   {
-    Depth guard(depth_);
-    if (accept("!")) return F(NOT, unary());
-    if (accept("-")) return F(UMINUS, unary());
+    if (is("!") || is("-")) {
+      Depth guard(depth_, 1);
+      const int k = accept("!") ? NOT : (accept("-"), UMINUS);
+      return F(k, unary());
+    }
     return primary();
   }
 
@@ -615,8 +620,8 @@ class Parser {
   // parentheses.
   node_ptr paren_basic()
   {
-    Depth guard(depth_);
     if (accept("(")) {
+      Depth guard(depth_, 1);
       node_ptr b = paren_basic();
       expect(")");
       return b;
@@ -626,7 +631,8 @@ class Parser {
 
   node_ptr basic()
   {
-    Depth guard(depth_);
+    // Terms nest through casts, indices, negations and case values.
+    Depth guard(depth_, 1);
     const Token& t = current();
     node_ptr b = nullptr;
     switch (t.kind) {
@@ -807,8 +813,8 @@ class Parser {
 
   node_ptr paren_arith()
   {
-    Depth guard(depth_);
     if (accept("(")) {
+      Depth guard(depth_, 2);
       node_ptr a = arith();
       expect(")");
       return a;
