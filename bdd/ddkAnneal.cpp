@@ -2,7 +2,7 @@
 // jumps of one variable are made at a falling temperature; a move that does
 // not improve is kept with probability exp(-growth / temperature). The best
 // order seen is restored at the end.
-#include "bdd/ddkInt.h"
+#include "bdd/ddkReordShared.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -39,46 +39,13 @@ bool record(DdkManager* dd, int x, int y, int size, DdkMove** moves) {
 // Exchanges the variables at levels x < y, stopping early when the size
 // grows beyond 1.2 times the best seen, then accepts or undoes.
 int ddExchange(DdkManager* dd, int x, int y, double temp) {
-  int x0 = x, y0 = y;
-  int limit = ddkReorderSize(dd), initial = limit;
-  DdkMove* moves = nullptr;
-  int size = limit;
-  int xn = x, yn = y;
-  bool ok = true;
-  for (;;) {
-    if (x + 1 == y - 1) {
-      for (int a : {x, y - 1, x}) {
-        size = ddkSwapInPlace(dd, a, a + 1);
-        if (size == 0 || !record(dd, a, a + 1, size, &moves)) ok = false;
-        if (!ok) break;
-      }
-      std::swap(x, y);
-    } else if (x == y - 1) {
-      size = ddkSwapInPlace(dd, x, x + 1);
-      if (size == 0 || !record(dd, x, x + 1, size, &moves)) ok = false;
-      std::swap(x, y);
-    } else {
-      size = ddkSwapInPlace(dd, x, x + 1);
-      if (size == 0 || !record(dd, x, x + 1, size, &moves)) ok = false;
-      if (ok) {
-        size = ddkSwapInPlace(dd, y - 1, y);
-        if (size == 0 || !record(dd, y - 1, y, size, &moves)) ok = false;
-      }
-      x = x + 1;
-      y = y - 1;
-    }
-    if (!ok) break;
-    xn = x + 1;
-    yn = y - 1;
-    if (xn > y0) break;
-    if ((double)size > 1.2 * (double)limit) break;
-    if (size < limit) limit = size;
-  }
-  if (ok && yn > x0 && yn < y && yn >= 0) {
-    size = ddkSwapInPlace(dd, yn, y);
-    if (size == 0 || !record(dd, yn, y, size, &moves)) ok = false;
-  }
-  if (ok) ok = siftBackwardProb(dd, moves, initial, temp) != 0;
+  const int initial = ddkReorderSize(dd);
+  DdkMove* moves = ddkExchangeMoves(dd, x, y, initial, 1.2, [&](int lo, int hi, DdkMove* ms) {
+    int size = ddkSwapInPlace(dd, lo, hi);
+    return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+  });
+  if (moves == DDK_MOVES_FAILED) return 0;
+  int ok = siftBackwardProb(dd, moves, initial, temp);
   ddkFreeMoves(dd, moves);
   return ok;
 }

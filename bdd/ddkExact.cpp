@@ -8,6 +8,7 @@
 // best complete order seen prunes subsets that cannot win.
 #include "bdd/ddkInt.h"
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -46,7 +47,7 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   int used = 0;
   for (int l = lower; l <= upper; l++)
     if (l == lower || l == upper || !unusedVar(dd, l)) used++;
-  if (used > 33 || n > 63) {
+  if (used > 33) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
@@ -57,13 +58,19 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   int outside = upperBound;
   for (int l = lower; l <= upper; l++) outside -= levelKeys(dd, l);
 
-  // Subsets of bottom variables, as bit masks over positions in `best`'s
-  // variable list.
+  // Subsets of bottom variables, as bit strings over positions in `best`'s
+  // variable list. An unused variable (its level holds only its isolated
+  // projection function) costs nothing wherever it stands and changes no
+  // other level, so the unused ones go on top: one joins the bottom part
+  // only once every used variable is in it.
   std::vector<int> varOf = best;
-  std::unordered_map<int, int> bit;  // variable index -> bit
+  std::unordered_map<int, int> bit;  // variable index -> position in the key
   for (int i = 0; i < n; i++) bit[varOf[(size_t)i]] = i;
-  std::unordered_map<uint64_t, Entry> old, fresh;
-  old[0] = Entry{0, best};
+  std::vector<char> unused((size_t)dd->size, 0);
+  for (int l = lower + 1; l < upper; l++)
+    if (unusedVar(dd, l)) unused[(size_t)dd->invperm[l]] = 1;
+  std::unordered_map<std::string, Entry> old, fresh;
+  old[std::string((size_t)n, '0')] = Entry{0, best};
   for (int k = 1; k <= n; k++) {
     int level = n - k;  // offset of the new top variable of the bottom part
     fresh.clear();
@@ -77,9 +84,13 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
         upperBound = ddkReorderSize(dd);
         for (int i = 0; i < n; i++) best[(size_t)i] = dd->invperm[lower + i];
       }
-      // Try every variable of the top part at offset `level`.
+      // Try every variable of the top part at offset `level` (the used
+      // ones while any is left there).
       std::vector<int> order = e.order;
+      bool usedLeft = false;
+      for (int j = 0; j <= level; j++) usedLeft = usedLeft || !unused[(size_t)order[(size_t)j]];
       for (int j = level; j >= 0; j--) {
+        if (usedLeft && unused[(size_t)e.order[(size_t)j]]) continue;
         if (j < level) {
           // Bring the variable at offset j down to offset `level`.
           if (!ddkMoveVar(dd, lower + j, lower + level)) {
@@ -95,7 +106,8 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
           }
         }
         int v = dd->invperm[lower + level];
-        uint64_t nm = mask | (1ULL << bit[v]);
+        std::string nm = mask;
+        nm[(size_t)bit[v]] = '1';
         int cost = e.cost + levelKeys(dd, lower + level);
         auto it = fresh.find(nm);
         if (it == fresh.end()) {

@@ -171,16 +171,20 @@ int ddGroupSiftingUp(DdkManager* dd, int y, int lower, GroupCheck check, DdkMove
   return 1;
 }
 
-int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMove** steps, bool recordJoins) {
+int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMove** steps, bool recordJoins,
+                       bool oneNodeShortcut = true) {
   int v = dd->invperm[x];
   // A group whose levels each hold one node cannot shrink anything below.
-  {
+  // The levels are read in link order from the bottom (the bottom, then the
+  // top downwards) up to the one that links back to the bottom, which is not
+  // read: a singleton reads itself only, a pair its bottom only.
+  if (oneNodeShortcut) {
     bool allOne = true;
     int z = x;
     do {
       if (dd->subtables[z].keys != 1) allOne = false;
       z = (int)link(dd, z);
-    } while (z != x && allOne);
+    } while ((int)link(dd, z) != x && allOne);
     if (allOne) return 1;
   }
   int top = topOf(dd, x);
@@ -228,44 +232,32 @@ int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMo
   return 1;
 }
 
-int ddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper, GroupCheck check, bool lazy, bool recordJoins = true) {
+int ddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper, GroupCheck check, bool lazy) {
   int initial = ddkReorderSize(dd);
   originalSize = initial;
   DdkMove* steps = nullptr;
   if (singleton(dd, x) && check != ddNoCheck) {
-    for (int y = x; y > lower;) {
-      if (!check(dd, y - 1, y)) break;
-      int t = (int)link(dd, y - 1);
-      link(dd, y - 1) = (unsigned)y;
-      link(dd, x) = (unsigned)t;
-      y = t;
-    }
-    for (int y = x; y < upper;) {
-      if (!check(dd, y, y + 1)) break;
-      int b = bottomOf(dd, y + 1);
-      link(dd, b) = link(dd, y);
-      link(dd, y) = (unsigned)(y + 1);
-      y = b;
-    }
+    ddkJoinAbove(dd, x, lower, check);
+    ddkJoinBelow(dd, x, upper, check);
   }
   x = bottomOf(dd, x);
   bool up;
   int ok = 1;
   if (x == lower) {
     if (x == upper) return 1;
-    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, recordJoins);
+    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, true);
     up = false;
   } else if (x + 1 > upper) {
-    ok = ddGroupSiftingUp(dd, topOf(dd, x), lower, check, &steps, recordJoins);
+    ok = ddGroupSiftingUp(dd, topOf(dd, x), lower, check, &steps, true);
     up = true;
   } else if (upper - x < x - lower) {
-    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, recordJoins);
-    if (ok) ok = ddGroupSiftingUp(dd, topOf(dd, steps != nullptr ? (int)steps->y : x), lower, check, &steps, recordJoins);
+    ok = ddGroupSiftingDown(dd, x, upper, check, &steps, true);
+    if (ok) ok = ddGroupSiftingUp(dd, topOf(dd, steps != nullptr ? (int)steps->y : x), lower, check, &steps, true);
     up = true;
   } else {
     int t = topOf(dd, x);
-    ok = ddGroupSiftingUp(dd, t, lower, check, &steps, recordJoins);
-    if (ok) ok = ddGroupSiftingDown(dd, bottomOf(dd, steps != nullptr ? (int)steps->x : t), upper, check, &steps, recordJoins);
+    ok = ddGroupSiftingUp(dd, t, lower, check, &steps, true);
+    if (ok) ok = ddGroupSiftingDown(dd, bottomOf(dd, steps != nullptr ? (int)steps->x : t), upper, check, &steps, true);
     up = false;
   }
   if (ok) ok = ddGroupSiftingBackward(dd, steps, initial, up, lazy);
@@ -435,8 +427,36 @@ int ddTreeSiftingAux(DdkManager* dd, MtrTreeNode* node, int method) {
 
 }  // namespace
 
-int ddkGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int), int recordJoins) {
-  return ddGroupSiftingAux(dd, x, lower, upper, check, false, recordJoins != 0);
+void ddkJoinAbove(DdkManager* dd, int x, int lower, int (*check)(DdkManager*, int, int)) {
+  for (int y = x; y > lower;) {
+    if (!check(dd, y - 1, y)) break;
+    int t = (int)link(dd, y - 1);
+    link(dd, y - 1) = (unsigned)y;
+    link(dd, x) = (unsigned)t;
+    y = t;
+  }
+}
+
+void ddkJoinBelow(DdkManager* dd, int x, int upper, int (*check)(DdkManager*, int, int)) {
+  for (int y = x; y < upper;) {
+    if (!check(dd, y, y + 1)) break;
+    int b = bottomOf(dd, y + 1);
+    link(dd, b) = link(dd, y);
+    link(dd, y) = (unsigned)(y + 1);
+    y = b;
+  }
+}
+
+int ddkSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps) {
+  return ddGroupSiftingUp(dd, y, lower, ddkSymmCheck, steps, false);
+}
+
+int ddkSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps) {
+  return ddGroupSiftingDown(dd, x, upper, ddkSymmCheck, steps, false, false);
+}
+
+int ddkSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size) {
+  return ddGroupSiftingBackward(dd, steps, size, false, false);
 }
 
 int ddkTreeSifting(DdkManager* dd, int method) {

@@ -24,12 +24,9 @@ enum : DdkOpTag { DDK_ADD_ITE_TAG = 2, DDK_BDD_AND_ABSTRACT_TAG = 6, DDK_BDD_ITE
 
 enum : unsigned { DDK_P1 = 12582917u, DDK_P2 = 4256249u };
 // Fill of a BDD subtable (keys per slot) above which it is rehashed or
-// collected. Two keys per slot keeps chains short: a lookup costs about two
-// cache misses, and on large workloads this measured clearly faster than
-// four keys per slot for a modest cost in slot memory.
-#ifndef DDK_MAX_DENSITY
-#define DDK_MAX_DENSITY 2u
-#endif
+// collected: maxKeys is this many times the slots, at creation and after
+// every doubling or halving.
+#define DDK_MAX_DENSITY 4u
 enum : unsigned { DDK_BLOCK_BYTES = 32736u, DDK_BLOCK_NODES = 1022u };
 // Node blocks are carved, 32 KiB apart, from arenas of DDK_ARENA_BYTES
 // aligned to the 2 MiB huge-page size: random node accesses then miss the
@@ -434,9 +431,20 @@ int ddkTestInteract(DdkManager* dd, int x, int y);
 int ddkTestInteractBound(DdkManager* dd, int x, int y);
 // Reordering methods (one file each) and the group-tree driver.
 int ddkTreeSifting(DdkManager* dd, int method);
-// Sifts the group holding level x within [lower, upper], joining neighbours
-// for which check answers 1 (a recorded join is split again when undone).
-int ddkGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int), int recordJoins);
+// Joins the group whose bottom is level x with the groups above it (as far
+// up as lower) or below it (as far down as upper), as long as check answers
+// 1 for the two levels that meet. ddkJoinAbove expects x a singleton.
+void ddkJoinAbove(DdkManager* dd, int x, int lower, int (*check)(DdkManager*, int, int));
+void ddkJoinBelow(DdkManager* dd, int x, int upper, int (*check)(DdkManager*, int, int));
+// The moves of symmetric sifting: the group whose top is y up towards
+// lower, or the group whose bottom is x down towards upper, joining
+// symmetric neighbours on the way (a join records no step). 0 on failure;
+// the steps made so far stay in *steps for the caller to give back.
+int ddkSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps);
+int ddkSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps);
+// Undoes steps from the newest back to the smallest size met (size: the
+// size before the first step). 0 when an exchange fails.
+int ddkSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size);
 int ddkSymmCheck(DdkManager* dd, int x, int y);
 int ddkSymmSifting(DdkManager* dd, int lower, int upper);
 int ddkSymmSiftingConv(DdkManager* dd, int lower, int upper);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "bdd/ddkInt.h"
 #include "bdd/ddkZddReord.h"
@@ -65,6 +66,55 @@ inline DdkMove* ddkSiftMoves(DdkManager* dd, int x, int bound, int limit, DdkMov
     if ((double)m->size > (double)limit * dd->maxGrowth) break;
     if (m->size < limit) limit = m->size;
     x = up ? lo : lo + 1;
+  }
+  return moves;
+}
+
+// Trades the variables at levels x < y by adjacent exchanges made
+// alternately from both ends (one level between them: three exchanges),
+// stopping once a size exceeds the smallest size met (`limit` at the start)
+// by `growth`; when that stop leaves the two walks apart, one more exchange
+// follows at the lower end. step(lo, hi, moves) is as for ddkSiftMoves. The
+// moves made, newest first; DDK_MOVES_FAILED, with every move freed, on
+// failure.
+template <class Step>
+inline DdkMove* ddkExchangeMoves(DdkManager* dd, int x, int y, int limit, double growth, Step step) {
+  const int x0 = x, y0 = y;
+  DdkMove* moves = nullptr;
+  int size = limit;
+  auto go = [&](int a) {
+    DdkMove* m = step(a, a + 1, moves);
+    if (m == nullptr) return false;
+    moves = m;
+    size = m->size;
+    return true;
+  };
+  int yn = y;
+  for (;;) {
+    bool ok;
+    if (x + 1 == y - 1) {
+      ok = go(x) && go(y - 1) && go(x);
+      std::swap(x, y);
+    } else if (x == y - 1) {
+      ok = go(x);
+      std::swap(x, y);
+    } else {
+      ok = go(x) && go(y - 1);
+      x++;
+      y--;
+    }
+    if (!ok) {
+      ddkFreeMoves(dd, moves);
+      return DDK_MOVES_FAILED;
+    }
+    yn = y - 1;
+    if (x + 1 > y0) break;
+    if ((double)size > growth * (double)limit) break;
+    if (size < limit) limit = size;
+  }
+  if (yn > x0 && yn < y && yn >= 0 && !go(yn)) {
+    ddkFreeMoves(dd, moves);
+    return DDK_MOVES_FAILED;
   }
   return moves;
 }

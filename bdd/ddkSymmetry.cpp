@@ -1,13 +1,22 @@
 // Symmetric sifting: sifting in which a variable that meets a neighbour it is
 // symmetric with joins it in a symmetry group, which from then on moves as
-// one block. Groups are kept in
-// the level links like the groups of group sifting and stay after the pass.
+// one block. Groups are kept in the level links like the groups of group
+// sifting and stay after the pass.
 #include "bdd/ddkReordShared.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
 inline unsigned& link(DdkManager* dd, int level) { return dd->subtables[level].next; }
 inline bool singleton(DdkManager* dd, int x) { return (int)link(dd, x) == x; }
+inline int bottomOf(DdkManager* dd, int x) {
+  while ((int)link(dd, x) > x) x = (int)link(dd, x);
+  return x;
+}
+inline int topOf(DdkManager* dd, int x) { return (int)link(dd, bottomOf(dd, x)); }
+inline int groupSize(DdkManager* dd, int x) { return bottomOf(dd, x) - topOf(dd, x) + 1; }
 
 int countGrouped(DdkManager* dd, int lower, int upper) {
   int n = 0;
@@ -16,7 +25,84 @@ int countGrouped(DdkManager* dd, int lower, int upper) {
   return n;
 }
 
-// One pass over the variables of [lower, upper], largest levels first.
+// Joins the singleton x with the symmetric neighbours on the side it
+// leaves first: above it when it is to go down first, below it otherwise.
+void joinBeforeMoving(DdkManager* dd, int x, int lower, int upper) {
+  if (x - lower > upper - x) {
+    ddkJoinAbove(dd, x, lower, ddkSymmCheck);
+  } else {
+    ddkJoinBelow(dd, x, upper, ddkSymmCheck);
+  }
+}
+
+// Sifts the group whose bottom is level x (after looking for symmetric
+// neighbours first when `join`). A group that grew on the way (it met
+// symmetric neighbours) starts again from where it is, in the other
+// direction only.
+int symmSiftingAux(DdkManager* dd, int x, int lower, int upper, bool join) {
+  int initial = ddkReorderSize(dd);
+  if (join) joinBeforeMoving(dd, x, lower, upper);
+  x = bottomOf(dd, x);
+  // A move downwards starts at the group's bottom, one upwards at its top;
+  // after a move the group is found at the newest step's lower (downwards)
+  // or upper (upwards) level.
+  auto sift = [&](bool down, int from, DdkMove** steps) {
+    return down ? ddkSymmSiftingDown(dd, from, upper, steps) : ddkSymmSiftingUp(dd, from, lower, steps);
+  };
+  auto startOf = [&](bool down, int level) { return down ? bottomOf(dd, level) : topOf(dd, level); };
+  auto reached = [&](bool down, DdkMove* steps, int from) {
+    return steps == nullptr ? from : down ? (int)steps->y : (int)steps->x;
+  };
+  DdkMove* first = nullptr;
+  DdkMove* second = nullptr;
+  int ok = 1;
+  if (x == lower || x + 1 > upper) {
+    // One direction only; a group grown on the way comes back.
+    const bool down = x == lower;
+    const int from = startOf(down, x);
+    if (down || from != lower) {
+      const int before = groupSize(dd, from);
+      ok = sift(down, from, &first);
+      if (ok && first != nullptr) {
+        const int back = startOf(!down, reached(down, first, from));
+        if (groupSize(dd, back) == before) {
+          ok = ddkSymmSiftingBackward(dd, first, initial);
+        } else {
+          initial = ddkReorderSize(dd);
+          ok = sift(!down, back, &second);
+          if (ok) ok = ddkSymmSiftingBackward(dd, second, initial);
+        }
+      }
+    }
+  } else {
+    // Towards the nearer end first, then all the way to the other.
+    const bool down = x - lower > upper - x;
+    const int from = startOf(down, x);
+    ok = sift(down, from, &first);
+    if (ok) {
+      const int turn = startOf(!down, reached(down, first, from));
+      const int before = groupSize(dd, turn);
+      ok = sift(!down, turn, &second);
+      if (ok) {
+        const int back = startOf(down, reached(!down, second, turn));
+        if (groupSize(dd, back) == before) {
+          ok = ddkSymmSiftingBackward(dd, second, initial);
+        } else {
+          ddkFreeMoves(dd, first);
+          first = nullptr;
+          initial = ddkReorderSize(dd);
+          ok = sift(down, back, &first);
+          if (ok) ok = ddkSymmSiftingBackward(dd, first, initial);
+        }
+      }
+    }
+  }
+  ddkFreeMoves(dd, first);
+  ddkFreeMoves(dd, second);
+  return ok;
+}
+
+// One pass over the singletons of [lower, upper], largest levels first.
 int symmPass(DdkManager* dd, int lower, int upper) {
   int n;
   int* order = ddkSiftOrder(dd, DdkOrder::Bdd, &n);
@@ -26,13 +112,33 @@ int symmPass(DdkManager* dd, int lower, int upper) {
   for (int i = 0; i < limit && ddTotalNumberSwapping < dd->siftMaxSwap && !ddkStopRequested(); i++) {
     int x = dd->perm[order[i]];
     if (x < lower || x > upper || !singleton(dd, x)) continue;
-    if (!ddkGroupSiftingOne(dd, x, lower, upper, ddkSymmCheck, 0)) {
+    if (!symmSiftingAux(dd, x, lower, upper, true)) {
       ok = 0;
       break;
     }
   }
   ddkFree(order);
   return ok;
+}
+
+// One pass over the groups of [lower, upper] as blocks, largest bottom
+// levels first, without looking for new symmetries before moving.
+int symmGroupPass(DdkManager* dd, int lower, int upper) {
+  std::vector<int> reps;
+  for (int x = lower; x <= upper; x++) {
+    x = bottomOf(dd, x);
+    reps.push_back(dd->invperm[x]);
+  }
+  std::vector<unsigned> key((size_t)dd->size, 0);
+  for (int v : reps) key[(size_t)v] = dd->subtables[dd->perm[v]].keys;
+  std::stable_sort(reps.begin(), reps.end(), [&](int a, int b) { return key[(size_t)a] > key[(size_t)b]; });
+  const int limit = dd->siftMaxVar < (int)reps.size() ? dd->siftMaxVar : (int)reps.size();
+  for (int i = 0; i < limit && ddTotalNumberSwapping < dd->siftMaxSwap && !ddkStopRequested(); i++) {
+    int x = dd->perm[reps[(size_t)i]];
+    if (bottomOf(dd, x) != x) continue;
+    if (!symmSiftingAux(dd, x, lower, upper, false)) return 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -103,14 +209,7 @@ int ddkSymmSiftingConv(DdkManager* dd, int lower, int upper) {
   if (!symmPass(dd, lower, upper)) return 0;
   while ((unsigned)ddkReorderSize(dd) < before) {
     before = (unsigned)ddkReorderSize(dd);
-    // Sift each group once more as a block, from its bottom level.
-    for (int x = lower; x <= upper; x++) {
-      int b = x;
-      while ((int)link(dd, b) > b) b = (int)link(dd, b);
-      if (!ddkGroupSiftingOne(dd, b, lower, upper, ddkSymmCheck, 0)) return 0;
-      x = b;
-      while ((int)link(dd, x) > x) x = (int)link(dd, x);
-    }
+    if (!symmGroupPass(dd, lower, upper)) return 0;
   }
   return 1 + countGrouped(dd, lower, upper);
 }

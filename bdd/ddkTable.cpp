@@ -580,13 +580,9 @@ bool growVars(DdkManager* dd, int index) {
   int* newmap = dd->map;
   DdkNode** newstack = dd->stack;
   bool grown = index >= dd->maxSize;
-  // The arrays grow by half again at least, so that making variables one at
-  // a time copies them a constant number of times per variable.
+  // The arrays grow to room for ten more variables past the new index.
   int newCap = dd->maxSize;
-  if (grown) {
-    const long want = std::max((long)index + 10, (long)oldMaxSize + oldMaxSize / 2);
-    newCap = (int)std::min(want, (long)INT_MAX);
-  }
+  if (grown) newCap = (int)std::min((long)index + 10, (long)INT_MAX);
   if (grown) {
     newsub = (DdkSubtable*)ddkMalloc(sizeof(DdkSubtable) * (size_t)newCap);
     newvars = (DdkNode**)ddkMalloc(sizeof(DdkNode*) * (size_t)newCap);

@@ -117,6 +117,16 @@ int zddGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)
   return ok;
 }
 
+int zddSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps) {
+  return zddGroupSiftingUp(dd, y, lower, steps, ddkZddSymmCheck);
+}
+
+int zddSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps) {
+  return zddGroupSiftingDown(dd, x, upper, steps, ddkZddSymmCheck);
+}
+
+int zddSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size) { return zddGroupSiftingBackward(dd, steps, size); }
+
 int zddGroupSifting(DdkManager* dd, int lower, int upper) {
   int n = dd->sizeZ;
   int nreps;

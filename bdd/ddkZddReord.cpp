@@ -300,32 +300,13 @@ int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method) {
     if (x == y) continue;
     if (x > y) std::swap(x, y);
     // Trade the two variables by alternating exchanges from both ends.
-    int initial = (int)dd->keysZ, limit = initial;
-    DdkMove* moves = nullptr;
-    bool ok = true;
-    auto step = [&](int a) {
-      int size = ddkZddSwapInPlace(dd, a, a + 1);
-      DdkMove* m = size == 0 ? nullptr : ddkNewMove(dd, a, a + 1, 0, size, moves);
-      if (m == nullptr) {
-        ok = false;
-        return false;
-      }
-      moves = m;
-      if ((double)size > dd->maxGrowth * (double)limit) return false;
-      if (size < limit) limit = size;
-      return true;
-    };
-    int a = x, b = y;
-    while (a < b) {
-      if (a + 1 == b) {
-        step(a);
-        break;
-      }
-      if (!step(a) || !step(b - 1)) break;
-      a++;
-      b--;
-    }
-    if (ok) ok = zddBackward(dd, moves, initial) != 0;
+    const int initial = (int)dd->keysZ;
+    DdkMove* moves = ddkExchangeMoves(dd, x, y, initial, dd->maxGrowth, [&](int lo, int hi, DdkMove* ms) {
+      int size = ddkZddSwapInPlace(dd, lo, hi);
+      return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+    });
+    if (moves == DDK_MOVES_FAILED) return 0;
+    bool ok = zddBackward(dd, moves, initial) != 0;
     ddkFreeMoves(dd, moves);
     if (!ok) return 0;
   }
@@ -384,8 +365,9 @@ int Ddk_zddReduceHeap(DdkManager* dd, int method, int minsize) {
   int result = ddkZddTreeSifting(dd, method);
   ddkPoolRelease(dd);
   if (result == 0) return 0;
-  // Give back slots of levels that emptied.
-  for (int i = 0; i < dd->sizeZ; i++) {
+  // Give back slots of levels that emptied, unless many nodes were brought
+  // back from the dead lately (the levels are likely to fill again).
+  for (int i = 0; i < dd->sizeZ && dd->reclaimed <= 0.5 * dd->allocated; i++) {
     DdkSubtable* st = &dd->subtableZ[i];
     if (st->slots < 8u * (st->keys > 0 ? st->keys : 1) || st->slots <= dd->initSlots) continue;
     unsigned ns = st->slots >> 1;
@@ -410,6 +392,10 @@ int Ddk_zddReduceHeap(DdkManager* dd, int method, int minsize) {
     st->shift++;
     st->maxKeys = 4u * ns;
     dd->minDead = (unsigned int)(dd->gcFrac * dd->slots);
+    long long lim = 4LL * dd->slots;
+    if ((long long)dd->maxCacheHard < lim) lim = dd->maxCacheHard;
+    long long slack = lim - 2LL * dd->cacheSlots;
+    dd->cacheSlack = (int)(slack < -0x7fffffffLL ? -0x7fffffffLL : slack > 0x7fffffffLL ? 0x7fffffffLL : slack);
   }
   if (dd->realignZ && !ddkBddAlignToZdd(dd)) return 0;
   unsigned t = 2 * dd->keysZ;

@@ -18,6 +18,15 @@ int zddGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)
 int ddkZddLinearSifting(DdkManager* dd, int lower, int upper);
 int ddkZddLinearInPlace(DdkManager* dd, int x, int y);
 int ddkZddSymmCheck(DdkManager* dd, int x, int y);
+// The moves of ZDD symmetric sifting: the group whose top is y up towards
+// lower, or the group whose bottom is x down towards upper, joining
+// symmetric neighbours on the way without a step. 0 on failure; the steps
+// made stay in *steps for the caller to give back.
+int zddSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps);
+int zddSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps);
+// Undoes steps from the newest back to the smallest size met (size: the
+// size before the first step). 0 when an exchange fails.
+int zddSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size);
 int ddkZddSymmSifting(DdkManager* dd, int lower, int upper);
 int ddkZddSymmSiftingConv(DdkManager* dd, int lower, int upper);
 // The ZDD node (index, T, E) of a level's table, found or made from the

@@ -86,7 +86,8 @@ std::ostream &operator<<(std::ostream &out, const Clause &c)
     if (c.tlemma()) out << 'T';
     out << '(' << LitsText{c.begin(), c.size()} << " S:";
     uint32_t st = c.extended() ? c.pp_state() : 0;
-    out << (st < 5 ? states[st] : '?') << " L:" << c.scope_var() << " lrnt:" << (c.learnt() ? 1 : 0) << ')';
+    if (st < 5) out << states[st]; // an unknown state shows no letter
+    out << " L:" << c.scope_var() << " lrnt:" << (c.learnt() ? 1 : 0) << ')';
     return out;
 }
 

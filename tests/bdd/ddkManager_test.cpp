@@ -125,6 +125,42 @@ TEST(DdkTableGrowth, IndexBeyondSizeGrowsVariables) {
   EXPECT_EQ(n, Ddk_ReadVars(dd, 25));
   for (int i = 0; i < 26; i++) EXPECT_EQ(Ddk_ReadPerm(dd, i), i);
   EXPECT_EQ(Ddk_CheckZeroRef(dd), 2);
+  // Every growth leaves room for ten variables past the new index.
+  ASSERT_NE(ddkUniqueInter(dd, 40, one, Ddk_Not(one)), nullptr);
+  EXPECT_EQ(dd->maxSize, 50);
+  EXPECT_EQ(Ddk_ReadSize(dd), 41);
+  Ddk_Quit(dd);
+}
+
+// A subtable holds four keys per slot before it is rehashed, and again after
+// each doubling.
+TEST(DdkTableGrowth, SubtableDoublesPastFourKeysPerSlot) {
+  DdkManager* dd = makeManager(1, 8);
+  ASSERT_NE(dd, nullptr);
+  DdkSubtable* st = &dd->subtables[0];
+  ASSERT_EQ(st->slots, 8u);
+  EXPECT_EQ(st->maxKeys, 32u);
+  static int values[80];
+  std::vector<DdkNode*> leaves, nodes;
+  auto keepNode = [](DdkNode* n) {
+    EXPECT_NE(n, nullptr);
+    Ddk_Ref(n);
+    return n;
+  };
+  for (int& v : values) leaves.push_back(keepNode(ddkUniqueConst(dd, &v)));
+  // Node i is (x0, leaf i, leaf i + 1): all distinct, all at level 0.
+  auto add = [&](size_t i) { nodes.push_back(keepNode(ddkUniqueInter(dd, 0, leaves[i], leaves[i + 1]))); };
+  size_t i = 0;
+  while (st->keys <= 32) add(i++);  // the projection function is the first key
+  EXPECT_EQ(st->slots, 8u);
+  add(i++);
+  EXPECT_EQ(st->slots, 16u);
+  EXPECT_EQ(st->maxKeys, 64u);
+  while (st->keys <= 64) add(i++);
+  EXPECT_EQ(st->slots, 16u);
+  for (DdkNode* n : nodes) Ddk_RecursiveDeref(dd, n);
+  for (DdkNode* l : leaves) Ddk_RecursiveDeref(dd, l);
+  EXPECT_EQ(Ddk_CheckZeroRef(dd), 2);
   Ddk_Quit(dd);
 }
 

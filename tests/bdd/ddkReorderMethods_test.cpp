@@ -9,7 +9,6 @@
 #include "bdd/mtr.h"
 
 #include <algorithm>
-#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -230,6 +229,33 @@ TEST(ExactReorder, FindsTheMinimumOverAllOrders) {
   }
 }
 
+// Variables whose levels hold only their isolated projection functions
+// cost nothing wherever they stand: a long range with few used variables
+// is ordered exactly over the used ones.
+TEST(ExactReorder, LongRangeWithFewUsedVariables) {
+  const int nv = 70;
+  const int usedLevels[4] = {0, 20, 49, 69};
+  std::mt19937 rng(5);
+  DdkManager* dd = makeManager(nv);
+  // Two random functions of variables 0 to 3, which stand at the four used
+  // levels with unused variables between them.
+  std::vector<DdkNode*> fs;
+  for (int k = 0; k < 2; k++) fs.push_back(bddOfMinterms(dd, 4, [&](unsigned) { return rng() % 2 == 0; }));
+  std::vector<int> order(nv), rel = {0, 1, 2, 3};
+  int best = 1 << 30;
+  do {
+    int other = 4;
+    for (int l = 0, u = 0; l < nv; l++) order[(size_t)l] = u < 4 && l == usedLevels[u] ? rel[(size_t)u++] : other++;
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+    best = std::min(best, reorderSize(dd));
+  } while (std::next_permutation(rel.begin(), rel.end()));
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 21, 0), 1);
+  EXPECT_EQ(reorderSize(dd), best);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+  Ddk_Quit(dd);
+}
+
 // The n-bit comparator with all x before all y is exponential; with each x
 // next to its y it is linear. Every sifting-like method must find a small
 // order; exact and window methods too on this size.
@@ -272,9 +298,9 @@ TEST(ReorderQuality, ComparatorBecomesLinear) {
   }
 }
 
-TEST(SymmetricSifting, FindsSymmetricPairs) {
-  // f = (x0 & x1) | (x2 ^ x3): x0,x1 symmetric and x2,x3 symmetric.
-  DdkManager* dd = makeManager(4);
+// The referenced f = (x0 & x1) | (x2 ^ x3), with nothing else left in the
+// tables: x0, x1 are symmetric and so are x2, x3.
+DdkNode* twoSymmetricPairs(DdkManager* dd) {
   DdkNode* a = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
   Ddk_Ref(a);
   DdkNode* b = Ddk_bddXor(dd, Ddk_bddIthVar(dd, 2), Ddk_bddIthVar(dd, 3));
@@ -284,11 +310,34 @@ TEST(SymmetricSifting, FindsSymmetricPairs) {
   Ddk_RecursiveDeref(dd, a);
   Ddk_RecursiveDeref(dd, b);
   (void)ddkGarbageCollect(dd, 1);
+  return f;
+}
+
+TEST(SymmetricSifting, FindsSymmetricPairs) {
+  DdkManager* dd = makeManager(4);
+  DdkNode* f = twoSymmetricPairs(dd);
   EXPECT_EQ(ddkSymmCheck(dd, 0, 1), 1);
   EXPECT_EQ(ddkSymmCheck(dd, 2, 3), 1);
   EXPECT_EQ(ddkSymmCheck(dd, 1, 2), 0);
   Ddk_RecursiveDeref(dd, f);
   Ddk_Quit(dd);
+}
+
+// Symmetric sifting brings symmetric variables together and counts the
+// variables left in groups; a converging pass finds the same groups.
+TEST(SymmetricSifting, JoinsSeparatedPairs) {
+  for (bool converging : {false, true}) {
+    DdkManager* dd = makeManager(4);
+    int order[4] = {0, 2, 1, 3};
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, order), 1);
+    DdkNode* f = twoSymmetricPairs(dd);
+    EXPECT_EQ(converging ? ddkSymmSiftingConv(dd, 0, 3) : ddkSymmSifting(dd, 0, 3), 5) << converging;
+    EXPECT_EQ(std::abs(Ddk_ReadPerm(dd, 0) - Ddk_ReadPerm(dd, 1)), 1) << converging;
+    EXPECT_EQ(std::abs(Ddk_ReadPerm(dd, 2) - Ddk_ReadPerm(dd, 3)), 1) << converging;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
 }
 
 TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {

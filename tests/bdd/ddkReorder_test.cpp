@@ -3,6 +3,8 @@
 // reordering under load, and every handle is checked against its truth table,
 // against a rebuilt copy (canonicity) and by the consistency checks.
 #include "ddkFixture.h"
+#include "bdd/ddkReordShared.h"
+#include "bdd/mtr.h"
 
 #include <algorithm>
 #include <random>
@@ -329,6 +331,58 @@ TEST(DdkOrderChanges, NewVariablesMoveLevelsOnlyWhenInsertedAbove) {
   EXPECT_GT(Ddk_ReadOrderChanges(dd), n);
   for (int i = 0; i < Ddk_ReadSize(dd); i++) EXPECT_EQ(Ddk_ReadPerm(dd, Ddk_ReadInvPerm(dd, i)), i);
   Ddk_Quit(dd);
+}
+
+// Sifting a group down reads its levels from the bottom up to the one that
+// links back to the bottom: a pair whose bottom level holds one node stays
+// where it is, whatever the level above it holds.
+TEST(GroupSifting, PairWithOneNodeAtTheBottomIsNotSiftedDown) {
+  DdkManager* dd = makeManager(3);
+  ASSERT_NE(dd, nullptr);
+  DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 2));
+  Ddk_Ref(f);
+  DdkNode* g = Ddk_bddOr(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 2));
+  Ddk_Ref(g);
+  // Variables 0 and 1 as one fixed block; level 1 holds only its projection
+  // function, referenced from outside (so the block's own nodes bound no
+  // move); variable 2 stays where it is.
+  DdkNode* x1 = Ddk_bddIthVar(dd, 1);
+  Ddk_Ref(x1);
+  ASSERT_NE(Ddk_MakeTreeNode(dd, 0, 2, MTR_FIXED), nullptr);
+  Ddk_bddBindVar(dd, 2);
+  ASSERT_EQ(dd->subtables[1].keys, 1u);
+  ASSERT_GT(dd->subtables[0].keys, 1u);
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 14, 0), 1);
+  EXPECT_EQ(ddTotalNumberSwapping, 0);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Ddk_ReadPerm(dd, i), i);
+  Ddk_RecursiveDeref(dd, x1);
+  Ddk_RecursiveDeref(dd, f);
+  Ddk_RecursiveDeref(dd, g);
+  Ddk_Quit(dd);
+}
+
+// The exchange of random swapping and annealing trades the two variables:
+// the levels between them keep their order.
+TEST(ReorderExchange, TradesTheTwoVariables) {
+  struct Case {
+    int x, y;
+    std::vector<int> want;  // variables from the top after the exchange
+  } cases[] = {
+      {0, 1, {1, 0, 2, 3, 4}}, {0, 2, {2, 1, 0, 3, 4}}, {0, 3, {3, 1, 2, 0, 4}},
+      {0, 4, {4, 1, 2, 3, 0}}, {1, 4, {0, 4, 2, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    DdkManager* dd = makeManager(5);
+    ASSERT_NE(dd, nullptr);
+    DdkMove* moves = ddkExchangeMoves(dd, c.x, c.y, ddkReorderSize(dd), 1e9, [&](int lo, int hi, DdkMove* ms) {
+      int size = ddkSwapInPlace(dd, lo, hi);
+      return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+    });
+    ASSERT_NE(moves, DDK_MOVES_FAILED);
+    ddkFreeMoves(dd, moves);
+    for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), c.want[(size_t)l]) << c.x << " " << c.y << " " << l;
+    Ddk_Quit(dd);
+  }
 }
 
 TEST_F(ReorderTest, BoundVariableIsNotSifted) {

@@ -263,6 +263,26 @@ TEST_F(ZddAutoTest, DebugCheckReportsBrokenZddNodes) {
   Ddk_RecursiveDerefZdd(dd, f);
 }
 
+// After a ZDD reordering, a level with at least eight slots per node gives
+// half of them back (exchanges carry the tables along with their variables), unless more than half of the nodes allocated so far
+// were brought back from the dead.
+TEST(ZddReorder, EmptiedLevelsShrinkUnlessNodesAreOftenReclaimed) {
+  for (bool reclaiming : {false, true}) {
+    DdkManager* dd = makeManager(2, 8);
+    ASSERT_NE(dd, nullptr);
+    ASSERT_EQ(ddkResizeTableZdd(dd, 3), 1);
+    DdkSubtable* st = &dd->subtableZ[2];
+    ddkZddGrowLevel(dd, st, 4 * 64);
+    ASSERT_EQ(st->slots, 64u);
+    const unsigned slotsBefore = Ddk_ReadSlots(dd);
+    dd->allocated = 1000;
+    dd->reclaimed = reclaiming ? 501 : 500;
+    ASSERT_EQ(Ddk_zddReduceHeap(dd, 4, 0), 1);
+    EXPECT_EQ(Ddk_ReadSlots(dd), reclaiming ? slotsBefore : slotsBefore - 32) << reclaiming;
+    Ddk_Quit(dd);
+  }
+}
+
 TEST(ZddReorder, AlignsToTheBddOrder) {
   DdkManager* dd = makeManager(3);
   ASSERT_EQ(ddkResizeTableZdd(dd, 5), 1);

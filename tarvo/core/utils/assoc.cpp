@@ -10,16 +10,17 @@
 namespace {
 constexpr int kAssocBins = 127;
 
-[[noreturn]] void out_of_memory(const char* who) {
-  printf("%s: Out of Memory", who);
+// `message` is the whole report, printed on the standard output.
+[[noreturn]] void out_of_memory(const char* message) {
+  fputs(message, stdout);
   fflush(stdout);
   UTILS_UNREACHABLE();
 }
 
-hash_ptr make_assoc(ST_PFICPCP compare, ST_PFICPI hash, int bins, const char* who) {
+hash_ptr make_assoc(ST_PFICPCP compare, ST_PFICPI hash, int bins, const char* oom_message) {
   hash_ptr map = st_init_table_with_params(compare, hash, bins, ST_DEFAULT_MAX_DENSITY,
                                            ST_DEFAULT_GROW_FACTOR, ST_DEFAULT_REORDER_FLAG);
-  if (map == nullptr) out_of_memory(who);
+  if (map == nullptr) out_of_memory(oom_message);
   return map;
 }
 
@@ -29,16 +30,16 @@ st_retval delete_entry(void*, void*, void*) { return ST_DELETE; }
 hash_ptr new_assoc(void) { return new_assoc_with_size(kAssocBins); }
 
 hash_ptr new_assoc_with_params(ST_PFICPCP compare, ST_PFICPI hash) {
-  return make_assoc(compare, hash, kAssocBins, "new_assoc");
+  return make_assoc(compare, hash, kAssocBins, "new_assoc: Out of Memory");
 }
 
 hash_ptr new_assoc_with_size(int bins) {
-  return make_assoc(assoc_neq_fun, assoc_hash_fun, bins, "new_assoc");
+  return make_assoc(assoc_neq_fun, assoc_hash_fun, bins, "new_assoc: Out of Memory");
 }
 
 hash_ptr new_assoc_string_key(void) {
   return make_assoc(assoc_string_key_neq_fun, assoc_string_key_hash_fun, kAssocBins,
-                    "new_assoc_string_key");
+                    "new_assoc_string_key: Out of Memory");
 }
 
 hash_ptr copy_assoc(hash_ptr map) { return st_copy(map); }
@@ -47,7 +48,7 @@ hash_ptr assoc_deep_copy(hash_ptr map, ASSOC_COPY_FUN copy_fun) {
   hash_ptr copy = st_init_table_with_params(map->compare, map->hash, map->num_bins,
                                             map->max_density, map->grow_factor,
                                             map->reorder_flag);
-  if (copy == nullptr) out_of_memory("assoc_deep_copy");
+  if (copy == nullptr) out_of_memory("assoc_deep_copy: Out of Memory");
   st_foreach(map, (ST_PFSR)copy_fun, copy);
   return copy;
 }

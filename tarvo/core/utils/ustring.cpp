@@ -6,6 +6,7 @@
 // names for every obligation) keeps its lookups at a chain or two.
 #include "tarvo/core/utils/ustring.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -45,9 +46,10 @@ static unsigned hash_of(const char* text) {
   return h;
 }
 
+// NULL only when the allocator's out-of-memory hook returned.
 static string_** new_buckets(unsigned count) {
   string_** b = (string_**)MMalloc(sizeof(string_*) * count);
-  memset(b, 0, sizeof(string_*) * count);
+  if (b != nullptr) memset(b, 0, sizeof(string_*) * count);
   return b;
 }
 
@@ -55,6 +57,7 @@ static string_** new_buckets(unsigned count) {
 static void grow(UStringMgr_ptr self) {
   const unsigned count = 2 * self->bucket_count;
   string_** fresh = new_buckets(count);
+  if (fresh == nullptr) return;  // no room to grow: the chains just get longer
   for (unsigned b = 0; b < self->bucket_count; ++b) {
     string_* s = self->buckets[b];
     while (s != nullptr) {
@@ -78,6 +81,11 @@ UStringMgr_ptr UStringMgr_create(void) {
   self->free_records = nullptr;
   self->bucket_count = kInitialBuckets;
   self->buckets = new_buckets(kInitialBuckets);
+  if (self->buckets == nullptr) {
+    printf("UStringMgr: Out of Memory in allocating the string hash.");
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
   return self;
 }
 
@@ -97,6 +105,11 @@ void UStringMgr_destroy(UStringMgr_ptr self) {
 static string_* take_record(UStringMgr_ptr self) {
   if (self->free_records == nullptr) {
     StringBlock* blk = (StringBlock*)MMalloc(sizeof(StringBlock));
+    if (blk == nullptr) {
+      printf("string_alloc: out of memoryMemory in use for UStringMgr = %ld\n", self->memory_in_use);
+      fflush(stdout);
+      UTILS_UNREACHABLE();
+    }
     blk->prev = self->blocks;
     self->blocks = blk;
     self->memory_in_use += (long)sizeof(StringBlock);

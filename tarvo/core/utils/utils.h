@@ -94,6 +94,7 @@ struct SubstString {
   } value;
   const char* format;      // printf format for the value
 };
+using StringMacro = SubstString;  // the name the file-name macro tables use
 // Replaces every occurrence of the macro's pattern in `text` (in place; the
 // caller's buffer must be large enough for the result).
 void apply_string_macro_expansion(const SubstString* macro, char* text, size_t size);

@@ -209,6 +209,28 @@ TEST_F(PP, PureVariableIsEliminatedAndGetsItsValue)
     EXPECT_EQ(s->get_model_value(0), l_True);
 }
 
+// A variable met only negatively is eliminated without resolvents and
+// gets false; with elimination_phase 2 the first solve call eliminates
+// nothing.
+TEST_F(PP, OneSidedVariableGetsFalseAndEliminationPhaseSkipsCalls)
+{
+    for (int phase : {1, 2}) {
+        cfg.dpll.preprocessor.elimination_phase = phase;
+        make(5);
+        filler(*s, 4, 5);
+        s->set_frozen(1, true);
+        s->set_frozen(2, true);
+        add(*s, {-1, 2});
+        add(*s, {-1, 3});
+        add(*s, {2, 3});
+        ASSERT_TRUE(s->solve()) << phase;
+        EXPECT_EQ(s->get_preprocessor()->has_been_eliminated(0), phase == 1) << phase;
+        if (phase == 1) {
+            EXPECT_EQ(s->get_model_value(0), l_False);
+        }
+    }
+}
+
 TEST_F(PP, FrozenVariablesAreKept)
 {
     make(3);

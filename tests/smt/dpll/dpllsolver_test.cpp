@@ -95,6 +95,19 @@ TEST(DpllClause, LayoutTextAndSizeLimit)
     EXPECT_EQ(e->id(), -1);
     e->destroy();
 
+    // An extended clause shows its preprocessor state and scope variable;
+    // a state outside the five known ones shows no letter.
+    dpll::Clause *x = dpll::Clause_new(true, 3, lits, false, false);
+    for (auto [state, text] : std::vector<std::pair<uint32_t, std::string>>{
+             {1, "C3(~2 4 S:N L:5 lrnt:0)"}, {3, "C3(~2 4 S:L L:5 lrnt:0)"}, {7, "C3(~2 4 S: L:5 lrnt:0)"}}) {
+        x->set_pp_state(state);
+        x->set_scope_var(5);
+        out.str("");
+        out << *x;
+        EXPECT_EQ(out.str(), text);
+    }
+    x->destroy();
+
     std::vector<Lit> big(dpll::MAX_CLAUSE_SIZE + 1, 0);
     try {
         dpll::Clause_new(false, 0, big, false, false);
