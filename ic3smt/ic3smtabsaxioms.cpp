@@ -17,6 +17,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace trux::ic3 {
@@ -465,9 +466,16 @@ void IC3SmtAbsAxioms::get_stats(Stats &out) const
 {
     // The IC3 run's list (with the abstraction's predicates, refinements
     // and their time), then the linearization's figures.
-    if (engine_) engine_->get_stats(out);
+    // The two linearization-refinement figures follow the predicate
+    // refinements' time directly.
+    Stats run;
+    if (engine_) engine_->get_stats(run);
+    auto at = std::find_if(run.begin(), run.end(), [](const auto &p) { return p.first == "refinement_time"; });
+    if (at != run.end()) ++at;
+    out.insert(out.end(), run.begin(), at);
     add_stat(out, "num_lin_refinements", lin_refinements_);
     add_stat(out, "lin_refinement_time", lin_refinement_time_);
+    out.insert(out.end(), at, run.end());
     add_stat(out, "num_lin_init_lemmas", init_lemmas_);
     add_stat(out, "num_lin_trans_lemmas", trans_lemmas_);
     add_stat(out, "num_lin_lemma_predicates", lemma_predicates_);
