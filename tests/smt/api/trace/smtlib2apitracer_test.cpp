@@ -159,18 +159,22 @@ TEST(SmtLib2ApiTracer, Texts)
     EXPECT_NE(g.str().find("(set-option :config \""), std::string::npos);
 }
 
-// Global declarations: each subterm is defined once under its label, and
-// every command names the label of its term.
-TEST(SmtLib2ApiTracer, GlobalModeWritesLabels)
-{
+// A tracer with global declarations over a term manager of its own.
+struct GlobalTrace : ::testing::Test {
     std::ostringstream out;
     Configuration cfg;
     TermManager m;
-    SmtLib2ApiTracer t(&cfg, &m, &out, true, false);
-    const Term_ *a = m.make_constant(m.make_symbol("a", m.bool_type));
-    const Term_ *b = m.make_constant(m.make_symbol("b", m.bool_type));
+    SmtLib2ApiTracer t{&cfg, &m, &out, true, false};
+    const Term_ *constant(const char *name, const Type *type) { return m.make_constant(m.make_symbol(name, type)); }
+    static std::string label(const Term_ *x) { return "." + std::to_string(x->id); }
+};
+
+// Each subterm is defined once under its label, and every command names
+// the label of its term.
+TEST_F(GlobalTrace, SmtLib2ApiTracerWritesLabels)
+{
+    const Term_ *a = constant("a", m.bool_type), *b = constant("b", m.bool_type);
     const Term_ *ab = m.make_and(a, b);
-    auto label = [](const Term_ *x) { return "." + std::to_string(x->id); };
     t.trace_assert_formula(ab);
     std::string defs = "(define-fun " + label(a) + " () Bool a)\n(define-fun " + label(b) +
                        " () Bool b)\n(define-fun " + label(ab) + " () Bool (and " + label(a) + " " + label(b) +
@@ -186,9 +190,9 @@ TEST(SmtLib2ApiTracer, GlobalModeWritesLabels)
                                             label(a) + " " + label(b) + "))\n");
 }
 
-// Labels under a quantifier take the bound variable as a parameter; an
-// integer argument of a real operator keeps its conversion.
-TEST(SmtLib2ApiTracer, GlobalLabelsOfQuantifiersAndMixedArithmeticReplay)
+// With global declarations, an integer argument of a real operator keeps
+// its conversion in the definitions, and the script replays.
+TEST(SmtLib2ApiTracer, GlobalLabelsOfMixedArithmeticReplay)
 {
     std::string path = ::testing::TempDir() + "trace_global_quantifier.smt2";
     std::vector<std::string> answers;
@@ -208,17 +212,18 @@ TEST(SmtLib2ApiTracer, GlobalLabelsOfQuantifiersAndMixedArithmeticReplay)
     EXPECT_EQ(answers, (std::vector<std::string>{"sat", "unsat"}));
     EXPECT_EQ(replay(path), answers);
     std::remove(path.c_str());
+}
 
-    std::ostringstream out;
-    Configuration cfg;
-    TermManager m;
-    SmtLib2ApiTracer t(&cfg, &m, &out, true, false);
-    const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+// A label under a quantifier takes the bound variable as a parameter, and
+// the quantifier names the variable itself.
+TEST_F(GlobalTrace, SmtLib2ApiTracerDefinesBodiesOverBoundVariables)
+{
+    const Term_ *x = constant("x", m.int_type);
     const Term_ *v = m.make_named_variable("v", m.int_type);
     const Term_ *body = m.make_leq(v, x);
     const Term_ *fa = m.make_forall(v, body);
     t.trace_assert_formula(fa);
-    auto L = [](const Term_ *u) { return "." + std::to_string(u->id); };
+    auto L = label;
     std::string s = out.str();
     EXPECT_NE(s.find("(define-fun " + L(v) + " ((v Int)) Int v)\n(define-fun " + L(body) + " ((v Int)) Bool (<= (" +
                      L(v) + " v) " + L(x) + "))\n"),
