@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
@@ -509,6 +510,83 @@ void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root,
 }
 
 /* --------------------------------------------------------------- events */
+
+// Operator classes of the right side of a connection, with the flags of the
+// hybrid front end's expression check: an event is connected to boolean
+// connectives and comparisons that may use next; any other symbol to the
+// same without next. Neither admits temporal, derivative or at operators.
+constexpr int kEventExpressionClass = HRELTL_EXP_NEXT | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES;
+constexpr int kPlainExpressionClass = HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES;
+
+// The hybrid front end's operator-position rules over the nodes a contract
+// expression holds. Its own check stops the program at a node it does not
+// know; here the contract-only nodes are judged too: at-operators and the
+// bounded and timed temporal operators count as temporal, iterated
+// disjunctions and conjunctions as connectives, and any other operator
+// (function applications, contexts, lists) as a term builder.
+bool in_expression_class(node_ptr root, int root_flags)
+{
+  std::vector<std::pair<node_ptr, int>> todo{{root, root_flags}};
+  auto both = [&todo](node_ptr n, int f) {
+    todo.emplace_back(cdr(n), f);
+    todo.emplace_back(car(n), f);
+  };
+  while (!todo.empty()) {
+    auto [n, f] = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    switch (node_get_type(n)) {
+      case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF: case ATOM: case NUMBER:
+      case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+      case NUMBER_EXP: case BIT_SELECTION: case COUNT: case ZELK_COUNT:
+        break;
+      case CASE: case COLON:
+        both(n, f);
+        break;
+      case CONTEXT:
+        todo.emplace_back(cdr(n), f);
+        break;
+      case IFTHENELSE: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
+        both(n, f & ~HRELTL_EXP_TERM);
+        break;
+      case NOT: case ZELK_BIG_OR: case ZELK_BIG_AND:
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
+        todo.emplace_back(car(n), f & ~HRELTL_EXP_TERM);
+        break;
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+        if ((f & HRELTL_EXP_RELATIONS) == 0) return false;
+        both(n, (f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER)) | HRELTL_EXP_TERM);
+        break;
+      case SINCE: case UNTIL: case RELEASES: case BOUNDED_SINCE: case BOUNDED_UNTIL:
+        if ((f & HRELTL_EXP_TEMPORAL) == 0) return false;
+        both(n, f & ~HRELTL_EXP_TERM);
+        break;
+      case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_HISTORICAL: case OP_ONCE:
+      case OP_TIMED_NEXT: case OP_TIMED_PREC: case AT_NEXT: case AT_LAST: case TIME_UNTIL: case TIME_SINCE:
+        if ((f & HRELTL_EXP_TEMPORAL) == 0) return false;
+        todo.emplace_back(car(n), f & ~HRELTL_EXP_TERM);
+        break;
+      case NEXT:
+        if ((f & HRELTL_EXP_NEXT) == 0) return false;
+        todo.emplace_back(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
+        break;
+      case HRELTL_DER: case DRAVIN_DER:
+        if ((f & HRELTL_EXP_DER) == 0) return false;
+        todo.emplace_back(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
+        break;
+      case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE:
+        if ((f & (HRELTL_EXP_NEXT | HRELTL_EXP_TERM)) == 0) return false;
+        todo.emplace_back(car(n), (f & 197) | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES);
+        break;
+      default:
+        if (node_is_leaf(n)) break;
+        both(n, f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER | HRELTL_EXP_TERM));
+        break;
+    }
+  }
+  return true;
+}
 
 bool contains_next_or_event(ZelkComponent_ptr c, node_ptr root, int root_depth)
 {
@@ -1011,11 +1089,10 @@ void ZelkSyntacticCheck_event_type(ZelkSpec_ptr spec)
       auto conn = (node_ptr)e;
       const bool left_event = ZelkEvent_is_symbol_event(c, car(conn));
       const bool right_next = contains_next_or_event(c, cdr(conn), 0);
-      const bool temporal = ZelkNode_expr_contains_temporal_op(cdr(conn));
-      if (left_event && (!right_next || temporal)) {
+      if (left_event && (!right_next || !in_expression_class(cdr(conn), kEventExpressionClass))) {
         StreamMgr_nprint_error(streams, printer_of(env), "%s at line %d: %s%N\n", "Warning", node_get_lineno(conn),
                                "CONNECTION between an event and a non next/event boolean expression\n", conn);
-      } else if (!left_event && (right_next || temporal)) {
+      } else if (!left_event && (right_next || !in_expression_class(cdr(conn), kPlainExpressionClass))) {
         StreamMgr_nprint_error(streams, printer_of(env), "%s at line %d: %s%N\n", "Warning", node_get_lineno(conn),
                                "CONNECTION between a non event and a next/event expression\n", conn);
       }

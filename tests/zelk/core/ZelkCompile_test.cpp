@@ -233,6 +233,69 @@ TEST_F(CompileTest, TimeInterpretation)
   EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
 }
 
+// The right side of a connection into an event must be built of boolean
+// connectives, comparisons and next and must read a next or an event; into
+// any other port it must not use next, events, derivatives or temporal and
+// at operators. Either fault is a warning printed beside the connection.
+TEST_F(CompileTest, EventConnectionsUseOnlyTheirOperators)
+{
+  const std::string spec = R"(
+COMPONENT Sys system
+ INTERFACE
+  OUTPUT PORT e : event;
+  OUTPUT PORT b : boolean;
+  OUTPUT PORT x : continuous;
+  CONTRACT c assume : TRUE; guarantee : always (b);
+ REFINEMENT
+  SUB k : K;
+  CONNECTION @;
+  CONNECTION x := k.x;
+  CONTRACT c REFINEDBY k.c;
+COMPONENT K
+ INTERFACE
+  OUTPUT PORT e : event;
+  OUTPUT PORT b : boolean;
+  OUTPUT PORT x : continuous;
+  CONTRACT c assume : TRUE; guarantee : always b;
+)";
+  const char* const to_event = "Warning at line 10: CONNECTION between an event and a non next/event boolean expression\n";
+  const char* const to_plain = "Warning at line 10: CONNECTION between a non event and a next/event expression\n";
+  struct Case {
+    bool discrete;
+    const char* connection;
+    const char* warning;  // none when empty
+  };
+  const Case cases[] = {
+      {false, "e := k.e", ""},
+      {false, "e := k.e & next(k.b)", ""},
+      {false, "e := k.b", to_event},
+      {false, "e := k.e & der(k.x) > 0", to_event},
+      {true, "e := k.e & (k.b at next k.e)", to_event},
+      {false, "b := k.b & k.x > 0", ""},
+      {false, "b := next(k.b)", to_plain},
+      {false, "b := k.e", to_plain},
+      {false, "b := der(k.x) > 0", to_plain},
+      {true, "b := (k.b at last k.e)", to_plain},
+  };
+  for (const Case& c : cases) {
+    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, c.discrete);
+    std::string text = spec;
+    text.replace(text.find('@'), 1, c.connection);
+    if (c.discrete) {
+      for (size_t at; (at = text.find("continuous")) != std::string::npos;) text.replace(at, 10, "0..3");
+    }
+    EXPECT_TRUE(compile(text)) << c.connection << "\n" << t.take_err();
+    const std::string err = t.take_err();
+    const size_t warned = err.find("CONNECTION between");
+    if (*c.warning == '\0') {
+      EXPECT_EQ(warned, std::string::npos) << c.connection << "\n" << err;
+    } else {
+      const std::string left(c.connection, strchr(c.connection, '=') + 1);
+      EXPECT_NE(err.find(std::string(c.warning) + "CONNECTION " + left), std::string::npos) << c.connection << "\n" << err;
+    }
+  }
+}
+
 /* ------------------------------------------------------ finite domains */
 
 // A two-stage system whose ports carry the given type and whose contracts
