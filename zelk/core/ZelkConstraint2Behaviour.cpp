@@ -2,6 +2,7 @@
 // CONSTRAINT becomes behaviour variables in the refinement layer, defines,
 // and INIT, TRANS, INVAR and fairness constraints, so that the behaviour
 // admits exactly the (fair) paths on which the constraint holds.
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
@@ -22,6 +23,7 @@
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
 
@@ -160,6 +162,16 @@ void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self)
   if (dumped != nullptr) {
     dump_translation(self, dumped);
     FlatHierarchy_destroy(dumped);
+  }
+  // Behaviour holds state variables only: an input or frozen variable of
+  // the refinement layer has no place in it.
+  SymbLayer_ptr layer = SymbTable_get_layer(ZelkComponent_get_symb_table(self), ZELK_REFINEMENT_LAYER);
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(layer, &it, STT_INPUT_VAR | STT_FROZEN_VAR); !SymbLayer_iter_is_end(layer, &it);
+       SymbLayer_iter_next(layer, &it)) {
+    char* name = Zelk_sprint(env, SymbLayer_iter_get_symbol(layer, &it));
+    Zelk_warning_or_error_message(env, true, "Unmanaged symbol %s in %s\n", name, "ZelkComponent_constraint2behaviour");
+    free(name);
   }
   ZelkComponent_set_constraint(self, ExprMgr_true(exprs));
 }
