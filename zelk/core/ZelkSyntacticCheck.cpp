@@ -523,7 +523,15 @@ constexpr int kPlainExpressionClass = HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS | H
 // know; here the contract-only nodes are judged too: at-operators and the
 // bounded and timed temporal operators count as temporal, iterated
 // disjunctions and conjunctions as connectives, and any other operator
-// (function applications, contexts, lists) as a term builder.
+// (function applications, contexts, lists) as a term builder. A
+// conditional inside a term is a term whose condition is a boolean
+// position (the front end's rule refuses it there, and the connection
+// would be called one that uses next or events).
+int in_term_condition(int f)
+{
+  return (f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER)) | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES;
+}
+
 bool in_expression_class(node_ptr root, int root_flags)
 {
   std::vector<std::pair<node_ptr, int>> todo{{root, root_flags}};
@@ -546,7 +554,20 @@ bool in_expression_class(node_ptr root, int root_flags)
       case CONTEXT:
         todo.emplace_back(cdr(n), f);
         break;
-      case IFTHENELSE: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+      case IFTHENELSE:
+        // Inside a term a conditional (c ? a : b in an arithmetic expression
+        // or a comparison) is a term: its condition is a boolean position
+        // of its own, with next and der as around it.
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0 && car(n) != nullptr && node_get_type(car(n)) == COLON) {
+          todo.emplace_back(cdr(n), f);
+          todo.emplace_back(cdr(car(n)), f);
+          todo.emplace_back(car(car(n)), in_term_condition(f));
+          break;
+        }
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
+        both(n, f & ~HRELTL_EXP_TERM);
+        break;
+      case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
         if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
         both(n, f & ~HRELTL_EXP_TERM);
         break;
