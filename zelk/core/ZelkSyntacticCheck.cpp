@@ -655,16 +655,39 @@ void event_clock_ops(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, int 
   }
 }
 
-// `next_line` is the line of the innermost enclosing next, -1 outside any.
-void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, int root_next_line, int root_depth)
+// The line of a next met in a simplified formula: its own, or, when the
+// simplifier made the node afresh, that of a next of the written formula
+// that simplifies to it.
+int next_line(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr next, node_ptr written)
+{
+  if (node_get_lineno(next) != 0 || written == nullptr) return node_get_lineno(next);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  std::vector<node_ptr> stack{written};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) continue;
+    if (node_get_type(e) == NEXT && node_get_lineno(e) != 0 && ExprMgr_simplify(exprs, st, e) == next) {
+      return node_get_lineno(e);
+    }
+    stack.push_back(cdr(e));
+    stack.push_back(car(e));
+  }
+  return 0;
+}
+
+// An event met inside a next (through define bodies) is an error at the
+// line of the next. `written` is the formula as written when `root` is its
+// simplified form.
+void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, node_ptr written = nullptr)
 {
   TarvoEnv_ptr env = env_of(spec);
   struct Frame {
     node_ptr e;
-    int next_line;
-    int depth;
+    node_ptr next;  // the innermost enclosing next, if any
+    int depth;      // define bodies entered
   };
-  std::vector<Frame> stack{{root, root_next_line, root_depth}};
+  std::vector<Frame> stack{{root, nullptr, 0}};
   while (!stack.empty()) {
     const Frame f = stack.back();
     stack.pop_back();
@@ -672,22 +695,23 @@ void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, in
     if (e == nullptr || node_is_leaf(e) || f.depth > 64) continue;
     const int t = node_get_type(e);
     if (t == NEXT) {
-      stack.push_back({car(e), node_get_lineno(e), f.depth});
+      stack.push_back({car(e), e, f.depth});
       continue;
     }
     if (is_name(e) || t == ARRAY) {
       if (ZelkComponent_is_symbol_define(c, e)) {
-        stack.push_back({ZelkComponent_get_define_body(c, e), f.next_line, f.depth + 1});
+        stack.push_back({ZelkComponent_get_define_body(c, e), f.next, f.depth + 1});
         continue;
       }
-      if (f.next_line >= 0 && ZelkEvent_is_symbol_event(c, e)) {
-        error(env, "%s at line %d: %s%N\n", "Error", f.next_line, "event port inside a next operator\n", e);
+      if (f.next != nullptr && ZelkEvent_is_symbol_event(c, e)) {
+        const int line = next_line(env, ZelkComponent_get_symb_table(c), f.next, f.depth == 0 ? written : nullptr);
+        error(env, "%s at line %d: %s%N\n", "Error", line, "event port inside a next operator\n", e);
       }
-      if (t == ARRAY) stack.push_back({cdr(e), f.next_line, f.depth});
+      if (t == ARRAY) stack.push_back({cdr(e), f.next, f.depth});
       continue;
     }
-    stack.push_back({cdr(e), f.next_line, f.depth});
-    stack.push_back({car(e), f.next_line, f.depth});
+    stack.push_back({cdr(e), f.next, f.depth});
+    stack.push_back({car(e), f.next, f.depth});
   }
 }
 
@@ -1125,15 +1149,20 @@ void ZelkSyntacticCheck_event_type(ZelkSpec_ptr spec)
     });
     each(ZelkComponent_get_connection_list(c), [&](void* e) { event_clock_ops(spec, c, (node_ptr)e, 0); });
     event_clock_ops(spec, c, ZelkComponent_get_constraint(c), 0);
+    // Contract formulas are judged as the expression manager simplifies
+    // them: an event under next in a part that folds away is not met.
+    auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
     each(ZelkComponent_get_contract_list(c), [&](void* e) {
       auto k = (ZelkContract_ptr)e;
-      events_under_next(spec, c, ZelkContract_get_assumption(k), -1, 0);
-      events_under_next(spec, c, ZelkContract_get_guarantee(k), -1, 0);
+      for (node_ptr f : {ZelkContract_get_assumption(k), ZelkContract_get_guarantee(k)}) {
+        events_under_next(spec, c, ExprMgr_simplify(exprs, st, f), f);
+      }
     });
-    each(ZelkComponent_get_ltlspec_ref_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e)), -1, 0); });
-    each(ZelkComponent_get_ltlspec_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e)), -1, 0); });
-    each(ZelkComponent_get_connection_list(c), [&](void* e) { events_under_next(spec, c, (node_ptr)e, -1, 0); });
-    events_under_next(spec, c, ZelkComponent_get_constraint(c), -1, 0);
+    each(ZelkComponent_get_ltlspec_ref_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e))); });
+    each(ZelkComponent_get_ltlspec_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e))); });
+    each(ZelkComponent_get_connection_list(c), [&](void* e) { events_under_next(spec, c, (node_ptr)e); });
+    events_under_next(spec, c, ZelkComponent_get_constraint(c));
   }
 }
 

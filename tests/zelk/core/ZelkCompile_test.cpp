@@ -299,6 +299,47 @@ COMPONENT K
   }
 }
 
+// An event inside a next is an error at the line of the next; a contract
+// is judged as the expression manager simplifies it, so a next that folds
+// away is not met.
+TEST_F(CompileTest, EventsUnderNextInSimplifiedContracts)
+{
+  const std::string spec = R"(
+COMPONENT Sys system
+ INTERFACE
+  OUTPUT PORT e : event;
+  OUTPUT PORT b : boolean;
+  CONTRACT c assume : TRUE; guarantee : always (b | e);
+ REFINEMENT
+  SUB k : K;
+  CONNECTION e := k.e;
+  CONNECTION b := k.b;
+  CONTRACT c REFINEDBY k.c;
+COMPONENT K
+ INTERFACE
+  OUTPUT PORT e : event;
+  OUTPUT PORT b : boolean;
+  CONTRACT c assume : TRUE;
+   guarantee : always (b |
+     @);
+)";
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, false);
+  auto with = [&](const char* part) {
+    std::string text = spec;
+    text.replace(text.find('@'), 1, part);
+    return text;
+  };
+  for (const char* part : {"(next(e) | TRUE)", "(next(e) | TRUE) & next(b)"}) {
+    EXPECT_TRUE(compile(with(part))) << part << "\n" << t.take_err();
+    t.take_err();
+  }
+  for (const char* part : {"next(e)", "(next(e) | TRUE) & (b -> next(e))"}) {
+    EXPECT_FALSE(compile(with(part))) << part;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find("Error at line 18: event port inside a next operator\ne\n"), std::string::npos) << part << "\n" << err;
+  }
+}
+
 /* ------------------------------------------------------ finite domains */
 
 // A two-stage system whose ports carry the given type and whose contracts
