@@ -57,7 +57,9 @@ std::vector<char> supportOf(DdkManager* dd, const Collected& c) {
 }
 
 // The identifier mask of dot, daVinci and DDcal.
+// Without outputs there is no node to tell apart: the mask is 0.
 uintptr_t idMask(const Collected& c, DdkNode* first) {
+  if (first == nullptr) return 0;
   uintptr_t diff = 0;
   uintptr_t ref = (uintptr_t)Ddk_Regular(first);
   for (DdkNode* N : c.nodes) diff |= (uintptr_t)N ^ ref;
@@ -122,6 +124,7 @@ int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** oname
 
 int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
+  // Without outputs the output rank below would stay open: nothing to draw.
   if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
   std::vector<char> sup = supportOf(dd, c);
   uintptr_t mask = idMask(c, f[0]);
@@ -241,8 +244,8 @@ struct DaVinci {
 
 int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
-  DaVinci w{dd, fp, inames, idMask(c, f[0]), {}};
+  if (n < 0 || !ddkCollectNodes(n, f, c)) return 0;
+  DaVinci w{dd, fp, inames, idMask(c, n > 0 ? f[0] : nullptr), {}};
   if (!w.written.init(64)) return 0;
   w.out(fprintf(fp, "["));
   for (int i = 0; i < n && w.ok; i++) {
@@ -259,9 +262,9 @@ int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** on
 
 int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
+  if (n < 0 || !ddkCollectNodes(n, f, c)) return 0;
   std::vector<char> sup = supportOf(dd, c);
-  uintptr_t mask = idMask(c, f[0]);
+  uintptr_t mask = idMask(c, n > 0 ? f[0] : nullptr);
   bool ok = true;
   auto out = [&](int r) { ok = ok && r >= 0; };
   for (int l = 0; l < dd->size; l++) {

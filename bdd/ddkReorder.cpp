@@ -257,11 +257,11 @@ int ddSiftingAux(DdkManager* dd, int x, int xLow, int xHigh) {
 }
 
 // Trades the variables at levels x < y by adjacent exchanges: the upper one
-// goes down to y, then the lower one (now at y - 1) up to x. Returns the
-// moves, newest first, or the failure marker.
+// goes down to y, then the lower one (now at y - 1) up to x, stopping once
+// the size grows past maxGrowth times the best size seen. Returns the moves,
+// newest first, or the failure marker.
 DdkMove* swapAny(DdkManager* dd, int x, int y, int* best) {
   DdkMove* moves = nullptr;
-  int limit = *best;
   auto step = [&](int a) -> bool {
     int size = ddkSwapInPlace(dd, a, a + 1);
     if (size == 0) return false;
@@ -273,11 +273,11 @@ DdkMove* swapAny(DdkManager* dd, int x, int y, int* best) {
   };
   for (int a = x; a < y; a++) {
     if (!step(a)) goto fail;
-    if ((double)moves->size > (double)limit * dd->maxGrowth) return moves;
+    if ((double)moves->size > (double)*best * dd->maxGrowth) return moves;
   }
   for (int a = y - 2; a >= x; a--) {
     if (!step(a)) goto fail;
-    if ((double)moves->size > (double)limit * dd->maxGrowth) return moves;
+    if ((double)moves->size > (double)*best * dd->maxGrowth) return moves;
   }
   return moves;
 fail:

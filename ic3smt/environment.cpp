@@ -127,7 +127,14 @@ void Environment::add_param(const Term_ *p)
 
 void Environment::add_predicate(const Term_ *p)
 {
-    if (!is_bool(tm_, p)) throw Prover::error("invalid predicate formula");
+    // A predicate is an atom of the abstraction: a constant or a boolean
+    // connective on top is none. A negation is kept: the term manager
+    // writes a strict comparison such as x > 0 as not (x <= 0).
+    const Symbol *s = p ? p->symbol : nullptr;
+    if (!is_bool(tm_, p) || s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol ||
+        s == tm_->or_symbol || s == tm_->iff_symbol) {
+        throw Prover::error("invalid predicate formula");
+    }
     ts_->add_predicate(p);
 }
 
@@ -203,8 +210,8 @@ void Environment::add_diverging_var_predicate(const Term_ *v, const Term_ *p)
 {
     bool state = false;
     for (const auto &sv : ts_->statevars) state |= sv.first == v;
-    if (!v || !state) throw Prover::error("invalid diverging var");
-    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid diverging var predicate");
+    if (!v || !state) throw Prover::error("invalid term");
+    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid predicate");
     ts_->add_diverging_var_predicate(v, p);
 }
 
@@ -492,9 +499,12 @@ bool Environment::prove(int prop_idx)
         last_property_ = -1;
         witness_.clear();
         loopback_ = -1;
-        double t0 = get_cpu_time_sec();
+        const double t0 = get_cpu_time_sec();
+        const int64_t m0 = get_mem_used_bytes();
         lbool r = prover_->prove(prop_idx);
         prove_time_ = get_cpu_time_sec() - t0;
+        const int64_t m1 = get_mem_used_bytes();
+        prove_mem_ = m1 >= m0 ? static_cast<uint64_t>(m1 - m0) : 0;
         if (r == l_Undef) throw Prover::error("selected algorithm returned unknown", -4);
         last_result_ = r == l_True ? 1 : 0;
         last_property_ = prop_idx;
@@ -598,7 +608,7 @@ Stats Environment::stats() const
     Stats s;
     prover_->get_stats(s);
     add_stat(s, "total_time", prove_time_);
-    add_stat(s, "mem_used_mb", 0ul);
+    add_stat(s, "mem_used_mb", static_cast<unsigned long>(prove_mem_ / 1048576));
     if (reduced_from_ >= 0) {
         add_stat(s, "inv_clauses_before_reduction", static_cast<unsigned long>(reduced_from_));
         add_stat(s, "inv_clauses_after_reduction", static_cast<unsigned long>(witness_.size()));

@@ -160,6 +160,7 @@ private:
     int loopback_ = -1;
     long reduced_from_ = -1;  // invariant size before the last reduction
     double prove_time_ = 0;
+    uint64_t prove_mem_ = 0;  // bytes the last completed proof added
 };
 
 } // namespace trux::ic3

@@ -1556,6 +1556,21 @@ void IC3Smt::get_stats(Stats &out) const
     if (s.ctigar) s.ctigar_stats(out);
 }
 
+Prover::LearntInfo *IC3Smt::get_learnt_info()
+{
+    IC3SatLearntInfo *info = new IC3SatLearntInfo();
+    // A liveness run's frames speak of its monitor: nothing to hand on.
+    if (impl_->live) return info;
+    if (!invariant(info->clauses)) last_frame_clauses(info->clauses);
+    return info;
+}
+
+void IC3Smt::set_learnt_info(const LearntInfo *info)
+{
+    const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
+    if (i) add_initial_clauses(i->clauses);
+}
+
 IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }
 
 } // namespace trux::ic3

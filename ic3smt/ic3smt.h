@@ -181,6 +181,10 @@ public:
     bool invariant(Witness &clauses) override;
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     void get_stats(Stats &out) const override;
+    // The invariant of a proof, else the clauses of the last frame; given
+    // to a later run, they seed its first frame where they are still valid.
+    LearntInfo *get_learnt_info() override;
+    void set_learnt_info(const LearntInfo *info) override;
 
     // Decides about each real counterexample of a run (parameter
     // synthesis): true lets it stand; false means the filter excluded it

@@ -43,6 +43,15 @@ TransitionSystem::TransitionSystem(ModelManager *model) : TransitionSystem(model
     set_trans(model->trans());
     for (const Property &p : model->properties()) add_property(p.formula, p.kind);
     for (const Term_ *p : model->params()) add_parameter(p);
+    for (const Term_ *p : model->predicates()) add_predicate(p);
+    set_kzeno_time_var(model->kzeno_time_var());
+    for (size_t j = 0; j < model->properties().size(); ++j) {
+        const Term_ *bound = model->get_klive_data(static_cast<int>(j)).bound;
+        if (bound) add_kzeno_bound(j, bound);
+    }
+    for (const auto &entry : model->diverging_var_predicates()) {
+        for (const Term_ *p : entry.second) add_diverging_var_predicate(entry.first, p);
+    }
 }
 
 void TransitionSystem::add_state_var(const Term_ *cur, const Term_ *next)

@@ -611,7 +611,6 @@ void FpAcdclSolver::add_rounding_eq(TheoryLit l)
 bool FpAcdclSolver::check(bool approx)
 {
     if (approx) return true;
-    ++num_checks;
     conflict.clear();
     proof::release(conflict_proof);
     conflict_proof = nullptr;
@@ -660,6 +659,24 @@ bool FpAcdclSolver::check(bool approx)
         }
         return false;
     }
+    // The literals enter the search by kind: positive equalities first,
+    // then positive fp.eq, NaN tests, class tests and orderings, then the
+    // rest; each kind in assignment order.
+    auto rank = [this](TheoryLit l) {
+        const bool neg = l.negated();
+        switch (term_manager->get_tag(l.atom()->symbol)) {
+        case SymbolTag::EQ: return neg ? 1000 : 1;
+        case SymbolTag::FP_EQ: return neg ? 1000 : 2;
+        case SymbolTag::FP_ISNAN: return neg ? 3 : 4;
+        case SymbolTag::FP_ISINF:
+        case SymbolTag::FP_ISZERO:
+        case SymbolTag::FP_ISSUBNORMAL: return neg ? 6 : 5;
+        case SymbolTag::FP_LT:
+        case SymbolTag::FP_LE: return neg ? 11 : 10;
+        default: return 1000;
+        }
+    };
+    std::stable_sort(lits.begin(), lits.end(), [&](TheoryLit a, TheoryLit b) { return rank(a) < rank(b); });
     FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
                     config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
                     config->acdcl_single_propagation_limit);
@@ -813,11 +830,9 @@ bool FpAcdclSolver::order_cycle(const std::vector<TheoryLit> &lits, std::vector<
 
 void FpAcdclSolver::add_totals(const FpAcdclSearch &s)
 {
-    totals.decisions += s.stats.decisions;
-    totals.conflicts += s.stats.conflicts;
-    totals.propagations += s.stats.propagations;
-    totals.learnts += s.stats.learnts;
-    totals.restarts += s.stats.restarts;
+    // The search counters are those of the most recent search; the others
+    // add up over the solver's life.
+    totals = s.stats;
     icp_calls += s.deductions().calls;
     icp_attempts += s.deductions().icp.stats.attempts;
     icp_propagations += s.deductions().icp.stats.propagations;
@@ -845,7 +860,19 @@ const Term_ *FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier *c,
     return interpolator->get_interpolant(c, dynamic_cast<FpIntervalProof *>(p));
 }
 
-void FpAcdclSolver::get_conflict(std::vector<TheoryLit> &out) { out = conflict; }
+void FpAcdclSolver::get_conflict(std::vector<TheoryLit> &out)
+{
+    out = conflict;
+    if (!log_on(2)) return;
+    Logger &l = log(2, "FP") << "FP - " << "conflict: " << "[ ";
+    for (TheoryLit c : conflict) {
+        if (c.negated())
+            l << "(not " << outterm{term_manager, c.atom()} << ") ";
+        else
+            l << outterm{term_manager, c.atom()} << " ";
+    }
+    l << "]" << endlog;
+}
 
 const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
 {
@@ -913,7 +940,6 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() cons
             {"interval propagation calls", std::to_string(icp_calls)},
             {"interval propagation attempts", std::to_string(icp_attempts)},
             {"interval propagations", std::to_string(icp_propagations)},
-            {"acdcl checks", std::to_string(num_checks)},
             {"conflict generalization calls", std::to_string(abduction_totals.calls)},
             {"conflict search generalization attempts", std::to_string(abduction_totals.search_attempts)},
             {"conflict search generalizations", std::to_string(abduction_totals.search_generalizations)},

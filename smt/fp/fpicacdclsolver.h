@@ -254,7 +254,6 @@ private:
     // Deductions asked for, projections applied and projections that
     // narrowed, over every check.
     uint64_t icp_calls = 0, icp_attempts = 0, icp_propagations = 0;
-    uint64_t num_checks = 0;
 };
 
 } // namespace fp

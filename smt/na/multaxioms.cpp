@@ -26,12 +26,14 @@ lbool MultAxioms::eval_atom(const Term_ *f)
 MultAxioms::CLit MultAxioms::premise_lt(const Term_ *a, const Term_ *b) { return {le(b, a), true, le(a, b), false}; }
 MultAxioms::CLit MultAxioms::conclusion_lt(const Term_ *a, const Term_ *b) { return {le(b, a), false, le(a, b), true}; }
 
-// A clause is emitted only when it is not trivially true, holds only atoms
-// with known values, and is false in the current model.
+// A clause is emitted only when it is not trivially true and the current
+// model makes it false or unit: no literal true, at most one literal whose
+// atom has no value.
 template <class P>
 size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, ClauseList &lemmas, ProofList *proofs)
 {
     Clause clause;
+    int undefined = 0;
     for (CLit l : lits) {
         const Term_ *f = l.f;
         bool pos = l.positive;
@@ -53,10 +55,12 @@ size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, 
                 gpos = !gpos;
             }
             lbool v = g == mgr->true_term ? l_True : g == mgr->false_term ? l_False : eval_atom(g);
-            if (v == l_Undef)
-                return 0;
-            if ((v == l_True) == gpos)
+            if (v == l_Undef) {
+                if (++undefined > 1)
+                    return 0;
+            } else if ((v == l_True) == gpos) {
                 return 0; // satisfied by the model: no cut
+            }
         }
         clause.emplace_back(f, !pos);
     }
@@ -132,9 +136,11 @@ size_t MultAxioms::make_neutral_lemma(const Term_ *t, ClauseList &lemmas, ProofL
     const Term_ *x = t->children[0], *y = t->children[1];
     const Term_ *z = num(QNumber(0L)), *one = num(QNumber(1L));
     size_t n = add_clause<MulNeutralLemma>({{eqf(x, one), false}, {eqf(t, y), true}}, neutral, lemmas, proofs);
+    n += add_clause<MulNeutralLemma>({{eqf(y, z), false}, {eqf(t, y), true}}, neutral, lemmas, proofs);
     n += add_clause<MulNeutralLemma>({{eqf(t, y), false}, {eqf(x, one), true}, {eqf(y, z), true}}, neutral, lemmas, proofs);
     if (!same(x, y)) {
         n += add_clause<MulNeutralLemma>({{eqf(y, one), false}, {eqf(t, x), true}}, neutral, lemmas, proofs);
+        n += add_clause<MulNeutralLemma>({{eqf(x, z), false}, {eqf(t, x), true}}, neutral, lemmas, proofs);
         n += add_clause<MulNeutralLemma>({{eqf(t, x), false}, {eqf(y, one), true}, {eqf(x, z), true}}, neutral, lemmas, proofs);
     }
     return n;

@@ -9,7 +9,7 @@
 //           knows those products
 //   zero:   x = 0 -> t = 0;  t = 0 -> x = 0 or y = 0; sign rules of the four
 //           quadrants (for a square, x != 0 -> t > 0)
-//   neutral: x = 1 -> t = y;  t = y -> x = 1 or y = 0 (and swapped)
+//   neutral: x = 1 -> t = y;  y = 0 -> t = y;  t = y -> x = 1 or y = 0 (and swapped)
 //   proportionality (X, Y, T: x, y, t oriented to be non-negative in the
 //           model): X >= 1 -> T >= Y;  X <= 1 -> T <= Y
 //   monotonicity: |s1| <= |s2| and |g1| <= |g2| -> |t1| <= |t2|, strict

@@ -386,8 +386,16 @@ bool NaSolverInterface::check(bool approx)
     abstract_value_cache.clear();
     conflicts.clear();
     atom_polarity.clear();
-    for (const TheoryLit &l : trail)
+    const bool trace = logger_verbosity() >= 4;
+    for (const TheoryLit &l : trail) {
         atom_polarity[l.atom()] = !l.negated();
+        if (trace) {
+            if (l.negated())
+                log(4, "NA") << "constraint: (not " << l.atom()->to_str() << ")" << endlog;
+            else
+                log(4, "NA") << "constraint: " << l.atom()->to_str() << endlog;
+        }
+    }
     for (const auto &e : term_info) {
         // The exact values of the products and their atoms grow with the
         // refinement to numbers of a great many digits, whose arithmetic
@@ -402,6 +410,8 @@ bool NaSolverInterface::check(bool approx)
     if (conflicts.empty())
         add_interface_conflicts();
     bool no_conflict = conflicts.empty();
+    if (no_conflict)
+        log(2, "NA") << "no conflict found!" << endlog;
     if (no_conflict && trans) {
         // The products agree with the model; the transcendental terms
         // decide: lemmas, a confirmed model, or unknown.
@@ -411,10 +421,8 @@ bool NaSolverInterface::check(bool approx)
             throw error("unknown (no new lemma discovered)");
         return true;
     }
-    if (no_conflict) {
-        log(2, "NA") << "no conflict found!" << endlog;
+    if (no_conflict)
         return true;
-    }
     if (trans) {
         // The linearised satisfiability check knows nothing of exp, sin
         // and pi, so it cannot confirm a model here: refine only.

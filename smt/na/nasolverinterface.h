@@ -110,6 +110,8 @@ public:
         return var2monomial;
     }
     size_t num_pending_lemmas() const { return lemmas.size(); }
+    const hsh::HashMap<const Term_ *, int> &get_div_terms() const { return div_terms; }
+    size_t num_equalities() const { return eqs.size(); }
 
 private:
     bool update_relevant(const Term_ *atom, bool adding);

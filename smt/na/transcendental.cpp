@@ -716,6 +716,9 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             return false;
         if (keep)
             conj.push_back(l.negated() ? m->make_not(a) : a);
+        else if (verbosity() >= 4)
+            log(4) << "Ignoring irrelevant constraint: " << (l.negated() ? "(not " : "") << a->to_str()
+                   << (l.negated() ? ")" : "") << endlog;
     }
     for (TheoryEq *e : eqs) {
         const Term_ *a = m->make_equal(e->lhs, e->rhs);
@@ -814,8 +817,10 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             F = m->make_and(F, m->make_and(m->make_not(m->make_leq(u, lo)), m->make_not(m->make_leq(hi, u))));
         else
             F = m->make_and(F, m->make_equal(u, lo));
-        if (verbosity() >= 4)
-            log(4) << "adding bounds: " << b.first << " < " << u->to_str() << " < " << b.second << endlog;
+        if (verbosity() >= 4) {
+            const char *op = b.first < b.second ? " < " : " <= ";
+            log(4) << "adding bounds: " << b.first << op << u->to_str() << op << b.second << endlog;
+        }
     }
     Configuration c;
     c.theory.na.enabled = config->nta_sat_mode == 2;

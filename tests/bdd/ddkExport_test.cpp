@@ -230,6 +230,13 @@ TEST_P(ExportTest, SmallTexts) {
   int depth = 0;
   for (char ch : dv) depth += (ch == '(' || ch == '[') - (ch == ')' || ch == ']');
   EXPECT_EQ(depth, 0);
+  int rc0 = 0;
+  // No outputs: daVinci and DDcal still write their (empty) lists.
+  EXPECT_EQ(dump([&](FILE* fp) { return Ddk_DumpDaVinci(dd, 0, outs, nullptr, nullptr, fp); }, &rc0), "[]\n");
+  EXPECT_EQ(rc0, 1);
+  std::string none = dump([&](FILE* fp) { return Ddk_DumpDDcal(dd, 0, outs, nullptr, nullptr, fp); }, &rc0);
+  EXPECT_EQ(rc0, 1);
+  EXPECT_EQ(none.substr(none.size() - 4), "\n[]\n");
   // BLIF of the single output x0, no names.
   DdkNode* x[1] = {var(0)};
   std::string blif = dump([&](FILE* fp) { return Ddk_DumpBlif(dd, 1, x, nullptr, nullptr, nullptr, fp); });

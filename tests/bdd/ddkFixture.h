@@ -73,6 +73,32 @@ inline TT existTT(const TT& t, int var) {
   return r;
 }
 
+// The referenced BDD over variables 0 .. nv - 1 of the assignments a
+// (bit i = variable i) that `take` accepts, as a disjunction of minterms;
+// `take` is asked once per assignment, in increasing order.
+template <class Take>
+DdkNode* bddOfMinterms(DdkManager* dd, int nv, Take take) {
+  DdkNode* f = Ddk_ReadLogicFalse(dd);
+  Ddk_Ref(f);
+  for (unsigned a = 0; a < (1u << nv); a++) {
+    if (!take(a)) continue;
+    DdkNode* m = Ddk_ReadTrue(dd);
+    Ddk_Ref(m);
+    for (int i = 0; i < nv; i++) {
+      DdkNode* t = Ddk_bddAnd(dd, m, Ddk_NotCond(Ddk_bddIthVar(dd, i), !((a >> i) & 1)));
+      Ddk_Ref(t);
+      Ddk_RecursiveDeref(dd, m);
+      m = t;
+    }
+    DdkNode* g = Ddk_bddOr(dd, f, m);
+    Ddk_Ref(g);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_RecursiveDeref(dd, m);
+    f = g;
+  }
+  return f;
+}
+
 // Manager fixture that checks, at the end of every test, that all nodes
 // were released: after a collection only the projection functions and the
 // leaves are alive.

@@ -212,25 +212,7 @@ TEST(ExactReorder, FindsTheMinimumOverAllOrders) {
     // Two random functions over six variables from random truth tables.
     std::vector<DdkNode*> fs;
     for (int k = 0; k < 2; k++) {
-      DdkNode* f = Ddk_ReadLogicFalse(dd);
-      Ddk_Ref(f);
-      for (unsigned a = 0; a < 64; a++) {
-        if (rng() % 3 != 0) continue;
-        DdkNode* m = Ddk_ReadTrue(dd);
-        Ddk_Ref(m);
-        for (int i = 0; i < 6; i++) {
-          DdkNode* t = Ddk_bddAnd(dd, m, Ddk_NotCond(Ddk_bddIthVar(dd, i), !((a >> i) & 1)));
-          Ddk_Ref(t);
-          Ddk_RecursiveDeref(dd, m);
-          m = t;
-        }
-        DdkNode* g = Ddk_bddOr(dd, f, m);
-        Ddk_Ref(g);
-        Ddk_RecursiveDeref(dd, f);
-        Ddk_RecursiveDeref(dd, m);
-        f = g;
-      }
-      fs.push_back(f);
+      fs.push_back(bddOfMinterms(dd, 6, [&](unsigned) { return rng() % 3 == 0; }));
     }
     std::vector<int> perm = {0, 1, 2, 3, 4, 5};
     int best = 1 << 30;

@@ -108,6 +108,29 @@ TEST_F(ReorderTest, RandomAdjacentExchangesKeepFunctions) {
   dropAll(fns);
 }
 
+// A random exchange stops once the size passes maxGrowth times the best
+// size seen. Over (x0, x1, x2), with the most nodes on level 1, the pivot
+// variant trades levels 0 and 2: the first exchange shrinks the diagrams
+// from 8 to 7 nodes, the second grows them back to 8, which passes the best
+// size (growth 1.0) but not the starting one. The move stops there and
+// undoes its second exchange: three exchanges, order (x1, x0, x2).
+TEST(ReorderRandom, ExchangeStopsPastTheBestSizeSeen) {
+  DdkManager* dd = makeManager(3);
+  DdkNode* f = bddOfMinterms(dd, 3, [](unsigned a) { return ((28u >> a) & 1) != 0; });  // truth table 28
+  Ddk_SetMaxGrowth(dd, 1.0);
+  Ddk_SetSiftMaxSwap(dd, 1);  // one move only
+  const unsigned long before = Ddk_ReadOrderChanges(dd);
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 3, 0), 1);
+  EXPECT_EQ(Ddk_ReadOrderChanges(dd) - before, 3u);
+  EXPECT_EQ(Ddk_ReadInvPerm(dd, 0), 1);
+  EXPECT_EQ(Ddk_ReadInvPerm(dd, 1), 0);
+  EXPECT_EQ(Ddk_ReadInvPerm(dd, 2), 2);
+  for (unsigned m = 0; m < 8; m++) EXPECT_EQ(evalBdd(dd, f, m), ((28u >> m) & 1) != 0) << m;
+  Ddk_RecursiveDeref(dd, f);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  Ddk_Quit(dd);
+}
+
 TEST_F(ReorderTest, SiftingShrinksABadOrder) {
   // (x0 & x6) | (x1 & x7) | ...: interleaving the pairs is linear, the
   // order 0..11 is exponential; sifting must get well below it.
@@ -285,8 +308,10 @@ TEST_F(ReorderTest, OrderChangesCountLevelMoves) {
   ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // nodes cross: exchanges
   EXPECT_GT(Ddk_ReadOrderChanges(dd), n);
   n = Ddk_ReadOrderChanges(dd);
-  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // the current order
+  const int collections = Ddk_ReadGarbageCollections(dd);
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);  // the current order: nothing to do
   EXPECT_EQ(Ddk_ReadOrderChanges(dd), n);
+  EXPECT_EQ(Ddk_ReadGarbageCollections(dd), collections);
   dropAll(fns);
   // Only the variables' own nodes are left (no edge between levels): the
   // order is installed by relabelling the levels.

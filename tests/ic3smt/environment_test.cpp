@@ -153,6 +153,9 @@ TEST_F(EnvironmentTest, FunctionApiConstraintsAndLearntInformation)
          vmt({"a:Bool", "b:Bool", "c:Bool"}, {"u:Bool"}, "(and a (not b) (not c))",
              "(and (= b.n (or a u)) (= c.n b) (= a.n c))", "(not (and a b c))"),
          0, 1},
+        {"integer counter, SMT IC3",
+         vmt({"x:Int", "y:Int"}, {}, "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y 2)))", "(<= x y)"),
+         0, 0},
         {"real counter, implicit abstraction",
          vmt({"r:Real", "s:Real"}, {}, "(and (= r 0.0) (= s 0.0))", "(and (= r.n (+ r 1.0)) (= s.n (+ s 2.0)))",
              "(<= r s)"),
@@ -195,6 +198,11 @@ TEST_F(EnvironmentTest, FunctionApiConstraintsAndLearntInformation)
     EXPECT_EQ(trux_ic3_add_init_constraint(h, bound), -1);
     EXPECT_STREQ(trux_ic3_last_error_message(h), "state not initialized");
     EXPECT_EQ(trux_ic3_add_step_constraint(h, bound, 1), -1);
+    // A boolean connective or a constant on top is no predicate.
+    for (const char *text : {"(or (<= x 2) (<= x 1))", "(and (<= x 2) (<= x 1))", "true"}) {
+        EXPECT_EQ(trux_ic3_add_predicate(h, term(text)), -1) << text;
+        EXPECT_STREQ(trux_ic3_last_error_message(h), "invalid predicate formula") << text;
+    }
     ASSERT_EQ(trux_ic3_add_predicate(h, bound), 0);
     EXPECT_EQ(trux_ic3_num_predicates(h), 1);
     EXPECT_EQ(trux_ic3_get_predicate(h, 0).object, bound.object);

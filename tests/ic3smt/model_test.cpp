@@ -50,6 +50,20 @@ TEST_F(TransitionSystemTest, VisibleSetsFollowEveryFormula)
     copy.add_predicate(tm->make_leq(x, z));
     EXPECT_TRUE(ts.predicates.empty());
     EXPECT_EQ(copy.predicates.size(), 1u);
+    // Built back from a model: predicates, the time variable and the
+    // diverging-variable predicates come along.
+    TransitionSystem small(tm);
+    small.add_state_var(x, xn);
+    small.set_trans(tm->make_equal(xn, x));
+    small.add_predicate(tm->make_leq(x, tm->make_number(3)));
+    small.set_kzeno_time_var(x);
+    small.add_diverging_var_predicate(x, tm->make_leq(x, tm->make_number(1)));
+    ModelManager m(tm);
+    m.init(small);
+    TransitionSystem back(&m);
+    EXPECT_EQ(back.predicates, small.predicates);
+    EXPECT_EQ(back.kzeno_time_var, x);
+    EXPECT_EQ(back.diverging_var_predicates[x].size(), 1u);
 }
 
 class UnrollerTest : public Ic3Fixture {};

@@ -135,8 +135,8 @@ bool intersects(const std::vector<node_ptr>& a, const std::vector<node_ptr>& b)
 }
 
 // The disjunction of the cubes over `vars` of every model of the asserted
-// formulas at step 0, each cube blocked once found.
-node_ptr all_models(TarvoEnv_ptr env, TruxEnc_ptr enc, const std::vector<node_ptr>& vars)
+// formulas at step 0, each cube blocked once found; the cubes in `cubes`.
+node_ptr all_models(TarvoEnv_ptr env, TruxEnc_ptr enc, const std::vector<node_ptr>& vars, std::vector<node_ptr>* cubes)
 {
   ExprMgr_ptr x = exprs_of(env);
   trux_env solver = TruxEnc_get_environment(enc);
@@ -148,9 +148,85 @@ node_ptr all_models(TarvoEnv_ptr env, TruxEnc_ptr enc, const std::vector<node_pt
       cube = ExprMgr_and(x, cube, trux_term_is_true(solver, value) ? v : ExprMgr_not(x, v));
     }
     models = ExprMgr_or(x, models, cube);
+    cubes->push_back(cube);
     TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_not(x, cube), 0, nullptr));
   }
   return models;
+}
+
+// Whether the predicates of a group read a frozen variable together with
+// other variables: a frozen value is the same in every state of a run, so
+// the valuations a run takes must be realisable with one value of it.
+bool mixes_frozen(TarvoEnv_ptr env, const std::vector<node_ptr>& vars)
+{
+  SymbTable_ptr st = table_of(env);
+  bool frozen = false, other = false;
+  for (node_ptr v : vars) {
+    if (SymbTable_is_symbol_frozen_var(st, v)) frozen = true;
+    else other = true;
+  }
+  return frozen && other;
+}
+
+// The runs of a group that mixes frozen and other variables: every
+// valuation a run takes lies in one set of valuations that a single value
+// of the frozen variables realises, each valuation with its own values of
+// the others. `b` ties the group's predicate variables to their predicates;
+// `cubes` are the valuations realisable one by one. Copy i of the other
+// variables is step 2i of the encoder (frozen variables have one term for
+// every step; a predicate that reads a next value reads step 2i + 1, which
+// no other copy uses); a selector per valuation says it is in the set. The maximal
+// sets are found one after the other, each grown from a model and then
+// excluded with its subsets. The result is the disjunction over the maximal
+// sets M of G (valuation in M); TRUE when one set holds every valuation.
+node_ptr joint_realisability(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr b, const std::vector<node_ptr>& cubes,
+                             node_ptr extra)
+{
+  static unsigned selectors_made = 0;
+  ExprMgr_ptr x = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  trux_env solver = TruxEnc_get_environment(enc);
+  const size_t m = cubes.size();
+  TruxEnc_reset_assertions(enc);
+  TruxEnc_allocates_vars_upto_time(enc, 2 * (int)m + 1);
+  std::vector<trux_term> sel(m);
+  for (size_t i = 0; i < m; ++i) {
+    node_ptr copy = ExprMgr_and(x, b, cubes[i]);
+    if (extra != nullptr) copy = ExprMgr_and(x, extra, copy);
+    trux_term body = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, copy, 2 * (int)i, nullptr));
+    const std::string name = "__hreltl_joint_valuation_" + std::to_string(selectors_made++);
+    sel[i] = trux_make_constant(solver, trux_declare_function(solver, name.c_str(), trux_get_bool_type(solver)));
+    trux_assert_formula(solver, trux_make_or(solver, trux_make_not(solver, sel[i]), body));
+  }
+  node_ptr result = ExprMgr_false(x);
+  while (TruxEnc_solve(enc) == 1) {
+    std::vector<bool> in(m);
+    for (size_t i = 0; i < m; ++i) in[i] = trux_term_is_true(solver, trux_get_model_value(solver, sel[i])) != 0;
+    // Grown to a maximal set. The set of the model meets every earlier
+    // exclusion, so the exclusions do not constrain the trials.
+    for (size_t i = 0; i < m; ++i) {
+      if (in[i]) continue;
+      std::vector<trux_term> assumed;
+      for (size_t j = 0; j < m; ++j)
+        if (in[j] || j == i) assumed.push_back(sel[j]);
+      if (TruxEnc_solve_with_assumptions(enc, assumed.data(), assumed.size()) == 1) in[i] = true;
+    }
+    node_ptr inside = ExprMgr_false(x);
+    trux_term outside = trux_make_false(solver);
+    bool all = true;
+    for (size_t i = 0; i < m; ++i) {
+      if (in[i]) {
+        inside = ExprMgr_or(x, inside, cubes[i]);
+      } else {
+        all = false;
+        outside = trux_make_or(solver, outside, sel[i]);
+      }
+    }
+    if (all) return ExprMgr_true(x);
+    result = ExprMgr_or(x, result, NodeMgr_find_node(nodes, OP_GLOBAL, inside, nullptr));
+    trux_assert_formula(solver, outside);
+  }
+  return result;
 }
 
 // The kind a predicate variable takes in the result: input when its
@@ -282,6 +358,7 @@ node_ptr TruxLtlSat_translator_get_allsat_expression(TarvoEnv_ptr env, TruxLtlSa
   TruxEnc_ptr enc = trux_bmc_new_encoder(TruxEnc_get_bdd_enc(self->enc));
   TruxEnc_reset_assertions(enc);
   node_ptr result = ExprMgr_true(x);
+  node_ptr joint = ExprMgr_true(x);
   for (const Group& g : groups) {
     node_ptr b = ExprMgr_true(x);
     std::vector<node_ptr> vars;
@@ -293,10 +370,15 @@ node_ptr TruxLtlSat_translator_get_allsat_expression(TarvoEnv_ptr env, TruxLtlSa
     TruxEnc_reset_assertions(enc);
     if (extra != nullptr) TruxEnc_assert_expr(enc, ExprMgr_attime(x, extra, 0, nullptr));
     TruxEnc_assert_expr(enc, ExprMgr_attime(x, b, 0, nullptr));
-    result = ExprMgr_and(x, all_models(env, enc, vars), result);
+    std::vector<node_ptr> cubes;
+    result = ExprMgr_and(x, all_models(env, enc, vars, &cubes), result);
+    if (cubes.size() > 1 && mixes_frozen(env, g.vars)) {
+      joint = ExprMgr_and(x, joint_realisability(env, enc, b, cubes, extra), joint);
+    }
   }
   TruxEnc_destroy(enc);
-  return NodeMgr_find_node(nodes_of(env), OP_GLOBAL, result, nullptr);
+  node_ptr every_state = NodeMgr_find_node(nodes_of(env), OP_GLOBAL, result, nullptr);
+  return ExprMgr_is_true(x, joint) ? every_state : ExprMgr_and(x, every_state, joint);
 }
 
 HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem)

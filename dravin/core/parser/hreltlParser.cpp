@@ -382,7 +382,9 @@ class Parser {
         expect("[");
         node_ptr v = basic();
         expect("]");
-        return F(WORDARRAY_TYPE, a, v);
+        // The shape of the model language: the address width and the
+        // element type (an unsigned word of the given width).
+        return F(WORDARRAY_TYPE, a, F(UNSIGNED_WORD, v));
       }
       node_ptr lo = signed_integer();
       expect("..");

@@ -58,7 +58,8 @@ node_ptr fc(SymbTable_ptr st, node_ptr v, node_ptr name)
     ErrorMgr_internal_error(ErrorMgr_of(env), "dravin_process_network_create_fc: found word_1 as state variable type!");
   }
   if (t != nullptr && (SymbType_is_enum(t) || SymbType_is_word(t) || SymbType_is_integer(t) ||
-                       SymbType_is_continuous(t) || SymbType_is_real(t))) {
+                       SymbType_is_continuous(t) || SymbType_is_real(t) || SymbType_is_wordarray(t) ||
+                       SymbType_is_intarray(t))) {
     return ExprMgr_equal(x, next, v, st);
   }
   if (t != nullptr && SymbType_is_array(t)) {

@@ -339,14 +339,18 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
     BaPsl_Log(env, 1, "The search covered %f %% of all minterm(s).\n\n",
               count_a > 0 ? (count_a - remaining) * 100.0 / count_a : 0.0);
   }
-  const char* verdict = result != 0 ? "satisfiable" : "unsatisfiable";
   if (verbose_ge(self, 3)) {
-    BaPsl_Log(env, 3, "The formula is %s after looking at %d out of originally %d prime implicants.\n\n\n", verdict,
+    BaPsl_Log(env, 3,
+              result != 0 ? "The formula is satisfiable after looking at %d out of originally %d prime implicants.\n\n\n"
+                          : "The formula is unsatisfiable after looking at %d out of originally %d prime implicants.\n\n\n",
               examined, total);
   } else if (verbose_ge(self, 1)) {
-    BaPsl_Log(env, 1, "The formula is %s after looking at %d prime implicants.\n\n\n", verdict, examined);
+    BaPsl_Log(env, 1,
+              result != 0 ? "The formula is satisfiable after looking at %d prime implicants.\n\n\n"
+                          : "The formula is unsatisfiable after looking at %d prime implicants.\n\n\n",
+              examined);
   } else {
-    BaPsl_Log(env, 0, "The formula is %s.\n\n\n", verdict);
+    BaPsl_Log(env, 0, "%s", result != 0 ? "The formula is satisfiable.\n\n\n" : "The formula is unsatisfiable.\n\n\n");
   }
   StreamMgr_flush_streams(streams);
   array_free(layers);

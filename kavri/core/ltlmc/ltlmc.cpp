@@ -108,10 +108,12 @@ be_ptr trace_constraint(TarvoEnv_ptr env, BddEnc_ptr bdd_enc, BeEnc_ptr be_enc, 
 // for booleans, (v = value) otherwise, each at its time. The model's next()
 // stays inside atoms, where the encoder reads it one step later; so that it
 // reads the lasso's values at the last position too, the step after the last
-// (step l + 1 again, with its input) is fixed as well.
-node_ptr trace_constraint_smt(ExprMgr_ptr exprs, SymbTable_ptr st, Trace_ptr trace, int l)
+// (step l + 1 again, with its input) is fixed as well. The trace's values of
+// function applications (f(0) = 5) hold at every step: without them a
+// function would be free and could satisfy what the trace does not.
+node_ptr trace_constraint_smt(TarvoEnv_ptr env, ExprMgr_ptr exprs, SymbTable_ptr st, Trace_ptr trace, int l)
 {
-  node_ptr c = ExprMgr_true(exprs);
+  node_ptr c = ExprMgr_attime(exprs, Trace_get_initial_functions_formula(env, trace), 0, nullptr);
   auto fix = [&](TraceIter step, int f) {
     TraceSymbolsIter it;
     node_ptr s;
@@ -153,7 +155,7 @@ node_ptr ltlmc_generate_problem(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop
   node_ptr nnf = trux_bmc_make_nnf(env, flat);
   TruxEnc_reset_assertions(enc);
   node_ptr tableau = TruxBmc_Tableau_GetLtlTableau(fsm, enc, nnf, k, l);
-  return ExprMgr_and(exprs, tableau, trace_constraint_smt(exprs, st, trace, l));
+  return ExprMgr_and(exprs, tableau, trace_constraint_smt(env, exprs, st, trace, l));
 }
 
 // The SMT question asked inside a backtrack point of a fresh encoder.

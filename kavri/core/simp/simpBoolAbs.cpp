@@ -5,6 +5,7 @@
 // expressions get one variable.
 #include "kavri/core/simp/simpBoolAbs.h"
 
+#include <cstring>
 #include <vector>
 
 #include "kavri/core/simp/simpHierarchy.h"
@@ -72,7 +73,8 @@ void log_cone(TarvoEnv_ptr env, SymbTable_ptr st, const char* what, node_ptr e)
 {
   Logger_ptr log = Logger_of(env);
   Set_t deps = Formula_GetDependencies(st, e, nullptr);
-  Logger_log(log, "%s cone depth one size: %d\n", what, Set_GiveCardinality(deps));
+  Logger_log(log, strcmp(what, "Original") == 0 ? "Original cone depth one size: %d\n" : "Abstracted cone depth one size: %d\n",
+             Set_GiveCardinality(deps));
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log(log, "%s", "Cone: [");
     bool first = true;

@@ -4,6 +4,8 @@
 // directly. G and N call each other where negation meets a dual.
 #include "kavri/core/sugar/sugarFormula.h"
 
+#include <cstring>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -174,7 +176,15 @@ int implication_mode(TarvoEnv_ptr env, int flag, int weak_mode)
 
 Sugar_Automaton_ptr ignored(TarvoEnv_ptr env, const char* name, Sugar_Automaton_ptr a, Sugar_Automaton_ptr b)
 {
-  StreamMgr_print_output(streams(env), "Construct '%s' not implemented yet! IGNORED!\n", name);
+  static const char* const messages[][2] = {
+      {"before", "Construct 'before' not implemented yet! IGNORED!\n"},
+      {"before_", "Construct 'before_' not implemented yet! IGNORED!\n"},
+      {"within", "Construct 'within' not implemented yet! IGNORED!\n"},
+      {"within_", "Construct 'within_' not implemented yet! IGNORED!\n"},
+      {"whilenot", "Construct 'whilenot' not implemented yet! IGNORED!\n"},
+      {"whilenot_", "Construct 'whilenot_' not implemented yet! IGNORED!\n"}};
+  for (const auto& m : messages)
+    if (strcmp(m[0], name) == 0) StreamMgr_print_output(streams(env), "%s", m[1]);
   if (b != nullptr) Sugar_AutomatonFree(b);
   return a;
 }

@@ -6,6 +6,7 @@
 // infinitely often.
 #include "kavri/core/sugar/sugarSONF.h"
 
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -64,7 +65,9 @@ bool rejected_obe(TarvoEnv_ptr env, node_ptr property, const char* who)
 {
   if (PslNode_is_propositional(property) || !PslNode_is_obe(property)) return false;
   auto streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
-  fprintf(StreamMgr_get_error_stream(streams), "%s: formula cannot be OBE\n", who);
+  fputs(strcmp(who, "psl_print_SONF_DATE_internal") == 0 ? "psl_print_SONF_DATE_internal: formula cannot be OBE\n"
+                                                         : "PSL_CommandPrintSONFSMV_fmcad: formula cannot be OBE\n",
+        StreamMgr_get_error_stream(streams));
   return true;
 }
 
@@ -92,11 +95,11 @@ void print_automata(TarvoEnv_ptr env, const Out& o, lsList records, int fairness
     auto r = (Sugar_Automaton_SMV_ptr)x;
     node_ptr m = Sugar_Automaton_SMVGetLTLModule(env, r, fairness);
     if (m == nullptr) continue;
-    fprintf(o.f, "\n-- MODULE for %s property\n", kind);
+    fputs(strcmp(kind, "PSL") == 0 ? "\n-- MODULE for PSL property\n" : "\n-- MODULE for SOS property\n", o.f);
     psl_SONF_print_module(o.f, o.p, m, 0);
   }
   if (fairness != 1 || recs.empty()) return;
-  fprintf(o.f, "\n\n-- OBSERVERS FOR %s FAIRNESSES", kind);
+  fputs(strcmp(kind, "PSL") == 0 ? "\n\n-- OBSERVERS FOR PSL FAIRNESSES" : "\n\n-- OBSERVERS FOR SOS FAIRNESSES", o.f);
   o.s("\n");
   std::vector<node_ptr> syms;
   for (node_ptr x : recs) {

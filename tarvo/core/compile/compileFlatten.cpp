@@ -128,6 +128,8 @@ enum Stage {
   kWrapNext,    // the value on top goes under next
   kCompareDone, // both sides of = or != flattened
   kKeepRight,   // left child flattened, right child kept as written
+  kReadDone,    // array and index of READ flattened
+  kWriteDone,   // array, index and value of WRITE flattened
 };
 
 struct Task {
@@ -246,6 +248,151 @@ struct Flattener {
     return false;
   }
 
+  WordNumberMgr_ptr words() const { return (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR); }
+
+  // The index value k compared with an index of type `itype`: a word
+  // constant of the index's width and signedness for a word index (a word
+  // compared with an integer is not well typed), else the number k.
+  node_ptr index_value(SymbType_ptr itype, int k) const {
+    if (itype != nullptr && SymbType_is_word(itype)) {
+      const int w = SymbType_get_word_width(itype);
+      if (SymbType_is_signed_word(itype)) {
+        return find(NUMBER_SIGNED_WORD, (node_ptr)WordNumberMgr_signed_integer_to_word_number(words(), k, w));
+      }
+      return find(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words(), (uint64_t)k, w));
+    }
+    return find(NUMBER, NODE_FROM_INT(k));
+  }
+
+  // Narrows [lo, hi] to the values a word index can take.
+  static void clip_to_index(SymbType_ptr itype, int* lo, int* hi) {
+    if (itype == nullptr || !SymbType_is_word(itype)) return;
+    const int w = SymbType_get_word_width(itype);
+    long long min = 0, max = 0;
+    if (SymbType_is_signed_word(itype)) {
+      max = w >= 32 ? (long long)INT32_MAX : (1LL << (w - 1)) - 1;
+      min = -max - 1;
+    } else {
+      max = w >= 31 ? (long long)INT32_MAX : (1LL << w) - 1;
+    }
+    if (*lo < min) *lo = (int)min;
+    if (*hi > max) *hi = (int)max;
+  }
+
+  static bool is_constant_index(node_ptr n) {
+    if (n == nullptr) return false;
+    const int t = node_get_type(n);
+    return t == NUMBER || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD;
+  }
+
+  // The type of CONSTARRAY: typeof(x) of a variable or variable array, or
+  // a type written in place.
+  void const_array_type(node_ptr type, node_ptr context) {
+    if (type == nullptr) return;
+    if (node_get_type(type) == TYPEOF) {
+      ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, car(type), context);
+      node_ptr name = ResolveSymbol_get_resolved_name(r);
+      if (!ResolveSymbol_is_var(r) && !ResolveSymbol_is_array(r)) {
+        ErrorMgr_start_parsing_err(errors);
+        StreamMgr_nprint_error(StreamMgr_of(env), printer(), "Error is neither a variable nor an array: %N",
+                               name != nullptr ? name : car(type));
+        ErrorMgr_finish_parsing_err(errors);
+      }
+    } else if (node_get_type(type) == ITYPE && SymbType_from_node(env, car(type)) == nullptr) {
+      ErrorMgr_rpterr(errors, "Error the type is not a valid type");
+    }
+  }
+
+  // An array value read at a flattened index. `a` is a flattened array
+  // value: a variable array or array define, a define standing for an
+  // array value, WRITE or CONSTARRAY over one, a choice between such, or
+  // any of these under next (`under_next`: the array is read in the next
+  // state; the index is not). NULL when `a` is no such value.
+  //   READ(WRITE(b, i, v), j) = (j = i ? v : READ(b, j))
+  //   READ(CONSTARRAY(t, v), j) = v
+  node_ptr read_array(node_ptr a, node_ptr index, bool under_next, int mode) {
+    if (a == nullptr) return nullptr;
+    auto in_time = [&](node_ptr x) { return under_next ? find(NEXT, x) : x; };
+    switch (node_get_type(a)) {
+      case NEXT:
+        if (under_next) ErrorMgr_rpterr(errors, "Nested next operator.\n");
+        return read_array(car(a), index, true, mode);
+      case CASE: case IFTHENELSE: {
+        std::vector<std::pair<node_ptr, node_ptr>> arms;
+        node_ptr tail = a;
+        while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+          node_ptr value = cdr(car(tail));
+          node_ptr read = value != nullptr && node_get_type(value) == FAILURE ? value
+                                                                                : read_array(value, index, under_next, mode);
+          if (read == nullptr) return nullptr;
+          arms.emplace_back(in_time(car(car(tail))), read);
+          tail = cdr(tail);
+        }
+        node_ptr result = tail != nullptr && node_get_type(tail) == FAILURE ? tail : read_array(tail, index, under_next, mode);
+        if (result == nullptr) return nullptr;
+        for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+          result = find(node_get_type(a), find(COLON, it->first, it->second), result);
+        }
+        return result;
+      }
+      case WAWRITE: {
+        node_ptr rest = read_array(car(a), index, under_next, mode);
+        if (rest == nullptr) return nullptr;
+        node_ptr written = car(cdr(a));
+        node_ptr value = in_time(cdr(cdr(a)));
+        if (is_constant_index(index) && is_constant_index(written) && node_get_type(index) == node_get_type(written)) {
+          return index == written ? value : rest;
+        }
+        return find(IFTHENELSE, find(COLON, find(EQUAL, index, in_time(written)), value), rest);
+      }
+      case CONST_ARRAY:
+        return in_time(cdr(a));
+      default:
+        break;
+    }
+    if (SymbTable_is_symbol_define(st, a)) {
+      node_ptr body = Compile_FlattenSexpExpandDefine(st, a, nullptr);
+      return body == a ? nullptr : read_array(body, index, under_next, mode);
+    }
+    if (SymbTable_is_symbol_variable_array(st, a) || SymbTable_is_symbol_array_define(st, a)) {
+      node_ptr access = find(ARRAY, in_time(a), index);
+      return mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr) : Compile_FlattenSexp(st, access, nullptr);
+    }
+    return nullptr;
+  }
+
+  // Whether a flattened expression stands for a whole array value of the
+  // kinds `read_array` takes apart (its definition is looked at as
+  // written, so that no define is flattened just to ask).
+  bool is_array_value(node_ptr a, node_ptr context, int depth = 0) const {
+    if (a == nullptr || depth > 64) return false;
+    switch (node_get_type(a)) {
+      case NEXT: case SMALLINIT: case CONTEXT:
+        return node_get_type(a) == CONTEXT ? is_array_value(cdr(a), car(a), depth + 1)
+                                           : is_array_value(car(a), context, depth + 1);
+      case WAWRITE: case CONST_ARRAY:
+        return true;
+      case CASE: case IFTHENELSE:
+        return car(a) != nullptr && is_array_value(cdr(car(a)), context, depth + 1);
+      case ATOM: case DOT: case ARRAY: {
+        ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, a, context);
+        if (ResolveSymbol_is_error(r) || ResolveSymbol_is_undefined(r)) return false;
+        node_ptr name = ResolveSymbol_get_resolved_name(r);
+        if (SymbTable_is_symbol_variable_array(st, name) || SymbTable_is_symbol_array_define(st, name)) return true;
+        if (SymbTable_is_symbol_define(st, name)) {
+          return is_array_value(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), depth + 1);
+        }
+        if (SymbTable_is_symbol_parameter(st, name)) {
+          return is_array_value(SymbTable_get_actual_parameter(st, name),
+                                SymbTable_get_actual_parameter_context(st, name), depth + 1);
+        }
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
   void array_done(const Task& t) {
     node_ptr index = pop();
     node_ptr base = pop();
@@ -271,6 +418,13 @@ struct Flattener {
       values.push_back(push_index_down(base, index, under_next, t.mode));
       return;
     }
+    if (base != nullptr && (node_get_type(base) == WAWRITE || node_get_type(base) == CONST_ARRAY)) {
+      node_ptr read = read_array(base, index, under_next, t.mode);
+      if (read != nullptr) {
+        values.push_back(read);
+        return;
+      }
+    }
     int lo = 0, hi = -1;
     if (base == nullptr || !array_bounds(base, &lo, &hi)) {
       node_ptr plain = find(ARRAY, base, index);
@@ -290,12 +444,15 @@ struct Flattener {
       definition(elem, t.mode);
       return;
     }
-    // A variable index: an if-then-else chain over every element.
+    // A variable index: an if-then-else chain over every element the index
+    // can reach (a word index compares with word constants of its type).
+    SymbType_ptr itype = index != nullptr ? type_of(index) : nullptr;
+    clip_to_index(itype, &lo, &hi);
     node_ptr chain = ErrorMgr_failure_make(errors, "array access out of bounds", 2, tarvo_yylineno);
     for (int k = hi; k >= lo; --k) {
       node_ptr elem = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(k)));
       if (under_next) elem = find(NEXT, elem);
-      chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, find(NUMBER, NODE_FROM_INT(k))), elem), chain);
+      chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, index_value(itype, k)), elem), chain);
     }
     values.push_back(chain);
   }
@@ -307,6 +464,9 @@ struct Flattener {
     node_ptr tail = base;
     auto leaf = [&](node_ptr a) -> node_ptr {
       if (a != nullptr && node_get_type(a) == FAILURE) return a;
+      if (a != nullptr && (node_get_type(a) == WAWRITE || node_get_type(a) == CONST_ARRAY)) {
+        if (node_ptr read = read_array(a, index, under_next, mode)) return read;
+      }
       node_ptr access = find(ARRAY, a, index);
       if (under_next) access = find(NEXT, access);
       return mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr) : Compile_FlattenSexp(st, access, nullptr);
@@ -324,6 +484,7 @@ struct Flattener {
   }
 
   // The element k of an array operand (a variable array or array define,
+  // a define standing for an array value, WRITE or CONSTARRAY over one,
   // possibly under next or init, or a choice between such: the access goes
   // into every branch).
   node_ptr element_of(node_ptr a, int k) {
@@ -334,11 +495,29 @@ struct Flattener {
       return find(t, find(COLON, car(car(a)), element_of(cdr(car(a)), k)), element_of(cdr(a), k));
     }
     if (t == FAILURE) return a;
+    if (t == CONST_ARRAY) return cdr(a);
+    if (t == WAWRITE) {
+      node_ptr written = car(cdr(a));
+      SymbType_ptr itype = type_of(written);
+      // An element the written index cannot reach stays as it was.
+      int klo = k, khi = k;
+      clip_to_index(itype, &klo, &khi);
+      if (klo > khi) return element_of(car(a), k);
+      node_ptr at = index_value(itype, k);
+      if (is_constant_index(written) && node_get_type(written) == node_get_type(at)) {
+        return written == at ? cdr(cdr(a)) : element_of(car(a), k);
+      }
+      return find(IFTHENELSE, find(COLON, find(EQUAL, written, at), cdr(cdr(a))), element_of(car(a), k));
+    }
+    if (SymbTable_is_symbol_define(st, a)) {
+      node_ptr body = Compile_FlattenSexpExpandDefine(st, a, nullptr);
+      if (body != a) return element_of(body, k);
+    }
     return find(ARRAY, a, find(NUMBER, NODE_FROM_INT(k)));
   }
 
   // The index bounds of an array operand: those of the array it reads (the
-  // first branch's that is one, for a choice).
+  // first branch's that is one, for a choice), or of its type.
   bool operand_bounds(node_ptr a, int* lo, int* hi) const {
     if (a == nullptr) return false;
     const int t = node_get_type(a);
@@ -346,18 +525,35 @@ struct Flattener {
     if ((t == CASE || t == IFTHENELSE) && car(a) != nullptr && node_get_type(car(a)) == COLON) {
       return operand_bounds(cdr(car(a)), lo, hi) || operand_bounds(cdr(a), lo, hi);
     }
-    return array_bounds(a, lo, hi);
+    if (t == WAWRITE) return operand_bounds(car(a), lo, hi);
+    if (array_bounds(a, lo, hi)) return true;
+    if (t == CONST_ARRAY || (t != FAILURE && SymbTable_is_symbol_define(st, a) && is_array_value(a, nullptr))) {
+      SymbType_ptr type = type_of(a);
+      if (type != nullptr && SymbType_is_array(type)) {
+        *lo = SymbType_get_array_lower_bound(type);
+        *hi = SymbType_get_array_upper_bound(type);
+        return true;
+      }
+    }
+    return false;
   }
 
   // Comparison or assignment of whole arrays, element by element: EQUAL
   // joined by AND, NOTEQUAL by OR, EQDEF by AND of element assignments;
   // elements that are arrays themselves (arrays of arrays) are taken apart
   // the same way. NULL when the left side is no array with known bounds.
+  // An assignment's left side is a variable array; a comparison's may be
+  // any array value (WRITE, CONSTARRAY, a define standing for one).
   node_ptr element_wise(int op, node_ptr left, node_ptr right) {
     node_ptr l = left;
     if (l != nullptr && (node_get_type(l) == NEXT || node_get_type(l) == SMALLINIT)) l = car(l);
     int lo = 0, hi = -1;
-    if (l == nullptr || !SymbTable_is_symbol_variable_array(st, l) || !array_bounds(l, &lo, &hi) || hi < lo) return nullptr;
+    if (l == nullptr) return nullptr;
+    if (SymbTable_is_symbol_variable_array(st, l)) {
+      if (!array_bounds(l, &lo, &hi) || hi < lo) return nullptr;
+    } else if (op == EQDEF || !is_array_value(left, nullptr) || !operand_bounds(left, &lo, &hi) || hi < lo) {
+      return nullptr;
+    }
     int rlo = 0, rhi = -1;
     if (!operand_bounds(right, &rlo, &rhi)) return nullptr;
     const int join = op == NOTEQUAL ? OR : AND;
@@ -518,6 +714,12 @@ struct Flattener {
     visit(f, ctx, t.mode);
   }
 
+  // The value of a node whose children are done, remembered for the walk.
+  void finish(const Task& t, node_ptr result) {
+    memo.emplace(Key{t.e, t.ctx, t.mode}, result);
+    values.push_back(result);
+  }
+
   void step(Task t) {
     node_ptr e = t.e;
     switch (t.stage) {
@@ -576,13 +778,36 @@ struct Flattener {
       case kKeepRight:
         values.push_back(find(node_get_type(e), pop(), cdr(e)));
         return;
+      case kWriteDone: {
+        // The array written must be an array value, or of integer-indexed
+        // or word-array type (those writes stay as they are).
+        node_ptr value = pop();
+        node_ptr index = pop();
+        node_ptr array = pop();
+        if (!is_array_value(array, nullptr)) {
+          SymbType_ptr type = type_of(array);
+          if (type != nullptr && !SymbType_is_error(type) && !SymbType_is_array(type) && !SymbType_is_intarray(type) &&
+              !SymbType_is_wordarray(type)) {
+            ErrorMgr_rpterr(errors, "Unexpected array type");
+          }
+        }
+        finish(t, find(WAWRITE, array, find(WAWRITE, index, value)));
+        return;
+      }
+      case kReadDone: {
+        // READ over arrays reads the element; over word arrays and
+        // integer-indexed arrays the read stays.
+        node_ptr index = pop();
+        node_ptr array = pop();
+        node_ptr read = read_array(array, index, false, t.mode);
+        finish(t, read != nullptr ? read : find(WAREAD, array, index));
+        return;
+      }
       case kCompareDone: {
         node_ptr r = pop();
         node_ptr l = pop();
         node_ptr whole = element_wise(node_get_type(e), l, r);
-        node_ptr result = whole != nullptr ? whole : find(node_get_type(e), l, r);
-        memo.emplace(Key{e, t.ctx, t.mode}, result);
-        values.push_back(result);
+        finish(t, whole != nullptr ? whole : find(node_get_type(e), l, r));
         return;
       }
       case kVisit:
@@ -639,6 +864,20 @@ struct Flattener {
         return;
       case EQUAL: case NOTEQUAL:
         children(kCompareDone, t, car(e), cdr(e));
+        return;
+      case WAREAD:
+        children(kReadDone, t, car(e), cdr(e));
+        return;
+      case WAWRITE:
+        // WAWRITE(array, WAWRITE(index, value)).
+        then(kWriteDone, e, t.ctx, t.mode);
+        visit(cdr(e) != nullptr ? cdr(cdr(e)) : nullptr, t.ctx, t.mode);
+        visit(cdr(e) != nullptr ? car(cdr(e)) : nullptr, t.ctx, t.mode);
+        visit(car(e), t.ctx, t.mode);
+        return;
+      case CONST_ARRAY:
+        const_array_type(car(e), t.ctx);
+        children(kRebuild, t, car(e), cdr(e));
         return;
       case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case DEFINE_PROPERTY:
         property(t);

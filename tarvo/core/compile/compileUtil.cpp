@@ -226,7 +226,11 @@ struct DistribPopper {
     if ((t == AND || t == OR) && l != nullptr && r != nullptr && node_get_type(l) == node_get_type(r) && unbounded(l) &&
         unbounded(r)) {
       const int u = node_get_type(l);
-      if ((t == AND && is_universal(u)) || (t == OR && is_existential(u))) return mk(u, mk(t, car(l), car(r)));
+      // AF does not distribute over a disjunction: AF p | AF q is weaker
+      // than AF (p | q) when different paths reach p and q.
+      if ((t == AND && is_universal(u)) || (t == OR && is_existential(u) && u != AF)) {
+        return mk(u, mk(t, car(l), car(r)));
+      }
     }
     if (unbounded(f) && l != nullptr) {
       const int join = is_universal(t) ? AND : OR;

@@ -601,19 +601,23 @@ void ErrorMgr_warning_missing_variable(ErrorMgr_ptr self, node_ptr n) {
                       "\nhas not been specified in the ordering file.\n"
                       "It has been positioned at the end of the ordering.\n");
 }
+// One variable or several: the list is printed, each name followed by a blank.
 void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars) {
-  if (NodeList_get_length(vars) == 1) {
-    ErrorMgr_warning_missing_variable(
-        self, static_cast<node_ptr>(NodeList_get_elem_at(vars, NodeList_get_first_iter(vars))));
-    return;
-  }
+  const bool one = NodeList_get_length(vars) == 1;
   flush_both(self);
-  StreamMgr_print_error(self->streams, "\n********   WARNING   ********\nThe variables: ");
+  StreamMgr_print_error(self->streams, one ? "\n********   WARNING   ********\nThe variable: "
+                                           : "\n********   WARNING   ********\nThe variables: ");
   StreamMgr_flush_streams(self->streams);
   NodeList_print_nodes(vars, wff_printer(self), err_file(self));
-  StreamMgr_print_error(self->streams,
-                        "\nhave not been specified in the ordering file.\n"
-                        "They have been positioned at the end of the ordering.\n");
+  if (one) {
+    StreamMgr_print_error(self->streams,
+                          "\nhas not been specified in the ordering file.\n"
+                          "It has been positioned at the end of the ordering.\n");
+  } else {
+    StreamMgr_print_error(self->streams,
+                          "\nhave not been specified in the ordering file.\n"
+                          "They have been positioned at the end of the ordering.\n");
+  }
   StreamMgr_print_error(self->streams, "******** END WARNING ********\n");
 }
 void ErrorMgr_error_var_appear_twice_in_order_file(ErrorMgr_ptr self, node_ptr n) {

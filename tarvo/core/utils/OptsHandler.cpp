@@ -370,8 +370,10 @@ void OptsHandler_print_all_options(OptsHandler_ptr self, FILE* out, bool print_p
     return Utils_strcasecmp(a->name, b->name) < 0;
   });
   for (const Option* o : shown) {
+    // The name, the blank after it and the padding are the longest name
+    // plus two characters wide.
     fprintf(out, "%s ", o->name);
-    int pad = self->longest_name + 2 - static_cast<int>(strlen(o->name));
+    int pad = self->longest_name + 1 - static_cast<int>(strlen(o->name));
     for (int i = 0; i < pad; ++i) fputc(' ', out);
     if (o->current != nullptr) fprintf(out, " \"%s\"\n", o->current);
     else fprintf(out, " NULL\n");
@@ -379,11 +381,42 @@ void OptsHandler_print_all_options(OptsHandler_ptr self, FILE* out, bool print_p
 }
 
 void OptsHandler_generate_test(OptsHandler_ptr self, FILE* out, bool unset) {
-  const char* cmd = unset ? "unset" : "set";
-  fprintf(out, "COMMAND %s\n", cmd);
-  fprintf(out, "MODELS nomodelneeded\n");
-  fprintf(out, "OPTS {\"-h\", FAIL[usage: %s]}\n", cmd);
+  if (unset) {
+    fprintf(out, "COMMAND unset\n");
+    fprintf(out, "MODELS nomodelneeded\n");
+    fprintf(out, "OPTS {\"-h\", FAIL[usage: unset]}\n");
+  } else {
+    fprintf(out, "COMMAND set\n");
+    fprintf(out, "MODELS nomodelneeded\n");
+    fprintf(out, "OPTS {\"-h\", FAIL[usage: set]}\n");
+  }
   fprintf(out, "OPTS ");
+  // The entries of an option: each a format with the option name as its
+  // first conversion.
+  static const char* const kWordFormat[] = {
+      " {%s 2, PASS[]}\n|", " {%s 8, PASS[]}\n|", " {%s 10, PASS[]}\n|",
+      " {%s 16, PASS[]}\n|", " {%s 1, FAIL[]}\n|", " {%s 7, FAIL[]}\n|", nullptr};
+  static const char* const kSatSolver[] = {" {%s zsat, PASS[]}\n|",
+                                           " {%s iamnotasatsolver, FAIL[]}\n|", nullptr};
+  static const char* const kPpList[] = {" {%s m4, PASS[]}\n|", " {%s \"m4 cpp\", PASS[]}\n|",
+                                        " {%s \"cpp\", PASS[]}\n|", nullptr};
+  static const char* const kLoopback[] = {" {%s \"*\", PASS[]}\n|", nullptr};
+  static const char* const kIncInvarAlg[] = {" {%s zigzag, PASS[]}\n|", " {%s dual, PASS[]}\n|",
+                                             " {%s falsification, PASS[]}\n|", nullptr};
+  static const char* const kInvarAlg[] = {" {%s classic, PASS[]}\n|",
+                                          " {%s een-sorensson, PASS[]}\n|", nullptr};
+  static const char* const kBool[] = {" {%s, PASS[]}\n|", " {%s 1, PASS[]}\n|",
+                                      " {%s 0, PASS[]}\n|", " {%s 2, FAIL[]}\n|", nullptr};
+  static const char* const kInteger[] = {" {%s 1, PASS[]}\n|", " {%s 2, PASS[]}\n|",
+                                         " {%s 3, PASS[]}\n|", " {%s NaN, FAIL[]}\n|", nullptr};
+  static const char* const kGeneric[] = {" {%s \"\", PASS[]}\n|",
+                                         " {%s \"custom_string\", PASS[]}\n|", nullptr};
+  static const struct {
+    const char* name;
+    const char* const* entries;
+  } kNamed[] = {{"output_word_format", kWordFormat}, {"sat_solver", kSatSolver},
+                {"pp_list", kPpList},                {"bmc_loopback", kLoopback},
+                {"bmc_inc_invar_alg", kIncInvarAlg}, {"bmc_invar_alg", kInvarAlg}};
   for (const Option* o : self->order) {
     if (!o->is_public) continue;
     const char* n = o->name;
@@ -391,33 +424,24 @@ void OptsHandler_generate_test(OptsHandler_ptr self, FILE* out, bool unset) {
       fprintf(out, " {%s, PASS[]}\n|", n);
       continue;
     }
-    auto line = [&](const char* arg, bool pass) {
-      fprintf(out, " {%s %s, %s[]}\n|", n, arg, pass ? "PASS" : "FAIL");
-    };
-    if (strcmp(n, "output_word_format") == 0) {
-      line("2", true); line("8", true); line("10", true); line("16", true);
-      line("1", false); line("7", false);
-    } else if (strcmp(n, "sat_solver") == 0) {
-      line("zsat", true); line("iamnotasatsolver", false);
-    } else if (strcmp(n, "pp_list") == 0) {
-      line("m4", true); line("\"m4 cpp\"", true); line("\"cpp\"", true);
-    } else if (strcmp(n, "bmc_loopback") == 0) {
-      line("\"*\"", true);
-    } else if (strcmp(n, "bmc_inc_invar_alg") == 0) {
-      line("zigzag", true); line("dual", true); line("falsification", true);
-    } else if (strcmp(n, "bmc_invar_alg") == 0) {
-      line("classic", true); line("een-sorensson", true);
-    } else if (o->kind == BOOL_OPTION) {
-      fprintf(out, " {%s, PASS[]}\n|", n);
-      line("1", true); line("0", true); line("2", false);
-    } else if (o->kind == ENUM_OPTION) {
-      for (ValueRec* v = o->values; v != nullptr; v = v->next) line(v->text, true);
-      line("__i_am_not_valid__", false);
-    } else if (o->kind == INTEGER_OPTION) {
-      line("1", true); line("2", true); line("3", true); line("NaN", false);
-    } else if (o->kind == GENERIC_OPTION) {
-      line("\"\"", true); line("\"custom_string\"", true);
+    const char* const* entries = nullptr;
+    for (const auto& named : kNamed) {
+      if (strcmp(n, named.name) == 0) entries = named.entries;
     }
+    if (entries == nullptr && o->kind == ENUM_OPTION) {
+      for (ValueRec* v = o->values; v != nullptr; v = v->next) {
+        fprintf(out, " {%s %s, PASS[]}\n|", n, v->text);
+      }
+      fprintf(out, " {%s __i_am_not_valid__, FAIL[]}\n|", n);
+      continue;
+    }
+    if (entries == nullptr) {
+      if (o->kind == BOOL_OPTION) entries = kBool;
+      else if (o->kind == INTEGER_OPTION) entries = kInteger;
+      else if (o->kind == GENERIC_OPTION) entries = kGeneric;
+      else continue;  // user options
+    }
+    for (const char* const* e = entries; *e != nullptr; ++e) fprintf(out, *e, n);
   }
 }
 

@@ -162,6 +162,28 @@ TEST(WeakEquivalence, WriteLemmasAtRegistrationOnce)
     EXPECT_TRUE(f.lemmas().empty()) << "not ready";
 }
 
+// An atom whose array terms all lie below an if-then-else term registers
+// nothing. The proof of the lemma handed out last is passed on once.
+TEST(WeakEquivalence, TermsBelowIfThenElseAndTheLastLemmaProof)
+{
+    WeFixture f;
+    f.cfg.proof_generation = true;
+    const Term_ *a = f.arr("a"), *i = f.el("i"), *x = f.el("x"), *y = f.el("y"), *e = f.el("e");
+    const Term_ *p = f.m.make_constant(f.m.make_symbol("p", f.m.bool_type));
+    const Term_ *hidden = f.m.make_term_ite(p, f.m.make_array_read(f.m.make_array_write(a, i, e), i), y);
+    EXPECT_FALSE(f.we->tell_atom(f.m.make_equal(x, hidden)));
+    EXPECT_FALSE(f.we->has_lemmas()) << "the write below the if-then-else has no lemma";
+    EXPECT_TRUE(f.we->tell_atom(f.m.make_equal(x, f.m.make_array_read(f.m.make_array_write(a, x, e), i))));
+    ASSERT_TRUE(f.we->has_lemmas());
+    std::vector<TheoryLit> lits;
+    f.we->get_lemma(lits);
+    arr::LemmaProof *proof = f.we->get_last_lemma_proof();
+    ASSERT_NE(proof, nullptr);
+    EXPECT_NE(dynamic_cast<arr::WriteProof *>(proof), nullptr);
+    EXPECT_EQ(f.we->get_last_lemma_proof(), nullptr);
+    proof->decref();
+}
+
 // b = a[i := e], b[j] != a[j]: the read of b at j reaches a through the
 // write (j and i in different classes) and meets a[j]; the lemma is
 // b[j] = a[j], or b = a[i := e] fails, or j = i.
@@ -289,6 +311,42 @@ TEST(WeakEquivalence, ExtensionalityWithAFreshIndex)
     EXPECT_EQ(f.lemmas().size(), 1u);
     auto stats = f.we->get_stats();
     EXPECT_EQ(stats[2], std::make_pair(std::string("ext lemmas added"), std::string("2")));
+}
+
+// Arrays that are not kept apart get an extensionality lemma only through
+// function applications: f(a), f(c), f(d) with c = a[i := e1] and
+// d = a[j := e2] make the three pairs candidates of the argument
+// condition. A limited pass ends right after the lemma that reaches the
+// limit, so it queues one more than the limit.
+TEST(WeakEquivalence, ExtensionalityThroughFunctionArguments)
+{
+    struct Case {
+        bool ext_arg, lazy;
+        int max;
+        size_t lemmas;
+    } cases[] = {{true, false, 0, 3}, {false, false, 0, 0}, {true, true, 1, 2}, {true, true, 0, 3}, {true, false, 1, 3}};
+    for (const Case &c : cases) {
+        WeFixture f;
+        f.cfg.theory.arr.enable_ext_arg = c.ext_arg;
+        f.cfg.theory.arr.lazy_lemmas = c.lazy;
+        f.cfg.theory.arr.max_ext_lemmas = c.max;
+        const Term_ *a = f.arr("a"), *cc = f.arr("c"), *d = f.arr("d");
+        const Term_ *i = f.el("i"), *j = f.el("j"), *e1 = f.el("e1"), *e2 = f.el("e2");
+        const Symbol *fs = f.m.make_symbol("f", f.m.get_function_type({f.A}, f.U));
+        f.assume(f.m.make_equal(cc, f.m.make_array_write(a, i, e1)), true);
+        f.assume(f.m.make_equal(d, f.m.make_array_write(a, j, e2)), true);
+        f.assume(f.m.make_equal(i, j), false);
+        const Term_ *fa = f.m.make_term(fs, {a}), *fc = f.m.make_term(fs, {cc}), *fd = f.m.make_term(fs, {d});
+        f.assume(f.m.make_equal(fa, fc), false);
+        f.assume(f.m.make_equal(fa, fd), false);
+        f.lemmas();
+        f.we->set_ready(true);
+        f.we->check(false);
+        std::vector<std::string> l = f.lemmas();
+        EXPECT_EQ(l.size(), c.lemmas) << c.ext_arg << c.lazy << c.max;
+        for (const std::string &x : l)
+            EXPECT_NE(x.find(".idx"), std::string::npos) << x;
+    }
 }
 
 void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)

@@ -9,6 +9,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
 #include "tests/smt/cpu_stop.h"
+#include "tests/smt/logged_check.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,30 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
         EXPECT_EQ(run_script(head + c.first, 2), c.second) << c.first;
         EXPECT_EQ(run_script(head + c.first, 1), c.second) << c.first;
     }
+}
+
+// The literals enter the search by kind (a positive equality before an
+// ordering, whatever their assignment order), and a conflict is traced
+// with its literals.
+TEST(FpAcdcl, ConstraintOrderAndConflictTrace)
+{
+    Configuration cfg;
+    cfg.theory.fp.mode = 2;
+    cfg.verbosity = 4;
+    cfg.debug.log_sections = {"FP", "ACDCL"};
+    std::string text;
+    EXPECT_EQ(zelk_test::logged_check(cfg,
+                                      "(declare-fun x () (_ FloatingPoint 3 5))(declare-fun y () (_ FloatingPoint 3 5))"
+                                      "(declare-fun c () Bool)"
+                                      "(assert (fp.isZero x))(assert (fp.isNaN y))(assert (or (= x y) c))",
+                                      text),
+              1);
+    const size_t eq = text.find("ACDCL - added constraint: C[ (`=_");
+    const size_t lt = text.find("ACDCL - added constraint: C[ (`fpiszero");
+    ASSERT_NE(eq, std::string::npos) << text.substr(0, 2000);
+    ASSERT_NE(lt, std::string::npos) << text.substr(0, 2000);
+    EXPECT_LT(eq, lt) << text.substr(0, 2000);
+    EXPECT_NE(text.find("FP - conflict: [ "), std::string::npos) << text.substr(0, 2000);
 }
 
 const Term_ *rounding(TermManager &m, std::mt19937 &rng, const Term_ *rm_var)

@@ -224,6 +224,41 @@ TEST(MultAxioms, SignLemmas)
     EXPECT_EQ(f.ax.zero, 0u);
 }
 
+// A zero factor makes the product equal to it: with y = 0 and t = 5 only
+// y = 0 -> t = y is false in the model; with x = 0 too, x = 0 -> t = x.
+TEST(MultAxioms, NeutralLemmasOfAZeroFactor)
+{
+    Fixture f;
+    const Term_ *x = f.var("x"), *y = f.var("y");
+    const Term_ *xy = f.m.make_times(x, y);
+    const Term_ *z = f.m.make_number(0);
+    f.model.values = {{x, QNumber(2L)}, {y, QNumber(0L)}, {xy, QNumber(5L)}};
+    na::ClauseList out;
+    ASSERT_EQ(f.ax.make_neutral_lemma(xy, out, nullptr), 1u);
+    ASSERT_EQ(out[0].size(), 2u);
+    EXPECT_EQ(out[0][0].atom(), f.m.make_equal(y, z));
+    EXPECT_TRUE(out[0][0].negated());
+    f.model.values = {{x, QNumber(0L)}, {y, QNumber(3L)}, {xy, QNumber(5L)}};
+    out.clear();
+    ASSERT_EQ(f.ax.make_neutral_lemma(xy, out, nullptr), 1u);
+    EXPECT_EQ(out[0][0].atom(), f.m.make_equal(x, z));
+    expect_valid(f.m, out, {x, y}, grid_with({}));
+}
+
+// A clause is made when the model leaves it unit: with x = 0, y = 3 and no
+// value for x*y, x = 0 -> t = 0 and the two sign clauses that bound t by 0
+// from either side (t > 0 -> y < 0 or x > 0, t < 0 -> y < 0 or x < 0).
+TEST(MultAxioms, UnitClausesOverAProductWithoutValue)
+{
+    Fixture f;
+    const Term_ *x = f.var("x"), *y = f.var("y");
+    const Term_ *xy = f.m.make_times(x, y);
+    f.model.values = {{x, QNumber(0L)}, {y, QNumber(3L)}};
+    na::ClauseList out;
+    EXPECT_EQ(f.ax.make_zero_lemma(xy, out, nullptr), 3u);
+    expect_valid(f.m, out, {x, y}, grid_with({}));
+}
+
 TEST(MultAxioms, StrictMonotonicity)
 {
     Fixture f;

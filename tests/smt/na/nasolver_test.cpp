@@ -18,6 +18,7 @@
 #include "smt/utils/rusage.h"
 #include "test_limits.h"
 #include "tests/smt/cpu_stop.h"
+#include "tests/smt/logged_check.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -518,14 +519,19 @@ TEST(NaSolver, ModelOfTheLinearizedSearchSatisfiesTheProblem)
     EXPECT_FALSE(x2 * x0 + 5 * x2 * x2 * x1 > 0) << out;
 }
 
-TEST(NaSolver, RegistrationCounts)
-{
+// A non-linear solver over its own LA solver, for the registration tests.
+class NaRegistration : public ::testing::Test {
+protected:
     TermManager m;
     Configuration c;
-    LaSolverInterface la(&c.theory.la, &m);
-    NaSolverInterface na(&c.theory.na, &m, &la);
-    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
-    const Term_ *y = m.make_constant(m.make_symbol("y", m.real_type));
+    LaSolverInterface la{&c.theory.la, &m};
+    NaSolverInterface na{&c.theory.na, &m, &la};
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z");
+    const Term_ *var(const char *name) { return m.make_constant(m.make_symbol(name, m.real_type)); }
+};
+
+TEST_F(NaRegistration, Counts)
+{
     const Term_ *xy = m.make_times(x, y);
     const Term_ *xx = m.make_times(x, x);
     const Term_ *a = m.make_leq(m.make_plus(xy, xx), m.make_number(3));
@@ -546,16 +552,44 @@ TEST(NaSolver, RegistrationCounts)
     EXPECT_TRUE(na.is_alien(xy));
 }
 
+// Only products that are arguments of something other than a non-linear
+// product are nested; divisions are counted apart; backtracking keeps the
+// equalities of the levels still open and ignores those of other sorts.
+TEST_F(NaRegistration, NestingDivisionsAndLevels)
+{
+    const Term_ *xy = m.make_times(x, y);
+    const Term_ *xyz = m.make_times(xy, z);
+    const Term_ *a = m.make_leq(m.make_plus(xyz, m.make_divide(x, z)), m.make_number(3));
+    la.tell_atom(a);
+    na.tell_atom(a);
+    ASSERT_EQ(na.get_term_info().size(), 2u);
+    EXPECT_FALSE(na.get_term_info().find(xy)->second.nested);
+    EXPECT_TRUE(na.get_term_info().find(xyz)->second.nested);
+    EXPECT_EQ(na.get_div_terms().size(), 1u);
+    na.retract_atom(a);
+    EXPECT_TRUE(na.get_term_info().empty());
+    EXPECT_TRUE(na.get_div_terms().empty());
+    EXPECT_TRUE(na.get_var2monomial().empty());
+
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    const Term_ *q = m.make_constant(m.make_symbol("q", m.bool_type));
+    TheoryEq exy(x, y), eyz(y, z), epq(p, q);
+    na.assume(&exy);
+    na.new_decision_level();
+    EXPECT_TRUE(na.assume(&epq));
+    na.assume(&eyz);
+    EXPECT_EQ(na.num_equalities(), 2u);
+    na.cancel_until(1);
+    EXPECT_EQ(na.num_equalities(), 2u);
+    na.cancel_until(0);
+    EXPECT_EQ(na.num_equalities(), 1u);
+}
+
 // Transcendental terms are tracked after their arguments, so the terms
 // above them find them: exp(exp(x)) directly under the atom is top level,
 // exp(x), the argument of another exp only, is not.
-TEST(NaSolver, TranscendentalTrackingMarksTopLevelTerms)
+TEST_F(NaRegistration, TranscendentalTrackingMarksTopLevelTerms)
 {
-    TermManager m;
-    Configuration c;
-    LaSolverInterface la(&c.theory.la, &m);
-    NaSolverInterface na(&c.theory.na, &m, &la);
-    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
     const Term_ *ex = m.make_exp(x);
     const Term_ *eex = m.make_exp(ex);
     const Term_ *a = m.make_leq(eex, m.make_number(3));
@@ -751,13 +785,9 @@ TEST(NaSolver, LemmaTrace)
         c.theory.na.bound_lemmas_enabled = bounds;
         c.verbosity = 4;
         c.debug.log_sections = {"NA"};
-        Environment env(&c, false);
-        std::ostringstream out;
-        env.get_logger().set_stream(&out);
-        std::istringstream in(script);
-        env.assert_formula(env.from_smt2_script(in));
-        EXPECT_EQ(env.check(), 0) << script;
-        text += out.str();
+        std::string log;
+        EXPECT_EQ(zelk_test::logged_check(c, script, log), 0) << script;
+        text += log;
     }
     EXPECT_NE(text.find(" monotonicity axioms"), std::string::npos);
     // The section name is the only prefix of a line.
@@ -776,6 +806,20 @@ TEST(NaSolver, LemmaTrace)
     size_t eol = text.find('\n', b);
     EXPECT_NE(text.substr(b, eol - b).find(", newrhs = "), std::string::npos) << text.substr(b, eol - b);
     EXPECT_EQ(text.compare(eol + 1, 12, "NA - lemma: "), 0) << text.substr(eol + 1, 40);
+    // The trail of each check, a negative literal framed by (not ...).
+    EXPECT_NE(text.find("NA - constraint: (not "), std::string::npos) << text.substr(0, 400);
+}
+
+// A check without conflicting products says so, also when transcendental
+// terms decide the rest.
+TEST(NaSolver, NoConflictTrace)
+{
+    Configuration c;
+    c.verbosity = 2;
+    c.debug.log_sections = {"NA"};
+    std::string log;
+    EXPECT_EQ(zelk_test::logged_check(c, "(declare-fun x () Real)(assert (> (exp x) 3.0))", log), 1);
+    EXPECT_NE(log.find("NA - no conflict found!"), std::string::npos) << log;
 }
 
 } // namespace

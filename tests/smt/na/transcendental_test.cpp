@@ -7,6 +7,7 @@
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "tests/smt/logged_check.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,26 @@ TEST(Transcendental, ModelValues)
         // The assertions hold under the values.
         EXPECT_EQ(env.get_model_value(env.from_smt2(k.formula)), m.true_term);
     }
+}
+
+// The trace of the satisfiability check: the literals it leaves out, and
+// the bounds of each transcendental term, strict for an enclosure and
+// non-strict for an exact value (exp at 0 is 1).
+TEST(Transcendental, SatisfiabilityCheckTrace)
+{
+    Configuration c;
+    c.verbosity = 4;
+    c.debug.log_sections = {"NA"};
+    std::string text;
+    EXPECT_NE(zelk_test::logged_check(c,
+                                      "(declare-sort U 0)(declare-fun u () U)(declare-fun w () U)"
+                                      "(declare-fun x () Real)(declare-fun y () Real)"
+                                      "(assert (and (not (= u w)) (= x 0.0) (> (exp x) 0.5) (> (exp y) 2.0) (< y 1.0)))",
+                                      text),
+              0);
+    EXPECT_NE(text.find("NTA - Ignoring irrelevant constraint: (not (`=_U` u w))"), std::string::npos) << text;
+    EXPECT_NE(text.find("NTA - adding bounds: 1 <= (`exp` 0) <= 1"), std::string::npos) << text;
+    EXPECT_NE(text.find(" < (`exp` "), std::string::npos) << text;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // check: the initial condition and the transitions already unrolled stay
 // asserted, and each bound's own question (tableau, negated invariant) is
 // asked inside a backtrack point, so a bound costs one transition more.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -212,6 +213,8 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c(env, enc, prop);
   node_ptr p = c.open_rewritten("\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
+  const char* silent = "trux BMC show trace option";
+  const bool show = !OptsHandler_is_option_registered(c.opts, silent) || OptsHandler_get_bool_option_value(c.opts, silent);
   if (step < 1) step = 1;
   TruxEnc_reset_assertions(enc);
   c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
@@ -230,7 +233,16 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
       if (TruxEnc_solve(enc) == 1) {
         const int index = c.take_counterexample(t);
         TruxEnc_pop_backtrack_point(enc);
-        c.report_false(index, false);
+        Prop_set_status(c.prop, Prop_False);
+        if (index >= 0) Prop_set_trace(c.prop, index + 1);
+        if (!show) return 0;
+        OStream_printf(c.out, "-- ");
+        print_invar(c.out, c.orig, c.fmt());
+        OStream_printf(c.out, "is false, a counter-example of size %d exists\n", t);
+        if (index >= 0) {
+          OStream_printf(c.out, "-- as demonstrated by the following execution sequence\n");
+          TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
+        }
         return 0;
       }
       TruxEnc_pop_backtrack_point(enc);
@@ -238,9 +250,14 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
       // a violating state here would have been found at this bound.
       c.assert_expr(ExprMgr_attime(c.x, p, t, nullptr));
     }
-    if (step == 1) OStream_printf(c.out, "-- no counterexample found with bound %d", e);
-    else OStream_printf(c.out, "-- no counterexample found with bound between %d and %d", e, m);
-    c.end_line(false);
+    // A silenced check does not name the invariant either.
+    OStream_printf(c.out, "-- no counterexample ");
+    if (show) {
+      OStream_printf(c.out, "found for ");
+      print_invar(c.out, c.orig, c.fmt());
+    }
+    OStream_printf(c.out, "up to %d\n", e);
+    OStream_flush(c.out);
   }
   return 0;
 }
@@ -328,6 +345,11 @@ bool fair_path_of_length(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_sol
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
   node_ptr f = TruxBmc_Gen_FP(enc, fsm, i);
+  // The dump names the length with at most five digits.
+  if (i > 99999) {
+    fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
   if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
     const std::string name = std::string(dump_template) + "_bmc_" + std::to_string(i);
     trux_bmc_dump_to_file(enc, f, name.c_str(), dump_format);

@@ -208,6 +208,12 @@ int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_p
     Cmd_poll_interrupt(env);
     node_ptr base = nullptr, step = nullptr, extra = nullptr;
     TruxBmc_Gen_InvarProblem_EenSorensson(f.fsm, enc, f.p, i, &base, &step, extra_step ? &extra : nullptr);
+    // The bound is named in the no-proof line from a text of at most five
+    // digits.
+    if (i > 99999) {
+      fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
+      exit(5);
+    }
     f.dump(base, i, dump_template, dump_format, "_bmc_base_");
     f.dump(step, i, dump_template, dump_format, "_bmc_step_");
     if (extra_step) f.dump(extra, i, dump_template, dump_format, "_bmc_extra_step_");

@@ -184,24 +184,24 @@ void report_cex_sequence(Frame& f, TruxEnc_ptr enc, int n)
     OStream_printf(f.out, "-- ");
     f.invariant_text();
     if (index < 0) {
-      OStream_printf(f.out, " is false.\n");
+      OStream_printf(f.out, "is false.\n");
       return;
     }
     TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(f.env, ENV_TRACE_MGR);
     Prop_set_trace(f.prop, Trace_get_id(TraceMgr_get_trace_at_index(mgr, index)));
     if (show_trace(f.opts)) {
-      OStream_printf(f.out, " is false, a counter-example of size %d exists\n", n);
+      OStream_printf(f.out, "is false, a counter-example of size %d exists\n", n);
       OStream_printf(f.out, "-- as demonstrated by the following execution sequence\n");
       TraceMgr_execute_plugin(mgr, nullptr, -1, index);
     } else {
-      OStream_printf(f.out, " is false.\n");
+      OStream_printf(f.out, "is false.\n");
     }
     return;
   }
   Prop_set_status(f.prop, Prop_False);
   OStream_printf(f.out, "-- ");
   f.invariant_text();
-  OStream_printf(f.out, " is false.\n");
+  OStream_printf(f.out, "is false.\n");
 }
 
 struct Context {
@@ -324,12 +324,12 @@ int TruxBmc_SolveInvar_interpolation_sequence(TarvoEnv_ptr env, TruxEnc_ptr enc,
       Prop_set_status(f.prop, Prop_True);
       OStream_printf(f.out, "-- ");
       f.invariant_text();
-      OStream_printf(f.out, " is true.\n");
+      OStream_printf(f.out, "is true.\n");
       return 0;
     }
     OStream_printf(f.out, "-- no counterexample or proof found for ");
     f.invariant_text();
-    OStream_printf(f.out, " up to %d\n", j);
+    OStream_printf(f.out, "up to %d\n", j);
     OStream_flush(f.out);
     TruxEnc_pop_backtrack_point(enc);
     if (j >= k) return 0;
@@ -479,7 +479,6 @@ int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Pro
       if (show_trace(f.opts)) {
         OStream_printf(f.out, "for ");
         f.invariant_text();
-        OStream_printf(f.out, " ");
       }
       OStream_printf(f.out, "up to %d\n", b);
       OStream_flush(f.out);
@@ -488,11 +487,11 @@ int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Pro
     OStream_printf(f.out, "-- ");
     f.invariant_text();
     if (r == 2) {
-      OStream_printf(f.out, " is true.\n");
+      OStream_printf(f.out, "is true.\n");
       Prop_set_status(f.prop, Prop_True);
       return 0;
     }
-    OStream_printf(f.out, " is false, a counter-example of size %d exists\n", b);
+    OStream_printf(f.out, "is false, a counter-example of size %d exists\n", b);
     Prop_set_status(f.prop, Prop_False);
     if (trace != nullptr) {
       TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);

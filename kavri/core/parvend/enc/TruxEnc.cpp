@@ -1077,6 +1077,14 @@ void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool f
   e->uf_norm_cache = new std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash>();
   e->shift_range_open = new std::unordered_set<node_ptr>();
   e->shift_range_checked = new std::unordered_set<node_ptr>();
+  // Transcendental functions are solver terms: booleanisation leaves every
+  // expression that holds one alone.
+  if (TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) {
+    auto leave_alone = (hash_ptr)TarvoEnv_get_value(env, ENV_BOOLEANIZE_HASH);
+    for (int type : {SIN_FUN, COS_FUN, TAN_FUN, POW_FUN, EXP_FUN, LN_FUN, PI_CONST, ASIN_FUN, ACOS_FUN, ATAN_FUN, SQRT_FUN}) {
+      insert_assoc(leave_alone, NODE_FROM_INT(type), NODE_FROM_INT(1));
+    }
+  }
   e->commit_layer = commit_layer_virtual;
   e->remove_layer = remove_layer_virtual;
   e->finalize = trux_enc_finalize;

@@ -16,9 +16,11 @@ void ErrorMgr_error_property_contains_input_vars(ErrorMgr_ptr self, Prop_ptr pro
 void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop_ptr prop) {
   StreamMgr_ptr streams = ErrorMgr_get_stream_manager(self);
   StreamMgr_flush_streams(streams);
-  StreamMgr_print_error(streams, "\n********   WARNING   ********\nThe ");
+  // The property as the checkers name it in their verdicts: "specification ",
+  // the property and a blank.
+  StreamMgr_print_error(streams, "\n********   WARNING   ********\nThe specification ");
   Prop_print(prop, StreamMgr_get_error_ostream(streams),
              (PropPrintFormat)get_prop_print_method(ErrorMgr_get_options_handler(self)));
-  StreamMgr_print_error(streams, "\nis not an AG-only formula: Skipped\n");
+  StreamMgr_print_error(streams, " \nis not an AG-only formula: Skipped\n");
   StreamMgr_print_error(streams, "******** END WARNING ********\n");
 }

@@ -3,9 +3,11 @@
 // check of the same model written as HRELTL constraints: a property fails
 // exactly when the constraints and its negation are satisfiable.
 #include <gtest/gtest.h>
+#include "tests/campaign.h"
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,33 @@ class HreltlWrapTest : public LumoTest {
       case HRELTL_STATUS_UNSAT: return 'U';
       default: return 'B';
     }
+  }
+
+  // The verdict of a property of a problem without continuous variables,
+  // checked by BDD through the HRELTL-to-LTL step that reads it as plain
+  // LTL; the step translates a property once.
+  PropStatus no_continuous_bdd_status(const std::string& decls, const std::string& property)
+  {
+    std::string text = "VAR " + decls + " CONSTRAINT TRUE";
+    EXPECT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
+    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
+    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
+    EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(step));
+    Prop_ptr prop = Prop_create_partial(env, formula(decls, property), Prop_Ltl);
+    Prop_ptr dst = DravinTranslateBase_trans_prop(step, prop);
+    EXPECT_NE(dst, nullptr);
+    EXPECT_EQ(DravinTranslateBase_trans_prop(step, prop), dst);
+    EXPECT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
+                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
+              0);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    const PropStatus status = Prop_get_status(prop);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinHreltlNoContinuous2Ltl_destroy(step);
+    Hreltl_destroy(problem);
+    return status;
   }
 
   // The states of a trace of the environment, values read as numbers.
@@ -628,31 +657,64 @@ TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
       {"a : boolean; n : 0..3;", "a -> X a", false},
       {"x : real;", "G (x > 0 -> x > -1)", true},
       {"x : real;", "G x > 0", false},
+      // A frozen value is the same in every state: states that each need
+      // another value of it do not make a run.
+      {"x : integer; FROZENVAR p : integer;", "!(F (x = 3 & x > p) & F (x = 10 & x < p))", true},
+      {"x : integer; FROZENVAR p : integer;", "F (x = 3 & x > p) -> G (x < 10 | x > p)", true},
+      {"x : integer; FROZENVAR p : integer;", "!(F (x = 3 & x > p) & F (x = 10 & x > p))", false},
   };
   for (const NcCase& c : cases) {
     SCOPED_TRACE(c.property);
     EXPECT_EQ(sat(c.decls, std::string("!(") + c.property + ")", HRELTL_SAT_KZENO), c.holds ? 'U' : 'S');
     reset();
-    std::string text = std::string("VAR ") + c.decls + " CONSTRAINT TRUE";
-    ASSERT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
-    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
-    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
-    EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(step));
-    Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
-    Prop_ptr dst = DravinTranslateBase_trans_prop(step, prop);
-    ASSERT_NE(dst, nullptr);
-    EXPECT_EQ(DravinTranslateBase_trans_prop(step, prop), dst);
-    ASSERT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
-                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
-              0);
-    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
-    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
-    EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_True : Prop_False);
-    DravinHreltlWrap_destroy(w);
-    Prop_destroy(prop);
-    DravinHreltlNoContinuous2Ltl_destroy(step);
-    Hreltl_destroy(problem);
+    EXPECT_EQ(no_continuous_bdd_status(c.decls, c.property), c.holds ? Prop_True : Prop_False);
   }
+}
+
+// Random properties over a state and a frozen number, checked by BDD
+// through the predicate abstraction: every verdict is that of the k-zeno
+// satisfiability check of the negation whenever that check decides.
+std::string random_frozen(std::mt19937& rng, int depth)
+{
+  static const char* atoms[] = {"x = 3", "x > p", "x < p", "x = 10", "p > 0", "x > 5"};
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 5);
+  switch (pick(rng)) {
+    case 0: return atoms[std::uniform_int_distribution<int>(0, 5)(rng)];
+    case 1: return "G (" + random_frozen(rng, depth - 1) + ")";
+    case 2: return "F (" + random_frozen(rng, depth - 1) + ")";
+    case 3: return "!(" + random_frozen(rng, depth - 1) + ")";
+    case 4: return "(" + random_frozen(rng, depth - 1) + ") | (" + random_frozen(rng, depth - 1) + ")";
+    default: return "(" + random_frozen(rng, depth - 1) + ") & (" + random_frozen(rng, depth - 1) + ")";
+  }
+}
+
+TEST_F(HreltlWrapTest, RandomPropertiesOverAFrozenNumberAgreeWithTheKZenoCheck)
+{
+  const char* decls = "x : integer; FROZENVAR p : integer;";
+  std::mt19937 rng(zelk_test::campaign_seed(20270101));
+  const int n = zelk_test::campaign_rounds(8, 60);
+  int decided = 0;
+  // Half of the properties join two sub-formulas that each need states of
+  // their own: those are the runs that a single frozen value must serve.
+  auto conj = [&] {
+    static const char* rel[] = {"<", ">", "<=", ">=", "="};
+    return "x = " + std::to_string(std::uniform_int_distribution<int>(0, 10)(rng)) + " & x " +
+           rel[std::uniform_int_distribution<int>(0, 4)(rng)] + " p";
+  };
+  for (int i = 0; i < n; ++i) {
+    const int shape = std::uniform_int_distribution<int>(0, 3)(rng);
+    const std::string property = shape == 0   ? "!(F (" + conj() + ") & F (" + conj() + "))"
+                                 : shape == 1 ? "F (" + conj() + ") -> G (" + random_frozen(rng, 1) + ")"
+                                              : random_frozen(rng, 3);
+    SCOPED_TRACE(property);
+    const char answer = sat(decls, "!(" + property + ")", HRELTL_SAT_KZENO);
+    reset();
+    if (answer == 'B') continue;
+    ++decided;
+    EXPECT_EQ(no_continuous_bdd_status(decls, property), answer == 'U' ? Prop_True : Prop_False);
+    reset();
+  }
+  EXPECT_GT(decided * 2, n);
 }
 
 // The k-zeno wrapper starts the flattener of the destination environment

@@ -121,6 +121,14 @@ const Case kCases[] = {
      "MODULE P EVENT up;\n"
      "VAR x : 0..1;\nINIT x = 0\nTRANS EVENT = up -> next(x) = 1\n",
      {true, false}},
+    // A process that stutters keeps every element of its arrays.
+    {"arrays kept",
+     "MODULE main VAR p : P; q : P;\n"
+     "INVARSPEC !p.a[0] & !q.a[1]\n"
+     "MODULE P EVENT go;\n"
+     "VAR a : array 0..1 of boolean;\nINIT !a[0] & !a[1]\n"
+     "TRANS EVENT = go -> next(a[0]) = a[0] & next(a[1]) = a[1]\n",
+     {true}},
 };
 
 // A full environment (every package started) for the front end's pipeline.
@@ -208,7 +216,7 @@ TEST_F(TranslatePipeline, KnownProductsAgreeWithAndWithoutPartitioning)
       checks += (int)c.holds.size();
     }
   }
-  EXPECT_EQ(checks, 26);
+  EXPECT_EQ(checks, 28);
 }
 
 }  // namespace

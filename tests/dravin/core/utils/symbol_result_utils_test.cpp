@@ -45,11 +45,14 @@ TEST(DravinSymbolUtils, FreshNamesAndLayers)
 TEST(DravinSymbolUtils, FrameConditions)
 {
   FlowEnv e;
-  e.formula("b : array 0..1 of boolean; n : integer; x : continuous; IVAR i : boolean;", "TRUE");
+  e.formula("b : array 0..1 of boolean; n : integer; x : continuous; m : array word[2] of word[4]; IVAR i : boolean;",
+            "TRUE");
   SymbTable_ptr st = e.st();
   node_ptr b = e.var("b");
   EXPECT_EQ(e.print(dravin_utils_create_fc(b, nullptr, false, st)), "((next(b[1]) <-> b[1]) & (next(b[0]) <-> b[0]))");
   EXPECT_EQ(e.print(dravin_utils_create_fc(e.var("n"), nullptr, false, st)), "next(n) = n");
+  // A memory keeps its contents as a whole.
+  EXPECT_EQ(e.print(dravin_utils_create_fc(e.var("m"), nullptr, false, st)), "next(m) = m");
   Set_t none = Set_MakeEmpty();
   EXPECT_EQ(node_get_type(dravin_utils_create_fc_from_set(nullptr, false, st, none, e.atom("g"))), TRUEEXP);
   Set_t one = Set_MakeSingleton((Set_Element_t)e.var("n"));

@@ -21,6 +21,9 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/model/compileBuild.h"
+#include "tests/kavri/core/parvend/trux_model.h"
 
 namespace {
 
@@ -339,6 +342,36 @@ TEST(Ltlmc, MessagesAndRefusals)
   EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, 1, false), -1);
   Prop_destroy(yes);
   Prop_destroy(no);
+}
+
+// The values a trace gives to function applications bind the SMT question:
+// with f(0) = 5 in the trace, f(0) = 7 does not hold on it, and a property
+// that reads the function through a variable sees the same value.
+TEST(Ltlmc, FunctionValuesOfTheTraceBindTheSmtQuestion)
+{
+  trux_test::Model m("MODULE main\nFUN f : integer -> integer;\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := f(x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  ASSERT_NE(sexp, nullptr);
+  node_ptr eq = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(m.env, st, "f(0) = 5"), nullptr);
+  Trace_ptr t = Trace_create(st, "with f", TRACE_TYPE_CNTEXAMPLE, SexpFsm_get_symbols_list(sexp), false);
+  node_ptr x = car(Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(m.env, st, "x = 0"), nullptr));
+  Trace_step_put_value(t, Trace_first_iter(t), x, ExprMgr_number(exprs, 0));
+  Trace_step_put_value(t, Trace_append_step(t), x, ExprMgr_number(exprs, 5));
+  Trace_rigidfunctions_put_value(t, car(eq), cdr(eq));
+  Trace_freeze(t);
+  struct Case {
+    const char* formula;
+    int expected;
+  } cases[] = {{"f(0) = 5", 0}, {"f(0) = 7", 1}, {"X x = f(0)", 0}, {"X x = f(0) + 1", 1}};
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.formula, Prop_Ltl);
+    EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(m.env, p, t, -1, true), c.expected) << c.formula << m.take_err();
+    Prop_destroy(p);
+  }
+  Trace_destroy(t);
 }
 
 }  // namespace

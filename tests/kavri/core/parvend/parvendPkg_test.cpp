@@ -785,6 +785,73 @@ TEST(ParvendPkg, ZigzagBoundsAndVerdicts)
 
 namespace {
 
+// Incremental falsification: one no-counterexample line per window, named
+// by its first bound, and the verdict with the size of the counterexample;
+// a caller that silences the check gets neither the invariant in those
+// lines nor the verdict line.
+TEST(ParvendPkg, IncrementalFalsificationLines)
+{
+  Model m("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := x < 7 ? x + 1 : x;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  auto run = [&](const char* text, int k, int step, int* status) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, k, step, 3, true, false, false, 0, nullptr), 0);
+    *status = Prop_get_status(p);
+    Prop_destroy(p);
+    return m.take_out();
+  };
+  int status = 0;
+  std::string out = run("x != 2", 5, 1, &status);
+  EXPECT_EQ(status, Prop_False);
+  EXPECT_EQ(out.substr(0, out.find("-- as demonstrated")),
+            "-- no counterexample found for invariant x != 2 up to 0\n"
+            "-- no counterexample found for invariant x != 2 up to 1\n"
+            "-- invariant x != 2 is false, a counter-example of size 2 exists\n")
+      << out;
+  out = run("x <= 7", 4, 3, &status);
+  EXPECT_EQ(status, Prop_Unchecked);
+  EXPECT_EQ(out, "-- no counterexample found for invariant x <= 7 up to 0\n"
+                 "-- no counterexample found for invariant x <= 7 up to 3\n");
+  ASSERT_TRUE(OptsHandler_register_bool_option(opts, "trux BMC show trace option", false, false));
+  out = run("x != 2", 5, 1, &status);
+  EXPECT_EQ(status, Prop_False);
+  EXPECT_EQ(out, "-- no counterexample up to 0\n-- no counterexample up to 1\n");
+  OptsHandler_unregister_option(opts, "trux BMC show trace option");
+  Parvend_quit(m.env);
+}
+
+// The verdict lines of both interpolation algorithms: the invariant's text
+// ends with a blank of its own.
+TEST(ParvendPkg, InterpolationVerdictLines)
+{
+  Model m("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := x < 7 ? x + 1 : x;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  for (unsigned algorithm : {6u, 7u}) {
+    SCOPED_TRACE(algorithm);
+    Prop_ptr p = Prop_create_from_string(m.env, "x != 2", Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, algorithm, false, false, false, 0, nullptr), 0);
+    EXPECT_EQ(Prop_get_status(p), Prop_False);
+    std::string out = m.take_out();
+    EXPECT_NE(out.find("-- invariant x != 2 is false, a counter-example of size "), std::string::npos) << out;
+    Prop_destroy(p);
+    p = Prop_create_from_string(m.env, "x <= 7", Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, algorithm, false, false, false, 0, nullptr), 0);
+    EXPECT_EQ(Prop_get_status(p), Prop_True);
+    out = m.take_out();
+    EXPECT_NE(out.find("-- invariant x <= 7 is true.\n"), std::string::npos) << out;
+    Prop_destroy(p);
+  }
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
 // LTL by SMT BMC reads next values and inputs as the invariant checks do:
 // the next value at the last step is the one a transition gives.
 TEST(ParvendPkg, LtlOverNextValuesAndInputs)

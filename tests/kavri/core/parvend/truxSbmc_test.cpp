@@ -6,6 +6,8 @@
 #include "campaign.h"
 #include <gtest/gtest.h>
 
+#include "tarvo/core/utils/Logger.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -906,6 +908,30 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
   }
   // Successive runs leave the symbol table as they found it.
   EXPECT_EQ(SymbTable_get_layer(m.st(), "LTL translation vars"), nullptr);
+}
+
+// The state-vector entries built from the children, as logged at verbose
+// level 6: atoms, conjunctions and disjunctions with their depths.
+TEST(TruxSbmc, StateVectorEntriesAreLogged)
+{
+  InfModel m("MODULE main\nVAR x : integer; b : boolean;\nASSIGN init(x) := 0; next(x) := x + 1;\n");
+  ASSERT_TRUE(m.ok);
+  Prop_ptr p = Prop_create_from_string(m.env, "G (x = 0 | b)", Prop_Ltl);
+  Prop_set_status(p, Prop_Unchecked);
+  FILE* file = tmpfile();
+  auto saved = (Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER);
+  TarvoEnv_set_value(m.env, ENV_LOGGER, Logger_create(file));
+  OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 6);
+  const int result = Parvend_sbmc_check_zigzag_inc(m.env, p, 0, 1, 0);
+  OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 0);
+  const std::string log = m.take(file);
+  Logger_destroy((Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER));  // closes the file
+  TarvoEnv_set_value(m.env, ENV_LOGGER, saved);
+  ASSERT_EQ(result, 0);
+  EXPECT_NE(log.find("  [[p]]_L^0 := p_L: "), std::string::npos) << log;
+  EXPECT_NE(log.find("  [[f & g]]_E^0 := [[f]]_E^0 & [[g]]_E^0: "), std::string::npos) << log;
+  m.take(m.out);
+  Prop_destroy(p);
 }
 
 // Atoms over the next state: on a lasso the state after the last step is

@@ -757,6 +757,28 @@ TEST(PSynthProblems, CompiledFromTheModelAndPrinted)
   EXPECT_GE(PSynthProbDbAccessor_parse_and_add(view, nullptr, "other := { q | VALID G x < 3 }"), 0);
 }
 
+// A problem declared in a module instance: its parameter and property are
+// those of the instance (s.p, s.x), and so is its name.
+TEST(PSynthProblems, DeclaredInAModuleInstance)
+{
+  Synth s("MODULE sub(y)\n"
+          "FROZENVAR p : boolean;\n"
+          "PARSYNTH keep := { p | VALID G y < 2 }\n"
+          "MODULE main\n"
+          "VAR x : 0..3; s : sub(x);\n"
+          "ASSIGN init(x) := 0;\n"
+          "  next(x) := case s.p & x < 3 : x + 1; TRUE : x; esac;\n");
+  ASSERT_TRUE(s.m.ok);
+  ASSERT_EQ(PSynthCompile_AndUpdateDatabase(s.m.env), 0) << s.m.take_err();
+  const std::string text = printed_view(s);
+  EXPECT_NE(text.find("SYNTH s.keep := { s.p | VALID "), std::string::npos) << text;
+  auto view = (PSynthProbDbAccessor_ptr)TarvoEnv_get_value(s.m.env, ENV_PSYNTH_PROBLEM_DBA);
+  EXPECT_NE(text.find("There is 1 param synth problem:\n"), std::string::npos) << text;
+  PSynthProblem_ptr p = PSynthProbDbAccessor_get_problem_at_index(view, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(s.solve(p, 3), "10");  // x stays below 2 exactly when s.p is off
+}
+
 TEST(PSynthProblems, SemanticErrorsStopThePopulation)
 {
   Synth s(std::string(kClimb) + "PARSYNTH bad := { x | VALID G x < 2 }\n");

@@ -83,6 +83,10 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
       {"array too wide", "MODULE main\nVAR\n  a : array 0..200000000 of boolean;\n",
        "line 3: array index range 0..200000000 for a is too wide to encode: it has more than 4194304 elements"},
       {"urgent when untimed", "MODULE main\nVAR x : boolean;\nURGENT x\n", "URGENT is not allowed in untimed models"},
+      {"write over a scalar", "MODULE main\nVAR x : boolean; u : unsigned word[1];\nINVAR READ(WRITE(x, u, TRUE), u)\n",
+       "line 3: Unexpected array type"},
+      {"constarray of a define", "MODULE main\nVAR x : boolean;\nDEFINE d := x;\nINVAR CONSTARRAY(typeof(d), TRUE)[0]\n",
+       "line 4: Error is neither a variable nor an array: d"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(load(c.model), 1) << c.name;
@@ -245,6 +249,39 @@ ASSIGN next(a) := b;
   node_ptr ebf = t.find(EBF, parse_expr("a[0]"), t.find(TWODOTS, t.num(3), t.num(1)));
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), ebf, nullptr); }));
   EXPECT_NE(t.take_err().find("Invalid subrange: "), std::string::npos);
+}
+
+// Word indices compare with word constants over the values the word can
+// take; READ, WRITE and CONSTARRAY over arrays come apart element by
+// element.
+TEST_F(Flatten, ArrayValuesOfReadWriteAndConstArray)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR a : array 0..3 of boolean; b : array 0..3 of boolean; u : unsigned word[1]; s : signed word[1];
+    e : array -1..1 of boolean;
+DEFINE c := CONSTARRAY(typeof(a), FALSE); d := WRITE(a, 0ud1_1, TRUE);
+ASSIGN next(b) := WRITE(a, u, TRUE);
+)"), 0) << errors;
+  struct Case {
+    const char* expr;
+    const char* flat;
+  } cases[] = {
+      {"a[u]", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 1)) )"},
+      {"e[s]", "(s = -0sd1_1 ? e[-1] : (s = 0sd1_0 ? e[0] : FAILURE(\"array access out of bounds\", line 1)) )"},
+      {"READ(a, u)", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 3)) )"},
+      {"READ(next(a), 0ud1_1)", "next(a[1])"},
+      {"READ(d, u)",
+       "(u = 0ud1_1 ? TRUE : (u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 3)) ) )"},
+      {"READ(d, 0ud1_0)", "a[0]"},
+      {"c[2]", "FALSE"},
+      {"READ(c, u)", "FALSE"},
+      {"d = a", "(a[0] = a[0] & (TRUE = a[1] & (a[2] = a[2] & a[3] = a[3])))"},
+      {"c != b", "(FALSE != b[0] | (FALSE != b[1] | (FALSE != b[2] | FALSE != b[3])))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("b"), t.num(1))))),
+            "(u = 0ud1_1 ? TRUE : a[1])");
 }
 
 // A node type that no flattener covers stops the flattening with the

@@ -52,6 +52,16 @@ TEST_F(UtilTest, DistributiveOperatorsMerged)
       {"G (G a & b)", "G (a & b)"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(Compile_pop_distrib_ops(t.env, ltl(c.formula))), c.simplified) << c.formula;
+  // Branching time: AG merges over a conjunction, AF not over a
+  // disjunction (each path may reach only one of the two); AF of AF inside
+  // a disjunction is dropped.
+  node_ptr p = t.atom("p"), q = t.atom("q");
+  node_ptr afp = t.find(AF, p, nullptr), afq = t.find(AF, q, nullptr);
+  node_ptr either = t.find(OR, afp, afq);
+  EXPECT_EQ(Compile_pop_distrib_ops(t.env, either), either);
+  EXPECT_EQ(Compile_pop_distrib_ops(t.env, t.find(AND, t.find(AG, p, nullptr), t.find(AG, q, nullptr))),
+            t.find(AG, t.find(AND, p, q), nullptr));
+  EXPECT_EQ(Compile_pop_distrib_ops(t.env, t.find(AF, t.find(OR, afp, q), nullptr)), t.find(AF, t.find(OR, p, q), nullptr));
 }
 
 // Chains of 300,000 conjunctions are simplified bottom-up without

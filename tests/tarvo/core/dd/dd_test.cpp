@@ -187,6 +187,9 @@ TEST_F(DdOps, ParametersFromOptionsWarnAboutBadValues) {
 TEST_F(DdOps, ReorderingOptionsAndActionsSwitchThePackage) {
   int method = 0;
   EXPECT_EQ(dd_reordering_status(dd, &method), 0);
+  // A new method while dynamic reordering is off leaves it off.
+  OptsHandler_set_option_value(opts(), "reorder_method", "window2");
+  EXPECT_EQ(dd_reordering_status(dd, &method), 0);
   set_dynamic_reorder(opts());
   EXPECT_EQ(dd_reordering_status(dd, &method), 1);
   OptsHandler_set_option_value(opts(), "reorder_method", "window3");

@@ -31,6 +31,15 @@ bool second_trigger(OptsHandler_ptr o, const char* n, const char* v, Trigger_Act
   return logging_trigger(o, n, v, a, arg);
 }
 
+// Public options "b" (bool, false), "i" (integer, 5) and "e" (enum red 1,
+// green 2; default red).
+void register_bool_int_enum(OptsHandler_ptr h) {
+  OptsHandler_register_bool_option(h, "b", false, true);
+  OptsHandler_register_int_option(h, "i", 5, true);
+  const Opts_EnumRec values[] = {{"red", 1}, {"green", 2}};
+  OptsHandler_register_enum_option(h, "e", "red", values, 2, true);
+}
+
 TEST(OptsHandler, RegisteringTwiceKeepsTheFirst) {
   Handler o;
   EXPECT_TRUE(OptsHandler_register_generic_option(o.h, "name", "first", true));
@@ -42,10 +51,7 @@ TEST(OptsHandler, RegisteringTwiceKeepsTheFirst) {
 
 TEST(OptsHandler, AcceptedAndRefusedValuesByKind) {
   Handler o;
-  OptsHandler_register_bool_option(o.h, "b", false, true);
-  OptsHandler_register_int_option(o.h, "i", 5, true);
-  const Opts_EnumRec values[] = {{"red", 1}, {"green", 2}};
-  OptsHandler_register_enum_option(o.h, "e", "red", values, 2, true);
+  register_bool_int_enum(o.h);
   struct Case {
     const char* name;
     const char* value;
@@ -136,11 +142,12 @@ TEST(OptsHandler, ListingIsSortedWithoutCaseAndAligned) {
   char buf[512] = {};
   fread(buf, 1, sizeof buf - 1, f);
   fclose(f);
-  // The longest name ("hidden") has 6 characters.
+  // The longest name ("hidden") has 6 characters: each name and the blanks
+  // after it are 8 wide, then a blank and the value.
   EXPECT_STREQ(buf,
-               "a         \"x\"\n"
-               "alpha     NULL\n"
-               "Beta      \"2\"\n");
+               "a        \"x\"\n"
+               "alpha    NULL\n"
+               "Beta     \"2\"\n");
 }
 
 TEST(OptsHandler, CopyRegistersMissingOptionsAndSetsThroughTriggers) {
@@ -169,6 +176,38 @@ TEST(OptsHandler, IterationVisitsEveryOption) {
   EXPECT_EQ(seen, "x=1;y=2;");
   EXPECT_TRUE(OptsHandler_unregister_option(o.h, "y"));
   EXPECT_FALSE(OptsHandler_unregister_option(o.h, "y"));
+}
+
+std::string test_description(OptsHandler_ptr h, bool unset) {
+  FILE* f = tmpfile();
+  OptsHandler_generate_test(h, f, unset);
+  rewind(f);
+  std::string text;
+  for (int c = fgetc(f); c != EOF; c = fgetc(f)) text += static_cast<char>(c);
+  fclose(f);
+  return text;
+}
+
+// One entry list per kind of public option, the named ones their own, user
+// and private options none (for unset every public option one entry).
+TEST(OptsHandler, TestDescriptionsOfSetAndUnset) {
+  Handler o;
+  register_bool_int_enum(o.h);
+  OptsHandler_register_generic_option(o.h, "g", nullptr, true);
+  OptsHandler_register_generic_option(o.h, "sat_solver", "Zsat", true);
+  OptsHandler_register_generic_option(o.h, "hidden", nullptr, false);
+  OptsHandler_register_user_option(o.h, "u", "x");
+  EXPECT_EQ(test_description(o.h, false),
+            "COMMAND set\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: set]}\nOPTS "
+            " {b, PASS[]}\n| {b 1, PASS[]}\n| {b 0, PASS[]}\n| {b 2, FAIL[]}\n|"
+            " {i 1, PASS[]}\n| {i 2, PASS[]}\n| {i 3, PASS[]}\n| {i NaN, FAIL[]}\n|"
+            " {e green, PASS[]}\n| {e red, PASS[]}\n| {e __i_am_not_valid__, FAIL[]}\n|"
+            " {g \"\", PASS[]}\n| {g \"custom_string\", PASS[]}\n|"
+            " {sat_solver zsat, PASS[]}\n| {sat_solver iamnotasatsolver, FAIL[]}\n|");
+  EXPECT_EQ(test_description(o.h, true),
+            "COMMAND unset\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: unset]}\nOPTS "
+            " {b, PASS[]}\n| {i, PASS[]}\n| {e, PASS[]}\n| {g, PASS[]}\n|"
+            " {sat_solver, PASS[]}\n| {u, PASS[]}\n|");
 }
 
 TEST(OptsHandlerDeathTest, TypedGettersOfUnknownNamesAreImpossibleCases) {

@@ -274,7 +274,7 @@ TEST_F(PropDbTest, ShellIndexChecks) {
 TEST_F(PropDbTest, PropertyReporters) {
   Prop_ptr p = Prop_create_partial(t.env, ctx(parse("AG EF y", "CTLWFF")), Prop_Ctl);
   ErrorMgr_warning_non_ag_only_spec(ErrorMgr_of(t.env), p);
-  EXPECT_EQ(t.take_err(), "\n********   WARNING   ********\nThe AG (EF y) \nis not an AG-only formula: Skipped\n"
+  EXPECT_EQ(t.take_err(), "\n********   WARNING   ********\nThe specification AG (EF y)  \nis not an AG-only formula: Skipped\n"
                           "******** END WARNING ********\n");
   Prop_destroy(p);
 }

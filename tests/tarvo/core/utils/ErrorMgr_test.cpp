@@ -7,6 +7,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/nodePkg.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/utils/opt.h"
@@ -187,6 +188,26 @@ TEST_F(ErrorMgrTest, DisabledTagSilencesTheWarningUntilEnabled) {
             "\n********   WARNING   ********\n"
             "The initial states set of the finite state machine is empty.\n"
             "This might make results of model checking not trustable.\n"
+            "******** END WARNING ********\n");
+}
+
+// The variables missing from an order file are printed as a list (each
+// name followed by a blank), also when there is only one.
+TEST_F(ErrorMgrTest, MissingOrderVariablesAreListed) {
+  NodeList_ptr vars = NodeList_create();
+  NodeList_append(vars, atom(env, "x", 0));
+  ErrorMgr_warning_missing_variables(mgr, vars);
+  NodeList_append(vars, atom(env, "y", 0));
+  ErrorMgr_warning_missing_variables(mgr, vars);
+  NodeList_destroy(vars);
+  EXPECT_EQ(errors(),
+            "\n********   WARNING   ********\nThe variable: x \n"
+            "has not been specified in the ordering file.\n"
+            "It has been positioned at the end of the ordering.\n"
+            "******** END WARNING ********\n"
+            "\n********   WARNING   ********\nThe variables: x y \n"
+            "have not been specified in the ordering file.\n"
+            "They have been positioned at the end of the ordering.\n"
             "******** END WARNING ********\n");
 }
 

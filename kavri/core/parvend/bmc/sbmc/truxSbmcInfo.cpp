@@ -414,7 +414,22 @@ void trux_sbmc_init_state_vector(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_in
                                 "trux_sbmc_init_state_vector");
       }
       if (r->trans_vars.empty() && opt_verbose_level_ge(opts, 6)) {
-        Logger_nlog(logger, printer, "  [[%N]]_%s^%u := %N\n", n, text, d, v);
+        if (type == TRUEEXP) {
+          Logger_nlog(logger, printer, "  [[TRUE]]_%s^0 := TRUE: %N\n", text, v);
+        } else if (type == FALSEEXP) {
+          Logger_nlog(logger, printer, "  [[FALSE]]_%s^0 := FALSE: %N\n", text, v);
+        } else if (type == OR || type == AND) {
+          const int dl = (int)std::min(d, trux_sbmc_info_map_get(map, car(n))->past_depth);
+          const int dr = (int)std::min(d, trux_sbmc_info_map_get(map, cdr(n))->past_depth);
+          Logger_nlog(logger, printer,
+                      type == OR ? "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: %N\n"
+                                 : "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: %N\n",
+                      text, (int)d, text, dl, text, dr, v);
+        } else if (type == NOT) {
+          Logger_nlog(logger, printer, "  [[!f]]_%s^%d := ![[f]]_%s^%d: %N\n", text, (int)d, text, (int)d, v);
+        } else {
+          Logger_nlog(logger, printer, "  [[p]]_%s^0 := p_%s: %N\n", text, text, v);
+        }
       }
       here[d] = v;
     }
