@@ -534,79 +534,75 @@ int in_term_condition(int f)
 
 bool in_expression_class(node_ptr root, int root_flags)
 {
-  std::vector<std::pair<node_ptr, int>> todo{{root, root_flags}};
-  auto both = [&todo](node_ptr n, int f) {
-    todo.emplace_back(cdr(n), f);
-    todo.emplace_back(car(n), f);
-  };
-  while (!todo.empty()) {
-    auto [n, f] = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
+  return ZelkNode_walk_with_value(root, root_flags, [](node_ptr n, int f, const auto& push) {
+    auto both = [&](int g) {
+      push(car(n), g);
+      push(cdr(n), g);
+    };
     switch (node_get_type(n)) {
       case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF: case ATOM: case NUMBER:
       case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
       case NUMBER_EXP: case BIT_SELECTION: case COUNT: case ZELK_COUNT:
         break;
       case CASE: case COLON:
-        both(n, f);
+        both(f);
         break;
       case CONTEXT:
-        todo.emplace_back(cdr(n), f);
+        push(cdr(n), f);
         break;
       case IFTHENELSE:
         // Inside a term a conditional (c ? a : b in an arithmetic expression
         // or a comparison) is a term: its condition is a boolean position
         // of its own, with next and der as around it.
         if ((f & HRELTL_EXP_CONNECTIVES) == 0 && car(n) != nullptr && node_get_type(car(n)) == COLON) {
-          todo.emplace_back(cdr(n), f);
-          todo.emplace_back(cdr(car(n)), f);
-          todo.emplace_back(car(car(n)), in_term_condition(f));
+          push(cdr(n), f);
+          push(cdr(car(n)), f);
+          push(car(car(n)), in_term_condition(f));
           break;
         }
         if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
-        both(n, f & ~HRELTL_EXP_TERM);
+        both(f & ~HRELTL_EXP_TERM);
         break;
       case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
         if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
-        both(n, f & ~HRELTL_EXP_TERM);
+        both(f & ~HRELTL_EXP_TERM);
         break;
       case NOT: case ZELK_BIG_OR: case ZELK_BIG_AND:
         if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
-        todo.emplace_back(car(n), f & ~HRELTL_EXP_TERM);
+        push(car(n), f & ~HRELTL_EXP_TERM);
         break;
       case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
         if ((f & HRELTL_EXP_RELATIONS) == 0) return false;
-        both(n, (f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER)) | HRELTL_EXP_TERM);
+        both((f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER)) | HRELTL_EXP_TERM);
         break;
       case SINCE: case UNTIL: case RELEASES: case BOUNDED_SINCE: case BOUNDED_UNTIL:
         if ((f & HRELTL_EXP_TEMPORAL) == 0) return false;
-        both(n, f & ~HRELTL_EXP_TERM);
+        both(f & ~HRELTL_EXP_TERM);
         break;
       case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_HISTORICAL: case OP_ONCE:
       case OP_TIMED_NEXT: case OP_TIMED_PREC: case AT_NEXT: case AT_LAST: case TIME_UNTIL: case TIME_SINCE:
         if ((f & HRELTL_EXP_TEMPORAL) == 0) return false;
-        todo.emplace_back(car(n), f & ~HRELTL_EXP_TERM);
+        push(car(n), f & ~HRELTL_EXP_TERM);
         break;
       case NEXT:
         if ((f & HRELTL_EXP_NEXT) == 0) return false;
-        todo.emplace_back(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
+        push(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
         break;
       case HRELTL_DER: case DRAVIN_DER:
         if ((f & HRELTL_EXP_DER) == 0) return false;
-        todo.emplace_back(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
+        push(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
         break;
       case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE:
         if ((f & (HRELTL_EXP_NEXT | HRELTL_EXP_TERM)) == 0) return false;
-        todo.emplace_back(car(n), (f & 197) | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES);
+        push(car(n), (f & 197) | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES);
         break;
       default:
         if (node_is_leaf(n)) break;
-        both(n, f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER | HRELTL_EXP_TERM));
+        both(f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER | HRELTL_EXP_TERM));
         break;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 bool contains_next_or_event(ZelkComponent_ptr c, node_ptr root, int root_depth)

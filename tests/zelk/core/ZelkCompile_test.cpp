@@ -233,13 +233,10 @@ TEST_F(CompileTest, TimeInterpretation)
   EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
 }
 
-// The right side of a connection into an event must be built of boolean
-// connectives, comparisons and next and must read a next or an event; into
-// any other port it must not use next, events, derivatives or temporal and
-// at operators. Either fault is a warning printed beside the connection.
-TEST_F(CompileTest, EventConnectionsUseOnlyTheirOperators)
-{
-  const std::string spec = R"(
+// A system whose sub-component drives an event, a boolean and a
+// continuous port: @C is one connection (line 10), @G a disjunct of the
+// sub-component's guarantee (line 20).
+const char* const kEvents = R"(
 COMPONENT Sys system
  INTERFACE
   OUTPUT PORT e : event;
@@ -248,7 +245,7 @@ COMPONENT Sys system
   CONTRACT c assume : TRUE; guarantee : always (b);
  REFINEMENT
   SUB k : K;
-  CONNECTION @;
+  CONNECTION @C;
   CONNECTION x := k.x;
   CONTRACT c REFINEDBY k.c;
 COMPONENT K
@@ -256,8 +253,25 @@ COMPONENT K
   OUTPUT PORT e : event;
   OUTPUT PORT b : boolean;
   OUTPUT PORT x : continuous;
-  CONTRACT c assume : TRUE; guarantee : always b;
+  CONTRACT c assume : TRUE;
+   guarantee : always (b |
+     @G);
 )";
+
+std::string events_with(const std::string& connection, const std::string& disjunct)
+{
+  std::string text = kEvents;
+  text.replace(text.find("@C"), 2, connection);
+  text.replace(text.find("@G"), 2, disjunct);
+  return text;
+}
+
+// The right side of a connection into an event must be built of boolean
+// connectives, comparisons and next and must read a next or an event; into
+// any other port it must not use next, events, derivatives or temporal and
+// at operators. Either fault is a warning printed beside the connection.
+TEST_F(CompileTest, EventConnectionsUseOnlyTheirOperators)
+{
   const char* const to_event = "Warning at line 10: CONNECTION between an event and a non next/event boolean expression\n";
   const char* const to_plain = "Warning at line 10: CONNECTION between a non event and a next/event expression\n";
   struct Case {
@@ -282,8 +296,7 @@ COMPONENT K
   };
   for (const Case& c : cases) {
     OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, c.discrete);
-    std::string text = spec;
-    text.replace(text.find('@'), 1, c.connection);
+    std::string text = events_with(c.connection, "TRUE");
     if (c.discrete) {
       for (size_t at; (at = text.find("continuous")) != std::string::npos;) text.replace(at, 10, "0..3");
     }
@@ -304,31 +317,8 @@ COMPONENT K
 // away is not met.
 TEST_F(CompileTest, EventsUnderNextInSimplifiedContracts)
 {
-  const std::string spec = R"(
-COMPONENT Sys system
- INTERFACE
-  OUTPUT PORT e : event;
-  OUTPUT PORT b : boolean;
-  CONTRACT c assume : TRUE; guarantee : always (b | e);
- REFINEMENT
-  SUB k : K;
-  CONNECTION e := k.e;
-  CONNECTION b := k.b;
-  CONTRACT c REFINEDBY k.c;
-COMPONENT K
- INTERFACE
-  OUTPUT PORT e : event;
-  OUTPUT PORT b : boolean;
-  CONTRACT c assume : TRUE;
-   guarantee : always (b |
-     @);
-)";
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, false);
-  auto with = [&](const char* part) {
-    std::string text = spec;
-    text.replace(text.find('@'), 1, part);
-    return text;
-  };
+  auto with = [](const char* part) { return events_with("e := k.e", part); };
   for (const char* part : {"(next(e) | TRUE)", "(next(e) | TRUE) & next(b)"}) {
     EXPECT_TRUE(compile(with(part))) << part << "\n" << t.take_err();
     t.take_err();
@@ -336,7 +326,7 @@ COMPONENT K
   for (const char* part : {"next(e)", "(next(e) | TRUE) & (b -> next(e))"}) {
     EXPECT_FALSE(compile(with(part))) << part;
     const std::string err = t.take_err();
-    EXPECT_NE(err.find("Error at line 18: event port inside a next operator\ne\n"), std::string::npos) << part << "\n" << err;
+    EXPECT_NE(err.find("Error at line 20: event port inside a next operator\ne\n"), std::string::npos) << part << "\n" << err;
   }
 }
 
