@@ -206,6 +206,10 @@ private:
 class CTIGAR : public IC3Smt {
 public:
     CTIGAR(ModelManager *model, OptionsManager *opts);
+    // Its frames speak of its own predicates: it neither hands on nor
+    // takes learnt clauses.
+    LearntInfo *get_learnt_info() override { return nullptr; }
+    void set_learnt_info(const LearntInfo *info) override { (void)info; }
 };
 
 } // namespace trux::ic3

@@ -110,9 +110,11 @@ int Environment::add_property(const Term_ *t, int kind)
     if (kind != INVARIANT && kind != LIVENESS) throw Prover::error("invalid property kind");
     if (!is_bool(tm_, t)) throw Prover::error("invalid property formula");
     int k = kind == INVARIANT ? Property::INVARIANT : Property::LIVENESS;
+    // A property the model refuses takes no index: checked before either
+    // list grows, so the system's and the model's indexes stay the same.
+    if (initialized_) as_prover_error([&] { model_->check_good(t, true, false, false); });
     ts_->add_property(t, k);
     if (initialized_) {
-        as_prover_error([&] { model_->check_good(t, true, false, false); });
         const Term_ *premise = model_->get_property_premise();
         model_->properties().push_back(Property(premise ? tm_->make_or(premise, t) : t, k));
     }

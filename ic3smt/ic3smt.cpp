@@ -805,13 +805,15 @@ struct IC3Smt::Impl : public LiveHost {
     // F_k and not c (with relative induction) and T and c' unsatisfiable?
     // On unsat, core receives the literals of c whose primed version the
     // refutation used. approx: an undecided query counts as no.
-    bool consecution(const Cube &c, int k, Cube *core, bool approx = false)
+    // relind: the cube's own negation joins the frame (relative
+    // induction); by default as ic3core.use_relind says.
+    bool consecution(const Cube &c, int k, Cube *core, bool approx = false, int relind = -1)
     {
         state.assumptions.clear();
         frame_assumptions(k);
         state.assumptions.push_back(state.trans_label);
         const Term_ *act = nullptr;
-        if (opts->ic3core.use_relind) {
+        if (relind < 0 ? opts->ic3core.use_relind : relind != 0) {
             act = solver->new_var();
             solver->add_labelled(act, cube_term(c, true, false));
             state.assumptions.push_back(TheoryLit(act, false));
@@ -1366,7 +1368,9 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
     s.cti_extractor->init(&s.state);
     s.cti_pom.reset(new CTIGARProofObligationManager());
     s.cti_pom->init(&s.state);
-    s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr); };
+    // Concrete consecution is always relative to the cube itself, whatever
+    // ic3core.use_relind says for the abstract cubes.
+    s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr, false, 1); };
     s.cti_pom->extract = [&s](Cube &pred, Cube &inputs, Cube &succ) {
         s.full_state(pred, inputs, &succ);
         s.cti_succ = succ;

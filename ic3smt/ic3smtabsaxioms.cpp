@@ -17,6 +17,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace trux::ic3 {
@@ -243,7 +244,12 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     // is kept small.
     refiner_->max_iterations = 40;
     refiner_->check_decisions = opts_->live.klive_refine_decisions;
+    // The k-liveness data of the round is the concrete model's (set below):
+    // the linearized model's own k-zeno bounds and time variable would be
+    // encoded a second time.
     TransitionSystem ts(abs_model_.get());
+    ts.remove_kzeno_bounds();
+    ts.kzeno_time_var = nullptr;
     // The tangent lemmas at the constants the factors of the state products
     // are compared with hold in every state: the run holds them from the
     // start (in the initial states and on both ends of a step) instead of
@@ -359,8 +365,11 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
         lin_refinement_time_ += get_cpu_time_sec() - t0;
     }
     // The IC3 run works on a copy of the linearized model, which the
-    // filter strengthens with the lemmas of each refinement.
+    // filter strengthens with the lemmas of each refinement (a safety
+    // question: no k-zeno bounds).
     TransitionSystem ts(abs_model_.get());
+    ts.remove_kzeno_bounds();
+    ts.kzeno_time_var = nullptr;
     round_.reset(new ModelManager(tm));
     round_->init(ts);
     LinearizationCexFilter filter(refiner_.get(), round_.get(), opts_, &lin_refinement_time_, &lin_refinements_);
@@ -457,9 +466,16 @@ void IC3SmtAbsAxioms::get_stats(Stats &out) const
 {
     // The IC3 run's list (with the abstraction's predicates, refinements
     // and their time), then the linearization's figures.
-    if (engine_) engine_->get_stats(out);
+    // The two linearization-refinement figures follow the predicate
+    // refinements' time directly.
+    Stats run;
+    if (engine_) engine_->get_stats(run);
+    auto at = std::find_if(run.begin(), run.end(), [](const auto &p) { return p.first == "refinement_time"; });
+    if (at != run.end()) ++at;
+    out.insert(out.end(), run.begin(), at);
     add_stat(out, "num_lin_refinements", lin_refinements_);
     add_stat(out, "lin_refinement_time", lin_refinement_time_);
+    out.insert(out.end(), at, run.end());
     add_stat(out, "num_lin_init_lemmas", init_lemmas_);
     add_stat(out, "num_lin_trans_lemmas", trans_lemmas_);
     add_stat(out, "num_lin_lemma_predicates", lemma_predicates_);

@@ -847,10 +847,16 @@ void ModelManager::get_init_uninterpreted_functions(std::vector<const Term_ *> &
 
 void ModelManager::get_trans_uninterpreted_functions(std::vector<const Term_ *> &out, bool with_properties)
 {
-    collect_ufs(trans_, out);
+    // Each walk lists an application once; one shared by the transition
+    // relation and a property (or by two properties) is listed once too.
+    std::vector<const Term_ *> found;
+    collect_ufs(trans_, found);
     if (with_properties) {
-        for (const Property &p : properties_) collect_ufs(p.formula, out);
+        for (const Property &p : properties_) collect_ufs(p.formula, found);
     }
+    sort_by_id(found);
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    out.insert(out.end(), found.begin(), found.end());
     sort_by_id(out);
 }
 

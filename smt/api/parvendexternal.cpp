@@ -8,9 +8,9 @@ using namespace trux::api;
 
 namespace {
 
-void status_or_fail(int status, const char *what)
+void status_or_fail(int status, const char *message)
 {
-    if (status != 0) throw Exception(std::string("error reported by the external SAT solver on ") + what);
+    if (status != 0) throw Exception(message);
 }
 
 CExternalDpllInterface::CallbackHandle *handle_of(trux_dpll_callback cb)
@@ -47,29 +47,35 @@ void CExternalDpllInterface::set_callback_sink(dpll::DpllCallbackEvents *events)
 {
     callback.sink = events;
     handle.object = &callback;
-    status_or_fail(table->set_callback(table, handle), "set_callback");
+    status_or_fail(table->set_callback(table, handle), "error reported by the external SAT solver on set_callback");
 }
 
-void CExternalDpllInterface::reset_interface() { status_or_fail(table->reset(table), "reset"); }
+void CExternalDpllInterface::reset_interface()
+{
+    status_or_fail(table->reset(table), "error reported by the external SAT solver on reset");
+}
 
 void CExternalDpllInterface::remove_clauses_containing(int var)
 {
-    status_or_fail(table->remove_clauses_containing(table, var), "remove_clauses_containing");
+    status_or_fail(table->remove_clauses_containing(table, var),
+                   "error reported by the external SAT solver on remove_clauses_containing");
 }
 
 void CExternalDpllInterface::enqueue_assignment(int lit)
 {
-    status_or_fail(table->enqueue_assignment(table, lit), "enqueue_assignment");
+    status_or_fail(table->enqueue_assignment(table, lit),
+                   "error reported by the external SAT solver on enqueue_assignment");
 }
 
 void CExternalDpllInterface::set_frozen(int var, bool frozen)
 {
-    status_or_fail(table->set_frozen(table, var, frozen), "set_frozen");
+    status_or_fail(table->set_frozen(table, var, frozen), "error reported by the external SAT solver on set_frozen");
 }
 
 void CExternalDpllInterface::set_decision_var(int var, bool decision)
 {
-    status_or_fail(table->set_decision_var(table, var, decision), "set_decision_var");
+    status_or_fail(table->set_decision_var(table, var, decision),
+                   "error reported by the external SAT solver on set_decision_var");
 }
 
 int CExternalDpllInterface::new_var(bool a, bool b) { return table->new_var(table, a, b); }

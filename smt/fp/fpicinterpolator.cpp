@@ -148,7 +148,8 @@ const Term_ *FpIntervalInterpolator::do_get_interpolant(FpIntervalProof *proof)
 }
 
 // Only the hypotheses matter here: the conflict's literals split into A
-// and B (shared ones count as B).
+// and B. A hypothesis of both sides has no place on this route: the
+// request fails, and the caller interpolates the lemma's clause instead.
 const Term_ *FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof *proof)
 {
     itp::EqSubstInterpolator eq(mgr, classifier);
@@ -163,7 +164,7 @@ const Term_ *FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof *proof)
             int s = classifier->classify_atom(h->lit.atom());
             if (s == A) {
                 alits.push_back(h->lit);
-            } else if (s == B || s == AB) {
+            } else if (s == B) {
                 blits.push_back(h->lit);
             } else {
                 throw error("bad status hyp");

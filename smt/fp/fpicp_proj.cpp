@@ -47,8 +47,16 @@ lbool lxor(lbool a, lbool b) { return (a == l_True) != (b == l_True) ? l_True : 
 FpIcp::specialval inf_of(lbool neg) { return neg == l_True ? FpIcp::SPECIAL_MINUS_INF : FpIcp::SPECIAL_PLUS_INF; }
 FpIcp::specialval zero_of(lbool neg) { return neg == l_True ? FpIcp::SPECIAL_MINUS_ZERO : FpIcp::SPECIAL_PLUS_ZERO; }
 
-// A NaN corner (zero times infinity, infinity over infinity) says nothing
-// about the values near it: the fold is then NaN, which narrows nothing.
+// The upper end of a direct product or quotient. A NaN corner (zero times
+// infinity, infinity over infinity) is passed over: the values next to it
+// reach no further than the other corners, which get_max keeps.
+IEEEFloat corner_max(const std::vector<IEEEFloat> &v)
+{
+    IEEEFloat r = v[0];
+    for (size_t i = 1; i < v.size(); ++i) r = FpIcp::get_max(r, v[i]);
+    return r;
+}
+
 bool any_nan(const std::vector<IEEEFloat> &v)
 {
     for (const IEEEFloat &x : v)
@@ -58,19 +66,16 @@ bool any_nan(const std::vector<IEEEFloat> &v)
 
 IEEEFloat fold_min(const std::vector<IEEEFloat> &v)
 {
-    if (any_nan(v)) return v[0].is_nan() ? v[0] : v[1].is_nan() ? v[1] : v[2].is_nan() ? v[2] : v[3];
     IEEEFloat r = v[0];
     for (size_t i = 1; i < v.size(); ++i) r = FpIcp::get_min(r, v[i]);
     return r;
 }
 
-IEEEFloat fold_max(const std::vector<IEEEFloat> &v)
-{
-    if (any_nan(v)) return fold_min(v);
-    IEEEFloat r = v[0];
-    for (size_t i = 1; i < v.size(); ++i) r = FpIcp::get_max(r, v[i]);
-    return r;
-}
+// The ends of an inverse bound fold. There a NaN corner says nothing about
+// the operand: x * inf = inf holds for every positive x, while the corner
+// bounds around inf / inf would pin x next to zero. Both ends are then NaN,
+// which narrows nothing.
+IEEEFloat fold_max(const std::vector<IEEEFloat> &v) { return any_nan(v) ? fold_min(v) : corner_max(v); }
 
 } // namespace
 
@@ -149,7 +154,7 @@ const Term_ *FpIcp::arith_direct(operation op, const ProjData &d)
         }
         lo = fold_min({op_value(OP_MUL, X.lo(), Y.lo(), ml), op_value(OP_MUL, X.lo(), Y.hi(), ml),
                        op_value(OP_MUL, X.hi(), Y.lo(), ml), op_value(OP_MUL, X.hi(), Y.hi(), ml)});
-        hi = fold_max({op_value(OP_MUL, X.hi(), Y.hi(), mu), op_value(OP_MUL, X.hi(), Y.lo(), mu),
+        hi = corner_max({op_value(OP_MUL, X.hi(), Y.hi(), mu), op_value(OP_MUL, X.hi(), Y.lo(), mu),
                        op_value(OP_MUL, X.lo(), Y.hi(), mu), op_value(OP_MUL, X.lo(), Y.lo(), mu)});
         nan_excluded = (ix == l_False || !yz) && (iy == l_False || !xz);
         break;
@@ -164,7 +169,7 @@ const Term_ *FpIcp::arith_direct(operation op, const ProjData &d)
                 return check_set_special(z, zero_of(lxor(sx, sy)));
             lo = fold_min({op_value(OP_DIV, X.lo(), Y.lo(), ml), op_value(OP_DIV, X.lo(), Y.hi(), ml),
                            op_value(OP_DIV, X.hi(), Y.lo(), ml), op_value(OP_DIV, X.hi(), Y.hi(), ml)});
-            hi = fold_max({op_value(OP_DIV, X.hi(), Y.hi(), mu), op_value(OP_DIV, X.hi(), Y.lo(), mu),
+            hi = corner_max({op_value(OP_DIV, X.hi(), Y.hi(), mu), op_value(OP_DIV, X.hi(), Y.lo(), mu),
                            op_value(OP_DIV, X.lo(), Y.hi(), mu), op_value(OP_DIV, X.lo(), Y.lo(), mu)});
             nan_excluded = true;
             break;

@@ -226,6 +226,11 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const T
 
     const Term_ *m1 = mgr->make_number(-1);
     const Term_ *acc = nullptr;
+    // Only the chosen occurrence is solved for: a sum built without
+    // make-time simplification may hold the same monomial twice, as in
+    // x + x = 4, and every further occurrence stays on the value side,
+    // where the occurrence test (or the ranking) then refuses it.
+    bool solved = false;
     stack_.clear();
     stack_.push_back(lhs);
     while (!stack_.empty()) {
@@ -235,7 +240,10 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const T
             for (uint64_t i = 0; i < t->arity(); ++i) stack_.push_back(t->children[i]);
             continue;
         }
-        if (t == chosen) continue;
+        if (t == chosen && !solved) {
+            solved = true;
+            continue;
+        }
         const Term_ *contrib = negative ? t : mgr->make_times(m1, t);
         acc = acc ? mgr->make_plus(contrib, acc) : contrib;
     }

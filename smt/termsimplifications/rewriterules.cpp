@@ -501,7 +501,10 @@ TRUX_RULE(GeneratedRewriteRule_bvrol_n_t__WITH___TO_bvrol_w2_t_, BV_ROL, "rewrit
     m->is_bv_rotate_left(t->symbol, &n);
     unsigned long w = W(m, A);
     if (w == 0 || !(w < n)) return false;
-    R(m->make_bv_rotate_left(n - w, A));
+    // Taking off one width per rewrite would rebuild the rotation once per
+    // width in the amount (a recursion as deep as n / w); the rewrites that
+    // would follow end in the same term, so they are done at once.
+    R(m->make_bv_rotate_left(n % w, A));
 }
 
 TRUX_RULE(GeneratedRewriteRule_bvrol_n1_bvrol_n2_t___WITH__TO_bvrol_w_t_, BV_ROL, "rewrite(bvrol(n1, bvrol(n2, t)), w=_n1 + n2_) >> bvrol(w, t)")
@@ -509,6 +512,8 @@ TRUX_RULE(GeneratedRewriteRule_bvrol_n1_bvrol_n2_t___WITH__TO_bvrol_w_t_, BV_ROL
     unsigned long n1 = 0, n2 = 0;
     m->is_bv_rotate_left(t->symbol, &n1);
     if (!m->is_bv_rotate_left(A->symbol, &n2)) return false;
+    // A sum that wraps around the word would rotate by the wrong amount.
+    if (n2 > ~0UL - n1) return false;
     R(m->make_bv_rotate_left(n1 + n2, C(A, 0)));
 }
 
@@ -535,7 +540,10 @@ TRUX_RULE(GeneratedRewriteRule_bvror_n_t__WITH___TO_bvror_w2_t_, BV_ROR, "rewrit
     m->is_bv_rotate_right(t->symbol, &n);
     unsigned long w = W(m, A);
     if (w == 0 || !(w < n)) return false;
-    R(m->make_bv_rotate_right(n - w, A));
+    // Taking off one width per rewrite would rebuild the rotation once per
+    // width in the amount (a recursion as deep as n / w); the rewrites that
+    // would follow end in the same term, so they are done at once.
+    R(m->make_bv_rotate_right(n % w, A));
 }
 
 TRUX_RULE(GeneratedRewriteRule_bvror_n1_bvror_n2_t___WITH__TO_bvror_w_t_, BV_ROR, "rewrite(bvror(n1, bvror(n2, t)), w=_n1 + n2_) >> bvror(w, t)")
@@ -543,6 +551,8 @@ TRUX_RULE(GeneratedRewriteRule_bvror_n1_bvror_n2_t___WITH__TO_bvror_w_t_, BV_ROR
     unsigned long n1 = 0, n2 = 0;
     m->is_bv_rotate_right(t->symbol, &n1);
     if (!m->is_bv_rotate_right(A->symbol, &n2)) return false;
+    // A sum that wraps around the word would rotate by the wrong amount.
+    if (n2 > ~0UL - n1) return false;
     R(m->make_bv_rotate_right(n1 + n2, C(A, 0)));
 }
 

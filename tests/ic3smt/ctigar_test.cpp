@@ -8,6 +8,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace trux::ic3::testing {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
                                  {"ctigar.refine_caf_threshold", "1"},  {"ctigar.refine_max_steps", "4294967295"},
                                  {"ctigar.refine_max_steps", "0"},      {"ctigar.use_lifting", "false"},
                                  {"ctigar.refine_add_extra_preds", "false"}, {"ctigar.max_init_preds", "1"},
-                                 {"ctigar.max_init_preds", "4294967293"}};
+                                 {"ctigar.max_init_preds", "4294967293"}, {"ic3core.use_relind", "false"}};
     for (const Row &row : rows) {
         for (const auto &s : settings) {
             SCOPED_TRACE(std::string(row.name) + ", " + s[0] + "=" + s[1]);
@@ -99,6 +100,9 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
     }
     // A second proof on the same prover keeps its verdict.
     EXPECT_TRUE(env->prove(0));
+    // Nothing learnt is handed on.
+    std::unique_ptr<Prover::LearntInfo> learnt(env->get_learnt_info());
+    EXPECT_EQ(learnt, nullptr);
 }
 
 TEST_F(CTIGARTest, PredicateSetAndAbstractCube)

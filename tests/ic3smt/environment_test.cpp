@@ -130,6 +130,14 @@ TEST_F(EnvironmentTest, ConstraintsAfterStartUpAgreeWithFreshRuns)
     } catch (Prover::error &e) {
         EXPECT_STREQ(e.what(), "unknown variable zz in formula");
     }
+    // A refused property takes no index: the next ones keep theirs.
+    EXPECT_THROW(env->add_property(parse("(<= i 1)"), Environment::INVARIANT), Prover::error);
+    const int violated = env->add_property(parse("(<= x 2)"), Environment::INVARIANT);
+    const int holds = env->add_property(parse("(>= x 0)"), Environment::INVARIANT);
+    EXPECT_EQ(violated, 1);
+    EXPECT_EQ(holds, 2);
+    EXPECT_FALSE(env->prove(violated));
+    EXPECT_TRUE(env->prove(holds));
 }
 
 // The function API: constraints, parameters and predicates, learnt

@@ -144,6 +144,29 @@ TEST_F(ModelManagerTest, RefusesBadModels)
     }
 }
 
+// An application in the transition relation and in a property is listed
+// once; what the output held before stays, ordered with the rest.
+TEST_F(ModelManagerTest, UninterpretedApplicationsAreListedOnce)
+{
+    const Symbol *f = tm->make_symbol("g", tm->get_function_type({tm->int_type}, tm->int_type));
+    const Term_ *gx = tm->make_uninterpreted_function(f, {ivar("x")});
+    TransitionSystem ts(tm);
+    ts.add_state_var(ivar("x"), ivar("x.next"));
+    ts.set_init(tm->make_equal(gx, tm->make_number(0)));
+    ts.set_trans(tm->make_equal(ivar("x.next"), gx));
+    ts.add_property(tm->make_leq(gx, tm->make_number(3)), 0);
+    ModelManager m(tm);
+    m.init(ts);
+    std::vector<const Term_ *> out{ivar("x")};
+    m.get_trans_uninterpreted_functions(out, true);
+    std::vector<const Term_ *> want{ivar("x"), gx};
+    std::sort(want.begin(), want.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    EXPECT_EQ(out, want);
+    out.clear();
+    m.get_init_uninterpreted_functions(out);
+    EXPECT_EQ(out, std::vector<const Term_ *>{gx});
+}
+
 TEST_F(ModelManagerTest, FeatureWordStatisticsAndDump)
 {
     ModelManager m(tm);

@@ -112,9 +112,13 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
             for (const TheoryLit &l : c) EXPECT_EQ(l.atom()->to_str().find("fmul"), std::string::npos);
         }
         Stats s = env->stats();
-        for (const char *n : {"num_predicates", "num_refinements", "refinement_time", "num_lin_refinements",
-                              "lin_refinement_time"}) {
-            EXPECT_TRUE(has_stat(s, n)) << n;
+        // These five come in this order, one after the other.
+        const char *names[] = {"num_predicates", "num_refinements", "refinement_time", "num_lin_refinements",
+                               "lin_refinement_time"};
+        auto first = std::find_if(s.begin(), s.end(), [&](const auto &p) { return p.first == names[0]; });
+        for (size_t i = 0; i < 5; ++i, ++first) {
+            ASSERT_NE(first, s.end()) << names[i];
+            EXPECT_EQ(first->first, names[i]);
         }
         if (std::string(row.name) == "linear unsafe") {
             EXPECT_GE(stat(s, "num_lin_refinements"), 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
@@ -510,6 +511,100 @@ void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root,
 
 /* --------------------------------------------------------------- events */
 
+// Operator classes of the right side of a connection, with the flags of the
+// hybrid front end's expression check: an event is connected to boolean
+// connectives and comparisons that may use next; any other symbol to the
+// same without next. Neither admits temporal, derivative or at operators.
+constexpr int kEventExpressionClass = HRELTL_EXP_NEXT | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES;
+constexpr int kPlainExpressionClass = HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES;
+
+// The hybrid front end's operator-position rules over the nodes a contract
+// expression holds. Its own check stops the program at a node it does not
+// know; here the contract-only nodes are judged too: at-operators and the
+// bounded and timed temporal operators count as temporal, iterated
+// disjunctions and conjunctions as connectives, and any other operator
+// (function applications, contexts, lists) as a term builder. A
+// conditional inside a term is a term whose condition is a boolean
+// position (the front end's rule refuses it there, and the connection
+// would be called one that uses next or events).
+int in_term_condition(int f)
+{
+  return (f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER)) | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES;
+}
+
+bool in_expression_class(node_ptr root, int root_flags)
+{
+  return ZelkNode_walk_with_value(root, root_flags, [](node_ptr n, int f, const auto& push) {
+    auto both = [&](int g) {
+      push(car(n), g);
+      push(cdr(n), g);
+    };
+    switch (node_get_type(n)) {
+      case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF: case ATOM: case NUMBER:
+      case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+      case NUMBER_EXP: case BIT_SELECTION: case COUNT: case ZELK_COUNT:
+        break;
+      case CASE: case COLON:
+        both(f);
+        break;
+      case CONTEXT:
+        push(cdr(n), f);
+        break;
+      case IFTHENELSE:
+        // Inside a term a conditional (c ? a : b in an arithmetic expression
+        // or a comparison) is a term: its condition is a boolean position
+        // of its own, with next and der as around it.
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0 && car(n) != nullptr && node_get_type(car(n)) == COLON) {
+          push(cdr(n), f);
+          push(cdr(car(n)), f);
+          push(car(car(n)), in_term_condition(f));
+          break;
+        }
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
+        both(f & ~HRELTL_EXP_TERM);
+        break;
+      case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
+        both(f & ~HRELTL_EXP_TERM);
+        break;
+      case NOT: case ZELK_BIG_OR: case ZELK_BIG_AND:
+        if ((f & HRELTL_EXP_CONNECTIVES) == 0) return false;
+        push(car(n), f & ~HRELTL_EXP_TERM);
+        break;
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+        if ((f & HRELTL_EXP_RELATIONS) == 0) return false;
+        both((f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER)) | HRELTL_EXP_TERM);
+        break;
+      case SINCE: case UNTIL: case RELEASES: case BOUNDED_SINCE: case BOUNDED_UNTIL:
+        if ((f & HRELTL_EXP_TEMPORAL) == 0) return false;
+        both(f & ~HRELTL_EXP_TERM);
+        break;
+      case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_HISTORICAL: case OP_ONCE:
+      case OP_TIMED_NEXT: case OP_TIMED_PREC: case AT_NEXT: case AT_LAST: case TIME_UNTIL: case TIME_SINCE:
+        if ((f & HRELTL_EXP_TEMPORAL) == 0) return false;
+        push(car(n), f & ~HRELTL_EXP_TERM);
+        break;
+      case NEXT:
+        if ((f & HRELTL_EXP_NEXT) == 0) return false;
+        push(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
+        break;
+      case HRELTL_DER: case DRAVIN_DER:
+        if ((f & HRELTL_EXP_DER) == 0) return false;
+        push(car(n), (f & 208) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
+        break;
+      case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE:
+        if ((f & (HRELTL_EXP_NEXT | HRELTL_EXP_TERM)) == 0) return false;
+        push(car(n), (f & 197) | HRELTL_EXP_RELATIONS | HRELTL_EXP_CONNECTIVES);
+        break;
+      default:
+        if (node_is_leaf(n)) break;
+        both(f & (HRELTL_EXP_NEXT | HRELTL_EXP_DER | HRELTL_EXP_TERM));
+        break;
+    }
+    return true;
+  });
+}
+
 bool contains_next_or_event(ZelkComponent_ptr c, node_ptr root, int root_depth)
 {
   std::vector<std::pair<node_ptr, int>> stack{{root, root_depth}};
@@ -556,16 +651,39 @@ void event_clock_ops(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, int 
   }
 }
 
-// `next_line` is the line of the innermost enclosing next, -1 outside any.
-void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, int root_next_line, int root_depth)
+// The line of a next met in a simplified formula: its own, or, when the
+// simplifier made the node afresh, that of a next of the written formula
+// that simplifies to it.
+int next_line(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr next, node_ptr written)
+{
+  if (node_get_lineno(next) != 0 || written == nullptr) return node_get_lineno(next);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  std::vector<node_ptr> stack{written};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) continue;
+    if (node_get_type(e) == NEXT && node_get_lineno(e) != 0 && ExprMgr_simplify(exprs, st, e) == next) {
+      return node_get_lineno(e);
+    }
+    stack.push_back(cdr(e));
+    stack.push_back(car(e));
+  }
+  return 0;
+}
+
+// An event met inside a next (through define bodies) is an error at the
+// line of the next. `written` is the formula as written when `root` is its
+// simplified form.
+void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, node_ptr written = nullptr)
 {
   TarvoEnv_ptr env = env_of(spec);
   struct Frame {
     node_ptr e;
-    int next_line;
-    int depth;
+    node_ptr next;  // the innermost enclosing next, if any
+    int depth;      // define bodies entered
   };
-  std::vector<Frame> stack{{root, root_next_line, root_depth}};
+  std::vector<Frame> stack{{root, nullptr, 0}};
   while (!stack.empty()) {
     const Frame f = stack.back();
     stack.pop_back();
@@ -573,22 +691,23 @@ void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, in
     if (e == nullptr || node_is_leaf(e) || f.depth > 64) continue;
     const int t = node_get_type(e);
     if (t == NEXT) {
-      stack.push_back({car(e), node_get_lineno(e), f.depth});
+      stack.push_back({car(e), e, f.depth});
       continue;
     }
     if (is_name(e) || t == ARRAY) {
       if (ZelkComponent_is_symbol_define(c, e)) {
-        stack.push_back({ZelkComponent_get_define_body(c, e), f.next_line, f.depth + 1});
+        stack.push_back({ZelkComponent_get_define_body(c, e), f.next, f.depth + 1});
         continue;
       }
-      if (f.next_line >= 0 && ZelkEvent_is_symbol_event(c, e)) {
-        error(env, "%s at line %d: %s%N\n", "Error", f.next_line, "event port inside a next operator\n", e);
+      if (f.next != nullptr && ZelkEvent_is_symbol_event(c, e)) {
+        const int line = next_line(env, ZelkComponent_get_symb_table(c), f.next, f.depth == 0 ? written : nullptr);
+        error(env, "%s at line %d: %s%N\n", "Error", line, "event port inside a next operator\n", e);
       }
-      if (t == ARRAY) stack.push_back({cdr(e), f.next_line, f.depth});
+      if (t == ARRAY) stack.push_back({cdr(e), f.next, f.depth});
       continue;
     }
-    stack.push_back({cdr(e), f.next_line, f.depth});
-    stack.push_back({car(e), f.next_line, f.depth});
+    stack.push_back({cdr(e), f.next, f.depth});
+    stack.push_back({car(e), f.next, f.depth});
   }
 }
 
@@ -1011,11 +1130,10 @@ void ZelkSyntacticCheck_event_type(ZelkSpec_ptr spec)
       auto conn = (node_ptr)e;
       const bool left_event = ZelkEvent_is_symbol_event(c, car(conn));
       const bool right_next = contains_next_or_event(c, cdr(conn), 0);
-      const bool temporal = ZelkNode_expr_contains_temporal_op(cdr(conn));
-      if (left_event && (!right_next || temporal)) {
+      if (left_event && (!right_next || !in_expression_class(cdr(conn), kEventExpressionClass))) {
         StreamMgr_nprint_error(streams, printer_of(env), "%s at line %d: %s%N\n", "Warning", node_get_lineno(conn),
                                "CONNECTION between an event and a non next/event boolean expression\n", conn);
-      } else if (!left_event && (right_next || temporal)) {
+      } else if (!left_event && (right_next || !in_expression_class(cdr(conn), kPlainExpressionClass))) {
         StreamMgr_nprint_error(streams, printer_of(env), "%s at line %d: %s%N\n", "Warning", node_get_lineno(conn),
                                "CONNECTION between a non event and a next/event expression\n", conn);
       }
@@ -1027,15 +1145,20 @@ void ZelkSyntacticCheck_event_type(ZelkSpec_ptr spec)
     });
     each(ZelkComponent_get_connection_list(c), [&](void* e) { event_clock_ops(spec, c, (node_ptr)e, 0); });
     event_clock_ops(spec, c, ZelkComponent_get_constraint(c), 0);
+    // Contract formulas are judged as the expression manager simplifies
+    // them: an event under next in a part that folds away is not met.
+    auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
     each(ZelkComponent_get_contract_list(c), [&](void* e) {
       auto k = (ZelkContract_ptr)e;
-      events_under_next(spec, c, ZelkContract_get_assumption(k), -1, 0);
-      events_under_next(spec, c, ZelkContract_get_guarantee(k), -1, 0);
+      for (node_ptr f : {ZelkContract_get_assumption(k), ZelkContract_get_guarantee(k)}) {
+        events_under_next(spec, c, ExprMgr_simplify(exprs, st, f), f);
+      }
     });
-    each(ZelkComponent_get_ltlspec_ref_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e)), -1, 0); });
-    each(ZelkComponent_get_ltlspec_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e)), -1, 0); });
-    each(ZelkComponent_get_connection_list(c), [&](void* e) { events_under_next(spec, c, (node_ptr)e, -1, 0); });
-    events_under_next(spec, c, ZelkComponent_get_constraint(c), -1, 0);
+    each(ZelkComponent_get_ltlspec_ref_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e))); });
+    each(ZelkComponent_get_ltlspec_list(c), [&](void* e) { events_under_next(spec, c, cdr(car((node_ptr)e))); });
+    each(ZelkComponent_get_connection_list(c), [&](void* e) { events_under_next(spec, c, (node_ptr)e); });
+    events_under_next(spec, c, ZelkComponent_get_constraint(c));
   }
 }
 

@@ -43,7 +43,13 @@ struct Token {
 // A syntax error: reported, then the parse fails.
 struct SyntaxError {
   bool reported = false;  // the message was printed where it was found
+  const char* message = "syntax error";
 };
+
+// Open constructs the parser may hold at once, as the entries of a table
+// parser's stack: deeper text is refused instead of exhausting the
+// machine stack.
+constexpr int kMaxDepth = 10000;
 
 const char* const kKeywords[] = {
     "DEFINE", "VAR", "FROZENVAR", "IVAR", "CONSTRAINT", "array", "of", "boolean", "integer", "Integer", "real",
@@ -242,6 +248,24 @@ class Parser {
 
   /* ------------------------------------------------------------- parser */
 
+  // Open constructs for the lifetime of the guard: a parenthesised
+  // formula holds two entries (its parenthesis and its pending operand),
+  // every other nesting one.
+  struct Depth {
+    Depth(int& d, int entries) : d_(d), n_(entries)
+    {
+      if ((d_ += n_) > kMaxDepth) {
+        d_ -= n_;
+        throw SyntaxError{false, "memory exhausted"};
+      }
+    }
+    ~Depth() { d_ -= n_; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+    int& d_;
+    int n_;
+  };
+
   node_ptr F(int k, node_ptr a = nullptr, node_ptr b = nullptr) { return NodeMgr_find_node(nodes_, k, a, b); }
   bool at_end() const { return current().kind == Tok::End; }
   bool is(const char* text) const
@@ -390,6 +414,7 @@ class Parser {
       expect("..");
       node_ptr hi = signed_integer();
       expect("of");
+      Depth guard(depth_, 1);
       return F(ARRAY_TYPE, F(TWODOTS, lo, hi), type(input));
     }
     node_ptr lo = signed_integer();
@@ -401,6 +426,7 @@ class Parser {
 
   node_ptr formula()
   {
+    Depth guard(depth_, 2);
     node_ptr c = implication();
     if (!accept("?")) return c;
     node_ptr a = formula();
@@ -412,7 +438,10 @@ class Parser {
   node_ptr implication()
   {
     node_ptr a = equivalence();
-    if (accept("->")) return F(IMPLIES, a, implication());
+    if (accept("->")) {
+      Depth guard(depth_, 1);
+      return F(IMPLIES, a, implication());
+    }
     return a;
   }
 
@@ -469,7 +498,10 @@ class Parser {
     static const Op ops[] = {{"X", OP_NEXT}, {"F", OP_FUTURE}, {"G", OP_GLOBAL},
                              {"O", OP_ONCE}, {"H", OP_HISTORICAL}, {"Y", OP_PREC}};
     for (const Op& op : ops) {
-      if (accept(op.text)) return F(op.kind, unary_temporal());
+      if (accept(op.text)) {
+        Depth guard(depth_, 1);
+        return F(op.kind, unary_temporal());
+      }
     }
     return relation();
   }
@@ -540,8 +572,11 @@ class Parser {
 
   node_ptr unary()
   {
-    if (accept("!")) return F(NOT, unary());
-    if (accept("-")) return F(UMINUS, unary());
+    if (is("!") || is("-")) {
+      Depth guard(depth_, 1);
+      const int k = accept("!") ? NOT : (accept("-"), UMINUS);
+      return F(k, unary());
+    }
     return primary();
   }
 
@@ -586,6 +621,7 @@ class Parser {
   node_ptr paren_basic()
   {
     if (accept("(")) {
+      Depth guard(depth_, 1);
       node_ptr b = paren_basic();
       expect(")");
       return b;
@@ -595,6 +631,8 @@ class Parser {
 
   node_ptr basic()
   {
+    // Terms nest through casts, indices, negations and case values.
+    Depth guard(depth_, 1);
     const Token& t = current();
     node_ptr b = nullptr;
     switch (t.kind) {
@@ -776,6 +814,7 @@ class Parser {
   node_ptr paren_arith()
   {
     if (accept("(")) {
+      Depth guard(depth_, 2);
       node_ptr a = arith();
       expect(")");
       return a;
@@ -799,6 +838,7 @@ class Parser {
   std::vector<Token> toks_;
   size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 
   friend int ::Hreltl_parser_read_from_string(TarvoEnv_ptr, const char*);
 };
@@ -830,7 +870,7 @@ int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text)
       fflush(nullptr);
       StreamMgr_print_error(streams, "\n");
       if (t.line != 0) StreamMgr_print_error(streams, "line %d: ", t.line);
-      StreamMgr_print_error(streams, "at token \"%s\": %s\n", t.text.c_str(), "syntax error");
+      StreamMgr_print_error(streams, "at token \"%s\": %s\n", t.text.c_str(), e.message);
       if (opt_batch(opts)) ErrorMgr_finish_parsing_err(ErrorMgr_of(env));
     }
     hreltl_parsed = nullptr;

@@ -574,7 +574,7 @@ void CApiTracer::trace_check_with_assumptions(const std::vector<TheoryLit> &lits
     for (size_t i = 0; i < lits.size(); ++i) {
         out << "    important[" << i << "] = ";
         if (lits[i].negated()) {
-            out << "trux_make_not(env, " << term_var(lits[i].atom()) << ")";
+            out << "trux_make_not(env, t" << lits[i].atom()->id << ")";
         } else {
             out << term_var(lits[i].atom());
         }
@@ -653,7 +653,7 @@ void CApiTracer::trace_get_model()
 void CApiTracer::trace_get_model_value(const Term_ *t)
 {
     do_print_formula(t);
-    out << "    val = trux_get_model_value(env, " << term_var(t) << ");\n"
+    out << "    val = trux_get_model_value(env, t" << t->id << ");\n"
         << "    assert(!TRUX_ERROR_TERM(val));\n\n";
     out.flush();
 }

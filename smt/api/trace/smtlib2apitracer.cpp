@@ -7,8 +7,10 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
 
+#include <algorithm>
 #include <ctime>
 #include <ostream>
+#include <sstream>
 
 namespace trux {
 
@@ -17,6 +19,7 @@ class SmtLib2ApiTracer::Printer : public SmtLib2TermPrinter {
 public:
     using SmtLib2TermPrinter::SmtLib2TermPrinter;
     using SmtLib2TermPrinter::print_symbol_declaration;
+    using SmtLib2TermPrinter::print_term_and_children;
     using SmtLib2TermPrinter::print_type_declaration;
 };
 
@@ -175,9 +178,81 @@ void SmtLib2ApiTracer::declare_new(const Term_ *t)
         trace_symbol_declaration(s);
 }
 
+std::string SmtLib2ApiTracer::label(const Term_ *t) const
+{
+    const std::string &prefix = config->printer.defines_prefix;
+    return (prefix.empty() ? std::string(".") : prefix) + std::to_string(t->id);
+}
+
 void SmtLib2ApiTracer::print_item(const Term_ *t)
 {
-    printer->print_atom(*out, t, true);
+    if (global_declarations)
+        *out << label(t);
+    else
+        printer->print_atom(*out, t, true);
+}
+
+// Each subterm's definition names its arguments by their labels, applied
+// to the variables (bound by a quantifier above) that occur free in them;
+// a definition's parameters are its own free variables.
+void SmtLib2ApiTracer::define_new(const Term_ *t)
+{
+    if (!global_declarations)
+        return;
+    TermManager::FreeVariableMap free_vars = mgr->get_free_variable_map(t);
+    auto vars_of = [&](const Term_ *u) -> const std::vector<const Symbol *> & {
+        static const std::vector<const Symbol *> none;
+        auto it = free_vars.find(u);
+        return it == free_vars.end() ? none : it->second;
+    };
+    auto application = [&](const Term_ *u) {
+        const std::vector<const Symbol *> &vs = vars_of(u);
+        if (vs.empty())
+            return label(u);
+        std::string s = "(" + label(u);
+        for (const Symbol *v : vs)
+            s += " " + printer->to_smtlib(v);
+        return s + ")";
+    };
+    std::vector<std::pair<const Term_ *, std::string>> definitions;
+    std::vector<const Term_ *> stack{t};
+    std::vector<std::string> children;
+    while (!stack.empty()) {
+        const Term_ *h = stack.back();
+        if (defined_terms.count(h)) {
+            stack.pop_back();
+            continue;
+        }
+        bool pushed = false;
+        for (uint64_t i = 0; i < h->arity(); ++i) {
+            if (!defined_terms.count(h->children[i])) {
+                stack.push_back(h->children[i]);
+                pushed = true;
+            }
+        }
+        if (pushed)
+            continue;
+        stack.pop_back();
+        defined_terms.insert(h);
+        std::ostringstream d;
+        d << "(define-fun " << label(h) << " (";
+        printer->print_free_variable_list(d, h, vars_of(h));
+        d << ") " << printer->to_smtlib(h->symbol->get_output_type()) << " ";
+        children.clear();
+        bool quantifier = mgr->is_quantifier(h->symbol);
+        for (uint64_t i = 0; i < h->arity(); ++i) {
+            // The bound variable of a quantifier is written by its name.
+            children.push_back(quantifier && i == 0 ? printer->to_smtlib(h->children[0]->symbol)
+                                                    : application(h->children[i]));
+        }
+        printer->print_term_and_children(d, h, children);
+        d << ")\n";
+        definitions.emplace_back(h, d.str());
+    }
+    std::sort(definitions.begin(), definitions.end(),
+              [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
+    for (const auto &def : definitions)
+        *out << def.second;
 }
 
 void SmtLib2ApiTracer::trace_push_backtrack_point()
@@ -226,7 +301,15 @@ void SmtLib2ApiTracer::trace_assert_formula(const Term_ *t)
 {
     declare_new(t);
     std::string annotation = current_group >= 0 ? ":interpolation-group .g" + std::to_string(current_group) : "";
-    printer->apitracer_print_term(*out, t, annotation);
+    if (global_declarations) {
+        define_new(t);
+        if (annotation.empty())
+            *out << "(assert " << label(t) << ")\n";
+        else
+            *out << "(assert (! " << label(t) << " " << annotation << "))\n";
+    } else {
+        printer->apitracer_print_term(*out, t, annotation);
+    }
     flush();
 }
 
@@ -240,6 +323,8 @@ void SmtLib2ApiTracer::trace_check_allsat(const std::vector<const Term_ *> &term
 {
     for (const Term_ *t : terms)
         declare_new(t);
+    for (const Term_ *t : terms)
+        define_new(t);
     *out << "(check-allsat (";
     for (size_t i = 0; i < terms.size(); ++i) {
         if (i)
@@ -254,6 +339,8 @@ void SmtLib2ApiTracer::trace_check_with_assumptions(const std::vector<TheoryLit>
 {
     for (const TheoryLit &l : lits)
         declare_new(l.atom());
+    for (const TheoryLit &l : lits)
+        define_new(l.atom());
     *out << "(check-sat-assuming (";
     for (size_t i = 0; i < lits.size(); ++i) {
         if (i)
@@ -332,6 +419,7 @@ void SmtLib2ApiTracer::trace_get_model()
 void SmtLib2ApiTracer::trace_get_model_value(const Term_ *t)
 {
     declare_new(t);
+    define_new(t);
     *out << "(get-value (";
     print_item(t);
     *out << "))\n";

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "smt/api/trace/apitracer.h"
+#include "smt/utils/hashtable.h"
 
 #include <iosfwd>
 #include <memory>
@@ -54,8 +55,12 @@ protected:
 
     void visit_type(const Type *t, std::set<const Type *, TypeLt> &out) const;
     void declare_new(const Term_ *t);
-    // The term as written inside a command.
+    // The term as written inside a command: its label in global mode
+    // (after define_new), the term itself otherwise.
     void print_item(const Term_ *t);
+    // Global mode: one define-fun per subterm not defined yet, by id.
+    void define_new(const Term_ *t);
+    std::string label(const Term_ *t) const;
     void flush();
 
     const Configuration *config;
@@ -68,6 +73,7 @@ protected:
     std::vector<const Type *> type_trail;
     int current_group = -1;
     bool global_declarations;
+    hsh::HashSet<const Term_ *> defined_terms;
 };
 
 } // namespace trux

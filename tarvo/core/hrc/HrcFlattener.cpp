@@ -295,6 +295,27 @@ void HrcFlattener_populate_symbol_table(HrcFlattener_ptr self) {
   walk(self);
 }
 
+void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr layer, HrcNode_ptr node,
+                                              node_ptr ctx, bool lenient) {
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  // The context that holds the instance: ctx without the instance's own
+  // name, which may have several parts.
+  node_ptr parent_ctx = ctx;
+  node_ptr name = HrcNode_get_instance_name(node);
+  for (; name != nullptr && node_get_type(name) == DOT; name = car(name))
+    parent_ctx = CompileFlatten_pop_context(env, parent_ctx);
+  parent_ctx = CompileFlatten_pop_context(env, parent_ctx);
+  HrcFlattener_TAG f{};
+  env_object_init(&f, env);
+  f.symb_table = st;
+  f.layer = layer;
+  f.root = node;
+  f.populate_symbols = true;
+  f.allow_update = lenient;
+  declare_symbols(&f, node, ctx, parent_ctx);
+  env_object_deinit(&f);
+}
+
 FlatHierarchy_ptr HrcFlattener_get_flat_hierarchy(HrcFlattener_ptr self) { return self->hierarchy; }
 SymbTable_ptr HrcFlattener_get_symbol_table(HrcFlattener_ptr self) { return self->symb_table; }
 SymbLayer_ptr HrcFlattener_get_symbol_layer(HrcFlattener_ptr self) { return self->layer; }

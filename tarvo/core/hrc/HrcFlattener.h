@@ -14,6 +14,7 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct SymbLayer_TAG* SymbLayer_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 typedef struct HrcNode_TAG* HrcNode_ptr;
+typedef struct node* node_ptr;
 typedef struct HrcFlattener_TAG* HrcFlattener_ptr;
 
 // With no layer, the layer "model" is created in the table and made the
@@ -36,3 +37,11 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 // The expression-level machine of the hierarchy over all its variables (the
 // intermediate flat hierarchy is not kept).
 SexpFsm_ptr HrcToSexpFsm(TarvoEnv_ptr env, SymbTable_ptr st, HrcNode_ptr root, SymbLayer_ptr layer);
+
+// Declares the symbols of one hierarchy node in `layer` of `st`, in the
+// context `ctx` (none for the root): its parameters (actuals read in the
+// context that holds the instance), variables, frozen functions, defines,
+// array defines and constants. With `lenient`, symbols already declared are
+// skipped; otherwise a clash is a shadowing or redefinition error.
+void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr layer, HrcNode_ptr node,
+                                              node_ptr ctx, bool lenient);

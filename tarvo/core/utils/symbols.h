@@ -180,6 +180,7 @@ enum NodeType {
   AT_LAST = 274,
   QE_SYMBOL_FIRST = 3500,
   EXISTS = 3501,
+  QE_EXISTS = EXISTS,  // the existential quantifier, first code of its range
   SUBST_MARK = 3502,
   BDD_LEAF = 3503,
   QE_SYMBOL_LAST = 3504,

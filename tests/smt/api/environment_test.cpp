@@ -763,6 +763,19 @@ TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
     EXPECT_EQ(dump.str(), "p\n----- 1 -----\nq\n\n");
 }
 
+// Without make-time simplification a sum may repeat a monomial; solving
+// x + x = 4 for one occurrence of x must not drop the other one.
+TEST_F(EnvFixture, UnsimplifiedSumWithARepeatedMonomialStaysSatisfiable)
+{
+    cfg.debug.term_simplifications = false;
+    cfg.preprocessor.simplification &= ~1; // the ite simplifier needs make-time simplification
+    make();
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+    env->assert_formula(m->make_equal(m->make_plus(x, x), m->make_number(4)));
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(env->get_model_value(x), m->make_number(2));
+}
+
 // An assumption's atom over a nest of if-then-elses is defined by its
 // encoded copy, in which the nest is renamed: the theory's value of the
 // original nest is free, in that check and in later ones where the atom is

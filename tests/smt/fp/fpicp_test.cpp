@@ -172,6 +172,28 @@ TEST(FpIcp, FixedProjections)
     up.next_representable(true);
     EXPECT_TRUE(packed_eq(icp.domain(x).lo(), three));
     EXPECT_TRUE(packed_eq(icp.domain(x).hi(), up)) << icp.domain(x).hi().to_str();
+    // A quotient over {+inf} with X = [1, +inf]: the corner +inf / +inf is
+    // NaN, the others +0, so z is NaN or at most +0.
+    const Term_ *q = F.mgr.make_fp_div(rv, x, y);
+    set(x, num(f, 1), special(f, 1));
+    set(y, special(f, 1), special(f, 1));
+    val[q].init(&F.mgr, q);
+    icp.set_current(&val);
+    FpIcp::ProjData qd = a;
+    qd.result = q;
+    ASSERT_EQ(icp.proj_div_direct(qd), q);
+    EXPECT_TRUE(icp.domain(q).lo().is_nan());
+    EXPECT_TRUE(packed_eq(icp.domain(q).hi(), special(f, 3))) << icp.domain(q).hi().to_str();
+    // z = x * y with Z = Y = {+inf}: every positive x stays (1 * inf = inf).
+    const Term_ *m = F.mgr.make_fp_mul(rv, x, y);
+    set(m, special(f, 1), special(f, 1));
+    set(x, special(f, 2), special(f, 1));
+    icp.set_current(&val);
+    FpIcp::ProjData md = a;
+    md.result = m;
+    icp.proj_mul_inv1(md);
+    EXPECT_TRUE(icp.domain(x).contains(num(f, 1)));
+    EXPECT_TRUE(icp.domain(x).contains(special(f, 1)));
     // not fp.isZero on [-0, +0]: empty.
     set(x, special(f, 4), special(f, 3));
     icp.set_current(&val);

@@ -5,6 +5,8 @@
 // bit-blasting engine (which re-solves its conflicts with the interval
 // engine) are implied by A, refute B and use only shared symbols (z3).
 #include "smt/api/environment.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/fp/fpicacdclsolver.h"
 #include "smt/fp/fpicinterpolator.h"
 #include "smt/fp/fpicproof.h"
@@ -463,43 +465,46 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
     EXPECT_EQ(checked, 48);
 }
 
-} // namespace
-} // namespace trux
-namespace trux {
-namespace {
-// A refuted by itself, B satisfiable: the interpolant must be false. Both
-// sides hold an atom whose encoding is the constant false; the lazy
-// engine's conflict must name the A atom that was assumed, not the other.
-TEST(FpInterpolation, OneSidedConflictAmongAtomsOfOneEncoding)
+// A hypothesis over symbols of both sides, in every interpolation mode:
+// the route of equality inlining refuses a shared hypothesis; the labelled
+// system reads it by the algorithm (McMillan's: B node, B literal; the
+// symmetric one: B node, shared literal; inverse McMillan's: A node, A
+// literal), and any other algorithm leaves it shared, which it refuses.
+TEST(FpInterpolation, SharedHypothesisByMode)
 {
-    for (int mode : {2, 0}) {
-        Configuration cfg;
-        cfg.interpolation = true;
-        cfg.proof_generation = true;
-        cfg.model_generation = false;
-        cfg.preprocessor.toplevel_propagation = false;
-        cfg.theory.fp.mode = mode;
-        cfg.theory.fp.bv_combination_enabled = false;
-        cfg.theory.fp.interpolation_mode = 5;
-        cfg.dpll.interpolation_mode = 2;
-        Environment env(&cfg, false);
-        TermManager &m = *env.get_term_manager();
-        const Term_ *s = fp_var(m, "s"), *t = fp_var(m, "t"), *a = fp_var(m, "a"), *b = fp_var(m, "b");
-        const Term_ *nan = m.make_fp_bits_number(QNumber(481L), 3, 5);
-        auto c = [&](long v) { return m.make_fp_bits_number(QNumber(v), 3, 5); };
-        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
-        env.set_interpolation_group(ga);
-        env.assert_formula(m.make_fp_isneg(m.make_fp_abs(a)));
-        env.assert_formula(m.make_not(m.make_fp_isnan(m.make_fp_abs(s))));
-        env.set_interpolation_group(gb);
-        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_plus_inf(), b, b)),
-                                     m.make_fp_isnan(m.make_fp_div(m.make_fprounding_even(), t, s))));
-        env.assert_formula(m.make_not(m.make_fp_equal(m.make_fp_mul(m.make_fprounding_even(), s, c(0x82)),
-                                                      m.make_fp_sub(m.make_fprounding_minus_inf(), c(0x87), t))));
-        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_even(), t, nan)), m.make_fp_iszero(t)));
-        EXPECT_EQ(env.check(), 0);
-        EXPECT_EQ(env.get_interpolant({ga}), m.false_term) << "fp mode " << mode;
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    itp::AtomClassifier groups;
+    groups.solver = &s;
+    itp::TheoryAtomClassifier c(&groups);
+    const Term_ *atom = m.make_fp_le(fp_var(m, "x"), fp_var(m, "y"));
+    c.add_A_atom(atom);
+    c.add_B_atom(atom);
+    struct Case {
+        bool eq_inlining;
+        int algorithm;
+        const Term_ *expected;  // null: refused with the message
+        const char *message;
+    } cases[] = {
+        {true, 0, nullptr, "bad status hyp"},       {true, 2, nullptr, "bad status hyp"},
+        {false, 0, m.true_term, ""},                {false, 1, m.make_not(atom), ""},
+        {false, 2, m.false_term, ""},               {false, 7, nullptr, "bad color for hyp"},
+    };
+    for (const Case &k : cases) {
+        fp::FpIntervalInterpolator itp(&m, k.eq_inlining, static_cast<itp::Interpolator::Algorithm>(k.algorithm));
+        auto *hyp = new fp::FpIntervalHyp(TheoryLit(atom, false));
+        const std::string what = "eq " + std::to_string(k.eq_inlining) + " algorithm " + std::to_string(k.algorithm);
+        try {
+            const Term_ *r = itp.get_interpolant(&c, hyp);
+            EXPECT_EQ(r, k.expected) << what;
+        } catch (const fp::FpIntervalInterpolator::error &e) {
+            EXPECT_EQ(k.expected, nullptr) << what << ": " << e.get_msg();
+            EXPECT_EQ(e.get_msg(), k.message) << what;
+        }
+        hyp->decref();
     }
 }
-}
-}
+
+} // namespace
+} // namespace trux

@@ -320,6 +320,10 @@ TEST_F(TpFixture, KindsTable)
         {"RatPoly", "(= (* 2 x) 7)", nullptr, nullptr, nullptr},
         {"RatPoly", "(= (+ x (* -1 y)) 3)", "y", "(+ x (* -1 3))", "x"},
         {"RatPoly", "(= (+ x (* 1/2 r)) 3)", nullptr, nullptr, nullptr},
+        // A monomial repeated in an unsimplified sum: solving for one
+        // occurrence leaves the others in the value.
+        {"RatPoly", "(= (+ x x) 4)", nullptr, nullptr, nullptr},
+        {"RatPoly", "(= (+ (* -1 y) (+ x (* -1 y))) 4)", nullptr, nullptr, nullptr},
         {"Iff", "(iff p q)", "p", "q", nullptr},
         {"Iff", "(iff p q)", "q", "p", "p"},
         {"NotIff", "(not (iff p q))", "p", "(not q)", nullptr},

@@ -108,10 +108,18 @@ const RuleCase kCases[] = {
     {"bvrol(n, t), (size(t) < n)", "((_ rotate_left 11) a4)", "((_ rotate_left 3) a4)", kFull},
     {"bvrol(n1, bvrol(n2, t))", "((_ rotate_left 3) ((_ rotate_left 2) a4))", "((_ rotate_left 1) a4)", kFull},
     {"bvrol(n1, bvrol(n2, t))", "((_ rotate_left 2) ((_ rotate_right 1) a4))", nullptr, kFull},
+    // Amounts far above the width: reduced in one rewrite, not one width at
+    // a time (that recursion overflowed the stack), and a sum of amounts
+    // that wraps around the word is left alone.
+    {"bvrol(n, t), (size(t) < n)", "((_ rotate_left 1000003) a4)", "((_ rotate_left 3) a4)", kFull},
+    {"bvrol(n, t), (size(t) < n)", "((_ rotate_left 2000000000) x1)", "x1", kFull},
+    {"bvrol(n1, bvrol(n2, t))", "((_ rotate_left 2) ((_ rotate_left 18446744073709551614) x3))", nullptr, kRules},
     {"bvror(n_2, t)", "((_ rotate_right 0) a4)", "a4", kFull},
     {"bvror(n, t), (n == size(t))", "((_ rotate_right 4) a4)", "a4", kFull},
     {"bvror(n, t), (size(t) < n)", "((_ rotate_right 11) a4)", "((_ rotate_right 3) a4)", kFull},
     {"bvror(n1, bvror(n2, t))", "((_ rotate_right 3) ((_ rotate_right 2) a4))", "((_ rotate_right 1) a4)", kFull},
+    {"bvror(n, t), (size(t) < n)", "((_ rotate_right 1000001) x3)", "((_ rotate_right 2) x3)", kFull},
+    {"bvror(n1, bvror(n2, t))", "((_ rotate_right 2) ((_ rotate_right 18446744073709551614) x3))", nullptr, kRules},
     {"bvand(t, c), const(c)", "(bvand x8 12:8)", "(bvand 12:8 x8)", kFull},
     {"bvand(t1, t2), ~const(t1), prec", "(bvand y8 x8)", "(bvand x8 y8)", kFull},
     {"bvand(0, t)", "(bvand x8 0:8)", "0:8", kFull},
@@ -298,7 +306,9 @@ TEST(GeneratedRewriteRules, EachFiresOnItsPatternOnlyAndIsSoundByZ3)
         } else {
             EXPECT_FALSE(fired) << "fired: " << named[0];
         }
-        if (z3) batch.add_equivalence(f.mgr, plain, got, c.input);
+        // A term left as it was needs no proof (and z3 refuses some of the
+        // huge rotation amounts above).
+        if (z3 && got != plain) batch.add_equivalence(f.mgr, plain, got, c.input);
     }
     // Every rule but the one whose conditions contradict each other is
     // shown firing.

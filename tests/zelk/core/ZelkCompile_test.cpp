@@ -233,6 +233,103 @@ TEST_F(CompileTest, TimeInterpretation)
   EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
 }
 
+// A system whose sub-component drives an event, a boolean and a
+// continuous port: @C is one connection (line 10), @G a disjunct of the
+// sub-component's guarantee (line 20).
+const char* const kEvents = R"(
+COMPONENT Sys system
+ INTERFACE
+  OUTPUT PORT e : event;
+  OUTPUT PORT b : boolean;
+  OUTPUT PORT x : continuous;
+  CONTRACT c assume : TRUE; guarantee : always (b);
+ REFINEMENT
+  SUB k : K;
+  CONNECTION @C;
+  CONNECTION x := k.x;
+  CONTRACT c REFINEDBY k.c;
+COMPONENT K
+ INTERFACE
+  OUTPUT PORT e : event;
+  OUTPUT PORT b : boolean;
+  OUTPUT PORT x : continuous;
+  CONTRACT c assume : TRUE;
+   guarantee : always (b |
+     @G);
+)";
+
+std::string events_with(const std::string& connection, const std::string& disjunct)
+{
+  std::string text = kEvents;
+  text.replace(text.find("@C"), 2, connection);
+  text.replace(text.find("@G"), 2, disjunct);
+  return text;
+}
+
+// The right side of a connection into an event must be built of boolean
+// connectives, comparisons and next and must read a next or an event; into
+// any other port it must not use next, events, derivatives or temporal and
+// at operators. Either fault is a warning printed beside the connection.
+TEST_F(CompileTest, EventConnectionsUseOnlyTheirOperators)
+{
+  const char* const to_event = "Warning at line 10: CONNECTION between an event and a non next/event boolean expression\n";
+  const char* const to_plain = "Warning at line 10: CONNECTION between a non event and a next/event expression\n";
+  struct Case {
+    bool discrete;
+    const char* connection;
+    const char* warning;  // none when empty
+  };
+  const Case cases[] = {
+      {false, "e := k.e", ""},
+      {false, "e := k.e & next(k.b)", ""},
+      {false, "e := k.b", to_event},
+      {false, "e := k.e & der(k.x) > 0", to_event},
+      {true, "e := k.e & (k.b at next k.e)", to_event},
+      {false, "b := k.b & k.x > 0", ""},
+      {false, "b := (k.b ? k.x : 0) + 1 > 1", ""},
+      {false, "b := (k.x > 1 ? k.x : 0) > 1", ""},
+      {false, "b := (k.e ? k.x : 0) > 1", to_plain},
+      {false, "b := next(k.b)", to_plain},
+      {false, "b := k.e", to_plain},
+      {false, "b := der(k.x) > 0", to_plain},
+      {true, "b := (k.b at last k.e)", to_plain},
+  };
+  for (const Case& c : cases) {
+    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, c.discrete);
+    std::string text = events_with(c.connection, "TRUE");
+    if (c.discrete) {
+      for (size_t at; (at = text.find("continuous")) != std::string::npos;) text.replace(at, 10, "0..3");
+    }
+    EXPECT_TRUE(compile(text)) << c.connection << "\n" << t.take_err();
+    const std::string err = t.take_err();
+    const size_t warned = err.find("CONNECTION between");
+    if (*c.warning == '\0') {
+      EXPECT_EQ(warned, std::string::npos) << c.connection << "\n" << err;
+    } else {
+      const std::string left(c.connection, strchr(c.connection, '=') + 1);
+      EXPECT_NE(err.find(std::string(c.warning) + "CONNECTION " + left), std::string::npos) << c.connection << "\n" << err;
+    }
+  }
+}
+
+// An event inside a next is an error at the line of the next; a contract
+// is judged as the expression manager simplifies it, so a next that folds
+// away is not met.
+TEST_F(CompileTest, EventsUnderNextInSimplifiedContracts)
+{
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, false);
+  auto with = [](const char* part) { return events_with("e := k.e", part); };
+  for (const char* part : {"(next(e) | TRUE)", "(next(e) | TRUE) & next(b)"}) {
+    EXPECT_TRUE(compile(with(part))) << part << "\n" << t.take_err();
+    t.take_err();
+  }
+  for (const char* part : {"next(e)", "(next(e) | TRUE) & (b -> next(e))"}) {
+    EXPECT_FALSE(compile(with(part))) << part;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find("Error at line 20: event port inside a next operator\ne\n"), std::string::npos) << part << "\n" << err;
+  }
+}
+
 /* ------------------------------------------------------ finite domains */
 
 // A two-stage system whose ports carry the given type and whose contracts

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -185,6 +189,24 @@ TEST_F(ZelkPrintTest, ConstraintsBecomeBehaviour)
   EXPECT_EQ(text.find("CONSTRAINT"), std::string::npos);
   if (getenv("ZELK_SHOW_C2B") != nullptr) printf("%s", text.c_str());
   EXPECT_FALSE(ExprMgr_is_true(t.expr(), ZelkComponent_get_constraint(top)));  // the source keeps it
+  ZelkSpec_destroy(converted);
+}
+
+// Behaviour holds state variables: an input variable of the refinement
+// layer is reported and left out.
+TEST_F(ZelkPrintTest, ConstraintToBehaviourReportsOtherRefinementSymbols)
+{
+  ZelkComponent_ptr top = component("Top");
+  ZelkSpec_set_system(spec, top);
+  t.add_port(top, ZELK_OUTPUT, "o", t.boolean_type());
+  SymbTable_ptr st = ZelkComponent_get_symb_table(top);
+  SymbLayer_declare_input_var(SymbTable_get_layer(st, ZELK_REFINEMENT_LAYER), t.top("w"), SymbTablePkg_boolean_type(t.env));
+  ZelkComponent_add_constraint(top, t.find(OP_GLOBAL, t.find(OP_FUTURE, t.atom("o"))));
+  t.take_err();
+  ZelkSpec_ptr converted = ZelkSpec_constraint2behaviour(spec);
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("Unmanaged symbol w in ZelkComponent_constraint2behaviour\n"), std::string::npos) << err;
+  EXPECT_EQ(comp_text(ZelkSpec_get_system(converted)).find(" w :"), std::string::npos);
   ZelkSpec_destroy(converted);
 }
 

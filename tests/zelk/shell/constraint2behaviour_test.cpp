@@ -95,4 +95,32 @@ TEST(ConstraintToBehaviour, WrittenSpecificationHasTheVerdictsOfTheOriginal)
   EXPECT_EQ(checked, 6);
 }
 
+// At the highest verbosity the conversion shows the flattened model of the
+// component before the tableau is built (the monitor of the input event in
+// it) and after (the tableau's variables and constraints in it as well).
+TEST(ConstraintToBehaviour, HighestVerbosityShowsTheModelBeforeAndAfterTheTableau)
+{
+  const std::string dir = ::testing::TempDir();
+  const std::string original = dir + "c2b_verbose.jov", converted = dir + "c2b_verbose_out.jov";
+  std::ofstream(original) << spec_with("always (req -> next(ack))");
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " + original), 0) << tool.take(tool.err);
+  tool.take(tool.err);
+  ASSERT_EQ(tool.run("set verbose_level 5"), 0);
+  ASSERT_EQ(tool.run("_zelk_write_constraint_2_behaviour_model -o " + converted), 0);
+  tool.run("set verbose_level 0");
+  const std::string err = tool.take(tool.err);
+  const size_t first = err.find("MODULE main\n");
+  ASSERT_NE(first, std::string::npos) << err;
+  const size_t second = err.find("MODULE main\n", first + 1);
+  ASSERT_NE(second, std::string::npos) << err;
+  const std::string before = err.substr(first, second - first), after = err.substr(second);
+  EXPECT_NE(before.find("a.i : {0, 1, 2, 3};"), std::string::npos) << before;
+  EXPECT_NE(before.find("__WFF_MONITOR_0 : boolean;"), std::string::npos) << before;
+  EXPECT_EQ(before.find("_SPECF_"), std::string::npos) << before;
+  EXPECT_NE(after.find("_SPECF_"), std::string::npos) << after;
+  EXPECT_NE(after.find("TRANS"), std::string::npos) << after;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 struct TarvoEnv_TAG;
@@ -112,3 +113,21 @@ struct st_table;
 // The value of `expr` under the values of a trace step (a map symbol ->
 // value), by the trace manager's evaluator over the symbol table.
 node_ptr ZelkNode_evaluate_expression(TarvoEnv_ptr env, SymbTable_ptr table, node_ptr expr, st_table* values);
+
+// Walks an expression carrying a value from each node down to the children
+// it hands on, without recursion (formulas may nest deeper than the call
+// stack allows). `visit(node, value, push)` judges one node and calls
+// `push(child, value)` for each child to walk; it answers false to end the
+// walk, whose answer is then false. Empty children are not visited.
+template <typename Visit>
+bool ZelkNode_walk_with_value(node_ptr root, int value, Visit visit)
+{
+  std::vector<std::pair<node_ptr, int>> todo{{root, value}};
+  auto push = [&todo](node_ptr child, int v) { todo.emplace_back(child, v); };
+  while (!todo.empty()) {
+    const auto [n, v] = todo.back();
+    todo.pop_back();
+    if (n != nullptr && !visit(n, v, push)) return false;
+  }
+  return true;
+}

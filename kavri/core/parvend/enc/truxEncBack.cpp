@@ -204,6 +204,12 @@ struct Back {
         if (node_get_type(a) == NUMBER) a = node_get_int(a) != 0 ? ExprMgr_true(x) : ExprMgr_false(x);
         else if (node_get_type(a) == NUMBER_UNSIGNED_WORD || node_get_type(a) == NUMBER_SIGNED_WORD) {
           a = WordNumber_get_unsigned_value((WordNumber_ptr)car(a)) != 0 ? ExprMgr_true(x) : ExprMgr_false(x);
+        } else {
+          // Any other number standing for a boolean: a != 0, with the zero
+          // of the encoding (a word of width 2 under a word main type).
+          SymbType_ptr main = NFunction_get_main_type(f);
+          node_ptr zero = main != nullptr && SymbType_is_word(main) ? word_zero(2, false) : num(0);
+          a = ExprMgr_ite(x, ExprMgr_equal(x, a, zero, st), ExprMgr_false(x), ExprMgr_true(x), st);
         }
       }
       args.push_back(a);

@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
 
 namespace {
@@ -233,7 +234,8 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       break;
     }
     case CASE: case IFTHENELSE: {
-      node_ptr cond = Compile_FlattenSexp(s->st, car(car(x)), k);
+      // A condition that simplifies to a constant selects one branch only.
+      node_ptr cond = ExprMgr_simplify(exprs(s), s->st, Compile_FlattenSexp(s->st, car(car(x)), k));
       Set_t c = predicate_extractor_base_throw_compute_preds(self, s, cond, nullptr);
       if (c == PREDICATES_OVERAPPROX) { r = c; break; }
       if (c == PREDICATES_TRUE || (cdr(x) != nullptr && node_get_type(cdr(x)) == FAILURE)) { r = ext(cdr(car(x))); break; }
@@ -433,10 +435,26 @@ Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, Pr
   return core_compute(self, s, expr, context);
 }
 
-NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name) {
+namespace {
+
+Set_t pure_compute_preds(Base self, Support*, node_ptr, node_ptr) {
+  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))),
+                          "PredicateExtractorBase: Pure virtual method compute preds not implemented\n");
+}
+
+}  // namespace
+
+NodeWalker_ptr PredicateExtractorBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
+                                             bool can_handle_null) {
   Base self = ALLOC(PredicateExtractorBase_TAG, 1);
-  node_walker_init(NODE_WALKER(self), env, name, 100, 171, true);
+  node_walker_init(NODE_WALKER(self), env, name, low, num, can_handle_null);
   self->finalize = pne_core_walker_finalize;
+  self->compute_preds = pure_compute_preds;
+  return NODE_WALKER(self);
+}
+
+NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name) {
+  Base self = (Base)PredicateExtractorBase_create(env, name, 100, 171, true);
   self->compute_preds = core_compute;
   return NODE_WALKER(self);
 }

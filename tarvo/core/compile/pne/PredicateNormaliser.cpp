@@ -441,10 +441,36 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
   core_get_predicates(self, s, preds, expr);
 }
 
-NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name) {
+namespace {
+
+[[noreturn]] void pure(Base self, const char* text) {
+  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))), "%s", text);
+}
+node_ptr pure_normalise_expr(Base self, PredicateNormaliserSupport*, node_ptr, node_ptr, bool) {
+  pure(self, "PredicateNormaliserBase: Pure virtual method normalise expr not implemented\n");
+}
+node_ptr pure_normalise_specification(Base self, PredicateNormaliserSupport*, node_ptr) {
+  pure(self, "PredicateNormaliserBase: Pure virtual method normalise specification not implemented\n");
+}
+void pure_get_predicates_only(Base self, PredicateNormaliserSupport*, Set_t*, node_ptr) {
+  pure(self, "PredicateNormaliserBase: Pure virtual method get predicates only not implemented\n");
+}
+
+}  // namespace
+
+NodeWalker_ptr PredicateNormaliserBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
+                                              bool can_handle_null) {
   Base self = ALLOC(PredicateNormaliserBase_TAG, 1);
-  node_walker_init(NODE_WALKER(self), env, name, 100, 171, true);
+  node_walker_init(NODE_WALKER(self), env, name, low, num, can_handle_null);
   self->finalize = pne_core_walker_finalize;
+  self->normalise_expr = pure_normalise_expr;
+  self->normalise_specification = pure_normalise_specification;
+  self->get_predicates_only = pure_get_predicates_only;
+  return NODE_WALKER(self);
+}
+
+NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name) {
+  Base self = (Base)PredicateNormaliserBase_create(env, name, 100, 171, true);
   self->normalise_expr = core_normalise;
   self->normalise_specification = core_normalise_spec;
   self->get_predicates_only = core_get_predicates;

@@ -30,6 +30,11 @@ struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
 };
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
+// A walker for the node types low .. low + num - 1 whose three operations
+// are left to a derived walker: called as they are, each one is an
+// internal error.
+NodeWalker_ptr PredicateNormaliserBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
+                                              bool can_handle_null);
 // The core operations, for walkers that extend the core ones: children are
 // handed to the walker's own (overridden) operation when it handles them.
 node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s,
@@ -58,6 +63,11 @@ typedef struct PredicateExtractorBase_TAG* PredicateExtractorBase_ptr;
 struct PredicateExtractorBase_TAG : NodeWalker_TAG {
   Set_t (*compute_preds)(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s, node_ptr expr, node_ptr ctx);
 };
+
+// A walker for the node types low .. low + num - 1 whose compute_preds is
+// left to a derived walker: called as it is, it is an internal error.
+NodeWalker_ptr PredicateExtractorBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
+                                             bool can_handle_null);
 
 struct MasterCompilePredicateExtractor_TAG : MasterNodeWalker_TAG {
   PredicateExtractorSupport* support;

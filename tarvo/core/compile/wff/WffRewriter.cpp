@@ -314,6 +314,21 @@ void wff_rewriter_base_init(WffRewriterBase_ptr self, TarvoEnv_ptr env, const ch
 
 void wff_rewriter_base_deinit(WffRewriterBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
 
+void wff_rewriter_base_copy_aux(const WffRewriterBase_ptr self, WffRewriterBase_ptr copy) {
+  node_walker_copy_aux(NODE_WALKER(self), NODE_WALKER(copy));
+  copy->rewrite_formula = self->rewrite_formula;
+  copy->is_rewriting_needed = self->is_rewriting_needed;
+}
+
+int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
+                                            FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
+                                            NodeList_ptr new_vars) {
+  if (NodeWalker_can_handle(NODE_WALKER(self), *expr))
+    return WffRewriterBase_rewrite_formula(self, method, layer, outfh, expr, spec_type, new_vars);
+  return master_wff_rewriter_rewrite_formula((MasterWffRewriter_ptr)NODE_WALKER(self)->master, method, layer,
+                                             outfh, expr, spec_type, new_vars);
+}
+
 void WffRewriterBase_destroy(WffRewriterBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 int WffRewriterBase_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
@@ -335,6 +350,8 @@ void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const ch
   self->rewrite_formula = core_rewrite_formula;
   self->is_rewriting_needed = core_is_rewriting_needed;
 }
+
+void wff_rewriter_core_deinit(WffRewriterCore_ptr self) { wff_rewriter_base_deinit(self); }
 
 int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
                                       FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
@@ -489,6 +506,12 @@ bool MasterWffRewriter_is_rewriting_needed(MasterWffRewriter_ptr self, SymbTable
     UTILS_UNREACHABLE();
   }
   return master_wff_rewriter_is_rewriting_needed(self, st, kind, expr, context);
+}
+
+node_ptr master_wff_rewriter_create_substitution(MasterWffRewriter_ptr self, int method,
+                                                 FlatHierarchy_ptr outfh, node_ptr expr, int spec_type,
+                                                 NodeList_ptr new_vars) {
+  return wff_rewriter_make_monitor(env_of(self), method, outfh, expr, spec_type, new_vars);
 }
 
 node_ptr wff_rewriter_make_monitor(TarvoEnv_ptr env, int method, FlatHierarchy_ptr outfh,

@@ -54,12 +54,20 @@ void WffRewriterBase_destroy(WffRewriterBase_ptr self);
 void wff_rewriter_base_init(WffRewriterBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
                             size_t num, bool can_handle_null);
 void wff_rewriter_base_deinit(WffRewriterBase_ptr self);
+// Copies the walker part and both operations of `self` into `copy`.
+void wff_rewriter_base_copy_aux(const WffRewriterBase_ptr self, WffRewriterBase_ptr copy);
+// Rewrites a sub-expression: through `self` when it handles the node type,
+// through its master otherwise. Returns the rewrite code.
+int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
+                                            FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
+                                            NodeList_ptr new_vars);
 
 WffRewriterCore_ptr WffRewriterCore_create(TarvoEnv_ptr env);
 void WffRewriterCore_destroy(WffRewriterCore_ptr self);
 // For rewriters built on the core one: its initialiser (node types of the
 // core range) and its two operations.
 void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const char* name);
+void wff_rewriter_core_deinit(WffRewriterCore_ptr self);
 int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
                                       FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
                                       NodeList_ptr new_vars);
@@ -95,3 +103,8 @@ bool master_wff_rewriter_is_rewriting_needed(MasterWffRewriter_ptr self, SymbTab
                                              node_ptr expr, node_ptr context);
 node_ptr wff_rewriter_make_monitor(TarvoEnv_ptr env, int method, FlatHierarchy_ptr outfh,
                                    node_ptr expr, int spec_type, NodeList_ptr new_vars);
+// The monitor variable that stands for `expr`, made in the master's
+// environment (see wff_rewriter_make_monitor).
+node_ptr master_wff_rewriter_create_substitution(MasterWffRewriter_ptr self, int method,
+                                                 FlatHierarchy_ptr outfh, node_ptr expr, int spec_type,
+                                                 NodeList_ptr new_vars);

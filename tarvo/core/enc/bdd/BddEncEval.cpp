@@ -225,6 +225,25 @@ AddArray_ptr eval_flattened(BddEnc_ptr self, node_ptr e, node_ptr c) {
   return eval_recur(self, Compile_FlattenSexp(self->symb_table, e, c), nullptr);
 }
 
+bool is_array_typed(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  SymbType_ptr t = TypeChecker_get_expression_type(self->type_checker, e, c);
+  return t != nullptr && SymbType_is_array(t);
+}
+
+// Whole arrays are compared element by element: the flattener takes the
+// comparison apart (variable arrays, array defines, WRITE and CONSTARRAY
+// values alike) and the element comparisons are evaluated as usual. A
+// comparison it cannot take apart is reported rather than evaluated on a
+// name that has no encoding.
+AddArray_ptr eval_array_comparison(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  node_ptr flat = Compile_FlattenSexp(self->symb_table, e, c);
+  if (flat != nullptr && (node_get_type(flat) == EQUAL || node_get_type(flat) == NOTEQUAL) &&
+      is_array_typed(self, car(flat), nullptr)) {
+    ErrorMgr_rpterr_node(errors_of(self), e, "arrays of unknown bounds cannot be compared element by element: ");
+  }
+  return eval(self, flat, nullptr);
+}
+
 AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
   DDMgr_ptr dd = self->dd;
   switch (node_get_type(e)) {
@@ -250,6 +269,7 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       return AddArray_word_apply_unary(dd, a.a, add_not);
     }
     case EQUAL: case NOTEQUAL:
+      if (is_array_typed(self, car(e), c)) return eval_array_comparison(self, e, c);
       if (is_word_typed(self, car(e), c)) {
         return wordwise(self, node_get_type(e) == EQUAL ? AddArray_word_equal : AddArray_word_not_equal, e, c);
       }

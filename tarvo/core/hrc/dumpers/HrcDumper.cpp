@@ -153,12 +153,16 @@ void HrcDumper_enable_mod_suffix(HrcDumper_ptr self, bool flag) { self->use_mod_
 void HrcDumper_inc_indent(HrcDumper_ptr self) { ++self->indent; }
 void HrcDumper_dec_indent(HrcDumper_ptr self) { --self->indent; }
 
-void hrc_dumper_write(HrcDumper_ptr self, const char* text) {
+void hrc_dumper_dump_indent(HrcDumper_ptr self) {
   if (self->use_indentation && self->indent_pending) {
     for (size_t i = 0; i < (size_t)(self->indent > 0 ? self->indent : 0) * self->indent_size; ++i)
       fputc(' ', self->fout);
     self->indent_pending = false;
   }
+}
+
+void hrc_dumper_write(HrcDumper_ptr self, const char* text) {
+  hrc_dumper_dump_indent(self);
   fputs(text, self->fout);
 }
 

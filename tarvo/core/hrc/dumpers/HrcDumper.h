@@ -99,6 +99,8 @@ struct HrcDumperInfo {
   bool list_is_empty;
   HrcNode_ptr hrcNode;
 };
+// The name derived dumpers know the record by.
+typedef HrcDumperInfo HrcSnippetInfo;
 
 // Dump formats.
 enum HrcDumpFormat { HRC_DUMP_FORMAT_INVALID = 0, HRC_DUMP_FORMAT_DEBUG = 1, HRC_DUMP_FORMAT_SMV = 2,

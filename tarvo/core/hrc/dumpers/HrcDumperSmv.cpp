@@ -69,6 +69,8 @@ void hrc_dumper_smv_init(HrcDumperSmv_ptr self, TarvoEnv_ptr env, FILE* fout) {
   self->dump_annotations = hrc_dumper_smv_dump_annotations;
 }
 
+void hrc_dumper_smv_deinit(HrcDumperSmv_ptr self) { hrc_dumper_deinit(HRC_DUMPER(self)); }
+
 void hrc_dumper_smv_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info) {
   const bool begin = (info->stage & HRC_STAGE_BEGIN) != 0;
   const bool end = (info->stage & HRC_STAGE_END) != 0;

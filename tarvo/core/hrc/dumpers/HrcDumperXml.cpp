@@ -61,6 +61,10 @@ void text_element(HrcDumper_ptr self, const char* name, const char* text) {
 
 }  // namespace
 
+void hrc_dumper_xml_dump_escaped_node(HrcDumper_ptr self, node_ptr node) { node_text(self, node); }
+
+void hrc_dumper_xml_deinit(HrcDumperXml_ptr self) { hrc_dumper_deinit(HRC_DUMPER(self)); }
+
 void hrc_dumper_xml_dump_comment(HrcDumper_ptr self, const char* text) {
   hrc_dumper_write(self, "<!-- ");
   hrc_dumper_write(self, text);

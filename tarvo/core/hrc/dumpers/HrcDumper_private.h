@@ -49,11 +49,18 @@ void hrc_dumper_smv_dump_annotations(HrcDumper_ptr self);
 void hrc_dumper_xml_dump_comment(HrcDumper_ptr self, const char* text);
 void hrc_dumper_xml_init(HrcDumperXml_ptr self, TarvoEnv_ptr env, FILE* fout);
 void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info);
+// The node's text with the XML special characters escaped.
+void hrc_dumper_xml_dump_escaped_node(HrcDumper_ptr self, node_ptr node);
+// Derived classes add nothing of their own to release: both end as the base.
+void hrc_dumper_smv_deinit(HrcDumperSmv_ptr self);
+void hrc_dumper_xml_deinit(HrcDumperXml_ptr self);
 void hrc_dumper_debug_init(HrcDumperDebug_ptr self, TarvoEnv_ptr env, FILE* fout);
 void hrc_dumper_debug_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info);
 
 // Writes the indentation when due, then the text.
 void hrc_dumper_write(HrcDumper_ptr self, const char* text);
+// Writes the indentation when the stream is at a line start (once per line).
+void hrc_dumper_dump_indent(HrcDumper_ptr self);
 void hrc_dumper_printf(HrcDumper_ptr self, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 void hrc_dumper_nl(HrcDumper_ptr self);

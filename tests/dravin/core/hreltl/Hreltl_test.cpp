@@ -130,6 +130,26 @@ TEST(Hreltl, ReaderRejectsMalformedText)
     EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
     EXPECT_EQ(hreltl_parsed, nullptr) << text;
   }
+  // Nesting beyond the parser's stack is refused, not followed down the
+  // machine stack.
+  std::string minus, next = "x", index = "x";
+  for (int i = 0; i < 20000; ++i) {
+    minus += "- ";
+    next = "next(" + next + ")";
+  }
+  for (int i = 0; i < 20000; ++i) index += "[x";
+  index += std::string(20000, ']');
+  for (const std::string& deep : {std::string(20000, '(') + "a" + std::string(20000, ')'),
+                                  std::string(20000, '!') + "a", minus + "x > 0", next + " = x", index + " = 1"}) {
+    const std::string text = "VAR a : boolean; x : real; CONSTRAINT " + deep;
+    EXPECT_EQ(Hreltl_parser_read_from_string(e.env, text.c_str()), 1);
+    EXPECT_NE(e.take_err().find("memory exhausted"), std::string::npos);
+  }
+  // Four thousand parentheses are still read.
+  EXPECT_EQ(Hreltl_parser_read_from_string(
+                e.env, ("VAR a : boolean; CONSTRAINT " + std::string(4000, '(') + "a" + std::string(4000, ')')).c_str()),
+            0)
+      << e.take_err();
   // Accepted: a sum on the right of a define's comparison, an identifier
   // swallowing a minus sign.
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x > 2 + x;"), 0) << e.take_err();

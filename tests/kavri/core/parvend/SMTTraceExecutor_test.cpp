@@ -14,6 +14,9 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ustring.h"
@@ -168,6 +171,14 @@ TEST(SMTTraceExecutor, ApplicationsRoundTrip)
   const std::string back = m.print(TruxEnc_term_to_untimed_expr_optimized(enc, term));
   EXPECT_NE(back.find("f(x + 1)"), std::string::npos) << back;
   EXPECT_NE(back.find("g("), std::string::npos) << back;
+  // The number that stands for b comes back as a boolean argument.
+  trux_term gt = TruxEnc_expr_to_term(enc, Compile_compile_nextwff_from_string(m.env, m.st(), "g(b, x)"));
+  ASSERT_FALSE(TRUX_ERROR_TERM(gt));
+  node_ptr g = TruxEnc_term_to_untimed_expr_optimized(enc, gt);
+  ASSERT_EQ(node_get_type(g), NFUNCTION) << m.print(g);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(m.st());
+  SymbType_ptr first = TypeChecker_get_expression_type(tc, car(cdr(g)), nullptr);
+  EXPECT_TRUE(first != nullptr && SymbType_is_boolean(first)) << m.print(g);
   // f(x) > 2 and f(x) < 1 together are unsatisfiable; f(x) > 2 alone is not.
   EXPECT_EQ(TruxEnc_assert_expr(enc, e), 0);
   EXPECT_EQ(TruxEnc_solve(enc), 1);

@@ -159,5 +159,85 @@ TEST(SmtLib2ApiTracer, Texts)
     EXPECT_NE(g.str().find("(set-option :config \""), std::string::npos);
 }
 
+// A tracer with global declarations over a term manager of its own.
+struct GlobalTrace : ::testing::Test {
+    std::ostringstream out;
+    Configuration cfg;
+    TermManager m;
+    SmtLib2ApiTracer t{&cfg, &m, &out, true, false};
+    const Term_ *constant(const char *name, const Type *type) { return m.make_constant(m.make_symbol(name, type)); }
+    static std::string label(const Term_ *x) { return "." + std::to_string(x->id); }
+};
+
+// Each subterm is defined once under its label, and every command names
+// the label of its term.
+TEST_F(GlobalTrace, SmtLib2ApiTracerWritesLabels)
+{
+    const Term_ *a = constant("a", m.bool_type), *b = constant("b", m.bool_type);
+    const Term_ *ab = m.make_and(a, b);
+    t.trace_assert_formula(ab);
+    std::string defs = "(define-fun " + label(a) + " () Bool a)\n(define-fun " + label(b) +
+                       " () Bool b)\n(define-fun " + label(ab) + " () Bool (and " + label(a) + " " + label(b) +
+                       "))\n(assert " + label(ab) + ")\n";
+    EXPECT_NE(out.str().find(defs), std::string::npos) << out.str();
+    size_t before = out.str().size();
+    t.trace_assert_formula(ab);
+    t.trace_check_with_assumptions({TheoryLit(a, true), TheoryLit(ab, false)});
+    t.trace_get_model_value(b);
+    t.trace_check_allsat({a, b});
+    EXPECT_EQ(out.str().substr(before), "(assert " + label(ab) + ")\n(check-sat-assuming ((not " + label(a) + ") " +
+                                            label(ab) + "))\n(get-value (" + label(b) + "))\n(check-allsat (" +
+                                            label(a) + " " + label(b) + "))\n");
+}
+
+// With global declarations, an integer argument of a real operator keeps
+// its conversion in the definitions, and the script replays.
+TEST(SmtLib2ApiTracer, GlobalLabelsOfMixedArithmeticReplay)
+{
+    std::string path = ::testing::TempDir() + "trace_global_quantifier.smt2";
+    std::vector<std::string> answers;
+    {
+        Configuration cfg;
+        cfg.debug.api_call_trace = 1;
+        cfg.debug.api_call_trace_filename = path;
+        Environment env(&cfg, false);
+        TermManager &m = *env.get_term_manager();
+        const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+        const Term_ *r = m.make_constant(m.make_symbol("r", m.real_type));
+        env.assert_formula(m.make_leq(m.make_plus(x, r), m.make_number(QNumber(1, 2))));
+        answers.push_back(env.check() == 1 ? "sat" : "unsat");
+        env.assert_formula(m.make_leq(m.make_number(1), m.make_plus(x, r)));
+        answers.push_back(env.check() == 1 ? "sat" : "unsat");
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"sat", "unsat"}));
+    EXPECT_EQ(replay(path), answers);
+    std::remove(path.c_str());
+}
+
+// A label under a quantifier takes the bound variable as a parameter, and
+// the quantifier names the variable itself.
+TEST_F(GlobalTrace, SmtLib2ApiTracerDefinesBodiesOverBoundVariables)
+{
+    const Term_ *x = constant("x", m.int_type);
+    const Term_ *v = m.make_named_variable("v", m.int_type);
+    const Term_ *body = m.make_leq(v, x);
+    const Term_ *fa = m.make_forall(v, body);
+    t.trace_assert_formula(fa);
+    auto L = label;
+    std::string s = out.str();
+    EXPECT_NE(s.find("(define-fun " + L(v) + " ((v Int)) Int v)\n(define-fun " + L(body) + " ((v Int)) Bool (<= (" +
+                     L(v) + " v) " + L(x) + "))\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("(define-fun " + L(fa) + " () Bool (forall ((v Int)) (" + L(body) + " v)))\n"), std::string::npos)
+        << s;
+    // The definitions read back.
+    std::istringstream in(s);
+    std::ostringstream answers_out;
+    SmtLib2Runner r(answers_out, 60);
+    r.run_script(in);
+    EXPECT_EQ(answers_out.str().find("error"), std::string::npos) << answers_out.str();
+}
+
 } // namespace
 } // namespace trux

@@ -4,6 +4,7 @@
 
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/compile/pne/pneInt.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -72,6 +73,63 @@ TEST_F(PneTest, ExtractionAndClusters)
   EXPECT_EQ(names(MasterCompilePredicateExtractor_get_preds_of_a_cluster(e, cluster)),
             "{1 = y, 2 = y, x + 1 = 2, x = y, y = z}");
   MasterCompilePredicateExtractor_destroy(e);
+}
+
+// A condition that is constant once simplified takes only its branch: the
+// other branch's values give no predicates.
+TEST_F(PneTest, ExtractionTakesTheBranchOfASimplifiedCondition)
+{
+  MasterCompilePredicateExtractor_ptr e = MasterCompilePredicateExtractor_create(st(), true);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("(c = c ? x : y) = 5")), PREDICATES_ARBITRARY);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("(b != b ? z : x) < 4")), PREDICATES_ARBITRARY);
+  EXPECT_EQ(names(MasterCompilePredicateExtractor_get_all_preds(e)), "{x < 4, x = 5}");
+  MasterCompilePredicateExtractor_destroy(e);
+}
+
+// Walkers derived from the base walkers must provide the operations: one
+// that does not is an internal error when the master reaches it.
+constexpr int kBareType = 5000;
+NodeWalker_ptr bare_extractor(TarvoEnv_ptr env, const char* name)
+{
+  return PredicateExtractorBase_create(env, name, kBareType, 1, false);
+}
+NodeWalker_ptr bare_normaliser(TarvoEnv_ptr env, const char* name)
+{
+  return PredicateNormaliserBase_create(env, name, kBareType, 1, false);
+}
+
+TEST_F(PneTest, BaseWalkersWithoutOperationsAreInternalErrors)
+{
+  const PneWalkerDescriptor extractor{"Bare extractor", bare_extractor};
+  const PneWalkerDescriptor normaliser{"Bare normaliser", bare_normaliser};
+  PnePkg_register_predicate_extractor_walker(t.env, &extractor);
+  PnePkg_register_predicate_normaliser_walker(t.env, &normaliser);
+  node_ptr bare = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR), kBareType, nullptr, nullptr);
+  node_ptr spec = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR), kBareType, parse_expr("b"),
+                                    nullptr);
+
+  MasterCompilePredicateExtractor_ptr e = MasterCompilePredicateExtractor_create(st(), true);
+  t.take_err();
+  EXPECT_TRUE(t.fails([&] { MasterCompilePredicateExtractor_compute_preds(e, bare); }));
+  EXPECT_NE(t.take_err().find("PredicateExtractorBase: Pure virtual method compute preds not implemented\n"),
+            std::string::npos);
+  MasterCompilePredicateExtractor_destroy(e);
+
+  MasterCompilePredicateNormaliser_ptr n = MasterCompilePredicateNormaliser_create(st());
+  EXPECT_TRUE(t.fails([&] { MasterCompilePredicateNormaliser_normalise_expr(n, bare, true); }));
+  EXPECT_NE(t.take_err().find("PredicateNormaliserBase: Pure virtual method normalise expr not implemented\n"),
+            std::string::npos);
+  EXPECT_TRUE(t.fails([&] { MasterCompilePredicateNormaliser_normalise_specification(n, spec); }));
+  EXPECT_NE(t.take_err().find("PredicateNormaliserBase: Pure virtual method normalise specification not implemented\n"),
+            std::string::npos);
+  Set_t preds = Set_MakeEmpty();
+  EXPECT_TRUE(t.fails([&] { MasterCompilePredicateNormaliser_get_predicates_only(n, &preds, bare); }));
+  EXPECT_NE(t.take_err().find("PredicateNormaliserBase: Pure virtual method get predicates only not implemented\n"),
+            std::string::npos);
+  Set_ReleaseSet(preds);
+  MasterCompilePredicateNormaliser_destroy(n);
+  EXPECT_TRUE(PnePkg_unregister_predicate_extractor_walker(t.env, "Bare extractor"));
+  EXPECT_TRUE(PnePkg_unregister_predicate_normaliser_walker(t.env, "Bare normaliser"));
 }
 
 }  // namespace

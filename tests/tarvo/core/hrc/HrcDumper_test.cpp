@@ -2,6 +2,7 @@
 // text that reads back into the same hierarchy, a well-formed XML document,
 // the debug listing, and the errors of the dump.
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -370,6 +371,28 @@ TEST_F(HrcDump, SyntaxErrorRecords) {
   EXPECT_TRUE(t.fails([&] { HrcDumper_dump_snippet(d, 39, &info); }));
   EXPECT_NE(t.take_err().find("Unexpected node 39"), std::string::npos);
   HrcDumper_destroy(d);
+}
+
+// The pieces derived dumpers write with: indentation once per line start,
+// and node texts escaped for XML.
+TEST_F(HrcDump, PiecesForDerivedDumpers) {
+  const std::string path = dir + "/pieces.out";
+  FILE* f = fopen(path.c_str(), "w");
+  HrcDumper_ptr d = HRC_DUMPER(HrcDumperXml_create(t.env, f));
+  HrcDumper_inc_indent(d);
+  hrc_dumper_dump_indent(d);  // not at a line start yet: nothing
+  hrc_dumper_write(d, "a");
+  hrc_dumper_nl(d);
+  hrc_dumper_dump_indent(d);
+  hrc_dumper_dump_indent(d);  // once per line
+  hrc_dumper_xml_dump_escaped_node(d, t.find(LT, t.atom("x"), t.atom("y")));
+  HrcDumper_dec_indent(d);
+  HrcDumper_destroy(d);
+  FILE* in = fopen(path.c_str(), "r");
+  char buf[256] = {0};
+  const size_t got = fread(buf, 1, sizeof buf - 1, in);
+  fclose(in);
+  EXPECT_EQ(std::string(buf, got), "a\n    x&#032;&lt;&#032;y");
 }
 
 }  // namespace

@@ -114,4 +114,35 @@ TEST_F(HrcFlattenerTest, SecondDeclarationNeedsUpdatesAllowed)
   SymbTable_destroy(third);
 }
 
+// One node's symbols declared on their own, in the context of the node: the
+// parameter of an instance stands for the actual read in main, and a second
+// declaration is an error unless lenient.
+TEST_F(HrcFlattenerTest, OneNodeDeclaredInItsContext)
+{
+  HrcNode_ptr b = nullptr;
+  Slist_ptr children = HrcNode_get_child_hrc_nodes(root);
+  for (Siter s = Slist_first(children); !Siter_is_end(s); s = Siter_next(s)) {
+    auto child = (HrcNode_ptr)Siter_element(s);
+    if (text(HrcNode_get_instance_name(child)) == "b") b = child;
+  }
+  ASSERT_NE(b, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(other, "model", SYMB_LAYER_POS_DEFAULT);
+  SymbTable_layer_add_to_class(other, "model", "Model Class");
+  SymbTable_set_default_layers_class_name(other, "Model Class");
+  node_ptr ctx = HrcNode_get_flattened_instance_name(b);
+  ASSERT_FALSE(t.fails([&] { hrc_symb_table_utils_populate_symb_table(other, layer, b, ctx, false); }))
+      << t.take_err();
+  EXPECT_TRUE(SymbTable_is_symbol_var(other, var("b.v")));
+  EXPECT_TRUE(SymbTable_is_symbol_define(other, var("b.out")));
+  EXPECT_TRUE(SymbTable_is_symbol_parameter(other, var("b.en")));
+  EXPECT_EQ(text(SymbTable_get_actual_parameter(other, var("b.en"))), "a.out");
+  EXPECT_EQ(SymbTable_get_actual_parameter_context(other, var("b.en")), nullptr);  // main
+  EXPECT_FALSE(SymbTable_is_symbol_var(other, var("a.v")));  // only the node itself
+
+  EXPECT_FALSE(t.fails([&] { hrc_symb_table_utils_populate_symb_table(other, layer, b, ctx, true); }))
+      << t.take_err();
+  EXPECT_TRUE(t.fails([&] { hrc_symb_table_utils_populate_symb_table(other, layer, b, ctx, false); }));
+  EXPECT_NE(t.take_err().find("multiple declaration of identifier"), std::string::npos);
+}
+
 }  // namespace

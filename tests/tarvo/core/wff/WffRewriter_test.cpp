@@ -16,6 +16,9 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -130,6 +133,54 @@ TEST_F(WffRewrite, Refusals) {
   }));
   EXPECT_EQ(MasterWffRewriter_rewrite_formula(master, 0, 0, monitors, fh, nullptr, LTLSPEC, true, false),
             nullptr);
+}
+
+// A rewriter of another package built from the base pieces: it rewrites
+// the operand of its own node type through the master, and replaces the
+// whole node by a monitor when the operand reads inputs.
+int sine_rewrite(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer, FlatHierarchy_ptr outfh,
+                 node_ptr* expr, int spec_type, NodeList_ptr vars) {
+  node_ptr operand = car(*expr);
+  const int code = wff_rewriter_base_throw_rewrite_formula(self, method, layer, outfh, &operand, spec_type, vars);
+  if (code & WFF_REWRITER_CODE_INPUT) {
+    *expr = master_wff_rewriter_create_substitution((MasterWffRewriter_ptr)NODE_WALKER(self)->master, method,
+                                                    outfh, *expr, spec_type, vars);
+    return WFF_REWRITER_CODE_PLAIN;
+  }
+  return code;
+}
+
+TEST_F(WffRewrite, RewritersOfOtherPackagesUseTheBasePieces) {
+  auto sine = ALLOC(WffRewriterBase_TAG, 1);
+  wff_rewriter_base_init(sine, t.env, "sine", SIN_FUN, 1, false);
+  sine->rewrite_formula = sine_rewrite;
+  sine->is_rewriting_needed = [](WffRewriterBase_ptr, SymbTable_ptr, int, node_ptr, node_ptr) { return true; };
+  // A copy carries both operations.
+  auto copy = ALLOC(WffRewriterBase_TAG, 1);
+  wff_rewriter_base_copy_aux(sine, copy);
+  EXPECT_EQ(copy->rewrite_formula, sine_rewrite);
+  EXPECT_NE(copy->is_rewriting_needed, nullptr);
+  WffRewriterBase_destroy(copy);
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master), NODE_WALKER(sine));
+
+  node_ptr over_state = n(SIN_FUN, x);
+  int code = WffRewriterBase_rewrite_formula(sine, WFF_REWRITE_METHOD_STANDARD, monitors, fh, &over_state,
+                                             LTLSPEC, nullptr);
+  EXPECT_EQ(code, WFF_REWRITER_CODE_PLAIN);
+  EXPECT_EQ(over_state, n(SIN_FUN, x));
+
+  NodeList_ptr vars = NodeList_create();
+  node_ptr over_input = n(SIN_FUN, i);
+  code = WffRewriterBase_rewrite_formula(sine, WFF_REWRITE_METHOD_STANDARD, monitors, fh, &over_input, LTLSPEC,
+                                         vars);
+  EXPECT_EQ(code, WFF_REWRITER_CODE_PLAIN);
+  EXPECT_EQ(text(over_input).find("__WFF_MONITOR_"), 0u) << text(over_input);
+  ASSERT_EQ(NodeList_get_length(vars), 1);
+  auto pair = (Pair_ptr)NodeList_get_elem_at(vars, NodeList_get_first_iter(vars));
+  EXPECT_EQ((node_ptr)Pair_get_first(pair), over_input);
+  EXPECT_EQ((node_ptr)Pair_get_second(pair), n(SIN_FUN, i));
+  Pair_destroy(pair);
+  NodeList_destroy(vars);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The contract type-checker walker inside a component's type checker:
-// iterated formulas and connections.
+// The contract walkers: the type checker inside a component's type checker
+// (iterated formulas and connections), the printer of contract nodes in the
+// language's syntax, and the normalizer.
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/utils/symbols.h"
+#include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "../zelk_fixture.h"
@@ -43,6 +45,49 @@ TEST(ZelkChecker, IteratedFormulasAndConnections)
   EXPECT_NE(err.find("lower bound is not Boolean"), std::string::npos) << err;
   EXPECT_EQ(err.find("upper bound is not Boolean"), std::string::npos) << err;
   ZelkComponent_destroy(c);
+}
+
+TEST(ZelkPrinter, ContractNodesInTheLanguageSyntax)
+{
+  ZelkEnv t;
+  node_ptr g = t.atom("g");
+  node_ptr bound = t.find(CONS, t.find(LE, t.num(0), t.atom("i")), t.find(LT, t.atom("i"), t.atom("n")));
+  node_ptr nested = t.array_type(0, 3, t.array_type(0, 1, t.boolean_type()));
+  struct Case {
+    node_ptr node;
+    const char* text;
+  };
+  const Case cases[] = {
+      {t.find(ZELK_COMPONENT, t.atom("C"), t.find(CONS, nullptr, nullptr)), "COMPONENT C\n\n"},
+      {t.find(ZELK_PORT, t.atom("p"), nested), "PORT p : array(3) of array(1) of boolean"},
+      {t.port(4, "q", t.boolean_type()), "PORT q : boolean"},
+      {t.port(2, "q", t.boolean_type()), "INPUT PORT q : boolean"},
+      {t.find(ZELK_PARAM_SUB, t.find(ZELK_SUB, t.atom("s"), t.atom("S")), t.find(TRUEEXP)), "SUB s : S"},
+      {t.find(ZELK_PARAM_SUB, t.find(ZELK_SUB, t.atom("s"), t.atom("S")), g), "SUB s : S if (g)"},
+      {t.find(ZELK_REFINEDBY_BODY, t.find(CONS, t.atom("c"), g), bound), "c if (g) for 0 <= i < n"},
+      {t.find(ZELK_REFINEDBY_BODY, t.find(CONS, t.atom("c"), t.find(TRUEEXP)), nullptr), "c"},
+      {t.find(ZELK_BIG_OR, t.atom("x"), bound), "big_or(for 0 <= i < n, x)"},
+      {t.find(ZELK_CONNECTION, t.atom("y"), t.atom("x")), "CONNECTION y := x;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(t.text(c.node), c.text);
+}
+
+TEST(ZelkNormalizer, SharedTreesAndDirectionsKept)
+{
+  ZelkEnv t;
+  NodeMgr_ptr nodes = t.nodes();
+  auto contract = [&] {
+    return NodeMgr_new_node(nodes, ZELK_CONTRACT, t.atom("k"),
+                            NodeMgr_new_node(nodes, CONS, t.find(TRUEEXP), NodeMgr_new_node(nodes, NOT, t.atom("a"), nullptr)));
+  };
+  node_ptr a = contract(), b = contract();
+  ASSERT_NE(a, b);
+  EXPECT_EQ(ZelkNode_normalize(t.env, a), ZelkNode_normalize(t.env, b));
+  node_ptr port = NodeMgr_new_node(nodes, ZELK_DIRECTED_PORT, NODE_FROM_INT(3),
+                                   NodeMgr_new_node(nodes, ZELK_PORT, t.atom("o"), t.boolean_type()));
+  node_ptr normal = ZelkNode_normalize(t.env, port);
+  EXPECT_EQ(node_get_int(normal), 3);
+  EXPECT_EQ(cdr(normal), t.find(ZELK_PORT, t.atom("o"), t.boolean_type()));
 }
 
 }  // namespace
