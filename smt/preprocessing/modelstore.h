@@ -162,6 +162,7 @@ public:
     void add_model_constraint(const Term_ *atom, bool polarity);
     bool unmergeable_terms(const Term_ *a, const Term_ *b);
     bool should_tell_to_model_solver(const Term_ *t) const;
+    bool can_stand_for(const Term_ *r, const Term_ *t) const;
     const Term_ *assign_free_constants(const Term_ *t, int32_t *counter);
     int32_t set_abstract_model_value(const Term_ *t, int32_t c, bool fresh);
     const Term_ *get_abstract_model_value(const Term_ *t);

@@ -33,6 +33,15 @@ bool ModelStore::is_good_model_value(const Term_ *t) const
     return trux::is_good_model_value(manager, t);
 }
 
+// An integer term may share its class with a rational one (floor(q) with
+// the quotient q when q is whole): a rational representative cannot take an
+// integer term's place among the arguments of an integer operation, and the
+// term is then evaluated by its own structure.
+bool ModelStore::can_stand_for(const Term_ *r, const Term_ *t) const
+{
+    return t->symbol->get_output_type() != manager->int_type || r->symbol->get_output_type() == manager->int_type;
+}
+
 bool ModelStore::should_tell_to_model_solver(const Term_ *t) const
 {
     if (is_bool_structure(manager, t->symbol))
@@ -99,7 +108,7 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
             if (!plain(a)) {
                 tell(a);
                 const Term_ *r = representative(a);
-                if (!in_progress.count(r))
+                if (!in_progress.count(r) && can_stand_for(r, a))
                     use = r;
             }
             auto it = eval_cache.find(use);
@@ -131,7 +140,9 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
                     v = a;
             if (should_tell_to_model_solver(v)) {
                 tell(v);
-                v = representative(v);
+                const Term_ *r = representative(v);
+                if (can_stand_for(r, v))
+                    v = r;
             }
             if (v != g && v->symbol->get_output_type() != manager->bool_type)
                 add_model_constraint(make_interface_equality(manager, g, v), true);

@@ -621,6 +621,27 @@ TEST(SmtLib2Runner, EliminatedIntegersAgreeWithRationalsInTheModel)
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
 }
 
+// An integer quotient by a divisor that is no numeral is the floor of a
+// rational quotient; when the quotient is whole the two share a class of
+// the model, whose representative is the rational one. A term over the
+// integer quotient, met first by get-value, was rebuilt over that
+// representative and failed with a type error.
+TEST(SmtLib2Runner, ValuesOverWholeQuotientsOfIntegers)
+{
+    const std::string head = "(set-option :produce-models true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                             "(declare-fun p0 () Bool)\n(assert (distinct i0 0))\n(check-sat)\n";
+    // (the model: i0 = 1, i1 = 0, p0 false)
+    const std::pair<const char *, const char *> cases[] = {
+        {"(mod (ite p0 i1 i0) i0)", "0"},
+        {"(+ i1 (div (ite p0 i1 i0) i0))", "1"},
+        {"(mod (ite p0 i1 i0) (ite p0 i0 i0))", "0"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(head + "(get-value (" + c.first + "))\n(get-value (i0 i1 p0))\n"),
+                  std::string("sat\n((") + c.first + " " + c.second + "))\n((i0 1) (i1 0) (p0 false))\n");
+    }
+}
+
 // An implication whose antecedent the top-level propagation makes false:
 // its array reads reach the model only when the final check evaluates it.
 // The array, without a value of its own, took a constant array that
