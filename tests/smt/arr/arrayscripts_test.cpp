@@ -350,6 +350,17 @@ TEST(ArrayScripts, ModelsWithAnIndexThatDividesByZero)
     }
 }
 
+// A read that is only the element of a constant array, equal by
+// congruence to the read of a write that a lemma brings in: the linear
+// solver, which had no atom over alien terms yet, dropped that equality,
+// gave the two reads different values, and the model was refused
+// ("Invalid model").
+TEST(ArrayScripts, ReadsAsElementsOfConstantArraysKeepTheirEqualities)
+{
+    expect_model("(declare-fun a0 () (Array Int Int))\n(declare-fun a1 () (Array Int Int))\n",
+                 "(= (store ((as const (Array Int Int)) (select a1 (- 1))) (- 1) (- (- 3) (select a0 1))) a1)");
+}
+
 // A function of arrays applied to a write chain whose value writes one
 // index twice: the value of the argument and the model's table key were
 // two different terms for one array, so the printed model gave the
