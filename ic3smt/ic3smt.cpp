@@ -1267,8 +1267,13 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
             CpuTimer timer(preimage_time);
             found = preimage(*target, out);
         }
-        if (!found) point(out);
-        else split_equalities(out);
+        if (!found) {
+            point(out);
+        } else {
+            // In cube order with each literal once, split or not.
+            sort_cube(out);
+            split_equalities(out);
+        }
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }

@@ -432,8 +432,9 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
 
 // The SMT model generaliser registers the atoms of every cube it returns
 // with the initializer, whose atoms the extractor reads: a bad cube, a
-// preimage and a point all add theirs (each once, in term-id order); an
-// abstract cube adds nothing.
+// preimage (returned in cube order without repeats, also with its
+// equalities left unsplit) and a point all add theirs (each once, in
+// term-id order); an abstract cube adds nothing.
 TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
 {
     IC3State st;
@@ -464,8 +465,11 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     Cube target{le5}, out;
     gen(1, Cube{le5}, Cube(), nullptr, out);
     EXPECT_EQ(ini.atoms, ids({le5.atom()}));
-    preimage_out = {le2, ~le9, le2};
+    preimage_out = {~le9, le2, le2};
     gen(0, Cube{le5}, Cube(), &target, out);
+    Cube sorted{le2, ~le9};
+    std::sort(sorted.begin(), sorted.end(), cube_lt);
+    EXPECT_EQ(out, sorted);  // in cube order, each literal once
     EXPECT_EQ(ini.atoms, ids({le5.atom(), le2.atom(), le9.atom()}));
     preimage_out.clear();  // no preimage: the point
     gen(0, Cube{le5}, Cube(), &target, out);
