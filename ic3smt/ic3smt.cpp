@@ -1197,13 +1197,24 @@ struct IC3Smt::Impl : public LiveHost {
 
 bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
 {
-    (void)inputs;
     if (skip_predecessors && k + 1 < static_cast<int>(state->frames.size())) return true;
     for (const Term_ *a : *atoms) {
         lbool v = state->solver->get_model_value(TheoryLit(a, false));
-        if (v != l_Undef) cube.push_back(TheoryLit(a, v == l_False));
+        if (v == l_Undef) continue;
+        (is_state(a) ? cube : inputs).push_back(TheoryLit(a, v == l_False));
     }
     return true;
+}
+
+bool IC3SmtModelExtractor::is_state(const Term_ *atom)
+{
+    return state->model->is_state_predicate(atom, true) && !state->model->is_input_predicate(atom);
+}
+
+bool IC3SmtModelExtractor::is_input(const Term_ *atom)
+{
+    (void)atom;
+    return false;
 }
 
 void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)

@@ -111,6 +111,11 @@ public:
 class IC3SmtModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
+    // Whether an atom goes to the state cube: it mentions current-state
+    // variables only. Atoms that do not go to the inputs.
+    virtual bool is_state(const Term_ *atom);
+    // Not called by the extractor itself.
+    virtual bool is_input(const Term_ *atom);
 
     const std::vector<const Term_ *> *atoms = nullptr;
     bool skip_predecessors = false;

@@ -327,8 +327,9 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
     EXPECT_FALSE(off(Cube(), 0));
 }
 
-// The SMT engine's model modules over a model of the solver (x = 3): the
-// extracted literals; a bad cube completed by the state's point only when
+// The SMT engine's model modules over a model of the solver (x = 3,
+// x.n = 4): the extracted literals (one over the next state goes to the
+// inputs); a bad cube completed by the state's point only when
 // a property atom among the engine's atoms has no value; a predecessor
 // from the preimage (split when asked), or the point when there is none,
 // or the extracted cube itself with abstraction. Then the interpolating
@@ -336,22 +337,26 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
 TEST_F(IC3SolverTest, SmtModelAndCubeModules)
 {
     IC3State st;
+    st.model = model;
     st.options = &opts;
     auto *s = new IC3TruxSolverAdapter(tm, 1000);
     st.solver = s;
-    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)");
-    s->add_formula(parse("(= x 3)"), TheoryLit());
+    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)"), next3 = lit("(<= x.n 3)");
+    s->add_formula(parse("(and (= x 3) (= x.n 4))"), TheoryLit());
     s->ensure_var(le2.atom());
     s->ensure_var(le5.atom());
     ASSERT_TRUE(s->solve({}));
-    std::vector<const Term_ *> atoms{le2.atom(), le5.atom()}, prop;
+    std::vector<const Term_ *> atoms{le2.atom(), le5.atom(), next3.atom()}, prop;
     IC3SmtModelExtractor ex;
     ex.init(&st);
     ex.atoms = &atoms;
     Cube cube, inputs;
     EXPECT_TRUE(ex(0, cube, inputs));
     EXPECT_EQ(cube, (Cube{~le2, le5}));
-    EXPECT_TRUE(inputs.empty());
+    EXPECT_EQ(inputs, Cube{~next3});
+    EXPECT_FALSE(ex.is_input(le2.atom()));
+    inputs.clear();
+    atoms.pop_back();
 
     IC3SmtModelGeneralizer gen;
     gen.init(&st);
