@@ -1268,23 +1268,25 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
         if (split_bad) split_bad(out);
         return;
     }
-    double t0 = get_cpu_time_sec();
     if (abstract) {
-        out = cube;
+        // An abstract predecessor is a cube over the predicates already:
+        // no solver call, no generalisation time.
+        if (&out != &cube) out = cube;
         sort_cube(out);
+        return;
+    }
+    double t0 = get_cpu_time_sec();
+    bool found;
+    {
+        CpuTimer timer(preimage_time);
+        found = preimage(*target, out);
+    }
+    if (!found) {
+        point(out);
     } else {
-        bool found;
-        {
-            CpuTimer timer(preimage_time);
-            found = preimage(*target, out);
-        }
-        if (!found) {
-            point(out);
-        } else {
-            // In cube order with each literal once, split or not.
-            sort_cube(out);
-            split_equalities(out);
-        }
+        // In cube order with each literal once, split or not.
+        sort_cube(out);
+        split_equalities(out);
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }

@@ -406,9 +406,11 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     EXPECT_EQ(out, point);
     EXPECT_EQ(points, 1);
     gen.abstract = true;
+    st.generalize_model_time = -1;  // an abstract predecessor adds no time
     gen(0, Cube{le5, ~le2}, inputs, &target, out);
     EXPECT_EQ(out, (Cube{~le2, le5}));
     EXPECT_EQ(points, 1);
+    EXPECT_EQ(st.generalize_model_time, -1);
 
     IC3SmtCubeGeneralizer cg;
     cg.init(&st);
