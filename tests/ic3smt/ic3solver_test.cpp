@@ -179,6 +179,21 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_FALSE(s->solve({a}));
 }
 
+// A back end with a forced model builds SMT models while the role's own
+// configuration stays as it was; a negative label a guards "a or f".
+TEST_F(IC3SolverTest, ForcedModelLeavesTheRoleAsFound)
+{
+    const bool before = opts.parvendopts(OptionsManager::IC3SOLVER).config.model_generation;
+    std::unique_ptr<IC3SatSolver> s = back_end(true);
+    EXPECT_EQ(opts.parvendopts(OptionsManager::IC3SOLVER).config.model_generation, before);
+    EXPECT_TRUE(s->build_smt_model());
+    TheoryLit a = s->new_var();
+    s->add_formula(parse("(= x 7)"), ~a);
+    ASSERT_TRUE(s->solve({~a}));
+    EXPECT_EQ(s->get_smt_model_value(parse("x")), tm->make_number(7));
+    EXPECT_TRUE(s->solve({a, lit("(<= x 0)")}));
+}
+
 // Model values of theory atoms that the clauses hold with one sign only:
 // x <= 2 is false (x = 5) but only its positive literal occurs, so nothing
 // forced the theory to make it false and it reads undefined; once a clause
