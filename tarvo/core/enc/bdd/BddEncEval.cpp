@@ -549,7 +549,9 @@ struct AddToExpr {
     }
     node_ptr r = ExprMgr_simplify(exprs_of(self), self->symb_table,
                                   ExprMgr_ite(exprs_of(self), name, t, e, self->symb_table));
-    memo[f] = r;
+    if (!memo.emplace(f, r).second) {
+      ErrorMgr_internal_error(errors_of(self), "bdd_enc_add2expr_recur: Unable to insert result in local hash.\n");
+    }
     return r;
   }
 };
