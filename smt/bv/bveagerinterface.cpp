@@ -4,6 +4,7 @@
 #include "smt/bv/bveagermodelevaluator.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/bvopttarget.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
 
@@ -30,6 +31,32 @@ void refuse_unshared_fp_terms(WordClausifierInterface *blaster)
     throw Exception("floating-point term " + fresh[0]->to_shallow_str() +
                     " inside a bit-vector term needs the FP/BV combination of the eager engines "
                     "(theory.bv.eager, theory.fp.mode 1, theory.fp.bv_combination_enabled)");
+}
+
+bool target_bit(const QNumber &value, size_t i)
+{
+    long n;
+    if (value.get_long(&n)) return i < 64 && ((static_cast<unsigned long>(n) >> i) & 1u) != 0;
+    mpz_t z;
+    mpz_init(z);
+    value.get_mpz_num(z);
+    bool b = mpz_tstbit(z, i) != 0;
+    mpz_clear(z);
+    return b;
+}
+
+void attract_bits(DpllSolver *dpll, const BvLitList &bits, const QNumber &target, bool phases, bool branching)
+{
+    for (size_t i = bits.size(); i-- > 0;) {
+        if (!bits[i].is_var()) continue;
+        int v = bits[i].var();
+        if (phases) {
+            lbool b = target_bit(target, i) ? l_True : l_False;
+            dpll->set_polarity(v, b);
+            dpll->set_phase_cache(v, b);
+        }
+        if (branching) dpll->add_preferred_for_branching(v);
+    }
 }
 
 namespace eager {
@@ -302,6 +329,18 @@ bool EagerBVSolverInterface::is_alien(const Term_ *t)
     if (!term_manager->is_bv_type(t->symbol->get_output_type())) return true;
     const Symbol *s = t->symbol;
     return !(term_manager->is_constant(s) || term_manager->is_term_ite(s) || term_manager->is_number(s));
+}
+
+// Only a bit-vector objective search is steered: the bits of its cost
+// term, when they exist, towards the objective's ideal value.
+bool EagerBVSolverInterface::optimization_set(opt::OptSearch *s)
+{
+    auto *target = opt::bv_opt_target(s);
+    if (!target || !(config->opt_attractor_phases || config->opt_attractor_branching)) return true;
+    BvLitList bits;
+    if (!blaster->get_bits(target->target_term(), bits)) return true;
+    attract_bits(dpll, bits, target->target_value(), config->opt_attractor_phases, config->opt_attractor_branching);
+    return true;
 }
 
 } // namespace eager
