@@ -33,30 +33,28 @@ void refuse_unshared_fp_terms(WordClausifierInterface *blaster)
                     "(theory.bv.eager, theory.fp.mode 1, theory.fp.bv_combination_enabled)");
 }
 
-bool target_bit(const QNumber &value, size_t i)
-{
-    long n;
-    if (value.get_long(&n)) return i < 64 && ((static_cast<unsigned long>(n) >> i) & 1u) != 0;
-    mpz_t z;
-    mpz_init(z);
-    value.get_mpz_num(z);
-    bool b = mpz_tstbit(z, i) != 0;
-    mpz_clear(z);
-    return b;
-}
-
 void attract_bits(DpllSolver *dpll, const BvLitList &bits, const QNumber &target, bool phases, bool branching)
 {
     for (size_t i = bits.size(); i-- > 0;) {
         if (!bits[i].is_var()) continue;
         int v = bits[i].var();
         if (phases) {
-            lbool b = target_bit(target, i) ? l_True : l_False;
+            lbool b = number_bit(target, i) ? l_True : l_False;
             dpll->set_polarity(v, b);
             dpll->set_phase_cache(v, b);
         }
         if (branching) dpll->add_preferred_for_branching(v);
     }
+}
+
+void attract_objective(opt::OptSearch *s, const Configuration::Theory::Bv *config, WordClausifierInterface *blaster,
+                       DpllSolver *dpll)
+{
+    const opt::BvOptTarget *target = opt::bv_opt_target(s);
+    if (!target || !(config->opt_attractor_phases || config->opt_attractor_branching)) return;
+    BvLitList bits;
+    if (!blaster->get_bits(target->target_term(), bits)) return;
+    attract_bits(dpll, bits, target->target_value(), config->opt_attractor_phases, config->opt_attractor_branching);
 }
 
 namespace eager {
@@ -331,15 +329,9 @@ bool EagerBVSolverInterface::is_alien(const Term_ *t)
     return !(term_manager->is_constant(s) || term_manager->is_term_ite(s) || term_manager->is_number(s));
 }
 
-// Only a bit-vector objective search is steered: the bits of its cost
-// term, when they exist, towards the objective's ideal value.
 bool EagerBVSolverInterface::optimization_set(opt::OptSearch *s)
 {
-    auto *target = opt::bv_opt_target(s);
-    if (!target || !(config->opt_attractor_phases || config->opt_attractor_branching)) return true;
-    BvLitList bits;
-    if (!blaster->get_bits(target->target_term(), bits)) return true;
-    attract_bits(dpll, bits, target->target_value(), config->opt_attractor_phases, config->opt_attractor_branching);
+    attract_objective(s, config, blaster, dpll);
     return true;
 }
 

@@ -44,14 +44,18 @@ bool proofs_enabled(const Configuration::Theory::Bv *config);
 // the floating-point theory, and answers could be wrong.
 void refuse_unshared_fp_terms(WordClausifierInterface *blaster);
 inline TheoryLit negate(TheoryLit l) { return TheoryLit(l.atom(), !l.negated()); }
-// Bit i of an integer: a value in machine-word form has no bits above 63.
-bool target_bit(const QNumber &value, size_t i);
 // Steers a CDCL engine towards a target value of a term's bits, from the
 // most significant bit down: with phases each bit's variable is first
 // tried with the target's bit (the fixed polarity and the saved phase),
 // with branching the variables are preferred for branching in that order.
 // Constant bits are skipped.
 void attract_bits(DpllSolver *dpll, const BvLitList &bits, const QNumber &target, bool phases, bool branching);
+// The optimisation hook of the bit-vector solvers: a bit-vector objective
+// search steers the engine over the bits of its cost term towards the
+// objective's ideal value, when the term has bits and one of the two
+// switches of the record is on; any other search changes nothing.
+void attract_objective(opt::OptSearch *s, const Configuration::Theory::Bv *config, WordClausifierInterface *blaster,
+                       DpllSolver *dpll);
 
 namespace eager {
 

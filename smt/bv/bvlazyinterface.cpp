@@ -9,7 +9,6 @@
 #include "smt/numbers/bvnumber.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/bvopttarget.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/theory/theoryeqpropagator.h"
 #include "smt/utils/logger.h"
@@ -553,15 +552,9 @@ Interpolator *LazyBVSolverInterface::front()
     return interpolator.get();
 }
 
-// The bits of a bit-vector objective's cost term steer the inner engine
-// towards the objective's ideal value.
 bool LazyBVSolverInterface::optimization_set(opt::OptSearch *s)
 {
-    auto *target = opt::bv_opt_target(s);
-    if (!target || !(config->opt_attractor_phases || config->opt_attractor_branching)) return true;
-    BvLitList bits;
-    if (!blaster->get_bits(target->target_term(), bits)) return true;
-    attract_bits(inner, bits, target->target_value(), config->opt_attractor_phases, config->opt_attractor_branching);
+    attract_objective(s, config, blaster, inner);
     return true;
 }
 
