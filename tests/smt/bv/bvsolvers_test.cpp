@@ -250,10 +250,12 @@ long model_number(TermManager *mgr, const Term_ *v)
 TEST(BvOptimizationHook, EagerSolverSteersItsEngineTowardsTheIdealValue)
 {
     for (const OptHookCase &c : opt_hook_cases) {
-        for (int flags = 0; flags < 4; ++flags) {
+        // Bit 0: phases, bit 1: branching, bit 2: the AIG bit-blaster.
+        for (int flags = 0; flags < 8; ++flags) {
             OptHookFixture f;
             f.cfg.theory.bv.opt_attractor_phases = (flags & 1) != 0;
             f.cfg.theory.bv.opt_attractor_branching = (flags & 2) != 0;
+            f.cfg.theory.bv.bit_blast_mode = (flags & 4) ? 1 : 0;
             DpllSolver dpll(&f.cfg.dpll, f.mgr);
             bv::eager::EagerBVSolverInterface s(&f.cfg.theory.bv, f.mgr, &dpll);
             const Term_ *x = f.bv("x", 4);
