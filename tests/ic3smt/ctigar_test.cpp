@@ -144,6 +144,56 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     EXPECT_TRUE(abs.empty());
 }
 
+// Lifting a predecessor against the cube it must reach: a cube that says
+// little of the successor (x' <= 4 of the counter x' = x + 1) is forced by
+// the abstract cube x <= 3, which needs no concrete cube; a successor the
+// abstract cube does not force (x' <= 3) keeps the lifted concrete cube.
+// An input's value stays assumed.
+TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n (+ y i)) (= b.n b))", "(<= x 3)"));
+    env->initialize(5);
+    ModelManager &m = env->model();
+    OptionsManager &o = env->options();
+    o.ctigar.refine_add_extra_preds = false;
+    CTIGARInitializer init(&m, &o);
+    init.init(0);
+    const Term_ *small = parse("(<= x 3)"), *ybound = parse("(<= y 5)");
+    init.add_predicates({ybound});
+    CTIGARModelGeneralizer gen(&m, &o, &init);
+    gen.init(m.properties().at(0).formula);
+    Cube cube = {term_to_lit(tm, parse("(= x 2)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    Cube inputs = {term_to_lit(tm, parse("(= i 1)"))};
+    struct Case {
+        const char *succ;
+        bool forced;
+        Cube out;
+    } cases[] = {
+        {"(<= x.n 4)", true, {TheoryLit(small, false)}},
+        {"(<= (+ x.n y.n) 10)", true, {TheoryLit(small, false), TheoryLit(ybound, false)}},
+        {"(<= x.n 3)", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.succ);
+        Cube succ = {term_to_lit(tm, parse(c.succ))}, out, concrete;
+        const unsigned before = gen.num_lift_successes;
+        gen(cube, inputs, &succ, nullptr, out, concrete);
+        EXPECT_EQ(gen.num_lift_successes, before + (c.forced ? 1 : 0));
+        if (c.forced) {
+            Cube want = c.out;
+            std::sort(want.begin(), want.end(), tlit_lt);
+            std::sort(out.begin(), out.end(), tlit_lt);
+            EXPECT_EQ(out, want);
+            EXPECT_TRUE(concrete.empty());
+        } else {
+            // The concrete lifting keeps x = 2 (x' = 3 reaches the cube);
+            // y and b play no part.
+            EXPECT_EQ(concrete, Cube{term_to_lit(tm, parse("(= x 2)"))});
+        }
+    }
+}
+
 } // namespace
 } // namespace trux::ic3::testing
 
@@ -158,6 +208,7 @@ protected:
     void SetUp() override
     {
         state.options = &opts;
+        state.model = &env->model();
         pom.init(&state);
         pom.concrete_blocked = [this](const Cube &c, int k) {
             ++concrete_queries;
@@ -165,10 +216,9 @@ protected:
             EXPECT_EQ(k, 2);
             return concrete_is_blocked;
         };
-        pom.extract = [this](Cube &pred, Cube &inputs, Cube &succ) {
+        pom.extract = [this](Cube &pred, Cube &inputs) {
             pred = concrete_pred;
             inputs.clear();
-            succ = {l("q")};
         };
         pom.refine_cube = [this](const CTIGARProofObligation &o, Cube &out, Cube &core) {
             out = *o.cube;
@@ -223,12 +273,17 @@ TEST_F(CTIGARManagerTest, FailuresAreCountedAndRefinedPastTheThreshold)
     EXPECT_EQ(next->concrete_cube, abs_pred);
 
     // The concrete cube has a predecessor: that one replaces the abstract
-    // cube's, and the count stays.
+    // cube's, the count stays, and the predecessor must reach the concrete
+    // cube (sorted, in next-state form), not only the state the model chose.
     std::unique_ptr<CTIGARProofObligation> o(make(conc, 1));
     pred = abs_pred;
+    succ = {l("q")};
     EXPECT_EQ(pom(o.get(), 2, pred, in, succ), l_False);
     EXPECT_EQ(pred, concrete_pred);
-    EXPECT_EQ(succ, Cube{l("q")});
+    Cube primed = conc;
+    std::sort(primed.begin(), primed.end(), cube_lt);
+    for (TheoryLit &x : primed) x = TheoryLit(env->model().next(x.atom()), x.negated());
+    EXPECT_EQ(succ, primed);
     next.reset(static_cast<CTIGARProofObligation *>(pom(&pred, 1, 3, o.get())));
     EXPECT_EQ(next->caf_count, 1);
 
