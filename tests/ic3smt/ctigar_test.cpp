@@ -25,7 +25,21 @@ std::string sys(const char *init, const char *trans, const char *prop, const cha
            trans + " :trans true))\n(define-fun .p () Bool (! " + prop + " " + kind + " 0))\n";
 }
 
-class CTIGARTest : public Ic3Fixture {};
+class CTIGARTest : public Ic3Fixture {
+protected:
+    // The system loaded for CTIGAR, and its initializer over the initial
+    // formula and the property alone.
+    CTIGARInitializer &initializer(const std::string &vmt)
+    {
+        load(vmt);
+        env->initialize(5);
+        env->options().ctigar.refine_add_extra_preds = false;
+        init_ = std::make_unique<CTIGARInitializer>(&env->model(), &env->options());
+        init_->init(0);
+        return *init_;
+    }
+    std::unique_ptr<CTIGARInitializer> init_;
+};
 
 TEST_F(CTIGARTest, VerdictsUnderEveryOption)
 {
@@ -107,13 +121,9 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
 
 TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
 {
-    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x i)) (= y.n y) (= b.n b))", "(<= x 3)"));
-    env->initialize(5);
+    CTIGARInitializer &init =
+        initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x i)) (= y.n y) (= b.n b))", "(<= x 3)"));
     ModelManager &m = env->model();
-    OptionsManager &o = env->options();
-    o.ctigar.refine_add_extra_preds = false;
-    CTIGARInitializer init(&m, &o);
-    init.init(0);
     // The initial formula and the property, each as one atom.
     EXPECT_EQ(init.num_predicates, 2);
     const Term_ *p = parse("(<= x 3)");
@@ -123,7 +133,7 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     init.add_predicates({tm->make_not(q), r, bq});
     EXPECT_EQ(init.num_predicates, 5);
 
-    CTIGARModelGeneralizer gen(&m, &o, &init);
+    CTIGARModelGeneralizer gen(&m, &env->options(), &init);
     // x = 5 as x on the left, y = 1 with the value on the left: both
     // substitute; r depends on the input and stays out; b is false.
     Cube concrete = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, tm->make_equal(parse("1"), parse("y"))),
@@ -151,17 +161,12 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
 // An input's value stays assumed.
 TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
 {
-    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n (+ y i)) (= b.n b))", "(<= x 3)"));
-    env->initialize(5);
-    ModelManager &m = env->model();
-    OptionsManager &o = env->options();
-    o.ctigar.refine_add_extra_preds = false;
-    CTIGARInitializer init(&m, &o);
-    init.init(0);
+    CTIGARInitializer &init = initializer(
+        sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n (+ y i)) (= b.n b))", "(<= x 3)"));
     const Term_ *small = parse("(<= x 3)"), *ybound = parse("(<= y 5)");
     init.add_predicates({ybound});
-    CTIGARModelGeneralizer gen(&m, &o, &init);
-    gen.init(m.properties().at(0).formula);
+    CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+    gen.init(env->model().properties().at(0).formula);
     Cube cube = {term_to_lit(tm, parse("(= x 2)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
     std::sort(cube.begin(), cube.end(), cube_lt);
     Cube inputs = {term_to_lit(tm, parse("(= i 1)"))};

@@ -180,12 +180,7 @@ void populate_symbol_table(Self s)
     auto src_layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, li);
     const char* name = SymbLayer_get_name(src_layer);
     if (strcmp(name, "____PI___LAYER___") == 0 || strcmp(name, "qe_layer") == 0) continue;
-    SymbLayer_ptr layer = SymbTable_get_layer(dst_st, name);
-    if (layer == nullptr) {
-      layer = SymbTable_create_layer(dst_st, name, SymbLayer_get_insert_policy(src_layer));
-      const char* cls = SymbTable_get_class_of_layer(src_st, name);
-      if (cls != nullptr) SymbTable_layer_add_to_class(dst_st, name, cls);
-    }
+    SymbLayer_ptr layer = E2E_copy_layer(src_st, src_layer, dst_st);
     SymbLayerIter it;
     for (SymbLayer_gen_iter(src_layer, &it, STT_VAR); !SymbLayer_iter_is_end(src_layer, &it);
          SymbLayer_iter_next(src_layer, &it)) {
