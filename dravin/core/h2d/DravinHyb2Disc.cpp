@@ -187,7 +187,10 @@ void populate_symbol_table(Self s)
       node_ptr v = SymbLayer_iter_get_symbol(src_layer, &it);
       SymbType_ptr t = SymbTable_get_var_type(src_st, v);
       if (t == nullptr) continue;
-      const int kind = SymbTable_is_symbol_input_var(src_st, v) ? 2 : SymbTable_is_symbol_frozen_var(src_st, v) ? 1 : 0;
+      const int kind = SymbTable_is_symbol_state_var(src_st, v)    ? 0
+                       : SymbTable_is_symbol_frozen_var(src_st, v) ? 1
+                       : SymbTable_is_symbol_input_var(src_st, v)  ? 2
+                                                                   : -1;
       node_ptr d = port(s, v);
       if (SymbType_is_continuous(t)) {
         SymbType_ptr real = SymbTablePkg_real_type(dst);
@@ -198,6 +201,10 @@ void populate_symbol_table(Self s)
         if (!SymbType_is_array(t) && !SymbType_is_wordarray(t) && !SymbType_is_intarray(t)) continue;
         node_ptr type = SymbType_to_node(t, nodes_of(src));
         if (!HreltlNodeSymbType_contains_continuous(src, type)) continue;
+        if (kind < 0) {
+          StreamMgr_print_error(StreamMgr_of(dst), "Unsupported mode instantiation type");
+          UTILS_UNREACHABLE();
+        }
         node_ptr real_type = E2E_port_node(src, dst, HreltlNodeSymbType_continuous2real(src, type));
         SymbType_ptr inst = Compile_InstantiateType(dst_st, layer, d, real_type, nullptr);
         Compile_DeclareVariable(dst_st, layer, d, inst, nullptr, kind);
