@@ -10,6 +10,7 @@
 // its own body is reported as recursively defined.
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/flattening/FlattenerBase.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
 
 #include <algorithm>
 #include <string>
@@ -1026,14 +1027,14 @@ void FlatteningPkg_init(TarvoEnv_ptr env) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Instantiating the Flattener instance within the given environment...\n");
   }
-  // The master holds the walkers of extension languages; the core's own
-  // node types are flattened here.
-  if (!TarvoEnv_has_value(env, ENV_FLATTENER)) TarvoEnv_set_value(env, ENV_FLATTENER, MasterNodeWalker_create(env));
+  // The master starts with the core walker; extension languages register
+  // theirs for the node types they add.
+  if (!TarvoEnv_has_value(env, ENV_FLATTENER)) TarvoEnv_set_value(env, ENV_FLATTENER, MasterCompileFlattener_create(env));
 }
 
 void FlatteningPkg_quit(TarvoEnv_ptr env) {
   if (TarvoEnv_has_value(env, ENV_FLATTENER)) {
-    MasterNodeWalker_destroy((MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER));
+    MasterCompileFlattener_destroy((MasterCompileFlattener_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER));
   }
   if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),

@@ -507,6 +507,62 @@ Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_
   return d.run(formula, context, filter, time);
 }
 
+namespace {
+
+void dependency_core_finalize(Object_ptr object, void*) {
+  dependency_core_deinit(DEPENDENCY_CORE(object));
+  MMfree(object);
+}
+
+}  // namespace
+
+void dependency_core_init(DependencyCore_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count,
+                          bool handles_null) {
+  dependency_base_init(self, env, name, first, count, handles_null);
+  self->get_dependencies = dependency_core_get_dependencies;
+  self->finalize = dependency_core_finalize;
+}
+
+void dependency_core_deinit(DependencyCore_ptr self) { dependency_base_deinit(self); }
+
+DependencyCore_ptr DependencyCore_create(TarvoEnv_ptr env, const char* name) {
+  DependencyCore_ptr self = ALLOC(DependencyCore_TAG, 1);
+  dependency_core_init(self, env, name, 100, 171, true);
+  return self;
+}
+
+Set_t dependency_core_get_dependencies(DependencyBase_ptr, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                       int filter, bool preserve_time, int time, hash_ptr) {
+  // The core walk memoises in the table's caches of its own, one per
+  // (filter, time), and hands nodes of other languages to their walkers.
+  Deps d(st, preserve_time);
+  return d.run(formula, context, filter, time);
+}
+
+Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr formula,
+                                                 node_ptr context, int filter, bool preserve_time) {
+  if (formula == nullptr) return Set_MakeEmpty();
+  const int saved_line = tarvo_yylineno;
+  if (node_get_lineno(formula) > 0) tarvo_yylineno = node_get_lineno(formula);
+  Set_t result;
+  try {
+    // Every walk starts at the core walker: it hands the node types of other
+    // languages to the walkers registered in the environment's master, with
+    // the caches they share.
+    result = dependency_core_get_dependencies(nullptr, st, formula, context, filter, preserve_time, kUntimed, nullptr);
+  } catch (...) {
+    tarvo_yylineno = saved_line;
+    throw;
+  }
+  tarvo_yylineno = saved_line;
+  return result;
+}
+
+Set_t FormulaDependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
+                                         node_ptr context) {
+  return FormulaDependency_get_dependencies_by_type(master, st, formula, context, VFT_CNIF, false);
+}
+
 MasterNodeWalker_ptr FormulaDependency_of(TarvoEnv_ptr env) {
   return TarvoEnv_has_value(env, ENV_DEPENDENCY) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_DEPENDENCY)
                                                  : nullptr;
@@ -524,9 +580,13 @@ void DependencyPkg_init(TarvoEnv_ptr env) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Instantiating the FormulaDependency instance within the given environment...\n");
   }
-  // The master holds the walkers of extension languages; the core's own
-  // node types are walked here.
-  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) TarvoEnv_set_value(env, ENV_DEPENDENCY, MasterNodeWalker_create(env));
+  // The master starts with the core walker; extension languages register
+  // theirs for the node types they add.
+  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) {
+    MasterNodeWalker_ptr master = MasterNodeWalker_create(env);
+    MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyCore_create(env, "Dependency core")));
+    TarvoEnv_set_value(env, ENV_DEPENDENCY, master);
+  }
 }
 
 void DependencyPkg_quit(TarvoEnv_ptr env) {
@@ -546,8 +606,8 @@ Set_t Formula_GetDependencies(const SymbTable_ptr st, node_ptr formula, node_ptr
 
 Set_t Formula_GetDependenciesByType(const SymbTable_ptr st, node_ptr formula, node_ptr context,
                                     DependencyFilter filter, bool preserve_time) {
-  Deps d(st, preserve_time);
-  return d.run(formula, context, filter);
+  return FormulaDependency_get_dependencies_by_type(FormulaDependency_of(env_of(st)), st, formula, context, filter,
+                                                    preserve_time);
 }
 
 Set_t Formulae_GetDependencies(const SymbTable_ptr st, node_ptr f1, node_ptr f2, node_ptr f3) {
