@@ -5,6 +5,8 @@
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
@@ -70,6 +72,35 @@ TEST_F(ConeTest, DependenciesByFilter)
   for (const Case& c : cases) EXPECT_EQ(deps(c.formula, c.filter, c.preserve), c.expected) << c.formula;
   // A second question is answered from the memo and gives the same set.
   EXPECT_EQ(deps("d > 2"), "{x, y}");
+}
+
+// The environment's dependency master starts with the core walker; asking
+// through the master or through the core walker answers as the public
+// entry points, and a NULL formula has no dependencies.
+TEST_F(ConeTest, DependencyMasterHoldsTheCoreWalker)
+{
+  DependencyPkg_init(t.env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_DEPENDENCY);
+  ASSERT_NE(master, nullptr);
+  auto core = DEPENDENCY_BASE(MasterNodeWalker_get_walker(master, "Dependency core"));
+  ASSERT_NE(core, nullptr);
+  node_ptr f = parse_expr("next(x) = y & d > 2");
+  EXPECT_EQ(DEPENDENCY_BASE(master_node_walker_find_walker(master, f)), core);
+  EXPECT_EQ(DEPENDENCY_BASE(master_node_walker_find_walker(master, nullptr)), core);
+  Set_t all = FormulaDependency_get_dependencies(master, st(), f, nullptr);
+  EXPECT_EQ(names(all), "{x, y}");
+  Set_ReleaseSet(all);
+  Set_t timed = FormulaDependency_get_dependencies_by_type(master, st(), f, nullptr, VFT_NEXT, true);
+  EXPECT_EQ(names(timed), "{next(x)}");
+  Set_ReleaseSet(timed);
+  Set_t by_walker = core->get_dependencies(core, st(), f, nullptr, VFT_CURRENT, false, -2, nullptr);
+  EXPECT_EQ(names(by_walker), "{x, y}");
+  Set_ReleaseSet(by_walker);
+  Set_t none = FormulaDependency_get_dependencies(master, st(), nullptr, nullptr);
+  EXPECT_TRUE(Set_IsEmpty(none));
+  Set_ReleaseSet(none);
+  DependencyPkg_quit(t.env);
+  EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_DEPENDENCY));
 }
 
 TEST_F(ConeTest, ConesFollowAssignmentsAndConstraints)

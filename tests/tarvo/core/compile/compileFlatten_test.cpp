@@ -6,6 +6,7 @@
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -282,6 +283,28 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
   for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("b"), t.num(1))))),
             "(u = 0ud1_1 ? TRUE : a[1])");
+}
+
+// The environment's master flattener starts with the core walker over the
+// core node types and NULL; its flatten keeps defines in mode 0 and expands
+// them in mode 1, like the two entry points.
+TEST_F(Flatten, MasterFlattenerHoldsTheCoreWalker)
+{
+  ASSERT_EQ(load("MODULE main\nVAR b : boolean; n : 0..3;\nDEFINE big := n > 1;\n"), 0) << errors;
+  FlatteningPkg_init(t.env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_FLATTENER);
+  ASSERT_NE(master, nullptr);
+  auto core = FLATTENER_BASE(MasterNodeWalker_get_walker(master, "Flattener core"));
+  ASSERT_NE(core, nullptr);
+  node_ptr e = parse_expr("b & big");
+  EXPECT_EQ(FLATTENER_BASE(master_node_walker_find_walker(master, e)), core);
+  EXPECT_EQ(FLATTENER_BASE(master_node_walker_find_walker(master, nullptr)), core);
+  EXPECT_EQ(master_node_walker_find_walker(master, t.find(9000, nullptr, nullptr)), nullptr);
+  EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 0)), "(b & big)");
+  EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 1)), "(b & n > 1)");
+  EXPECT_EQ(FlattenerBase_flatten(core, st(), nullptr, nullptr, nullptr, 0), nullptr);
+  FlatteningPkg_quit(t.env);
+  EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_FLATTENER));
 }
 
 // A node type that no flattener covers stops the flattening with the
