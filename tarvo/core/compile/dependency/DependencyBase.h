@@ -74,6 +74,15 @@ void dependency_core_deinit(DependencyCore_ptr self);
 Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
                                        int filter, bool preserve_time, int time, hash_ptr cache);
 
+// The PSL dependency walker ("Dependency psl"): the PSL node types 1000 to
+// 1061 and NULL, registered after the core walker. The core walk treats PSL
+// nodes in place when this walker is the one registered for them.
+typedef struct DependencyPsl_TAG* DependencyPsl_ptr;
+struct DependencyPsl_TAG : DependencyBase_TAG {};
+DependencyPsl_ptr DependencyPsl_create(TarvoEnv_ptr env, const char* name);
+Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                      int filter, bool preserve_time, int time, hash_ptr cache);
+
 // The dependencies of a formula through a dependency master (the one of the
 // environment): a new set, empty for a NULL formula; the parser's line is
 // the formula's while it runs. The second is all variable kinds, untimed.

@@ -23,6 +23,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
@@ -68,7 +69,7 @@ const char* walker_of(int type)
   for (const Range& r : ranges()) {
     if (type >= r.first && type < r.first + r.count) return r.walker.c_str();
   }
-  return "dependency_core_get_dependencies";
+  return nullptr;  // the core walker's own text
 }
 
 }  // namespace
@@ -186,7 +187,12 @@ struct Deps {
   }
 
   [[noreturn]] void undefined_connective(node_ptr e, const char* who) const {
-    StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n", who, node_get_type(e));
+    if (who == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "\ndependency_core_get_dependencies: Reached undefined connective (%d)\n",
+                            node_get_type(e));
+    } else {
+      StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n", who, node_get_type(e));
+    }
     ErrorMgr_tarvo_exit(errors, 1);
   }
 
@@ -349,7 +355,10 @@ struct Deps {
       }
       default:
         if (node_get_type(e) < 100 || node_get_type(e) > 270) {
-          if (DependencyBase_ptr w = FormulaDependency_find_walker(env, e)) {
+          DependencyBase_ptr w = FormulaDependency_find_walker(env, e);
+          // The PSL walker's own operation is this walk: its nodes are
+          // walked here, with the same frames and caches.
+          if (w != nullptr && w->get_dependencies != dependency_psl_get_dependencies) {
             Set_t s = dependency_base_throw_get_dependencies(w, st, e, it.ctx, it.filter, preserve, it.time,
                                                              cache_for(it.filter, it.time));
             frames.back().result = Set_Union(frames.back().result, s);
@@ -375,6 +384,33 @@ struct Deps {
   // expression node. Leaves (numbers, ranges, the infinity bound) bring
   // nothing.
   void psl(node_ptr e, const Item& it) {
+    const int type = node_get_type(e);
+    if (type >= PSL_SYMBOL_FIRST && type < PSL_SYMBOL_LAST) {
+      switch (type) {
+        case PSL_INF: case PSL_RANGE:
+          return;
+        case PSL_SEREREPEATED: {
+          // The repetition kind wraps the repeated expression; the count is
+          // a constant.
+          node_ptr rep = car(e);
+          const bool kind = rep != nullptr && (node_get_type(rep) == PSL_STAR || node_get_type(rep) == PSL_STAREQ ||
+                                               node_get_type(rep) == PSL_STARMINUSGT || node_get_type(rep) == PSL_PLUS);
+          push(Item{kind ? car(rep) : rep, it.ctx, it.filter, it.time});
+          return;
+        }
+        case PSL_REPLPROP:
+          // The replicator binds its own name: only the property counts.
+          push(Item{cdr(e), it.ctx, it.filter, it.time});
+          return;
+        case PSL_SYMBOL_FIRST: case PSL_FORALL: case PSL_FORANY:
+        case PSL_STAR: case PSL_STAREQ: case PSL_STARMINUSGT: case PSL_PLUS:
+          StreamMgr_print_error(StreamMgr_of(env), "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n",
+                                type);
+          ErrorMgr_tarvo_exit(errors, 1);
+        default:
+          break;
+      }
+    }
     push(Item{cdr(e), it.ctx, it.filter, it.time});
     push(Item{car(e), it.ctx, it.filter, it.time});
   }
@@ -539,6 +575,19 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr, SymbTable_ptr st, nod
   return d.run(formula, context, filter, time);
 }
 
+DependencyPsl_ptr DependencyPsl_create(TarvoEnv_ptr env, const char* name) {
+  DependencyPsl_ptr self = ALLOC(DependencyPsl_TAG, 1);
+  dependency_base_init(self, env, name, PSL_SYMBOL_FIRST, PSL_SYMBOL_LAST - PSL_SYMBOL_FIRST, true);
+  self->get_dependencies = dependency_psl_get_dependencies;
+  return self;
+}
+
+Set_t dependency_psl_get_dependencies(DependencyBase_ptr, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                      int filter, bool preserve_time, int time, hash_ptr) {
+  Deps d(st, preserve_time);
+  return d.run(formula, context, filter, time);
+}
+
 Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr formula,
                                                  node_ptr context, int filter, bool preserve_time) {
   if (formula == nullptr) return Set_MakeEmpty();
@@ -585,6 +634,7 @@ void DependencyPkg_init(TarvoEnv_ptr env) {
   if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) {
     MasterNodeWalker_ptr master = MasterNodeWalker_create(env);
     MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyCore_create(env, "Dependency core")));
+    MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
     TarvoEnv_set_value(env, ENV_DEPENDENCY, master);
   }
 }

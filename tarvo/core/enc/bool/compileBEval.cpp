@@ -184,6 +184,7 @@ node_ptr word_conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
 }
 
 node_ptr word_unary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
+  if (node_get_type(e) != NOT && node_get_type(e) != UMINUS) internal(x, "expr2bexpr_recur_unary: illegal expression");
   node_ptr a = expr2bexpr_recur(x, car(e), ctx, next);
   const bool neg = node_get_type(e) == UMINUS;
   if (is_word_const(a)) {

@@ -11,6 +11,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 
 namespace {
 
@@ -99,6 +100,32 @@ TEST_F(ConeTest, DependencyMasterHoldsTheCoreWalker)
   Set_t none = FormulaDependency_get_dependencies(master, st(), nullptr, nullptr);
   EXPECT_TRUE(Set_IsEmpty(none));
   Set_ReleaseSet(none);
+  // PSL nodes have a walker of their own after the core one: its answers
+  // are those of the whole walk; the nodes that bind names or only shape a
+  // repetition are refused.
+  auto psl = DEPENDENCY_BASE(MasterNodeWalker_get_walker(master, "Dependency psl"));
+  ASSERT_NE(psl, nullptr);
+  node_ptr always = t.find(PSL_ALWAYS, t.find(AND, var("z"), t.find(PSL_SEREREPEATED, t.find(PSL_STAR, var("w")),
+                                                                     t.num(2))),
+                           nullptr);
+  EXPECT_EQ(DEPENDENCY_BASE(master_node_walker_find_walker(master, always)), psl);
+  Set_t via_psl = psl->get_dependencies(psl, st(), always, nullptr, VFT_CNIF, false, -2, nullptr);
+  EXPECT_EQ(names(via_psl), "{w, z}");
+  Set_ReleaseSet(via_psl);
+  struct Refused {
+    node_ptr formula;
+    const char* text;
+  } refused[] = {
+      {t.find(PSL_FORALL, t.atom("k"), t.find(SETIN, t.num(0), t.num(1))),
+       "\ndependency_psl_get_dependencies: Reached undefined connective (1009)\n"},
+      {t.find(PSL_STAR, var("w"), nullptr), "\ndependency_psl_get_dependencies: Reached undefined connective (1053)\n"},
+      {t.find(AND, var("z"), t.find(BOOLEAN, nullptr, nullptr)),
+       "\ndependency_core_get_dependencies: Reached undefined connective (145)\n"},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_TRUE(t.fails([&] { Set_ReleaseSet(Formula_GetDependencies(st(), r.formula, nullptr)); })) << r.text;
+    EXPECT_EQ(t.take_err(), r.text);
+  }
   DependencyPkg_quit(t.env);
   EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_DEPENDENCY));
 }

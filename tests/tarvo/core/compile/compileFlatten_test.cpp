@@ -319,6 +319,14 @@ TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
     EXPECT_EQ(err.rfind("Error: no compatible flattener found for expression:\n", 0), 0u) << err;
     EXPECT_EQ(err.find("unhandled node"), std::string::npos) << err;
   }
+  // Sections and declarations of the core are no expressions.
+  for (int type : {TRANS, VAR}) {
+    node_ptr e = t.find(AND, var("b"), t.find(type, var("b"), nullptr));
+    EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), e, nullptr); })) << type;
+    const std::string err = t.take_err();
+    EXPECT_EQ(err.rfind("flattener_core_flatten: unhandled node ", 0), 0u) << err;
+    EXPECT_NE(err.find("(of type " + std::to_string(type) + ")\n"), std::string::npos) << err;
+  }
 }
 
 TEST_F(Flatten, WordConstantsAndCasts)
