@@ -4,19 +4,18 @@
 #include "kavri/core/compile/KavriTypeChecking.h"
 #include "kavri/core/compile/KavriWalkers.h"
 
-void kavri_symb_table_init(KavriSymbTable_ptr self, TarvoEnv_ptr env)
+void kavri_symb_table_init(KavriSymbTable_ptr self, TarvoEnv_ptr)
 {
-  symb_table_init(self, env);
   TypeChecker_ptr checker = SymbTable_get_type_checker(self);
   KavriCheckerPkg_register_walkers(checker);
   KavriTypeInExprWalkerPkg_register_walkers(checker);
 }
 
-void kavri_symb_table_deinit(KavriSymbTable_ptr self) { symb_table_deinit(self); }
+void kavri_symb_table_deinit(KavriSymbTable_ptr) {}
 
 KavriSymbTable_ptr KavriSymbTable_create(TarvoEnv_ptr env)
 {
-  KavriSymbTable_ptr self = symb_table_alloc();
+  KavriSymbTable_ptr self = SymbTable_create(env);
   kavri_symb_table_init(self, env);
   return self;
 }
