@@ -582,10 +582,10 @@ DependencyPsl_ptr DependencyPsl_create(TarvoEnv_ptr env, const char* name) {
   return self;
 }
 
-Set_t dependency_psl_get_dependencies(DependencyBase_ptr, SymbTable_ptr st, node_ptr formula, node_ptr context,
-                                      int filter, bool preserve_time, int time, hash_ptr) {
-  Deps d(st, preserve_time);
-  return d.run(formula, context, filter, time);
+Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                      int filter, bool preserve_time, int time, hash_ptr cache) {
+  // The core walk treats PSL nodes in place.
+  return dependency_core_get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
 }
 
 Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr formula,

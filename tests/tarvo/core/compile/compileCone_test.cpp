@@ -81,13 +81,10 @@ TEST_F(ConeTest, DependenciesByFilter)
 TEST_F(ConeTest, DependencyMasterHoldsTheCoreWalker)
 {
   DependencyPkg_init(t.env);
-  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_DEPENDENCY);
-  ASSERT_NE(master, nullptr);
-  auto core = DEPENDENCY_BASE(MasterNodeWalker_get_walker(master, "Dependency core"));
-  ASSERT_NE(core, nullptr);
   node_ptr f = parse_expr("next(x) = y & d > 2");
-  EXPECT_EQ(DEPENDENCY_BASE(master_node_walker_find_walker(master, f)), core);
-  EXPECT_EQ(DEPENDENCY_BASE(master_node_walker_find_walker(master, nullptr)), core);
+  auto core = DEPENDENCY_BASE(walker_for(ENV_DEPENDENCY, "Dependency core", f));
+  ASSERT_NE(core, nullptr);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_DEPENDENCY);
   Set_t all = FormulaDependency_get_dependencies(master, st(), f, nullptr);
   EXPECT_EQ(names(all), "{x, y}");
   Set_ReleaseSet(all);

@@ -292,13 +292,10 @@ TEST_F(Flatten, MasterFlattenerHoldsTheCoreWalker)
 {
   ASSERT_EQ(load("MODULE main\nVAR b : boolean; n : 0..3;\nDEFINE big := n > 1;\n"), 0) << errors;
   FlatteningPkg_init(t.env);
-  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_FLATTENER);
-  ASSERT_NE(master, nullptr);
-  auto core = FLATTENER_BASE(MasterNodeWalker_get_walker(master, "Flattener core"));
-  ASSERT_NE(core, nullptr);
   node_ptr e = parse_expr("b & big");
-  EXPECT_EQ(FLATTENER_BASE(master_node_walker_find_walker(master, e)), core);
-  EXPECT_EQ(FLATTENER_BASE(master_node_walker_find_walker(master, nullptr)), core);
+  auto core = FLATTENER_BASE(walker_for(ENV_FLATTENER, "Flattener core", e));
+  ASSERT_NE(core, nullptr);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_FLATTENER);
   EXPECT_EQ(master_node_walker_find_walker(master, t.find(9000, nullptr, nullptr)), nullptr);
   EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 0)), "(b & big)");
   EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 1)), "(b & n > 1)");
