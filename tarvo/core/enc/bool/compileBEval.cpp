@@ -130,6 +130,25 @@ node_ptr same_var_at_two_times(Ctx& x, node_ptr l, node_ptr r) {
   return none ? nullptr : res;
 }
 
+// Two different scalars at two times (the bits of one say nothing about the
+// other), the left one a variable: the disjunction, over the values v of its
+// declared type, of (left = v) at its time and (right = v) at its own.
+// (The types the type checker gives expressions are shared ones that do not
+// list the values.)
+node_ptr values_at_two_times(Ctx& x, node_ptr l, node_ptr r, bool next) {
+  if (car(l) == nullptr || !SymbTable_is_symbol_var(x.st, car(l))) return nullptr;
+  SymbType_ptr t = SymbTable_get_var_type(x.st, car(l));
+  if (!valid(t) || !SymbType_is_enum(t)) return nullptr;
+  node_ptr res = ff(x);
+  for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) {
+    node_ptr at_l = expr2bexpr_recur(x, find(x, ATTIME, find(x, EQUAL, car(l), car(v)), cdr(l)), nullptr, next);
+    if (is_false(at_l)) continue;
+    node_ptr at_r = expr2bexpr_recur(x, find(x, ATTIME, find(x, EQUAL, car(r), car(v)), cdr(r)), nullptr, next);
+    res = ExprMgr_or(x.exprs, res, ExprMgr_and(x.exprs, at_l, at_r));
+  }
+  return res;
+}
+
 /* ------------------------------------------------------------------- words */
 
 node_ptr word_conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
@@ -449,6 +468,7 @@ node_ptr expr2bexpr_recur_binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       if (is_conditional(L)) return expr2bexpr_recur(x, push_into(x, op, L, R, false), nullptr, next);
       if (L != nullptr && R != nullptr && node_get_type(L) == ATTIME && node_get_type(R) == ATTIME) {
         node_ptr timed = same_var_at_two_times(x, L, R);
+        if (timed == nullptr) timed = values_at_two_times(x, L, R, next);
         if (timed != nullptr) return timed;
       }
       Utils_set_mode_for_range_check(x.env, false);

@@ -437,17 +437,22 @@ TEST_F(BEvalTest, ComparisonsPushIntoConditionalsBehindDefines) {
 
 namespace {
 
-// x@i = x@j for a scalar x: its encoding bits agree pairwise at the two
-// times, which holds exactly when the two values are equal.
-TEST_F(BEvalTest, OneVariableComparedAtTwoTimes) {
+// x@i = y@j for scalars: for one variable its encoding bits agree pairwise
+// at the two times; for two, some value is taken by both. Either holds
+// exactly when the two values are equal.
+TEST_F(BEvalTest, ScalarsComparedAtTwoTimes) {
   node_ptr red = t.atom("red"), green = t.atom("green"), blue = t.atom("blue");
   node_ptr e = add_enum("e", {red, green, blue});
+  node_ptr f = add_enum("f", {green, blue});
   node_ptr r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3), t.num(4)});
+  node_ptr s = add_enum("s", {t.num(3), t.num(4), t.num(5)});
   commit();
   const auto asgs = assignments();
-  for (node_ptr v : {e, r}) {
+  const std::pair<node_ptr, node_ptr> pairs[] = {{e, e}, {r, r}, {e, f}, {f, e}, {r, s}};
+  for (auto [v, w] : pairs) {
     for (int rt : {2, 1}) {
-      node_ptr x = op(EQUAL, op(ATTIME, v, t.num(1)), op(ATTIME, v, t.num(rt)));
+      if (rt == 1 && v != w) continue;
+      node_ptr x = op(EQUAL, op(ATTIME, v, t.num(1)), op(ATTIME, w, t.num(rt)));
       node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
       // The value of v at time 1 from one assignment, at time 2 from another.
       for (const auto& a1 : asgs) {
@@ -457,7 +462,9 @@ TEST_F(BEvalTest, OneVariableComparedAtTwoTimes) {
                         return bit_value(car(n), node_get_int(cdr(n)) == 1 ? a1 : a2);
                       },
                       {}};
-          EXPECT_EQ(ev.go(be), rt == 1 || a1.at(v) == a2.at(v) ? 1 : 0) << text(x) << "  ~>  " << text(be);
+          const Val& lv = a1.at(v);
+          const Val& rv = (rt == 1 ? a1 : a2).at(w);
+          EXPECT_EQ(ev.go(be), lv == rv ? 1 : 0) << text(x) << "  ~>  " << text(be);
         }
       }
     }
