@@ -109,6 +109,13 @@ TEST_F(ConeTest, DependencyMasterHoldsTheCoreWalker)
   Set_t via_psl = psl->get_dependencies(psl, st(), always, nullptr, VFT_CNIF, false, -2, nullptr);
   EXPECT_EQ(names(via_psl), "{w, z}");
   Set_ReleaseSet(via_psl);
+  // A replicated property depends on its property only: the replicator
+  // binds a name of its own.
+  node_ptr replicated = t.find(PSL_REPLPROP, t.find(PSL_FORALL, t.atom("k"), t.find(SETIN, t.num(0), t.num(1))),
+                               t.find(PSL_ALWAYS, var("z"), nullptr));
+  Set_t of_property = Formula_GetDependencies(st(), replicated, nullptr);
+  EXPECT_EQ(names(of_property), "{z}");
+  Set_ReleaseSet(of_property);
   struct Refused {
     node_ptr formula;
     const char* text;
