@@ -247,6 +247,12 @@ struct DdkManager {
   int arcviolation;
   int populationSize;
   int numberXovers;
+  // Exact reordering: bits that switch its prunings off (1 the lower bound
+  // altogether, 2 only the bound's estimate of the part above, 4 the
+  // symmetry check), zero in normal use; and the number of subsets it has
+  // expanded so far.
+  int exactPruneOff;
+  unsigned long long exactExpanded;
   DdkLocalCache* localCaches;
   DdkHook* preGCHook;
   DdkHook* postGCHook;
