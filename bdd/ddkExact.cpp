@@ -104,7 +104,9 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   while (lower < upper && unusedLevel(dd, lower)) lower++;
   while (lower < upper && unusedLevel(dd, upper)) upper--;
   if (lower == upper) return 1;
-  if (!ddkSymmSiftingConv(dd, lower, upper)) {
+  if ((dd->exactPruneOff & 8) != 0) {
+    for (int l = lower; l <= upper; l++) dd->subtables[l].next = (unsigned)l;
+  } else if (!ddkSymmSiftingConv(dd, lower, upper)) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }

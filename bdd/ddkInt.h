@@ -248,8 +248,9 @@ struct DdkManager {
   int numberXovers;
   // Exact reordering: bits that switch its prunings off (1 the lower bound
   // altogether, 2 only the bound's estimate of the part above, 4 the
-  // symmetry check), zero in normal use; and the number of subsets it has
-  // expanded so far.
+  // symmetry check, 8 the symmetric sifting that gives the starting order
+  // and the symmetry groups), zero in normal use; and the number of subsets
+  // it has expanded so far.
   int exactPruneOff;
   unsigned long long exactExpanded;
   DdkLocalCache* localCaches;

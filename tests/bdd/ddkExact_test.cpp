@@ -4,6 +4,8 @@
 // prunings cut the subsets expanded and never change the minimum.
 #include "ddkFixture.h"
 
+#include "tests/campaign.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -203,5 +205,88 @@ TEST(ExactReorder, NarrowedAndRefusedRanges) {
       for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
       Ddk_Quit(dd);
     }
+  }
+}
+
+// Random ranges of random managers: functions from random truth tables,
+// from symmetric pieces (a random function of the number of true variables
+// of a random set, combined with another variable) and held cofactors (so
+// that nodes inside the range are referenced from outside), some variables
+// left unused. Exact reordering of a random range of at most six levels
+// must reach the minimum over every order of the range and keep every
+// function.
+TEST(ExactCampaign, MinimumOverAllOrdersOfRandomRanges) {
+  const int rounds = zelk_test::campaign_rounds(20, 3000);
+  zelk_test::CampaignRandom rnd(20270102);
+  for (int round = 0; round < rounds; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int nv = rnd.pick(5, 8);
+    DdkManager* dd = makeManager((unsigned)nv);
+    unsigned usedMask = (1u << nv) - 1;
+    if (rnd.pick(0, 2) == 0) usedMask &= ~(1u << rnd.pick(0, nv - 1));
+    std::vector<std::vector<char>> tables;
+    const int nf = rnd.pick(1, 3);
+    for (int k = 0; k < nf; k++) {
+      std::vector<char> t(1u << nv);
+      int kind = rnd.pick(0, 1);
+      unsigned set = (unsigned)rnd.pick(1, (1 << nv) - 1) & usedMask;
+      std::vector<char> ofCount((size_t)nv + 1);
+      for (char& c : ofCount) c = (char)rnd.pick(0, 1);
+      int side = rnd.pick(0, nv - 1);
+      int density = rnd.pick(2, 5);
+      for (unsigned a = 0; a < (1u << nv); a++) {
+        unsigned b = a & usedMask;
+        if (kind == 0) {
+          t[a] = (char)(rnd.pick(0, density - 1) == 0);
+          t[a] = t[b];  // unused variables do not matter
+        } else {
+          bool s = ofCount[(size_t)__builtin_popcount(b & set)] != 0;
+          t[a] = (char)(((usedMask >> side) & 1) && ((b >> side) & 1) && !((set >> side) & 1) ? !s : s);
+        }
+      }
+      tables.push_back(t);
+    }
+    std::vector<DdkNode*> fs;
+    for (auto& t : tables) fs.push_back(bddOfMinterms(dd, nv, [&](unsigned a) { return t[a] != 0; }));
+    // Held cofactors of the first function.
+    for (int k = rnd.pick(0, 2); k > 0; k--) {
+      DdkNode* lit = Ddk_NotCond(Ddk_bddIthVar(dd, rnd.pick(0, nv - 1)), rnd.pick(0, 1));
+      DdkNode* c = Ddk_Cofactor(dd, fs[0], lit);
+      ASSERT_NE(c, nullptr);
+      Ddk_Ref(c);
+      fs.push_back(c);
+    }
+    std::vector<TT> tts;
+    for (DdkNode* f : fs) tts.push_back(bddTT(dd, f));
+    std::vector<int> start(nv);
+    std::iota(start.begin(), start.end(), 0);
+    std::shuffle(start.begin(), start.end(), rnd.engine());
+    const int lower = rnd.pick(0, nv - 2);
+    const int upper = std::min(nv - 1, lower + rnd.pick(1, 5));
+    std::vector<int> order = start;
+    std::sort(order.begin() + lower, order.begin() + upper + 1);
+    int best = 1 << 30;
+    do {
+      ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+      (void)ddkGarbageCollect(dd, 1);
+      best = std::min(best, sizeNow(dd));
+    } while (std::next_permutation(order.begin() + lower, order.begin() + upper + 1));
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, start.data()), 1);
+    // Every other round starts from the shuffled order itself, without the
+    // symmetric sifting that would often find the minimum before the
+    // subsets are grown: the bound then has to do the pruning.
+    dd->exactPruneOff = round % 2 == 1 ? 8 : 0;
+    ASSERT_EQ(exactOn(dd, lower, upper), 1);
+    (void)ddkGarbageCollect(dd, 1);
+    EXPECT_EQ(sizeNow(dd), best) << "range " << lower << ".." << upper << ", prunings off " << dd->exactPruneOff;
+    for (int l = 0; l < nv; l++) {
+      if (l < lower || l > upper) {
+        EXPECT_EQ(Ddk_ReadInvPerm(dd, l), start[(size_t)l]);
+      }
+    }
+    for (size_t i = 0; i < fs.size(); i++) EXPECT_EQ(bddTT(dd, fs[i]), tts[i]) << i;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
   }
 }
