@@ -37,6 +37,20 @@ int exactOn(DdkManager* dd, int lower, int upper) {
   return ddkExact(dd, lower, upper);
 }
 
+// The smallest size over every order of levels lower..upper, the other
+// levels as in `start`; 0 when an order cannot be installed.
+int minimumOverOrders(DdkManager* dd, const std::vector<int>& start, int lower, int upper) {
+  std::vector<int> order = start;
+  std::sort(order.begin() + lower, order.begin() + upper + 1);
+  int best = 1 << 30;
+  do {
+    if (Ddk_ShuffleHeap(dd, order.data()) != 1) return 0;
+    (void)ddkGarbageCollect(dd, 1);
+    best = std::min(best, sizeNow(dd));
+  } while (std::next_permutation(order.begin() + lower, order.begin() + upper + 1));
+  return best;
+}
+
 bool bit(unsigned a, int i) { return ((a >> i) & 1) != 0; }
 int ones(unsigned a, int from, int to) {
   int n = 0;
@@ -104,15 +118,8 @@ TEST(ExactReorder, PruningsKeepTheMinimumAndCutTheSubsets) {
     std::iota(start.begin(), start.end(), 0);
     std::mt19937 rng(c.seed);
     std::shuffle(start.begin() + kLower, start.begin() + kUpper + 1, rng);
-    // The minimum over every order of the range.
-    std::vector<int> order = start;
-    std::sort(order.begin() + kLower, order.begin() + kUpper + 1);
-    int best = 1 << 30;
-    do {
-      ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
-      (void)ddkGarbageCollect(dd, 1);
-      best = std::min(best, sizeNow(dd));
-    } while (std::next_permutation(order.begin() + kLower, order.begin() + kUpper + 1));
+    const int best = minimumOverOrders(dd, start, kLower, kUpper);
+    ASSERT_GT(best, 0);
     std::vector<ExactRun> runs;
     for (int off : {kNone, kPlainBound, kFullBound, kSymmOnly, kAll}) {
       ASSERT_EQ(Ddk_ShuffleHeap(dd, start.data()), 1);
@@ -165,17 +172,7 @@ TEST(ExactReorder, NarrowedAndRefusedRanges) {
     // the diagram a lot.
     const int n = 17;
     DdkManager* dd = makeManager(2 * n);
-    DdkNode* f = Ddk_ReadLogicFalse(dd);
-    Ddk_Ref(f);
-    for (int i = 0; i < n; i++) {
-      DdkNode* p = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, i), Ddk_bddIthVar(dd, n + i));
-      Ddk_Ref(p);
-      DdkNode* g = Ddk_bddOr(dd, f, p);
-      Ddk_Ref(g);
-      Ddk_RecursiveDeref(dd, p);
-      Ddk_RecursiveDeref(dd, f);
-      f = g;
-    }
+    DdkNode* f = bddOfPairs(dd, n, Ddk_ReadLogicFalse(dd), Ddk_bddAnd, Ddk_bddOr);
     (void)ddkGarbageCollect(dd, 1);
     int before = sizeNow(dd);
     dd->errorCode = DDK_NO_ERROR;
@@ -263,14 +260,8 @@ TEST(ExactCampaign, MinimumOverAllOrdersOfRandomRanges) {
     std::shuffle(start.begin(), start.end(), rnd.engine());
     const int lower = rnd.pick(0, nv - 2);
     const int upper = std::min(nv - 1, lower + rnd.pick(1, 5));
-    std::vector<int> order = start;
-    std::sort(order.begin() + lower, order.begin() + upper + 1);
-    int best = 1 << 30;
-    do {
-      ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
-      (void)ddkGarbageCollect(dd, 1);
-      best = std::min(best, sizeNow(dd));
-    } while (std::next_permutation(order.begin() + lower, order.begin() + upper + 1));
+    const int best = minimumOverOrders(dd, start, lower, upper);
+    ASSERT_GT(best, 0);
     ASSERT_EQ(Ddk_ShuffleHeap(dd, start.data()), 1);
     // Every other round starts from the shuffled order itself, without the
     // symmetric sifting that would often find the minimum before the
