@@ -13,6 +13,7 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/predrefminimizer.h"
+#include "ic3smt/smtgeneralizer.h"
 #include "ic3smt/smtpreimage.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
@@ -138,9 +139,8 @@ struct IC3Smt::Impl : public LiveHost {
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
     // Interpolating generaliser: the transition relation in its own group.
-    std::unique_ptr<Configuration> itp_config;
-    std::unique_ptr<Environment> itp_env;
-    int itp_trans_group = -1;
+    // (Parameter synthesis blocks its bad regions there as well.)
+    std::unique_ptr<SmtParamGeneralizer> itp_gen;
     std::unique_ptr<SmtPreimage> preimage;
     // The strategy modules of the search, bound to the state.
     IC3SmtModelExtractor extractor;
@@ -218,6 +218,7 @@ struct IC3Smt::Impl : public LiveHost {
     // CTIGAR: the successor state of the last predecessor read.
     Cube cti_succ;
     IC3SmtDebugger debugger;
+    IC3SmtAbsDebugger abs_debugger;
     IC3Core core;
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
@@ -350,13 +351,10 @@ struct IC3Smt::Impl : public LiveHost {
             preimage.reset(new SmtPreimage(model, opts));
             for (const Term_ *f : extra_formulas) preimage->add_constraint(f);
         }
-        if (itp_env) {
-            itp_env.reset(new Environment(itp_config.get(), tm, false));
-            itp_trans_group = itp_env->new_interpolation_group();
-            itp_env->set_interpolation_group(itp_trans_group);
-            itp_env->assert_formula(model->trans());
-            for (const Term_ *f : extra_formulas) itp_env->assert_formula(f);
-            for (const Term_ *f : permanent) itp_env->assert_formula(f);
+        if (itp_gen) {
+            itp_gen.reset(new SmtParamGeneralizer(model, opts));
+            for (const Term_ *f : extra_formulas) itp_gen->add_constraints(tm->true_term, f);
+            for (const Term_ *f : permanent) itp_gen->block_param_region(f);
         }
     }
 
@@ -382,10 +380,7 @@ struct IC3Smt::Impl : public LiveHost {
         solver->add(for_solver(f));
         // The interpolating generaliser answers under the same constraints
         // (asserted in the group of the transition relation).
-        if (itp_env) {
-            itp_env->set_interpolation_group(itp_trans_group);
-            itp_env->assert_formula(f);
-        }
+        if (itp_gen) itp_gen->block_param_region(f);
     }
 
     bool initial_states_left()
@@ -518,6 +513,7 @@ struct IC3Smt::Impl : public LiveHost {
         extractor.skip_predecessors = !abstract;
         model_gen.init(&state);
         model_gen.abstract = abstract;
+        model_gen.initializer = &initializer;
         model_gen.split_bad = [this](Cube &c) { split_equalities(c); };
         model_gen.atoms = &state_atoms;
         model_gen.property_atoms = &prop_atoms;
@@ -551,6 +547,8 @@ struct IC3Smt::Impl : public LiveHost {
             bool_statevars.clear();
             bool_statevar_set.clear();
             abstractor.reset(new SmtAbstractor(model, !concrete_bools));
+            abs_debugger.abstractor = abstractor.get();
+            abs_debugger.predicates = &predicates;
             if (!ctigar) {
                 IC3SolverFactory *factory = IC3SolverFactory::get(opts);
                 if (!factory) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);
@@ -631,13 +629,9 @@ struct IC3Smt::Impl : public LiveHost {
         }
         if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model, opts));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
-            itp_config.reset(new Configuration(opts->parvendopts(OptionsManager::ITPGEN).config));
-            itp_env.reset(new Environment(itp_config.get(), tm, false));
-            itp_trans_group = itp_env->new_interpolation_group();
-            itp_env->set_interpolation_group(itp_trans_group);
-            itp_env->assert_formula(model->trans());
+            itp_gen.reset(new SmtParamGeneralizer(model, opts));
         }
-        cube_gen.enabled = itp_env != nullptr;
+        cube_gen.enabled = itp_gen != nullptr;
         for (const Term_ *f : permanent) apply_permanent(f);
     }
 
@@ -962,7 +956,8 @@ struct IC3Smt::Impl : public LiveHost {
     // Interpolant of c' against F_k and T: a weaker cube still blocked.
     bool itp_generalize(const Cube &c, int k, Cube &out)
     {
-        if (!itp_env || c.empty()) return false;
+        if (!itp_gen || c.empty()) return false;
+        Environment *itp_env = itp_gen->environment();
         bool ok = false;
         itp_env->push_backtrack_point();
         try {
@@ -988,7 +983,7 @@ struct IC3Smt::Impl : public LiveHost {
             ok = false;
         }
         itp_env->pop_backtrack_point();
-        itp_env->set_interpolation_group(itp_trans_group);
+        itp_env->set_interpolation_group(itp_gen->trans_group());
         return ok;
     }
 
@@ -1202,13 +1197,24 @@ struct IC3Smt::Impl : public LiveHost {
 
 bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
 {
-    (void)inputs;
     if (skip_predecessors && k + 1 < static_cast<int>(state->frames.size())) return true;
     for (const Term_ *a : *atoms) {
         lbool v = state->solver->get_model_value(TheoryLit(a, false));
-        if (v != l_Undef) cube.push_back(TheoryLit(a, v == l_False));
+        if (v == l_Undef) continue;
+        (is_state(a) ? cube : inputs).push_back(TheoryLit(a, v == l_False));
     }
     return true;
+}
+
+bool IC3SmtModelExtractor::is_state(const Term_ *atom)
+{
+    return state->model->is_state_predicate(atom, true) && !state->model->is_input_predicate(atom);
+}
+
+bool IC3SmtModelExtractor::is_input(const Term_ *atom)
+{
+    (void)atom;
+    return false;
 }
 
 void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
@@ -1226,19 +1232,25 @@ void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
 
 void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
+    generalize(k, cube, inputs, target, out);
+    // Every generalised cube is traced at level 5.
+    if (state->options && state->options->verbosity >= 5) {
+        std::cerr << "[operator():309] preimage: " << outcube{state->model, &out} << "\n";
+    }
+    // Later models are read on the atoms of the cube as well. An abstract
+    // cube is over the predicates already.
+    if (initializer && !abstract) {
+        std::vector<const Term_ *> atoms;
+        atoms.reserve(out.size());
+        for (const TheoryLit &l : out) atoms.push_back(l.atom());
+        initializer->add_atoms(atoms);
+    }
+}
+
+void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
+{
     (void)k;
     (void)inputs;
-    // Every generalised cube is traced at level 5.
-    struct Trace {
-        IC3State *state;
-        const Cube &out;
-        ~Trace()
-        {
-            if (state->options && state->options->verbosity >= 5) {
-                std::cerr << "[operator():309] preimage: " << outcube{state->model, &out} << "\n";
-            }
-        }
-    } trace{state, out};
     if (!target) {
         out = cube;
         sort_cube(out);
@@ -1256,18 +1268,25 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
         if (split_bad) split_bad(out);
         return;
     }
-    double t0 = get_cpu_time_sec();
     if (abstract) {
-        out = cube;
+        // An abstract predecessor is a cube over the predicates already:
+        // no solver call, no generalisation time.
+        if (&out != &cube) out = cube;
         sort_cube(out);
+        return;
+    }
+    double t0 = get_cpu_time_sec();
+    bool found;
+    {
+        CpuTimer timer(preimage_time);
+        found = preimage(*target, out);
+    }
+    if (!found) {
+        point(out);
     } else {
-        bool found;
-        {
-            CpuTimer timer(preimage_time);
-            found = preimage(*target, out);
-        }
-        if (!found) point(out);
-        else split_equalities(out);
+        // In cube order with each literal once, split or not.
+        sort_cube(out);
+        split_equalities(out);
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }
@@ -1355,6 +1374,7 @@ IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
     impl_->self = this;
+    if (abstract) impl_->core.debugger = &impl_->abs_debugger;
 }
 
 CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
@@ -1576,5 +1596,27 @@ void IC3Smt::set_learnt_info(const LearntInfo *info)
 }
 
 IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }
+
+IC3SatSolver *IC3SmtAbsDebugger::new_satsolver()
+{
+    return get_factory()->new_satsolver(state->model, state->options, true, false);
+}
+
+const Term_ *IC3SmtAbsDebugger::get_trans()
+{
+    if (!abstractor) throw Prover::error("IC3: the abstraction is not set up yet", -1);
+    ModelManager *m = state->model;
+    TermManager *tm = m->term_manager();
+    const Term_ *abs = abstractor->abstract(m->trans());
+    std::vector<const Term_ *> preds;
+    if (predicates) preds = *predicates;
+    std::sort(preds.begin(), preds.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    const Term_ *links = tm->true_term;
+    for (const Term_ *p : preds) {
+        const Term_ *n = m->next(p);
+        links = tm->make_and(links, tm->make_iff(n, abstractor->abstract(n)));
+    }
+    return tm->make_and(abs, links);
+}
 
 } // namespace trux::ic3

@@ -47,6 +47,23 @@ public:
     IC3SolverFactory *get_factory() override;
 };
 
+class SmtAbstractor;
+
+// The debugging views of implicit abstraction: a fresh back end from the
+// "parvend" factory (without a forced model), the unrolling and the
+// initial formula of the state's model, and the abstract transition
+// relation, the abstraction of the model's with the link
+// next(p) <-> abstraction of next(p) of every predicate p, in ascending
+// term id. The engine sets the predicates and the abstractor (not owned).
+class IC3SmtAbsDebugger : public IC3SmtDebugger {
+public:
+    IC3SatSolver *new_satsolver() override;
+    const Term_ *get_trans() override;
+
+    const std::vector<const Term_ *> *predicates = nullptr;
+    SmtAbstractor *abstractor = nullptr;
+};
+
 // Semantic subsumption (ic3smt.cube_semsub): a cube is blocked at frame k
 // when F_k and the cube are unsatisfiable in the state's solver (the
 // clauses of levels k and up, with the initial formula at k = 0; the
@@ -94,6 +111,11 @@ public:
 class IC3SmtModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
+    // Whether an atom goes to the state cube: it mentions current-state
+    // variables only. Atoms that do not go to the inputs.
+    virtual bool is_state(const Term_ *atom);
+    // Not called by the extractor itself.
+    virtual bool is_input(const Term_ *atom);
 
     const std::vector<const Term_ *> *atoms = nullptr;
     bool skip_predecessors = false;
@@ -109,13 +131,16 @@ public:
 // into two bounds with ic3smt.preimage_split_eq), or the point of the
 // state variables when there is no preimage. The engine supplies the
 // point, the preimage (unset: none) and the split; the time goes to the
-// state's generalize_model_time. The result is in cube order.
+// state's generalize_model_time. The result is in cube order; without
+// abstraction its atoms are registered with the initializer (when set), so
+// that later models are read on them too.
 class IC3SmtModelGeneralizer : public IC3ModelGeneralizer {
 public:
     void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
     bool assume_relational_model() override { return true; }
 
     bool abstract = false;
+    IC3SmtInitializer *initializer = nullptr;
     const std::vector<const Term_ *> *atoms = nullptr;
     const std::vector<const Term_ *> *property_atoms = nullptr;
     std::function<void(Cube &)> point;
@@ -124,6 +149,9 @@ public:
     std::function<void(Cube &)> split_bad;
     // CPU seconds spent computing preimages.
     double preimage_time = 0;
+
+private:
+    void generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out);
 };
 
 // Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an

@@ -5,6 +5,7 @@
 #include "ic3smt/smtabsrefiner.h"
 
 #include "smt/api/environment.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -433,9 +434,13 @@ void IC3TruxSatSolver::add_formula(const Term_ *f, TheoryLit label)
 
 const void *IC3TruxSatSolver::add_clause(const std::vector<TheoryLit> &clause)
 {
+    // The context's polarity record learns the sign of each literal, so
+    // that a model value which no clause depends on reads as undefined.
+    PolarityChecker *pc = env_->get_polarity_checker();
     const Term_ *c = tm_->false_term;
     for (const TheoryLit &l : clause) {
         atoms_.insert(l.atom());
+        if (pc) pc->add_literal(l.atom(), l.negated());
         c = tm_->make_or(c, lit_to_term(tm_, l));
     }
     env_->assert_formula(c);
@@ -478,11 +483,24 @@ lbool IC3TruxSatSolver::solve_approx(const std::vector<TheoryLit> &assumptions, 
 lbool IC3TruxSatSolver::get_model_value(TheoryLit l)
 {
     if (!sat_ || !atoms_.count(l.atom())) return l_Undef;
-    lbool b = env_->get_engine_model_value(l.atom());
-    if (b != l_Undef) return (b == l_True) != l.negated() ? l_True : l_False;
-    const Term_ *v = env_->get_model_value(l.atom());
-    if (v != tm_->true_term && v != tm_->false_term) return l_Undef;
-    return (v == tm_->true_term) != l.negated() ? l_True : l_False;
+    lbool v = env_->get_engine_model_value(l.atom());
+    if (v == l_Undef) {
+        const Term_ *t = env_->get_model_value(l.atom());
+        if (t != tm_->true_term && t != tm_->false_term) return l_Undef;
+        v = t == tm_->true_term ? l_True : l_False;
+    }
+    if (l.negated()) v = v == l_True ? l_False : l_True;
+    // A Boolean variable's value is its own.
+    if (tm_->is_constant(l.atom()->symbol)) return v;
+    // A theory atom recorded with one sign only need not have the other
+    // value in the theory's model (nothing forced it): that value says
+    // nothing about the state and reads as undefined.
+    const PolarityChecker *pc = env_->get_polarity_checker();
+    if (!pc) return v;
+    Polarity p = (*pc)(l.atom());
+    if (p == POLARITY_POSITIVE && v == l_False) return l_Undef;
+    if (p == POLARITY_NEGATIVE && v == l_True) return l_Undef;
+    return v;
 }
 
 void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)

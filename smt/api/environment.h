@@ -246,6 +246,10 @@ public:
     // The call tracer chosen by debug.api_call_trace (null without one).
     ApiTracer *get_tracer() const { return tracer_; }
     TermManager *get_term_manager() const { return term_manager_; }
+    // The record of the signs with which atoms occur in what was asserted
+    // (null before the pipeline is built). Clients that feed clauses to the
+    // engine past the assertion stack record their literals in it.
+    PolarityChecker *get_polarity_checker() const { return polarity_checker_; }
     const Configuration &get_config() const { return config_; }
     Logger &get_logger() { return logger_; }
 

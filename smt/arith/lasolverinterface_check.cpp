@@ -493,12 +493,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     out.reserve(cs.size());
     lits_of(cs, out);
     if (proof_) proof_ = chain_teq_derivations(proof_, cs);
-    if (log_on(4)) {
-        std::string s = "[ ";
-        for (TheoryLit l : out) s += lit_str(l) + " ";
-        s += "]";
-        log4() << "get_conflict(" << src << "): " << s << endlog;
-    }
+    if (log_on(4)) log4() << "get_conflict(" << src << "): " << outtlitlist{term_manager, &out} << endlog;
 }
 
 proof::Proof *LaSolverInterface::get_conflict_proof()

@@ -43,24 +43,6 @@ void write_term(std::ostream &out, const Term_ *t)
         out << "X";
 }
 
-// The literal list of a lemma in the log.
-struct LitList {
-    const std::vector<TheoryLit> &lits;
-};
-
-std::ostream &operator<<(std::ostream &out, const LitList &l)
-{
-    out << "[ ";
-    for (const TheoryLit &x : l.lits) {
-        if (x.negated())
-            out << "(not " << x.atom()->to_str() << ")";
-        else
-            out << x.atom()->to_str();
-        out << " ";
-    }
-    return out << "]";
-}
-
 size_t count_in(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
 {
     size_t n = 0;
@@ -995,7 +977,7 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
         out.push_back(TheoryLit(t, true));
         out.push_back(TheoryLit(e, false));
         ++n_refinement_lemmas;
-        log(4) << "Generate Index Lemma: " << LitList{out} << " .." << endlog;
+        log(4) << "Generate Index Lemma: " << outtlitlist{term_manager, &out} << " .." << endlog;
         if (proofs)
             set_lemma_proof(new RoWProof(out));
     } else if (!pending_ext.empty()) {
@@ -1006,14 +988,14 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
         out.push_back(TheoryLit(e, true));
         out.push_back(TheoryLit(t, false));
         ++n_ext_lemmas;
-        log(4) << "Generate Ext Lemm: " << LitList{out} << " ==> " << e->id << ", " << t->id << " .." << endlog;
+        log(4) << "Generate Ext Lemm: " << outtlitlist{term_manager, &out} << " ==> " << e->id << ", " << t->id << " .." << endlog;
         if (proofs)
             set_lemma_proof(new ExtProof(t->children[0], t->children[1], nullptr, out));
     } else {
         out = std::move(lemmas.front());
         lemmas.pop_front();
         ++n_refinement_lemmas;
-        log(4) << "Generate Refinement Lemma: " << LitList{out} << " .." << endlog;
+        log(4) << "Generate Refinement Lemma: " << outtlitlist{term_manager, &out} << " .." << endlog;
         if (proofs)
             set_lemma_proof(new RoWProof(out));
     }

@@ -404,17 +404,7 @@ TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
     r.flags = only_local_lemmas || classifier ? 9 : 1;
     r.term = nullptr;
     lemmas.pop_front();
-    if (logs(4)) {
-        Logger &lg = log(4) << "LEMMA: [ ";
-        for (const TheoryLit &x : out) {
-            if (x.negated())
-                lg << "(not " << x.atom()->to_str() << ")";
-            else
-                lg << x.atom()->to_str();
-            lg << " ";
-        }
-        lg << "]" << endlog;
-    }
+    if (logs(4)) log(4) << "LEMMA: " << outtlitlist{term_manager, &out} << endlog;
     return r;
 }
 

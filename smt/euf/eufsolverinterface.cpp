@@ -333,10 +333,7 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit> &out)
         enqueue_transitivity_lemmas();
     convert_reasons(nf, out);
     if (logger->verbosity() >= 4) {
-        Logger &lg = log(4, "EUF") << "get_conflict: " << "[ ";
-        for (const TheoryLit &l : out)
-            lg << outtlit{term_manager, l} << " ";
-        lg << "]" << endlog;
+        log(4, "EUF") << "get_conflict: " << outtlitlist{term_manager, &out} << endlog;
     }
 }
 

@@ -162,10 +162,7 @@ void NaSolverInterface::log_lemma(int level, const std::vector<TheoryLit> &lemma
 {
     if (logger->verbosity() < level)
         return;
-    Logger &lg = log(level, "NA") << "lemma:";
-    for (const TheoryLit &l : lemma)
-        lg << " " << (l.negated() ? "(not " : "") << l.atom()->to_str() << (l.negated() ? ")" : "");
-    lg << endlog;
+    log(level, "NA") << "lemma: " << outtlitlist{term_manager, &lemma} << endlog;
 }
 
 // Multiplies the asserted bounds of each factor by the cofactors of the

@@ -14,6 +14,14 @@ std::ostream &operator<<(std::ostream &out, const outtlit &l)
     return out << l.lit.atom()->to_str();
 }
 
+std::ostream &operator<<(std::ostream &out, const outtlitlist &l)
+{
+    out << "[ ";
+    for (const TheoryLit &x : *l.lits)
+        out << outtlit{l.mgr, x} << " ";
+    return out << "]";
+}
+
 bool TheoryEq::explain(std::vector<TheoryLit> &, dpll::proof::TheoryProof **)
 {
     return false;

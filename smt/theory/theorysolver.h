@@ -52,6 +52,14 @@ struct outtlit {
 };
 std::ostream &operator<<(std::ostream &out, const outtlit &l);
 
+// Logging adaptor for a list of literals: "[ ", each literal as outtlit
+// followed by a blank, then "]".
+struct outtlitlist {
+    const TermManager *mgr;
+    const std::vector<TheoryLit> *lits;
+};
+std::ostream &operator<<(std::ostream &out, const outtlitlist &l);
+
 // An equality one solver derived and the others may use. A plain equality
 // carries no reason; subclasses explain themselves.
 class TheoryEq {

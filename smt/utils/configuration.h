@@ -269,8 +269,10 @@ public:
             int search_strategy = 1;         // 0 linear, 1 binary, 2 adaptive
             bool search_logging = false;
             uint32_t bin_step_unsat_limit = 1;
+            float pivot_ratio_approx = 0.5f;  // no search reads it yet
             QNumber pivot_ratio{1, 2};
             QNumber abs_threshold{0};
+            bool pivot_on_model_value = false;  // no search reads it yet
             ParentLink<Optimization> parent;
         };
         class MaxDpll {
@@ -281,6 +283,9 @@ public:
         };
 
         explicit Optimization(Configuration *parent);
+        // Held for the engines with their place and default; none of the
+        // engines reads the two values marked so.
+        int objective_strategy = 2;          // not read
         int priority = 0;                    // 0 box, 1 lexicographic, 2 Pareto
         int pb_encoding_flags = 127;
         int pb_sum_encoding = 2;             // 0 plain, 1 counters, 2 sorting networks
@@ -292,6 +297,7 @@ public:
         int lex_engine = 1;                  // 0 UniLexEngine, 1 IteLexEngine
         int pareto_engine = 1;               // 0 ParetoGiaEngine, 1 ParetoLexEngine
         int pareto_mode = 0;                 // 0 incremental, 1 callback
+        bool objective_reuse = true;         // not read
         ParentLink<Configuration> parent;
         Dpll dpll;
         MaxDpll max_dpll;

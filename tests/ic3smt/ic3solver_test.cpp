@@ -12,6 +12,8 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
+#include "ic3smt/smtgeneralizer.h"
+#include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
@@ -177,6 +179,82 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_FALSE(s->solve({a}));
 }
 
+// A back end with a forced model builds SMT models while the role's own
+// configuration stays as it was; a negative label a guards "a or f".
+TEST_F(IC3SolverTest, ForcedModelLeavesTheRoleAsFound)
+{
+    const bool before = opts.parvendopts(OptionsManager::IC3SOLVER).config.model_generation;
+    std::unique_ptr<IC3SatSolver> s = back_end(true);
+    EXPECT_EQ(opts.parvendopts(OptionsManager::IC3SOLVER).config.model_generation, before);
+    EXPECT_TRUE(s->build_smt_model());
+    TheoryLit a = s->new_var();
+    s->add_formula(parse("(= x 7)"), ~a);
+    ASSERT_TRUE(s->solve({~a}));
+    EXPECT_EQ(s->get_smt_model_value(parse("x")), tm->make_number(7));
+    EXPECT_TRUE(s->solve({a, lit("(<= x 0)")}));
+}
+
+// Model values of theory atoms that the clauses hold with one sign only:
+// x <= 2 is false (x = 5) but only its positive literal occurs, so nothing
+// forced the theory to make it false and it reads undefined; once a clause
+// holds its negation as well it reads false. The Boolean variable b, false
+// by assumption and only positive in the clauses, keeps its value; so does
+// the complement of a one-sign atom when asked for (the literal's value is
+// what is compared).
+TEST_F(IC3SolverTest, BackEndModelValuesFollowPolarity)
+{
+    TheoryLit le2 = lit("(<= x 2)"), next_le2 = lit("(<= x.n 2)"), b(bvar("pol_b"), false);
+    ASSERT_FALSE(le2.negated());
+    struct Row {
+        bool negative_too;
+        lbool le2, not_le2;
+    } rows[] = {
+        {false, l_Undef, l_True},
+        {true, l_False, l_True},
+    };
+    for (const Row &r : rows) {
+        std::unique_ptr<IC3SatSolver> s = back_end(false);
+        s->add_formula(parse("(and (= x 5) (= x.n 0))"), TheoryLit());
+        s->add_clause(le2, next_le2);
+        s->add_clause(b, next_le2);
+        if (r.negative_too) s->add_clause(~le2, next_le2);
+        ASSERT_TRUE(s->solve({~b}));
+        EXPECT_EQ(s->get_model_value(le2), r.le2) << r.negative_too;
+        EXPECT_EQ(s->get_model_value(~le2), r.not_le2) << r.negative_too;
+        EXPECT_EQ(s->get_model_value(next_le2), l_True);
+        EXPECT_EQ(s->get_model_value(b), l_False);
+    }
+}
+
+// The parameter-region generaliser's context holds the transition
+// relation (x.n = x + 1) and every blocked region for good; a region
+// blocked inside a backtrack point goes with it.
+TEST_F(IC3SolverTest, ParamGeneralizerBlocksRegions)
+{
+    SmtParamGeneralizer g(model, &opts);
+    trux::Environment *e = g.environment();
+    auto check = [&](const char *f) {
+        e->push_backtrack_point();
+        e->set_interpolation_group(e->new_interpolation_group());
+        e->assert_formula(parse(f));
+        int r = e->check();
+        e->pop_backtrack_point();
+        e->set_interpolation_group(g.trans_group());
+        return r;
+    };
+    EXPECT_EQ(check("(and (= x 3) (= x.n 4))"), 1);
+    EXPECT_EQ(check("(and (= x 3) (= x.n 5))"), 0);
+    g.block_param_region(parse("(not (= x 3))"));
+    EXPECT_EQ(check("(= x 3)"), 0);
+    EXPECT_EQ(check("(= x.n 5)"), 1);
+    e->push_backtrack_point();
+    g.block_param_region(parse("(not (= x 4))"));
+    EXPECT_EQ(check("(= x 4)"), 0);
+    e->pop_backtrack_point();
+    EXPECT_EQ(check("(= x 4)"), 1);
+    EXPECT_EQ(check("(= x 3)"), 0);
+}
+
 // The engines' labelled solver behind the solver interface: labelled
 // formulas, cores as complements of assumptions, a temporary group whose
 // additions end with it (permanent ones inside it stay), and the state's
@@ -264,8 +342,9 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
     EXPECT_FALSE(off(Cube(), 0));
 }
 
-// The SMT engine's model modules over a model of the solver (x = 3): the
-// extracted literals; a bad cube completed by the state's point only when
+// The SMT engine's model modules over a model of the solver (x = 3,
+// x.n = 4): the extracted literals (one over the next state goes to the
+// inputs); a bad cube completed by the state's point only when
 // a property atom among the engine's atoms has no value; a predecessor
 // from the preimage (split when asked), or the point when there is none,
 // or the extracted cube itself with abstraction. Then the interpolating
@@ -273,22 +352,26 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
 TEST_F(IC3SolverTest, SmtModelAndCubeModules)
 {
     IC3State st;
+    st.model = model;
     st.options = &opts;
     auto *s = new IC3TruxSolverAdapter(tm, 1000);
     st.solver = s;
-    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)");
-    s->add_formula(parse("(= x 3)"), TheoryLit());
+    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)"), next3 = lit("(<= x.n 3)");
+    s->add_formula(parse("(and (= x 3) (= x.n 4))"), TheoryLit());
     s->ensure_var(le2.atom());
     s->ensure_var(le5.atom());
     ASSERT_TRUE(s->solve({}));
-    std::vector<const Term_ *> atoms{le2.atom(), le5.atom()}, prop;
+    std::vector<const Term_ *> atoms{le2.atom(), le5.atom(), next3.atom()}, prop;
     IC3SmtModelExtractor ex;
     ex.init(&st);
     ex.atoms = &atoms;
     Cube cube, inputs;
     EXPECT_TRUE(ex(0, cube, inputs));
     EXPECT_EQ(cube, (Cube{~le2, le5}));
-    EXPECT_TRUE(inputs.empty());
+    EXPECT_EQ(inputs, Cube{~next3});
+    EXPECT_FALSE(ex.is_input(le2.atom()));
+    inputs.clear();
+    atoms.pop_back();
 
     IC3SmtModelGeneralizer gen;
     gen.init(&st);
@@ -338,9 +421,11 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     EXPECT_EQ(out, point);
     EXPECT_EQ(points, 1);
     gen.abstract = true;
+    st.generalize_model_time = -1;  // an abstract predecessor adds no time
     gen(0, Cube{le5, ~le2}, inputs, &target, out);
     EXPECT_EQ(out, (Cube{~le2, le5}));
     EXPECT_EQ(points, 1);
+    EXPECT_EQ(st.generalize_model_time, -1);
 
     IC3SmtCubeGeneralizer cg;
     cg.init(&st);
@@ -365,6 +450,58 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     EXPECT_EQ(level, 2);
     EXPECT_EQ(cg.num_tries, 2u);
     EXPECT_EQ(cg.num_generalizations, 1u);
+}
+
+// The SMT model generaliser registers the atoms of every cube it returns
+// with the initializer, whose atoms the extractor reads: a bad cube, a
+// preimage (returned in cube order without repeats, also with its
+// equalities left unsplit) and a point all add theirs (each once, in
+// term-id order); an abstract cube adds nothing.
+TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
+{
+    IC3State st;
+    st.model = model;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;
+    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)"), ge7 = lit("(>= x 7)");
+    IC3SmtInitializer ini;
+    ini.init(&st);
+    std::vector<const Term_ *> prop;
+    IC3SmtModelGeneralizer gen;
+    gen.init(&st);
+    gen.initializer = &ini;
+    gen.atoms = &ini.atoms;
+    gen.property_atoms = &prop;
+    Cube preimage_out;
+    gen.preimage = [&](const Cube &, Cube &out) {
+        out = preimage_out;
+        return !out.empty();
+    };
+    gen.point = [&](Cube &c) { c = {ge7}; };
+    gen.split_equalities = [](Cube &) {};
+    auto ids = [](std::vector<const Term_ *> v) {
+        std::sort(v.begin(), v.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        return v;
+    };
+    Cube target{le5}, out;
+    gen(1, Cube{le5}, Cube(), nullptr, out);
+    EXPECT_EQ(ini.atoms, ids({le5.atom()}));
+    preimage_out = {~le9, le2, le2};
+    gen(0, Cube{le5}, Cube(), &target, out);
+    Cube sorted{le2, ~le9};
+    std::sort(sorted.begin(), sorted.end(), cube_lt);
+    EXPECT_EQ(out, sorted);  // in cube order, each literal once
+    EXPECT_EQ(ini.atoms, ids({le5.atom(), le2.atom(), le9.atom()}));
+    preimage_out.clear();  // no preimage: the point
+    gen(0, Cube{le5}, Cube(), &target, out);
+    EXPECT_EQ(out, Cube{ge7});
+    EXPECT_EQ(ini.atoms, ids({le5.atom(), le2.atom(), le9.atom(), ge7.atom()}));
+    gen.abstract = true;
+    TheoryLit le1 = lit("(<= x 1)");
+    gen(0, Cube{le1}, Cube(), &target, out);
+    EXPECT_EQ(out, Cube{le1});
+    EXPECT_EQ(ini.atoms.size(), 4u);
 }
 
 // Queries stopped after a number of decisions (ic3core.solve_approx_limit):
@@ -493,6 +630,40 @@ TEST_F(IC3SolverTest, Debuggers)
     }
     EXPECT_EQ(sat.get_factory(), IC3SolverFactory::get(&opts));
     EXPECT_EQ(smt.get_factory(), IC3SolverFactory::get("parvend"));
+}
+
+// The views of implicit abstraction on the counter: the abstract
+// transition relation lists the predicate links in ascending term id
+// whatever the order of the predicates, and the fresh back end builds no
+// SMT model.
+TEST_F(IC3SolverTest, AbstractDebuggerViews)
+{
+    IC3State state;
+    state.model = model;
+    state.options = &opts;
+    SmtAbstractor abstractor(model, true);
+    IC3SmtAbsDebugger d;
+    d.init(&state);
+    EXPECT_THROW(d.get_trans(), Prover::error);
+    d.abstractor = &abstractor;
+    const Term_ *abs = abstractor.abstract(model->trans());
+    EXPECT_EQ(d.get_trans(), tm->make_and(abs, tm->true_term));
+    std::vector<const Term_ *> preds{parse("(< x 1)"), parse("(= x 0)")};
+    if (preds[0]->id < preds[1]->id) std::swap(preds[0], preds[1]);
+    d.predicates = &preds;
+    const Term_ *links = tm->true_term;
+    for (const Term_ *p : {preds[1], preds[0]}) {
+        const Term_ *n = model->next(p);
+        links = tm->make_and(links, tm->make_iff(n, abstractor.abstract(n)));
+    }
+    EXPECT_EQ(d.get_trans(), tm->make_and(abs, links));
+    EXPECT_NE(d.get_trans(), model->trans());
+    EXPECT_EQ(d.get_init(), model->init());
+    EXPECT_EQ(d.at_time(parse("x"), 1)->to_str(), ".at{1}.x");
+    EXPECT_EQ(d.get_factory(), IC3SolverFactory::get("parvend"));
+    std::unique_ptr<IC3SatSolver> s(d.new_satsolver());
+    EXPECT_FALSE(s->build_smt_model());
+    EXPECT_TRUE(s->solve({}));
 }
 
 // The vocabulary of an IC3 run: frame cubes and subsumption, obligation

@@ -805,7 +805,8 @@ TEST(NaSolver, LemmaTrace)
     ASSERT_NE(b, std::string::npos) << text;
     size_t eol = text.find('\n', b);
     EXPECT_NE(text.substr(b, eol - b).find(", newrhs = "), std::string::npos) << text.substr(b, eol - b);
-    EXPECT_EQ(text.compare(eol + 1, 12, "NA - lemma: "), 0) << text.substr(eol + 1, 40);
+    EXPECT_EQ(text.compare(eol + 1, 14, "NA - lemma: [ "), 0) << text.substr(eol + 1, 40);
+    EXPECT_EQ(text.compare(text.find('\n', eol + 1) - 2, 2, " ]"), 0) << text.substr(eol + 1, 200);
     // The trail of each check, a negative literal framed by (not ...).
     EXPECT_NE(text.find("NA - constraint: (not "), std::string::npos) << text.substr(0, 400);
 }

@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theorysolver.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,10 @@ TEST_F(TermPrintTest, Containers)
     std::vector<const Term_ *> two{x, nullptr};
     EXPECT_EQ(text(outtermlist{&tm, &none}), "[ ]");
     EXPECT_EQ(text(outtermlist{&tm, &two}), "[ x <NULL> ]");
+    std::vector<TheoryLit> nolits;
+    std::vector<TheoryLit> lits{TheoryLit(p, false), TheoryLit(tm.make_leq(x, y), true)};
+    EXPECT_EQ(text(outtlitlist{&tm, &nolits}), "[ ]");
+    EXPECT_EQ(text(outtlitlist{&tm, &lits}), "[ " + p->to_str() + " (not " + lits[1].atom()->to_str() + ") ]");
     hsh::HashSet<const Term_ *> set;
     EXPECT_EQ(text(outtermset{&tm, &set}), "{ }");
     set.insert(p);

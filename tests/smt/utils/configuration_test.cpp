@@ -28,6 +28,31 @@ TEST(Configuration, DefaultsDifferBetweenDpllSections)
     EXPECT_EQ(c.optimization.dpll.pivot_ratio, trux::QNumber(1, 2));
 }
 
+TEST(Configuration, OptimizationSectionKeepsEveryDefault)
+{
+    Configuration c;
+    const auto &o = c.optimization;
+    EXPECT_EQ((std::vector<int>{o.objective_strategy, o.priority, o.pb_encoding_flags, o.pb_sum_encoding,
+                                o.maxsmt_engine, o.pb_circuit_size_limit, o.box_strategy, o.lex_engine,
+                                o.pareto_engine, o.pareto_mode}),
+              (std::vector<int>{2, 0, 127, 2, 0, 20, 0, 1, 1, 0}));
+    EXPECT_TRUE(o.box_shuffle && o.box_incr_step_labels && o.objective_reuse);
+    EXPECT_EQ(o.dpll.search_strategy, 1);
+    EXPECT_FALSE(o.dpll.search_logging);
+    EXPECT_EQ(o.dpll.bin_step_unsat_limit, 1u);
+    EXPECT_EQ(o.dpll.pivot_ratio_approx, 0.5f);
+    EXPECT_EQ(o.dpll.abs_threshold, trux::QNumber(0));
+    EXPECT_FALSE(o.dpll.pivot_on_model_value);
+    EXPECT_FALSE(o.max_dpll.maxsat_learnt_clauses);
+    // Copies carry the values as well.
+    c.optimization.objective_strategy = 5;
+    c.optimization.dpll.pivot_on_model_value = true;
+    Configuration target;
+    c.copy_to(&target);
+    EXPECT_EQ(target.optimization.objective_strategy, 5);
+    EXPECT_TRUE(target.optimization.dpll.pivot_on_model_value);
+}
+
 TEST(Configuration, LinksPointIntoTheirOwnRecord)
 {
     Configuration c;

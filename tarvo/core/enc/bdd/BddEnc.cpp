@@ -22,6 +22,7 @@
 #include "tarvo/core/enc/bdd/AddArray.h"
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/enc/enc.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/utils/node.h"
@@ -340,6 +341,10 @@ std::vector<node_ptr> layers_bits(BddEnc_ptr self, const std::vector<SymbLayer_p
   node_ptr chain = nullptr;
   std::vector<node_ptr> out;
   BoolEnc_ptr benc = self->bool_enc;
+  // Words give their bits only while the option asks for it; without it
+  // they get no BDD variables at all.
+  const bool words = opt_bdd_encoding_word_bits(opts);
+  hash_ptr memo = new_assoc();
   if (interleaved != nullptr) *interleaved = interleave && layers.size() > 1;
   for (SymbLayer_ptr layer : layers) {
     for (unsigned mask : passes) {
@@ -350,7 +355,8 @@ std::vector<node_ptr> layers_bits(BddEnc_ptr self, const std::vector<SymbLayer_p
         std::vector<node_ptr> contrib;
         if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
           contrib.push_back(var);
-        } else if (BoolEnc_get_var_encoding(benc, var) != nullptr) {
+        } else if (BoolEnc_get_var_encoding(benc, var) != nullptr &&
+                   Compile_is_expr_booleanizable(self->symb_table, var, !words, memo)) {
           NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
           for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
             contrib.push_back((node_ptr)NodeList_get_elem_at(bits, it));
@@ -375,6 +381,7 @@ std::vector<node_ptr> layers_bits(BddEnc_ptr self, const std::vector<SymbLayer_p
   for (node_ptr c = chain; c != nullptr; c = cdr(c)) NodeMgr_free_node(nodes_of(self), car(c));
   free_list(nodes_of(self), chain);
   NodeList_destroy(sorted);
+  free_assoc(memo);
   return out;
 }
 
@@ -697,6 +704,10 @@ void bdd_enc_finalize(Object_ptr object, void*) {
 }
 
 }  // namespace
+
+std::vector<node_ptr> bdd_enc_layer_bits(BddEnc_ptr self, SymbLayer_ptr layer) {
+  return layers_bits(self, {layer});
+}
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self) { suspend(self); }
 void bdd_enc_resume_reordering(BddEnc_ptr self) { resume(self); }

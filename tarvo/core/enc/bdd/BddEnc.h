@@ -187,6 +187,8 @@ bdd_handle BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars);
 // NEXT node when with_next and that is in the cube too; a new list.
 NodeList_ptr BddEnc_get_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, bool with_next);
 NodeList_ptr BddEnc_get_vars_in_cube_NodeList(BddEnc_ptr self, bdd_handle cube, NodeList_ptr vars, bool with_next);
+// As BddEnc_add_to_expr, but the choices made for sets of values are left
+// as the boolean encoding gives them, unsimplified.
 node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer);
 double BddEnc_count_states_of_add(BddEnc_ptr self, add_handle f);
 double BddEnc_get_minterms_of_add(BddEnc_ptr self, add_handle f);

@@ -258,13 +258,7 @@ std::vector<node_ptr> bits_of_var(BddEnc_ptr self, node_ptr var) {
 }  // namespace
 
 bdd_handle BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int mask) {
-  std::vector<node_ptr> bits;
-  SymbLayerIter iter;
-  for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
-       SymbLayer_iter_next(layer, &iter)) {
-    for (node_ptr b : bits_of_var(self, SymbLayer_iter_get_symbol(layer, &iter))) bits.push_back(b);
-  }
-  return cube_of_bits(self, bits, mask);
+  return cube_of_bits(self, bdd_enc_layer_bits(self, layer), mask);
 }
 
 bdd_handle BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int mask) {
@@ -411,10 +405,6 @@ NodeList_ptr BddEnc_get_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr 
   NodeList_ptr r = BddEnc_get_vars_in_cube_NodeList(self, cube, list, with_next);
   NodeList_destroy(list);
   return r;
-}
-
-node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer) {
-  return BddEnc_add_to_expr(self, f, det_layer);
 }
 
 double BddEnc_count_states_of_add(BddEnc_ptr self, add_handle f) {

@@ -9,6 +9,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -34,6 +35,21 @@ ErrorMgr_ptr errors_of(BddEnc_ptr self) { return ErrorMgr_of(self->environment);
 
 bool tracing(BddEnc_ptr self) {
   return get_verbose_level((OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER)) > 4;
+}
+
+// A bit of a word has no BDD variable when the encoding was told not to
+// give words their bits: say so rather than calling the bit undefined.
+void report_unencoded_word_bit(BddEnc_ptr self, node_ptr bit) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER);
+  if (opt_bdd_encoding_word_bits(opts) || !BoolEnc_is_var_bit(self->bool_enc, bit)) return;
+  node_ptr var = BoolEnc_get_scalar_var_from_bit(self->bool_enc, bit);
+  if (!SymbTable_is_symbol_var(self->symb_table, var) ||
+      !SymbType_is_word(SymbTable_get_var_type(self->symb_table, var))) {
+    return;
+  }
+  ErrorMgr_rpterr_node(errors_of(self), var,
+                       "the BDD encoding gives words no variables while bdd_encode_word_bits is unset; "
+                       "cannot encode word variable ");
 }
 
 Logger_ptr logger_of(BddEnc_ptr self) { return (Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER); }
@@ -414,7 +430,10 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       node_ptr name = ResolveSymbol_get_resolved_name(rs);
       commit_layer_of(self, name);
       add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
-      if (var == nullptr) ErrorMgr_error_undefined(errors_of(self), name);
+      if (var == nullptr) {
+        report_unencoded_word_bit(self, name);
+        ErrorMgr_error_undefined(errors_of(self), name);
+      }
       return AddArray_from_add(var);
     }
     case ATOM: {
@@ -482,8 +501,10 @@ AddArray_ptr eval(BddEnc_ptr self, node_ptr e, node_ptr c) {
   return r;
 }
 
-// Node of a choice among several values (without a layer, their UNION).
-node_ptr leaf_to_expr(BddEnc_ptr self, node_ptr v, SymbLayer_ptr layer) {
+// Node of a choice among several values: without a layer their UNION,
+// with one the boolean encoding's choice over fresh bits declared there
+// (simplified unless the scalar form is asked for).
+node_ptr leaf_to_expr(BddEnc_ptr self, node_ptr v, SymbLayer_ptr layer, bool simplify) {
   if (v == nullptr || node_get_type(v) != CONS) return v;
   if (cdr(v) == nullptr) return car(v);
   if (layer == nullptr) {
@@ -492,32 +513,11 @@ node_ptr leaf_to_expr(BddEnc_ptr self, node_ptr v, SymbLayer_ptr layer) {
     return r;
   }
   Set_t bits = Set_MakeEmpty();
-  node_ptr tree = BoolEnc_get_values_bool_encoding(self->bool_enc, v, &bits);
-  // The tree's if-then-else nodes become simplified conditionals.
-  struct Rebuild {
-    BddEnc_ptr self;
-    node_ptr go(node_ptr t) {
-      if (node_get_type(t) != IFTHENELSE) return t;
-      return ExprMgr_ite(exprs_of(self), car(car(t)), go(cdr(car(t))), go(cdr(t)), self->symb_table);
-    }
-  } rebuild{self};
-  node_ptr expr = rebuild.go(tree);
+  node_ptr expr = BoolEnc_get_values_bool_encoding(self->bool_enc, v, &bits);
+  if (simplify) expr = ExprMgr_simplify(exprs_of(self), self->symb_table, expr);
   // Each fresh bit is a boolean state variable of the layer.
-  std::vector<node_ptr> fresh;
-  struct Collect {
-    std::vector<node_ptr>* out;
-    void go(node_ptr t) {
-      if (node_get_type(t) != IFTHENELSE) return;
-      node_ptr b = car(car(t));
-      bool seen = false;
-      for (node_ptr x : *out) seen = seen || x == b;
-      if (!seen) out->push_back(b);
-      go(cdr(car(t)));
-      go(cdr(t));
-    }
-  } collect{&fresh};
-  collect.go(tree);
-  for (node_ptr b : fresh) {
+  for (Set_Iterator_t it = Set_GetFirstIter(bits); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr b = (node_ptr)Set_GetMember(bits, it);
     if (!SymbTable_is_symbol_declared(self->symb_table, b)) {
       SymbLayer_declare_state_var(layer, b, SymbType_create(self->environment, SYMB_TYPE_BOOLEAN, nullptr));
     }
@@ -526,24 +526,50 @@ node_ptr leaf_to_expr(BddEnc_ptr self, node_ptr v, SymbLayer_ptr layer) {
   return expr;
 }
 
-node_ptr add_to_expr_recur(BddEnc_ptr self, add_handle f, SymbLayer_ptr layer,
-                           std::unordered_map<add_handle, node_ptr>* memo, bool* failed) {
-  if (add_isleaf(f)) return leaf_to_expr(self, add_get_leaf(self->dd, f), layer);
-  auto it = memo->find(f);
-  if (it != memo->end()) return it->second;
-  node_ptr t = add_to_expr_recur(self, add_then(self->dd, f), layer, memo, failed);
-  node_ptr e = add_to_expr_recur(self, add_else(self->dd, f), layer, memo, failed);
-  if (*failed) return nullptr;
-  node_ptr name = BddEnc_get_var_name_from_index(self, add_index(self->dd, f));
-  if (name == nullptr) {
-    fprintf(StreamMgr_get_error_stream((StreamMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STREAM_MANAGER)),
-            "bdd_enc_add2expr_recur: No variable associated to BDD variable %d\n", add_index(self->dd, f));
-    *failed = true;
-    return nullptr;
+struct AddToExpr {
+  BddEnc_ptr self;
+  SymbLayer_ptr layer;
+  bool simplify_sets;
+  std::unordered_map<add_handle, node_ptr> memo;
+  bool failed = false;
+
+  node_ptr go(add_handle f) {
+    if (add_isleaf(f)) return leaf_to_expr(self, add_get_leaf(self->dd, f), layer, simplify_sets);
+    auto it = memo.find(f);
+    if (it != memo.end()) return it->second;
+    node_ptr t = go(add_then(self->dd, f));
+    node_ptr e = go(add_else(self->dd, f));
+    if (failed) return nullptr;
+    node_ptr name = BddEnc_get_var_name_from_index(self, add_index(self->dd, f));
+    if (name == nullptr) {
+      fprintf(StreamMgr_get_error_stream((StreamMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STREAM_MANAGER)),
+              "bdd_enc_add2expr_recur: No variable associated to BDD variable %d\n", add_index(self->dd, f));
+      failed = true;
+      return nullptr;
+    }
+    node_ptr r = ExprMgr_simplify(exprs_of(self), self->symb_table,
+                                  ExprMgr_ite(exprs_of(self), name, t, e, self->symb_table));
+    if (!memo.emplace(f, r).second) {
+      ErrorMgr_internal_error(errors_of(self), "bdd_enc_add2expr_recur: Unable to insert result in local hash.\n");
+    }
+    return r;
   }
-  node_ptr r = ExprMgr_ite(exprs_of(self), name, t, e, self->symb_table);
-  (*memo)[f] = r;
-  return r;
+};
+
+// The conversion runs with reordering suspended: it walks the ADD's nodes
+// and indices. None when a node has no variable name.
+node_ptr add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer, bool simplify_sets) {
+  bdd_enc_suspend_reordering(self);
+  AddToExpr conv{self, det_layer, simplify_sets, {}};
+  node_ptr r = nullptr;
+  try {
+    r = conv.go(f);
+  } catch (...) {
+    bdd_enc_resume_reordering(self);
+    throw;
+  }
+  bdd_enc_resume_reordering(self);
+  return conv.failed ? nullptr : r;
 }
 
 }  // namespace
@@ -721,18 +747,11 @@ void BddEnc_clean_evaluation_cache(BddEnc_ptr self) {
 }
 
 node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer) {
-  bdd_enc_suspend_reordering(self);
-  std::unordered_map<add_handle, node_ptr> memo;
-  bool failed = false;
-  node_ptr r = nullptr;
-  try {
-    r = add_to_expr_recur(self, f, det_layer, &memo, &failed);
-  } catch (...) {
-    bdd_enc_resume_reordering(self);
-    throw;
-  }
-  bdd_enc_resume_reordering(self);
-  return failed ? nullptr : r;
+  return add_to_expr(self, f, det_layer, true);
+}
+
+node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer) {
+  return add_to_expr(self, f, det_layer, false);
 }
 
 node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f) {

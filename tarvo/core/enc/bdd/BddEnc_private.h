@@ -64,6 +64,10 @@ void bdd_enc_free_print_scopes(BddEnc_ptr self);
 // Drops the cached cubes and masks (all of them: a change of any kind).
 void bdd_enc_drop_cached_cubes(BddEnc_ptr self);
 void bdd_enc_resume_reordering(BddEnc_ptr self);
+// The bits of a layer as a commit takes them: its boolean variables and
+// the bits of its other variables (of words only while
+// bdd_encode_word_bits is set), in the order vars_order_type gives.
+std::vector<node_ptr> bdd_enc_layer_bits(BddEnc_ptr self, SymbLayer_ptr layer);
 // Puts the next automatic reordering off until the diagrams are large for
 // the number of variables of the package (see BddEncOrder.cpp); with
 // only_large, only in a package of many variables.

@@ -1,38 +1,67 @@
-// Justice and compassion lists over BDDs.
+// Justice and compassion lists over BDDs. The elements form a list of
+// nodes: a justice element is a BDD node holding p, a compassion element a
+// CONS of the BDD nodes holding p and q.
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
-// One element: p alone (justice) or the pair (p, q) (compassion).
-struct FairnessListCell_TAG {
-  bdd_handle p;
-  bdd_handle q;  // null for a justice element
-  FairnessListCell_TAG* next;
-};
-
 struct FairnessList_TAG : Object_TAG {
-  FairnessListCell_TAG* elements;
+  node_ptr elements;
   DDMgr_ptr dd;
 };
 
 namespace {
 
-void push_front(FairnessList_ptr self, bdd_handle p, bdd_handle q) {
-  FairnessListCell_TAG* c = ALLOC(FairnessListCell_TAG, 1);
-  c->p = bdd_dup(p);
-  c->q = q != nullptr ? bdd_dup(q) : nullptr;
-  c->next = self->elements;
-  self->elements = c;
+TarvoEnv_ptr env_of(FairnessList_ptr self) { return DDMgr_get_environment(self->dd); }
+NodeMgr_ptr nodes_of(FairnessList_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_MGR); }
+
+node_ptr bdd_node(FairnessList_ptr self, bdd_handle b) {
+  return NodeMgr_new_node(nodes_of(self), BDD, (node_ptr)bdd_dup(b), nullptr);
+}
+
+void push_front(FairnessList_ptr self, node_ptr element) {
+  self->elements = NodeMgr_new_node(nodes_of(self), CONS, element, self->elements);
+}
+
+// A new element of the same shape with new references to its BDDs.
+node_ptr fairness_list_copy_aux(FairnessList_ptr self, node_ptr e) {
+  switch (node_get_type(e)) {
+    case CONS:
+      return NodeMgr_new_node(nodes_of(self), CONS, fairness_list_copy_aux(self, car(e)),
+                              fairness_list_copy_aux(self, cdr(e)));
+    case BDD: return bdd_node(self, (bdd_handle)car(e));
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "fairness_list_copy_aux: unexpected  %d-type node.",
+                              node_get_type(e));
+  }
+}
+
+// Gives back the element's BDD references and frees its nodes.
+void fairness_list_deinit_aux(FairnessList_ptr self, node_ptr e) {
+  switch (node_get_type(e)) {
+    case CONS:
+      fairness_list_deinit_aux(self, car(e));
+      fairness_list_deinit_aux(self, cdr(e));
+      break;
+    case BDD: bdd_free(self->dd, (bdd_handle)car(e)); break;
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "fairness_list_deinit_aux: unexpected  %d-type node.",
+                              node_get_type(e));
+  }
+  NodeMgr_free_node(nodes_of(self), e);
 }
 
 void fairness_list_finalize(Object_ptr object, void*) {
   FairnessList_ptr self = FAIRNESS_LIST(object);
-  for (FairnessListCell_TAG* c = self->elements; c != nullptr;) {
-    FairnessListCell_TAG* next = c->next;
-    bdd_free(self->dd, c->p);
-    if (c->q != nullptr) bdd_free(self->dd, c->q);
-    FREE(c);
+  for (node_ptr c = self->elements; c != nullptr;) {
+    node_ptr next = cdr(c);
+    fairness_list_deinit_aux(self, car(c));
+    NodeMgr_free_node(nodes_of(self), c);
     c = next;
   }
   object_deinit(OBJECT(self));
@@ -42,17 +71,20 @@ void fairness_list_finalize(Object_ptr object, void*) {
 Object_ptr fairness_list_copy(const Object_ptr object) {
   FairnessList_ptr self = FAIRNESS_LIST(object);
   FairnessList_ptr copy = FairnessList_create(self->dd);
-  FairnessListCell_TAG** tail = &copy->elements;
-  for (FairnessListCell_TAG* c = self->elements; c != nullptr; c = c->next) {
-    FairnessListCell_TAG* n = ALLOC(FairnessListCell_TAG, 1);
-    n->p = bdd_dup(c->p);
-    n->q = c->q != nullptr ? bdd_dup(c->q) : nullptr;
-    n->next = nullptr;
-    *tail = n;
-    tail = &n->next;
+  node_ptr last = nullptr;
+  for (node_ptr c = self->elements; c != nullptr; c = cdr(c)) {
+    node_ptr cell = NodeMgr_new_node(nodes_of(self), CONS, fairness_list_copy_aux(self, car(c)), nullptr);
+    if (last == nullptr) {
+      copy->elements = cell;
+    } else {
+      setcdr(last, cell);
+    }
+    last = cell;
   }
   return OBJECT(copy);
 }
+
+bdd_handle held(node_ptr bdd_node) { return bdd_dup((bdd_handle)car(bdd_node)); }
 
 }  // namespace
 
@@ -76,26 +108,29 @@ void FairnessList_destroy(FairnessList_ptr self) { Object_destroy(OBJECT(self), 
 FairnessListIterator_ptr FairnessList_begin(const FairnessList_ptr self) { return self->elements; }
 bool FairnessList_is_empty(const FairnessList_ptr self) { return self->elements == nullptr; }
 FairnessListIterator_ptr FairnessListIterator_next(const FairnessListIterator_ptr self) {
-  return self == nullptr ? nullptr : self->next;
+  return self == nullptr ? nullptr : cdr(self);
 }
 bool FairnessListIterator_is_end(const FairnessListIterator_ptr self) { return self == nullptr; }
 
-bdd_handle JusticeList_get_p(const JusticeList_ptr, const FairnessListIterator_ptr iter) {
-  return bdd_dup(iter->p);
-}
-void JusticeList_append_p(JusticeList_ptr self, bdd_handle p) { push_front(self, p, nullptr); }
+bdd_handle JusticeList_get_p(const JusticeList_ptr, const FairnessListIterator_ptr iter) { return held(car(iter)); }
+void JusticeList_append_p(JusticeList_ptr self, bdd_handle p) { push_front(self, bdd_node(self, p)); }
 bdd_handle CompassionList_get_p(const CompassionList_ptr, const FairnessListIterator_ptr iter) {
-  return bdd_dup(iter->p);
+  return held(car(car(iter)));
 }
 bdd_handle CompassionList_get_q(const CompassionList_ptr, const FairnessListIterator_ptr iter) {
-  return bdd_dup(iter->q);
+  return held(cdr(car(iter)));
 }
-void CompassionList_append_p_q(CompassionList_ptr self, bdd_handle p, bdd_handle q) { push_front(self, p, q); }
+void CompassionList_append_p_q(CompassionList_ptr self, bdd_handle p, bdd_handle q) {
+  push_front(self, NodeMgr_new_node(nodes_of(self), CONS, bdd_node(self, p), bdd_node(self, q)));
+}
 
 void JusticeList_apply_synchronous_product(JusticeList_ptr self, const JusticeList_ptr other) {
-  for (FairnessListCell_TAG* c = other->elements; c != nullptr; c = c->next) push_front(self, c->p, nullptr);
+  for (node_ptr c = other->elements; c != nullptr; c = cdr(c)) push_front(self, bdd_node(self, (bdd_handle)car(car(c))));
 }
 
 void CompassionList_apply_synchronous_product(CompassionList_ptr self, const CompassionList_ptr other) {
-  for (FairnessListCell_TAG* c = other->elements; c != nullptr; c = c->next) push_front(self, c->p, c->q);
+  for (node_ptr c = other->elements; c != nullptr; c = cdr(c)) {
+    push_front(self, NodeMgr_new_node(nodes_of(self), CONS, bdd_node(self, (bdd_handle)car(car(car(c)))),
+                                      bdd_node(self, (bdd_handle)car(cdr(car(c))))));
+  }
 }

@@ -14,7 +14,8 @@ typedef struct DDMgr_TAG* DDMgr_ptr;
 typedef struct FairnessList_TAG* FairnessList_ptr;
 typedef FairnessList_ptr JusticeList_ptr;
 typedef FairnessList_ptr CompassionList_ptr;
-typedef struct FairnessListCell_TAG* FairnessListIterator_ptr;
+// An iterator is a cell of the element list; the end iterator is null.
+typedef struct node* FairnessListIterator_ptr;
 
 #define FAIRNESS_LIST(x) ((FairnessList_ptr)(x))
 #define JUSTICE_LIST(x) ((JusticeList_ptr)(x))

@@ -237,6 +237,55 @@ TEST_F(BddEncTest, AddsConvertBackToEquivalentExpressions) {
   bdd_free(dd, f);
 }
 
+// Without bdd_encode_word_bits the bits of words get no BDD variables:
+// booleans are encoded as ever, and evaluating a word is a clear error
+// naming the word and the option, not an unknown bit.
+TEST_F(BddEncTest, WordsGetNoVariablesWithoutTheirBits) {
+  node_ptr w = add_word("w", 3, false);
+  node_ptr b = add_bool("b");
+  unset_bdd_encoding_word_bits(OptsHandler_of(t.env));
+  commit();
+  EXPECT_EQ(BddEnc_get_state_vars_num(enc), 2);
+  bdd_handle bb = BddEnc_expr_to_bdd(enc, b, nullptr);
+  for (bdd_handle cube : {BddEnc_get_state_vars_cube(enc), BddEnc_get_layer_vars_cube(enc, model, 1)}) {
+    EXPECT_EQ(cube, bb);
+    bdd_free(dd, cube);
+  }
+  bdd_free(dd, bb);
+  for (node_ptr e : {w, t.find(EQUAL, w, uw(5, 3)), t.find(NEXT, w)}) {
+    EXPECT_TRUE(t.fails([&] { AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, e, nullptr)); })) << text(e);
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find("bdd_encode_word_bits"), std::string::npos) << err;
+    EXPECT_NE(err.find("word variable w"), std::string::npos) << err;
+  }
+}
+
+// A set of values in a leaf: its UNION without a layer; with a layer the
+// choice over fresh bits declared there as boolean state variables, which
+// only the plain conversion simplifies.
+TEST_F(BddEncTest, SetLeavesConvertSimplifiedOrAsScalarChoices) {
+  add_bool("b");
+  commit();
+  add_handle leaf = add_leaf(dd, t.find(CONS, F(), t.find(CONS, T(), nullptr)));
+  EXPECT_EQ(BddEnc_add_to_expr(enc, leaf, nullptr), t.find(UNION, T(), F()));
+  EXPECT_EQ(BddEnc_add_to_scalar_expr(enc, leaf, nullptr), t.find(UNION, T(), F()));
+  SymbLayer_ptr det = SymbTable_create_layer(st, "det", SYMB_LAYER_POS_BOTTOM);
+  node_ptr plain = BddEnc_add_to_expr(enc, leaf, det);
+  node_ptr scalar = BddEnc_add_to_scalar_expr(enc, leaf, det);
+  // The plain form is the fresh bit itself; the scalar one keeps the
+  // if-then-else of the encoding.
+  ASSERT_TRUE(plain != nullptr && scalar != nullptr);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, plain)) << text(plain);
+  ASSERT_EQ(node_get_type(scalar), IFTHENELSE) << text(scalar);
+  node_ptr bit = car(car(scalar));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, bit)) << text(scalar);
+  EXPECT_EQ(SymbTable_variable_get_layer(st, bit), det);
+  EXPECT_TRUE(SymbType_is_boolean(SymbTable_get_var_type(st, bit)));
+  EXPECT_EQ(cdr(car(scalar)), T());
+  EXPECT_EQ(cdr(scalar), F());
+  add_free(dd, leaf);
+}
+
 }  // namespace
 
 namespace {
