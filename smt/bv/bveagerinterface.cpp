@@ -4,6 +4,7 @@
 #include "smt/bv/bveagermodelevaluator.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/bvopttarget.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
 
@@ -30,6 +31,30 @@ void refuse_unshared_fp_terms(WordClausifierInterface *blaster)
     throw Exception("floating-point term " + fresh[0]->to_shallow_str() +
                     " inside a bit-vector term needs the FP/BV combination of the eager engines "
                     "(theory.bv.eager, theory.fp.mode 1, theory.fp.bv_combination_enabled)");
+}
+
+void attract_bits(DpllSolver *dpll, const BvLitList &bits, const QNumber &target, bool phases, bool branching)
+{
+    for (size_t i = bits.size(); i-- > 0;) {
+        if (!bits[i].is_var()) continue;
+        int v = bits[i].var();
+        if (phases) {
+            lbool b = number_bit(target, i) ? l_True : l_False;
+            dpll->set_polarity(v, b);
+            dpll->set_phase_cache(v, b);
+        }
+        if (branching) dpll->add_preferred_for_branching(v);
+    }
+}
+
+void attract_objective(opt::OptSearch *s, const Configuration::Theory::Bv *config, WordClausifierInterface *blaster,
+                       DpllSolver *dpll)
+{
+    const opt::BvOptTarget *target = opt::bv_opt_target(s);
+    if (!target || !(config->opt_attractor_phases || config->opt_attractor_branching)) return;
+    BvLitList bits;
+    if (!blaster->get_bits(target->target_term(), bits)) return;
+    attract_bits(dpll, bits, target->target_value(), config->opt_attractor_phases, config->opt_attractor_branching);
 }
 
 namespace eager {
@@ -302,6 +327,12 @@ bool EagerBVSolverInterface::is_alien(const Term_ *t)
     if (!term_manager->is_bv_type(t->symbol->get_output_type())) return true;
     const Symbol *s = t->symbol;
     return !(term_manager->is_constant(s) || term_manager->is_term_ite(s) || term_manager->is_number(s));
+}
+
+bool EagerBVSolverInterface::optimization_set(opt::OptSearch *s)
+{
+    attract_objective(s, config, blaster, dpll);
+    return true;
 }
 
 } // namespace eager

@@ -14,6 +14,7 @@
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <deque>
 #include <vector>
@@ -43,6 +44,18 @@ bool proofs_enabled(const Configuration::Theory::Bv *config);
 // the floating-point theory, and answers could be wrong.
 void refuse_unshared_fp_terms(WordClausifierInterface *blaster);
 inline TheoryLit negate(TheoryLit l) { return TheoryLit(l.atom(), !l.negated()); }
+// Steers a CDCL engine towards a target value of a term's bits, from the
+// most significant bit down: with phases each bit's variable is first
+// tried with the target's bit (the fixed polarity and the saved phase),
+// with branching the variables are preferred for branching in that order.
+// Constant bits are skipped.
+void attract_bits(DpllSolver *dpll, const BvLitList &bits, const QNumber &target, bool phases, bool branching);
+// The optimisation hook of the bit-vector solvers: a bit-vector objective
+// search steers the engine over the bits of its cost term towards the
+// objective's ideal value, when the term has bits and one of the two
+// switches of the record is on; any other search changes nothing.
+void attract_objective(opt::OptSearch *s, const Configuration::Theory::Bv *config, WordClausifierInterface *blaster,
+                       DpllSolver *dpll);
 
 namespace eager {
 
@@ -77,7 +90,7 @@ public:
     lbool equal_in_model(const Term_ *a, const Term_ *b) override;
     bool is_alien(const Term_ *t) override;
     void notify_interface_term(const Term_ *t) override;
-    bool optimization_set(opt::OptSearch *) override { return true; }
+    bool optimization_set(opt::OptSearch *s) override;
     bool optimization_unset() override { return true; }
 
     void set_fp_bv_combination(FpBvCombination *c) override;

@@ -552,6 +552,12 @@ Interpolator *LazyBVSolverInterface::front()
     return interpolator.get();
 }
 
+bool LazyBVSolverInterface::optimization_set(opt::OptSearch *s)
+{
+    attract_objective(s, config, blaster, inner);
+    return true;
+}
+
 } // namespace lazy
 } // namespace bv
 } // namespace trux

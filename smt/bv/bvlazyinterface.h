@@ -82,7 +82,7 @@ public:
     const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
                                                                 itp::EqItpMap &m) override;
-    bool optimization_set(opt::OptSearch *) override { return true; }
+    bool optimization_set(opt::OptSearch *s) override;
     bool optimization_unset() override { return true; }
 
     void set_fp_bv_combination(FpBvCombination *c) override;

@@ -4,6 +4,7 @@
 #include "smt/bv/bveagermodelevaluator.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/fp/fpsolverhelpers.h"
+#include "smt/opt/fpoptsearch.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
 
@@ -377,6 +378,23 @@ lbool FpBvEagerSolver::equal_in_model(const Term_ *a, const Term_ *b)
     const Term_ *vb = do_get_model_value(b, true, false);
     if (!vb) return l_Undef;
     return va == vb ? l_True : l_False;
+}
+
+// A floating-point objective search steers the engine towards the bit
+// pattern of the objective's ideal value, through fresh literals tied to
+// the bits of its cost term's encoding; a cost term that was never
+// bit-blasted has no bits to steer.
+bool FpBvEagerSolver::optimization_set(opt::OptSearch *s)
+{
+    auto *fs = dynamic_cast<opt::FpOptSearch *>(s);
+    if (!fs || !(config->opt_attractor_phases || config->opt_attractor_branching)) return true;
+    const opt::FpObjective *o = fs->get_objective();
+    const Term_ *enc = encoder.get_cached(o->cost_term);
+    if (!enc || !clausifier->is_cached(enc)) return true;
+    bv::BvLitList bits;
+    fp_bv_comb_get_bits(o->cost_term, bits);
+    bv::attract_bits(dpll, bits, o->ideal, config->opt_attractor_phases, config->opt_attractor_branching);
+    return true;
 }
 
 } // namespace fp

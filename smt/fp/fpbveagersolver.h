@@ -53,7 +53,7 @@ public:
     lbool equal_in_model(const Term_ *a, const Term_ *b) override;
     bool is_alien(const Term_ *t) override;
     void notify_interface_term(const Term_ *t) override;
-    bool optimization_set(opt::OptSearch *) override { return true; }
+    bool optimization_set(opt::OptSearch *s) override;
     bool optimization_unset() override { return true; }
 
     void set_fp_bv_combination(FpBvCombination *c) override { combination = c; }

@@ -17,6 +17,8 @@ BvOptSearch::BvOptSearch(Environment *e, Objective *obj)
     bv_init();
 }
 
+const BvOptTarget *bv_opt_target(OptSearch *s) { return dynamic_cast<BvOptSearch *>(s); }
+
 const QNumber &BvOptSearch::worst() const { return is_minimize() ? bv_objective->plus_inf : bv_objective->minus_inf; }
 
 void BvOptSearch::bv_init()

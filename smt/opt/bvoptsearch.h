@@ -6,6 +6,7 @@
 
 #include "smt/opt/objective.h"
 #include "smt/opt/valueoptsearch.h"
+#include "smt/theory/bvopttarget.h"
 #include "smt/utils/qnumber.h"
 
 #include <vector>
@@ -13,7 +14,7 @@
 namespace trux {
 namespace opt {
 
-class BvOptSearch : public ValueOptSearch<QNumber> {
+class BvOptSearch : public ValueOptSearch<QNumber>, public BvOptTarget {
 public:
     BvOptSearch(Environment *env, Objective *objective);
 
@@ -44,6 +45,8 @@ public:
     const Term_ *make_not_better_than(const Term_ *t) const override;
     const Term_ *make_better_than(const QNumber &n) const override;
     virtual const BvObjective *get_objective() const { return bv_objective; }
+    const Term_ *target_term() const override { return bv_objective->cost_term; }
+    const QNumber &target_value() const override { return bv_objective->ideal; }
 
 protected:
     bool compute_pivot() override;

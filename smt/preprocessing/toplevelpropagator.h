@@ -156,7 +156,11 @@ public:
     // times a constant. A sum in its place would be multiplied out into a
     // product per summand (a rate times the step of a clock, r * (t' - t),
     // becomes r * t' - r * t), which the non-linear solver refines product
-    // by product without ever seeing the factor they share.
+    // by product without ever seeing the factor they share. Without this
+    // rule the hybrid refinement check of a level bounded by a frozen rate
+    // times the square of a clock does not end (its k-zeno proof runs on
+    // for minutes), and the other rate-times-clock checks run a few per
+    // cent slower; plain non-linear problems are not affected either way.
     bool is_product_factor(const Term_ *t) const { return product_factors_.count(t) != 0; }
     bool keeps_products(const Term_ *var, const Term_ *value) const;
     void collect_product_factors(const Term_ *f);

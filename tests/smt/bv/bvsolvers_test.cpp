@@ -7,12 +7,15 @@
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/opt/optenvironment.h"
+#include "smt/opt/optsearch.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 namespace trux {
@@ -202,6 +205,109 @@ TEST(FpBvSharing, LazyEnginesRefuseMixedTerms)
     });
     EXPECT_NE(lazy.find("(error"), std::string::npos) << lazy;
     EXPECT_EQ(lazy.find("sat"), std::string::npos) << lazy;
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+// An objective search handed to a bit-vector solver steers the SAT search
+// over the bits of its cost term: with phases each bit is first tried at
+// the objective's ideal value, with branching the bits are preferred for
+// branching from the most significant down. The cost term is otherwise
+// unconstrained, so the model shows the ideal value exactly when the
+// phases reached the search.
+struct OptHookFixture {
+    Configuration ocfg;
+    std::unique_ptr<opt::OptEnvironment> env;
+    TermManager *mgr;
+    Configuration cfg;
+    OptHookFixture()
+    {
+        env.reset(new opt::OptEnvironment(&ocfg, false));
+        mgr = env->get_term_manager();
+        cfg.theory.bv.bit_blast_mode = 0;
+    }
+    const Term_ *bv(const std::string &name, size_t w) { return mgr->make_constant(mgr->make_symbol(name, mgr->get_bv_type(w))); }
+};
+
+struct OptHookCase {
+    bool maximize, is_signed;
+    long ideal;
+};
+const OptHookCase opt_hook_cases[] = {{true, false, 15}, {false, false, 0}, {false, true, 8}, {true, true, 7}};
+
+long model_number(TermManager *mgr, const Term_ *v)
+{
+    QNumber q;
+    long n = -1;
+    if (v && mgr->is_number(v->symbol, &q)) q.get_long(&n);
+    return n;
+}
+
+TEST(BvOptimizationHook, EagerSolverSteersItsEngineTowardsTheIdealValue)
+{
+    for (const OptHookCase &c : opt_hook_cases) {
+        // Bit 0: phases, bit 1: branching, bit 2: the AIG bit-blaster.
+        for (int flags = 0; flags < 8; ++flags) {
+            OptHookFixture f;
+            f.cfg.theory.bv.opt_attractor_phases = (flags & 1) != 0;
+            f.cfg.theory.bv.opt_attractor_branching = (flags & 2) != 0;
+            f.cfg.theory.bv.bit_blast_mode = (flags & 4) ? 1 : 0;
+            DpllSolver dpll(&f.cfg.dpll, f.mgr);
+            bv::eager::EagerBVSolverInterface s(&f.cfg.theory.bv, f.mgr, &dpll);
+            const Term_ *x = f.bv("x", 4);
+            opt::OptSearch *o = c.maximize ? f.env->make_maximize(x, "", c.is_signed) : f.env->make_minimize(x, "", c.is_signed);
+            const Term_ *cost = o->get_objective()->cost_term;
+            // The hook steers only terms that have bits already.
+            EXPECT_TRUE(s.optimization_set(o));
+            EXPECT_TRUE(dpll.get_preferred_vars().empty());
+            s.tell_atom(f.mgr->make_bv_ult(cost, f.bv("y", 4)));
+            EXPECT_TRUE(s.optimization_set(o));
+            bv::BvLitList bits;
+            ASSERT_TRUE(s.get_blaster()->get_bits(cost, bits));
+            std::vector<int> msb_first;
+            for (size_t i = bits.size(); i-- > 0;) msb_first.push_back(bits[i].var());
+            EXPECT_EQ(dpll.get_preferred_vars(), (flags & 2) ? msb_first : std::vector<int>{});
+            ASSERT_TRUE(dpll.solve());
+            const long got = model_number(f.mgr, s.get_model_value(cost));
+            if (flags & 1) {
+                EXPECT_EQ(got, c.ideal) << "flags " << flags;
+            } else if (c.ideal != 0) {
+                EXPECT_NE(got, c.ideal) << "flags " << flags;
+            }
+            EXPECT_TRUE(s.optimization_unset());
+            f.env->destroy_optsearch(o);
+        }
+    }
+}
+
+TEST(BvOptimizationHook, LazySolverSteersItsInnerEngineAndIgnoresOtherSearches)
+{
+    for (const OptHookCase &c : opt_hook_cases) {
+        OptHookFixture f;
+        bv::lazy::LazyBVSolverInterface s(&f.cfg.theory.bv, f.mgr);
+        const Term_ *x = f.bv("x", 4);
+        opt::OptSearch *o = c.maximize ? f.env->make_maximize(x, "", c.is_signed) : f.env->make_minimize(x, "", c.is_signed);
+        const Term_ *cost = o->get_objective()->cost_term;
+        const Term_ *atom = f.mgr->make_bv_ult(cost, f.bv("y", 4));
+        s.tell_atom(atom);
+        // A search of another kind changes nothing.
+        opt::OptSearch *la = f.env->make_minimize(f.mgr->make_constant(f.mgr->make_symbol("n", f.mgr->int_type)), "", false);
+        EXPECT_TRUE(s.optimization_set(la));
+        EXPECT_TRUE(s.get_inner()->get_preferred_vars().empty());
+        f.cfg.theory.bv.opt_attractor_branching = true;
+        EXPECT_TRUE(s.optimization_set(o));
+        EXPECT_EQ(s.get_inner()->get_preferred_vars().size(), 4u);
+        s.new_decision_level();
+        s.assume(TheoryLit(atom, true));
+        ASSERT_TRUE(s.check(false));
+        EXPECT_EQ(model_number(f.mgr, s.get_model_value(cost)), c.ideal);
+        f.env->destroy_optsearch(la);
+        f.env->destroy_optsearch(o);
+    }
 }
 
 } // namespace
