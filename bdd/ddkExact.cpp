@@ -1,13 +1,20 @@
 // Exact reordering of a range by dynamic programming over subsets,
-// with the manager doing the node counting. The number of
-// nodes labelled by a variable depends only on the set of variables above
-// it, so the cheapest order of the bottom k variables of the range, for
-// every set of k variables, extends to the cheapest orders of k + 1 by
-// putting one more variable on top. Orders are imposed in the manager by
-// adjacent exchanges and levels are measured there; an upper bound from the
-// best complete order seen prunes subsets that cannot win.
+// with the manager doing the node counting. The number of nodes labelled by
+// a variable depends only on the set of variables above it, so the cheapest
+// order of the bottom k variables of the range, for every set of k
+// variables, extends to the cheapest orders of k + 1 by putting one more
+// variable on top. Orders are imposed in the manager by adjacent exchanges
+// and levels are measured there.
+//
+// Two prunings keep the work down: a subset whose lower bound on the total
+// size cannot beat the best complete order seen is not expanded, and of the
+// variables of one symmetry group (found by symmetric sifting) only the one
+// of largest index still above the bottom part may join it, since orders
+// that differ by a permutation inside a group have the same size.
 #include "bdd/ddkInt.h"
 
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,133 +24,229 @@ namespace {
 // Nodes of a level less its isolated projection function.
 inline int levelKeys(DdkManager* dd, int l) { return (int)dd->subtables[l].keys - ddkIsIsolated(dd, dd->invperm[l]); }
 
-inline bool unusedVar(DdkManager* dd, int l) {
+// A level whose only node is its variable's projection function, held by
+// the manager alone: no function depends on that variable.
+inline bool unusedLevel(DdkManager* dd, int l) {
   return dd->subtables[l].keys == 1 && dd->vars[dd->invperm[l]]->ref == 1;
 }
 
-// Puts the range into the given order (top first).
-bool impose(DdkManager* dd, const int* order, int lower, int n) {
-  for (int i = 0; i < n; i++)
-    if (!ddkMoveVar(dd, dd->perm[order[i]], lower + i)) return false;
-  return true;
+// A variable some function depends on (or whose projection function is
+// held): it costs at least one node at whatever level it stands.
+inline bool usedVar(DdkManager* dd, int v) {
+  return dd->subtables[dd->perm[v]].keys > 1 || dd->vars[v]->ref > 1;
 }
 
-struct Entry {
-  int cost;                 // nodes of the bottom part
-  std::vector<int> order;   // the whole range, top first
+// The largest binomial coefficient C(m, m/2), the most subsets of one size.
+size_t largestBinomial(int m) {
+  if (m < 2) return 1;
+  double b = (double)((m + 3) / 2);
+  for (int i = b + 1, j = 2; i <= m; i++, j++) b = b * i / j;
+  return (size_t)b;
+}
+
+// One table of subsets: each row is an order of the whole range (top
+// first) whose bottom part, from a given offset down, holds the subset;
+// its cost counts the nodes of the bottom part and of everything below the
+// range, and topKeys the nodes of the bottom part's top level. The index
+// finds the row of a subset.
+struct Table {
+  int width = 0;
+  std::vector<int> order;
+  std::vector<int> cost;
+  std::vector<int> topKeys;
+  std::unordered_map<std::string, int> index;
+
+  int rows() const { return (int)cost.size(); }
+  const int* row(int r) const { return order.data() + (size_t)r * (size_t)width; }
+  void clear() {
+    order.clear();
+    cost.clear();
+    topKeys.clear();
+    index.clear();
+  }
 };
+
+// Nodes of the range referenced from outside it (by handles, by nodes above
+// it, or a projection function held by more than the manager). They do not
+// depend on the order of the range.
+int countRoots(DdkManager* dd, int lower, int upper) {
+  DdkNode* sentinel = &dd->sentinel;
+  std::unordered_map<DdkNode*, unsigned> parents;
+  for (int l = lower; l <= upper; l++) {
+    const DdkSubtable& st = dd->subtables[l];
+    for (unsigned s = 0; s < st.slots; s++)
+      for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) {
+        if (f->ref == 0) continue;
+        for (DdkNode* c : {f->thenp, Ddk_Regular(f->elsep)}) {
+          if (ddkIsConstant(c)) continue;
+          int cl = dd->perm[c->index];
+          if (cl <= upper) parents[c]++;
+        }
+      }
+  }
+  int roots = 0;
+  for (int l = lower; l <= upper; l++) {
+    const DdkSubtable& st = dd->subtables[l];
+    for (unsigned s = 0; s < st.slots; s++)
+      for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) {
+        if (f->ref == 0) continue;
+        auto it = parents.find(f);
+        unsigned inside = (it == parents.end() ? 0u : it->second) + (f == dd->vars[f->index] ? 1u : 0u);
+        if (f->ref > inside) roots++;
+      }
+  }
+  return roots;
+}
 
 }  // namespace
 
 int ddkExact(DdkManager* dd, int lower, int upper) {
-  while (lower < upper && unusedVar(dd, lower)) lower++;
-  while (lower < upper && unusedVar(dd, upper)) upper--;
-  if (lower >= upper) return 1;
-  if (!ddkSymmSiftingConv(dd, lower, upper)) {
+  while (lower < upper && unusedLevel(dd, lower)) lower++;
+  while (lower < upper && unusedLevel(dd, upper)) upper--;
+  if (lower == upper) return 1;
+  if ((dd->exactPruneOff & 8) != 0) {
+    for (int l = lower; l <= upper; l++) dd->subtables[l].next = (unsigned)l;
+  } else if (!ddkSymmSiftingConv(dd, lower, upper)) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
-  int n = upper - lower + 1;
-  int used = 0;
-  for (int l = lower; l <= upper; l++)
-    if (l == lower || l == upper || !unusedVar(dd, l)) used++;
+  const int size = upper - lower + 1;
+  int used = size;
+  for (int l = lower + 1; l < upper; l++)
+    if (unusedLevel(dd, l)) used--;
   if (used > 33) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
-  std::vector<int> best((size_t)n);
-  for (int i = 0; i < n; i++) best[(size_t)i] = dd->invperm[lower + i];
-  int upperBound = ddkReorderSize(dd);
-  // Nodes outside the range do not depend on its order.
-  int outside = upperBound;
-  for (int l = lower; l <= upper; l++) outside -= levelKeys(dd, l);
+  const bool bounds = (dd->exactPruneOff & 1) == 0;
+  const bool estimate = (dd->exactPruneOff & 2) == 0;
+  const bool symmetry = (dd->exactPruneOff & 4) == 0;
 
-  // Subsets of bottom variables, as bit strings over positions in `best`'s
-  // variable list. An unused variable (its level holds only its isolated
-  // projection function) costs nothing wherever it stands and changes no
-  // other level, so the unused ones go on top: one joins the bottom part
-  // only once every used variable is in it.
-  std::vector<int> varOf = best;
-  std::unordered_map<int, int> bit;  // variable index -> position in the key
-  for (int i = 0; i < n; i++) bit[varOf[(size_t)i]] = i;
-  std::vector<char> unused((size_t)dd->size, 0);
-  for (int l = lower + 1; l < upper; l++)
-    if (unusedVar(dd, l)) unused[(size_t)dd->invperm[l]] = 1;
-  std::unordered_map<std::string, Entry> old, fresh;
-  old[std::string((size_t)n, '0')] = Entry{0, best};
-  for (int k = 1; k <= n; k++) {
-    int level = n - k;  // offset of the new top variable of the bottom part
-    fresh.clear();
-    for (auto& [mask, e] : old) {
-      if (e.cost + outside >= upperBound && k > 1) continue;
-      if (!impose(dd, e.order.data(), lower, n)) {
-        dd->errorCode = DDK_MEMORY_OUT;
-        return 0;
-      }
-      if (ddkReorderSize(dd) < upperBound) {
-        upperBound = ddkReorderSize(dd);
-        for (int i = 0; i < n; i++) best[(size_t)i] = dd->invperm[lower + i];
-      }
-      // Try every variable of the top part at offset `level` (the used
-      // ones while any is left there).
-      std::vector<int> order = e.order;
-      bool usedLeft = false;
-      for (int j = 0; j <= level; j++) usedLeft = usedLeft || !unused[(size_t)order[(size_t)j]];
-      for (int j = level; j >= 0; j--) {
-        if (usedLeft && unused[(size_t)e.order[(size_t)j]]) continue;
-        if (j < level) {
-          // Bring the variable at offset j down to offset `level`.
-          if (!ddkMoveVar(dd, lower + j, lower + level)) {
-            dd->errorCode = DDK_MEMORY_OUT;
-            return 0;
-          }
-          int v = order[(size_t)j];
-          order.erase(order.begin() + j);
-          order.insert(order.begin() + level, v);
-          if (ddkReorderSize(dd) < upperBound) {
-            upperBound = ddkReorderSize(dd);
-            for (int i = 0; i < n; i++) best[(size_t)i] = dd->invperm[lower + i];
-          }
-        }
-        int v = dd->invperm[lower + level];
-        std::string nm = mask;
-        nm[(size_t)bit[v]] = '1';
-        int cost = e.cost + levelKeys(dd, lower + level);
-        auto it = fresh.find(nm);
-        if (it == fresh.end()) {
-          fresh.emplace(nm, Entry{cost, order});
-        } else if (it->second.cost > cost) {
-          it->second.cost = cost;
-          it->second.order = order;
-        }
-        // Restore the order of entry e before trying the next candidate.
-        if (j < level) {
-          if (!ddkMoveVar(dd, lower + level, lower + j)) {
-            dd->errorCode = DDK_MEMORY_OUT;
-            return 0;
-          }
-          order = e.order;
-        }
-      }
+  Table tables[2];
+  std::vector<int> best((size_t)size), work((size_t)size), bitOf((size_t)dd->size, -1), symm((size_t)dd->size);
+  try {
+    size_t rows = largestBinomial(used);
+    for (Table& t : tables) {
+      t.width = size;
+      t.order.reserve(rows * (size_t)size);
+      t.cost.reserve(rows);
+      t.topKeys.reserve(rows);
+      t.index.reserve(rows);
     }
-    std::swap(old, fresh);
-  }
-  for (auto& [mask, e] : old) {
-    (void)mask;
-    if (e.cost + outside < upperBound) {
-      if (!impose(dd, e.order.data(), lower, n)) {
-        dd->errorCode = DDK_MEMORY_OUT;
-        return 0;
-      }
-      if (ddkReorderSize(dd) < upperBound) {
-        upperBound = ddkReorderSize(dd);
-        for (int i = 0; i < n; i++) best[(size_t)i] = dd->invperm[lower + i];
-      }
-    }
-  }
-  if (!impose(dd, best.data(), lower, n)) {
+  } catch (const std::exception&) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
+  for (int i = 0; i < size; i++) {
+    int v = dd->invperm[lower + i];
+    best[(size_t)i] = v;
+    bitOf[(size_t)v] = i;
+  }
+  // Symmetry links: each variable of the range to the next one of its group.
+  for (int v = 0; v < dd->size; v++) symm[(size_t)v] = v;
+  for (int l = lower; l <= upper; l++) symm[(size_t)dd->invperm[l]] = dd->invperm[dd->subtables[l].next];
+  const int roots = countRoots(dd, lower, upper);
+
+  int upperBound = ddkReorderSize(dd);
+  auto noteSize = [&] {
+    int s = ddkReorderSize(dd);
+    if (s < upperBound) {
+      upperBound = s;
+      for (int i = 0; i < size; i++) best[(size_t)i] = dd->invperm[lower + i];
+    }
+  };
+  auto impose = [&](const int* order) {
+    for (int i = 0; i < size; i++)
+      if (!ddkMoveVar(dd, dd->perm[order[i]], lower + i)) return false;
+    return true;
+  };
+  auto fail = [&] {
+    dd->errorCode = DDK_MEMORY_OUT;
+    return 0;
+  };
+  // Nodes above the range do not depend on its order.
+  int above = 0;
+  for (int l = 0; l < lower; l++) above += levelKeys(dd, l);
+  int below = (int)dd->constants.keys;
+  for (int l = upper + 1; l < dd->size; l++) below += levelKeys(dd, l);
+
+  // Enters an order whose bottom part starts at offset `level`: a new row
+  // for a new subset, or the cheaper of the two orders of a known one.
+  std::string key;
+  auto enter = [&](Table& t, const int* order, int level, int cost, int topKeys) {
+    key.assign(((size_t)size + 7) / 8, '\0');
+    for (int i = level; i < size; i++) {
+      int b = bitOf[(size_t)order[i]];
+      key[(size_t)b >> 3] = (char)(key[(size_t)b >> 3] | (1 << (b & 7)));
+    }
+    auto [it, fresh] = t.index.emplace(key, t.rows());
+    if (fresh) {
+      t.order.insert(t.order.end(), order, order + size);
+      t.cost.push_back(cost);
+      t.topKeys.push_back(topKeys);
+    } else if (t.cost[(size_t)it->second] > cost) {
+      std::copy(order, order + size, t.order.begin() + (ptrdiff_t)it->second * size);
+      t.cost[(size_t)it->second] = cost;
+      t.topKeys[(size_t)it->second] = topKeys;
+    }
+  };
+
+  Table* old = &tables[0];
+  Table* next = &tables[1];
+  enter(*old, best.data(), size, below, 0);
+  for (int k = 1; k <= size; k++) {
+    const int level = size - k;  // offset of the new top variable of the bottom part
+    next->clear();
+    for (int r = 0; r < old->rows(); r++) {
+      const int* order = old->row(r);
+      const int cost = old->cost[(size_t)r];
+      if (bounds) {
+        // Each used variable above the bottom part costs a node; and every
+        // node of the bottom part's top level but its projection function
+        // and the roots has a parent above, where each node has two
+        // children: the part above has at least that many nodes less the
+        // roots among them.
+        int lb = 0;
+        if (estimate) {
+          for (int i = 0; i <= level; i++)
+            if (usedVar(dd, order[i])) lb++;
+          if (level + 1 < size) {
+            int v = order[level + 1];
+            int arcs = old->topKeys[(size_t)r] - (dd->vars[v]->ref > 1 ? 1 : 0) - roots;
+            if (arcs > lb) lb = arcs;
+          }
+        }
+        if (cost + above + lb >= upperBound) continue;
+      }
+      dd->exactExpanded++;
+      if (!impose(order)) return fail();
+      noteSize();
+      std::copy(order, order + size, work.begin());
+      for (int j = level; j >= 0; j--) {
+        // An unused variable above is never brought down: it costs nothing
+        // anywhere.
+        if (j > 0 && unusedLevel(dd, lower + j - 1)) continue;
+        int top = levelKeys(dd, lower + level);
+        enter(*next, work.data(), level, cost + top, top);
+        if (j == 0) break;
+        int x = work[(size_t)j - 1];
+        if (symmetry) {
+          bool skip = false;
+          for (int y = symm[(size_t)x], n = 0; y != x && n < size; y = symm[(size_t)y], n++)
+            if (y > x && dd->perm[y] <= lower + level) {
+              skip = true;
+              break;
+            }
+          if (skip) continue;
+        }
+        if (!ddkMoveVar(dd, lower + j - 1, lower + level)) return fail();
+        for (int i = j - 1; i < level; i++) work[(size_t)i] = work[(size_t)i + 1];
+        work[(size_t)level] = x;
+        noteSize();
+      }
+    }
+    std::swap(old, next);
+  }
+  if (!impose(best.data())) return fail();
   return 1;
 }

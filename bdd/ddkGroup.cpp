@@ -34,7 +34,7 @@ inline int nodesLess(DdkManager* dd, int z) { return (int)dd->subtables[z].keys 
 // Whether the variable at level z counts in v's lower bounds.
 inline bool related(DdkManager* dd, int v, int z) {
   int w = dd->invperm[z];
-  return w == v || ddkTestInteractBound(dd, v, w);
+  return w == v || ddkTestInteract(dd, v, w);
 }
 
 
@@ -150,7 +150,7 @@ int ddGroupSiftingUp(DdkManager* dd, int y, int lower, GroupCheck check, DdkMove
         int w = dd->invperm[x];
         size = ddkSwapInPlace(dd, x, y);
         if (size == 0) return 0;
-        if (ddkTestInteractBound(dd, w, v)) L += nodesLess(dd, y);
+        if (ddkTestInteract(dd, w, v)) L += nodesLess(dd, y);
         DdkMove* m = ddkNewMove(dd, x, y, 0, size, *steps);
         if (m == nullptr) return 0;
         *steps = m;
@@ -160,7 +160,7 @@ int ddGroupSiftingUp(DdkManager* dd, int y, int lower, GroupCheck check, DdkMove
         int lo = (int)(*steps)->y;
         int lb = bottomOf(dd, lo);
         for (int z = lo; z <= lb; z++)
-          if (dd->invperm[z] != v && ddkTestInteractBound(dd, v, dd->invperm[z])) L += nodesLess(dd, z);
+          if (dd->invperm[z] != v && ddkTestInteract(dd, v, dd->invperm[z])) L += nodesLess(dd, z);
       }
       if ((double)size > (double)limit * dd->maxGrowth) return 1;
       if (size < limit) limit = size;
@@ -208,7 +208,7 @@ int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMo
       }
     } else {
       if (singleton(dd, x) && singleton(dd, y)) {
-        if (ddkTestInteractBound(dd, v, dd->invperm[y])) R -= nodesLess(dd, y);
+        if (ddkTestInteract(dd, v, dd->invperm[y])) R -= nodesLess(dd, y);
         size = ddkSwapInPlace(dd, x, y);
         if (size == 0) return 0;
         DdkMove* m = ddkNewMove(dd, x, y, 0, size, *steps);

@@ -189,8 +189,7 @@ struct DdkManager {
   // The same pairs without those that meet only in cubes and clauses
   // (conjunctions or disjunctions of literals): such a diagram has one node
   // per variable in every order, so sifting's lower bounds may ignore it.
-  uint64_t* interactBound;
-  int interactSize;    // variables covered by interact and interactBound
+  int interactSize;    // variables covered by interact
   uint64_t* linear;    // linear-transform matrix, rows of linearWords words
   unsigned char* linearConst;  // per row: the transform also complements the variable
   // Spare node records of the reordering code, counted so that an exchange
@@ -247,6 +246,13 @@ struct DdkManager {
   int arcviolation;
   int populationSize;
   int numberXovers;
+  // Exact reordering: bits that switch its prunings off (1 the lower bound
+  // altogether, 2 only the bound's estimate of the part above, 4 the
+  // symmetry check, 8 the symmetric sifting that gives the starting order
+  // and the symmetry groups), zero in normal use; and the number of subsets
+  // it has expanded so far.
+  int exactPruneOff;
+  unsigned long long exactExpanded;
   DdkLocalCache* localCaches;
   DdkHook* preGCHook;
   DdkHook* postGCHook;
@@ -426,9 +432,6 @@ int ddkInitInteract(DdkManager* dd);
 void ddkFreeInteract(DdkManager* dd);
 void ddkSetInteract(DdkManager* dd, int x, int y);
 int ddkTestInteract(DdkManager* dd, int x, int y);
-// Whether x and y meet in a diagram other than a cube or a clause: the
-// interaction that sifting's lower bounds count.
-int ddkTestInteractBound(DdkManager* dd, int x, int y);
 // Reordering methods (one file each) and the group-tree driver.
 int ddkTreeSifting(DdkManager* dd, int method);
 // Joins the group whose bottom is level x with the groups above it (as far

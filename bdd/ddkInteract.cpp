@@ -2,10 +2,7 @@
 // set when the two variables occur together in the support of some diagram.
 // Built once per reordering by one walk from every root node; sifting uses it
 // to bound how much a move can still gain and to skip exchanges of variables
-// that never meet (such an exchange only swaps the two subtables). The
-// bounds read a second matrix that leaves out cubes and clauses: the cubes
-// of all current- or next-state variables that an encoding keeps would
-// otherwise make every pair interact and the bounds useless.
+// that never meet (such an exchange only swaps the two subtables).
 #include "bdd/ddkInt.h"
 
 #include <cstring>
@@ -42,38 +39,6 @@ void clearLocal(DdkNode* f) {
 
 inline DdkNode* chainNext(const DdkNode* n) { return (DdkNode*)((uintptr_t)n->next & ~(uintptr_t)1); }
 
-// Whether the diagram rooted at f (a regular node) is a cube or a clause: a
-// chain whose every node has one constant child, all of them standing for
-// the same value (false in a conjunction of literals, true in a
-// disjunction). Such a diagram has one node per variable whatever the
-// order, unlike any other diagram over two or more variables.
-bool isCubeOrClause(DdkManager* dd, DdkNode* f) {
-  DdkNode* one = dd->one;
-  int stands = -1;  // the value of the constant children, once known
-  bool parity = false;
-  while (f->index != DDK_CONST_INDEX) {
-    DdkNode* t = thenOf(f);
-    DdkNode* e = f->elsep;
-    DdkNode* er = Ddk_Regular(e);
-    bool tConst = t->index == DDK_CONST_INDEX;
-    bool eConst = er->index == DDK_CONST_INDEX;
-    if (tConst && eConst) return true;  // the last literal of the chain
-    if (!tConst && !eConst) return false;
-    int value;
-    if (tConst) {
-      value = (t == one) != parity;
-      parity = parity != Ddk_IsComplement(e);
-      f = er;
-    } else {
-      value = (er == one) != (parity != Ddk_IsComplement(e));
-      f = t;
-    }
-    if (stands >= 0 && value != stands) return false;
-    stands = value;
-  }
-  return true;
-}
-
 }  // namespace
 
 void ddkSetInteract(DdkManager* dd, int x, int y) {
@@ -89,19 +54,9 @@ int ddkTestInteract(DdkManager* dd, int x, int y) {
   return (int)((dd->interact[b >> 6] >> (b & 63)) & 1);
 }
 
-int ddkTestInteractBound(DdkManager* dd, int x, int y) {
-  if (dd->interactBound == nullptr) return ddkTestInteract(dd, x, y);
-  if (x >= dd->interactSize || y >= dd->interactSize || x == y) return 1;
-  if (x > y) std::swap(x, y);
-  uint64_t b = pairBit(dd->interactSize, x, y);
-  return (int)((dd->interactBound[b >> 6] >> (b & 63)) & 1);
-}
-
 void ddkFreeInteract(DdkManager* dd) {
   ddkFree(dd->interact);
-  ddkFree(dd->interactBound);
   dd->interact = nullptr;
-  dd->interactBound = nullptr;
   dd->interactSize = 0;
 }
 
@@ -110,10 +65,9 @@ int ddkInitInteract(DdkManager* dd) {
   int n = dd->size;
   size_t words = (size_t)((uint64_t)n * (uint64_t)(n > 0 ? n - 1 : 0) / 128) + 1;
   dd->interact = (uint64_t*)ddkMalloc(sizeof(uint64_t) * words);
-  dd->interactBound = (uint64_t*)ddkMalloc(sizeof(uint64_t) * words);
   char* support = (char*)ddkMalloc((size_t)(n > 0 ? n : 1));
   int* vars = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  if (dd->interact == nullptr || dd->interactBound == nullptr || support == nullptr || vars == nullptr) {
+  if (dd->interact == nullptr || support == nullptr || vars == nullptr) {
     ddkFree(support);
     ddkFree(vars);
     ddkFreeInteract(dd);
@@ -121,7 +75,6 @@ int ddkInitInteract(DdkManager* dd) {
     return 0;
   }
   memset(dd->interact, 0, sizeof(uint64_t) * words);
-  memset(dd->interactBound, 0, sizeof(uint64_t) * words);
   dd->interactSize = n;
   DdkNode* sentinel = &dd->sentinel;
   for (int level = 0; level < n; level++) {
@@ -129,7 +82,6 @@ int ddkInitInteract(DdkManager* dd) {
     for (unsigned j = 0; j < st->slots; j++) {
       for (DdkNode* f = st->nodelist[j]; f != sentinel; f = chainNext(f)) {
         if (((uintptr_t)f->next & 1) != 0) continue;  // reached from above
-        const bool chain = isCubeOrClause(dd, f);
         memset(support, 0, (size_t)n);
         suppInteract(f, support);
         clearLocal(f);
@@ -140,7 +92,6 @@ int ddkInitInteract(DdkManager* dd) {
           for (int b = a + 1; b < k; b++) {
             uint64_t bit = pairBit(n, vars[a], vars[b]);
             dd->interact[bit >> 6] |= 1ULL << (bit & 63);
-            if (!chain) dd->interactBound[bit >> 6] |= 1ULL << (bit & 63);
           }
         }
       }

@@ -32,8 +32,6 @@ inline void insertSorted(DdkNode** list, int shift, DdkNode* f) {
 }
 
 inline int varsInteract(DdkManager* dd, int x, int y) { return ddkTestInteract(dd, x, y); }
-// The interaction that the lower bounds of sifting count.
-inline int varsInteractBound(DdkManager* dd, int x, int y) { return ddkTestInteractBound(dd, x, y); }
 
 inline int isIsolated(DdkManager* dd, int index) { return dd->vars[index] != nullptr && dd->vars[index]->ref == 1; }
 
@@ -149,7 +147,7 @@ DdkMove* ddSiftingUp(DdkManager* dd, int y, int xLow) {
   int L = limitSize;
   for (int x = xLow + 1; x < y; x++) {
     int xindex = dd->invperm[x];
-    if (varsInteractBound(dd, xindex, yindex)) L -= (int)dd->subtables[x].keys - isIsolated(dd, xindex);
+    if (varsInteract(dd, xindex, yindex)) L -= (int)dd->subtables[x].keys - isIsolated(dd, xindex);
   }
   L -= (int)dd->subtables[y].keys - isIsolated(dd, yindex);
   int x = ddkNextLow(dd, y);
@@ -157,7 +155,7 @@ DdkMove* ddSiftingUp(DdkManager* dd, int y, int xLow) {
     int xindex = dd->invperm[x];
     int size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
-    if (varsInteractBound(dd, xindex, yindex)) L += (int)dd->subtables[y].keys - isIsolated(dd, xindex);
+    if (varsInteract(dd, xindex, yindex)) L += (int)dd->subtables[y].keys - isIsolated(dd, xindex);
     {
       DdkMove* m = newMove(dd, x, y, size, moves);
       if (m == nullptr) goto fail;
@@ -182,12 +180,12 @@ DdkMove* ddSiftingDown(DdkManager* dd, int x, int xHigh) {
   int R = 0;
   for (int y = xHigh; y > x; y--) {
     int yindex = dd->invperm[y];
-    if (varsInteractBound(dd, xindex, yindex)) R += (int)dd->subtables[y].keys - isIsolated(dd, yindex);
+    if (varsInteract(dd, xindex, yindex)) R += (int)dd->subtables[y].keys - isIsolated(dd, yindex);
   }
   int y = ddkNextHigh(dd, x);
   while (y <= xHigh && size - R < limitSize) {
     int yindex = dd->invperm[y];
-    if (varsInteractBound(dd, xindex, yindex)) R -= (int)dd->subtables[y].keys - isIsolated(dd, yindex);
+    if (varsInteract(dd, xindex, yindex)) R -= (int)dd->subtables[y].keys - isIsolated(dd, yindex);
     size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
     {

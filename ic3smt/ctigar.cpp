@@ -141,10 +141,13 @@ void CTIGARModelGeneralizer::reset_solver()
                                     &opts_->parvendopts(OptionsManager::IC3SOLVER).config));
     const Term_ *t = solver_->new_var();
     const Term_ *p = solver_->new_var();
+    const Term_ *nt = solver_->new_var();
     trans_label_ = TheoryLit(t, false);
     prop_label_ = TheoryLit(p, false);
-    solver_->add_labelled(t, model_->term_manager()->make_not(model_->trans()));
+    not_trans_label_ = TheoryLit(nt, false);
+    solver_->add_labelled(t, model_->trans());
     solver_->add_labelled(p, prop_);
+    solver_->add_labelled(nt, model_->term_manager()->make_not(model_->trans()));
 }
 
 void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
@@ -155,8 +158,8 @@ void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
     }
 }
 
-void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out,
-                                        Cube &concrete)
+void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube *point,
+                                        Cube &out, Cube &concrete)
 {
     TimeScope ts(time);
     concrete.clear();
@@ -165,20 +168,50 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     } else if (solver_uses_++ > 10) {
         reset_solver();
     }
+    TermManager *tm = model_->term_manager();
     assumptions_.clear();
-    if (succ) {
+    // With a successor cube: the transitions that leave it, switched on by
+    // a fresh activation literal (and off for good before returning).
+    const Term_ *act = nullptr;
+    const bool exact = succ && exact_successor && point && !point->empty();
+    if (exact) {
+        // Unsatisfiable when the step to the successor state is a
+        // transition for every state of the cube.
+        assumptions_.push_back(not_trans_label_);
+        for (const TheoryLit &l : *point) assumptions_.push_back(solver_->assumable(l));
+    } else if (succ) {
+        act = solver_->new_var();
+        const Term_ *leave = tm->false_term;
+        for (const TheoryLit &l : *succ) leave = tm->make_or(leave, lit_to_term(tm, ~l));
+        solver_->add_labelled(act, leave);
+        assumptions_.push_back(TheoryLit(act, false));
         assumptions_.push_back(trans_label_);
-        for (const TheoryLit &l : *succ) assumptions_.push_back(solver_->assumable(l));
     } else {
         assumptions_.push_back(prop_label_);
     }
-    for (const TheoryLit &l : inputs) assumptions_.push_back(solver_->assumable(l));
+    struct Off {
+        IC3TruxSolver *solver;
+        const Term_ *act;
+        ~Off()
+        {
+            if (act) solver->kill(act);
+        }
+    } off{solver_.get(), act};
+    // The inputs of the step, but not the values of the variables the model
+    // made for its if-then-else terms: the transition relation fixes those
+    // from the state, and assumed they would let every state outside the
+    // lifted cube lose its transition, which makes "every transition ends
+    // in the successor cube" hold for no step at all.
+    for (const TheoryLit &l : inputs) {
+        if (exact || !reads_internal(l)) assumptions_.push_back(solver_->assumable(l));
+    }
     size_t first = assumptions_.size();
     for (const TheoryLit &l : cube) assumptions_.push_back(solver_->assumable(l));
     Cube lifted;
-    // Unsatisfiable when the full state and inputs make the transition to
-    // the successor (or violate the property), unless a variable had no
-    // value: the state is then kept whole.
+    // Unsatisfiable when the state and inputs force every transition into
+    // the successor cube (or violate the property). A relational model may
+    // leave a full state more than one successor, some outside the cube:
+    // the state is then kept whole.
     if (opts_->ctigar.use_lifting && solver_->solve(assumptions_) == l_False) {
         core_of(cube, first, lifted);
     } else {
@@ -201,6 +234,16 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
         concrete = lifted;
         ++num_lift_failures;
     }
+}
+
+bool CTIGARModelGeneralizer::reads_internal(const TheoryLit &l) const
+{
+    const Term_ *a = l.atom();
+    if (model_->is_internal(a)) return true;
+    for (uint64_t i = 0; i < a->arity(); ++i) {
+        if (model_->is_internal(a->children[i])) return true;
+    }
+    return false;
 }
 
 void CTIGARModelGeneralizer::extract_abstract_cube(const Cube &cube, Cube &out)
@@ -283,6 +326,12 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
 
 // --- model extraction ------------------------------------------------------------------------------
 
+void CTIGARModelExtractor::extract_next(Cube &next)
+{
+    for (const Term_ *v : state->model->nextstatevars()) add(v, next);
+    std::sort(next.begin(), next.end(), cube_lt);
+}
+
 void CTIGARModelExtractor::add(const Term_ *v, Cube &out)
 {
     TermManager *tm = state->model->term_manager();
@@ -302,12 +351,6 @@ bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
     std::sort(cube.begin(), cube.end(), cube_lt);
     std::sort(inputs.begin(), inputs.end(), cube_lt);
     return true;
-}
-
-void CTIGARModelExtractor::extract_next(Cube &next)
-{
-    for (const Term_ *v : state->model->nextstatevars()) add(v, next);
-    std::sort(next.begin(), next.end(), cube_lt);
 }
 
 // --- proof obligations ---------------------------------------------------------------------------
@@ -375,7 +418,9 @@ bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, in
     pred.clear();
     inputs.clear();
     succ.clear();
-    extract(pred, inputs, succ);
+    extract(pred, inputs);
+    // The predecessor must reach the concrete cube itself.
+    for (const TheoryLit &l : sorted) succ.push_back(TheoryLit(state->model->next(l.atom()), l.negated()));
     return false;
 }
 

@@ -55,17 +55,16 @@ private:
 
 // Turns a full concrete predecessor (one value literal per state and input
 // variable) into the cube of the next proof obligation: an unsat core lifts
-// the state to the literals that suffice to make the transition to the
-// successor state s (or to violate the property), the lifted state is
-// mapped to its abstract cube, and the abstract cube is lifted in turn.
-// Lifting against the negated transition relation with s fixed keeps the
-// model relational: every state of a lifted cube has the step to s, which
-// lies in the next obligation's cube, so a chain of lifted cubes from the
-// initial states is a real path (lifting against "every successor lies in
-// the next cube" would need a functional model, where a successor always
-// exists). The lifting solver holds the negated transition relation and
-// the property under two labels and serves twelve calls before it is made
-// anew.
+// the state to the literals that, with the step's inputs, force every
+// transition into the cube the predecessor must reach (or violate the
+// property), the lifted state is mapped to its abstract cube, and the
+// abstract cube is lifted in turn. The lifting solver holds the transition
+// relation and the property under two labels, and each call the clause
+// "the successor leaves the cube" under an activation literal of its own;
+// it serves twelve calls before it is made anew. The model stays
+// relational: a state left with more than one successor keeps its full
+// cube, and a chain of obligations from the initial states is replayed on
+// the model before it counts as a counterexample.
 class CTIGARModelGeneralizer {
 public:
     CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts, const CTIGARInitializer *initializer);
@@ -74,20 +73,30 @@ public:
     // A new proof of the property prop (a state formula): the solver is
     // made anew on the next call.
     void init(const Term_ *prop);
-    // succ: the value literals of the successor state in next-state form,
-    // null when the predecessor is a bad state. out receives the abstract cube; concrete the lifted
+    // succ: the cube the predecessor must reach, in next-state form (the
+    // obligation's cube, or its concrete cube), null when the predecessor
+    // is a bad state. out receives the abstract cube; concrete the lifted
     // concrete cube when the abstract cube does not force the successor,
     // and nothing otherwise.
-    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out, Cube &concrete);
+    // point: the successor state read from the model, the target instead
+    // of succ under exact_successor.
+    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube *point, Cube &out,
+                    Cube &concrete);
     // The predicates that the value literals of the cube decide, as
     // literals in cube order.
     void extract_abstract_cube(const Cube &cube, Cube &out);
 
     unsigned num_lift_failures = 0, num_lift_successes = 0;
+    // Lift against the successor state itself: every state of a lifted
+    // cube then has the step to it, also where the relation has states
+    // without any transition.
+    bool exact_successor = false;
     double time = 0;
 
 private:
     void reset_solver();
+    // Whether the value literal is about a variable the model made itself.
+    bool reads_internal(const TheoryLit &l) const;
     // Unsat core of the assumptions: the literals of lits whose assumption
     // took part, in their order.
     void core_of(const Cube &lits, size_t first, Cube &out);
@@ -97,7 +106,7 @@ private:
     const CTIGARInitializer *initializer_;
     const Term_ *prop_ = nullptr;
     std::unique_ptr<IC3TruxSolver> solver_;
-    TheoryLit trans_label_, prop_label_;
+    TheoryLit trans_label_, not_trans_label_, prop_label_;
     std::vector<TheoryLit> assumptions_;
     int solver_uses_ = 0;
     hsh::HashMap<const Term_ *, const Term_ *> subst_;
@@ -131,10 +140,10 @@ private:
 // last model of the state's solver, one value literal per variable (an
 // iff for a Boolean, an equality otherwise; a variable without a value,
 // or whose literal the term manager decides, is left out), in cube order.
-// extract_next reads the next-state variables the same way.
 class CTIGARModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
+    // The next-state variables of the last model, the same way.
     void extract_next(Cube &next);
 
 private:
@@ -191,7 +200,7 @@ public:
     bool debug_is_refined(int k, const Cube &cube);
 
     std::function<bool(const Cube &, int)> concrete_blocked;
-    std::function<void(Cube &, Cube &, Cube &)> extract;
+    std::function<void(Cube &, Cube &)> extract;
     std::function<bool(const CTIGARProofObligation &, Cube &, Cube &)> refine_cube;
 
     unsigned num_cafs = 0;

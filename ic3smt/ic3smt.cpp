@@ -215,7 +215,8 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtEngineCubeGeneralizer core_gen;
     IC3SmtEngineFunctions cti_core_extractor;
     IC3SmtEngineModelGen cti_core_gen;
-    // CTIGAR: the successor state of the last predecessor read.
+    // CTIGAR: the successor state of the last predecessor read (the target
+    // of lifting when the transition relation has dead states).
     Cube cti_succ;
     IC3SmtDebugger debugger;
     IC3SmtAbsDebugger abs_debugger;
@@ -1110,6 +1111,18 @@ struct IC3Smt::Impl : public LiveHost {
                 return false;
             }
         }
+        // A spurious chain that the sequence interpolants cannot refine:
+        // some lifted cube holds states without any transition (the
+        // relation has dead states, so "every transition ends in the
+        // successor cube" held for them vacuously). Lifting then asks for
+        // the step to the successor state read from the model.
+        if (!cti_gen->exact_successor) {
+            int before = cti_init->num_predicates;
+            if (check_and_refine(false)) return true;
+            if (cti_init->num_predicates == before) cti_gen->exact_successor = true;
+            queue.clear();
+            return false;
+        }
         if (check_and_refine()) return true;
         queue.clear();
         return false;
@@ -1128,7 +1141,7 @@ struct IC3Smt::Impl : public LiveHost {
         } timer{get_cpu_time_sec(), &state.generalize_model_time};
         Cube conc;
         if (!target) {
-            (*cti_gen)(cur, inputs, nullptr, out, conc);
+            (*cti_gen)(cur, inputs, nullptr, nullptr, out, conc);
             state.assumptions.clear();
             state.assumptions.push_back(TheoryLit(prop_label, false));
             add_cube_assumptions(out, false, nullptr);
@@ -1138,7 +1151,7 @@ struct IC3Smt::Impl : public LiveHost {
             }
             return;
         }
-        (*cti_gen)(cur, inputs, &cti_succ, out, conc);
+        (*cti_gen)(cur, inputs, target, &cti_succ, out, conc);
         cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
     }
 
@@ -1391,9 +1404,9 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
     // Concrete consecution is always relative to the cube itself, whatever
     // ic3core.use_relind says for the abstract cubes.
     s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr, false, 1); };
-    s.cti_pom->extract = [&s](Cube &pred, Cube &inputs, Cube &succ) {
-        s.full_state(pred, inputs, &succ);
-        s.cti_succ = succ;
+    s.cti_pom->extract = [&s](Cube &pred, Cube &inputs) {
+        s.cti_succ.clear();
+        s.full_state(pred, inputs, &s.cti_succ);
     };
     // The generic engine drives CTIGAR's modules: full concrete states,
     // lifting and abstraction, the obligation manager and the

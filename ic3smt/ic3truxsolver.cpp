@@ -5,6 +5,7 @@
 #include "ic3smt/smtabsrefiner.h"
 
 #include "smt/api/environment.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/terms/polaritychecker.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
@@ -509,6 +510,17 @@ void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
     std::vector<Environment::Literal> core;
     env_->get_unsat_assumptions(core);
     for (const Environment::Literal &l : core) out.insert(TheoryLit(l.term, !l.negated));
+}
+
+// Forgets what the search learnt and how it ranked its variables: learnt
+// clauses go (those that are reasons of assigned literals stay) and the
+// branching order starts afresh.
+void IC3TruxSatSolver::reset_heuristics()
+{
+    DpllSolver *engine = env_->get_engine();
+    if (!engine) return;
+    engine->remove_learnt_clauses();
+    engine->reset_var_order();
 }
 
 void IC3TruxSatSolver::enable_model(bool yes) { env_->set_model_suspended(!yes); }

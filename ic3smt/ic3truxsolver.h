@@ -185,7 +185,7 @@ public:
     // only a refutation is used).
     void enable_model(bool yes) override;
     lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
-    void reset_heuristics() override {}
+    void reset_heuristics() override;
     void begin_temp_clauses() override;
     void end_temp_clauses() override;
     void begin_perm_clauses() override;

@@ -221,15 +221,24 @@ size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause *> &set)
 
 size_t DpllSolver::remove_learnt_clauses()
 {
-    size_t n = learnt_list.size();
+    // A learnt clause that is the reason of an assigned literal stays: the
+    // literal may sit above a backtrack point's guard, and without its reason
+    // it would survive the point's pop as a root fact or enter conflict
+    // analysis as a decision.
+    size_t j = 0, removed = 0;
     for (Clause *c : learnt_list) {
+        if (locked(c)) {
+            learnt_list[j++] = c;
+            continue;
+        }
         for (Lit l : *c) {
             if (reason[dpll::var(l)] == c) reason[dpll::var(l)] = nullptr;
         }
         remove_clause(c, true);
+        ++removed;
     }
-    learnt_list.clear();
-    return n;
+    learnt_list.resize(j);
+    return removed;
 }
 
 } // namespace trux

@@ -73,6 +73,17 @@ inline TT existTT(const TT& t, int var) {
   return r;
 }
 
+// f := join(f, p) for referenced f and p: the result is referenced, both
+// operands are released.
+template <class Join>
+void joinInto(DdkManager* dd, DdkNode*& f, DdkNode* p, Join join) {
+  DdkNode* g = join(dd, f, p);
+  Ddk_Ref(g);
+  Ddk_RecursiveDeref(dd, f);
+  Ddk_RecursiveDeref(dd, p);
+  f = g;
+}
+
 // The referenced BDD over variables 0 .. nv - 1 of the assignments a
 // (bit i = variable i) that `take` accepts, as a disjunction of minterms;
 // `take` is asked once per assignment, in increasing order.
@@ -90,11 +101,22 @@ DdkNode* bddOfMinterms(DdkManager* dd, int nv, Take take) {
       Ddk_RecursiveDeref(dd, m);
       m = t;
     }
-    DdkNode* g = Ddk_bddOr(dd, f, m);
-    Ddk_Ref(g);
-    Ddk_RecursiveDeref(dd, f);
-    Ddk_RecursiveDeref(dd, m);
-    f = g;
+    joinInto(dd, f, m, Ddk_bddOr);
+  }
+  return f;
+}
+
+// The referenced join(... join(join(init, pair(x0, xn)), pair(x1, xn+1)) ...,
+// pair(xn-1, x2n-1)) over the variables 0 .. 2n - 1 of the manager: a
+// function of n pairs with all first members above all second ones.
+template <class Pair, class Join>
+DdkNode* bddOfPairs(DdkManager* dd, int n, DdkNode* init, Pair pair, Join join) {
+  DdkNode* f = init;
+  Ddk_Ref(f);
+  for (int i = 0; i < n; i++) {
+    DdkNode* p = pair(dd, Ddk_bddIthVar(dd, i), Ddk_bddIthVar(dd, n + i));
+    Ddk_Ref(p);
+    joinInto(dd, f, p, join);
   }
   return f;
 }

@@ -264,17 +264,7 @@ TEST(ReorderQuality, ComparatorBecomesLinear) {
   for (int method : {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}) {
     bool windowOnly = method >= 8 && method <= 13;
     DdkManager* dd = makeManager(2 * n);
-    DdkNode* f = Ddk_ReadTrue(dd);
-    Ddk_Ref(f);
-    for (int i = 0; i < n; i++) {
-      DdkNode* e = Ddk_bddXnor(dd, Ddk_bddIthVar(dd, i), Ddk_bddIthVar(dd, n + i));
-      Ddk_Ref(e);
-      DdkNode* g = Ddk_bddAnd(dd, f, e);
-      Ddk_Ref(g);
-      Ddk_RecursiveDeref(dd, e);
-      Ddk_RecursiveDeref(dd, f);
-      f = g;
-    }
+    DdkNode* f = bddOfPairs(dd, n, Ddk_ReadTrue(dd), Ddk_bddXnor, Ddk_bddAnd);
     int before = reorderSize(dd);
     ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1);
     int after = reorderSize(dd);

@@ -156,11 +156,10 @@ TEST_F(ReorderTest, SiftingShrinksABadOrder) {
 
 // Cubes and clauses over every variable (an encoding keeps such cubes of
 // all its current- or next-state variables) have one node per variable in
-// any order: they count as interaction for exchanges, but not for the lower
-// bounds of sifting, which otherwise would move every variable across all
-// levels. A chain that is neither (a & (b | c)) counts for both. Sifting
+// any order; like any other diagram they make every pair of their variables
+// interact, for exchanges and for the bounds of sifting alike. Sifting
 // keeps every function.
-TEST_F(ReorderTest, CubesAndClausesDoNotCountForSiftingBounds) {
+TEST_F(ReorderTest, CubesAndClausesInteractLikeAnyDiagram) {
   std::vector<DdkNode*> pairs;
   std::vector<TT> tts;
   for (int i = 0; i < 6; i++) {
@@ -187,17 +186,17 @@ TEST_F(ReorderTest, CubesAndClausesDoNotCountForSiftingBounds) {
   }
   ASSERT_EQ(ddkInitInteract(dd), 1);
   EXPECT_TRUE(ddkTestInteract(dd, 0, 11));
-  EXPECT_FALSE(ddkTestInteractBound(dd, 0, 11));
-  EXPECT_TRUE(ddkTestInteractBound(dd, 0, 6));
+  EXPECT_TRUE(ddkTestInteract(dd, 11, 0));
+  EXPECT_TRUE(ddkTestInteract(dd, 0, 6));
   ddkFreeInteract(dd);
   sift();
-  // A chain with an inner disjunction is no cube: it counts.
+  // A chain with an inner disjunction, added after the first sifting.
   DdkNode* bc = keep(Ddk_bddOr(dd, var(1), var(2)));
   DdkNode* chain = keep(Ddk_bddAnd(dd, var(0), bc));
   drop(bc);
   ASSERT_EQ(ddkInitInteract(dd), 1);
-  EXPECT_TRUE(ddkTestInteractBound(dd, 0, 2));
-  EXPECT_FALSE(ddkTestInteractBound(dd, 0, 11));
+  EXPECT_TRUE(ddkTestInteract(dd, 0, 2));
+  EXPECT_TRUE(ddkTestInteract(dd, 0, 11));
   ddkFreeInteract(dd);
   sift();
   for (size_t i = 0; i < pairs.size(); i++) EXPECT_EQ(bddTT(dd, pairs[i]), tts[i]);

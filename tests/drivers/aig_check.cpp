@@ -5,7 +5,7 @@
 // counterexample on the model with the BDD executor.
 //
 // Usage: aig_check [-e bdd|ic3|ic3inv|ic3rw|portfolio] [-k depth] [-new] [-relational]
-//                  [-mvr] [-model] [-exe path] [-dump dir] [-noce] [-trace] model
+//                  [-mvr] [-model] [-exe path] [-dump dir] [-noce] [-trace] [-dynamic] model
 //   -exe: the portfolio executable (option "ic3.portfolio_exe")
 //   -e: the engine (BDD model checking, the AIG IC3 bridge, the bridge's
 //       as-invariant driver with the safety-LTL test or (ic3rw) with the
@@ -19,6 +19,7 @@
 //       "-- trace <n> of property <index>", one line per step
 //       ("-- trace <n> step <k>[ loop]:" and a tab before each
 //       "<variable>=<value>"), for checkers outside the model
+//   -dynamic: dynamic variable reordering on (with the BDD engine)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ int usage()
 {
   fprintf(stderr,
           "usage: aig_check [-e bdd|ic3|ic3inv|ic3rw|portfolio] [-k depth] [-new] [-relational] [-mvr] [-model] "
-          "[-exe path] [-dump dir] [-noce] [-trace] model\n");
+          "[-exe path] [-dump dir] [-noce] [-trace] [-dynamic] model\n");
   return 2;
 }
 
@@ -99,7 +100,8 @@ int main(int argc, char** argv)
   std::string engine = "bdd";
   const char* dump = nullptr;
   const char* exe = nullptr;
-  bool new_encoding = false, relational = false, mvr = false, noce = false, through_model = false, show = false;
+  bool new_encoding = false, relational = false, mvr = false, noce = false, through_model = false, show = false,
+       dynamic = false;
   int depth = 0;
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
@@ -113,6 +115,7 @@ int main(int argc, char** argv)
     else if (a == "-exe" && k + 1 < argc) exe = argv[++k];
     else if (a == "-noce") noce = true;
     else if (a == "-trace") show = true;
+    else if (a == "-dynamic") dynamic = true;
     else if (a[0] != '-' && model == nullptr) model = argv[k];
     else return usage();
   }
@@ -130,6 +133,7 @@ int main(int argc, char** argv)
   Ic3_init(env);
   if (exe != nullptr) OptsHandler_set_option_value(opts, "ic3.portfolio_exe", exe);
   set_bdd_static_order_heuristics(opts, 0);
+  if (dynamic) set_dynamic_reorder(opts);
   if (noce) unset_counter_examples(opts);
   else set_counter_examples(opts);
   if (new_encoding) OptsHandler_set_bool_option_value(opts, "smv2aig_new_encoding", true);

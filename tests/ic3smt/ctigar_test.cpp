@@ -25,7 +25,21 @@ std::string sys(const char *init, const char *trans, const char *prop, const cha
            trans + " :trans true))\n(define-fun .p () Bool (! " + prop + " " + kind + " 0))\n";
 }
 
-class CTIGARTest : public Ic3Fixture {};
+class CTIGARTest : public Ic3Fixture {
+protected:
+    // The system loaded for CTIGAR, and its initializer over the initial
+    // formula and the property alone.
+    CTIGARInitializer &initializer(const std::string &vmt)
+    {
+        load(vmt);
+        env->initialize(5);
+        env->options().ctigar.refine_add_extra_preds = false;
+        init_ = std::make_unique<CTIGARInitializer>(&env->model(), &env->options());
+        init_->init(0);
+        return *init_;
+    }
+    std::unique_ptr<CTIGARInitializer> init_;
+};
 
 TEST_F(CTIGARTest, VerdictsUnderEveryOption)
 {
@@ -107,13 +121,9 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
 
 TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
 {
-    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x i)) (= y.n y) (= b.n b))", "(<= x 3)"));
-    env->initialize(5);
+    CTIGARInitializer &init =
+        initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x i)) (= y.n y) (= b.n b))", "(<= x 3)"));
     ModelManager &m = env->model();
-    OptionsManager &o = env->options();
-    o.ctigar.refine_add_extra_preds = false;
-    CTIGARInitializer init(&m, &o);
-    init.init(0);
     // The initial formula and the property, each as one atom.
     EXPECT_EQ(init.num_predicates, 2);
     const Term_ *p = parse("(<= x 3)");
@@ -123,7 +133,7 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     init.add_predicates({tm->make_not(q), r, bq});
     EXPECT_EQ(init.num_predicates, 5);
 
-    CTIGARModelGeneralizer gen(&m, &o, &init);
+    CTIGARModelGeneralizer gen(&m, &env->options(), &init);
     // x = 5 as x on the left, y = 1 with the value on the left: both
     // substitute; r depends on the input and stays out; b is false.
     Cube concrete = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, tm->make_equal(parse("1"), parse("y"))),
@@ -144,6 +154,51 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     EXPECT_TRUE(abs.empty());
 }
 
+// Lifting a predecessor against the cube it must reach: a cube that says
+// little of the successor (x' <= 4 of the counter x' = x + 1) is forced by
+// the abstract cube x <= 3, which needs no concrete cube; a successor the
+// abstract cube does not force (x' <= 3) keeps the lifted concrete cube.
+// An input's value stays assumed.
+TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
+{
+    CTIGARInitializer &init = initializer(
+        sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n (+ y i)) (= b.n b))", "(<= x 3)"));
+    const Term_ *small = parse("(<= x 3)"), *ybound = parse("(<= y 5)");
+    init.add_predicates({ybound});
+    CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+    gen.init(env->model().properties().at(0).formula);
+    Cube cube = {term_to_lit(tm, parse("(= x 2)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    Cube inputs = {term_to_lit(tm, parse("(= i 1)"))};
+    struct Case {
+        const char *succ;
+        bool forced;
+        Cube out;
+    } cases[] = {
+        {"(<= x.n 4)", true, {TheoryLit(small, false)}},
+        {"(<= (+ x.n y.n) 10)", true, {TheoryLit(small, false), TheoryLit(ybound, false)}},
+        {"(<= x.n 3)", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.succ);
+        Cube succ = {term_to_lit(tm, parse(c.succ))}, out, concrete;
+        const unsigned before = gen.num_lift_successes;
+        gen(cube, inputs, &succ, nullptr, out, concrete);
+        EXPECT_EQ(gen.num_lift_successes, before + (c.forced ? 1 : 0));
+        if (c.forced) {
+            Cube want = c.out;
+            std::sort(want.begin(), want.end(), tlit_lt);
+            std::sort(out.begin(), out.end(), tlit_lt);
+            EXPECT_EQ(out, want);
+            EXPECT_TRUE(concrete.empty());
+        } else {
+            // The concrete lifting keeps x = 2 (x' = 3 reaches the cube);
+            // y and b play no part.
+            EXPECT_EQ(concrete, Cube{term_to_lit(tm, parse("(= x 2)"))});
+        }
+    }
+}
+
 } // namespace
 } // namespace trux::ic3::testing
 
@@ -158,6 +213,7 @@ protected:
     void SetUp() override
     {
         state.options = &opts;
+        state.model = &env->model();
         pom.init(&state);
         pom.concrete_blocked = [this](const Cube &c, int k) {
             ++concrete_queries;
@@ -165,10 +221,9 @@ protected:
             EXPECT_EQ(k, 2);
             return concrete_is_blocked;
         };
-        pom.extract = [this](Cube &pred, Cube &inputs, Cube &succ) {
+        pom.extract = [this](Cube &pred, Cube &inputs) {
             pred = concrete_pred;
             inputs.clear();
-            succ = {l("q")};
         };
         pom.refine_cube = [this](const CTIGARProofObligation &o, Cube &out, Cube &core) {
             out = *o.cube;
@@ -223,12 +278,17 @@ TEST_F(CTIGARManagerTest, FailuresAreCountedAndRefinedPastTheThreshold)
     EXPECT_EQ(next->concrete_cube, abs_pred);
 
     // The concrete cube has a predecessor: that one replaces the abstract
-    // cube's, and the count stays.
+    // cube's, the count stays, and the predecessor must reach the concrete
+    // cube (sorted, in next-state form), not only the state the model chose.
     std::unique_ptr<CTIGARProofObligation> o(make(conc, 1));
     pred = abs_pred;
+    succ = {l("q")};
     EXPECT_EQ(pom(o.get(), 2, pred, in, succ), l_False);
     EXPECT_EQ(pred, concrete_pred);
-    EXPECT_EQ(succ, Cube{l("q")});
+    Cube primed = conc;
+    std::sort(primed.begin(), primed.end(), cube_lt);
+    for (TheoryLit &x : primed) x = TheoryLit(env->model().next(x.atom()), x.negated());
+    EXPECT_EQ(succ, primed);
     next.reset(static_cast<CTIGARProofObligation *>(pom(&pred, 1, 3, o.get())));
     EXPECT_EQ(next->caf_count, 1);
 

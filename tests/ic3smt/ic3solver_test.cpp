@@ -179,6 +179,43 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_FALSE(s->solve({a}));
 }
 
+// Forgetting the learnt clauses between queries changes no answer, also
+// inside a temporary group whose facts rest on learnt reasons: five pigeons
+// in four holes (many conflicts to learn from), each pigeon's clause guarded.
+TEST_F(IC3SolverTest, ResetHeuristicsKeepsEveryAnswer)
+{
+    std::unique_ptr<IC3SatSolver> s = back_end(false);
+    const int pigeons = 5, holes = 4;
+    std::vector<std::vector<TheoryLit>> in(pigeons);
+    for (auto &row : in) {
+        for (int h = 0; h < holes; ++h) row.push_back(s->new_var());
+    }
+    std::vector<TheoryLit> guard;
+    for (int p = 0; p < pigeons; ++p) {
+        guard.push_back(s->new_var());
+        std::vector<TheoryLit> c = in[p];
+        c.push_back(~guard[p]);
+        s->add_clause(c);
+    }
+    s->begin_temp_clauses();
+    for (int h = 0; h < holes; ++h) {
+        for (int p = 0; p < pigeons; ++p) {
+            for (int q = p + 1; q < pigeons; ++q) s->add_clause(~in[p][h], ~in[q][h]);
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(s->solve(guard)) << round;
+        std::vector<TheoryLit> four(guard.begin(), guard.end() - 1);
+        EXPECT_TRUE(s->solve(four)) << round;
+        s->reset_heuristics();
+    }
+    s->end_temp_clauses();
+    s->reset_heuristics();
+    EXPECT_TRUE(s->solve(guard));
+    s->reset_heuristics();
+    EXPECT_TRUE(s->solve(guard));
+}
+
 // A back end with a forced model builds SMT models while the role's own
 // configuration stays as it was; a negative label a guards "a or f".
 TEST_F(IC3SolverTest, ForcedModelLeavesTheRoleAsFound)

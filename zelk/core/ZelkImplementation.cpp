@@ -458,7 +458,8 @@ bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component)
 }
 
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
-                                   const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager)
+                                   const char* file, int algorithm, int bound, int klive_bound,
+                                   ZelkOutputMgr_ptr manager)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -533,6 +534,10 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     // A timed implementation is checked on its untimed model (k-zeno for the
     // contracts' LTL).
     proxy = ReqanProxy_create(env, fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    // k-liveness proves a property or raises its bound; a property broken
+    // only on runs that never repeat a state (a counter that grows for
+    // ever) has no lasso for it to find, so without limits it never ends.
+    if (!timed && algorithm == ZELK_ALG_IC3) ReqanProxy_set_ic3_limits(proxy, bound, klive_bound);
     dumper = CheckImplementationDumper_create(env, manager);
     CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);

@@ -84,8 +84,12 @@ struct ZelkSpecFileScope {
 // variables, are checked through the hybrid translation of the model
 // (ZelkHybridImplementation.h); plain contracts on a discrete model get the
 // discrete check. Failures end through the error manager.
+// With the SMT IC3 engine, `bound` limits its frames and `klive_bound` its
+// k-liveness (and the depth of its search for lassos): a check that reaches
+// either ends without a verdict.
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
-                                   const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
+                                   const char* file, int algorithm, int bound, int klive_bound,
+                                   ZelkOutputMgr_ptr manager);
 
 // Whether the component's contracts read hybrid time: a continuous port or
 // parameter, a derivative or an event clock.

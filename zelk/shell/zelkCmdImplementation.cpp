@@ -81,8 +81,9 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     ZelkOutputMgr_begin(manager);
     const char* file = ZelkCmdOpts_get_string(opts, 'I');
     const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    const int klive_bound = ZelkCmdOpts_get_int(opts, 'l');
     ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
-      ZelkImplementation_check_file(q, c, k, file, algorithm, bound, manager);
+      ZelkImplementation_check_file(q, c, k, file, algorithm, bound, klive_bound, manager);
     });
   });
   if (manager != nullptr && ZelkOutputMgr_end(manager) != 0) status = 1;
@@ -434,17 +435,17 @@ enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE
 // respect to them. In full mode each contract is checked and then the
 // receptiveness with respect to it.
 void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                     int mode, ZelkOutputMgr_ptr manager, const char* file)
+                     int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
 {
   switch (mode) {
-    case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, manager); break;
+    case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager); break;
     case LEAF_RECEPTIVENESS: ZelkReceptiveness_check_file(spec, c, contract, file); break;
     case LEAF_FULL: {
       Olist_ptr contracts = ZelkComponent_get_contract_list(c);
       for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto k = (ZelkContract_ptr)Oiter_element(it);
         if (contract != nullptr && k != contract) continue;
-        ZelkImplementation_check_file(spec, c, k, file, algorithm, bound, manager);
+        ZelkImplementation_check_file(spec, c, k, file, algorithm, bound, klive_bound, manager);
         ZelkReceptiveness_check_file(spec, c, k, file);
       }
       break;
@@ -455,11 +456,11 @@ void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr co
 
 // The same in a fresh environment for the leaf.
 void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                         int mode, ZelkOutputMgr_ptr manager, const char* file)
+                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
 {
   if (mode == LEAF_NONE) return;
   ZelkEnvUtils_run_leaf_check(spec, c, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
-    check_leaf_here(q, cq, kq, algorithm, bound, mode, manager, file);
+    check_leaf_here(q, cq, kq, algorithm, bound, klive_bound, mode, manager, file);
   });
 }
 
@@ -468,7 +469,7 @@ void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_pt
 // clause first names them), each checked once on the implementation the
 // map gives.
 void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k,
-                                    hash_ptr map, int algorithm, int bound, int mode, ZelkOutputMgr_ptr manager,
+                                    hash_ptr map, int algorithm, int bound, int klive_bound, int mode, ZelkOutputMgr_ptr manager,
                                     std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>>& done)
 {
   Set_t set = ZelkComponent_get_contract_refinement(c, k);
@@ -492,12 +493,12 @@ void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCom
   for (auto& [t, sub] : todo) {
     if (!done.insert({t, sub}).second) continue;
     if (!ZelkComponent_is_leaf(t)) {
-      zelk_cmd_check_contract_leaves(env, spec, t, sub, map, algorithm, bound, mode, manager, done);
+      zelk_cmd_check_contract_leaves(env, spec, t, sub, map, algorithm, bound, klive_bound, mode, manager, done);
       continue;
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
     if (file == nullptr) continue;
-    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
+    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file));
   }
 }
 
@@ -529,6 +530,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     ZelkCmdOpts_precondition_map_file(opts);
     const int format = ZelkCmdOpts_get_int(opts, 'f');
     const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    const int klive_bound = ZelkCmdOpts_get_int(opts, 'l');
     const char* output = ZelkCmdOpts_get_string(opts, 'o');
     const char* system_name = ZelkCmdOpts_get_string(opts, 's');
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
@@ -647,12 +649,12 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       Zelk2Hrc_destroy(tr);
       tr = nullptr;
       system.commit_or_leave(env);
-      zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, mode, manager, system_name);
+      zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, system_name);
     } else {
       map = Zelk_read_component_impl_file(spec, mapping, false);
       if (contract != nullptr) {
         std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>> done;
-        zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, mode, manager, done);
+        zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager, done);
       } else {
         // Every mapped leaf, in the specification's component order.
         Olist_ptr components = ZelkSpec_get_component_list(spec);
@@ -660,7 +662,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
           auto c = (ZelkComponent_ptr)Oiter_element(it);
           auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(c));
           if (file != nullptr) {
-            zelk_cmd_check_leaf(spec, c, nullptr, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
+            zelk_cmd_check_leaf(spec, c, nullptr, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file));
           }
         }
       }

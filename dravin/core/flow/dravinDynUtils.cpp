@@ -7,6 +7,7 @@
 #include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/utils/node.h"
@@ -166,10 +167,14 @@ node_ptr dravin_dyn_utils_prod(ExprMgr_ptr x, SymbTable_ptr st, node_ptr q, node
   return sum;
 }
 
-Pair_ptr dravin_dyn_utils_distribute_sum(ExprMgr_ptr x, SymbTable_ptr st, node_ptr e)
+namespace {
+
+// The fraction pair of an expression already simplified (its operands are
+// simplified too, so the walk does not simplify again).
+Pair_ptr fraction_of(ExprMgr_ptr x, SymbTable_ptr st, node_ptr e)
 {
   const int k = node_get_type(e);
-  auto pair_of = [&](node_ptr c, Pair_ptr& p) { p = dravin_dyn_utils_distribute_sum(x, st, c); };
+  auto pair_of = [&](node_ptr c, Pair_ptr& p) { p = fraction_of(x, st, c); };
   switch (k) {
     case PLUS: case MINUS: case TIMES: case DIVIDE: {
       Pair_ptr l, r;
@@ -213,6 +218,16 @@ Pair_ptr dravin_dyn_utils_distribute_sum(ExprMgr_ptr x, SymbTable_ptr st, node_p
       return Pair_create(e, one(x));
     default: UTILS_UNREACHABLE();
   }
+}
+
+}  // namespace
+
+// Simplified first: constant conditions, neutral elements and folded
+// constants would otherwise reach the walk as node types it has no rule
+// for, or as products that never cancel.
+Pair_ptr dravin_dyn_utils_distribute_sum(ExprMgr_ptr x, SymbTable_ptr st, node_ptr e)
+{
+  return fraction_of(x, st, st != nullptr ? ExprMgr_simplify(x, st, e) : e);
 }
 
 node_ptr dravin_dyn_utils_normalize_pred(ExprMgr_ptr x, SymbTable_ptr st, node_ptr rel)

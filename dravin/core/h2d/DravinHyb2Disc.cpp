@@ -1,6 +1,7 @@
 #include "dravin/core/h2d/DravinHyb2Disc.h"
 #include "dravin/core/parser/dravinSymbols.h"
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -59,6 +60,11 @@ struct DravinHyb2DiscOpt_TAG : DravinTranslateOpt_TAG {
   int rel_abs_n;
   bool rel_abs_num_sound;
 };
+
+// Types with continuous parts, from the HRELTL package (whose header
+// repeats codes of the hybrid language's symbols).
+node_ptr HreltlNodeSymbType_continuous2real(TarvoEnv_ptr env, node_ptr type);
+bool HreltlNodeSymbType_contains_continuous(TarvoEnv_ptr env, node_ptr type);
 
 namespace {
 
@@ -161,26 +167,54 @@ void populate_symbol_table(Self s)
   TarvoEnv_ptr src = s->src_env, dst = s->dst_env;
   DravinHyb2DiscOpt_ptr o = opt_of(s);
   SymbTable_ptr src_st = st_of(src);
-  model_layer(s);
+  SymbTable_ptr dst_st = st_of(dst);
+  const char* default_class = SymbTable_get_default_layers_class_name(src_st);
+  if (default_class != nullptr) SymbTable_set_default_layers_class_name(dst_st, default_class);
   Set_t skip = DravinNetworkAsync_get_event_vars(net_of(s));
-  SymbTableIter it;
-  SYMB_TABLE_FOREACH(src_st, it, STT_VAR)
+  // Continuous variables become real ones, each in the destination layer
+  // named as its own (the predicate and quantifier-elimination layers stay
+  // behind); variable arrays are copied with the rest.
+  NodeList_ptr layers = SymbTable_get_layers(src_st);
+  NODE_LIST_FOREACH(layers, li)
   {
-    node_ptr v = SymbTable_iter_get_symbol(src_st, &it);
-    SymbType_ptr t = SymbTable_get_var_type(src_st, v);
-    if (t == nullptr || !SymbType_is_continuous(t)) continue;
-    node_ptr d = port(s, v);
-    SymbType_ptr real = SymbTablePkg_real_type(dst);
-    if (SymbTable_is_symbol_input_var(src_st, v)) {
-      SymbLayer_declare_input_var(model_layer(s), d, real);
-    } else if (SymbTable_is_symbol_frozen_var(src_st, v)) {
-      SymbLayer_declare_frozen_var(model_layer(s), d, real);
-    } else {
-      SymbLayer_declare_state_var(model_layer(s), d, real);
+    auto src_layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, li);
+    const char* name = SymbLayer_get_name(src_layer);
+    if (strcmp(name, "____PI___LAYER___") == 0 || strcmp(name, "qe_layer") == 0) continue;
+    SymbLayer_ptr layer = E2E_copy_layer(src_st, src_layer, dst_st);
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(src_layer, &it, STT_VAR); !SymbLayer_iter_is_end(src_layer, &it);
+         SymbLayer_iter_next(src_layer, &it)) {
+      node_ptr v = SymbLayer_iter_get_symbol(src_layer, &it);
+      SymbType_ptr t = SymbTable_get_var_type(src_st, v);
+      if (t == nullptr) continue;
+      const int kind = SymbTable_is_symbol_state_var(src_st, v)    ? 0
+                       : SymbTable_is_symbol_frozen_var(src_st, v) ? 1
+                       : SymbTable_is_symbol_input_var(src_st, v)  ? 2
+                                                                   : -1;
+      node_ptr d = port(s, v);
+      if (SymbType_is_continuous(t)) {
+        SymbType_ptr real = SymbTablePkg_real_type(dst);
+        if (kind == 2) SymbLayer_declare_input_var(layer, d, real);
+        else if (kind == 1) SymbLayer_declare_frozen_var(layer, d, real);
+        else SymbLayer_declare_state_var(layer, d, real);
+      } else {
+        if (!SymbType_is_array(t) && !SymbType_is_wordarray(t) && !SymbType_is_intarray(t)) continue;
+        node_ptr type = SymbType_to_node(t, nodes_of(src));
+        if (!HreltlNodeSymbType_contains_continuous(src, type)) continue;
+        if (kind < 0) {
+          StreamMgr_print_error(StreamMgr_of(dst), "Unsupported mode instantiation type");
+          UTILS_UNREACHABLE();
+        }
+        node_ptr real_type = E2E_port_node(src, dst, HreltlNodeSymbType_continuous2real(src, type));
+        SymbType_ptr inst = Compile_InstantiateType(dst_st, layer, d, real_type, nullptr);
+        Compile_DeclareVariable(dst_st, layer, d, inst, nullptr, kind);
+      }
+      DravinTranslateMap_add_symb_bijection(s->map, v, d);
+      skip = Set_AddMember(skip, (Set_Element_t)v);
     }
-    DravinTranslateMap_add_symb_bijection(s->map, v, d);
-    skip = Set_AddMember(skip, (Set_Element_t)v);
   }
+  model_layer(s);
+  SymbTableIter it;
   SYMB_TABLE_FOREACH(src_st, it, STT_DEFINE)
   {
     node_ptr d = SymbTable_iter_get_symbol(src_st, &it);

@@ -80,11 +80,19 @@ int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
     if (problem != nullptr && get_input_order_file(OptsHandler_of(dst)) == nullptr) {
       BddEnc_place_layer_vars(bdd_enc, problem, SexpFsm_get_trans(model));
     }
+    // A flat hierarchy over the destination table for the BDD engines that
+    // read one from the environment; each BDD check stores its own.
+    FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+    auto old = TarvoEnv_has_value(dst, ENV_FLAT_HIERARCHY) ? (FlatHierarchy_ptr)TarvoEnv_remove_value(dst, ENV_FLAT_HIERARCHY)
+                                                           : nullptr;
+    TarvoEnv_set_value(dst, ENV_FLAT_HIERARCHY, fh);
+    if (old != nullptr) FlatHierarchy_destroy(old);
     BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, bdd_enc, model,
                                                (TransType)get_partition_method(OptsHandler_of(dst)));
     Prop_set_scalar_sexp_fsm(dst_prop, model);
     Prop_set_bdd_fsm(dst_prop, bdd);
     BddFsm_destroy(bdd);
+    CompileFlatten_init_flattener(dst);
     own.inner = DravinLtlBddWrap_create_from_hreltl(tr, self->model_type);
   } else {
     const int candidates = self->opts->candidate_mode, bound = self->opts->bound, limit = self->opts->limit;

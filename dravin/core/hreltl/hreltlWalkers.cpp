@@ -29,16 +29,11 @@
 
 namespace {
 
-NodeMgr_ptr nodes_of(void* walker)
-{
-  return (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(walker)), ENV_NODE_MGR);
-}
-
 node_ptr normalizer_hreltl_normalize_node(NormalizerBase_ptr self, node_ptr node)
 {
   node_ptr right = normalizer_base_throw_normalize_node(self, cdr(node));
   node_ptr left = normalizer_base_throw_normalize_node(self, car(node));
-  return NodeMgr_find_node(nodes_of(self), node_get_type(node), left, right);
+  return normalizer_base_find_node(self, node, left, right);
 }
 
 void normalizer_hreltl_finalize(Object_ptr object, void*)

@@ -267,6 +267,30 @@ class Parser {
   };
 
   node_ptr F(int k, node_ptr a = nullptr, node_ptr b = nullptr) { return NodeMgr_find_node(nodes_, k, a, b); }
+  // Formula and term nodes carry the line of their operator or keyword
+  // token, so that later messages (type errors among them) can name it.
+  node_ptr N(int line, int k, node_ptr a = nullptr, node_ptr b = nullptr)
+  {
+    return NodeMgr_new_lined_node(nodes_, k, a, b, line);
+  }
+  // The line of the token just accepted.
+  int prev_line() const { return pos_ > 0 ? toks_[pos_ - 1].line : current().line; }
+  // A binary node over `a` and the operand `right` reads, stamped with the
+  // line of the operator just accepted.
+  template <typename G>
+  node_ptr bin(int k, node_ptr a, G&& right)
+  {
+    const int line = prev_line();
+    node_ptr b = right();
+    return N(line, k, a, b);
+  }
+  template <typename G>
+  node_ptr un(int k, G&& operand)
+  {
+    const int line = prev_line();
+    node_ptr a = operand();
+    return N(line, k, a);
+  }
   bool at_end() const { return current().kind == Tok::End; }
   bool is(const char* text) const
   {
@@ -298,17 +322,19 @@ class Parser {
       while (!is_section_start()) {
         node_ptr name = identifier();
         expect(":=");
+        const int line = prev_line();
         node_ptr body = simple_expr();
         expect(";");
-        defs = F(CONS, F(EQDEF, name, body), defs);
+        defs = F(CONS, N(line, EQDEF, name, body), defs);
       }
       return F(DEFINE, defs);
     }
     if (accept("CONSTRAINT")) {
-      if (is_section_start()) return F(HRELTL_CONSTRAINT);
+      const int line = prev_line();
+      if (is_section_start()) return N(line, HRELTL_CONSTRAINT);
       node_ptr f = formula();
       accept(";");  // as the HRELTL dumper ends every constraint
-      return F(HRELTL_CONSTRAINT, f);
+      return N(line, HRELTL_CONSTRAINT, f);
     }
     throw SyntaxError{};
   }
@@ -429,10 +455,11 @@ class Parser {
     Depth guard(depth_, 2);
     node_ptr c = implication();
     if (!accept("?")) return c;
+    const int line = prev_line();
     node_ptr a = formula();
     expect(":");
     node_ptr b = disjunction();
-    return F(IFTHENELSE, F(COLON, c, a), b);
+    return N(line, IFTHENELSE, N(line, COLON, c, a), b);
   }
 
   node_ptr implication()
@@ -440,7 +467,7 @@ class Parser {
     node_ptr a = equivalence();
     if (accept("->")) {
       Depth guard(depth_, 1);
-      return F(IMPLIES, a, implication());
+      return bin(IMPLIES, a, [&] { return implication(); });
     }
     return a;
   }
@@ -448,21 +475,21 @@ class Parser {
   node_ptr equivalence()
   {
     node_ptr a = disjunction();
-    while (accept("<->")) a = F(IFF, a, disjunction());
+    while (accept("<->")) a = bin(IFF, a, [&] { return disjunction(); });
     return a;
   }
 
   node_ptr disjunction()
   {
     node_ptr a = conjunction();
-    while (accept("|")) a = F(OR, a, conjunction());
+    while (accept("|")) a = bin(OR, a, [&] { return conjunction(); });
     return a;
   }
 
   node_ptr conjunction()
   {
     node_ptr a = binary_temporal();
-    while (accept("&")) a = F(AND, a, binary_temporal());
+    while (accept("&")) a = bin(AND, a, [&] { return binary_temporal(); });
     return a;
   }
 
@@ -471,18 +498,21 @@ class Parser {
     node_ptr a = unary_temporal();
     for (;;) {
       if (accept("U")) {
-        a = F(UNTIL, a, unary_temporal());
+        a = bin(UNTIL, a, [&] { return unary_temporal(); });
       } else if (accept("S")) {
-        a = F(SINCE, a, unary_temporal());
+        a = bin(SINCE, a, [&] { return unary_temporal(); });
       } else if (accept("W")) {
+        const int l = prev_line();
         node_ptr b = unary_temporal();
-        a = F(OR, F(UNTIL, a, b), F(OP_GLOBAL, a));
+        a = N(l, OR, N(l, UNTIL, a, b), N(l, OP_GLOBAL, a));
       } else if (accept("V")) {
+        const int l = prev_line();
         node_ptr b = unary_temporal();
-        a = F(NOT, F(UNTIL, F(NOT, a), F(NOT, b)));
+        a = N(l, NOT, N(l, UNTIL, N(l, NOT, a), N(l, NOT, b)));
       } else if (accept("T")) {
+        const int l = prev_line();
         node_ptr b = unary_temporal();
-        a = F(NOT, F(SINCE, F(NOT, a), F(NOT, b)));
+        a = N(l, NOT, N(l, SINCE, N(l, NOT, a), N(l, NOT, b)));
       } else {
         return a;
       }
@@ -500,7 +530,7 @@ class Parser {
     for (const Op& op : ops) {
       if (accept(op.text)) {
         Depth guard(depth_, 1);
-        return F(op.kind, unary_temporal());
+        return un(op.kind, [&] { return unary_temporal(); });
       }
     }
     return relation();
@@ -522,7 +552,7 @@ class Parser {
   node_ptr relation()
   {
     node_ptr a = shift();
-    for (int k = relop(); k != 0; k = relop()) a = F(k, a, shift());
+    for (int k = relop(); k != 0; k = relop()) a = bin(k, a, [&] { return shift(); });
     return a;
   }
 
@@ -531,9 +561,9 @@ class Parser {
     node_ptr a = additive();
     for (;;) {
       if (accept("<<")) {
-        a = F(LSHIFT, a, additive());
+        a = bin(LSHIFT, a, [&] { return additive(); });
       } else if (accept(">>")) {
-        a = F(RSHIFT, a, additive());
+        a = bin(RSHIFT, a, [&] { return additive(); });
       } else {
         return a;
       }
@@ -545,9 +575,9 @@ class Parser {
     node_ptr a = multiplicative();
     for (;;) {
       if (accept("+")) {
-        a = F(PLUS, a, multiplicative());
+        a = bin(PLUS, a, [&] { return multiplicative(); });
       } else if (accept("-")) {
-        a = F(MINUS, a, multiplicative());
+        a = bin(MINUS, a, [&] { return multiplicative(); });
       } else {
         return a;
       }
@@ -559,11 +589,11 @@ class Parser {
     node_ptr a = unary();
     for (;;) {
       if (accept("*")) {
-        a = F(TIMES, a, unary());
+        a = bin(TIMES, a, [&] { return unary(); });
       } else if (accept("/")) {
-        a = F(DIVIDE, a, unary());
+        a = bin(DIVIDE, a, [&] { return unary(); });
       } else if (accept("mod")) {
-        a = F(MOD, a, unary());
+        a = bin(MOD, a, [&] { return unary(); });
       } else {
         return a;
       }
@@ -575,7 +605,7 @@ class Parser {
     if (is("!") || is("-")) {
       Depth guard(depth_, 1);
       const int k = accept("!") ? NOT : (accept("-"), UMINUS);
-      return F(k, unary());
+      return un(k, [&] { return unary(); });
     }
     return primary();
   }
@@ -590,28 +620,31 @@ class Parser {
     if (accept("STEP")) return F(HRELTL_STEP);
     if (is("time_until") || is("time_since")) {
       const int k = accept("time_until") ? HRELTL_TIME_UNTIL : (accept("time_since"), HRELTL_TIME_SINCE);
+      const int line = prev_line();
       expect("(");
       node_ptr f = formula();
       expect(")");
       const int rel = relop();
       if (rel == 0) throw SyntaxError{};
-      return F(rel, F(k, f), shift());
+      return bin(rel, N(line, k, f), [&] { return shift(); });
     }
     if (accept("abs")) {
+      const int l = prev_line();
       expect("(");
       node_ptr a = formula();
       expect(")");
-      return F(IFTHENELSE, F(COLON, F(GE, a, F(NUMBER, NODE_FROM_INT(0))), a), F(UMINUS, a));
+      return N(l, IFTHENELSE, N(l, COLON, N(l, GE, a, F(NUMBER, NODE_FROM_INT(0))), a), N(l, UMINUS, a));
     }
     if (is("min") || is("max")) {
       const bool min = accept("min");
       if (!min) accept("max");
+      const int l = prev_line();
       expect("(");
       node_ptr a = formula();
       expect(",");
       node_ptr b = formula();
       expect(")");
-      return F(IFTHENELSE, F(COLON, F(LT, a, b), min ? a : b), min ? b : a);
+      return N(l, IFTHENELSE, N(l, COLON, N(l, LT, a, b), min ? a : b), min ? b : a);
     }
     return basic();
   }
@@ -655,25 +688,28 @@ class Parser {
                                    {"der", HRELTL_DER},   {"signed", CAST_SIGNED},   {"unsigned", CAST_UNSIGNED}};
       for (const Cast& c : casts) {
         if (accept(c.text)) {
+          const int l = prev_line();
           expect("(");
           node_ptr a = paren_basic();
           expect(")");
-          return suffixes(F(c.kind, a));
+          return suffixes(N(l, c.kind, a));
         }
       }
       if (accept("TRUE")) return F(TRUEEXP);
       if (accept("FALSE")) return F(FALSEEXP);
-      if (accept("-")) return F(UMINUS, basic());
+      if (accept("-")) return un(UMINUS, [&] { return basic(); });
       if (accept("case")) return case_expr();
       if (accept("READ")) {
+        const int l = prev_line();
         expect("(");
         node_ptr a = paren_basic();
         expect(",");
         node_ptr i = paren_basic();
         expect(")");
-        return F(WAREAD, a, i);
+        return N(l, WAREAD, a, i);
       }
       if (accept("WRITE")) {
+        const int l = prev_line();
         expect("(");
         node_ptr a = paren_basic();
         expect(",");
@@ -681,7 +717,7 @@ class Parser {
         expect(",");
         node_ptr v = paren_basic();
         expect(")");
-        return F(WAWRITE, a, F(WAWRITE, i, v));
+        return N(l, WAWRITE, a, N(l, WAWRITE, i, v));
       }
       if (is("(")) return paren_basic();
       throw SyntaxError{};
@@ -697,7 +733,7 @@ class Parser {
         ++pos_;
         const int k = node_get_type(b);
         if (k != ATOM && k != DOT && k != ARRAY && k != SELF) lined_error("incorrect DOT expression", line);
-        b = F(DOT, b, current().node);
+        b = N(line, DOT, b, current().node);
         ++pos_;
       } else if (is("[")) {
         const int line = current().line;
@@ -706,13 +742,13 @@ class Parser {
         if (accept(":")) {
           node_ptr j = paren_basic();
           expect("]");
-          b = F(BIT_SELECTION, b, F(COLON, i, j));
+          b = N(line, BIT_SELECTION, b, N(line, COLON, i, j));
           continue;
         }
         expect("]");
         const int k = node_get_type(b);
         if (k != ATOM && k != DOT && k != ARRAY && k != SELF) lined_error("incorrect ARRAY expression", line);
-        b = F(ARRAY, b, i);
+        b = N(line, ARRAY, b, i);
       } else {
         return b;
       }
@@ -722,7 +758,10 @@ class Parser {
   node_ptr case_expr()
   {
     std::vector<std::pair<node_ptr, node_ptr>> alts;
+    const int line = prev_line();
+    std::vector<int> lines;
     while (!accept("esac")) {
+      lines.push_back(current().line);
       node_ptr c = simple_expr();
       expect(":");
       node_ptr v = paren_basic();
@@ -730,9 +769,11 @@ class Parser {
       alts.push_back({c, v});
     }
     auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_, ENV_STRING_MGR);
-    node_ptr result = F(FAILURE, (node_ptr)UStringMgr_find_string(strings, "case conditions are not exhaustive"),
+    node_ptr result = N(line, FAILURE, (node_ptr)UStringMgr_find_string(strings, "case conditions are not exhaustive"),
                         NODE_FROM_INT(current().line));
-    for (size_t i = alts.size(); i-- > 0;) result = F(CASE, F(COLON, alts[i].first, alts[i].second), result);
+    for (size_t i = alts.size(); i-- > 0;) {
+      result = N(line, CASE, N(lines[i], COLON, alts[i].first, alts[i].second), result);
+    }
     return result;
   }
 
@@ -741,7 +782,7 @@ class Parser {
   node_ptr simple_expr()
   {
     node_ptr a = basic();
-    for (int k = relop(); k != 0; k = relop()) a = F(k, a, set_expr());
+    for (int k = relop(); k != 0; k = relop()) a = bin(k, a, [&] { return set_expr(); });
     return a;
   }
 
@@ -750,9 +791,9 @@ class Parser {
     node_ptr a = set_term();
     for (;;) {
       if (accept("union")) {
-        a = F(UNION, a, set_term());
+        a = bin(UNION, a, [&] { return set_term(); });
       } else if (accept("in")) {
-        a = F(SETIN, a, set_term());
+        a = bin(SETIN, a, [&] { return set_term(); });
       } else {
         return a;
       }
@@ -765,13 +806,13 @@ class Parser {
       node_ptr u = nullptr;
       do {
         node_ptr e = arith();
-        u = u == nullptr ? e : F(UNION, u, e);
+        u = u == nullptr ? e : N(prev_line(), UNION, u, e);
       } while (accept(","));
       expect("}");
       return u;
     }
     node_ptr a = arith();
-    if (accept("..")) return F(TWODOTS, a, arith());
+    if (accept("..")) return bin(TWODOTS, a, [&] { return arith(); });
     return a;
   }
 
@@ -780,15 +821,15 @@ class Parser {
     node_ptr a = arith_mul();
     for (;;) {
       if (accept("+")) {
-        a = F(PLUS, a, arith_mul());
+        a = bin(PLUS, a, [&] { return arith_mul(); });
       } else if (accept("-")) {
-        a = F(MINUS, a, arith_mul());
+        a = bin(MINUS, a, [&] { return arith_mul(); });
       } else if (accept("<<")) {
-        a = F(LSHIFT, a, arith_mul());
+        a = bin(LSHIFT, a, [&] { return arith_mul(); });
       } else if (accept(">>")) {
-        a = F(RSHIFT, a, arith_mul());
+        a = bin(RSHIFT, a, [&] { return arith_mul(); });
       } else if (accept("::")) {
-        a = F(CONCATENATION, a, arith_mul());
+        a = bin(CONCATENATION, a, [&] { return arith_mul(); });
       } else {
         return a;
       }
@@ -800,11 +841,11 @@ class Parser {
     node_ptr a = paren_arith();
     for (;;) {
       if (accept("*")) {
-        a = F(TIMES, a, paren_arith());
+        a = bin(TIMES, a, [&] { return paren_arith(); });
       } else if (accept("/")) {
-        a = F(DIVIDE, a, paren_arith());
+        a = bin(DIVIDE, a, [&] { return paren_arith(); });
       } else if (accept("mod")) {
-        a = F(MOD, a, paren_arith());
+        a = bin(MOD, a, [&] { return paren_arith(); });
       } else {
         return a;
       }

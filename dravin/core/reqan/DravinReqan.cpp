@@ -692,6 +692,11 @@ Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool 
   // Bounded search in lockstep with the k-liveness proof: witnesses are
   // found as well as proofs.
   opts.callback_param.bmc_lockstep = true;
+  // The k-liveness bound of the chain's search (bmc_length): a question
+  // whose only witnesses never repeat a state (a value that grows for
+  // ever) has no lasso for the search to find, and the proof's bound would
+  // grow for ever; at the limit the question stays undecided.
+  opts.callback_param.k_zeno_max_k = get_bmc_pb_length(OptsHandler_of(env));
   // (a witness only where the caller wants one: a question asked without
   // leaves no trace behind)
   opts.compute_cex = opt_counter_examples(OptsHandler_of(env));

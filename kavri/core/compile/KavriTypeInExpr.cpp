@@ -17,11 +17,6 @@ namespace {
 constexpr int kFirst = 100;
 constexpr size_t kCount = 175;  // 100..274
 
-NodeMgr_ptr nodes_of(const KavriTypeInExpr_ptr self)
-{
-  return (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
-}
-
 node_ptr sub_search(KavriTypeInExpr_ptr self, node_ptr e, node_ptr context, SymbType_ptr type)
 {
   if (e == nullptr) return nullptr;
@@ -92,12 +87,7 @@ void kavri_type_in_expr_deinit(KavriTypeInExpr_ptr self) { type_in_expr_core_dei
 
 void kavri_type_in_expr_copy_aux(const KavriTypeInExpr_ptr self, KavriTypeInExpr_ptr copy)
 {
-  type_in_expr_base_copy_aux(TYPE_IN_EXPR_BASE(self), TYPE_IN_EXPR_BASE(copy));
-  // The copy starts with an empty memo and a not-found marker of its own:
-  // the source's entries point at the source's marker.
-  copy->memo = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
-  copy->memo_type = nullptr;
-  copy->marker = NodeMgr_new_lined_node(nodes_of(self), CONS, nullptr, nullptr, -1);
+  type_in_expr_core_copy_aux(self, copy);
 }
 
 KavriTypeInExpr_ptr kavri_type_in_expr_copy(const KavriTypeInExpr_ptr self)

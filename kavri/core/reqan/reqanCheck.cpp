@@ -8,7 +8,9 @@
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/prenvo/prenvo.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
 #include "kavri/core/reqan/reqanDiverging.h"
 #include "kavri/core/reqan/reqanInt.h"
 #include "kavri/core/psynth/psynth.h"
@@ -274,6 +276,29 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
   return prop;
 }
 
+// Gives the predicate TRUE to each variable of the diverging table that has
+// none; whether there was one.
+bool free_diverging(TarvoEnv_ptr env, hash_ptr table)
+{
+  struct Free {
+    ExprMgr_ptr exprs;
+    bool any;
+  } f{(ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), false};
+  assoc_foreach(
+      table,
+      [](void*, void* value, void* arg) -> assoc_retval {
+        auto preds = (NodeList_ptr)value;
+        auto* f = static_cast<Free*>(arg);
+        if (preds != nullptr && NodeList_get_length(preds) == 0) {
+          NodeList_append(preds, ExprMgr_true(f->exprs));
+          f->any = true;
+        }
+        return ASSOC_CONTINUE;
+      },
+      &f);
+  return f.any;
+}
+
 // k-zeno: LTL only, through the k-zeno check; the bound it used is
 // appended to `bound_out` when given. Without an option record the
 // defaults are used (no time variable: the engine refuses the property).
@@ -317,6 +342,16 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
         }
       } release{grown, diverging};
       res = prenvo_check_ltl_property_kzeno_diverging_vars(env, prop, &bound, diverging, grown, local);
+      // A variable read only through shift-invariant relations has no
+      // predicate to keep along the loop, and the engine takes a variable
+      // without predicates as one that does not diverge. When the search
+      // ends without an answer, it is tried again with such variables free
+      // to diverge (their predicate TRUE): a run on which one of them grows
+      // for ever is then found as a loop that repeats it shifted. Only
+      // then, so that a question with a run that comes back keeps that run.
+      if (res == 0 && Prop_get_status(prop) == Prop_Unchecked && free_diverging(env, diverging)) {
+        res = prenvo_check_ltl_property_kzeno_diverging_vars(env, prop, &bound, diverging, grown, local);
+      }
       if (Prop_get_status(prop) == Prop_False) {
         OLIST_FOREACH(grown, gi)
         {

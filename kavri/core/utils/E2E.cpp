@@ -206,6 +206,16 @@ void E2E_declare_from_symbol(SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLay
   declare_symbol(p, src_st, dst_st, layer, symbol);
 }
 
+SymbLayer_ptr E2E_copy_layer(SymbTable_ptr src_st, SymbLayer_ptr src_layer, SymbTable_ptr dst_st) {
+  const char* name = SymbLayer_get_name(src_layer);
+  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, name);
+  if (layer != nullptr) return layer;
+  layer = SymbTable_create_layer(dst_st, name, SymbLayer_get_insert_policy(src_layer));
+  const char* class_name = SymbTable_get_class_of_layer(src_st, name);
+  if (class_name != nullptr) SymbTable_layer_add_to_class(dst_st, name, class_name);
+  return layer;
+}
+
 Set_t E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_layers, Set_t skip_symbols) {
   Porter p(env_of(src_st), env_of(dst_st));
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_of(src_st), ENV_STRING_MGR);
@@ -218,12 +228,7 @@ Set_t E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_laye
     auto src_layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
     const char* name = SymbLayer_get_name(src_layer);
     if (Set_IsMember(skip_layers, (Set_Element_t)UStringMgr_find_string(strings, name))) continue;
-    SymbLayer_ptr layer = SymbTable_get_layer(dst_st, name);
-    if (layer == nullptr) {
-      layer = SymbTable_create_layer(dst_st, name, SymbLayer_get_insert_policy(src_layer));
-      const char* class_name = SymbTable_get_class_of_layer(src_st, name);
-      if (class_name != nullptr) SymbTable_layer_add_to_class(dst_st, name, class_name);
-    }
+    SymbLayer_ptr layer = E2E_copy_layer(src_st, src_layer, dst_st);
     SymbLayerIter iter;
     for (SymbLayer_gen_iter(src_layer, &iter, STT_ALL); !SymbLayer_iter_is_end(src_layer, &iter);
          SymbLayer_iter_next(src_layer, &iter)) {

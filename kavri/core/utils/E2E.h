@@ -40,6 +40,9 @@ bdd_handle E2E_port_bdd(TarvoEnv_ptr src, TarvoEnv_ptr dst, bdd_handle bdd);
 // Returns the skipped-layer set (its value may change while the pi layer
 // is added to it and removed again).
 Set_t E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_layers, Set_t skip_symbols);
+// The layer of dst_st named as src_layer, made with its insertion policy
+// and in its class (when src_st gives it one) if missing.
+SymbLayer_ptr E2E_copy_layer(SymbTable_ptr src_st, SymbLayer_ptr src_layer, SymbTable_ptr dst_st);
 // Declares in `layer` of `dst_st` the ported copy of one symbol of `src_st`
 // (variable, define, parameter, constant, array, function).
 void E2E_declare_from_symbol(SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLayer_ptr layer, node_ptr symbol);

@@ -10,6 +10,7 @@
 // its own body is reported as recursively defined.
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/flattening/FlattenerBase.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
 
 #include <algorithm>
 #include <string>
@@ -545,6 +546,7 @@ struct Flattener {
   // An assignment's left side is a variable array; a comparison's may be
   // any array value (WRITE, CONSTARRAY, a define standing for one).
   node_ptr element_wise(int op, node_ptr left, node_ptr right) {
+    if (op != EQUAL && op != NOTEQUAL && op != EQDEF) ErrorMgr_rpterr(errors, "Unexpected node type: %d", op);
     node_ptr l = left;
     if (l != nullptr && (node_get_type(l) == NEXT || node_get_type(l) == SMALLINIT)) l = car(l);
     int lo = 0, hi = -1;
@@ -957,6 +959,12 @@ struct Flattener {
             return;
           }
         }
+        if (is_statement_kind(type) && mode_extension_of(type) == nullptr && extension_of(type) == nullptr) {
+          // Sections, declarations and parse-tree glue are no expressions.
+          StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER),
+                                 "flattener_core_flatten: unhandled node %N (of type %d)\n", e, type);
+          ErrorMgr_tarvo_exit(errors, 1);
+        }
         if (CompileFlattenModeExtensionFn ext = mode_extension_of(type)) {
           values.push_back(ext(st, e, t.ctx, t.mode == 1));
           return;
@@ -983,6 +991,20 @@ struct Flattener {
         }
         children(kRebuild, t, car(e), cdr(e));
         return;
+    }
+  }
+
+  // Core node kinds that never stand in an expression: model sections,
+  // declarations, and the parser's statement glue.
+  static bool is_statement_kind(int type) {
+    switch (type) {
+      case TRANS: case INIT: case INVAR: case ASSIGN: case FAIRNESS: case JUSTICE: case COMPASSION:
+      case DEFINE: case ISA: case GOTO: case CONSTRAINT: case MODULE: case PROCESS: case MODTYPE: case LAMBDA:
+      case CONSTANTS: case URGENT: case PREDS_LIST: case SYNTAX_ERROR: case VAR: case FROZENVAR: case IVAR:
+      case BDD: case SEMI: case SIMPWFF: case NEXTWFF: case LTLWFF: case CTLWFF: case COMPWFF: case COMPID: case FUN:
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -1026,14 +1048,14 @@ void FlatteningPkg_init(TarvoEnv_ptr env) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Instantiating the Flattener instance within the given environment...\n");
   }
-  // The master holds the walkers of extension languages; the core's own
-  // node types are flattened here.
-  if (!TarvoEnv_has_value(env, ENV_FLATTENER)) TarvoEnv_set_value(env, ENV_FLATTENER, MasterNodeWalker_create(env));
+  // The master starts with the core walker; extension languages register
+  // theirs for the node types they add.
+  if (!TarvoEnv_has_value(env, ENV_FLATTENER)) TarvoEnv_set_value(env, ENV_FLATTENER, MasterCompileFlattener_create(env));
 }
 
 void FlatteningPkg_quit(TarvoEnv_ptr env) {
   if (TarvoEnv_has_value(env, ENV_FLATTENER)) {
-    MasterNodeWalker_destroy((MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER));
+    MasterCompileFlattener_destroy((MasterCompileFlattener_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER));
   }
   if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),

@@ -6,12 +6,15 @@
 // lengths each sub-SERE can match; both are memoised per problem.
 #include <cstdio>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/sugar/sugarSereRewrite.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -226,6 +229,83 @@ struct Sere {
   }
 };
 
+// The SERE rewriting walks PSL Booleans only; the formulas of the model
+// (bit variables of the encoding, casts, word operators) are not among them
+// and would be taken apart as if they were SEREs. Each propositional step
+// is therefore rewritten as a letter standing for its formula: letters are
+// atoms no identifier can spell, equal formulas get the same letter, and
+// the formulas are put back in the rewritten SERE. The rewriting keeps the
+// words of a SERE whatever its letters mean, so a rewritten SERE (and its
+// memoised form) holds for every formula a letter stands for.
+struct Letters {
+  TarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+  std::unordered_map<node_ptr, node_ptr> letter_of, formula_of;
+
+  node_ptr letter(node_ptr formula)
+  {
+    auto it = letter_of.find(formula);
+    if (it != letter_of.end()) return it->second;
+    const std::string name = "<sere letter " + std::to_string(letter_of.size() + 1) + ">";
+    node_ptr a = sym_intern(env, name.c_str());
+    letter_of[formula] = a;
+    formula_of[a] = formula;
+    return a;
+  }
+
+  node_ptr hide(node_ptr s)
+  {
+    if (s == nullptr) return nullptr;
+    if (is_step(s)) return psl_node_make_sere_propositional(nodes, letter(psl_node_sere_propositional_get_expr(s)));
+    switch (node_get_type(s)) {
+      case PSL_SEREBRACKETS: case PSL_SERECONCAT: case PSL_SEREFUSION:
+        return psl_new_node(nodes, (PslOp)node_get_type(s), hide(car(s)), hide(cdr(s)));
+      case PSL_SERECOMPOUND: {
+        node_ptr c = car(s);  // (operator, left, right)
+        return psl_new_node(nodes, PSL_SERECOMPOUND, NodeMgr_find_node(nodes, node_get_type(c), hide(car(c)), hide(cdr(c))),
+                            cdr(s));
+      }
+      case PSL_SEREREPEATED: {
+        node_ptr kind = car(s);  // (repetition kind, repeated SERE), then the count
+        node_ptr k = kind == nullptr ? nullptr : NodeMgr_find_node(nodes, node_get_type(kind), hide(car(kind)), cdr(kind));
+        return psl_new_node(nodes, PSL_SEREREPEATED, k, cdr(s));
+      }
+      default: return s;
+    }
+  }
+
+  // The formulas back in place of their letters, inside the SERE structure
+  // and the Boolean combinations the rewriting built from letters.
+  node_ptr reveal(node_ptr e)
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    if (t == ATOM) {
+      auto it = formula_of.find(e);
+      return it != formula_of.end() ? it->second : e;
+    }
+    switch (t) {
+      case PSL_SEREBRACKETS: case PSL_SERECONCAT: case PSL_SEREFUSION: case AND: case OR: case NOT: case IMPLIES:
+      case IFF: case PSL_2AMPERSAND:
+        return NodeMgr_find_node(nodes, t, reveal(car(e)), reveal(cdr(e)));
+      case PSL_SERECOMPOUND: return NodeMgr_find_node(nodes, t, reveal(car(e)), cdr(e));
+      case PSL_SEREREPEATED: {
+        node_ptr kind = car(e);
+        node_ptr k = kind == nullptr ? nullptr : NodeMgr_find_node(nodes, node_get_type(kind), reveal(car(kind)), cdr(kind));
+        return NodeMgr_find_node(nodes, t, k, cdr(e));
+      }
+      default: return e;
+    }
+  }
+};
+
+// The SERE in the intersection-free form the match formula expects.
+node_ptr rewritten(TarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr sere)
+{
+  Letters l{env, nodes, {}, {}};
+  return l.reveal(PSL_rewrite_sere(env, l.hide(sere)));
+}
+
 }  // namespace
 
 node_ptr trux_bmc_gen_seresat_range_compute(TarvoEnv_ptr env, node_ptr sere)
@@ -251,7 +331,7 @@ node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ser
   if (k <= 0) return ExprMgr_false(x);
   if (final_condition == nullptr) final_condition = ExprMgr_true(x);
   if (k == 1) {
-    node_ptr m = g.sat(sere, 1, 0, 1);
+    node_ptr m = g.sat(rewritten(env, g.nodes, sere), 1, 0, 1);
     if (m == nullptr) return nullptr;
     return ExprMgr_and(x, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), m),
                        ExprMgr_attime(x, final_condition, 0, nullptr));
@@ -267,7 +347,7 @@ node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ser
   node_ptr s2 = psl_node_make_sere_star(g.nodes, psl_node_make_sere_propositional(g.nodes, step));
   node_ptr c = psl_node_make_sere_propositional(g.nodes, final_condition);
   node_ptr path = psl_node_make_sere_concat(g.nodes, s1, psl_node_make_sere_concat(g.nodes, s2, c));
-  return g.sat(psl_node_make_sere_2ampersand(g.nodes, path, sere), k, 0, k);
+  return g.sat(rewritten(env, g.nodes, psl_node_make_sere_2ampersand(g.nodes, path, sere)), k, 0, k);
 }
 
 int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve, int lemma_span,

@@ -57,3 +57,36 @@ void formula_dependency_insert_hash(SymbTable_ptr st, hash_ptr cache, node_ptr k
 // started; and the walker it holds for a node's type, NULL when none.
 MasterNodeWalker_ptr FormulaDependency_of(TarvoEnv_ptr env);
 DependencyBase_ptr FormulaDependency_find_walker(TarvoEnv_ptr env, node_ptr formula);
+
+// The core dependency walker ("Dependency core"): node types 100 to 270 and
+// NULL, registered first in the environment's master when the dependency
+// package starts. Its get_dependencies is the core computation, which
+// reaches the node types of other languages through their walkers.
+typedef struct DependencyCore_TAG* DependencyCore_ptr;
+struct DependencyCore_TAG : DependencyBase_TAG {};
+#define DEPENDENCY_CORE(x) ((DependencyCore_ptr)(x))
+
+DependencyCore_ptr DependencyCore_create(TarvoEnv_ptr env, const char* name);
+// For walkers derived from the core one.
+void dependency_core_init(DependencyCore_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count,
+                          bool handles_null);
+void dependency_core_deinit(DependencyCore_ptr self);
+Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                       int filter, bool preserve_time, int time, hash_ptr cache);
+
+// The PSL dependency walker ("Dependency psl"): the PSL node types 1000 to
+// 1061 and NULL, registered after the core walker. The core walk treats PSL
+// nodes in place when this walker is the one registered for them.
+typedef struct DependencyPsl_TAG* DependencyPsl_ptr;
+struct DependencyPsl_TAG : DependencyBase_TAG {};
+DependencyPsl_ptr DependencyPsl_create(TarvoEnv_ptr env, const char* name);
+Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                      int filter, bool preserve_time, int time, hash_ptr cache);
+
+// The dependencies of a formula through a dependency master (the one of the
+// environment): a new set, empty for a NULL formula; the parser's line is
+// the formula's while it runs. The second is all variable kinds, untimed.
+Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
+                                                 node_ptr context, int filter, bool preserve_time);
+Set_t FormulaDependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
+                                         node_ptr context);

@@ -23,6 +23,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
@@ -68,7 +69,7 @@ const char* walker_of(int type)
   for (const Range& r : ranges()) {
     if (type >= r.first && type < r.first + r.count) return r.walker.c_str();
   }
-  return "dependency_core_get_dependencies";
+  return nullptr;  // the core walker's own text
 }
 
 }  // namespace
@@ -186,7 +187,12 @@ struct Deps {
   }
 
   [[noreturn]] void undefined_connective(node_ptr e, const char* who) const {
-    StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n", who, node_get_type(e));
+    if (who == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "\ndependency_core_get_dependencies: Reached undefined connective (%d)\n",
+                            node_get_type(e));
+    } else {
+      StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n", who, node_get_type(e));
+    }
     ErrorMgr_tarvo_exit(errors, 1);
   }
 
@@ -349,7 +355,10 @@ struct Deps {
       }
       default:
         if (node_get_type(e) < 100 || node_get_type(e) > 270) {
-          if (DependencyBase_ptr w = FormulaDependency_find_walker(env, e)) {
+          DependencyBase_ptr w = FormulaDependency_find_walker(env, e);
+          // The PSL walker's own operation is this walk: its nodes are
+          // walked here, with the same frames and caches.
+          if (w != nullptr && w->get_dependencies != dependency_psl_get_dependencies) {
             Set_t s = dependency_base_throw_get_dependencies(w, st, e, it.ctx, it.filter, preserve, it.time,
                                                              cache_for(it.filter, it.time));
             frames.back().result = Set_Union(frames.back().result, s);
@@ -375,6 +384,33 @@ struct Deps {
   // expression node. Leaves (numbers, ranges, the infinity bound) bring
   // nothing.
   void psl(node_ptr e, const Item& it) {
+    const int type = node_get_type(e);
+    if (type >= PSL_SYMBOL_FIRST && type < PSL_SYMBOL_LAST) {
+      switch (type) {
+        case PSL_INF: case PSL_RANGE:
+          return;
+        case PSL_SEREREPEATED: {
+          // The repetition kind wraps the repeated expression; the count is
+          // a constant.
+          node_ptr rep = car(e);
+          const bool kind = rep != nullptr && (node_get_type(rep) == PSL_STAR || node_get_type(rep) == PSL_STAREQ ||
+                                               node_get_type(rep) == PSL_STARMINUSGT || node_get_type(rep) == PSL_PLUS);
+          push(Item{kind ? car(rep) : rep, it.ctx, it.filter, it.time});
+          return;
+        }
+        case PSL_REPLPROP:
+          // The replicator binds its own name: only the property counts.
+          push(Item{cdr(e), it.ctx, it.filter, it.time});
+          return;
+        case PSL_SYMBOL_FIRST: case PSL_FORALL: case PSL_FORANY:
+        case PSL_STAR: case PSL_STAREQ: case PSL_STARMINUSGT: case PSL_PLUS:
+          StreamMgr_print_error(StreamMgr_of(env), "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n",
+                                type);
+          ErrorMgr_tarvo_exit(errors, 1);
+        default:
+          break;
+      }
+    }
     push(Item{cdr(e), it.ctx, it.filter, it.time});
     push(Item{car(e), it.ctx, it.filter, it.time});
   }
@@ -507,6 +543,75 @@ Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_
   return d.run(formula, context, filter, time);
 }
 
+namespace {
+
+void dependency_core_finalize(Object_ptr object, void*) {
+  dependency_core_deinit(DEPENDENCY_CORE(object));
+  MMfree(object);
+}
+
+}  // namespace
+
+void dependency_core_init(DependencyCore_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count,
+                          bool handles_null) {
+  dependency_base_init(self, env, name, first, count, handles_null);
+  self->get_dependencies = dependency_core_get_dependencies;
+  self->finalize = dependency_core_finalize;
+}
+
+void dependency_core_deinit(DependencyCore_ptr self) { dependency_base_deinit(self); }
+
+DependencyCore_ptr DependencyCore_create(TarvoEnv_ptr env, const char* name) {
+  DependencyCore_ptr self = ALLOC(DependencyCore_TAG, 1);
+  dependency_core_init(self, env, name, 100, 171, true);
+  return self;
+}
+
+Set_t dependency_core_get_dependencies(DependencyBase_ptr, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                       int filter, bool preserve_time, int time, hash_ptr) {
+  // The core walk memoises in the table's caches of its own, one per
+  // (filter, time), and hands nodes of other languages to their walkers.
+  Deps d(st, preserve_time);
+  return d.run(formula, context, filter, time);
+}
+
+DependencyPsl_ptr DependencyPsl_create(TarvoEnv_ptr env, const char* name) {
+  DependencyPsl_ptr self = ALLOC(DependencyPsl_TAG, 1);
+  dependency_base_init(self, env, name, PSL_SYMBOL_FIRST, PSL_SYMBOL_LAST - PSL_SYMBOL_FIRST, true);
+  self->get_dependencies = dependency_psl_get_dependencies;
+  return self;
+}
+
+Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                      int filter, bool preserve_time, int time, hash_ptr cache) {
+  // The core walk treats PSL nodes in place.
+  return dependency_core_get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
+}
+
+Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr formula,
+                                                 node_ptr context, int filter, bool preserve_time) {
+  if (formula == nullptr) return Set_MakeEmpty();
+  const int saved_line = tarvo_yylineno;
+  if (node_get_lineno(formula) > 0) tarvo_yylineno = node_get_lineno(formula);
+  Set_t result;
+  try {
+    // Every walk starts at the core walker: it hands the node types of other
+    // languages to the walkers registered in the environment's master, with
+    // the caches they share.
+    result = dependency_core_get_dependencies(nullptr, st, formula, context, filter, preserve_time, kUntimed, nullptr);
+  } catch (...) {
+    tarvo_yylineno = saved_line;
+    throw;
+  }
+  tarvo_yylineno = saved_line;
+  return result;
+}
+
+Set_t FormulaDependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
+                                         node_ptr context) {
+  return FormulaDependency_get_dependencies_by_type(master, st, formula, context, VFT_CNIF, false);
+}
+
 MasterNodeWalker_ptr FormulaDependency_of(TarvoEnv_ptr env) {
   return TarvoEnv_has_value(env, ENV_DEPENDENCY) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_DEPENDENCY)
                                                  : nullptr;
@@ -524,9 +629,14 @@ void DependencyPkg_init(TarvoEnv_ptr env) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Instantiating the FormulaDependency instance within the given environment...\n");
   }
-  // The master holds the walkers of extension languages; the core's own
-  // node types are walked here.
-  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) TarvoEnv_set_value(env, ENV_DEPENDENCY, MasterNodeWalker_create(env));
+  // The master starts with the core walker; extension languages register
+  // theirs for the node types they add.
+  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) {
+    MasterNodeWalker_ptr master = MasterNodeWalker_create(env);
+    MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyCore_create(env, "Dependency core")));
+    MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
+    TarvoEnv_set_value(env, ENV_DEPENDENCY, master);
+  }
 }
 
 void DependencyPkg_quit(TarvoEnv_ptr env) {
@@ -546,8 +656,8 @@ Set_t Formula_GetDependencies(const SymbTable_ptr st, node_ptr formula, node_ptr
 
 Set_t Formula_GetDependenciesByType(const SymbTable_ptr st, node_ptr formula, node_ptr context,
                                     DependencyFilter filter, bool preserve_time) {
-  Deps d(st, preserve_time);
-  return d.run(formula, context, filter);
+  return FormulaDependency_get_dependencies_by_type(FormulaDependency_of(env_of(st)), st, formula, context, filter,
+                                                    preserve_time);
 }
 
 Set_t Formulae_GetDependencies(const SymbTable_ptr st, node_ptr f1, node_ptr f2, node_ptr f3) {

@@ -444,18 +444,33 @@ Set_t pure_compute_preds(Base self, Support*, node_ptr, node_ptr) {
 
 }  // namespace
 
-NodeWalker_ptr PredicateExtractorBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
-                                             bool can_handle_null) {
-  Base self = ALLOC(PredicateExtractorBase_TAG, 1);
+void predicate_extractor_base_init(PredicateExtractorBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                   size_t num, bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, low, num, can_handle_null);
   self->finalize = pne_core_walker_finalize;
   self->compute_preds = pure_compute_preds;
+}
+
+void predicate_extractor_base_deinit(PredicateExtractorBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
+
+void predicate_extractor_core_init(PredicateExtractorBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                   size_t num, bool can_handle_null) {
+  predicate_extractor_base_init(self, env, name, low, num, can_handle_null);
+  self->compute_preds = core_compute;
+}
+
+void predicate_extractor_core_deinit(PredicateExtractorBase_ptr self) { predicate_extractor_base_deinit(self); }
+
+NodeWalker_ptr PredicateExtractorBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
+                                             bool can_handle_null) {
+  Base self = ALLOC(PredicateExtractorBase_TAG, 1);
+  predicate_extractor_base_init(self, env, name, low, num, can_handle_null);
   return NODE_WALKER(self);
 }
 
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name) {
-  Base self = (Base)PredicateExtractorBase_create(env, name, 100, 171, true);
-  self->compute_preds = core_compute;
+  Base self = ALLOC(PredicateExtractorBase_TAG, 1);
+  predicate_extractor_core_init(self, env, name, 100, 171, true);
   return NODE_WALKER(self);
 }
 

@@ -458,22 +458,37 @@ void pure_get_predicates_only(Base self, PredicateNormaliserSupport*, Set_t*, no
 
 }  // namespace
 
-NodeWalker_ptr PredicateNormaliserBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
-                                              bool can_handle_null) {
-  Base self = ALLOC(PredicateNormaliserBase_TAG, 1);
+void predicate_normaliser_base_init(PredicateNormaliserBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                    size_t num, bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, low, num, can_handle_null);
   self->finalize = pne_core_walker_finalize;
   self->normalise_expr = pure_normalise_expr;
   self->normalise_specification = pure_normalise_specification;
   self->get_predicates_only = pure_get_predicates_only;
+}
+
+void predicate_normaliser_base_deinit(PredicateNormaliserBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
+
+void predicate_normaliser_core_init(PredicateNormaliserBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                    size_t num, bool can_handle_null) {
+  predicate_normaliser_base_init(self, env, name, low, num, can_handle_null);
+  self->normalise_expr = core_normalise;
+  self->normalise_specification = core_normalise_spec;
+  self->get_predicates_only = core_get_predicates;
+}
+
+void predicate_normaliser_core_deinit(PredicateNormaliserBase_ptr self) { predicate_normaliser_base_deinit(self); }
+
+NodeWalker_ptr PredicateNormaliserBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
+                                              bool can_handle_null) {
+  Base self = ALLOC(PredicateNormaliserBase_TAG, 1);
+  predicate_normaliser_base_init(self, env, name, low, num, can_handle_null);
   return NODE_WALKER(self);
 }
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name) {
-  Base self = (Base)PredicateNormaliserBase_create(env, name, 100, 171, true);
-  self->normalise_expr = core_normalise;
-  self->normalise_specification = core_normalise_spec;
-  self->get_predicates_only = core_get_predicates;
+  Base self = ALLOC(PredicateNormaliserBase_TAG, 1);
+  predicate_normaliser_core_init(self, env, name, 100, 171, true);
   return NODE_WALKER(self);
 }
 

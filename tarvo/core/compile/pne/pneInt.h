@@ -30,6 +30,16 @@ struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
 };
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
+// Initialisers for walkers allocated by a derived class: the base leaves the
+// three operations pure, the core one installs the core operations over
+// node types low .. low + num - 1. The deinitialisers release what the
+// initialisers set up.
+void predicate_normaliser_base_init(PredicateNormaliserBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                    size_t num, bool can_handle_null);
+void predicate_normaliser_base_deinit(PredicateNormaliserBase_ptr self);
+void predicate_normaliser_core_init(PredicateNormaliserBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                    size_t num, bool can_handle_null);
+void predicate_normaliser_core_deinit(PredicateNormaliserBase_ptr self);
 // A walker for the node types low .. low + num - 1 whose three operations
 // are left to a derived walker: called as they are, each one is an
 // internal error.
@@ -88,6 +98,14 @@ void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extract
 void pne_core_walker_finalize(Object_ptr object, void* arg);
 
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name);
+// Initialisers for walkers allocated by a derived class, as for the
+// normaliser walkers.
+void predicate_extractor_base_init(PredicateExtractorBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                   size_t num, bool can_handle_null);
+void predicate_extractor_base_deinit(PredicateExtractorBase_ptr self);
+void predicate_extractor_core_init(PredicateExtractorBase_ptr self, TarvoEnv_ptr env, const char* name, int low,
+                                   size_t num, bool can_handle_null);
+void predicate_extractor_core_deinit(PredicateExtractorBase_ptr self);
 Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s,
                                              node_ptr expr, node_ptr context);
 

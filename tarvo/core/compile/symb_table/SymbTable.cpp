@@ -106,6 +106,13 @@ void remove_from_class(array_t* names, int index) {
 
 void symb_table_finalize(Object_ptr object, void*) {
   auto* self = (SymbTable_ptr)object;
+  symb_table_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+void symb_table_deinit(SymbTable_ptr self) {
   if (self->checker != nullptr) TypeChecker_destroy(self->checker);
   NODE_LIST_FOREACH(self->class_names, it) {
     auto* names = (array_t*)find_assoc(self->classes, NodeList_get_elem_at(self->class_names, it));
@@ -139,8 +146,9 @@ void symb_table_finalize(Object_ptr object, void*) {
   free_assoc(self->handled_hashes);
   Set_ReleaseSet(self->non_continuous);
   env_object_deinit(self);
-  delete self;
 }
+
+namespace {
 
 void unmark_non_continuous_on_delete(const SymbTable_ptr table, const node_ptr sym, SymbTableTriggerAction, void*) {
   auto* self = (SymbTable_ptr)table;
@@ -170,9 +178,11 @@ const ExprMgrSymbolQueries expr_mgr_queries = {expression_type_bits, SymbTable_i
 
 /* ------------------------------------------------------ life and layers */
 
-SymbTable_ptr symb_table_create_empty(TarvoEnv_ptr env) {
+namespace {
+
+// Everything of an empty table but its type checker.
+void symb_table_init_fields(SymbTable_ptr self, TarvoEnv_ptr env) {
   ExprMgr_set_symbol_queries(&expr_mgr_queries);
-  auto* self = new SymbTable_TAG();
   env_object_init(self, env);
   self->finalize = symb_table_finalize;
   self->opts = OptsHandler_of(env);
@@ -190,7 +200,21 @@ SymbTable_ptr symb_table_create_empty(TarvoEnv_ptr env) {
   self->resolver = ResolveSymbol_create();
   self->handled_hashes = new_assoc();
   self->non_continuous = Set_MakeEmpty();
+}
+
+}  // namespace
+
+SymbTable_ptr symb_table_alloc(void) { return new SymbTable_TAG(); }
+
+SymbTable_ptr symb_table_create_empty(TarvoEnv_ptr env) {
+  SymbTable_ptr self = symb_table_alloc();
+  symb_table_init_fields(self, env);
   return self;
+}
+
+void symb_table_init(SymbTable_ptr self, TarvoEnv_ptr env) {
+  symb_table_init_fields(self, env);
+  self->checker = TypeChecker_create_with_default_checkers(self);
 }
 
 void symb_table_set_type_checker(SymbTable_ptr self, TypeChecker_ptr checker) { self->checker = checker; }
@@ -212,8 +236,8 @@ void symb_table_take_over_counters(SymbTable_ptr self, const SymbTable_ptr sourc
 }
 
 SymbTable_ptr SymbTable_create(TarvoEnv_ptr env) {
-  SymbTable_ptr self = symb_table_create_empty(env);
-  self->checker = TypeChecker_create_with_default_checkers(self);
+  SymbTable_ptr self = symb_table_alloc();
+  symb_table_init(self, env);
   return self;
 }
 

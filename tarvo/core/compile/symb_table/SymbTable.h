@@ -51,6 +51,12 @@ typedef void (*SymbTableForeachFun)(const SymbTable_ptr table, const node_ptr sy
 
 SymbTable_ptr SymbTable_create(TarvoEnv_ptr env);
 void SymbTable_destroy(SymbTable_ptr self);
+// For tables of derived kinds: storage for a table, the base initialiser
+// (an empty table with a type checker holding the default checkers; its
+// destruction deinitialises and frees it) and the base deinitialiser.
+SymbTable_ptr symb_table_alloc(void);
+void symb_table_init(SymbTable_ptr self, TarvoEnv_ptr env);
+void symb_table_deinit(SymbTable_ptr self);
 TypeChecker_ptr SymbTable_get_type_checker(const SymbTable_ptr self);
 
 // A NULL name becomes "__TempLayer_<n>". Names are not checked for

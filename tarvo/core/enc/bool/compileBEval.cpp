@@ -24,6 +24,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -108,6 +109,46 @@ node_ptr push_into(Ctx& x, int op, node_ptr cond, node_ptr other, bool right) {
   return find(x, CASE, find(x, COLON, c, branch), push_into(x, op, cdr(cond), other, right));
 }
 
+// One variable compared with itself at two times: the bits of its encoding
+// agree pairwise at the two times. Only when both sides time the same
+// declared variable; nil otherwise (the bits of one side say nothing about
+// another variable or an expression).
+node_ptr same_var_at_two_times(Ctx& x, node_ptr l, node_ptr r) {
+  node_ptr var = car(l);
+  if (var == nullptr || var != car(r) || !SymbTable_is_symbol_var(x.st, var)) return nullptr;
+  const int lt = node_get_int(cdr(l));
+  const int rt = node_get_int(cdr(r));
+  NodeList_ptr bits = BoolEnc_get_var_bits(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(x.enc)), var);
+  node_ptr res = tt(x);
+  NODE_LIST_FOREACH(bits, iter) {
+    node_ptr b = (node_ptr)NodeList_get_elem_at(bits, iter);
+    res = ExprMgr_and(x.exprs, res,
+                      ExprMgr_iff(x.exprs, ExprMgr_attime(x.exprs, b, lt, x.st), ExprMgr_attime(x.exprs, b, rt, x.st)));
+  }
+  const bool none = NodeList_get_length(bits) == 0;
+  NodeList_destroy(bits);
+  return none ? nullptr : res;
+}
+
+// Two different scalars at two times (the bits of one say nothing about the
+// other), the left one a variable: the disjunction, over the values v of its
+// declared type, of (left = v) at its time and (right = v) at its own.
+// (The types the type checker gives expressions are shared ones that do not
+// list the values.)
+node_ptr values_at_two_times(Ctx& x, node_ptr l, node_ptr r, bool next) {
+  if (car(l) == nullptr || !SymbTable_is_symbol_var(x.st, car(l))) return nullptr;
+  SymbType_ptr t = SymbTable_get_var_type(x.st, car(l));
+  if (!valid(t) || !SymbType_is_enum(t)) return nullptr;
+  node_ptr res = ff(x);
+  for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) {
+    node_ptr at_l = expr2bexpr_recur(x, find(x, ATTIME, find(x, EQUAL, car(l), car(v)), cdr(l)), nullptr, next);
+    if (is_false(at_l)) continue;
+    node_ptr at_r = expr2bexpr_recur(x, find(x, ATTIME, find(x, EQUAL, car(r), car(v)), cdr(r)), nullptr, next);
+    res = ExprMgr_or(x.exprs, res, ExprMgr_and(x.exprs, at_l, at_r));
+  }
+  return res;
+}
+
 /* ------------------------------------------------------------------- words */
 
 node_ptr word_conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
@@ -162,6 +203,7 @@ node_ptr word_conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
 }
 
 node_ptr word_unary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
+  if (node_get_type(e) != NOT && node_get_type(e) != UMINUS) internal(x, "expr2bexpr_recur_unary: illegal expression");
   node_ptr a = expr2bexpr_recur(x, car(e), ctx, next);
   const bool neg = node_get_type(e) == UMINUS;
   if (is_word_const(a)) {
@@ -424,6 +466,11 @@ node_ptr expr2bexpr_recur_binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       node_ptr R = CompileFlatten_resolve_define_chains(x.st, cdr(e), ctx);
       if (is_conditional(R)) return expr2bexpr_recur(x, push_into(x, op, R, L, true), nullptr, next);
       if (is_conditional(L)) return expr2bexpr_recur(x, push_into(x, op, L, R, false), nullptr, next);
+      if (L != nullptr && R != nullptr && node_get_type(L) == ATTIME && node_get_type(R) == ATTIME) {
+        node_ptr timed = same_var_at_two_times(x, L, R);
+        if (timed == nullptr) timed = values_at_two_times(x, L, R, next);
+        if (timed != nullptr) return timed;
+      }
       Utils_set_mode_for_range_check(x.env, false);
       node_ptr res = nullptr;
       try {
@@ -877,11 +924,20 @@ bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool words_n
               (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), env};
   const bool temporary = memo == nullptr;
   if (temporary) s.memo = new_assoc();
+  // With "debug_compile_is_booleanizable" registered, an error inside the
+  // test also names the whole expression it was testing.
+  OptsHandler_ptr opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  const bool debug = opts != nullptr && OptsHandler_is_option_registered(opts, "debug_compile_is_booleanizable");
   bool r;
   try {
     r = booleanizable(s, expr, nullptr);
   } catch (...) {
     if (temporary) free_assoc(s.memo);
+    if (debug) {
+      StreamMgr_nprint_error((StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER),
+                             (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                             "Unexpected symbol in Compile_is_expr_booleanizable: '%N'\n", expr);
+    }
     throw;
   }
   if (temporary) free_assoc(s.memo);

@@ -6,6 +6,7 @@
 
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -163,6 +164,17 @@ node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr node) {
   // A NULL result is stored too; it reads as a miss and is recomputed.
   if (master != nullptr) MasterNormalizer_insert_cache(master, node, res);
   return res;
+}
+
+node_ptr normalizer_base_find_node(NormalizerBase_ptr self, node_ptr source, node_ptr left, node_ptr right) {
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(self), ENV_NODE_MGR);
+  const int line = node_get_lineno(source);
+  if (line == 0) return NodeMgr_find_node(nodes, node_get_type(source), left, right);
+  const int saved = tarvo_yylineno;
+  tarvo_yylineno = line;
+  node_ptr n = NodeMgr_find_node(nodes, node_get_type(source), left, right);
+  tarvo_yylineno = saved;
+  return n;
 }
 
 node_ptr normalizer_base_throw_normalize_node(NormalizerBase_ptr self, node_ptr node) {

@@ -32,3 +32,7 @@ void normalizer_base_init(NormalizerBase_ptr self, TarvoEnv_ptr env, const char*
 void normalizer_base_deinit(NormalizerBase_ptr self);
 // Normalizes a child: by this normalizer when it handles it, else by the master.
 node_ptr normalizer_base_throw_normalize_node(NormalizerBase_ptr self, node_ptr node);
+// The shared node over the normalised children of `source`; made here, it
+// takes the line of `source` (one made earlier keeps its own), so messages
+// on normalised expressions still name the line they were read on.
+node_ptr normalizer_base_find_node(NormalizerBase_ptr self, node_ptr source, node_ptr left, node_ptr right);

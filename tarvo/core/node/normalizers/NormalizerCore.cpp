@@ -11,11 +11,13 @@ inline NodeMgr_ptr nodes_of(NormalizerBase_ptr self) {
   return (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(self), ENV_NODE_MGR);
 }
 
-// Right child first, then left, then the shared node over the results.
+// Right child first, then left, then the shared node over the results; a
+// node made here keeps the line of the node it stands for, so messages on
+// normalised expressions still name the line they were read on.
 node_ptr rebuild(NormalizerBase_ptr self, node_ptr node) {
   node_ptr right = normalizer_base_throw_normalize_node(self, cdr(node));
   node_ptr left = normalizer_base_throw_normalize_node(self, car(node));
-  return NodeMgr_find_node(nodes_of(self), node_get_type(node), left, right);
+  return normalizer_base_find_node(self, node, left, right);
 }
 
 // Leaves whose children are payloads (strings, integers, word numbers,

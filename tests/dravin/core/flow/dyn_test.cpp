@@ -104,6 +104,18 @@ TEST(DravinDynUtils, TermTestsAndFractionPairs)
   EXPECT_EQ(e.print(first(fp)), "next(x)");
   EXPECT_EQ(second(fp), e.var("y"));
   Pair_destroy(fp);
+  // The expression is simplified first: a choice with a constant condition
+  // is its taken branch, not a node the walk has no rule for.
+  node_ptr der_x = e.find(DRAVIN_DER, e.var("x"));
+  for (node_ptr choice : {e.find(IFTHENELSE, e.find(COLON, e.find(TRUEEXP), der_x), e.var("y")),
+                          e.find(CASE, e.find(COLON, e.find(TRUEEXP), der_x), e.find(FAILURE))}) {
+    fp = dravin_dyn_utils_distribute_sum(x, st, e.find(PLUS, choice, e.var("y")));
+    ASSERT_EQ(node_get_type(first(fp)), PLUS) << e.print(first(fp));
+    EXPECT_EQ(car(first(fp)), der_x) << node_get_type(car(first(fp)));
+    EXPECT_EQ(cdr(first(fp)), e.var("y"));
+    EXPECT_EQ(value(e, second(fp)), 1);
+    Pair_destroy(fp);
+  }
 }
 
 DravinDynSys_ptr system_of(FlowEnv& e, const std::vector<std::string>& preds, const std::string& cont = "xyz")

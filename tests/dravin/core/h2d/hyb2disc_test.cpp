@@ -15,6 +15,9 @@
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/prop/DravinProp.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "dravin/core/translate/DravinAsync2Sync.h"
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
@@ -239,6 +242,41 @@ TEST_F(Hyb2DiscPipeline, DeclarationsAreNamedAtVerboseTwo)
                            "DravinHyb2Disc: declaring global evt_is_timed var event_is_timed\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Continuous variables become real variables of the destination layer named
+// as their source layer, in the source layer's class.
+TEST_F(Hyb2DiscPipeline, ContinuousVariablesKeepTheirLayers)
+{
+  ASSERT_TRUE(compile(kTank));
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra_layer", SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, "extra_layer", "extra_class");
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr w = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, "w"));
+  SymbLayer_declare_state_var(extra, w, SymbTablePkg_continuous_type(env));
+  ASSERT_EQ(DravinTranslate_hyb2disc(env, false, false), 0);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(DravinTranslate_get_hyb2disc(env));
+  auto dst_st = (SymbTable_ptr)TarvoEnv_get_value(dst, ENV_SYMB_TABLE);
+  auto dst_nodes = (NodeMgr_ptr)TarvoEnv_get_value(dst, ENV_NODE_MGR);
+  node_ptr dw = NodeMgr_find_node(dst_nodes, DOT, nullptr, sym_intern(dst, "w"));
+  node_ptr level = NodeMgr_find_node(dst_nodes, DOT, NodeMgr_find_node(dst_nodes, DOT, nullptr, sym_intern(dst, "t")),
+                                     sym_intern(dst, "level"));
+  const std::pair<node_ptr, const char*> cases[] = {{dw, "extra_layer"}, {level, "model"}};
+  for (const auto& [var, layer] : cases) {
+    ASSERT_TRUE(SymbTable_is_symbol_state_var(dst_st, var)) << layer;
+    EXPECT_TRUE(SymbType_is_real(SymbTable_get_var_type(dst_st, var))) << layer;
+    SymbLayer_ptr l = SymbTable_symbol_get_layer(dst_st, var);
+    ASSERT_NE(l, nullptr) << layer;
+    EXPECT_STREQ(SymbLayer_get_name(l), layer);
+  }
+  const char* cls = SymbTable_get_class_of_layer(dst_st, "extra_layer");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_STREQ(cls, "extra_class");
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 
 namespace {
 
@@ -160,6 +161,37 @@ TEST(Hreltl, ReaderRejectsMalformedText)
         << text;
     e.take_err();
   }
+}
+
+// Formulas read from text carry the lines of their operators, so that a
+// type error in a property names its line (here the sum on the fourth).
+TEST(Hreltl, TypeErrorsNameTheLineOfTheProperty)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean;\nx : real;\nCONSTRAINT G (x > 0 &\n  (a + 1) > x)\nCONSTRAINT\n  x < a");
+  SymbTable_ptr st = SymbTable_create(e.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "lines_layer", SYMB_LAYER_POS_BOTTOM);
+  HrcFlattener_ptr fl = HrcFlattener_create(e.env, st, (HrcNode_ptr)p, layer);
+  HrcFlattener_allow_symb_table_update(fl);
+  HrcFlattener_populate_symbol_table(fl);
+  HrcFlattener_destroy(fl);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+  std::vector<node_ptr> formulas;
+  for (Oiter it = Hreltl_get_hreltl_properties_iter(p); !Oiter_is_end(it); it = Oiter_next(it)) {
+    formulas.push_back(car((node_ptr)Oiter_element(it)));
+  }
+  ASSERT_EQ(formulas.size(), 2u);
+  // The sections are held newest first.
+  const std::pair<node_ptr, const char*> cases[] = {{formulas[1], ": line 4 :"}, {formulas[0], ": line 6 :"}};
+  for (const auto& [f, line] : cases) {
+    e.take_err();
+    ErrorMgr_protect(ErrorMgr_of(e.env), [&] { TypeChecker_get_expression_type(SymbTable_get_type_checker(st), f, nullptr); });
+    const std::string err = e.take_err();
+    EXPECT_NE(err.find("TYPE ERROR"), std::string::npos) << err;
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+  }
+  SymbTable_destroy(st);
+  Hreltl_destroy(p);
 }
 
 TEST(Hreltl, CompilationAndFragments)

@@ -3,6 +3,8 @@
 // check of the same model written as HRELTL constraints: a property fails
 // exactly when the constraints and its negation are satisfiable.
 #include <gtest/gtest.h>
+
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tests/campaign.h"
 
 #include <algorithm>
@@ -601,10 +603,20 @@ TEST_F(HreltlWrapTest, BddVerdictsOnADiscreteNetwork)
   auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
   // Equal counters; a reachable 3; p may stay away from 0 (q's other).
   const PropStatus expected[] = {Prop_True, Prop_False, Prop_False};
+  // Each check stores a flat hierarchy of its own over the destination
+  // table, and the destination flattener runs.
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env((DravinTranslateBase_ptr)comp);
+  void* stored = nullptr;
   for (int i = 0; i < 3; ++i) {
     Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, i);
     EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
     EXPECT_EQ(Prop_get_status(prop), expected[i]) << i;
+    ASSERT_TRUE(TarvoEnv_has_value(dst, ENV_FLAT_HIERARCHY)) << i;
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(dst, ENV_FLAT_HIERARCHY);
+    EXPECT_NE((void*)fh, stored) << i;
+    EXPECT_EQ(FlatHierarchy_get_symb_table(fh), (SymbTable_ptr)TarvoEnv_get_value(dst, ENV_SYMB_TABLE));
+    EXPECT_TRUE(TarvoEnv_has_flag(dst, "flattener_initialized") && TarvoEnv_get_flag(dst, "flattener_initialized"));
+    stored = fh;
   }
   Prop_ptr below = PropDbAccessor_get_prop_at_index(db, 1);
   ASSERT_GT(Prop_get_trace(below), 0);

@@ -206,6 +206,51 @@ TEST(TruxBmcSere, ProblemsAgreeWithADirectMatcher)
   EXPECT_LT(matched, checks - 40);
 }
 
+// Forms the match formula has no rule for are rewritten first: counted
+// stars are expanded and the non-length-matching "&" is pushed onto the
+// letters. The model's own formulas (bits of the input's encoding among
+// them) ride along as letters of the rewritten SERE.
+TEST(TruxBmcSere, ProblemsOfRewrittenSeres)
+{
+  InfModel m(kModel);
+  ASSERT_TRUE(m.ok) << m.take(m.err);
+  NodeMgr_ptr n = m.nodes();
+  auto p = [&](const char* text) {
+    return psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), text));
+  };
+  auto counted = [&](node_ptr r, int count) {
+    return psl_new_node(n, PSL_SEREREPEATED, psl_new_node(n, PSL_STAR, r, nullptr), psl_node_make_number(n, count));
+  };
+  auto amp = [&](node_ptr a, node_ptr b) { return psl_node_make_sere_compound(n, a, AND, b); };
+  struct Case {
+    const char* what;
+    node_ptr sere;
+    int k;
+    bool sat;
+  } cases[] = {
+      {"{x = 0} & {x < 3}", amp(p("x = 0"), p("x < 3")), 1, true},
+      {"{x >= 2} & {x < 3}", amp(p("x >= 2"), p("x < 3")), 1, false},
+      {"{x = 0} & {TRUE ; x >= 2}", amp(p("x = 0"), psl_node_make_sere_concat(n, p("TRUE"), p("x >= 2"))), 2, true},
+      {"{x = 0} & {TRUE ; x >= 2}", amp(p("x = 0"), psl_node_make_sere_concat(n, p("TRUE"), p("x >= 2"))), 1, false},
+      {"{TRUE}[*3] ; {x >= 2}", psl_node_make_sere_concat(n, counted(p("TRUE"), 3), p("x >= 2")), 4, true},
+      {"{TRUE}[*3] ; {x >= 2}", psl_node_make_sere_concat(n, counted(p("TRUE"), 3), p("x >= 2")), 3, false},
+      {"{x = 0}[*2]", counted(p("x = 0"), 2), 2, true},
+      {"{x >= 2}[*2]", counted(p("x >= 2"), 2), 2, false},
+      {"{next(x) = x + 2}[*1] ; {x = 2}", psl_node_make_sere_concat(n, counted(p("next(x) = x + 2"), 1), p("x = 2")), 2, true},
+      {"{x < 3}[*1] & {next(x) = x + 2} (next at the bound)", amp(counted(p("x < 3"), 1), p("next(x) = x + 2")), 1, false},
+  };
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (const Case& c : cases) {
+    node_ptr problem = Trux_Bmc_Gen_SereProblem(enc, m.fsm(), c.sere, nullptr, c.k);
+    ASSERT_NE(problem, nullptr) << c.what << " " << m.take(m.err);
+    TruxEnc_push_backtrack_point(enc);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, problem), 0);
+    EXPECT_EQ(TruxEnc_solve(enc) == 1, c.sat) << c.what << " k=" << c.k;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  TruxEnc_destroy(enc);
+}
+
 // Ranges and the edge cases of the match formula.
 TEST(TruxBmcSere, RangesAndEdgeCases)
 {

@@ -5,10 +5,13 @@
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 
 namespace {
 
@@ -70,6 +73,65 @@ TEST_F(ConeTest, DependenciesByFilter)
   for (const Case& c : cases) EXPECT_EQ(deps(c.formula, c.filter, c.preserve), c.expected) << c.formula;
   // A second question is answered from the memo and gives the same set.
   EXPECT_EQ(deps("d > 2"), "{x, y}");
+}
+
+// The environment's dependency master starts with the core walker; asking
+// through the master or through the core walker answers as the public
+// entry points, and a NULL formula has no dependencies.
+TEST_F(ConeTest, DependencyMasterHoldsTheCoreWalker)
+{
+  DependencyPkg_init(t.env);
+  node_ptr f = parse_expr("next(x) = y & d > 2");
+  auto core = DEPENDENCY_BASE(walker_for(ENV_DEPENDENCY, "Dependency core", f));
+  ASSERT_NE(core, nullptr);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_DEPENDENCY);
+  Set_t all = FormulaDependency_get_dependencies(master, st(), f, nullptr);
+  EXPECT_EQ(names(all), "{x, y}");
+  Set_ReleaseSet(all);
+  Set_t timed = FormulaDependency_get_dependencies_by_type(master, st(), f, nullptr, VFT_NEXT, true);
+  EXPECT_EQ(names(timed), "{next(x)}");
+  Set_ReleaseSet(timed);
+  Set_t by_walker = core->get_dependencies(core, st(), f, nullptr, VFT_CURRENT, false, -2, nullptr);
+  EXPECT_EQ(names(by_walker), "{x, y}");
+  Set_ReleaseSet(by_walker);
+  Set_t none = FormulaDependency_get_dependencies(master, st(), nullptr, nullptr);
+  EXPECT_TRUE(Set_IsEmpty(none));
+  Set_ReleaseSet(none);
+  // PSL nodes have a walker of their own after the core one: its answers
+  // are those of the whole walk; the nodes that bind names or only shape a
+  // repetition are refused.
+  auto psl = DEPENDENCY_BASE(MasterNodeWalker_get_walker(master, "Dependency psl"));
+  ASSERT_NE(psl, nullptr);
+  node_ptr always = t.find(PSL_ALWAYS, t.find(AND, var("z"), t.find(PSL_SEREREPEATED, t.find(PSL_STAR, var("w")),
+                                                                     t.num(2))),
+                           nullptr);
+  EXPECT_EQ(DEPENDENCY_BASE(master_node_walker_find_walker(master, always)), psl);
+  Set_t via_psl = psl->get_dependencies(psl, st(), always, nullptr, VFT_CNIF, false, -2, nullptr);
+  EXPECT_EQ(names(via_psl), "{w, z}");
+  Set_ReleaseSet(via_psl);
+  // A replicated property depends on its property only: the replicator
+  // binds a name of its own.
+  node_ptr replicated = t.find(PSL_REPLPROP, t.find(PSL_FORALL, t.atom("k"), t.find(SETIN, t.num(0), t.num(1))),
+                               t.find(PSL_ALWAYS, var("z"), nullptr));
+  Set_t of_property = Formula_GetDependencies(st(), replicated, nullptr);
+  EXPECT_EQ(names(of_property), "{z}");
+  Set_ReleaseSet(of_property);
+  struct Refused {
+    node_ptr formula;
+    const char* text;
+  } refused[] = {
+      {t.find(PSL_FORALL, t.atom("k"), t.find(SETIN, t.num(0), t.num(1))),
+       "\ndependency_psl_get_dependencies: Reached undefined connective (1009)\n"},
+      {t.find(PSL_STAR, var("w"), nullptr), "\ndependency_psl_get_dependencies: Reached undefined connective (1053)\n"},
+      {t.find(AND, var("z"), t.find(BOOLEAN, nullptr, nullptr)),
+       "\ndependency_core_get_dependencies: Reached undefined connective (145)\n"},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_TRUE(t.fails([&] { Set_ReleaseSet(Formula_GetDependencies(st(), r.formula, nullptr)); })) << r.text;
+    EXPECT_EQ(t.take_err(), r.text);
+  }
+  DependencyPkg_quit(t.env);
+  EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_DEPENDENCY));
 }
 
 TEST_F(ConeTest, ConesFollowAssignmentsAndConstraints)

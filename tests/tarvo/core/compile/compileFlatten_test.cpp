@@ -6,6 +6,7 @@
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -284,6 +285,25 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
             "(u = 0ud1_1 ? TRUE : a[1])");
 }
 
+// The environment's master flattener starts with the core walker over the
+// core node types and NULL; its flatten keeps defines in mode 0 and expands
+// them in mode 1, like the two entry points.
+TEST_F(Flatten, MasterFlattenerHoldsTheCoreWalker)
+{
+  ASSERT_EQ(load("MODULE main\nVAR b : boolean; n : 0..3;\nDEFINE big := n > 1;\n"), 0) << errors;
+  FlatteningPkg_init(t.env);
+  node_ptr e = parse_expr("b & big");
+  auto core = FLATTENER_BASE(walker_for(ENV_FLATTENER, "Flattener core", e));
+  ASSERT_NE(core, nullptr);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_FLATTENER);
+  EXPECT_EQ(master_node_walker_find_walker(master, t.find(9000, nullptr, nullptr)), nullptr);
+  EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 0)), "(b & big)");
+  EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 1)), "(b & n > 1)");
+  EXPECT_EQ(FlattenerBase_flatten(core, st(), nullptr, nullptr, nullptr, 0), nullptr);
+  FlatteningPkg_quit(t.env);
+  EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_FLATTENER));
+}
+
 // A node type that no flattener covers stops the flattening with the
 // dispatch error.
 TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
@@ -295,6 +315,14 @@ TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
     const std::string err = t.take_err();
     EXPECT_EQ(err.rfind("Error: no compatible flattener found for expression:\n", 0), 0u) << err;
     EXPECT_EQ(err.find("unhandled node"), std::string::npos) << err;
+  }
+  // Sections and declarations of the core are no expressions.
+  for (int type : {TRANS, VAR}) {
+    node_ptr e = t.find(AND, var("b"), t.find(type, var("b"), nullptr));
+    EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), e, nullptr); })) << type;
+    const std::string err = t.take_err();
+    EXPECT_EQ(err.rfind("flattener_core_flatten: unhandled node ", 0), 0u) << err;
+    EXPECT_NE(err.find("(of type " + std::to_string(type) + ")\n"), std::string::npos) << err;
   }
 }
 

@@ -105,6 +105,17 @@ node_ptr FlattenFixture::var(const char* dotted) const
   return n;
 }
 
+NodeWalker_ptr FlattenFixture::walker_for(const char* key, const char* name, node_ptr expr)
+{
+  auto master = TarvoEnv_has_value(t.env, key) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, key) : nullptr;
+  NodeWalker_ptr w = master != nullptr ? MasterNodeWalker_get_walker(master, name) : nullptr;
+  EXPECT_NE(w, nullptr) << key << " " << name;
+  if (w == nullptr) return nullptr;
+  EXPECT_EQ(master_node_walker_find_walker(master, expr), w) << name;
+  EXPECT_EQ(master_node_walker_find_walker(master, nullptr), w) << name;
+  return w;
+}
+
 node_ptr FlattenFixture::parse_expr(const std::string& text)
 {
   node_ptr tree = nullptr;

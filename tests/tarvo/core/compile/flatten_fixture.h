@@ -10,6 +10,7 @@
 
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/pkg_test_env.h"
 
 struct FlattenFixture : ::testing::Test {
@@ -29,6 +30,10 @@ struct FlattenFixture : ::testing::Test {
   std::string names(Set_t s) const;
   node_ptr var(const char* dotted) const;  // a.b.c as a flat name
   node_ptr parse_expr(const std::string& text);
+  // The walker of that name in the environment's master walker stored
+  // under `key`, which must handle both `expr` and NULL; NULL (with a test
+  // failure) otherwise.
+  NodeWalker_ptr walker_for(const char* key, const char* name, node_ptr expr);
   std::string assign(const char* key_kind, const char* var_name);  // "", "init", "next"
   std::string constraints(const char* key_kind, const char* var_name);
 

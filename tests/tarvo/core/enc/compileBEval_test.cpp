@@ -11,6 +11,8 @@
 #include "tarvo/core/wff/nodeWord.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -429,6 +431,64 @@ TEST_F(BEvalTest, ComparisonsPushIntoConditionalsBehindDefines) {
     EXPECT_EQ(got.kind, Val::Bool) << text(be);
     EXPECT_EQ(got.v, want) << text(be);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// x@i = y@j for scalars: for one variable its encoding bits agree pairwise
+// at the two times; for two, some value is taken by both. Either holds
+// exactly when the two values are equal.
+TEST_F(BEvalTest, ScalarsComparedAtTwoTimes) {
+  node_ptr red = t.atom("red"), green = t.atom("green"), blue = t.atom("blue");
+  node_ptr e = add_enum("e", {red, green, blue});
+  node_ptr f = add_enum("f", {green, blue});
+  node_ptr r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3), t.num(4)});
+  node_ptr s = add_enum("s", {t.num(3), t.num(4), t.num(5)});
+  commit();
+  const auto asgs = assignments();
+  const std::pair<node_ptr, node_ptr> pairs[] = {{e, e}, {r, r}, {e, f}, {f, e}, {r, s}};
+  for (auto [v, w] : pairs) {
+    for (int rt : {2, 1}) {
+      if (rt == 1 && v != w) continue;
+      node_ptr x = op(EQUAL, op(ATTIME, v, t.num(1)), op(ATTIME, w, t.num(rt)));
+      node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+      // The value of v at time 1 from one assignment, at time 2 from another.
+      for (const auto& a1 : asgs) {
+        for (const auto& a2 : asgs) {
+          MemoEval ev{[&](node_ptr n) {
+                        EXPECT_EQ(node_get_type(n), ATTIME) << text(n);
+                        return bit_value(car(n), node_get_int(cdr(n)) == 1 ? a1 : a2);
+                      },
+                      {}};
+          const Val& lv = a1.at(v);
+          const Val& rv = (rt == 1 ? a1 : a2).at(w);
+          EXPECT_EQ(ev.go(be), lv == rv ? 1 : 0) << text(x) << "  ~>  " << text(be);
+        }
+      }
+    }
+  }
+}
+
+// With "debug_compile_is_booleanizable" registered an error in the test also
+// names the whole expression.
+TEST_F(BEvalTest, BooleanisabilityDebugNamesTheWholeExpression) {
+  node_ptr b = add_bool("b");
+  commit();
+  node_ptr x = op(AND, b, top("nowhere"));
+  OptsHandler_ptr opts = (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER);
+  ASSERT_NE(opts, nullptr);
+  for (bool debug : {false, true}) {
+    if (debug) OptsHandler_register_bool_option(opts, "debug_compile_is_booleanizable", true, false);
+    EXPECT_TRUE(t.fails([&] { Compile_is_expr_booleanizable(st, x, false, nullptr); }));
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find("Unexpected symbol in Compile_is_expr_booleanizable: 'nowhere'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Unexpected symbol in Compile_is_expr_booleanizable: '" + text(x) + "'") != std::string::npos,
+              debug)
+        << err;
+  }
+  OptsHandler_unregister_option(opts, "debug_compile_is_booleanizable");
 }
 
 }  // namespace

@@ -196,12 +196,7 @@ Object_ptr type_in_expr_core_copy(const Object_ptr object)
 {
   TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(object);
   TypeInExprCore_ptr copy = ALLOC(TypeInExprCore_TAG, 1);
-  type_in_expr_base_copy_aux(TYPE_IN_EXPR_BASE(self), TYPE_IN_EXPR_BASE(copy));
-  copy->memo = OAHash_copy(self->memo);
-  copy->memo_type = self->memo_type;
-  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
-  copy->marker = NodeMgr_new_lined_node(nodes, node_get_type(self->marker), car(self->marker), cdr(self->marker),
-                                        node_get_lineno(self->marker));
+  type_in_expr_core_copy_aux(self, copy);
   return OBJECT(copy);
 }
 
@@ -232,6 +227,17 @@ TypeInExprCore_ptr TypeInExprCore_create(TypeChecker_ptr checker)
   type_in_expr_core_init(self, checker, "Type In Expr Core", TARVO_CORE_SYMBOL_FIRST,
                          TARVO_EXPR_SYMBOL_LAST - TARVO_CORE_SYMBOL_FIRST + 1);
   return self;
+}
+
+void type_in_expr_core_copy_aux(const TypeInExprCore_ptr self, TypeInExprCore_ptr copy)
+{
+  type_in_expr_base_copy_aux(TYPE_IN_EXPR_BASE(self), TYPE_IN_EXPR_BASE(copy));
+  // The copy starts with an empty memo and a not-found marker of its own:
+  // the source's entries point at the source's marker, which dies with it.
+  copy->memo = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
+  copy->memo_type = nullptr;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
+  copy->marker = NodeMgr_new_lined_node(nodes, CONS, nullptr, nullptr, -1);
 }
 
 void TypeInExprCore_destroy(TypeInExprCore_ptr self) { Object_destroy(OBJECT(self), nullptr); }

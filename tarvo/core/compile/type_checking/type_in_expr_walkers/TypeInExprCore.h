@@ -26,6 +26,10 @@ void TypeInExprCore_destroy(TypeInExprCore_ptr self);
 void type_in_expr_core_init(TypeInExprCore_ptr self, TypeChecker_ptr checker, const char* name, int low,
                             size_t num);
 void type_in_expr_core_deinit(TypeInExprCore_ptr self);
+// Fills `copy` (allocated by the caller, of this class or a subclass) as a
+// copy of `self`: the base fields, the memo and its type, and a marker of
+// its own; for subclasses that copy their own fields after it.
+void type_in_expr_core_copy_aux(const TypeInExprCore_ptr self, TypeInExprCore_ptr copy);
 bool type_in_expr_core_is_marker(const TypeInExprCore_ptr self, node_ptr node);
 // The core search, for subclasses that handle more node types: a node of a
 // type the core does not know is handed to the finder's own (overridden)

@@ -520,3 +520,22 @@ TEST_F(SymbTableTest, TypeTagsOfVariablesAndFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table set up through the base initialiser on storage of its own works as
+// one from SymbTable_create: its own type checker, declarations, and the
+// destruction that deinitialises and frees it.
+TEST_F(SymbTableTest, BaseInitialiserMakesAWorkingTable) {
+  SymbTable_ptr other = symb_table_alloc();
+  symb_table_init(other, t.env);
+  ASSERT_NE(SymbTable_get_type_checker(other), nullptr);
+  EXPECT_NE(SymbTable_get_type_checker(other), SymbTable_get_type_checker(st));
+  SymbLayer_ptr l = SymbTable_create_layer(other, "model", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(l, top("x"), boolean());
+  EXPECT_TRUE(SymbTable_is_symbol_bool_var(other, top("x")));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, top("x")));
+  SymbTable_destroy(other);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/compile/type_checking/checkers/CheckerCore.h"
+#include "tarvo/core/compile/type_checking/type_in_expr_walkers/TypeInExprCore.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
@@ -275,6 +276,27 @@ TEST_F(TypeCheckerTest, FindTypeInExpression)
   node_ptr write = op(WAWRITE, v("ia"), op(WAWRITE, v("i"), v("j")));
   EXPECT_EQ(TypeChecker_find_type_in_expr(tc, write, nullptr, SymbTablePkg_integer_type(t.env)), v("i"));
   EXPECT_EQ(messages(), "");
+}
+
+// A copy of a finder answers as its source, also once the source (and the
+// not-found marker of its memo) is gone.
+TEST_F(TypeCheckerTest, CopiedFinderOutlivesItsSource)
+{
+  SymbType_ptr clock = SymbTablePkg_clock_type(t.env);
+  node_ptr cl = v("cl");
+  node_ptr found = op(AND, v("b"), op(LT, cl, t.num(3)));
+  node_ptr none = op(OR, v("b"), v("b2"));
+  TypeInExprCore_ptr source = TypeInExprCore_create(tc);
+  auto base = TYPE_IN_EXPR_BASE(source);
+  EXPECT_EQ(TypeInExprBase_find_type_in_expr(base, found, nullptr, clock), cl);
+  EXPECT_EQ(TypeInExprBase_find_type_in_expr(base, none, nullptr, clock), nullptr);
+  auto copy = TYPE_IN_EXPR_CORE(Object_copy(OBJECT(source)));
+  TypeInExprCore_destroy(source);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(copy), none, nullptr, clock), nullptr);
+    EXPECT_EQ(TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(copy), found, nullptr, clock), cl);
+  }
+  TypeInExprCore_destroy(copy);
 }
 
 }  // namespace
