@@ -43,12 +43,40 @@ public:
     {
         if (b->id < a->id)
             std::swap(a, b);
+        if (deferring) {
+            deferred.emplace_back(a, b);
+            return;
+        }
         EufEq eq(a, b, owner);
         target->propagate(owner, eq);
     }
 
+    // Hands on the equalities held back while an explanation had moved the
+    // engine to an earlier undo position; those the classes no longer hold
+    // are dropped (the receiver would get an equality nobody can explain).
+    void flush()
+    {
+        if (deferred.empty())
+            return;
+        std::vector<std::pair<const Term_ *, const Term_ *>> todo;
+        todo.swap(deferred);
+        for (const auto &[a, b] : todo) {
+            const Term_ *ra = owner->solver.get_representative(a), *rb = owner->solver.get_representative(b);
+            if (!ra || ra != rb)
+                continue;
+            EufEq eq(a, b, owner);
+            target->propagate(owner, eq);
+        }
+    }
+
     EufSolverInterface *owner;
     TheoryEqPropagator *target;
+    // While an explanation re-tells atoms at an earlier undo position, the
+    // congruences it finds are held back: handing them on would let the
+    // receiver add clauses whose propagation asks this engine to explain
+    // equalities in the middle of the explanation.
+    bool deferring = false;
+    std::vector<std::pair<const Term_ *, const Term_ *>> deferred;
 };
 
 bool EufEq::explain(std::vector<TheoryLit> &reasons, dpll::proof::TheoryProof **proof)
@@ -271,6 +299,8 @@ void EufSolverInterface::push_literal(TheoryLit l)
 bool EufSolverInterface::check(bool approx)
 {
     resync();
+    if (eq_propagator)
+        static_cast<EufEqPropagator *>(eq_propagator)->flush();
     if (!pending_lits.empty() && termination_test)
         (*termination_test)();
     bool result;
@@ -393,7 +423,18 @@ bool EufSolverInterface::get_explanation(TheoryLit lit, bool required, std::vect
     reason_terms.clear();
     proof::release(last_proof);
     bool nf = false;
-    last_proof = solver.get_implied_reason(atom, position, lit.negated(), reason_terms, nf);
+    auto *prop = static_cast<EufEqPropagator *>(eq_propagator);
+    if (prop)
+        prop->deferring = true;
+    try {
+        last_proof = solver.get_implied_reason(atom, position, lit.negated(), reason_terms, nf);
+    } catch (...) {
+        if (prop)
+            prop->deferring = false;
+        throw;
+    }
+    if (prop)
+        prop->deferring = false;
     decision_level = static_cast<uint32_t>(solver.get_checkpoint_level());
     convert_reasons(nf, out);
     return true;

@@ -489,6 +489,36 @@ TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
         EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nunsat\n") << "mode " << m;
 }
 
+// An explanation of EUF re-tells atoms at an earlier undo position; the
+// congruences found then went on to the bit-vector solver at once, whose
+// clauses asked EUF, still in the middle of the explanation, to explain an
+// equality it no longer held ("EUF asked to explain an equality its
+// classes do not hold" on the second check).
+TEST(ArrayScripts, CongruencesFoundWhileExplainingWaitForTheNextCheck)
+{
+    const std::string s =
+                          "(declare-fun i0 () (_ BitVec 1))\n"
+                          "(declare-fun i1 () (_ BitVec 1))\n"
+                          "(declare-fun i2 () (_ BitVec 1))\n"
+                          "(declare-fun i3 () (_ BitVec 1))\n"
+                          "(declare-fun e0 () (_ BitVec 1))\n"
+                          "(declare-fun a0 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                          "(declare-fun a1 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                          "(push 1)\n"
+                          "(assert (and (= a0 a0) (not (= (store a1 (ite (= (store a0 (_ bv0 1) (_ bv0 1)) (store a0 (_ bv1 1) (_ bv1 1))) (bvmul i3 (_ bv1 1)) (bvadd i0 (_ bv0 1))) (select (store a1 (_ bv0 1) i2) (_ bv1 1))) a1)) (not (= (select (store a0 (_ bv1 1) (select a1 (_ bv1 1))) (select (store a0 (_ bv1 1) i1) (select a0 (_ bv1 1)))) (_ bv0 1)))))\n"
+                          "(assert (not (bvule (select (ite (= (bvadd (_ bv1 1) (_ bv1 1)) (bvadd (_ bv1 1) (_ bv0 1))) a0 a0) (select a1 (bvadd (_ bv0 1) (_ bv0 1)))) (select (store (store a0 (_ bv0 1) (_ bv1 1)) (bvadd (_ bv1 1) i2) (select a1 (_ bv1 1))) i3))))\n"
+                          "(assert (= i3 (bvmul (select (store a1 (_ bv1 1) (_ bv0 1)) (bvadd (_ bv1 1) (_ bv0 1))) (_ bv0 1))))\n"
+                          "(check-sat)\n"
+                          "(assert (and (= (select a0 (bvadd (bvmul (_ bv1 1) (_ bv1 1)) (select a1 (_ bv0 1)))) (bvmul (bvadd (bvmul (_ bv1 1) (_ bv1 1)) (select a1 (_ bv0 1))) (_ bv0 1))) (= (store a0 i2 (bvadd (ite (= a0 a0) (_ bv1 1) (_ bv1 1)) i1)) (store (store a1 (bvadd (_ bv0 1) (_ bv0 1)) (select a1 (_ bv1 1))) (bvmul i3 (_ bv1 1)) (select a0 i3))) (not (= i3 (ite (= (store (store a0 (_ bv0 1) (_ bv0 1)) (bvnot (_ bv1 1)) (select a0 (_ bv1 1))) (ite (= (store a1 (_ bv1 1) i2) a1) (ite (= (_ bv1 1) (_ bv1 1)) a0 a0) (store a0 (_ bv0 1) e0))) (select (ite (= (_ bv0 1) (_ bv0 1)) a1 a1) (bvmul (_ bv1 1) (_ bv0 1))) (select (store a0 (_ bv0 1) (_ bv0 1)) (select a0 (_ bv1 1))))))))\n"
+                          "(check-sat)\n";
+    for (const char *m : modes) {
+        for (const char *prop : {"true", "false"}) {
+            EXPECT_EQ(run(s, {{"theory.arr.mode", m}, {"preprocessor.toplevel_propagation", prop}}), "sat\nunsat\n")
+                << "mode " << m << ", top-level propagation " << prop;
+        }
+    }
+}
+
 // An array class holding the formula's const(o[i1][i1]): the array value
 // mode 2 gave was the constant array of the element's model value, and the
 // model of an uninterpreted sort is a member of the element's class (here
