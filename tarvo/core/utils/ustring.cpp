@@ -1,11 +1,10 @@
 // Interned strings. Records come from blocks of 1022 and go onto a free list;
 // a record is never released before its manager, so a string_ptr stays
 // valid (and unique for its text) for the manager's whole life. The chains
-// hang off a power-of-two bucket array that doubles when the strings
-// outnumber the buckets: a long session (a refinement check interns new
-// names for every obligation) keeps its lookups at a chain or two.
+// hang off 511 buckets.
 #include "tarvo/core/utils/ustring.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +12,7 @@
 #include "tarvo/core/utils/utils.h"
 
 namespace {
-constexpr unsigned kInitialBuckets = 512;  // a power of two
+constexpr unsigned kBuckets = 511;
 constexpr int kBlockRecords = 1022;
 }  // namespace
 
@@ -35,15 +34,15 @@ struct UStringMgr_TAG {
   long memory_in_use;
   StringBlock* blocks;
   string_* free_records;
-  string_** buckets;
-  unsigned bucket_count;  // a power of two
+  string_** buckets;  // kBuckets chain heads
 };
 
-// FNV-1a over the bytes: every byte of a long name counts.
-static unsigned hash_of(const char* text) {
-  unsigned h = 2166136261u;
-  for (const char* p = text; *p != '\0'; ++p) h = (h ^ (unsigned char)*p) * 16777619u;
-  return h;
+// h = c + 2h over the bytes taken as signed chars, with 32-bit wrap-around;
+// the bucket is h, read as unsigned, modulo the bucket count.
+static unsigned bucket_of(const char* text) {
+  uint32_t h = 0;
+  for (const char* p = text; *p != '\0'; ++p) h = (uint32_t)(int32_t)(signed char)*p + 2u * h;
+  return h % kBuckets;
 }
 
 // NULL only when the allocator's out-of-memory hook returned.
@@ -53,34 +52,13 @@ static string_** new_buckets(unsigned count) {
   return b;
 }
 
-// Twice the buckets, every record relinked by its hash.
-static void grow(UStringMgr_ptr self) {
-  const unsigned count = 2 * self->bucket_count;
-  string_** fresh = new_buckets(count);
-  if (fresh == nullptr) return;  // no room to grow: the chains just get longer
-  for (unsigned b = 0; b < self->bucket_count; ++b) {
-    string_* s = self->buckets[b];
-    while (s != nullptr) {
-      string_* next = s->link;
-      string_** head = &fresh[hash_of(s->text) & (count - 1)];
-      s->link = *head;
-      *head = s;
-      s = next;
-    }
-  }
-  MMfree(self->buckets);
-  self->buckets = fresh;
-  self->bucket_count = count;
-}
-
 UStringMgr_ptr UStringMgr_create(void) {
   UStringMgr_ptr self = (UStringMgr_ptr)MMalloc(sizeof(UStringMgr_TAG));
   self->string_count = 0;
   self->memory_in_use = 0;
   self->blocks = nullptr;
   self->free_records = nullptr;
-  self->bucket_count = kInitialBuckets;
-  self->buckets = new_buckets(kInitialBuckets);
+  self->buckets = new_buckets(kBuckets);
   if (self->buckets == nullptr) {
     printf("UStringMgr: Out of Memory in allocating the string hash.");
     fflush(stdout);
@@ -90,7 +68,7 @@ UStringMgr_ptr UStringMgr_create(void) {
 }
 
 void UStringMgr_destroy(UStringMgr_ptr self) {
-  for (unsigned b = 0; b < self->bucket_count; ++b)
+  for (unsigned b = 0; b < kBuckets; ++b)
     for (string_* s = self->buckets[b]; s != nullptr; s = s->link) MMfree(s->text);
   MMfree(self->buckets);
   StringBlock* blk = self->blocks;
@@ -123,11 +101,9 @@ static string_* take_record(UStringMgr_ptr self) {
 }
 
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
-  const unsigned h = hash_of(text);
-  for (string_* s = self->buckets[h & (self->bucket_count - 1)]; s != nullptr; s = s->link)
+  string_** head = &self->buckets[bucket_of(text)];
+  for (string_* s = *head; s != nullptr; s = s->link)
     if (strcmp(s->text, text) == 0) return s;
-  if ((unsigned long)self->string_count >= self->bucket_count) grow(self);
-  string_** head = &self->buckets[h & (self->bucket_count - 1)];
   string_* r = take_record(self);
   self->string_count++;
   r->text = util_strsav(text);
