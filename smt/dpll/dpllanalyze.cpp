@@ -226,6 +226,11 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
             Clause *r = reason[dpll::var(q)];
             bool removable = false;
             if (r && r != theory_reason_placeholder) {
+                // Propagation leaves a two-literal reason in watch order:
+                // bring q's own literal to position 0 first, or the test
+                // below reads q's (marked) variable and drops q unsoundly.
+                Clause &rr = *r;
+                if (rr.size() == 2 && dpll::var(rr[0]) != dpll::var(q)) std::swap(rr[0], rr[1]);
                 removable = true;
                 for (uint32_t k = 1; k < r->size(); ++k) {
                     int v = dpll::var((*r)[k]);

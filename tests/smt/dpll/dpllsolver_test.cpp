@@ -189,6 +189,54 @@ TEST_F(SolverFixture, RandomCnfAgainstBruteForce)
     }
 }
 
+// Mixed 2/3-CNFs near the satisfiability threshold, under both
+// minimisation modes. Propagation leaves a two-literal reason in watch
+// order, so its implied literal may sit at position 1; the local mode must
+// then read the other literal, not the candidate's own (marked) variable.
+// Small variable counts rarely build the reason chains that show this, so
+// the sizes go up to 18 variables with 20-60 % two-literal clauses; an unsat
+// answer is checked by brute force, a sat one by its model.
+TEST_F(SolverFixture, MixedTwoThreeCnfUnderBothMinimisationModes)
+{
+    // The smallest input seen to get a wrong unsat from the local mode.
+    const Cnf fixture{{-5, -6, 8}, {-11, 10}, {-9, 6},  {12, -3}, {9, -10}, {4, -10}, {13, -12},
+                      {-7, 11, 10}, {1, 5},  {2, 7},   {-13, -6}, {-8, 3}, {-1, -4}};
+    zelk_test::CampaignRandom rnd(20270102);
+    const int rounds = zelk_test::campaign_rounds(3000, 40000);
+    for (int round = -2; round < rounds; ++round) {
+        int n = 13;
+        Cnf cnf = fixture;
+        if (round >= 0) {
+            n = rnd.pick(10, 18);
+            int m = rnd.pick(n, 3 * n);
+            int binary_percent = rnd.pick(20, 60);
+            cnf.clear();
+            for (int i = 0; i < m; ++i) {
+                int len = rnd.pick(1, 100) <= binary_percent ? 2 : 3;
+                std::vector<int> c;
+                for (int k = 0; k < len; ++k) {
+                    int v = rnd.pick(1, n);
+                    c.push_back(rnd.pick(0, 1) ? v : -v);
+                }
+                cnf.push_back(c);
+            }
+        }
+        cfg.dpll.deep_minimization = round == -1 || (round >= 0 && round % 4 == 3);
+        cfg.dpll.glucose_learnt_minimization = round >= 0 && round % 8 == 5;
+        make();
+        added.clear();
+        vars(n);
+        for (const auto &c : cnf) add(c);
+        bool got = s->solve();
+        if (got) {
+            ASSERT_TRUE(model_satisfies(*s, cnf)) << "round " << round;
+        } else {
+            ASSERT_FALSE(zelk_test::brute_force_sat(n, cnf))
+                << "round " << round << ", deep_minimization " << cfg.dpll.deep_minimization;
+        }
+    }
+}
+
 TEST_F(SolverFixture, AssumptionsAgainstBruteForce)
 {
     std::mt19937 rng(777);
