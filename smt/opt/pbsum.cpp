@@ -83,8 +83,12 @@ bool PBSum::do_assert_soft_formula(const Term_ *clause, const Term_ *weight, con
         const Term_ *b = mgr->make_constant(mgr->make_unique_symbol(bname, mgr->bool_type));
         lit = b;
         neg_lit = mgr->make_not(b);
-        definition = mgr->make_or(mgr->make_not(b), clause);
-        if (define_both_ways) definition = mgr->make_and(definition, mgr->make_or(b, mgr->make_not(clause)));
+        // b is equivalent to its clause whatever define_both_ways says: if b
+        // only implied the clause, b false would be open to a model where
+        // the clause holds, and the sum would count a weight that no
+        // violated clause carries (a negative weight under minimisation, a
+        // positive one under maximisation or a bound on the id term).
+        definition = mgr->make_and(mgr->make_or(mgr->make_not(b), clause), mgr->make_or(b, mgr->make_not(clause)));
     }
     if (prefer_literals) {
         const Term_ *a = lit->symbol == mgr->not_symbol ? lit->children[0] : lit;

@@ -9,8 +9,10 @@
 // formula and is the sum's pending definition (has_pending_push), which the
 // manager asserts before each check inside a temporary backtrack point.
 //
-// Switches of pb_encoding_flags read here: bit 3 define_both_ways (a fresh
-// literal is equivalent to its clause, not only implying it), bit 4
+// Switches of pb_encoding_flags read here: bit 3 define_both_ways (kept in
+// the record; a fresh literal is equivalent to its clause with the bit set
+// or not, since a literal that only implied its clause would let the sum
+// count a satisfied clause as violated), bit 4
 // prefer_literals (Boolean-constant literals become preferred branching
 // variables), bit 5 literal_is_clause (no fresh literals). The plain sum
 // reads bits 0 to 2 (pbsimplesum.h).

@@ -75,8 +75,8 @@ TEST(PBSum, SimpleSumDefinitionPerFlag)
             EXPECT_EQ(l, c) << flags;
         } else {
             EXPECT_EQ(std::string(l->symbol->name), ".pb_b_" + std::to_string(std::stoul(xname.substr(6)) + 1));
-            d = m->make_or(m->make_not(l), c);
-            if (flags & 8) d = m->make_and(d, m->make_or(l, m->make_not(c)));
+            // Equivalent to the clause with or without bit 3.
+            d = m->make_and(m->make_or(m->make_not(l), c), m->make_or(l, m->make_not(c)));
         }
         const Term_ *a = m->make_leq(w, x), *b = m->make_leq(x, zero);
         if (flags & 2) {
@@ -266,13 +266,50 @@ TEST(PBManager, Errors)
     EXPECT_EQ(e.pb()->get_sum(e.id("g"))->size(), 0u);
 }
 
+// x <= 3 makes the soft clause x <= 5 hold in every model, so the group
+// counts nothing: its optimum is 0 in both directions and for either sign
+// of the weight, and a bound on the id term that asks for the weight is
+// unsatisfiable. Every switch value and every kind of sum.
+TEST(PBSum, SatisfiedSoftClauseCountsNothingUnderEveryEncoding)
+{
+    struct Case {
+        int weight;
+        int goal; // 0 minimise, 1 maximise, 2 assert g = weight
+    };
+    const Case cases[] = {{-2, 0}, {-2, 1}, {2, 0}, {2, 1}, {-2, 2}, {2, 2}};
+    for (int flags : {0, 1, 2, 3, 4, 8, 16, 32, 127}) {
+        for (int enc : {0, 1, 2}) {
+            for (const Case &cs : cases) {
+                Env e(flags, enc);
+                TermManager *m = e.mgr;
+                const Term_ *x = e.var("x", m->int_type);
+                e.env->assert_formula(m->make_leq(x, m->make_number(3)));
+                e.env->assert_soft_formula(m->make_leq(x, m->make_number(5)), m->make_number(cs.weight), "g");
+                const Term_ *g = e.id("g");
+                std::string what = "flags " + std::to_string(flags) + " sum " + std::to_string(enc) + " weight " +
+                                   std::to_string(cs.weight) + " goal " + std::to_string(cs.goal);
+                if (cs.goal == 2) {
+                    e.env->assert_formula(m->make_equal(g, m->make_number(cs.weight)));
+                    EXPECT_EQ(e.env->check(), 0) << what;
+                    continue;
+                }
+                OptSearch *s = cs.goal == 1 ? e.env->make_maximize(g, "", false) : e.env->make_minimize(g, "", false);
+                e.env->assert_optsearch(s);
+                ASSERT_EQ(e.env->check(), 1) << what;
+                EXPECT_EQ(s->get_status(), OptSearch::sat_optimal) << what;
+                EXPECT_EQ(static_cast<LaOptSearch *>(s)->get_opt_value().value_part(), QNumber(0)) << what;
+                e.env->destroy_optsearch(s);
+            }
+        }
+    }
+}
+
 // Small random MaxSMT problems (minimise and maximise one group; weights
 // positive, negative, zero and halves; clauses literals, conjunctions,
 // true and false) under the encoding switches and sums, with the
-// arithmetic search and with maximum resolution, against enumeration. A
-// fresh literal that only implies its clause may be false freely, so the
-// enumeration gives it the value the goal prefers unless it is defined
-// both ways.
+// arithmetic search and with maximum resolution, against enumeration: the
+// goal counts exactly the weights of the violated clauses under every
+// switch, whatever the sign of a weight and the direction of the search.
 TEST(PBSum, MaxSmtOptimaUnderEveryEncoding)
 {
     struct Soft {
@@ -282,7 +319,7 @@ TEST(PBSum, MaxSmtOptimaUnderEveryEncoding)
     auto lit_value = [](int l, unsigned asg) { return ((asg >> (l / 2)) & 1) != static_cast<unsigned>(l & 1); };
     std::mt19937 rng(11);
     const int nvars = 3;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 40; ++round) {
         std::vector<std::pair<int, int>> hard;
         for (int i = 0, n = 1 + rng() % 3; i < n; ++i) hard.emplace_back(rng() % (2 * nvars), rng() % (2 * nvars));
         std::vector<Soft> softs;
@@ -297,11 +334,10 @@ TEST(PBSum, MaxSmtOptimaUnderEveryEncoding)
             int flags, encoding, engine;
         };
         std::vector<Setting> settings;
-        for (int flags : {0, 2, 4, 8, 16, 32, 127})
+        for (int flags : {0, 1, 2, 4, 8, 16, 32, 127})
             for (int enc : {0, 1, 2}) settings.push_back({flags, enc, 0});
         for (int flags : {0, 8, 127}) settings.push_back({flags, 2, 1});
         for (const Setting &st : settings) {
-            bool fresh_one_way = (st.flags & 32) == 0 && (st.flags & 8) == 0;
             // Enumeration of the optimum.
             bool any = false;
             QNumber best(0);
@@ -314,13 +350,7 @@ TEST(PBSum, MaxSmtOptimaUnderEveryEncoding)
                     bool c = s.kind == 0   ? lit_value(s.a, asg)
                              : s.kind == 1 ? lit_value(s.a, asg) && lit_value(s.b, asg)
                                            : s.kind == 2;
-                    bool fresh = fresh_one_way && s.kind != 2 && s.kind != 3 && !(s.kind == 0 && s.a % 2 == 0);
-                    bool violated = !c;
-                    // A free literal is false (violated) when the goal gains
-                    // by it: minimise with a negative weight, maximise with
-                    // a positive one.
-                    if (fresh && c && ((s.w.sign() < 0) != maximize)) violated = true;
-                    if (violated) v += s.w;
+                    if (!c) v += s.w;
                 }
                 if (!any || (maximize ? best < v : v < best)) best = v;
                 any = true;
