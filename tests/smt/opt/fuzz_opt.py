@@ -5,12 +5,15 @@ must agree. Each reported optimum is also checked with z3: the model's
 objective value equals it (attained optima), and "strictly better than the
 optimum" is unsatisfiable.
 
-    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|lp|bv|maxsmt|pareto|lex|fp|all] [SMT_RUN OPTIONS...]
+    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|lp|bv|maxsmt|softflags|pareto|lex|fp|all] [SMT_RUN OPTIONS...]
 The lp kind is a real linear program of 14 to 20 variables (not in all).
 Extra options go to smt_run (for example -O maxsmt_engine=1 -o
 unsat_core_generation=1, -O bv_opt_engine=0, -O search_strategy=2).
 The maxsmt kind draws the soft-formula encoding (switches, kind of sum,
 counter size limit) and the MaxSMT engine afresh for every round.
+The softflags kind (not in all) is MaxSMT with negative weights, walking
+the soft-encoding switch values under each kind of sum; z3 minimises the
+cost term there, as it takes no negative weight.
 The pareto kind enumerates the front of two integer objectives with one
 check per point (-O priority=2) and compares the set of points with z3's.
 Exit status 1 on a disagreement, 77 without z3; prints the counts."""
@@ -149,6 +152,47 @@ def gen_maxsmt(rng):
         w = rng.randint(1, 5) if rng.random() < 0.8 else rng.randint(0, 4) + 0.5
         softs.append((rng.choice([lit(), '(and %s %s)' % (lit(), lit()), '(or %s %s)' % (lit(), lit())]), w))
     return lines, softs
+
+def weight_text(w):
+    """A weight as an SMT-LIB numeral (a negative one as (- k))."""
+    return str(w) if w >= 0 else '(- %s)' % str(-w)
+
+# The soft-encoding switch values the softflags kind walks in its sample:
+# none, each switch alone, two range switches together, and the default.
+SOFT_FLAGS_SAMPLE = [0, 1, 2, 3, 4, 8, 16, 32, 127]
+
+def gen_softflags(rng):
+    """A MaxSMT problem with at least one negative weight: Boolean hard
+    clauses, and soft clauses over them and over an integer bound (a soft
+    clause the hard bound may make hold in every model). Weights are
+    returned as SMT-LIB numerals."""
+    lines, softs = gen_maxsmt(rng)
+    lines.append('(declare-fun n () Int)')
+    lines.append('(assert (<= n %d))' % rng.randint(0, 4))
+    for _ in range(rng.randint(0, 2)):
+        softs.append(('(<= n %d)' % rng.randint(2, 6), rng.randint(1, 4)))
+    softs = [(c, -w if rng.random() < 0.4 else w) for c, w in softs]
+    if all(w >= 0 for _, w in softs):
+        i = rng.randrange(len(softs))
+        softs[i] = (softs[i][0], -softs[i][1] if softs[i][1] else -1)
+    return lines, [(c, weight_text(w)) for c, w in softs]
+
+def softflags_settings(rng, rnd):
+    """Round RND's switch value and kind of sum: the sample walks
+    SOFT_FLAGS_SAMPLE under each of the three sums; further rounds walk all
+    128 switch values, then draw them."""
+    n = len(SOFT_FLAGS_SAMPLE) * 3
+    if rnd < n:
+        flags, enc = SOFT_FLAGS_SAMPLE[rnd % len(SOFT_FLAGS_SAMPLE)], rnd // len(SOFT_FLAGS_SAMPLE)
+    elif rnd < n + 384:
+        flags, enc = (rnd - n) % 128, (rnd - n) // 128
+    else:
+        flags, enc = rng.randrange(128), rng.randrange(3)
+    extra = ['-O', 'pb_encoding_flags=%d' % flags, '-O', 'pb_sum_encoding=%d' % enc,
+             '-O', 'pb_circuit_size_limit=%d' % rng.choice([0, 1, 2, 20])]
+    if rng.random() < 0.3:
+        extra += ['-O', 'maxsmt_engine=1', '-o', 'unsat_core_generation=1']
+    return extra
 
 def maxsmt_settings(rng):
     """Soft-formula encoding drawn for a round: the switches of the plain
@@ -437,19 +481,23 @@ def main():
             ocmds = ['(%s %s%s)' % (g, t, ' :signed' if s else '') for g, t, s in objs]
             terms = [(g, t, (w, s)) for g, t, s in objs]
         else:
-            lines, softs = gen_maxsmt(rng)
+            lines, softs = gen_softflags(rng) if kind == 'softflags' else gen_maxsmt(rng)
             ocmds = ['(assert-soft %s :weight %s)' % s for s in softs]
             cost = '(+ 0 %s)' % ' '.join('(ite %s 0 %s)' % s for s in softs)
             terms = [('minimize', cost, None)]
         base = '\n'.join(lines)
         script = base + '\n' + '\n'.join(ocmds) + '\n(check-sat)\n(get-objectives)\n'
-        settings = maxsmt_settings(rng) if kind == 'maxsmt' else []
+        settings = (maxsmt_settings(rng) if kind == 'maxsmt' else
+                    softflags_settings(rng, rnd) if kind == 'softflags' else [])
         ours = run([smt_run] + settings + extra + ['/dev/stdin'], script)
         # z3 is asked one objective at a time: its box mode over several
         # objectives gave wrong optima (a constant objective among them).
         singles = [z3(base + '\n' + c + '\n(check-sat)\n(get-objectives)\n') for c in ocmds]
         if kind == 'maxsmt':
             singles = [z3(script)]
+        elif kind == 'softflags':
+            # z3 takes no negative weight: it minimises the cost term.
+            singles = [z3(base + '\n(minimize %s)\n(check-sat)\n(get-objectives)\n' % cost)]
         if ours is None or any(x is None for x in singles):
             skipped += 1
             print('round %d skipped: time-out of %s\n%s' % (rnd, 'ours' if ours is None else 'z3', script))
