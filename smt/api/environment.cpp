@@ -123,9 +123,15 @@ void Environment::construct(const Configuration *config)
     // formulas stay in the engine and in their groups, so the symbols they
     // named would still count as shared, and interpolants could name
     // symbols of one side only; engine levels forget them.
+    // Free-input propagation is off for the same reason as top-level
+    // propagation: it replaces a formula's unconstrained part by a proxy
+    // constant and, once a later formula of another group constrains an
+    // input again, files the proxy's definition under that later group, so
+    // the proxy becomes shared and interpolants name it.
     if (config_.interpolation) {
         config_.proof_generation = true;
         config_.preprocessor.toplevel_propagation = false;
+        config_.preprocessor.free_input_propagation = false;
         config_.shallow_incrementality = false;
     }
     logger_.set_stream(&std::cout);

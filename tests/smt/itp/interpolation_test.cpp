@@ -712,6 +712,56 @@ TEST_F(EnvItpFixture, InterpolationFlagAloneImpliesItsDependencies)
     EXPECT_EQ(env->get_interpolant({1}), m->make_not(r));
 }
 
+// Free-input propagation asked for together with interpolation: a formula
+// whose inputs are unconstrained when it is asserted collapses into a proxy
+// constant, and the later formula of the other group that constrains them
+// again would get the proxy's definition, so interpolants would name the
+// proxy. Each row asserts A and B in some order, with or without a check in
+// between; every interpolant is a Craig interpolant over {p, x}.
+TEST_F(EnvItpFixture, FreeInputPropagationLeavesNoProxiesInInterpolants)
+{
+    struct Row {
+        bool b_first, check_between;
+    };
+    for (Row row : {Row{false, true}, Row{false, false}, Row{true, true}}) {
+        std::string what = std::string(row.b_first ? "B first" : "A first") +
+                           (row.check_between ? ", check between" : "");
+        cfg = Configuration();
+        cfg.preprocessor.free_input_propagation = true;
+        make(true);
+        const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+        const Term_ *A = m->make_and(m->make_not(p), m->make_not(m->make_leq(m->make_number(1), x)));
+        const Term_ *B = m->make_and(p, m->make_not(m->make_leq(x, m->make_number(2))));
+        int ga = env->new_interpolation_group(), gb = env->new_interpolation_group();
+        for (int k = 0; k < 2; ++k) {
+            bool a_now = (k == 0) != row.b_first;
+            env->set_interpolation_group(a_now ? ga : gb);
+            env->assert_formula(a_now ? A : B);
+            if (k == 0 && row.check_between) {
+                EXPECT_EQ(env->check(), 1) << what;
+            }
+        }
+        ASSERT_EQ(env->check(), 0) << what;
+        for (int side = 0; side < 2; ++side) {
+            const Term_ *I = env->get_interpolant({side == 0 ? ga : gb});
+            const Term_ *own = side == 0 ? A : B, *other = side == 0 ? B : A;
+            std::set<const Symbol *> si;
+            symbols_of(*m, I, si);
+            for (const Symbol *sym : si) {
+                EXPECT_TRUE(sym == p->symbol || sym == x->symbol) << what << ": " << I->to_str() << " names " << sym->name;
+            }
+            Configuration plain;
+            Environment a(&plain, m, false), b(&plain, m, false);
+            a.assert_formula(own);
+            a.assert_formula(m->make_not(I));
+            b.assert_formula(I);
+            b.assert_formula(other);
+            EXPECT_EQ(a.check(), 0) << what << ": side " << side << " does not imply " << I->to_str();
+            EXPECT_EQ(b.check(), 0) << what << ": " << I->to_str() << " does not refute side " << 1 - side;
+        }
+    }
+}
+
 // Checks under assumptions before any formula is asserted: the atoms of the
 // assumptions, and the definitions their operators need, belong to no group
 // yet. Nothing is asserted, so an unsatisfiable answer comes from the
