@@ -138,6 +138,18 @@ void SmtLib2ApiTracer::visit_type(const Type *t, std::set<const Type *, TypeLt> 
             visit_type(a, acc);
             visit_type(res, acc);
         }
+        return;
+    }
+    // An instance of a declared sort with parameters, such as (S U): the
+    // instance stands for its constructor's declaration (the printer writes
+    // (declare-sort S 1) for it), and its arguments need theirs too, or the
+    // replay refuses every declaration over a sort like U that the script
+    // uses only as an argument. Bit-vector and floating-point sorts carry
+    // widths, not sorts, in their components.
+    if (t->components.size() >= 2 && !mgr->is_bv_type(t) && !mgr->is_fp_type(t)) {
+        acc.insert(t);
+        for (size_t i = 1; i < t->components.size(); ++i)
+            visit_type(t->components[i], acc);
     }
 }
 

@@ -214,6 +214,57 @@ TEST(SmtLib2ApiTracer, GlobalLabelsOfMixedArithmeticReplay)
     std::remove(path.c_str());
 }
 
+// Sorts with parameters: a script run with tracing on (both declaration
+// modes), then its trace replayed, must give the same answers. A sort that
+// occurs only as an argument of an instance (U in (S U)) must be declared by
+// the trace like its constructor; otherwise the replay refuses every
+// declaration over it and answers sat with nothing asserted.
+TEST(SmtLib2ApiTracer, SortsWithParametersReplay)
+{
+    const std::string head = "(set-logic ALL)\n(declare-sort U 0)\n(declare-sort S 1)\n(declare-sort P 2)\n";
+    struct Row {
+        const char *what, *body, *answers;
+    };
+    const Row rows[] = {
+        {"argument of arity 1", "(declare-fun x () (S U))\n(declare-fun y () (S U))\n(assert (= x y))\n"
+                                "(check-sat)\n(assert (not (= x y)))\n(check-sat)\n",
+         "sat unsat"},
+        {"nested and of arity 2",
+         "(declare-fun f ((P U (S U))) (S (S U)))\n(declare-fun a () (P U (S U)))\n(declare-fun b () (P U (S U)))\n"
+         "(assert (= a b))\n(push 1)\n(assert (not (= (f a) (f b))))\n(check-sat)\n(pop 1)\n(check-sat)\n",
+         "unsat sat"},
+        {"only in a function's argument",
+         "(declare-fun g ((S U)) Bool)\n(declare-fun z () (S U))\n(assert (g z))\n(assert (not (g z)))\n(check-sat)\n",
+         "unsat"},
+    };
+    for (const Row &row : rows) {
+        for (int mode : {1, 3}) {
+            std::string what = std::string(row.what) + ", mode " + std::to_string(mode);
+            std::string path = ::testing::TempDir() + "trace_psort_" + std::to_string(mode) + ".smt2";
+            Configuration cfg;
+            cfg.debug.api_call_trace = mode;
+            cfg.debug.api_call_trace_filename = path;
+            std::string got;
+            {
+                std::ostringstream out;
+                SmtLib2Runner r(out, 60, &cfg);
+                std::istringstream in(head + row.body);
+                r.run_script(in);
+                std::istringstream lines(out.str());
+                std::string line;
+                while (std::getline(lines, line))
+                    if (line == "sat" || line == "unsat") got += (got.empty() ? "" : " ") + line;
+            }
+            EXPECT_EQ(got, row.answers) << what;
+            std::vector<std::string> again = replay(path);
+            std::string replayed;
+            for (const std::string &a : again) replayed += (replayed.empty() ? "" : " ") + a;
+            EXPECT_EQ(replayed, row.answers) << what;
+            std::remove(path.c_str());
+        }
+    }
+}
+
 // A label under a quantifier takes the bound variable as a parameter, and
 // the quantifier names the variable itself.
 TEST_F(GlobalTrace, SmtLib2ApiTracerDefinesBodiesOverBoundVariables)
