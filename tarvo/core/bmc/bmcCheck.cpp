@@ -90,6 +90,11 @@ struct Ctx {
 
   be_ptr at(be_ptr e, int t) const { return BeEnc_untimed_expr_to_timed(enc, e, t); }
 
+  // Bounds first..last gave no verdict.
+  void bound_done(int first, int last) const {
+    if (res->on_bound != nullptr) res->on_bound(res->on_bound_data, first, last);
+  }
+
   bool verbose(int level) const { return opt_verbose_level_gt(OptsHandler_of(env), level); }
   Logger_ptr log() const { return Logger_of(env); }
 
@@ -341,6 +346,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       r = SatSolver_solve_all_groups(solver);
       c.check_result(r, "Bmc_GenSolveLtlInc");
       if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
+      else c.bound_done(k, k);
       SatIncSolver_destroy_group(inc, g);
     } else {
       solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
@@ -355,6 +361,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       r = SatSolver_solve_all_groups(solver);
       c.check_result(r, "Bmc_GenSolveLtl");
       if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
+      else c.bound_done(k, k);
       c.destroy(solver);
       c.drop(cnf);
     }
@@ -423,6 +430,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
         Trace_step_force_loopback(res->trace, Trace_ith_iter(res->trace, (unsigned)res->loop + 1));
       }
     }
+    if (r != SAT_RESULT_SATISFIABLE) c.bound_done(k, k);
     c.destroy(solver);
     c.drop(cnf);
     if (r == SAT_RESULT_SATISFIABLE) break;
@@ -479,6 +487,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
     c.drop(staged);
     c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, j, j + 1), true);
     for (int i = 0; i < j; ++i) c.add_positively(s, perm, c.differ(vars, i, j), true);
+    c.bound_done(j, j);
   }
   SatIncSolver_destroy_group(inc, init_group);
   c.destroy(inc);
@@ -503,6 +512,8 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
                                : std::string();
   // Returns the solver result, keeping the model when satisfiable.
   int k = 0;
+  // A satisfiable step problem (keep_model false) has its line printed
+  // before its solver goes.
   auto solve = [&](be_ptr problem, bool keep_model, const char* suffix, SatResultCode* out) -> bool {
     Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining(c.mgr, problem), 1, c.cnf_alg));
     if (dump != BMC_DUMP_NONE) {
@@ -519,6 +530,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     *out = SatSolver_solve_all_groups(s);
     c.check_result(*out, "Bmc_een_sorensson_algorithm");
     if (keep_model && *out == SAT_RESULT_SATISFIABLE) c.take_model(s, k);
+    if (!keep_model && *out == SAT_RESULT_SATISFIABLE) c.bound_done(k, k);
     c.destroy(s);
     c.drop(cnf);
     return true;
@@ -619,6 +631,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
         res->bound = d;
         break;
       }
+      c.bound_done(d, d);
     } else {
       r = SatSolver_solve_all_groups(S);
       c.check_result(r, "Bmc_GenSolveInvarDual");
@@ -634,6 +647,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
       c.add_positively(S, sperm, back, true);
       c.add_positively(S, sperm, c.at(p, d + 1), true);
       if (d >= 2) c.add_positively(S, sperm, c.bmc_build_uniqueness(vars, 1, d + 1), true);
+      c.bound_done(d, d);
     }
   }
   c.destroy(step);
@@ -717,6 +731,7 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
     // No path reaches a violation within the chunk: its paths, with the
     // invariant on each state, extend the permanent group to bound e.
     c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, b0, e), true);
+    c.bound_done(b0, e - 1);
   }
   c.destroy(inc);
   return 0;

@@ -33,6 +33,14 @@ struct BmcCheckResult {
   lsList uniqueness_vars = nullptr;
   long cnf_clauses = 0;   // clauses given to the solvers over the run
   long cnf_vars = 0;      // highest CNF variable seen
+  // When set, called as the search goes each time a bound (or a chunk of
+  // bounds first..last) ends without a verdict, so that its line is out
+  // before the next bound starts: a long run shows its progress, and one
+  // stopped by an interrupt or a solver failure keeps the lines of the
+  // bounds it finished. The Een-Sorensson check calls it once for each
+  // satisfiable step problem and extra problem.
+  void (*on_bound)(void* data, int first, int last) = nullptr;
+  void* on_bound_data = nullptr;
 };
 
 // Reports a SAT answer other than satisfiable or unsatisfiable through the
