@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -66,39 +67,27 @@ struct Table {
   }
 };
 
-// Nodes of the range referenced from outside it (by handles, by nodes above
-// it, or a projection function held by more than the manager). They do not
-// depend on the order of the range.
-int countRoots(DdkManager* dd, int lower, int upper) {
+// The roots of the range: its nodes that no node of the range points to,
+// projection functions aside. Levels are walked top down, marking the
+// children of each node, so a node is a root when no node above it in the
+// range has reached it.
+}  // namespace
+
+int ddkExactRoots(DdkManager* dd, int lower, int upper) {
   DdkNode* sentinel = &dd->sentinel;
-  std::unordered_map<DdkNode*, unsigned> parents;
-  for (int l = lower; l <= upper; l++) {
-    const DdkSubtable& st = dd->subtables[l];
-    for (unsigned s = 0; s < st.slots; s++)
-      for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) {
-        if (f->ref == 0) continue;
-        for (DdkNode* c : {f->thenp, Ddk_Regular(f->elsep)}) {
-          if (ddkIsConstant(c)) continue;
-          int cl = dd->perm[c->index];
-          if (cl <= upper) parents[c]++;
-        }
-      }
-  }
+  std::unordered_set<DdkNode*> reached;
   int roots = 0;
   for (int l = lower; l <= upper; l++) {
     const DdkSubtable& st = dd->subtables[l];
     for (unsigned s = 0; s < st.slots; s++)
       for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) {
-        if (f->ref == 0) continue;
-        auto it = parents.find(f);
-        unsigned inside = (it == parents.end() ? 0u : it->second) + (f == dd->vars[f->index] ? 1u : 0u);
-        if (f->ref > inside) roots++;
+        if (reached.count(f) == 0 && f != dd->vars[f->index]) roots++;
+        for (DdkNode* c : {f->thenp, Ddk_Regular(f->elsep)})
+          if (!ddkIsConstant(c)) reached.insert(c);
       }
   }
   return roots;
 }
-
-}  // namespace
 
 int ddkExact(DdkManager* dd, int lower, int upper) {
   while (lower < upper && unusedLevel(dd, lower)) lower++;
@@ -145,7 +134,7 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   // Symmetry links: each variable of the range to the next one of its group.
   for (int v = 0; v < dd->size; v++) symm[(size_t)v] = v;
   for (int l = lower; l <= upper; l++) symm[(size_t)dd->invperm[l]] = dd->invperm[dd->subtables[l].next];
-  const int roots = countRoots(dd, lower, upper);
+  const int roots = ddkExactRoots(dd, lower, upper);
 
   int upperBound = ddkReorderSize(dd);
   auto noteSize = [&] {
