@@ -194,7 +194,13 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
         // node of the bottom part's top level but its projection function
         // and the roots has a parent above, where each node has two
         // children: the part above has at least that many nodes less the
-        // roots among them.
+        // roots among them. Both counts come from the subset itself (its
+        // variables, the top-level keys stored with its row), not from the
+        // levels as the manager holds them when the subset is reached: those
+        // hold the order imposed last, which belongs to another subset, and
+        // such a bound prunes subsets the minimum needs (ExactCampaign with
+        // its own seed: round 173, range 2..7, ends at 78 for a minimum of
+        // 76; round 2385, range 0..5, at 51 for 50).
         int lb = 0;
         if (estimate) {
           for (int i = 0; i <= level; i++)
