@@ -32,6 +32,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/utils/node.h"
@@ -576,10 +577,6 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
 int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
                         const char* solver_name, BmcCheckResult* res) {
   Ctx c(be_fsm, res);
-  if (strategy != 0 && strategy != 1) {
-    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "bmcBmcInc", __LINE__, __func__);
-    std::exit(4);
-  }
   if (strategy == 0 && BeEnc_get_input_vars_num(c.enc) > 0) return 1;
   SatIncSolver_ptr base = c.own(Sat_CreateIncSolver(c.env, solver_name));
   if (base == nullptr) return 1;
@@ -588,6 +585,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
     c.destroy(base);
     return 1;
   }
+  if (strategy != 0 && strategy != 1) Utils_unreachable_code("bmcBmcInc", __LINE__, "Bmc_GenSolveInvarDual");
   SatSolver_ptr B = SAT_SOLVER(base), S = SAT_SOLVER(step);
   const SatClauseGroup bperm = SatSolver_get_permanent_group(B), sperm = SatSolver_get_permanent_group(S);
   std::vector<be_ptr> vars = c.state_vars();

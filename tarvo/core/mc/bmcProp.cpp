@@ -41,6 +41,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
@@ -397,14 +398,13 @@ int Bmc_GenSolveInvarZigzag(TarvoEnv_ptr env, Prop_ptr prop, int max_k) {
 }
 
 int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strategy) {
+  // An unknown strategy stops the program here at high verbosity, else
+  // once the solvers exist (in the engine).
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log(Logger_of(env), "The invariant solving algorithm is Dual\n");
     if (strategy == 1) Logger_log(Logger_of(env), "using forward closure strategy\n");
     else if (strategy == 0) Logger_log(Logger_of(env), "using backward closure strategy\n");
-  }
-  if (strategy != 0 && strategy != 1) {
-    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-    std::exit(4);
+    else Utils_unreachable_code("bmcBmcInc", __LINE__, "Bmc_GenSolveInvarDual");
   }
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, false);

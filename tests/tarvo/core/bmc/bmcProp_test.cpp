@@ -1073,3 +1073,29 @@ TEST(BmcProp, StoppedRunKeepsTheLinesOfFinishedBounds) {
     EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
   }
 }
+
+// An unknown dual strategy stops the program before the status test only
+// at verbose level 3; otherwise a checked property is left alone and an
+// unchecked one stops once the solvers exist, after the run's first log.
+TEST(BmcProp, UnknownDualStrategyStopsWhereItIsMet) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  Prop_set_status(b.prop(kInvTrue), Prop_True);
+  EXPECT_EQ(Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvTrue), 3, 2), 0);
+  EXPECT_EXIT(
+      {
+        set_verbose_level(OptsHandler_of(b.m.env), 3);
+        Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvTrue), 3, 2);
+      },
+      ::testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(
+      {
+        StreamMgr_set_error_stream(StreamMgr_of(b.m.env), stderr);
+        OStream_ptr log = Logger_get_ostream(Logger_of(b.m.env));
+        OStream_reset_stream(log);
+        OStream_set_stream(log, stderr);
+        set_verbose_level(OptsHandler_of(b.m.env), 1);
+        Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvFalse), 3, 2);
+      },
+      ::testing::ExitedWithCode(4), "Solving invariant problem \\(Dual\\)\n(.|\n)*reached invalid code");
+}
