@@ -320,7 +320,8 @@ be_ptr Bmc_Check_model_state(const BeFsm_ptr be_fsm, const Slist_ptr model, int 
 }
 
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
-                  bool incremental, const char* solver_name, BmcCheckResult* res) {
+                  bool incremental, const char* solver_name, BmcCheckResult* res, int dump,
+                  const char* fname_template, Prop_ptr prop) {
   Ctx c(be_fsm, res);
   SatIncSolver_ptr inc = nullptr;
   if (incremental) {
@@ -350,12 +351,19 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       else c.bound_done(k, k);
       SatIncSolver_destroy_group(inc, g);
     } else {
-      solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
-      if (solver == nullptr) return 1;
       be_ptr problem = Bmc_Gen_LtlProblem(be_fsm, neg_ltl_nnf, k, l);
       problem = Bmc_Utils_apply_inlining(c.mgr, problem);
       problem = Bmc_Utils_add_loopback_labels(c.enc, k, l, problem);
-      Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
+      // The problem file is written before the bound is solved, and the
+      // solver takes the CNF written.
+      Be_Cnf_ptr cnf = nullptr;
+      if (dump != BMC_DUMP_NONE) {
+        cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
+        Bmc_Dump_WriteProblem(c.enc, cnf, prop, k, l, dump, fname_template);
+      }
+      solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
+      if (solver == nullptr) return 1;
+      if (cnf == nullptr) cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
       c.count(cnf);
       SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
       SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));

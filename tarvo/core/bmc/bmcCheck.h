@@ -57,8 +57,13 @@ void Bmc_CheckResult_clear(BmcCheckResult* res);
 // from 0 (increase set) or from max_k to max_k; `rel_loop` is a loopback
 // code (relative values count back from the bound). 0 when the run took
 // place, 1 when no solver of that name exists.
+// With a dump kind (bmcDump.h), the non-incremental check writes the
+// problem of each bound, before solving it, to the file named by the
+// template (macros expanded for `prop`).
+typedef struct Prop_TAG* Prop_ptr;
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
-                  bool incremental, const char* solver_name, BmcCheckResult* res);
+                  bool incremental, const char* solver_name, BmcCheckResult* res, int dump = 0,
+                  const char* fname_template = nullptr, Prop_ptr prop = nullptr);
 // The same by the SBMC encoding (past operators welcome): one problem per
 // bound with a loop selector variable declared for the run in its own layer
 // (committed to the encodings of `bdd_enc` too when given). The encoding
@@ -77,7 +82,6 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
 // before it is solved, to the file named by the template (macros expanded
 // for `prop`, which may be NULL, at bound 1 without loopback) followed by
 // "_base" or "_step".
-typedef struct Prop_TAG* Prop_ptr;
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
                                 const char* solver_name, BmcCheckResult* res, int dump = 0,
                                 const char* fname_template = nullptr, Prop_ptr prop = nullptr);

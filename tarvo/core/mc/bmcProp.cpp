@@ -274,12 +274,16 @@ int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increas
               bool solve = true, int dump = BMC_DUMP_NONE, const char* fname_template = nullptr) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, true);
-  dump_problems(run, k, rel_loop, increase, false, run.formula(), dump, fname_template);
-  if (!solve) return 0;
+  if (!solve) {
+    dump_problems(run, k, rel_loop, increase, false, run.formula(), dump, fname_template);
+    return 0;
+  }
   BmcCheckResult res;
   run.want_trace(&res);
   run.lines_as_ltl(&res, rel_loop);
-  if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res) != 0) {
+  // Problem files are named after the property the caller gave.
+  if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res, dump,
+                    fname_template, run.prop) != 0) {
     run.no_solver(incremental);
     return 1;
   }

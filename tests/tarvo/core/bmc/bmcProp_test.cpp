@@ -1099,3 +1099,29 @@ TEST(BmcProp, UnknownDualStrategyStopsWhereItIsMet) {
       },
       ::testing::ExitedWithCode(4), "Solving invariant problem \\(Dual\\)\n(.|\n)*reached invalid code");
 }
+
+// The per-bound check writes each bound's problem just before it solves
+// it: with a file that cannot be written, the warning of each bound comes
+// between the lines of the bounds before and after it.
+TEST(BmcProp, ProblemFilesAreWrittenBoundByBound) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_out();
+  FILE* own_err = StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
+  const std::string all = interleaved(b, 0, [&] {
+    StreamMgr_set_error_stream(StreamMgr_of(b.m.env), StreamMgr_get_output_stream(StreamMgr_of(b.m.env)));
+    Bmc_GenSolveLtl(b.m.env, b.prop(kLtlTrue), 1, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS,
+                    "/nonexistent-dir/p@k");
+    StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
+  });
+  StreamMgr_set_error_stream(StreamMgr_of(b.m.env), own_err);
+  const size_t w0 = all.find("/nonexistent-dir/p0");
+  const size_t l0 = all.find("-- no counterexample found with bound 0\n");
+  const size_t w1 = all.find("/nonexistent-dir/p1");
+  const size_t l1 = all.find("-- no counterexample found with bound 1\n");
+  ASSERT_NE(w0, std::string::npos) << all;
+  ASSERT_NE(w1, std::string::npos) << all;
+  EXPECT_LT(w0, l0) << all;
+  EXPECT_LT(l0, w1) << all;
+  EXPECT_LT(w1, l1) << all;
+}
