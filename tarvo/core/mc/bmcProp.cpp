@@ -327,9 +327,9 @@ int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, con
   BmcCheckResult res;
   run.want_trace(&res);
   if (Bmc_Check_InvarInduction(run.fsm, run.formula(), run.solver(), &res) != 0) {
-    // Without a solver there is no verdict to give.
+    // The option takes only the names of solvers there are.
     run.no_solver(false);
-    return 1;
+    Utils_unreachable_code("bmcBmcNonInc", __LINE__, "Bmc_GenSolveInvar");
   }
   if (res.verdict == BMC_VERDICT_TRUE) {
     run.verdict(true);
@@ -366,8 +366,9 @@ int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   // Problem files are named after the property the caller gave.
   if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res, dump, fname_template,
                                   run.prop) != 0) {
+    // The option takes only the names of solvers there are.
     run.no_solver(false);
-    return 1;
+    Utils_unreachable_code("bmcBmcNonInc", __LINE__, "Bmc_GenSolveInvar_EenSorensson");
   }
   if (res.verdict == BMC_VERDICT_UNKNOWN) {
     OStream_printf(run.out, "-- cannot prove the ");
