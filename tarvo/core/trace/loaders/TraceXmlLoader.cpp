@@ -340,8 +340,8 @@ void on_end(void* data, const xmlChar* name) {
             if (n > 0 && n <= 1000000000L) self->loops->push_back((int)n);
             start = comma + 1;
           }
+          // The section stays the loops one until another element opens.
           self->collect = false;
-          self->section = -1;
           break;
         }
         case TRACE_XML_STATE_TAG: case TRACE_XML_COMB_TAG: case TRACE_XML_INPUT_TAG:

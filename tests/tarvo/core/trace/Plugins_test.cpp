@@ -325,6 +325,18 @@ TEST_F(XmlLoadTest, OverlongExpressionTextFailsTheLoad) {
   EXPECT_EQ(t.take_err().find("String buffer overflow"), std::string::npos);
 }
 
+// A value right after the loops element is in the loops section: a state
+// variable there is misplaced, and kept in the current step.
+TEST_F(XmlLoadTest, ValueAfterTheLoopsIsInTheLoopsSection) {
+  const std::string text = "<?xml version=\"1.0\"?>\n<counter-example type=\"0\">\n" + state(1, val("x", "0")) +
+                           "\t<loops> </loops>\n" + val("x", "1") + "</counter-example>\n";
+  Trace_ptr tr = load(write("afterloops", text), false, false);
+  ASSERT_NE(tr, nullptr) << t.take_err();
+  EXPECT_EQ(t.take_err(), "Warning: state variable 'x' is in section loops (time 1).\n(Each symbol is reported only once)\n\n");
+  EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("x")), n(1));
+  Trace_destroy(tr);
+}
+
 TEST_F(XmlLoadTest, TolerantLoadingAndStepPlacement) {
   // Ids 1 and 3 make three steps; step 2 stays empty. An input found in a
   // state section at time k goes to step k + 1. Without halting, unknown
