@@ -219,7 +219,10 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
       std::copy(order, order + size, work.begin());
       for (int j = level; j >= 0; j--) {
         // An unused variable above is never brought down: it costs nothing
-        // anywhere.
+        // anywhere. Only levels of the range count: the level above it often
+        // holds an unused variable the narrowing left out, and skipping the
+        // last order for it loses subsets the minimum needs (ExactCampaign
+        // with its own seed: round 81 ends at 44 for a minimum of 42).
         if (j > 0 && unusedLevel(dd, lower + j - 1)) continue;
         int top = levelKeys(dd, lower + level);
         enter(*next, work.data(), level, cost + top, top);
