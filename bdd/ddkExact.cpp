@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -66,39 +67,27 @@ struct Table {
   }
 };
 
-// Nodes of the range referenced from outside it (by handles, by nodes above
-// it, or a projection function held by more than the manager). They do not
-// depend on the order of the range.
-int countRoots(DdkManager* dd, int lower, int upper) {
+// The roots of the range: its nodes that no node of the range points to,
+// projection functions aside. Levels are walked top down, marking the
+// children of each node, so a node is a root when no node above it in the
+// range has reached it.
+}  // namespace
+
+int ddkExactRoots(DdkManager* dd, int lower, int upper) {
   DdkNode* sentinel = &dd->sentinel;
-  std::unordered_map<DdkNode*, unsigned> parents;
-  for (int l = lower; l <= upper; l++) {
-    const DdkSubtable& st = dd->subtables[l];
-    for (unsigned s = 0; s < st.slots; s++)
-      for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) {
-        if (f->ref == 0) continue;
-        for (DdkNode* c : {f->thenp, Ddk_Regular(f->elsep)}) {
-          if (ddkIsConstant(c)) continue;
-          int cl = dd->perm[c->index];
-          if (cl <= upper) parents[c]++;
-        }
-      }
-  }
+  std::unordered_set<DdkNode*> reached;
   int roots = 0;
   for (int l = lower; l <= upper; l++) {
     const DdkSubtable& st = dd->subtables[l];
     for (unsigned s = 0; s < st.slots; s++)
       for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) {
-        if (f->ref == 0) continue;
-        auto it = parents.find(f);
-        unsigned inside = (it == parents.end() ? 0u : it->second) + (f == dd->vars[f->index] ? 1u : 0u);
-        if (f->ref > inside) roots++;
+        if (reached.count(f) == 0 && f != dd->vars[f->index]) roots++;
+        for (DdkNode* c : {f->thenp, Ddk_Regular(f->elsep)})
+          if (!ddkIsConstant(c)) reached.insert(c);
       }
   }
   return roots;
 }
-
-}  // namespace
 
 int ddkExact(DdkManager* dd, int lower, int upper) {
   while (lower < upper && unusedLevel(dd, lower)) lower++;
@@ -145,7 +134,7 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   // Symmetry links: each variable of the range to the next one of its group.
   for (int v = 0; v < dd->size; v++) symm[(size_t)v] = v;
   for (int l = lower; l <= upper; l++) symm[(size_t)dd->invperm[l]] = dd->invperm[dd->subtables[l].next];
-  const int roots = countRoots(dd, lower, upper);
+  const int roots = ddkExactRoots(dd, lower, upper);
 
   int upperBound = ddkReorderSize(dd);
   auto noteSize = [&] {
@@ -205,7 +194,13 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
         // node of the bottom part's top level but its projection function
         // and the roots has a parent above, where each node has two
         // children: the part above has at least that many nodes less the
-        // roots among them.
+        // roots among them. Both counts come from the subset itself (its
+        // variables, the top-level keys stored with its row), not from the
+        // levels as the manager holds them when the subset is reached: those
+        // hold the order imposed last, which belongs to another subset, and
+        // such a bound prunes subsets the minimum needs (ExactCampaign with
+        // its own seed: round 173, range 2..7, ends at 78 for a minimum of
+        // 76; round 2385, range 0..5, at 51 for 50).
         int lb = 0;
         if (estimate) {
           for (int i = 0; i <= level; i++)
@@ -224,7 +219,10 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
       std::copy(order, order + size, work.begin());
       for (int j = level; j >= 0; j--) {
         // An unused variable above is never brought down: it costs nothing
-        // anywhere.
+        // anywhere. Only levels of the range count: the level above it often
+        // holds an unused variable the narrowing left out, and skipping the
+        // last order for it loses subsets the minimum needs (ExactCampaign
+        // with its own seed: round 81 ends at 44 for a minimum of 42).
         if (j > 0 && unusedLevel(dd, lower + j - 1)) continue;
         int top = levelKeys(dd, lower + level);
         enter(*next, work.data(), level, cost + top, top);

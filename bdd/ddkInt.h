@@ -463,6 +463,9 @@ void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex);
 int ddkInitLinear(DdkManager* dd);
 int ddkResizeLinear(DdkManager* dd);
 int ddkExact(DdkManager* dd, int lower, int upper);
+// The roots exact reordering counts in levels lower..upper: nodes that no
+// node of the range points to, projection functions aside.
+int ddkExactRoots(DdkManager* dd, int lower, int upper);
 // Reordering size: nodes less isolated projection functions.
 inline int ddkReorderSize(const DdkManager* dd) { return (int)dd->keys - dd->isolated; }
 inline int ddkIsIsolated(const DdkManager* dd, int index) { return dd->vars[index] != nullptr && dd->vars[index]->ref == 1; }

@@ -153,6 +153,30 @@ TEST(ExactReorder, PruningsKeepTheMinimumAndCutTheSubsets) {
   EXPECT_LT(fullTotal, plainTotal);
 }
 
+// The roots of a range are its nodes that no node of the range reaches:
+// a node held from outside that also has a parent in the range is not one.
+TEST(ExactReorder, RootsAreTheNodesNoNodeOfTheRangeReaches) {
+  DdkManager* dd = makeManager(4);
+  DdkNode* g = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 1), Ddk_bddIthVar(dd, 2));
+  Ddk_Ref(g);
+  DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), g);
+  Ddk_Ref(f);
+  DdkNode* h = Ddk_bddOr(dd, Ddk_bddIthVar(dd, 2), Ddk_bddIthVar(dd, 3));
+  Ddk_Ref(h);
+  (void)ddkGarbageCollect(dd, 0);
+  struct Case {
+    int lower, upper, roots;
+  };
+  // f at level 0 reaches g (level 1), held too; h is at level 2; the
+  // projection functions never count.
+  const Case cases[] = {{0, 2, 2}, {0, 1, 1}, {1, 2, 2}, {1, 1, 1}, {2, 3, 1}, {3, 3, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ddkExactRoots(dd, c.lower, c.upper), c.roots) << c.lower << ".." << c.upper;
+  }
+  for (DdkNode* n : {f, g, h}) Ddk_RecursiveDeref(dd, n);
+  Ddk_Quit(dd);
+}
+
 // A range whose variables are all unused but one is left alone; one with 34
 // used variables is refused with the out-of-memory code after symmetric
 // sifting has improved it; the order left is never worse than sifting's.

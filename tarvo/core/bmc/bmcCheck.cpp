@@ -32,6 +32,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/utils/node.h"
@@ -89,6 +90,11 @@ struct Ctx {
   void destroy(SatIncSolver_ptr s) { destroy(SAT_SOLVER(s)); }
 
   be_ptr at(be_ptr e, int t) const { return BeEnc_untimed_expr_to_timed(enc, e, t); }
+
+  // Bounds first..last gave no verdict.
+  void bound_done(int first, int last) const {
+    if (res->on_bound != nullptr) res->on_bound(res->on_bound_data, first, last);
+  }
 
   bool verbose(int level) const { return opt_verbose_level_gt(OptsHandler_of(env), level); }
   Logger_ptr log() const { return Logger_of(env); }
@@ -314,7 +320,8 @@ be_ptr Bmc_Check_model_state(const BeFsm_ptr be_fsm, const Slist_ptr model, int 
 }
 
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
-                  bool incremental, const char* solver_name, BmcCheckResult* res) {
+                  bool incremental, const char* solver_name, BmcCheckResult* res, int dump,
+                  const char* fname_template, Prop_ptr prop) {
   Ctx c(be_fsm, res);
   SatIncSolver_ptr inc = nullptr;
   if (incremental) {
@@ -341,20 +348,29 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       r = SatSolver_solve_all_groups(solver);
       c.check_result(r, "Bmc_GenSolveLtlInc");
       if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
+      else c.bound_done(k, k);
       SatIncSolver_destroy_group(inc, g);
     } else {
-      solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
-      if (solver == nullptr) return 1;
       be_ptr problem = Bmc_Gen_LtlProblem(be_fsm, neg_ltl_nnf, k, l);
       problem = Bmc_Utils_apply_inlining(c.mgr, problem);
       problem = Bmc_Utils_add_loopback_labels(c.enc, k, l, problem);
-      Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
+      // The problem file is written before the bound is solved, and the
+      // solver takes the CNF written.
+      Be_Cnf_ptr cnf = nullptr;
+      if (dump != BMC_DUMP_NONE) {
+        cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
+        Bmc_Dump_WriteProblem(c.enc, cnf, prop, k, l, dump, fname_template);
+      }
+      solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
+      if (solver == nullptr) return 1;
+      if (cnf == nullptr) cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
       c.count(cnf);
       SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
       SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
       r = SatSolver_solve_all_groups(solver);
       c.check_result(r, "Bmc_GenSolveLtl");
       if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
+      else c.bound_done(k, k);
       c.destroy(solver);
       c.drop(cnf);
     }
@@ -423,6 +439,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
         Trace_step_force_loopback(res->trace, Trace_ith_iter(res->trace, (unsigned)res->loop + 1));
       }
     }
+    if (r != SAT_RESULT_SATISFIABLE) c.bound_done(k, k);
     c.destroy(solver);
     c.drop(cnf);
     if (r == SAT_RESULT_SATISFIABLE) break;
@@ -479,6 +496,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
     c.drop(staged);
     c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, j, j + 1), true);
     for (int i = 0; i < j; ++i) c.add_positively(s, perm, c.differ(vars, i, j), true);
+    c.bound_done(j, j);
   }
   SatIncSolver_destroy_group(inc, init_group);
   c.destroy(inc);
@@ -503,6 +521,8 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
                                : std::string();
   // Returns the solver result, keeping the model when satisfiable.
   int k = 0;
+  // A satisfiable step problem (keep_model false) has its line printed
+  // before its solver goes.
   auto solve = [&](be_ptr problem, bool keep_model, const char* suffix, SatResultCode* out) -> bool {
     Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining(c.mgr, problem), 1, c.cnf_alg));
     if (dump != BMC_DUMP_NONE) {
@@ -519,6 +539,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     *out = SatSolver_solve_all_groups(s);
     c.check_result(*out, "Bmc_een_sorensson_algorithm");
     if (keep_model && *out == SAT_RESULT_SATISFIABLE) c.take_model(s, k);
+    if (!keep_model && *out == SAT_RESULT_SATISFIABLE) c.bound_done(k, k);
     c.destroy(s);
     c.drop(cnf);
     return true;
@@ -564,10 +585,6 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
 int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
                         const char* solver_name, BmcCheckResult* res) {
   Ctx c(be_fsm, res);
-  if (strategy != 0 && strategy != 1) {
-    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "bmcBmcInc", __LINE__, __func__);
-    std::exit(4);
-  }
   if (strategy == 0 && BeEnc_get_input_vars_num(c.enc) > 0) return 1;
   SatIncSolver_ptr base = c.own(Sat_CreateIncSolver(c.env, solver_name));
   if (base == nullptr) return 1;
@@ -576,6 +593,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
     c.destroy(base);
     return 1;
   }
+  if (strategy != 0 && strategy != 1) Utils_unreachable_code("bmcBmcInc", __LINE__, "Bmc_GenSolveInvarDual");
   SatSolver_ptr B = SAT_SOLVER(base), S = SAT_SOLVER(step);
   const SatClauseGroup bperm = SatSolver_get_permanent_group(B), sperm = SatSolver_get_permanent_group(S);
   std::vector<be_ptr> vars = c.state_vars();
@@ -619,6 +637,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
         res->bound = d;
         break;
       }
+      c.bound_done(d, d);
     } else {
       r = SatSolver_solve_all_groups(S);
       c.check_result(r, "Bmc_GenSolveInvarDual");
@@ -634,6 +653,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
       c.add_positively(S, sperm, back, true);
       c.add_positively(S, sperm, c.at(p, d + 1), true);
       if (d >= 2) c.add_positively(S, sperm, c.bmc_build_uniqueness(vars, 1, d + 1), true);
+      c.bound_done(d, d);
     }
   }
   c.destroy(step);
@@ -717,6 +737,7 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
     // No path reaches a violation within the chunk: its paths, with the
     // invariant on each state, extend the permanent group to bound e.
     c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, b0, e), true);
+    c.bound_done(b0, e - 1);
   }
   c.destroy(inc);
   return 0;

@@ -33,6 +33,14 @@ struct BmcCheckResult {
   lsList uniqueness_vars = nullptr;
   long cnf_clauses = 0;   // clauses given to the solvers over the run
   long cnf_vars = 0;      // highest CNF variable seen
+  // When set, called as the search goes each time a bound (or a chunk of
+  // bounds first..last) ends without a verdict, so that its line is out
+  // before the next bound starts: a long run shows its progress, and one
+  // stopped by an interrupt or a solver failure keeps the lines of the
+  // bounds it finished. The Een-Sorensson check calls it once for each
+  // satisfiable step problem and extra problem.
+  void (*on_bound)(void* data, int first, int last) = nullptr;
+  void* on_bound_data = nullptr;
 };
 
 // Reports a SAT answer other than satisfiable or unsatisfiable through the
@@ -49,8 +57,13 @@ void Bmc_CheckResult_clear(BmcCheckResult* res);
 // from 0 (increase set) or from max_k to max_k; `rel_loop` is a loopback
 // code (relative values count back from the bound). 0 when the run took
 // place, 1 when no solver of that name exists.
+// With a dump kind (bmcDump.h), the non-incremental check writes the
+// problem of each bound, before solving it, to the file named by the
+// template (macros expanded for `prop`).
+typedef struct Prop_TAG* Prop_ptr;
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
-                  bool incremental, const char* solver_name, BmcCheckResult* res);
+                  bool incremental, const char* solver_name, BmcCheckResult* res, int dump = 0,
+                  const char* fname_template = nullptr, Prop_ptr prop = nullptr);
 // The same by the SBMC encoding (past operators welcome): one problem per
 // bound with a loop selector variable declared for the run in its own layer
 // (committed to the encodings of `bdd_enc` too when given). The encoding
@@ -69,7 +82,6 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
 // before it is solved, to the file named by the template (macros expanded
 // for `prop`, which may be NULL, at bound 1 without loopback) followed by
 // "_base" or "_step".
-typedef struct Prop_TAG* Prop_ptr;
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
                                 const char* solver_name, BmcCheckResult* res, int dump = 0,
                                 const char* fname_template = nullptr, Prop_ptr prop = nullptr);

@@ -1,9 +1,8 @@
 // Property front ends of bounded model checking over the engines of
-// bmcCheck.h and sbmcIncr.h. The engines stop at the first bound that
-// decides and report that bound; the bounds before it (or all of them when
-// nothing was decided) are the ones that gave no counterexample, so the
-// per-bound lines are printed from the result in the order the engine
-// visited the bounds.
+// bmcCheck.h and sbmcIncr.h. The engines of bmcCheck.h call back at each
+// bound that ends undecided, and the front end prints that bound's line
+// there, between the engine's logs; the engines stop at the first bound
+// that decides and report it, and its verdict is printed from the result.
 #include "tarvo/core/mc/bmcProp.h"
 
 #include <algorithm>
@@ -42,6 +41,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
@@ -91,14 +91,14 @@ struct PropRun {
     else print_invar(s, prop, fmt());
   }
   // " for <property>" on the logger at high verbosity, then the newline.
-  void end_line() const {
+  void end_line(bool flush = true) const {
     if (verbose(2)) {
       OStream_ptr log = Logger_get_ostream(Logger_of(env));
       OStream_printf(log, " for ");
       print_prop(log);
     }
     OStream_printf(out, "\n");
-    StreamMgr_flush_streams(streams);
+    if (flush) StreamMgr_flush_streams(streams);
   }
   void verdict(bool holds) {
     OStream_printf(out, "-- ");
@@ -191,28 +191,54 @@ struct PropRun {
     OStream_printf(out, "-- no proof or counterexample found with bound %d", b);
     end_line();
   }
-};
 
-// The per-bound lines of the tableau-based LTL checks, then the verdict
-// (the engine has announced each bound and warned of the skipped ones).
-void ltl_lines(PropRun& run, int k, int rel_loop, bool increase, BmcCheckResult* res) {
-  for (int b = increase ? 0 : k; b <= k; ++b) {
-    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, b);
+  // The per-bound lines, printed by the engines' callback as each bound
+  // ends undecided (the engine has announced each bound and warned of the
+  // skipped ones). LTL lines name the loopback of `rel_loop`; invariant
+  // lines give a chunk of bounds in the "between" form when `step` is
+  // above 1.
+  int rel_loop = 0;
+  int step = 1;
+  bool flush_lines = true;
+  static void ltl_line(void* data, int b, int) {
+    const PropRun& run = *(const PropRun*)data;
+    const int l = Bmc_Utils_RelLoop2AbsLoop(run.rel_loop, b);
     char text[16];
-    Bmc_Utils_ConvertLoopFromInteger(rel_loop, text, (int)sizeof(text));
-    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
-    if (res->verdict == BMC_VERDICT_FALSE && res->bound == b) {
-      run.verdict(false);
-      Trace_ptr trace = res->trace;
-      run.show_trace(res);
-      run.caveats(res, trace);
-      return;
-    }
+    Bmc_Utils_ConvertLoopFromInteger(run.rel_loop, text, (int)sizeof(text));
     const char* suffix = Bmc_Utils_IsAllLoopbacks(l) ? "" : Bmc_Utils_IsNoLoopback(l) ? " and no loop" : " and loop at ";
     OStream_printf(run.out, "-- no counterexample found with bound %d%s%s", b, suffix,
                    Bmc_Utils_IsSingleLoopback(l) ? text : "");
+    run.end_line(run.flush_lines);
+  }
+  static void invar_line(void* data, int first, int last) {
+    const PropRun& run = *(const PropRun*)data;
+    if (run.step == 1) {
+      run.no_proof(first);
+      return;
+    }
+    OStream_printf(run.out, "-- no proof or counterexample found with bound between %d and %d", first, last);
     run.end_line();
   }
+  void lines_as_ltl(BmcCheckResult* res, int loop, bool flush = true) {
+    rel_loop = loop;
+    flush_lines = flush;
+    res->on_bound = ltl_line;
+    res->on_bound_data = this;
+  }
+  void lines_as_invar(BmcCheckResult* res, int chunk = 1) {
+    step = chunk;
+    res->on_bound = invar_line;
+    res->on_bound_data = this;
+  }
+};
+
+// The verdict of a tableau-based LTL check that found a counterexample.
+void ltl_verdict(PropRun& run, BmcCheckResult* res) {
+  if (res->verdict != BMC_VERDICT_FALSE) return;
+  run.verdict(false);
+  Trace_ptr trace = res->trace;
+  run.show_trace(res);
+  run.caveats(res, trace);
 }
 
 // Writes the problem of every bound the check would generate: the problem
@@ -248,29 +274,29 @@ int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increas
               bool solve = true, int dump = BMC_DUMP_NONE, const char* fname_template = nullptr) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, true);
-  dump_problems(run, k, rel_loop, increase, false, run.formula(), dump, fname_template);
-  if (!solve) return 0;
+  if (!solve) {
+    dump_problems(run, k, rel_loop, increase, false, run.formula(), dump, fname_template);
+    return 0;
+  }
   BmcCheckResult res;
   run.want_trace(&res);
-  if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res) != 0) {
+  run.lines_as_ltl(&res, rel_loop);
+  // Problem files are named after the property the caller gave.
+  if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res, dump,
+                    fname_template, run.prop) != 0) {
     run.no_solver(incremental);
     return 1;
   }
-  ltl_lines(run, k, rel_loop, increase, &res);
+  ltl_verdict(run, &res);
   run.drop(&res);
   return 0;
 }
 
-// Zig-zag and dual: one "no proof" line per bound below the deciding one.
-void invar_lines(PropRun& run, int max_k, BmcCheckResult* res) {
-  for (int j = 0; j <= max_k; ++j) {
-    if (res->verdict != BMC_VERDICT_UNKNOWN && res->bound == j) {
-      run.verdict(res->verdict == BMC_VERDICT_TRUE);
-      if (res->verdict == BMC_VERDICT_FALSE) run.show_trace(res);
-      return;
-    }
-    run.no_proof(j);
-  }
+// The verdict of an invariant check that decided.
+void invar_verdict(PropRun& run, BmcCheckResult* res) {
+  if (res->verdict == BMC_VERDICT_UNKNOWN) return;
+  run.verdict(res->verdict == BMC_VERDICT_TRUE);
+  if (res->verdict == BMC_VERDICT_FALSE) run.show_trace(res);
 }
 
 }  // namespace
@@ -301,9 +327,9 @@ int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, con
   BmcCheckResult res;
   run.want_trace(&res);
   if (Bmc_Check_InvarInduction(run.fsm, run.formula(), run.solver(), &res) != 0) {
-    // Without a solver there is no verdict to give.
+    // The option takes only the names of solvers there are.
     run.no_solver(false);
-    return 1;
+    Utils_unreachable_code("bmcBmcNonInc", __LINE__, "Bmc_GenSolveInvar");
   }
   if (res.verdict == BMC_VERDICT_TRUE) {
     run.verdict(true);
@@ -336,18 +362,13 @@ int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   BmcCheckResult res;
   run.want_trace(&res);
   run.want_uniqueness(&res);
+  run.lines_as_invar(&res);
   // Problem files are named after the property the caller gave.
   if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res, dump, fname_template,
                                   run.prop) != 0) {
+    // The option takes only the names of solvers there are.
     run.no_solver(false);
-    return 1;
-  }
-  // Every bound below the deciding one had a satisfiable step problem (and
-  // extra problem); the deciding bound prints only its verdict.
-  const int last = res.verdict == BMC_VERDICT_UNKNOWN ? max_k : res.bound - 1;
-  for (int b = 0; b <= last; ++b) {
-    run.no_proof(b);
-    if (extra_step) run.no_proof(b);
+    Utils_unreachable_code("bmcBmcNonInc", __LINE__, "Bmc_GenSolveInvar_EenSorensson");
   }
   if (res.verdict == BMC_VERDICT_UNKNOWN) {
     OStream_printf(run.out, "-- cannot prove the ");
@@ -371,24 +392,24 @@ int Bmc_GenSolveInvarZigzag(TarvoEnv_ptr env, Prop_ptr prop, int max_k) {
   BmcCheckResult res;
   run.want_trace(&res);
   run.want_uniqueness(&res);
+  run.lines_as_invar(&res);
   if (Bmc_Check_InvarZigzag(run.fsm, run.formula(), max_k, run.solver(), &res) != 0) {
     run.no_solver(true);
     return 1;
   }
-  invar_lines(run, max_k, &res);
+  invar_verdict(run, &res);
   run.drop(&res);
   return 0;
 }
 
 int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strategy) {
+  // An unknown strategy stops the program here at high verbosity, else
+  // once the solvers exist (in the engine).
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log(Logger_of(env), "The invariant solving algorithm is Dual\n");
     if (strategy == 1) Logger_log(Logger_of(env), "using forward closure strategy\n");
     else if (strategy == 0) Logger_log(Logger_of(env), "using backward closure strategy\n");
-  }
-  if (strategy != 0 && strategy != 1) {
-    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-    std::exit(4);
+    else Utils_unreachable_code("bmcBmcInc", __LINE__, "Bmc_GenSolveInvarDual");
   }
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, false);
@@ -402,11 +423,12 @@ int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strate
   BmcCheckResult res;
   run.want_trace(&res);
   run.want_uniqueness(&res);
+  run.lines_as_invar(&res);
   if (Bmc_Check_InvarDual(run.fsm, run.formula(), max_k, strategy, run.solver(), &res) != 0) {
     run.no_solver(true);
     return 1;
   }
-  invar_lines(run, max_k, &res);
+  invar_verdict(run, &res);
   run.drop(&res);
   return 0;
 }
@@ -421,22 +443,12 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   step = std::max(step, 1);
   BmcCheckResult res;
   run.want_trace(&res);
+  run.lines_as_invar(&res, step);
   if (Bmc_Check_InvarFalsification(run.fsm, run.formula(), max_k, step, run.solver(), &res) != 0) {
     run.no_solver(true);
     return 1;
   }
-  for (int b0 = 0; b0 <= max_k; b0 += step) {
-    const int e = std::min(b0 + step, max_k + 1);
-    const bool found = res.verdict == BMC_VERDICT_FALSE && res.bound >= b0 && res.bound < e;
-    if (found) {
-      run.verdict(false);
-      run.show_trace(&res);
-      break;
-    }
-    if (step == 1) OStream_printf(run.out, "-- no proof or counterexample found with bound %d", b0);
-    else OStream_printf(run.out, "-- no proof or counterexample found with bound between %d and %d", b0, e - 1);
-    run.end_line();
-  }
+  invar_verdict(run, &res);
   run.drop(&res);
   return 0;
 }
@@ -486,12 +498,14 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
     run.drop(&res);
     return 0;
   }
+  // The SBMC lines leave the streams unflushed.
+  run.lines_as_ltl(&res, rel_loop, false);
   if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, run.formula(), justice, k, rel_loop, increase, run.solver(), &res) != 0) {
     run.no_solver(false);
     run.drop(&res);
     return 1;
   }
-  ltl_lines(run, k, rel_loop, increase, &res);
+  ltl_verdict(run, &res);
   run.drop(&res);
   return 0;
 }
@@ -619,6 +633,29 @@ int Bmc_een_sorensson_algorithm(TarvoEnv_ptr env, BeFsm_ptr be_fsm, SexpFsm_ptr 
   if (opt_counter_examples(opts) && bool_fsm != nullptr) res.trace_symbols = SexpFsm_get_symbols_list(bool_fsm);
   lsList uniq = bool_fsm != nullptr ? Bmc_Utils_get_vars_list_for_uniqueness_fsm(be_enc, bool_fsm) : nullptr;
   res.uniqueness_vars = uniq;
+  // A line for each satisfiable step problem (and extra problem), as it
+  // is found.
+  struct StepLines {
+    TarvoEnv_ptr env;
+    Prop_ptr prop;
+    static void print(void* data, int b, int) {
+      const StepLines& sl = *(const StepLines*)data;
+      OptsHandler_ptr o = OptsHandler_of(sl.env);
+      StreamMgr_ptr streams = StreamMgr_of(sl.env);
+      OStream_printf(StreamMgr_get_output_ostream(streams), "-- no proof or counterexample found with bound %d", b);
+      if (sl.prop != nullptr && opt_verbose_level_gt(o, 2)) {
+        OStream_ptr log = Logger_get_ostream(Logger_of(sl.env));
+        OStream_printf(log, " for ");
+        print_invar(log, sl.prop, (PropPrintFormat)get_prop_print_method(o));
+      }
+      OStream_printf(StreamMgr_get_output_ostream(streams), "\n");
+      StreamMgr_flush_streams(streams);
+    }
+  } step_lines{env, prop};
+  if (print_steps) {
+    res.on_bound = StepLines::print;
+    res.on_bound_data = &step_lines;
+  }
   const int rc = Bmc_Check_InvarEenSorensson(be_fsm, binvarspec, max_k, use_extra_step, get_sat_solver(opts), &res,
                                              dump_type, dump_fname_template, prop);
   if (uniq != nullptr) lsDestroy(uniq, nullptr);
@@ -630,25 +667,6 @@ int Bmc_een_sorensson_algorithm(TarvoEnv_ptr env, BeFsm_ptr be_fsm, SexpFsm_ptr 
     res.trace = nullptr;
     Bmc_CheckResult_clear(&res);
     return 3;
-  }
-  if (print_steps) {
-    // Every bound below the deciding one had a satisfiable step problem
-    // (and extra problem).
-    StreamMgr_ptr streams = StreamMgr_of(env);
-    OStream_ptr out = StreamMgr_get_output_ostream(streams);
-    const int last = res.verdict == BMC_VERDICT_UNKNOWN ? max_k : res.bound - 1;
-    for (int b = 0; b <= last; ++b) {
-      for (int n = use_extra_step ? 2 : 1; n > 0; --n) {
-        OStream_printf(out, "-- no proof or counterexample found with bound %d", b);
-        if (prop != nullptr && opt_verbose_level_gt(opts, 2)) {
-          OStream_ptr log = Logger_get_ostream(Logger_of(env));
-          OStream_printf(log, " for ");
-          print_invar(log, prop, (PropPrintFormat)get_prop_print_method(opts));
-        }
-        OStream_printf(out, "\n");
-        StreamMgr_flush_streams(streams);
-      }
-    }
   }
   int result = 2;
   if (res.verdict == BMC_VERDICT_TRUE) result = 0;

@@ -24,7 +24,6 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
@@ -63,6 +62,8 @@ void trace_loader_deinit(TraceLoader_ptr self) { FREE(self->desc); }
 // Longest symbol name or value text a value element may carry.
 static const size_t kMaxText = 16381;
 static const size_t kReadChunk = 32768;
+// Longest expression text formed from a value element.
+static const size_t kMaxExpr = 32767;
 
 
 namespace {
@@ -137,47 +138,9 @@ node_ptr flatten_symbol(TraceXmlLoader_ptr self, node_ptr n) {
   }
 }
 
-// Whether a value lies in the declared range of a finite variable; other
-// symbols are left to the type checker.
-bool value_in_range(TraceXmlLoader_ptr self, node_ptr symb, node_ptr value) {
-  SymbTable_ptr st = Trace_get_symb_table(self->trace);
-  if (!SymbTable_is_symbol_var(st, symb)) return true;
-  SymbType_ptr type = SymbTable_get_var_type(st, symb);
-  std::vector<node_ptr> values;
-  if (node_get_type(value) == UNION) {
-    for (node_ptr u = value; u != nullptr;) {
-      if (node_get_type(u) == UNION) {
-        values.push_back(car(u));
-        u = cdr(u);
-      } else {
-        values.push_back(u);
-        break;
-      }
-    }
-  } else {
-    values.push_back(value);
-  }
-  for (node_ptr v : values) {
-    if (SymbType_is_boolean(type)) {
-      if (node_get_type(v) != TRUEEXP && node_get_type(v) != FALSEEXP) return false;
-    } else if (SymbType_is_enum(type)) {
-      if (!in_list(v, SymbType_get_enum_type_values(type))) return false;
-    }
-  }
-  return true;
-}
-
+// The trace keeps the value whatever the type checker says of it (a value
+// outside a variable's range included) and refuses only an ill-typed one.
 void store(TraceXmlLoader_ptr self, TraceIter step, node_ptr symb, node_ptr value) {
-  if (!value_in_range(self, symb, value)) {
-    StreamMgr_ptr s = streams(self);
-    StreamMgr_print_error(s, "Error: value '");
-    StreamMgr_nprint_error(s, printer(self), "%N", value);
-    StreamMgr_print_error(s, "' is out of the range of '");
-    StreamMgr_nprint_error(s, printer(self), "%N", symb);
-    StreamMgr_print_error(s, "' (time %u).\n", self->time);
-    fail(self);
-    return;
-  }
   if (!Trace_step_put_value(self->trace, step, symb, value)) fail(self);
 }
 
@@ -195,6 +158,14 @@ void end_value(TraceXmlLoader_ptr self) {
   }
   std::string text = self->value->find(',') != std::string::npos ? *self->symbol + " in { " + *self->value + " }"
                                                                   : *self->symbol + " = " + *self->value;
+  // The expression text has room for 32767 characters. A longer one fails
+  // this load only: the session and what it holds go on.
+  if (text.size() > kMaxExpr) {
+    StreamMgr_print_error(streams(self), "%s:%d:%s: String buffer overflow\n", "tarvo/core/trace/loaders/TraceXmlLoader",
+                          __LINE__, "trace_xml_loader_tag_end");
+    fail(self);
+    return;
+  }
   node_ptr symb = nullptr, value = nullptr;
   auto hit = self->parsed->find(text);
   if (hit != self->parsed->end()) {
@@ -268,74 +239,80 @@ void on_start(void* data, const xmlChar* name, const xmlChar** attrs) {
   auto* self = (TraceXmlLoader_ptr)data;
   if (self->error) return;
   try {
-    self->symbol->clear();
-    self->value->clear();
-    self->collect = false;
-    const TraceXmlTag tag = TraceXmlTag_from_string((const char*)name);
-    const char* id = nullptr;
-    switch (tag) {
-      case TRACE_XML_CNTX_TAG: {
-        const char* type = attribute(attrs, "type", 4);
-        if (type != nullptr) {
-          char* end = nullptr;
-          const long code = strtol(type, &end, 10);
-          // Only the trace types there are: another code would be kept as a
-          // type no printer knows.
-          if (end == type || *end != '\0' || code < TRACE_TYPE_UNSPECIFIED || code > TRACE_TYPE_INDUCTION_SEQUENCE) {
-            StreamMgr_print_error(streams(self), "Invalid trace type : <%s> detected in XML File\n", type);
-            fail(self);
-            return;
+    // A recovery point of its own: an error the layers below report (a
+    // number the model parser refuses) fails this load and unwinds no further.
+    if (!ErrorMgr_protect(ErrorMgr_of(self->env), [&] {
+      self->symbol->clear();
+      self->value->clear();
+      self->collect = false;
+      const TraceXmlTag tag = TraceXmlTag_from_string((const char*)name);
+      const char* id = nullptr;
+      switch (tag) {
+        case TRACE_XML_CNTX_TAG: {
+          const char* type = attribute(attrs, "type", 4);
+          if (type != nullptr) {
+            char* end = nullptr;
+            const long code = strtol(type, &end, 10);
+            // Only the trace types there are: another code would be kept as a
+            // type no printer knows.
+            if (end == type || *end != '\0' || code < TRACE_TYPE_UNSPECIFIED || code > TRACE_TYPE_INDUCTION_SEQUENCE) {
+              StreamMgr_print_error(streams(self), "Invalid trace type : <%s> detected in XML File\n", type);
+              fail(self);
+              return;
+            }
+            Trace_set_type(self->trace, (TraceType)code);
           }
-          Trace_set_type(self->trace, (TraceType)code);
+          const char* desc = attribute(attrs, "desc", 4);
+          if (desc != nullptr) Trace_set_desc(self->trace, desc);
+          break;
         }
-        const char* desc = attribute(attrs, "desc", 4);
-        if (desc != nullptr) Trace_set_desc(self->trace, desc);
-        break;
+        case TRACE_XML_NODE_TAG:
+          break;
+        case TRACE_XML_STATE_TAG: case TRACE_XML_COMB_TAG: case TRACE_XML_INPUT_TAG:
+          id = attribute(attrs, "id", 2);
+          self->section = tag;
+          break;
+        case TRACE_XML_VALUE_TAG: {
+          self->collect = true;
+          const char* v = attribute(attrs, "variable", 8);
+          if (v == nullptr) v = attribute(attrs, "function", 8);
+          if (v != nullptr) self->symbol->assign(v);
+          break;
+        }
+        case TRACE_XML_LOOPS_TAG:
+          self->collect = true;
+          self->section = tag;
+          break;
+        case TRACE_XML_RIGIDFUNCTIONS_TAG:
+          self->section = tag;
+          break;
+        default:
+          if (self->try_handle_invalid_tag_begin(self, (const char*)name, (const char**)attrs)) return;
+          StreamMgr_print_error(streams(self), "Invalid TAG : <%s> Encountered in XML File\n", (const char*)name);
+          fail(self);
+          return;
       }
-      case TRACE_XML_NODE_TAG:
-        break;
-      case TRACE_XML_STATE_TAG: case TRACE_XML_COMB_TAG: case TRACE_XML_INPUT_TAG:
-        id = attribute(attrs, "id", 2);
-        self->section = tag;
-        break;
-      case TRACE_XML_VALUE_TAG: {
-        self->collect = true;
-        const char* v = attribute(attrs, "variable", 8);
-        if (v == nullptr) v = attribute(attrs, "function", 8);
-        if (v != nullptr) self->symbol->assign(v);
-        break;
+      long t = self->time;
+      if (id != nullptr) {
+        char* end = nullptr;
+        t = strtol(id, &end, 10);
+        if (end == id || *end != '\0' || t < 1 || (unsigned long)t > self->max_time) {
+          StreamMgr_print_error(streams(self), "Invalid time : <%s> detected in XML File\n", id);
+          fail(self);
+          return;
+        }
       }
-      case TRACE_XML_LOOPS_TAG:
-        self->collect = true;
-        self->section = tag;
-        break;
-      case TRACE_XML_RIGIDFUNCTIONS_TAG:
-        self->section = tag;
-        break;
-      default:
-        if (self->try_handle_invalid_tag_begin(self, (const char*)name, (const char**)attrs)) return;
-        StreamMgr_print_error(streams(self), "Invalid TAG : <%s> Encountered in XML File\n", (const char*)name);
+      if (t < (long)self->time) {
+        StreamMgr_print_error(streams(self), "Invalid time : <%ld> detected in XML File\n", t);
         fail(self);
         return;
-    }
-    long t = self->time;
-    if (id != nullptr) {
-      char* end = nullptr;
-      t = strtol(id, &end, 10);
-      if (end == id || *end != '\0' || t < 1 || (unsigned long)t > self->max_time) {
-        StreamMgr_print_error(streams(self), "Invalid time : <%s> detected in XML File\n", id);
-        fail(self);
-        return;
       }
-    }
-    if (t < (long)self->time) {
-      StreamMgr_print_error(streams(self), "Invalid time : <%ld> detected in XML File\n", t);
+      while ((long)self->time < t) {
+        self->step = next_step(self);
+        self->time++;
+      }
+    })) {
       fail(self);
-      return;
-    }
-    while ((long)self->time < t) {
-      self->step = next_step(self);
-      self->time++;
     }
   } catch (...) {
     fail(self);
@@ -346,33 +323,39 @@ void on_end(void* data, const xmlChar* name) {
   auto* self = (TraceXmlLoader_ptr)data;
   if (self->error) return;
   try {
-    switch (TraceXmlTag_from_string((const char*)name)) {
-      case TRACE_XML_VALUE_TAG:
-        end_value(self);
-        break;
-      case TRACE_XML_LOOPS_TAG: {
-        size_t start = 0;
-        const std::string& text = *self->value;
-        while (start <= text.size()) {
-          size_t comma = text.find(',', start);
-          if (comma == std::string::npos) comma = text.size();
-          const long n = strtol(text.substr(start, comma - start).c_str(), nullptr, 10);
-          if (n > 0 && n <= 1000000000L) self->loops->push_back((int)n);
-          start = comma + 1;
+    // A recovery point of its own: an error the layers below report (a
+    // number the model parser refuses) fails this load and unwinds no further.
+    if (!ErrorMgr_protect(ErrorMgr_of(self->env), [&] {
+      switch (TraceXmlTag_from_string((const char*)name)) {
+        case TRACE_XML_VALUE_TAG:
+          end_value(self);
+          break;
+        case TRACE_XML_LOOPS_TAG: {
+          size_t start = 0;
+          const std::string& text = *self->value;
+          while (start <= text.size()) {
+            size_t comma = text.find(',', start);
+            if (comma == std::string::npos) comma = text.size();
+            const long n = strtol(text.substr(start, comma - start).c_str(), nullptr, 10);
+            if (n > 0 && n <= 1000000000L) self->loops->push_back((int)n);
+            start = comma + 1;
+          }
+          // The section stays the loops one until another element opens.
+          self->collect = false;
+          break;
         }
-        self->collect = false;
-        self->section = -1;
-        break;
+        case TRACE_XML_STATE_TAG: case TRACE_XML_COMB_TAG: case TRACE_XML_INPUT_TAG:
+        case TRACE_XML_RIGIDFUNCTIONS_TAG:
+          self->section = -1;
+          break;
+        case TRACE_XML_CNTX_TAG: case TRACE_XML_NODE_TAG:
+          break;
+        default:
+          if (!self->try_handle_invalid_tag_end(self, (const char*)name)) fail(self);
+          break;
       }
-      case TRACE_XML_STATE_TAG: case TRACE_XML_COMB_TAG: case TRACE_XML_INPUT_TAG:
-      case TRACE_XML_RIGIDFUNCTIONS_TAG:
-        self->section = -1;
-        break;
-      case TRACE_XML_CNTX_TAG: case TRACE_XML_NODE_TAG:
-        break;
-      default:
-        if (!self->try_handle_invalid_tag_end(self, (const char*)name)) fail(self);
-        break;
+    })) {
+      fail(self);
     }
   } catch (...) {
     fail(self);

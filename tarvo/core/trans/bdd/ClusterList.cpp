@@ -10,6 +10,7 @@
 #include "tarvo/core/wff/operators.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/heap.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -192,8 +193,9 @@ ClusterList_ptr apply_threshold_affinity(const ClusterList_ptr self, int t, bool
       }
     }
     if (live == nullptr) {
-      printf("Affinity Optimized Inconsistency!!!\n");
-      UTILS_UNREACHABLE();
+      // One live entry is counted, so the pool holds one: a broken count.
+      StreamMgr_print_output(StreamMgr_of(DDMgr_get_environment(dd)), "Affinity Optimized Inconsistency!!!\n");
+      Utils_unreachable_code("tarvo/core/trans/bdd/ClusterList", 1499, "cluster_list_apply_threshold_affinity");
     }
     add_by_flag(res, new_cluster_with(dd, live->cluster->trans), append);
   }

@@ -47,6 +47,7 @@
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/bmc/bmcSimulate.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
@@ -932,4 +933,195 @@ TEST(BmcProp, OptimisedTableauKeepsTheLassoOfNextAtBoundOne) {
   EXPECT_EQ(res.bound, 1);
   Bmc_CheckResult_clear(&res);
   b.m.take_out();
+}
+
+namespace {
+
+// What `run` writes to the output stream and the logger together, in the
+// order written, at a verbose level.
+std::string interleaved(BmcEnv& b, int level, const std::function<void()>& run) {
+  FILE* shared = tmpfile();
+  StreamMgr_ptr streams = StreamMgr_of(b.m.env);
+  OStream_ptr log = Logger_get_ostream(Logger_of(b.m.env));
+  FILE* own_out = StreamMgr_reset_output_stream(streams);  // detached, not closed
+  FILE* own_log = OStream_reset_stream(log);
+  StreamMgr_set_output_stream(streams, shared);
+  OStream_set_stream(log, shared);
+  set_verbose_level(OptsHandler_of(b.m.env), level);
+  run();
+  set_verbose_level(OptsHandler_of(b.m.env), 0);
+  StreamMgr_reset_output_stream(streams);
+  OStream_reset_stream(log);
+  StreamMgr_set_output_stream(streams, own_out);
+  OStream_set_stream(log, own_log);
+  std::fflush(shared);
+  std::rewind(shared);
+  std::string all;
+  for (int ch; (ch = std::fgetc(shared)) != EOF;) all.push_back((char)ch);
+  std::fclose(shared);
+  return all;
+}
+
+// Fires once the output stream holds the line of bound 1.
+int stopAfterBoundOne(void* data) {
+  auto* m = (ModelEnv*)data;
+  std::fflush(m->out);
+  std::string text;
+  std::rewind(m->out);
+  for (int ch; (ch = std::fgetc(m->out)) != EOF;) text.push_back((char)ch);
+  std::fseek(m->out, 0, SEEK_END);
+  return text.find("with bound 1\n") != std::string::npos ? 1 : 0;
+}
+
+}  // namespace
+
+// The line of each undecided bound is printed when the bound ends, before
+// the logs of the next bound: every check prints its lines between its
+// progress logs, not all of them after the search.
+TEST(BmcProp, BoundLinesComeBetweenTheLogsOfTheirBounds) {
+  struct Case {
+    const char* name;
+    int prop;
+    Check check;
+    std::vector<std::string> order;  // texts that follow each other
+  };
+  const std::string ltl0 = "-- no counterexample found with bound 0\n";
+  const std::string ltl1 = "-- no counterexample found with bound 1\n";
+  const std::string inv0 = "-- no proof or counterexample found with bound 0\n";
+  const std::string inv1 = "-- no proof or counterexample found with bound 1\n";
+  const std::string gen1 = "\nGenerating problem with bound 1, all possible loopbacks...\n";
+  const std::string gen2 = "\nGenerating problem with bound 2, all possible loopbacks...\n";
+  const std::vector<Case> cases = {
+      {"per bound", kLtlTrue,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 2, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); },
+       // The line comes before its solver goes.
+       {ltl0, "Destroying a SAT solver instance", gen1, ltl1, gen2}},
+      {"incremental", kLtlTrue,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtlInc(e, p, 2, BMC_ALL_LOOPBACKS, true); },
+       {ltl0, gen1, ltl1, gen2}},
+      {"sbmc", kLtlTrue,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 2, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); },
+       {ltl0, gen1, ltl1, gen2}},
+      {"zigzag", kInvFalse, [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 5); },
+       {"No counter-example path of length 0 found\n", inv0, "\nExtending the step to k=1\n", inv1,
+        "\nExtending the step to k=2\n"}},
+      {"dual forward", kInvFalse, [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 5, 1); },
+       {"\nExtending the step to k=0\n", inv0, "\nExtending the base to k=1\n", inv1,
+        "\nExtending the base to k=2\n"}},
+      {"dual backward", kInvFalse, [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 5, 0); },
+       {"\nExtending the step to k=0\n", inv0, "\nExtending the base to k=1\n", inv1,
+        "\nExtending the base to k=2\n"}},
+      {"falsification", kInvFalse,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 5, 1); },
+       {"No counter-example path of length 0 found\n", inv0, "\nExtending the base to k=1\n", inv1,
+        "\nExtending the base to k=2\n"}},
+      {"falsification by 2", kInvTrue,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 3, 2); },
+       {"-- no proof or counterexample found with bound between 0 and 1\n", "\nExtending the base to k in [2:4]\n",
+        "-- no proof or counterexample found with bound between 2 and 3\n"}},
+      {"een-sorensson", kInvFalse,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvar_EenSorensson(e, p, 5, 0, nullptr, false); },
+       {"\nBuilding the step for k=0\n", inv0, "\nBuilding the step for k=1\n", inv1,
+        "\nBuilding the step for k=2\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    const std::string all = interleaved(b, 1, [&] { c.check(b.m.env, b.prop(c.prop)); });
+    size_t at = 0;
+    for (const std::string& text : c.order) {
+      const size_t found = all.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "'" << text << "' after offset " << at << " in:\n" << all;
+      if (found == std::string::npos) break;
+      at = found + text.size();
+    }
+  }
+}
+
+// A run that a solver failure stops keeps the lines of the bounds it
+// finished before the failure.
+TEST(BmcProp, StoppedRunKeepsTheLinesOfFinishedBounds) {
+  const std::vector<std::pair<const char*, Check>> runs = {
+      {"per bound", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 6, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
+      {"incremental", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtlInc(e, p, 6, BMC_ALL_LOOPBACKS, true); }},
+      {"zigzag", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 6); }},
+      {"dual", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 6, 1); }},
+      {"falsification", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 6, 1); }},
+      {"een-sorensson", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvar_EenSorensson(e, p, 6, 0, nullptr, false); }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    // Fails only from bound 12 on: the stop ends the run before. The free
+    // variable makes every bound's problem need a search, where the solver
+    // polls its termination test.
+    BmcEnv b("MODULE main\nVAR x : 0..15; c : boolean;\nASSIGN init(x) := 0;\n"
+             "next(x) := case c & x < 15 : x + 1; TRUE : x; esac;\nINVARSPEC x < 12;\nLTLSPEC G x < 12;\n");
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    Prop_ptr p = b.prop(std::string(run.first) == "per bound" || std::string(run.first) == "incremental" ? 0 : 1);
+    Sat_set_termination_test(b.m.env, stopAfterBoundOne, &b.m);
+    const bool finished = ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] { run.second(b.m.env, p); });
+    Sat_set_termination_test(b.m.env, nullptr, nullptr);
+    const std::string out = b.m.take_out();
+    EXPECT_FALSE(finished);
+    EXPECT_NE(b.m.take_err().find("ran out of resources"), std::string::npos);
+    const std::string line = Prop_get_type(p) == Prop_Ltl ? "-- no counterexample found with bound "
+                                                          : "-- no proof or counterexample found with bound ";
+    EXPECT_EQ(out.rfind(line + "0\n" + line + "1\n", 0), 0u) << out;
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  }
+}
+
+// An unknown dual strategy stops the program before the status test only
+// at verbose level 3; otherwise a checked property is left alone and an
+// unchecked one stops once the solvers exist, after the run's first log.
+TEST(BmcProp, UnknownDualStrategyStopsWhereItIsMet) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  Prop_set_status(b.prop(kInvTrue), Prop_True);
+  EXPECT_EQ(Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvTrue), 3, 2), 0);
+  EXPECT_EXIT(
+      {
+        set_verbose_level(OptsHandler_of(b.m.env), 3);
+        Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvTrue), 3, 2);
+      },
+      ::testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(
+      {
+        StreamMgr_set_error_stream(StreamMgr_of(b.m.env), stderr);
+        OStream_ptr log = Logger_get_ostream(Logger_of(b.m.env));
+        OStream_reset_stream(log);
+        OStream_set_stream(log, stderr);
+        set_verbose_level(OptsHandler_of(b.m.env), 1);
+        Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvFalse), 3, 2);
+      },
+      ::testing::ExitedWithCode(4), "Solving invariant problem \\(Dual\\)\n(.|\n)*reached invalid code");
+}
+
+// The per-bound check writes each bound's problem just before it solves
+// it: with a file that cannot be written, the warning of each bound comes
+// between the lines of the bounds before and after it.
+TEST(BmcProp, ProblemFilesAreWrittenBoundByBound) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_out();
+  FILE* own_err = StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
+  const std::string all = interleaved(b, 0, [&] {
+    StreamMgr_set_error_stream(StreamMgr_of(b.m.env), StreamMgr_get_output_stream(StreamMgr_of(b.m.env)));
+    Bmc_GenSolveLtl(b.m.env, b.prop(kLtlTrue), 1, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS,
+                    "/nonexistent-dir/p@k");
+    StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
+  });
+  StreamMgr_set_error_stream(StreamMgr_of(b.m.env), own_err);
+  const size_t w0 = all.find("/nonexistent-dir/p0");
+  const size_t l0 = all.find("-- no counterexample found with bound 0\n");
+  const size_t w1 = all.find("/nonexistent-dir/p1");
+  const size_t l1 = all.find("-- no counterexample found with bound 1\n");
+  ASSERT_NE(w0, std::string::npos) << all;
+  ASSERT_NE(w1, std::string::npos) << all;
+  EXPECT_LT(w0, l0) << all;
+  EXPECT_LT(l0, w1) << all;
+  EXPECT_LT(w1, l1) << all;
 }

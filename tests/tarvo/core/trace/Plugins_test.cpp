@@ -258,13 +258,16 @@ TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
   const Case cases[] = {
       {"notwf", doc(state(1, val("x", "0"))).substr(0, 120) + "<node", "At line "},
       {"unknown", doc(state(1, val("z", "0"))), "Error: undefined symbol 'z' is in section state (time 1).\n"},
-      {"range", doc(state(1, val("x", "7"))), "Error: value '7' is out of the range of 'x' (time 1).\n"},
-      {"badbool", doc(state(1, val("y", "2"))), "is out of the range of 'y'"},
+      // A value the type checker refuses for the variable.
+      {"badbool", doc(state(1, val("y", "2"))), ""},
       {"backwards", doc(state(3, val("x", "0")) + state(2, val("x", "1"))), "Invalid time : <2> detected in XML File\n"},
       {"badtag", doc("\t<nodule/>\n"), "Invalid TAG : <nodule> Encountered in XML File\n"},
       {"noloopstep", doc(state(1, val("x", "0")) + state(2, val("x", "0")), "5 "),
        "Error: loopback to step 5, which the trace does not have, in XML File\n"},
       {"garbage", doc(state(1, val("x", "0 +"))), "Error: cannot read the value \"x = 0 +\" in XML File\n"},
+      // The model parser's own report; it ended the process when no
+      // command had set a recovery point.
+      {"hugenumber", doc(state(1, val("x", "99999999999"))), "illegal integer: \"99999999999\""},
       // A step id far beyond what the file can hold would make every step up
       // to it (this one took more than 4 GB); unknown trace types were kept
       // and then broke the printers.
@@ -287,6 +290,51 @@ TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
   }
   EXPECT_EQ(load(path("does-not-exist.xml")), nullptr);
   EXPECT_NE(t.take_err().find("cannot open"), std::string::npos);
+}
+
+// The trace keeps what its value store accepts: a number outside the
+// declared range of x is stored as it stands.
+TEST_F(XmlLoadTest, ValueOutsideTheRangeIsStored) {
+  Trace_ptr tr = load(write("range", doc(state(1, val("x", "7")))));
+  ASSERT_NE(tr, nullptr) << t.take_err();
+  EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("x")), n(7));
+  Trace_destroy(tr);
+}
+
+// An expression text over 32767 characters (a long name with a long set of
+// values) fails the load with the overflow message, also when unknown
+// symbols are tolerated; the environment goes on and loads the next file.
+TEST_F(XmlLoadTest, OverlongExpressionTextFailsTheLoad) {
+  const std::string name(16381, 'a');
+  auto ones = [](size_t length) {  // "1,1,...,1"
+    std::string text;
+    while (text.size() + 2 <= length) text += "1,";
+    return text + "1";
+  };
+  const std::string values = ones(16381);
+  const std::string file = write("overflow", doc(state(1, val(name.c_str(), values.c_str()))));
+  EXPECT_EQ(load(file, false, false), nullptr);
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("TraceXmlLoader:"), std::string::npos) << err;
+  EXPECT_NE(err.find(":trace_xml_loader_tag_end: String buffer overflow\n"), std::string::npos) << err;
+  // 32766 characters fit: the symbol is only unknown.
+  const std::string fits = write("fits", doc(state(1, val(name.c_str(), ones(16377).c_str()))));
+  Trace_ptr tr = load(fits, false, false);
+  EXPECT_NE(tr, nullptr) << t.take_err();
+  if (tr != nullptr) Trace_destroy(tr);
+  EXPECT_EQ(t.take_err().find("String buffer overflow"), std::string::npos);
+}
+
+// A value right after the loops element is in the loops section: a state
+// variable there is misplaced, and kept in the current step.
+TEST_F(XmlLoadTest, ValueAfterTheLoopsIsInTheLoopsSection) {
+  const std::string text = "<?xml version=\"1.0\"?>\n<counter-example type=\"0\">\n" + state(1, val("x", "0")) +
+                           "\t<loops> </loops>\n" + val("x", "1") + "</counter-example>\n";
+  Trace_ptr tr = load(write("afterloops", text), false, false);
+  ASSERT_NE(tr, nullptr) << t.take_err();
+  EXPECT_EQ(t.take_err(), "Warning: state variable 'x' is in section loops (time 1).\n(Each symbol is reported only once)\n\n");
+  EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("x")), n(1));
+  Trace_destroy(tr);
 }
 
 TEST_F(XmlLoadTest, TolerantLoadingAndStepPlacement) {
