@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Leaf checks on specifications whose compilation warns (a constant
+# division by zero) or whose contracts use "at next": both commands, every
+# engine, both time domains. Each row runs in its own process and must end
+# normally with the expected verdicts or message; the "at next" leaf gets
+# the same verdicts from every engine.
+set -u
+zelk=$1
+fixtures=$(cd "$(dirname "$0")/zelk/leaf_faults" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$fixtures"/* "$work"/
+cd "$work" || exit 1
+failed=0
+# domain | commands (" ; " between two) | expected verdicts (in order) or text
+rows=(
+  "d|zelk_check_implementation -i at_next.jov -I L_true.smv -c L -a bdd|[OK] [NOT OK]"
+  "d|zelk_check_implementation -i at_next.jov -I L_true.smv -c L -a bmc -k 6|[BOUNDED OK] [NOT OK]"
+  "d|zelk_check_implementation -i at_next.jov -I L_true.smv -c L -a ic3|[OK] [NOT OK]"
+  "d|zelk_check_implementation -i at_next.jov -I L_true.smv -c L|[OK] [NOT OK]"
+  "d|zelk_check_implementation -i at_next.jov -I L_copy.smv -c L -a bdd|[NOT OK] [NOT OK]"
+  "d|zelk_check_implementation -i at_next.jov -I L_copy.smv -c L -a bmc -k 6|[NOT OK] [NOT OK]"
+  "d|zelk_check_implementation -i at_next.jov -I L_copy.smv -c L -a ic3|[NOT OK] [NOT OK]"
+  "d|zelk_check_receptiveness -i at_next.jov -I L_true.smv -c L|[OK] [OK]"
+  "h|zelk_check_implementation -i at_next.jov -I L_true.smv -c L -a bmc -k 6|'at next' or 'at last' operators"
+  "h|zelk_check_implementation -i at_next.jov -I L_true.smv -c L|'at next' or 'at last' operators"
+  "h|zelk_check_receptiveness -i at_next.jov -I L_true.smv -c L|continuous time is not supported yet"
+  "d|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B -a bdd|There is a division by 0"
+  "d|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B -a bmc -k 3|There is a division by 0"
+  "d|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B -a ic3|There is a division by 0"
+  "d|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B|There is a division by 0"
+  "h|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B -a bmc -k 3|There is a division by 0"
+  "h|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B -a ic3|There is a division by 0"
+  "h|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B|There is a division by 0"
+  "d|zelk_check_receptiveness -i div_zero.jov -I div_zero.smv -c B|There is a division by 0"
+  "h|zelk_check_receptiveness -i div_zero.jov -I div_zero.smv -c B|continuous time is not supported yet"
+  # an instantiated specification: the leaf check reads the instance
+  "d|zelk_instantiate_parametric_arch -i param_chain.jov -p \"n = 2\" -o inst.jov ; zelk_check_implementation -I Inv.smv -c Inv -a bdd|[OK] [OK]"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r domain command expected <<< "$row"
+  { [ "$domain" = d ] && echo "set zelk_discrete_time"; echo "${command// ; /$'\n'}"; echo quit; } > row.cmd
+  "$zelk" -quiet -source row.cmd < /dev/null > row.out 2>&1
+  status=$?
+  verdicts=$(grep -o '\[\(OK\|NOT OK\|BOUNDED OK\)\]' row.out | tr '\n' ' ' | sed 's/ $//')
+  if [ $status -ge 128 ]; then
+    echo "status $status ($domain) $command"; failed=1
+  elif [[ "$expected" == \[* ]] && [ "$verdicts" != "$expected" ]; then
+    echo "verdicts '$verdicts', expected '$expected' ($domain) $command"; cat row.out; failed=1
+  elif [[ "$expected" != \[* ]] && ! grep -qF -- "$expected" row.out; then
+    echo "no '$expected' ($domain) $command"; cat row.out; failed=1
+  fi
+done
+exit $failed
