@@ -11,7 +11,6 @@
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
@@ -89,27 +88,6 @@ TEST_F(TraceZelkTest, ChangesOnlyAndAllValues)
   const std::string all = text(ZELK_ENV_TRACE_ALL_VARS_PLUGIN);
   EXPECT_NE(all.find("-> State Ports: " + n + ".3 <-\n    o = TRUE\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("EVENT"), std::string::npos);
-}
-
-// Options made while the output stream is detached hold no FILE: the trace
-// is printed on standard output, and the options and the output stream are
-// left as they were.
-TEST_F(TraceZelkTest, DetachedOutputPrintsOnStandardOutput)
-{
-  StreamMgr_ptr streams = StreamMgr_of(t.env);
-  FILE* saved = StreamMgr_reset_output_stream(streams);
-  TraceOpt_ptr opt = TraceOpt_create(streams);
-  ASSERT_EQ(OStream_get_stream(TraceOpt_output_stream(opt)), nullptr);
-  fflush(stdout);
-  testing::internal::CaptureStdout();
-  TracePlugin_action(plugin(ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN), trace, opt);
-  const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(OStream_get_stream(TraceOpt_output_stream(opt)), nullptr);
-  EXPECT_EQ(StreamMgr_get_output_stream(streams), nullptr);
-  TraceOpt_destroy(opt);
-  StreamMgr_set_output_stream(streams, saved);
-  EXPECT_NE(printed.find("Trace Description: cex \n"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("o = TRUE"), std::string::npos) << printed;
 }
 
 TEST_F(TraceZelkTest, XmlInsideAnOpenDocument)

@@ -96,14 +96,8 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
   TraceOpt_ptr opt = plugin->opt;
   TarvoEnv_ptr env = env_of_trace(trace);
   OStream_ptr out = TraceOpt_output_stream(opt);
-  // Options made while the output stream was detached have no FILE: the
-  // trace goes to standard output for the action, and so does the
-  // environment's output stream while it is detached too.
   const bool attached = OStream_get_stream(out) == nullptr;
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  const bool env_attached = attached && StreamMgr_get_output_stream(streams) == nullptr;
-  if (attached) OStream_set_stream(out, stdout);
-  if (env_attached) StreamMgr_set_output_stream(streams, stdout);
+  if (attached) OStream_set_stream(out, StreamMgr_get_output_stream(StreamMgr_of(env)));
   const int id = Trace_get_id(trace);
   const Masks m = masks_of(opt);
   TraceIter step, stop;
@@ -179,7 +173,6 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
   OStream_dec_indent_size(out);
   free_assoc(a.last);
   if (attached) OStream_set_stream(out, nullptr);
-  if (env_attached) StreamMgr_reset_output_stream(streams);
   return 0;
 }
 
