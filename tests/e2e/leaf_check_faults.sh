@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Leaf checks on specifications whose compilation warns (a constant
 # division by zero) or whose contracts use "at next": both commands, every
-# engine, both time domains. Each row runs in its own process and must end
-# normally with the expected verdicts or message; the "at next" leaf gets
-# the same verdicts from every engine.
+# engine, both time domains; and hybrid-language leaves whose ports are
+# declared in the module named as the component rather than shown in main.
+# Each row runs in its own process and must end normally with the expected
+# verdicts or message; a leaf gets the same verdicts from every engine.
 set -u
 zelk=$1
 fixtures=$(cd "$(dirname "$0")/zelk/leaf_faults" && pwd)
@@ -34,6 +35,14 @@ rows=(
   "h|zelk_check_implementation -i div_zero.jov -I div_zero.smv -c B|There is a division by 0"
   "d|zelk_check_receptiveness -i div_zero.jov -I div_zero.smv -c B|There is a division by 0"
   "h|zelk_check_receptiveness -i div_zero.jov -I div_zero.smv -c B|continuous time is not supported yet"
+  # ports in main, in the component's module, inputs passed to it
+  "h|zelk_check_implementation -i osc.jov -I osc_main.lumo -c Osc|[OK] [NOT OK]"
+  "h|zelk_check_implementation -i osc.jov -I osc_module.lumo -c Osc|[OK] [NOT OK]"
+  "h|zelk_check_implementation -i osc.jov -I osc_module.lumo -c Osc -a bmc -k 10|[BOUNDED OK] [NOT OK]"
+  "h|zelk_check_implementation -i osc.jov -I osc_module.lumo -c Osc -a ic3|[OK] [NOT OK]"
+  "h|zelk_check_implementation -i osc_input.jov -I osc_input_module.lumo -c Osc|[OK] [NOT OK]"
+  "h|zelk_check_implementation -i osc_input.jov -I osc_input_template.lumo -c Osc|[OK] [NOT OK]"
+  "h|zelk_check_implementation -i osc.jov -I osc_other.lumo -c Osc|Error: the port x of component Osc is not declared"
   # an instantiated specification: the leaf check reads the instance
   "d|zelk_instantiate_parametric_arch -i param_chain.jov -p \"n = 2\" -o inst.jov ; zelk_check_implementation -I Inv.smv -c Inv -a bdd|[OK] [OK]"
 )
