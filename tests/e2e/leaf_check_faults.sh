@@ -43,6 +43,9 @@ rows=(
   "h|zelk_check_implementation -i osc_input.jov -I osc_input_module.lumo -c Osc|[OK] [NOT OK]"
   "h|zelk_check_implementation -i osc_input.jov -I osc_input_template.lumo -c Osc|[OK] [NOT OK]"
   "h|zelk_check_implementation -i osc.jov -I osc_other.lumo -c Osc|Error: the port x of component Osc is not declared"
+  # the counterexamples come back under the numbers they were shown with
+  "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file first.txt:State: 1.1 <-\n    c = TRUE"
+  "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file second.txt:State: 2.1 <-\n    c = FALSE"
   # an instantiated specification: the leaf check reads the instance
   "d|zelk_instantiate_parametric_arch -i param_chain.jov -p \"n = 2\" -o inst.jov ; zelk_check_implementation -I Inv.smv -c Inv -a bdd|[OK] [OK]"
 )
@@ -56,6 +59,12 @@ for row in "${rows[@]}"; do
     echo "status $status ($domain) $command"; failed=1
   elif [[ "$expected" == \[* ]] && [ "$verdicts" != "$expected" ]; then
     echo "verdicts '$verdicts', expected '$expected' ($domain) $command"; cat row.out; failed=1
+  elif [[ "$expected" == file\ * ]]; then
+    file=${expected#file }; text=${file#*:}; file=${file%%:*}
+    if ! python3 -c 'import sys; sys.exit(0 if sys.argv[2].encode().decode("unicode_escape") in open(sys.argv[1]).read() else 1)' "$file" "$text" 2>/dev/null; then
+      echo "no '$text' in $file ($domain) $command"; cat row.out; cat "$file" 2>/dev/null; failed=1
+    fi
+    rm -f first.txt second.txt
   elif [[ "$expected" != \[* ]] && ! grep -qF -- "$expected" row.out; then
     echo "no '$expected' ($domain) $command"; cat row.out; failed=1
   fi
