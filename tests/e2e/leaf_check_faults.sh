@@ -13,7 +13,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$fixtures"/* "$work"/
 cd "$work" || exit 1
 failed=0
-# domain | commands (" ; " between two) | expected verdicts (in order) or text
+# domain | commands (" ; " between two; "< file " first: standard input) |
+# expected verdicts (in order), a text of the output, or "file F:text"
 rows=(
   "d|zelk_check_implementation -i at_next.jov -I L_true.smv -c L -a bdd|[OK] [NOT OK]"
   "d|zelk_check_implementation -i at_next.jov -I L_true.smv -c L -a bmc -k 6|[BOUNDED OK] [NOT OK]"
@@ -46,13 +47,19 @@ rows=(
   # the counterexamples come back under the numbers they were shown with
   "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file first.txt:State: 1.1 <-\n    c = TRUE"
   "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file second.txt:State: 2.1 <-\n    c = FALSE"
+  # a specification read from standard input
+  "d|< two.jov zelk_check_implementation -I two.smv -c Two -a bdd|[NOT OK] [NOT OK]"
   # an instantiated specification: the leaf check reads the instance
   "d|zelk_instantiate_parametric_arch -i param_chain.jov -p \"n = 2\" -o inst.jov ; zelk_check_implementation -I Inv.smv -c Inv -a bdd|[OK] [OK]"
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r domain command expected <<< "$row"
+  input=/dev/null
+  if [[ "$command" == "< "* ]]; then
+    input=${command#< }; input=${input%% *}; command=${command#< "$input" }
+  fi
   { [ "$domain" = d ] && echo "set zelk_discrete_time"; echo "${command// ; /$'\n'}"; echo quit; } > row.cmd
-  "$zelk" -quiet -source row.cmd < /dev/null > row.out 2>&1
+  "$zelk" -quiet -source row.cmd < "$input" > row.out 2>&1
   status=$?
   verdicts=$(grep -o '\[\(OK\|NOT OK\|BOUNDED OK\)\]' row.out | tr '\n' ' ' | sed 's/ $//')
   if [ $status -ge 128 ]; then

@@ -269,9 +269,21 @@ ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, Tarvo
   // file, or the text an instantiation read it from. Reading a printed copy
   // of it would depend on the printer writing what the reader reads (it
   // does not for "at next").
+  // A specification read from standard input can be read there no more:
+  // its printed copy is then read.
   auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
   const char* text = state != nullptr ? ZelkCmdState_get_jov_text(state) : nullptr;
   const char* jov = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
+  char* printed = nullptr;
+  if (text == nullptr && jov == nullptr) {
+    size_t size = 0;
+    FILE* f = open_memstream(&printed, &size);
+    if (f != nullptr) {
+      ZelkSpec_print(spec, f);
+      fclose(f);
+    }
+    text = printed != nullptr ? printed : "";
+  }
   ZelkSpec_ptr copy = nullptr;
   // Its warnings were given when the user's copy was compiled: while it is
   // read again they go nowhere, but to a stream, for every report of the
@@ -291,6 +303,7 @@ ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, Tarvo
     if (copy != nullptr) ZelkSpec_normalize(copy);
   });
   if (quiet != nullptr) StreamMgr_set_error_stream(theirs, errors);  // closes `quiet`
+  free(printed);
   if (!ok || copy == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: the specification could not be read again for the leaf check\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
