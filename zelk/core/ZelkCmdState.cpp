@@ -19,6 +19,7 @@ ZelkCmdState_ptr ZelkCmdState_create(void)
   self->param_refinement = nullptr;
   self->some_implementation = Set_MakeEmpty();
   self->jov_model = nullptr;
+  self->jov_text = nullptr;
   return self;
 }
 
@@ -30,6 +31,7 @@ void ZelkCmdState_destroy(ZelkCmdState_ptr self)
   self->zelk_built = false;
   Set_ReleaseSet(self->some_implementation);
   free(self->jov_model);
+  free(self->jov_text);
   free(self);
 }
 
@@ -85,6 +87,14 @@ void ZelkCmdState_set_jov_model(ZelkCmdState_ptr self, const char* path)
 {
   free(self->jov_model);
   self->jov_model = util_strsav(path);
+  free(self->jov_text);
+  self->jov_text = nullptr;
+}
+const char* ZelkCmdState_get_jov_text(const ZelkCmdState_ptr self) { return self->jov_text; }
+void ZelkCmdState_set_jov_text(ZelkCmdState_ptr self, const char* text)
+{
+  free(self->jov_text);
+  self->jov_text = text != nullptr ? util_strsav(text) : nullptr;
 }
 Set_t ZelkCmdState_get_some_implementation(const ZelkCmdState_ptr self) { return self->some_implementation; }
 void ZelkCmdState_set_some_implementation(ZelkCmdState_ptr self, Set_t set) { self->some_implementation = set; }

@@ -22,6 +22,9 @@ struct ZelkCmdState {
   ParamCheckRefinementResult_ptr param_refinement;  // owned
   Set_t some_implementation;                   // owned
   char* jov_model;                             // owned
+  // The text the specification was read from when it was not read from
+  // jov_model (an instantiation); reset with jov_model. Owned.
+  char* jov_text;
 };
 typedef ZelkCmdState* ZelkCmdState_ptr;
 
@@ -49,5 +52,7 @@ CheckRefinementResult_ptr ZelkCmdState_get_refinement_for(const ZelkCmdState_ptr
 bool ZelkCmdState_is_param_refinement_checked(const ZelkCmdState_ptr self);
 const char* ZelkCmdState_get_jov_model(const ZelkCmdState_ptr self);
 void ZelkCmdState_set_jov_model(ZelkCmdState_ptr self, const char* path);
+const char* ZelkCmdState_get_jov_text(const ZelkCmdState_ptr self);
+void ZelkCmdState_set_jov_text(ZelkCmdState_ptr self, const char* text);
 Set_t ZelkCmdState_get_some_implementation(const ZelkCmdState_ptr self);
 void ZelkCmdState_set_some_implementation(ZelkCmdState_ptr self, Set_t set);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "dravin/core/h2d/DravinHyb2Disc.h"
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/translate/DravinMcWrapper.h"
@@ -48,6 +50,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -183,11 +186,54 @@ bool has_continuous_vars(TarvoEnv_ptr henv)
   return false;
 }
 
-// The name of an interface symbol among the model's top-level symbols.
-node_ptr model_name(TarvoEnv_ptr env, TarvoEnv_ptr henv, node_ptr symbol)
+// The context the component's symbols have in the model: the instance of
+// the module named as the component when it is the one instance of main
+// (the model declares the ports in that module), otherwise none (main
+// shows them as its own symbols).
+node_ptr instance_context(ZelkComponent_ptr c, TarvoEnv_ptr henv)
+{
+  TarvoEnv_ptr env = env_of(c);
+  auto tree = (node_ptr)TarvoEnv_get_value(henv, "DRAVIN_PARSE_TREE");
+  DravinCompiler_ptr compiler = DravinCompiler_create(henv, false, tree);
+  node_ptr context = nullptr;
+  ErrorMgr_protect(ErrorMgr_of(henv), [&] {
+    DravinCompiler_construct_hierarchy(compiler);
+    auto main = (HrcNode_ptr)DravinCompiler_get_hrc_node(compiler);
+    if (main == nullptr || Slist_get_size(HrcNode_get_child_hrc_nodes(main)) != 1) return;
+    node_ptr type = E2E_port_node(env, henv, ZelkComponent_get_name(c));
+    HrcNode_ptr instance = HrcNode_find_hrc_node_by_mod_type(main, type);
+    if (instance == nullptr || HrcNode_get_parent(instance) != main) return;
+    context = CompileFlatten_concat_contexts(henv, nullptr, HrcNode_get_instance_name(instance));
+  });
+  DravinCompiler_destroy(compiler);
+  return context;
+}
+
+// The expression with the symbols of `renames` replaced.
+node_ptr rename(TarvoEnv_ptr henv, node_ptr e, const std::unordered_map<node_ptr, node_ptr>& renames)
+{
+  if (e == nullptr || renames.empty()) return e;
+  auto hit = renames.find(e);
+  if (hit != renames.end()) return hit->second;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: {
+      // Names of the formula are relative; the keys are flat names.
+      hit = renames.find(CompileFlatten_concat_contexts(henv, nullptr, e));
+      return hit != renames.end() ? hit->second : e;
+    }
+    case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return e;
+    default: break;
+  }
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
+  return NodeMgr_find_node(nodes, node_get_type(e), rename(henv, car(e), renames), rename(henv, cdr(e), renames));
+}
+
+// The name of an interface symbol in the model, in `context`.
+node_ptr model_name(TarvoEnv_ptr env, TarvoEnv_ptr henv, node_ptr symbol, node_ptr context)
 {
   node_ptr flat = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, symbol));
-  return E2E_port_node(env, henv, flat);
+  return CompileFlatten_concat_contexts(henv, context, E2E_port_node(env, henv, flat));
 }
 
 // An array type whose elements are continuous.
@@ -239,11 +285,16 @@ bool array_port_matches(ZelkComponent_ptr c, node_ptr s, SymbType_ptr ts, TarvoE
   return true;
 }
 
-// Every port and parameter of the component is a top-level symbol of the
-// model's main module with the same type; inputs are variables, which the
-// model leaves unconstrained (they change at discrete steps only). Every
-// mismatch is printed, then the check ends through the error manager.
-void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
+// Every port and parameter of the component is a symbol of the model with
+// the same type: a symbol of main, or else one of the module instance
+// named as the component when main has only that one (`context`); an input
+// of that instance is what main passes in. Inputs are variables, which the
+// model leaves unconstrained (they change at discrete steps only). The
+// symbols found in the instance are recorded in `renames` (the name in
+// main to the name in the model). Every mismatch is printed, then the
+// check ends through the error manager.
+void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file, node_ptr context,
+                     std::unordered_map<node_ptr, node_ptr>* renames = nullptr)
 {
   TarvoEnv_ptr env = env_of(c);
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -257,7 +308,18 @@ void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
     if (ZelkComponent_is_symbol_array_var_element(c, s) || ZelkComponent_is_symbol_define(c, s)) continue;
     if (ZelkComponent_is_stutter_var(c, s)) continue;
     const bool port = ZelkComponent_is_symbol_port(c, s);
-    node_ptr name = model_name(env, henv, s);
+    node_ptr name = model_name(env, henv, s, nullptr);
+    if (context != nullptr && !SymbTable_is_symbol_declared(hst, name) && !ZelkComponent_is_symbol_port_array(c, s)) {
+      node_ptr inner = model_name(env, henv, s, context);
+      if (SymbTable_is_symbol_parameter(hst, inner)) {
+        inner = Compile_FlattenSexp(hst, SymbTable_get_actual_parameter(hst, inner),
+                                    SymbTable_get_actual_parameter_context(hst, inner));
+      }
+      if (SymbTable_is_symbol_declared(hst, inner)) {
+        if (renames != nullptr) (*renames)[name] = inner;
+        name = inner;
+      }
+    }
     if (!SymbTable_is_symbol_declared(hst, name) && !ZelkComponent_is_symbol_port_array(c, s)) {
       StreamMgr_print_error(streams, "Error: the %s %s of component %s is not declared in the\nimplementation in file %s\n",
                             port ? "port" : "parameter", text(env, s).c_str(), component.c_str(), file);
@@ -611,7 +673,8 @@ void ZelkImplementation_check_lumo_interface(ZelkComponent_ptr component, const 
     StreamMgr_print_error(StreamMgr_of(env), "Error: the implementation file %s could not be read\n", file);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  check_interface(component, model.env(), file);
+  // The system's model reads each leaf through the symbols of its main.
+  check_interface(component, model.env(), file, nullptr);
 }
 
 void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
@@ -638,7 +701,8 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
     StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
     ErrorMgr_tarvo_exit(errors, 1);
   }
-  check_interface(component, henv, file);
+  std::unordered_map<node_ptr, node_ptr> renames;
+  check_interface(component, henv, file, instance_context(component, henv), &renames);
   DravinTranslateComp_ptr composite = model.translate(kzeno);
   if (composite == nullptr) {
     StreamMgr_print_error(streams, "Error: the hybrid implementation in file %s could not be translated\n", file);
@@ -668,7 +732,8 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
       // no continuous variables) are expanded, so that a derivative reads
       // the variable behind the port.
       auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
-      node_ptr mine = Compile_FlattenSexpExpandDefine(hst, E2E_port_node(env, henv, formula), nullptr);
+      node_ptr mine = Compile_FlattenSexpExpandDefine(hst, rename(henv, E2E_port_node(env, henv, formula), renames),
+                                                      nullptr);
       mine = expand_derivatives(env, henv, hst, mine, file);
       // A rate that moves while time passes would be read at the start of
       // each timed step only (as the contract checks refuse it too).

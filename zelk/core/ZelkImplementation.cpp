@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/compile/compileTheory.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -242,6 +244,17 @@ bool needs_smt(SymbTable_ptr st)
     if (t != nullptr && SymbType_is_infinite_precision(t)) return true;
   }
   return false;
+}
+
+// Whether the SMT IC3 engine, with its default LTL options, takes a model
+// over the symbols of `st`: always with implicit abstraction (its default),
+// otherwise when they are Booleans and reals (the machine's constraints are
+// judged by the theories of its symbols).
+bool in_smt_ic3_fragment(TarvoEnv_ptr env, SymbTable_ptr st)
+{
+  Ic3TruxOpts opts;
+  Ic3_truxic3_opts_init_ltl(&opts, env);
+  return opts.use_abstraction || Kavri_compile_check_theory_symb_table(env, st, KAVRI_THEORY_BOOL | KAVRI_THEORY_LRA) == 0;
 }
 
 // Whether the component's contracts read hybrid time: a continuous port or
@@ -519,10 +532,19 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
                             file);
       ErrorMgr_tarvo_exit(errors, 1);
     }
-    // Infinite domains and functions are for the SMT engines: the automatic
-    // choice is then SMT IC3.
-    if (algorithm == ZELK_ALG_AUTO && (timed || needs_smt(st))) algorithm = ZELK_ALG_IC3;
-    if (algorithm == ZELK_ALG_AUTO) algorithm = ZELK_ALG_BDD;
+    // The automatic choice: IC3 in timed time; on a discrete model BDDs,
+    // unless the model needs more than Booleans and words (integers, reals,
+    // functions, arrays): then SMT IC3 when the model stays within its
+    // fragment (Booleans and real arithmetic), SMT BMC otherwise.
+    if (algorithm == ZELK_ALG_AUTO) {
+      if (timed) {
+        algorithm = ZELK_ALG_IC3;
+      } else if (Kavri_compile_check_theory_symb_table(env, st, KAVRI_THEORY_BOOL | KAVRI_THEORY_BV) == 0) {
+        algorithm = ZELK_ALG_BDD;
+      } else {
+        algorithm = in_smt_ic3_fragment(env, st) ? ZELK_ALG_IC3 : ZELK_ALG_BMC;
+      }
+    }
     node_ptr context = nullptr;
     if (!opt_zelk_old_smv_format(env)) {
       Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);

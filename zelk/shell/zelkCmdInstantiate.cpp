@@ -147,6 +147,18 @@ ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
       plain = ZelkCompile_compile(ZelkSpec_create(env), zelk_parsed);
     }
   });
+  // The leaf checks read the specification again in their own
+  // environment: from this text, as the file names the parametric one.
+  if (ok && plain != nullptr) {
+    std::string text;
+    if (FILE* in = fopen(name.data(), "r")) {
+      char buf[4096];
+      size_t got = 0;
+      while ((got = fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, got);
+      fclose(in);
+    }
+    ZelkCmdState_set_jov_text(state_of(env), text.c_str());
+  }
   unlink(name.data());
   if (!ok || plain == nullptr) {
     ZelkSpec_destroy(spec);

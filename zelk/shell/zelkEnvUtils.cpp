@@ -9,6 +9,7 @@
 #include "dravin/core/dravin.h"
 #include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
+#include "kavri/core/utils/E2E.h"
 #include "rilm/core/rilm.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -264,36 +265,51 @@ TarvoEnv_ptr ZelkEnvUtils_create_and_setup_env_for_impl(TarvoEnv_ptr env)
 
 ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, TarvoEnv_ptr fresh, ZelkSpec_ptr spec)
 {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&text, &size);
-  if (f == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  ZelkSpec_print(spec, f);
-  fclose(f);
-  ZelkSpec_ptr copy = nullptr;
-  // The specification as it is in memory (instantiated ones included);
-  // should its text not read back, the file it was read from.
-  StreamMgr_ptr theirs = StreamMgr_of(fresh);
-  FILE* errors = StreamMgr_reset_error_stream(theirs);
-  ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
-    if (ZelkParser_ReadJOVFromString(fresh, text, false) != 0) return;
-    copy = ZelkCompile_compile(ZelkSpec_create(fresh), zelk_parsed);
-  });
-  StreamMgr_set_error_stream(theirs, errors);
-  free(text);
+  // The specification is read again where the user's was read from: its
+  // file, or the text an instantiation read it from. Reading a printed copy
+  // of it would depend on the printer writing what the reader reads (it
+  // does not for "at next").
+  // A specification read from standard input can be read there no more:
+  // its printed copy is then read.
   auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+  const char* text = state != nullptr ? ZelkCmdState_get_jov_text(state) : nullptr;
   const char* jov = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
-  if (copy == nullptr && jov != nullptr) {
-    ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
-      if (ZelkParser_ReadJOVFromFile(fresh, jov, false) != 0) return;
-      copy = ZelkCompile_compile(ZelkSpec_create(fresh), zelk_parsed);
-    });
+  char* printed = nullptr;
+  if (text == nullptr && jov == nullptr) {
+    size_t size = 0;
+    FILE* f = open_memstream(&printed, &size);
+    if (f != nullptr) {
+      ZelkSpec_print(spec, f);
+      fclose(f);
+    }
+    text = printed != nullptr ? printed : "";
   }
-  if (copy != nullptr) ZelkSpec_normalize(copy);
-  if (copy == nullptr) {
+  ZelkSpec_ptr copy = nullptr;
+  // Its warnings were given when the user's copy was compiled: while it is
+  // read again they go nowhere, but to a stream, for every report of the
+  // fresh environment writes to one.
+  StreamMgr_ptr theirs = StreamMgr_of(fresh);
+  FILE* quiet = fopen("/dev/null", "w");
+  FILE* errors = nullptr;
+  if (quiet != nullptr) {
+    errors = StreamMgr_reset_error_stream(theirs);  // the user's: not closed
+    StreamMgr_set_error_stream(theirs, quiet);
+  }
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
+    const int read = text != nullptr ? ZelkParser_ReadJOVFromString(fresh, text, false)
+                                     : ZelkParser_ReadJOVFromFile(fresh, jov, false);
+    if (read != 0) return;
+    copy = ZelkCompile_compile(ZelkSpec_create(fresh), zelk_parsed);
+    if (copy != nullptr) ZelkSpec_normalize(copy);
+  });
+  if (quiet != nullptr) StreamMgr_set_error_stream(theirs, errors);  // closes `quiet`
+  free(printed);
+  if (!ok || copy == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: the specification could not be read again for the leaf check\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
+  node_ptr port = ZelkSpec_get_time_port(spec);
+  if (port != nullptr) ZelkSpec_set_time_port(copy, E2E_port_node(env, fresh, port));
   return copy;
 }
 
@@ -307,7 +323,10 @@ void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr
   TraceMgr_ptr theirs = TraceMgr_of(fresh);
   TraceMgr_ptr mine = TraceMgr_of(env);
   const int n = TraceMgr_get_size(theirs);
-  // The first ones hold the places of the user's own traces.
+  // The first ones hold the places of the user's own traces. First to
+  // last: each trace then gets the number the check showed it with (from
+  // the last, the first counterexample of a leaf with two would be shown
+  // by zelk_show_traces under the number of the second).
   for (int i = TraceMgr_get_size(mine); i < n; ++i) {
     ZelkComponent_ptr c = ZelkSpec_get_comp_info_from_trace(q, i);
     if (c == nullptr) continue;

@@ -17,8 +17,10 @@ typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
 
 TarvoEnv_ptr ZelkEnvUtils_create_and_setup_env_for_impl(TarvoEnv_ptr env);
-// The specification P of `env` written out and compiled again in `fresh`;
-// owned by `fresh`'s caller. Errors leave through `env`'s error manager.
+// The specification P of `env` read again in `fresh` from where it was read
+// (the command state's file, or the text of an instantiation), compiled and
+// normalised, with P's time port; owned by `fresh`'s caller. Errors leave
+// through `env`'s error manager.
 ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, TarvoEnv_ptr fresh, ZelkSpec_ptr spec);
 // Copies the traces of `fresh` that belong to a component of `q` into
 // `env`, in order, recording for each its component of `p` and its check
