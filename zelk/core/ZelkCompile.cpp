@@ -441,11 +441,13 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
   }
   // The decision diagrams hold integer leaves only: a real constant (0.5 < 1,
   // 1 + 0.5) can neither be compared nor added there, and two spellings of
-  // one value (1 and 1.0) would be different leaves. Such formulas go to the
-  // SMT solver, which computes with them exactly.
-  if (!ZelkSpec_does_language_require_parvend(spec) && ZelkComponent_uses_real_constants(c)) {
+  // one value (1 and 1.0) would be different leaves; nor have they any
+  // encoding of the transcendental functions (pow(a, 2) over a : 0..3).
+  // Such formulas go to the SMT solver, which computes with them exactly.
+  if (!ZelkSpec_does_language_require_parvend(spec) && ZelkComponent_uses_real_terms(c)) {
     zelk_spec_set_language_requires_parvend(spec);
   }
+  if (ZelkComponent_uses_transcendental_functions(c)) zelk_spec_set_has_transcendental(spec);
 }
 
 ZelkSpec_ptr zelk_compile_compile_partial(ZelkSpec_ptr spec, node_ptr tree, TypeCheckerZelk_ptr* checker)

@@ -272,8 +272,11 @@ Set_t Zelk_get_vars_in_formula(const ZelkComponent_ptr self, node_ptr formula);
 bool ZelkComponent_expr_contains_symbol_param(const ZelkComponent_ptr self, node_ptr expr);
 bool ZelkComponent_does_language_require_parvend(const ZelkComponent_ptr self);
 // Whether a formula of the component (contract, constraint, connection,
-// named formula, behaviour, define) holds a real constant.
-bool ZelkComponent_uses_real_constants(const ZelkComponent_ptr self);
+// named formula, behaviour, define) holds a real constant or a
+// transcendental function.
+bool ZelkComponent_uses_real_terms(const ZelkComponent_ptr self);
+// Whether such a formula holds a transcendental function.
+bool ZelkComponent_uses_transcendental_functions(const ZelkComponent_ptr self);
 hash_ptr ZelkComponent_get_simple_symb_table(const ZelkComponent_ptr self);
 void ZelkComponent_set_simple_symb_table(ZelkComponent_ptr self, hash_ptr map);
 SymbTable_ptr ZelkComponent_get_symb_table(const ZelkComponent_ptr self);

@@ -558,22 +558,29 @@ bool ZelkComponent_expr_contains_symbol_param(const ZelkComponent_ptr self, node
 
 namespace {
 
-// Whether an expression holds a real constant (a fraction, a decimal or an
-// exponent literal, or pi). Leaves carry payloads, not nodes, and end the walk.
-bool holds_real_constant(node_ptr e)
+// Whether an expression holds a node the test picks. Leaves carry
+// payloads, not nodes, and end the walk.
+template <typename F>
+bool holds_node(node_ptr e, F picks)
 {
   if (e == nullptr) return false;
+  if (picks(node_get_type(e))) return true;
   switch (node_get_type(e)) {
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case PI_CONST: return true;
     case ATOM:
     case BIT: return false;
     default: break;
   }
   if (node_is_leaf(e)) return false;
-  return holds_real_constant(car(e)) || holds_real_constant(cdr(e));
+  return holds_node(car(e), picks) || holds_node(cdr(e), picks);
+}
+
+bool is_transcendental(int type) { return type >= SIN_FUN && type <= PI_CONST; }
+
+// Real constants (a fraction, a decimal or an exponent literal, or pi) and
+// the transcendental functions (sin to sqrt, pow included).
+bool is_real_term(int type)
+{
+  return type == NUMBER_FRAC || type == NUMBER_REAL || type == NUMBER_EXP || is_transcendental(type);
 }
 
 template <typename F>
@@ -596,17 +603,21 @@ bool any_element(Oiter it, F holds)
 
 }  // namespace
 
-bool ZelkComponent_uses_real_constants(const ZelkComponent_ptr self)
+namespace {
+
+template <typename P>
+bool component_holds(const ZelkComponent_ptr self, P picks)
 {
-  auto contract = [](void* k) {
-    return holds_real_constant(ZelkContract_get_assumption((ZelkContract_ptr)k)) ||
-           holds_real_constant(ZelkContract_get_guarantee((ZelkContract_ptr)k));
+  auto holds = [picks](node_ptr e) { return holds_node(e, picks); };
+  auto contract = [&](void* k) {
+    return holds(ZelkContract_get_assumption((ZelkContract_ptr)k)) ||
+           holds(ZelkContract_get_guarantee((ZelkContract_ptr)k));
   };
-  auto formula = [](void* e) { return holds_real_constant((node_ptr)e); };
-  auto named = [](void* e) { return holds_real_constant(cdr(car((node_ptr)e))); };
+  auto formula = [&](void* e) { return holds((node_ptr)e); };
+  auto named = [&](void* e) { return holds(cdr(car((node_ptr)e))); };
   if (any_element(ZelkComponent_get_contract_list(self), contract) ||
       any_element(ZelkComponent_get_param_contracts(self), contract) ||
-      holds_real_constant(ZelkComponent_get_constraint(self)) ||
+      holds(ZelkComponent_get_constraint(self)) ||
       any_element(ZelkComponent_get_connection_list(self), formula) ||
       any_element(ZelkComponent_get_parameter_assumptions(self), formula) ||
       any_element(ZelkComponent_get_ltlspec_list(self), named) ||
@@ -622,9 +633,18 @@ bool ZelkComponent_uses_real_constants(const ZelkComponent_ptr self)
   SymbTable_ptr st = self->symb_table;
   SymbTableIter iter;
   for (SymbTable_gen_iter(st, &iter, STT_DEFINE); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
-    if (holds_real_constant(SymbTable_get_define_body(st, SymbTable_iter_get_symbol(st, &iter)))) return true;
+    if (holds(SymbTable_get_define_body(st, SymbTable_iter_get_symbol(st, &iter)))) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool ZelkComponent_uses_real_terms(const ZelkComponent_ptr self) { return component_holds(self, is_real_term); }
+
+bool ZelkComponent_uses_transcendental_functions(const ZelkComponent_ptr self)
+{
+  return component_holds(self, is_transcendental);
 }
 
 bool ZelkComponent_does_language_require_parvend(const ZelkComponent_ptr self)

@@ -535,18 +535,13 @@ void ReqanProxy_print(const ReqanProxy_ptr self, FILE* out)
     // its end after the model.
     fflush(out);
     if (FILE* log = fopen(kProxyLog, "a")) {
+      // A plain hierarchy (no flows, events or urgency) is written by the
+      // same walk: it may still declare continuous variables, which only
+      // the hybrid language can write.
       auto hrc = (HrcNode_ptr)self->language;
-      if (DravinHrcNode_is_hybrid(hrc)) {
-        HrcDumperLumo_ptr dumper = HrcDumperLumo_create(env, log);
-        DravinHrc_DumpModel(DRAVIN_HRC_NODE(hrc), (HrcDumper_ptr)dumper);
-        HrcDumperLumo_destroy(dumper);  // closes the file
-      } else {
-        // A plain hierarchy (no flows, events or urgency) is SMV text,
-        // which the hybrid language reads as it is.
-        HrcDumperSmv_ptr dumper = HrcDumperSmv_create(env, log);
-        Hrc_DumpModel(hrc, (HrcDumper_ptr)dumper);
-        HrcDumper_destroy((HrcDumper_ptr)dumper);
-      }
+      HrcDumperLumo_ptr dumper = HrcDumperLumo_create(env, log);
+      DravinHrc_DumpModel(DRAVIN_HRC_NODE(hrc), (HrcDumper_ptr)dumper);
+      HrcDumperLumo_destroy(dumper);  // closes the file
     }
     fseek(out, 0, SEEK_END);
   } else if (self->type == REQAN_PROXY_TIMED) {

@@ -104,7 +104,12 @@ node_ptr substitute(DravinTranslateMap_ptr map, NodeMgr_ptr nodes, node_ptr e)
   node_ptr l = substitute(map, nodes, car(e));
   node_ptr r = substitute(map, nodes, cdr(e));
   if (l == car(e) && r == cdr(e)) return e;
-  return NodeMgr_find_node(nodes, node_get_type(e), l, r);
+  // The rebuilt node keeps e's line, so that errors it carries name it.
+  const int saved_line = tarvo_yylineno;
+  if (node_get_lineno(e) > 0) tarvo_yylineno = node_get_lineno(e);
+  node_ptr res = NodeMgr_find_node(nodes, node_get_type(e), l, r);
+  tarvo_yylineno = saved_line;
+  return res;
 }
 
 }  // namespace

@@ -55,6 +55,13 @@ struct Porter {
     if (n == nullptr || n == NODE_NO_VALUE) return n;
     auto found = memo.find(n);
     if (found != memo.end()) return found->second;
+    // The copy is stamped with the original's line, so that an error it
+    // carries (a division by zero) names the same place.
+    struct LineScope {
+      int saved = tarvo_yylineno;
+      ~LineScope() { tarvo_yylineno = saved; }
+    } line_scope;
+    if (node_get_lineno(n) > 0) tarvo_yylineno = node_get_lineno(n);
     node_ptr left = car(n);
     node_ptr right = cdr(n);
     node_ptr result;

@@ -724,6 +724,12 @@ struct Flattener {
 
   void step(Task t) {
     node_ptr e = t.e;
+    // A node's later stages run after its children were visited: a node
+    // that has a line of its own takes it back, so that the nodes built
+    // here and the errors raised here name the node's line and not its
+    // last child's. A node without one (made by a plain constructor) keeps
+    // the line its children leave.
+    if (t.stage != kVisit && e != nullptr && node_get_lineno(e) > 0) tarvo_yylineno = node_get_lineno(e);
     switch (t.stage) {
       case kRebuild: {
         node_ptr r = pop();

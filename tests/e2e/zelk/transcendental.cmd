@@ -1,5 +1,6 @@
 # Contracts over pow, exp and the other transcendental functions: they are
-# type-checked and go to the SMT engines; the BDD engine refuses them.
+# type-checked and go to the SMT engines, finite ranges included (the BDD
+# engine has no encoding of them).
 set zelk_discrete_time
 echo "each formula alone is satisfiable; the conjunction asks for a*a < 4 with a >= 2"
 zelk_check_consistency -i specs/pow_square.jov
@@ -15,6 +16,6 @@ zelk_check_refinement -i specs/pow_refine.jov
 zelk_check_refinement -a bmc -k 2
 reset
 set zelk_discrete_time
-echo "finite ranges choose the BDD engine, which has no encoding of pow"
+echo "finite ranges with pow go to the SMT engine, which finds b = 4 for a = 2"
 zelk_check_consistency -i specs/pow_finite.jov
 quit

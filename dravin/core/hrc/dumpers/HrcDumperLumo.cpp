@@ -203,9 +203,16 @@ struct Walk {
     }
   }
 
+  // A node of a plain hierarchy (the contract layer's, say) has no
+  // events, synchronisations, flows or hybrid properties: only the parts
+  // common to both kinds are read from it.
   void module(DravinHrcNode_ptr dnode)
   {
     HrcNode_ptr node = HRC_NODE(dnode);
+    const bool hybrid = DravinHrcNode_is_hybrid(node);
+    auto hybrid_entries = [hybrid](Oiter (*get)(const DravinHrcNode_ptr), DravinHrcNode_ptr n) {
+      return hybrid ? entries(get(n)) : std::vector<node_ptr>{};
+    };
     written.push_back(HrcNode_get_name(node));
     std::vector<HrcNode_ptr> children;
     SLIST_FOREACH(HrcNode_get_child_hrc_nodes(node), it) children.push_back(HRC_NODE(Siter_element(it)));
@@ -266,7 +273,7 @@ struct Walk {
     info.list_is_empty = in_order.empty();
     snippet(HDS_LIST_MOD_INSTANCES, HRC_STAGE_END);
 
-    if (DravinHrcNode_get_event_var(dnode) != nullptr) {
+    if (hybrid && DravinHrcNode_get_event_var(dnode) != nullptr) {
       info.n1 = DravinHrcNode_get_event_var(dnode);
       single(HDS_EVENT);
     }
@@ -279,7 +286,7 @@ struct Walk {
     symbols(HRC_SYMB_FROZEN_FUNCTION, entries(HrcNode_get_frozen_functions_iter(node)));
     symbols(HRC_SYMB_CONSTANT, entries(HrcNode_get_constants_iter(node)), false);
 
-    exprs(entries(DravinHrcNode_get_sync_exprs_iter(dnode)), HDS_SYNC);
+    exprs(hybrid_entries(DravinHrcNode_get_sync_exprs_iter, dnode), HDS_SYNC);
 
     std::vector<node_ptr> inits = entries(HrcNode_get_init_assign_exprs_iter(node));
     std::vector<node_ptr> invars = entries(HrcNode_get_invar_assign_exprs_iter(node));
@@ -305,9 +312,9 @@ struct Walk {
     std::vector<node_ptr> c_init = entries(HrcNode_get_init_exprs_iter(node));
     std::vector<node_ptr> c_invar = entries(HrcNode_get_invar_exprs_iter(node));
     std::vector<node_ptr> c_trans = entries(HrcNode_get_trans_exprs_iter(node));
-    std::vector<node_ptr> c_flow = entries(DravinHrcNode_get_flow_exprs_iter(dnode));
-    std::vector<node_ptr> c_urgent = entries(DravinHrcNode_get_urgent_exprs_iter(dnode));
-    std::vector<node_ptr> c_explicit = entries(DravinHrcNode_get_explicit_flow_exprs_iter(dnode));
+    std::vector<node_ptr> c_flow = hybrid_entries(DravinHrcNode_get_flow_exprs_iter, dnode);
+    std::vector<node_ptr> c_urgent = hybrid_entries(DravinHrcNode_get_urgent_exprs_iter, dnode);
+    std::vector<node_ptr> c_explicit = hybrid_entries(DravinHrcNode_get_explicit_flow_exprs_iter, dnode);
     const bool no_constraints = c_init.empty() && c_invar.empty() && c_trans.empty() && c_flow.empty() &&
                                 c_urgent.empty() && c_explicit.empty();
     info.list_is_empty = no_constraints;
@@ -335,22 +342,22 @@ struct Walk {
     snippet(HDS_LIST_FAIRNESS, HRC_STAGE_END);
 
     struct {
-      Oiter it;
+      std::vector<node_ptr> props;
       int type;
     } kinds[] = {
-        {HrcNode_get_ctl_properties_iter(node), HRC_SPEC_CTL},
-        {HrcNode_get_ltl_properties_iter(node), HRC_SPEC_LTL},
-        {HrcNode_get_psl_properties_iter(node), HRC_SPEC_PSL},
-        {HrcNode_get_invar_properties_iter(node), HRC_SPEC_INVAR},
-        {HrcNode_get_compute_properties_iter(node), HRC_SPEC_COMPUTE},
-        {DravinHrcNode_get_hreltl_properties_iter(dnode), HRC_SPEC_HRELTL},
+        {entries(HrcNode_get_ctl_properties_iter(node)), HRC_SPEC_CTL},
+        {entries(HrcNode_get_ltl_properties_iter(node)), HRC_SPEC_LTL},
+        {entries(HrcNode_get_psl_properties_iter(node)), HRC_SPEC_PSL},
+        {entries(HrcNode_get_invar_properties_iter(node)), HRC_SPEC_INVAR},
+        {entries(HrcNode_get_compute_properties_iter(node)), HRC_SPEC_COMPUTE},
+        {hybrid_entries(DravinHrcNode_get_hreltl_properties_iter, dnode), HRC_SPEC_HRELTL},
     };
     bool no_specs = true;
-    for (auto& k : kinds) no_specs = no_specs && Oiter_is_end(k.it);
+    for (auto& k : kinds) no_specs = no_specs && k.props.empty();
     info.list_is_empty = no_specs;
     snippet(HDS_LIST_SPECS, HRC_STAGE_BEGIN);
     for (auto& k : kinds) {
-      for (node_ptr p : entries(k.it)) {
+      for (node_ptr p : k.props) {
         info.n1 = cdr(p);
         info.n2 = car(p);
         info.spec_type = k.type;

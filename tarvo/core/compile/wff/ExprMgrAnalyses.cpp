@@ -120,6 +120,9 @@ struct Simplifier {
       const node_ptr x = stack[top].x;
       const int t = node_get_type(x);
       const int stage = stack[top].stage;
+      // The shared nodes built for x keep the line they are first made
+      // with: x's own, not the one some earlier reader left behind.
+      if (node_get_lineno(x) > 0) tarvo_yylineno = node_get_lineno(x);
       const bool structural = t == ARRAY || t == DOT;
       switch (structural ? RIGHT_FIRST : kind_of(t)) {
         case RIGHT_FIRST:
@@ -406,9 +409,12 @@ node_ptr ExprMgr_simplify(const ExprMgr_ptr self, SymbTable_ptr st, node_ptr exp
                                                  SymbTable_clear_handled_remove_action_hash, nullptr);
   Simplifier s{self, st, memo};
   node_ptr res = nullptr;
+  const int saved_line = tarvo_yylineno;
   if (!ErrorMgr_protect(errors_of(self), [&] { res = s.run(expr); })) {
+    tarvo_yylineno = saved_line;
     ErrorMgr_rpterr(errors_of(self), "An error occurred during Expr_simplify");
   }
+  tarvo_yylineno = saved_line;
   return res;
 }
 

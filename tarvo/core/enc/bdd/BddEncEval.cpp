@@ -475,6 +475,13 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "bdd_enc_eval_recur");
       exit(4);
     default:
+      if (node_get_type(e) >= SIN_FUN && node_get_type(e) <= PI_CONST) {
+        // The functions the model languages share with the SMT solver have
+        // no encoding in decision diagrams: a model error, not a fault.
+        ErrorMgr_rpterr_node(errors_of(self), e,
+                             "transcendental functions have no BDD encoding, only the SMT-based engines check "
+                             "them: ");
+      }
       ErrorMgr_internal_error(errors_of(self), "bdd_enc_eval_recur: type = %d\n", node_get_type(e));
   }
 }

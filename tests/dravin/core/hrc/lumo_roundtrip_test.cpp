@@ -11,6 +11,7 @@
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
+#include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -222,6 +223,39 @@ TEST_F(LumoRoundTrip, HybridProxyPrintsItsModelIntoTheLog)
   EXPECT_NE(text.find("MODULE Room"), std::string::npos) << text;
   EXPECT_EQ(text.rfind("FLOW der (temp)"), text.find("FLOW der (temp)", end)) << "the second print writes the model again";
   DravinCompiler_destroy(c);
+}
+
+// The contract layer hands a hybrid proxy a plain hierarchy (no flows or
+// events) that may still declare continuous variables: the print writes it
+// in the hybrid language, where it once stopped with an internal error.
+TEST_F(LumoRoundTrip, HybridProxyPrintsAPlainHierarchyWithContinuousVariables)
+{
+  HrcNode_ptr root = HrcNode_create(t.env);
+  HrcNode_set_name(root, t.atom("main"));
+  HrcNode_add_state_variable(root, t.find(CONS, t.atom("x"), Hreltl_find_continuous_type(t.env)));
+  HrcNode_add_state_variable(root, t.find(CONS, t.atom("b"), t.find(BOOLEAN)));
+  ASSERT_FALSE(DravinHrcNode_is_hybrid(root));
+  char* here = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ReqanProxy_ptr proxy = ReqanProxy_create(t.env, root, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_HRELTL, false);
+  FILE* log = fopen("zelk.log", "a");
+  ASSERT_NE(log, nullptr);
+  const bool failed = t.fails([&] { ReqanProxy_print(proxy, log); });
+  fclose(log);
+  ReqanProxy_destroy(proxy);
+  ASSERT_EQ(chdir(here), 0);
+  free(here);
+  EXPECT_FALSE(failed) << t.take_err();
+  std::string text;
+  FILE* f = fopen((dir + "/zelk.log").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  for (const char* piece : {"MODULE main", "x : continuous;", "b : boolean;", "End printing FSM\n"}) {
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+  }
+  HrcNode_destroy(root);
 }
 
 }  // namespace

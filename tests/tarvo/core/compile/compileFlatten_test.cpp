@@ -9,6 +9,7 @@
 #include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
@@ -270,10 +271,10 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
   } cases[] = {
       {"a[u]", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 1)) )"},
       {"e[s]", "(s = -0sd1_1 ? e[-1] : (s = 0sd1_0 ? e[0] : FAILURE(\"array access out of bounds\", line 1)) )"},
-      {"READ(a, u)", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 3)) )"},
+      {"READ(a, u)", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 2)) )"},
       {"READ(next(a), 0ud1_1)", "next(a[1])"},
       {"READ(d, u)",
-       "(u = 0ud1_1 ? TRUE : (u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 3)) ) )"},
+       "(u = 0ud1_1 ? TRUE : (u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 2)) ) )"},
       {"READ(d, 0ud1_0)", "a[0]"},
       {"c[2]", "FALSE"},
       {"READ(c, u)", "FALSE"},
@@ -415,6 +416,42 @@ DEFINE d := )";
     EXPECT_EQ(std::string(shown), c.type) << c.body;
     free(shown);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The nodes the flattener and the simplifier build for an operator carry
+// the operator's line, not the line of its last operand or the stale line
+// of the last parse: a division by zero found later names that line.
+TEST_F(Flatten, RebuiltOperatorsKeepTheirLine)
+{
+  ASSERT_EQ(load("MODULE main\nVAR a : 0..3;\n b : 0..3;\n"), 0) << errors;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(t.env, ENV_EXPR_MANAGER);
+  struct Case {
+    const char* name;
+    int type;
+    int operand;  // the second operand's type: an ATOM or a NUMBER
+  } cases[] = {{"division", DIVIDE, ATOM}, {"remainder", MOD, ATOM}, {"division by 0", DIVIDE, NUMBER}};
+  int line = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++line;
+    node_ptr right = c.operand == ATOM ? var("b") : NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr);
+    node_ptr e = NodeMgr_new_lined_node(nodes, c.type, var("a"), right, line);
+    tarvo_yylineno = 40 + line;  // what a finished parse may leave
+    node_ptr flat = nullptr;
+    ASSERT_FALSE(t.fails([&] { flat = Compile_FlattenSexp(st(), e, nullptr); })) << errors;
+    EXPECT_EQ(node_get_lineno(flat), line);
+    EXPECT_EQ(tarvo_yylineno, 40 + line);
+    node_ptr simple = nullptr;
+    ASSERT_FALSE(t.fails([&] { simple = ExprMgr_simplify(exprs, st(), e); })) << errors;
+    EXPECT_EQ(node_get_lineno(simple), line);
+    EXPECT_EQ(tarvo_yylineno, 40 + line);
+  }
+  tarvo_yylineno = 0;
 }
 
 }  // namespace

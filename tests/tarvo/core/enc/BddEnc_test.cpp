@@ -218,6 +218,14 @@ TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
   EXPECT_NE(t.take_err().find("empty range: 3..1"), std::string::npos);
   EXPECT_TRUE(t.fails([&] { BddEnc_expr_to_add(enc, t.find(NOT, r), nullptr); }));
   EXPECT_NE(t.take_err().find("Expected a boolean expression"), std::string::npos);
+  // The transcendental functions have no encoding here: a model error that
+  // names the expression, not an internal error.
+  for (node_ptr f : {t.find(POW_FUN, r, t.num(2)), t.find(SIN_FUN, r), t.find(PI_CONST)}) {
+    EXPECT_TRUE(t.fails([&] { BddEnc_expr_to_add(enc, f, nullptr); }));
+    err = t.take_err();
+    EXPECT_NE(err.find("transcendental functions have no BDD encoding"), std::string::npos) << err;
+    EXPECT_EQ(err.find("internal error"), std::string::npos) << err;
+  }
   EXPECT_EQ(BddEnc_eval_num(enc, t.find(PLUS, t.num(2), t.num(3)), nullptr), 5);
   AddArray_ptr range = BddEnc_expr_to_addarray(enc, t.find(TWODOTS, t.num(1), t.num(3)), nullptr);
   EXPECT_EQ(llength(add_get_leaf(dd, AddArray_get_add(range))), 3);
