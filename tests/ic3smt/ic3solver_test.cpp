@@ -304,6 +304,9 @@ TEST_F(IC3SolverTest, LabelledSolverAdapter)
     st.solver = s;  // owned by the state
     TheoryLit a = s->new_var(), b = s->new_var();
     EXPECT_FALSE(a.negated());
+    // The activation variables of a fresh back end are .!1, .!2, ...
+    EXPECT_EQ(a.atom()->to_str(), ".!1");
+    EXPECT_EQ(b.atom()->to_str(), ".!2");
     s->add_formula(parse("(<= x 0)"), a);
     s->add_formula(parse("(>= x 1)"), b);
     EXPECT_TRUE(st.solve({a, ~b}, false));
