@@ -877,17 +877,17 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // A chain from the top obligation (at the initial states) to the bad
-    // cube. With abstraction it goes to the refiner first (a spurious one
-    // refines the abstraction and empties the queue; a chain of one state,
-    // the initial states against the concrete property, is never
-    // spurious). A real one becomes state.cex (with abstraction and
-    // vexil.refine_consider_trace off only its last cube counts, see
-    // replay) and goes to the counterexample filter.
+    // cube. With abstraction it goes to the refiner first, a chain of one
+    // state too (a spurious one refines the abstraction and empties the
+    // queue; a real one leaves its concrete path with the refiner). A real
+    // one becomes state.cex (with abstraction and
+    // vexil.refine_consider_trace off only its last cube counts) and goes
+    // to the counterexample filter.
     bool accept_cex(ProofObligationQueue &queue)
     {
         if (ctigar) return ctigar_accept(queue);
         const ProofObligation *po = queue.top();
-        if (cex_handler && po->next) {
+        if (cex_handler) {
             sync_refiner();
             if (!(*cex_handler)(queue)) return false;
         }
@@ -1325,6 +1325,8 @@ bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
     return false;
 }
 
+int IC3SmtAbsCexHandler::operator()(Witness &trace) { return refiner_->get_counterexample_trace(trace); }
+
 bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
 {
     struct Timer {
@@ -1554,6 +1556,13 @@ int IC3Smt::counterexample(Witness &trace)
     if (impl_->live) {
         trace.clear();
         return impl_->live->get_counterexample_trace(trace);
+    }
+    // With abstraction: the concrete path the refiner found for the last
+    // abstract counterexample.
+    if (impl_->cex_handler) {
+        trace.clear();
+        if (impl_->last != l_False) return -2;
+        return (*impl_->cex_handler)(trace);
     }
     return impl_->replay(trace);
 }
