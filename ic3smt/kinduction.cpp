@@ -273,7 +273,15 @@ int KInductionProver::counterexample(Witness &trace)
     return -1;
 }
 
-bool KInductionProver::invariant(Witness &) { return false; }
+// A k-inductive property has no inductive invariant of its own: the list
+// stays empty. (The abstraction predicates are no invariant clauses: a
+// predicate that holds initially, or one that only the property's
+// negation makes, would be claimed to hold in every reachable state.)
+bool KInductionProver::invariant(Witness &clauses)
+{
+    (void)clauses;
+    return true;
+}
 
 void KInductionProver::get_stats(Stats &out) const
 {
