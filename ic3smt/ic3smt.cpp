@@ -367,18 +367,22 @@ struct IC3Smt::Impl : public LiveHost {
         if (solver) apply_permanent(f);
     }
 
+    // A constraint asserted for good. Without abstraction its atoms become
+    // atoms of the frames; with abstraction they are not made abstraction
+    // predicates (the constraint is over the parameters, which the
+    // abstraction keeps).
     void apply_permanent(const Term_ *f)
     {
-        std::vector<const Term_ *> atoms;
-        {
+        if (!abstract) {
+            std::vector<const Term_ *> atoms;
             AtomExtractor cb(tm, &atoms);
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(f, false);
+            std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+            add_atoms(atoms);
         }
-        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-        add_atoms(atoms);
-        solver->add(for_solver(f));
+        solver->add(abstract ? abstract_next(f) : f);
         // The interpolating generaliser answers under the same constraints
         // (asserted in the group of the transition relation).
         if (itp_gen) itp_gen->block_param_region(f);

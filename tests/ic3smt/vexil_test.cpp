@@ -371,6 +371,25 @@ TEST_F(VexilTest, AbstractCounterexamplesComeFromTheRefiner)
     }
 }
 
+// A constraint asserted for good (a blocked parameter region) holds in
+// every query of an abstracted run, but its atoms do not become
+// abstraction predicates.
+TEST_F(VexilTest, PermanentConstraintsAddNoPredicates)
+{
+    load(sys("pc", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y 2)))", "(>= x 0)"));
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    IC3Smt p(m, &opts, true);
+    const Term_ *atom = parse("(<= pcy 5)");
+    p.add_permanent(tm->make_or(atom, parse("(<= pcy 7)")));
+    ASSERT_EQ(p.prove(0), l_True);
+    for (const Term_ *q : p.predicates()) {
+        EXPECT_NE(q, atom);
+        EXPECT_EQ(q->to_str().find("7"), std::string::npos) << q->to_str();
+    }
+}
+
 // The predicates of one run seed the next (a new prover per prove call).
 TEST_F(VexilTest, PredicatesCarryOverToTheNextRun)
 {
