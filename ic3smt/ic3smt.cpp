@@ -930,65 +930,29 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    // A conjunction of literals from an interpolant, read over current-state
-    // variables; false when it is not a conjunction of atoms.
-    bool term2cube(const Term_ *t, Cube &out)
-    {
-        out.clear();
-        std::vector<const Term_ *> stack{t};
-        while (!stack.empty()) {
-            const Term_ *f = stack.back();
-            stack.pop_back();
-            if (f->symbol == tm->and_symbol) {
-                for (uint64_t i = f->arity(); i-- > 0;) stack.push_back(f->children[i]);
-                continue;
-            }
-            if (f == tm->true_term) continue;
-            TheoryLit l = term_to_lit(tm, f);
-            const Symbol *s = l.atom()->symbol;
-            if (s->get_output_type() != tm->bool_type || s == tm->true_symbol || s == tm->false_symbol ||
-                s == tm->and_symbol || s == tm->or_symbol || s == tm->iff_symbol) {
-                return false;
-            }
-            const Term_ *a = model->cur(l.atom());
-            if (!model->is_state_predicate(a, false)) return false;
-            out.push_back(term_to_lit(tm, l.negated() ? tm->make_not(a) : a));
-        }
-        sort_cube(out);
-        return true;
-    }
-
-    // Interpolant of c' against F_k and T: a weaker cube still blocked.
+    // Interpolant of c' against F_k and T: a weaker cube still blocked (a
+    // cube blocked at frame 1 against the constrained initial formula).
     bool itp_generalize(const Cube &c, int k, Cube &out)
     {
         if (!itp_gen || c.empty()) return false;
-        Environment *itp_env = itp_gen->environment();
         bool ok = false;
-        itp_env->push_backtrack_point();
+        itp_gen->begin_compute();
         try {
-            int fg = itp_env->new_interpolation_group();
-            itp_env->set_interpolation_group(fg);
             if (k == 0) {
-                itp_env->assert_formula(model->init());
+                itp_gen->add_init();
             } else {
                 for (int j = k; j <= top(); ++j) {
                     for (const FrameCube &fc : state.frames[j]) {
-                        if (fc.active) itp_env->assert_formula(cube_term(fc.lits, true, false));
+                        if (fc.active) itp_gen->add_frame_cube(fc.lits);
                     }
                 }
             }
-            int ga = itp_env->new_interpolation_group();
-            itp_env->set_interpolation_group(ga);
-            itp_env->assert_formula(cube_term(c, false, true));
-            if (itp_env->check() == 0) {
-                const Term_ *itp = itp_env->get_interpolant({ga});
-                if (itp) ok = term2cube(itp, out);
-            }
+            ok = itp_gen->compute(c, &out);
         } catch (Exception &) {
             ok = false;
         }
-        itp_env->pop_backtrack_point();
-        itp_env->set_interpolation_group(itp_gen->trans_group());
+        itp_gen->end_compute();
+        if (ok) sort_cube(out);
         return ok;
     }
 
