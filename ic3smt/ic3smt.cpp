@@ -4,6 +4,7 @@
 // interpolants, semantic subsumption, abstraction refinement, CTIGAR,
 // liveness), and counterexamples replayed on an unrolling of the model.
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
@@ -22,7 +23,6 @@
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -447,8 +447,7 @@ struct IC3Smt::Impl : public LiveHost {
             if (concrete_bools && is_bool_var(p)) continue;
             predicate_set.insert(p);
             if (opts->verbosity >= 4) {
-                std::cerr << "adding predicate " << predicate_set.size() << ": " << tm->to_shallow_str_literal(p)
-                          << "\n";
+                ic3log(opts, 4) << "adding predicate " << predicate_set.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
             }
             predicates.push_back(p);
             state_atoms.push_back(p);
@@ -701,7 +700,7 @@ struct IC3Smt::Impl : public LiveHost {
                 a.push_back(groups[i]);
                 const Term_ *itp = env.get_interpolant(a);
                 if (!itp) continue;
-                if (opts->verbosity >= 4) std::cerr << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << "\n";
+                if (opts->verbosity >= 4) ic3log(opts, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << endlog;
                 AtomExtractor cb(tm, &found);
                 TermVisitor<AtomExtractor> v(&cb);
                 v.visit(u.untime(itp), true);
@@ -725,7 +724,7 @@ struct IC3Smt::Impl : public LiveHost {
             }
             throw Prover::error("refinement failure (no new predicate found)", -5);
         }
-        if (opts->verbosity >= 3) std::cerr << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+        if (opts->verbosity >= 3) ic3log(opts, 3) << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates" << endlog;
         cti_init->add_predicates(fresh);
         state.cex.clear();
         time_refine += get_cpu_time_sec() - t0;
@@ -1053,8 +1052,8 @@ struct IC3Smt::Impl : public LiveHost {
             result = true;
         }
         if (result && opts->verbosity >= 3) {
-            std::cerr << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
-                      << " predicates\n";
+            ic3log(opts, 3) << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
+                      << " predicates" << endlog;
         }
         return result;
     }
@@ -1216,7 +1215,7 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
     generalize(k, cube, inputs, target, out);
     // Every generalised cube is traced at level 5.
     if (state->options && state->options->verbosity >= 5) {
-        std::cerr << "[operator():309] preimage: " << outcube{state->model, &out} << "\n";
+        ic3log(state->options, 5) << "[operator():309] preimage: " << outcube{state->model, &out} << endlog;
     }
     // Later models are read on the atoms of the cube as well. An abstract
     // cube is over the predicates already.
@@ -1308,8 +1307,8 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
     for (const ProofObligation *p = o; p; p = p->next) abstract_trace.push_back(*p->cube);
     int verbosity = state->options->verbosity;
     if (verbosity >= 5) {
-        std::cerr << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
-                  << outcubelist{state->model, &abstract_trace} << "\n";
+        ic3log(state->options, 5) << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
+                  << outcubelist{state->model, &abstract_trace} << endlog;
     }
     Witness trace = abstract_trace;
     trace.back().push_back(term_to_lit(tm, tm->make_not(state->prop)));
@@ -1320,11 +1319,7 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
         }
         return false;
     }
-    const std::vector<const Term_ *> &fresh = refiner_->get_new_predicates();
-    if (verbosity >= 3) {
-        std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
-    }
-    if (add_predicates) add_predicates(fresh);
+    if (add_predicates) add_predicates(refiner_->get_new_predicates());
     return true;
 }
 
@@ -1478,9 +1473,9 @@ lbool IC3Smt::prove(int prop_idx)
         bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
         const bool log = s.implicit_abstraction() && s.opts->verbosity >= 4;
         if (log) {
-            std::cerr << "the property is a liveness one\n";
-            if (s.opts->live.mode == 1) std::cerr << "using abstract liveness-to-safety\n";
-            else std::cerr << "using k-" << (kzeno ? "zeno" : "liveness") << "\n";
+            ic3log(s.opts, 4) << "the property is a liveness one" << endlog;
+            if (s.opts->live.mode == 1) ic3log(s.opts, 4) << "using abstract liveness-to-safety" << endlog;
+            else ic3log(s.opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
         }
         if (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno) &&
             !s.model->get_klive_data(prop_idx).initialized) {
@@ -1489,9 +1484,9 @@ lbool IC3Smt::prove(int prop_idx)
         if (log && s.opts->live.mode != 1) {
             const ModelManager::KLiveData &d = s.model->get_klive_data(prop_idx);
             auto str = [&s](const Term_ *t) { return t ? s.tm->to_shallow_str_literal(t) : std::string("null"); };
-            std::cerr << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
+            ic3log(s.opts, 4) << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
                       << str(d.bound_copy) << ", bound = " << str(d.bound) << ", bad = " << str(d.save_var)
-                      << ", tflag = " << str(d.time_set) << "\n";
+                      << ", tflag = " << str(d.time_set) << endlog;
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
         s.live->init(&s.state);
