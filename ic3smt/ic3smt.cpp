@@ -1302,7 +1302,6 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
         ~Timer() { *acc += get_cpu_time_sec() - t0; }
     } timer{get_cpu_time_sec(), &refinement_time};
     ++num_refinements;
-    TermManager *tm = state->model->term_manager();
     abstract_trace.clear();
     for (const ProofObligation *p = o; p; p = p->next) abstract_trace.push_back(*p->cube);
     int verbosity = state->options->verbosity;
@@ -1310,9 +1309,7 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
         ic3log(state->options, 5) << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
                   << outcubelist{state->model, &abstract_trace} << endlog;
     }
-    Witness trace = abstract_trace;
-    trace.back().push_back(term_to_lit(tm, tm->make_not(state->prop)));
-    if (!refiner_->refine(trace)) {
+    if (!refiner_->refine(abstract_trace)) {
         auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner_);
         if (itp && itp->last_check_undecided()) {
             throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
