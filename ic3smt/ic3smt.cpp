@@ -883,9 +883,8 @@ struct IC3Smt::Impl : public LiveHost {
     // cube. With abstraction it goes to the refiner first, a chain of one
     // state too (a spurious one refines the abstraction and empties the
     // queue; a real one leaves its concrete path with the refiner). A real
-    // one becomes state.cex (with abstraction and
-    // vexil.refine_consider_trace off only its last cube counts) and goes
-    // to the counterexample filter.
+    // one becomes state.cex, every cube of the chain, and goes to the
+    // counterexample filter.
     bool accept_cex(ProofObligationQueue &queue)
     {
         if (ctigar) return ctigar_accept(queue);
@@ -896,9 +895,6 @@ struct IC3Smt::Impl : public LiveHost {
         }
         state.cex.clear();
         for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-        if (cex_handler && !opts->vexil.refine_consider_trace) {
-            for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
-        }
         if (!stands()) {
             if (cex_filter->flush_queue()) queue.clear();
             else queue.pop();
