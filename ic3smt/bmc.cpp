@@ -2,6 +2,7 @@
 // counterexamples, lassos (with k-zeno conditions and diverging variables)
 // and k-liveness.
 #include "ic3smt/bmc.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -373,7 +373,7 @@ lbool BmcProver::step()
     TermManager *tm = model_->term_manager();
     ++reached_k_;
     int k = reached_k_;
-    if (opts_->verbosity >= 5) std::cerr << "[step:1] [BmcProver::step] begining at reached_k = " << k << "\n";
+    if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:1] [BmcProver::step] begining at reached_k = " << k << endlog;
     assumptions_.clear();
     const Term_ *v = nullptr;
     const bool incremental = opts_->bmc.incremental;
@@ -383,20 +383,19 @@ lbool BmcProver::step()
         auto &steps = model_->step_constraints();
         auto it = steps.find(k);
         if (it == steps.end()) {
-            if (opts_->verbosity >= 5) std::cerr << "[step:2] [BmcProver::step] no new step_constraint injected\n";
+            if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:2] [BmcProver::step] no new step_constraint injected" << endlog;
         } else if (it->second) {
             const Term_ *c = it->second;
             it->second = nullptr;
             solver_->add(unroller_->at_time(c, k));
             if (opts_->verbosity >= 5) {
-                std::cerr << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str()
-                          << "\n";
+                ic3log(opts_, 5) << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str() << endlog;
             }
             const lbool r = solver_->solve({});
             if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
             if (r == l_False) {
                 if (opts_->verbosity >= 5) {
-                    std::cerr << "[step:4] [BmcProver::step] early termination: init + step_constraints is already UNSAT\n";
+                    ic3log(opts_, 5) << "[step:4] [BmcProver::step] early termination: init + step_constraints is already UNSAT" << endlog;
                 }
                 return l_True;
             }
@@ -413,7 +412,7 @@ lbool BmcProver::step()
         v = fresh();
         const Term_ *ending = tm->make_or(tm->make_not(v), tm->make_not(unroller_->at_time(prop_, k)));
         solver_->add(ending);
-        if (opts_->verbosity >= 5) std::cerr << "[step:5] [BmcProver::step] push ending formula: " << ending->to_str() << "\n";
+        if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:5] [BmcProver::step] push ending formula: " << ending->to_str() << endlog;
         assumptions_.push_back(TheoryLit(v, false));
     }
     double t0 = get_cpu_time_sec();
@@ -421,8 +420,8 @@ lbool BmcProver::step()
     // the violations that its observations allow.
     const bool skip = incremental && k < min_k_;
     if (skip && opts_->verbosity >= 5) {
-        std::cerr << "[step:6] [BmcProver::step] skipped the SMT solving because reached_k (" << k
-                  << ") is smaller than min_k (" << min_k_ << ").\n";
+        ic3log(opts_, 5) << "[step:6] [BmcProver::step] skipped the SMT solving because reached_k (" << k
+                  << ") is smaller than min_k (" << min_k_ << ")." << endlog;
     }
     lbool r = skip ? l_False : solver_->solve(assumptions_);
     if (r == l_Undef) {
@@ -432,7 +431,7 @@ lbool BmcProver::step()
     if (opts_->verbosity >= 3) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.3f", clock());
-        std::cerr << k << ": " << buf << "\n";
+        ic3log(opts_, 3) << k << ": " << buf << endlog;
     }
     if (r == l_True && live_mode_ != LIVE_KLIVE) {
         have_cex_ = true;
@@ -444,7 +443,7 @@ lbool BmcProver::step()
             cex_loop_ = read_trace(cex_, k);
             if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
             if (opts_->verbosity >= 5) {
-                std::cerr << "[step:7] [BmcProver::step] on SAT, backing off reached_k from " << k << "\n";
+                ic3log(opts_, 5) << "[step:7] [BmcProver::step] on SAT, backing off reached_k from " << k << endlog;
             }
             --reached_k_;
         }
@@ -454,7 +453,7 @@ lbool BmcProver::step()
     if (r == l_True) prop_ = extend_k_liveness();
     if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
     solver_->add(unroller_->at_time(trans_, k));
-    if (opts_->verbosity >= 5) std::cerr << "[step:8] [BmcProver::step] on UNSAT, unrolling transition relation at " << k << "\n";
+    if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:8] [BmcProver::step] on UNSAT, unrolling transition relation at " << k << endlog;
     if (live_mode_ == LIVE_LASSO) step_liveness();
     solve_time_ += get_cpu_time_sec() - t0;
     return l_Undef;
@@ -471,7 +470,7 @@ lbool BmcProver::prove(int prop_idx)
         if (!prop_ || !opts_->bmc.incremental) {
             initialize(prop_idx);
         } else if (opts_->verbosity >= 5) {
-            std::cerr << "[prove:1] [BmcProver::prove] skip an initialize()\n";
+            ic3log(opts_, 5) << "[prove:1] [BmcProver::prove] skip an initialize()" << endlog;
         }
         if (opts_->bmc.incremental) {
             // Observations of steps already passed are asserted at once.
@@ -479,8 +478,8 @@ lbool BmcProver::prove(int prop_idx)
                 if (!e.second || e.first > reached_k_) continue;
                 solver_->add(unroller_->at_time(e.second, e.first));
                 if (opts_->verbosity >= 5) {
-                    std::cerr << "[prove:4] [prove_incremental] add new obsevation (at time " << e.first
-                              << "): " << e.second->to_str() << "\n";
+                    ic3log(opts_, 5) << "[prove:4] [prove_incremental] add new obsevation (at time " << e.first
+                              << "): " << e.second->to_str() << endlog;
                 }
                 e.second = nullptr;
             }
@@ -492,8 +491,8 @@ lbool BmcProver::prove(int prop_idx)
             static const char *lines[] = {"[prove:2] [BmcProver::prove] live mode = LIVE_OFF",
                                           "[prove:2] [BmcProver::prove] live mode = LIVE_LASSO",
                                           "[prove:2] [BmcProver::prove] live mode = LIVE_KLIVE"};
-            std::cerr << lines[live_mode_] << "\n"
-                      << "[prove:3] [BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << "\n";
+            ic3log(opts_, 5) << lines[live_mode_] << "\n"
+                      << "[prove:3] [BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << endlog;
         }
         for (int c = reached_k_;;) {
             if (opts_->bmc.max_k > 0 && max_k_ <= c) break;

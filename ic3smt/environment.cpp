@@ -3,6 +3,8 @@
 // statistics, and VMT reading and writing.
 #include "ic3smt/environment.h"
 
+#include "ic3smt/ic3log.h"
+
 #include "ic3smt/horn.h"
 #include "ic3smt/hornmanager.h"
 #include "ic3smt/hornparser.h"
@@ -32,6 +34,9 @@ namespace trux::ic3 {
 Environment::Environment(trux::Environment *solver)
     : tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
 {
+    logger_.set_stream(&std::cerr);
+    logger_.enable_section("IC3");
+    options_.logger = &logger_;
     options_.update_options(0);
 }
 
@@ -457,7 +462,7 @@ void Environment::initialize(int mode)
     try {
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
-        if (options_.verbosity >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
+        if (options_.verbosity >= 3) ic3log(options_, 3) << "input model statistics:\n" << model_->stats_str() << endlog;
         if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());
         // Counterexamples show the visible variables, or with
@@ -540,7 +545,7 @@ const Witness &Environment::witness()
         }
         model_->set_witness(last_property_, last_result_, witness_, loopback_);
         if (options_.ic3core.debug_check_witness) {
-            if (options_.verbosity >= 3) std::cerr << "DEBUG: checking witness correctness\n";
+            if (options_.verbosity >= 3) ic3log(options_, 3) << "DEBUG: checking witness correctness" << endlog;
             const bool region = last_result_ == 1 && (mode_ == static_cast<int>(Mode::PARAM) ||
                                                       mode_ == static_cast<int>(Mode::PARAM_ABS));
             bool ok;
@@ -654,10 +659,10 @@ std::string smtlib_name(const std::string &name)
     return plain ? name : "|" + name + "|";
 }
 
-bool check_true_val(const std::string &key, const std::string &value, std::ostream *warn)
+bool check_true_val(const std::string &key, const std::string &value, Logger *warn)
 {
     if (value.empty() || value == "true") return true;
-    if (warn) *warn << "WARNING: ignoring :" << key << " annotation with value " << value << "\n";
+    if (warn) (*warn)("IC3") << loglevel(2) << "WARNING: ignoring :" << key << " annotation with value " << value << endlog;
     return false;
 }
 
@@ -777,12 +782,8 @@ bool Environment::read_horn(const std::string &script)
         return false;
     }
     if (!parser.horn_mode) return false;
-    Logger logger;
-    logger.set_stream(&std::cerr);
-    logger.enable_all_sections(true);
-    logger.set_verbosity(verbosity_ <= 0 ? 0 : static_cast<int>(std::min<long>(verbosity_, 3)) + 2);
     ModelManager mm(tm_);
-    HornManager hm(&logger, &mm, &options_);
+    HornManager hm(&logger_, &mm, &options_);
     hm.init(&priv, parser.clauses, parser.param_map);
     ts_.reset(new TransitionSystem(tm_));
     for (size_t i = 0; i < mm.statevars().size(); ++i) add_state_var(mm.statevars()[i], mm.nextstatevars()[i]);
@@ -817,7 +818,7 @@ void Environment::from_vmt(std::istream &in)
         const Term_ *time_var = nullptr;
         std::vector<std::pair<const Term_ *, int>> kzeno_bounds;
         // Warnings are messages of level 2, shown from verbosity 1 on.
-        std::ostream *warn = options_.verbosity >= 2 ? &std::cerr : nullptr;
+        Logger *warn = &ic3_logger(&options_);
         for (size_t i = 0; i < terms.size(); ++i) {
             const Term_ *t = tm_->copy_term(rtm, terms[i]);
             const std::string &key = ann[i].first, &value = ann[i].second;
@@ -846,7 +847,7 @@ void Environment::from_vmt(std::istream &in)
             } else if (key == "kzeno-bound") {
                 kzeno_bounds.emplace_back(t, parse_index(value));
             } else if (warn) {
-                *warn << "WARNING: ignoring annotation :" << key << " with value " << value << "\n";
+                ic3log(options_, 2) << "WARNING: ignoring annotation :" << key << " with value " << value << endlog;
             }
         }
         std::sort(statevars.begin(), statevars.end(), statevars_lt);

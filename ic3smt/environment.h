@@ -12,6 +12,7 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
+#include "smt/utils/logger.h"
 
 #include <iosfwd>
 #include <memory>
@@ -48,7 +49,10 @@ public:
     {
         verbosity_ = level;
         options_.verbosity = level == 0 ? 0 : level == 1 ? 3 : level == 2 ? 4 : 5;
+        logger_.set_verbosity(static_cast<int>(options_.verbosity));
     }
+    // The library's messages (section "IC3", standard error).
+    Logger &logger() { return logger_; }
     // name is "section.option".
     void set_option(const std::string &name, const std::string &value);
     void parse_options(const std::string &text);
@@ -144,6 +148,7 @@ private:
     bool read_horn(const std::string &script);
 
     TermManager *tm_;
+    Logger logger_;
     OptionsManager options_;
     std::unique_ptr<TransitionSystem> ts_;
     std::unique_ptr<ModelManager> model_;

@@ -5,6 +5,7 @@
 // to generalisation), pushing forward, frames with subsumption and
 // collection, propagation to a fixpoint, and the run's statistics.
 #include "ic3smt/ic3core.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <deque>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 
 namespace trux::ic3 {
@@ -119,7 +119,7 @@ lbool IC3Core::prove(int p)
     new_frame();
     int verbosity = options->verbosity;
     if (!check_init()) {
-        if (verbosity >= 5) std::cerr << "[prove:92] property violated by initial states\n";
+        if (verbosity >= 5) ic3log(options, 5) << "[prove:92] property violated by initial states" << endlog;
         return l_False;
     }
     for (;;) {
@@ -127,12 +127,12 @@ lbool IC3Core::prove(int p)
         Cube bad;
         if (get_bad_cube(bad)) {
             if (verbosity >= 5) {
-                std::cerr << "[prove:101] got bad cube of size " << bad.size() << " at depth " << top() << "\n";
+                ic3log(options, 5) << "[prove:101] got bad cube of size " << bad.size() << " at depth " << top() << endlog;
             }
             if (!rec_block_cube(bad, top())) return l_False;
         } else {
             if (verbosity >= 5) {
-                std::cerr << "[prove:108] current frame satisfies the property, propagate forward\n";
+                ic3log(options, 5) << "[prove:108] current frame satisfies the property, propagate forward" << endlog;
             }
             state.blocking_steps = 0;
             // The callback is told the bound; its answer does not end the search.
@@ -267,7 +267,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         }
         if (queue.empty()) return true;
         if (is_cex(queue)) {
-            if (verbosity >= 5) std::cerr << "[rec_block_cube:395] found counterexample\n";
+            if (verbosity >= 5) ic3log(options, 5) << "[rec_block_cube:395] found counterexample" << endlog;
             state.cex.clear();
             for (const ProofObligation *p = queue.top(); p; p = p->next) state.cex.push_back(*p->cube);
             return false;
@@ -276,8 +276,8 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         ProofObligation *o = queue.top();
         if (!first && is_blocked(*o->cube, o->level)) {
             if (verbosity >= 5) {
-                std::cerr << "[rec_block_cube:456] cube of size " << o->cube->size() << " at depth " << o->level
-                          << " is already blocked, dequeuing\n";
+                ic3log(options, 5) << "[rec_block_cube:456] cube of size " << o->cube->size() << " at depth " << o->level
+                          << " is already blocked, dequeuing" << endlog;
             }
             queue.pop();
             if (requeue_blocked && !options->ic3core.short_cex && o->level < top()) {
@@ -300,8 +300,8 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             // initial state from the frames.
             if (l > 0 && is_initial(q)) l = 0;
             if (verbosity >= 5) {
-                std::cerr << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
-                          << " at depth " << l << "\n";
+                ic3log(options, 5) << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
+                          << " at depth " << l << endlog;
             }
             cubes.push_back(std::move(q));
             obligations.push_back(make_obligation(&cubes.back(), l, d++, o));
@@ -620,8 +620,8 @@ void IC3Core::generalize(Cube &cube, int &level)
             int nl = level;
             if (try_blocking(cand, level, &cand, &nl, false, nullptr) == l_False) continue;
             if (options->verbosity >= 5) {
-                std::cerr << "[generalize:767] generalized from size " << cube.size() << " at depth " << level
-                          << " to size " << cand.size() << " at depth " << nl << "\n";
+                ic3log(options, 5) << "[generalize:767] generalized from size " << cube.size() << " at depth " << level
+                          << " to size " << cand.size() << " at depth " << nl << endlog;
             }
             cube.swap(cand);
             level = nl;
@@ -650,8 +650,8 @@ void IC3Core::generalize_ctg(Cube &cube, int &level, int depth)
         int lvl = level;
         if (ctg_down(cand, lvl, depth)) {
             if (options->verbosity >= 5) {
-                std::cerr << "[generalize_ctg:815] generalized from size " << cube.size() << " at depth " << lvl
-                          << " to size " << cand.size() << " at depth " << lvl << "\n";
+                ic3log(options, 5) << "[generalize_ctg:815] generalized from size " << cube.size() << " at depth " << lvl
+                          << " to size " << cand.size() << " at depth " << lvl << endlog;
             }
             cube.swap(cand);
             level = lvl;
@@ -726,8 +726,8 @@ void IC3Core::push_forward(Cube &cube, int &level)
         int nl = level + 1;
         if (try_blocking(cube, level + 1, &out, &nl, false, nullptr) == l_False) break;
         if (options->verbosity >= 5) {
-            std::cerr << "[push_forward:908] pushed forward from size " << cube.size() << " at depth " << level
-                      << " to size " << out.size() << " at depth " << nl << "\n";
+            ic3log(options, 5) << "[push_forward:908] pushed forward from size " << cube.size() << " at depth " << level
+                      << " to size " << out.size() << " at depth " << nl << endlog;
         }
         cube.swap(out);
         level = nl;
@@ -803,7 +803,7 @@ void IC3Core::gc_frame(int i)
 bool IC3Core::propagate_blocked_cubes()
 {
     CpuTimer timer(&state.propagate_forward_time);
-    if (options->verbosity >= 5) std::cerr << "[propagate_blocked_cubes:990] forward propagation\n";
+    if (options->verbosity >= 5) ic3log(options, 5) << "[propagate_blocked_cubes:990] forward propagation" << endlog;
     state.solver->begin_temp_clauses();
     if (top() < 2) {
         state.solver->end_temp_clauses();
@@ -821,8 +821,8 @@ bool IC3Core::propagate_blocked_cubes()
         }
         if (!kept.empty()) {
             if (options->verbosity >= 5) {
-                std::cerr << "[propagate_blocked_cubes:1010] propagating " << kept.size() << "/" << total
-                          << " cubes from " << k - 1 << " to " << k << "\n";
+                ic3log(options, 5) << "[propagate_blocked_cubes:1010] propagating " << kept.size() << "/" << total
+                          << " cubes from " << k - 1 << " to " << k << endlog;
             }
             state.solver->end_temp_clauses();
             for (auto &kc : kept) add_blocked_cube(kc.first, kc.second);
@@ -872,7 +872,7 @@ void IC3Core::print_frames(int k) const
     else line << " ... :";
     for (int i = 1; i <= top(); ++i) line << " " << active_count(i);
     if (progress_printer) (*progress_printer)(line);
-    std::cerr << line.str() << "\n";
+    ic3log(options, 3) << line.str() << endlog;
 }
 
 Stats IC3Core::get_stats() const

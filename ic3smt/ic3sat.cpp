@@ -2,7 +2,7 @@
 // end holding the initial formula, the transition relation and the negated
 // property, each under an activation label), the model extractor (values
 // of the state and input variables), model generalisation by unsat cores,
-// the counterexample handler (obligation chains replayed on an unrolling),
+// the counterexample handler (obligation chains read off an unrolling),
 // the liveness handler (absorbing monitors with a BMC falsifier, or
 // liveness to safety) and the debugger; the search is the generic core's.
 #include "ic3smt/ic3sat.h"
@@ -19,6 +19,7 @@
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace trux::ic3 {
 
@@ -195,9 +196,60 @@ bool IC3SatCexHandler::operator()(ProofObligationQueue &queue)
 
 int IC3SatCexHandler::operator()(Witness &trace)
 {
-    trace.clear();
-    if (state->cex.empty()) return -2;
-    return replay(state->cex, trace, true);
+    IC3State &s = *state;
+    if (s.cex.empty()) return -2;
+    ModelManager *model = s.model;
+    TermManager *tm = model->term_manager();
+    // A back end and an unrolling of their own, released on every way out.
+    std::unique_ptr<IC3SatSolver> solver(factory->new_satsolver(model, s.options, true, true));
+    Unroller u(model);
+    int n = static_cast<int>(s.cex.size());
+    solver->add_formula(u.at_time(model->init(), 0), TheoryLit());
+    for (int i = 0; i < n; ++i) {
+        for (const TheoryLit &l : s.cex[i]) {
+            const Term_ *a = u.at_time(l.atom(), i);
+            solver->add_formula(l.negated() ? tm->make_not(a) : a, TheoryLit());
+        }
+        if (i + 1 < n) solver->add_formula(u.at_time(model->trans(), i), TheoryLit());
+    }
+    // The chain is a path of the model: the values read below are those of
+    // one of its runs.
+    solver->solve({});
+    if (n == 1) {
+        trace.emplace_back();
+        get_cex_state(&u, solver.get(), 0, trace.back());
+    } else {
+        for (int i = 0; i < n; ++i) {
+            trace.emplace_back();
+            get_cex_inputs(s.cex[i], &u, solver.get(), i, trace.back());
+        }
+    }
+    return -1;
+}
+
+namespace {
+// Appends the value of each variable at the step as a literal over the
+// untimed variable; variables without a value are left out.
+void append_step_values(const std::vector<const Term_ *> &vars, Unroller *u, IC3SatSolver *solver, int step,
+                        Cube &out)
+{
+    for (const Term_ *v : vars) {
+        lbool val = solver->get_model_value(TheoryLit(u->at_time(v, step), false));
+        if (val == l_Undef) continue;
+        out.push_back(TheoryLit(v, val == l_False));
+    }
+}
+} // namespace
+
+void IC3SatCexHandler::get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    append_step_values(state->model->statevars(), u, solver, step, out);
+}
+
+void IC3SatCexHandler::get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    out = cube;
+    append_step_values(state->model->inputs(), u, solver, step, out);
 }
 
 int IC3SatCexHandler::replay(const Witness &chain, Witness &trace, bool last_inputs)

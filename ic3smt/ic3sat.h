@@ -4,7 +4,7 @@
 // the transition relation and the negated property under activation
 // labels; models are read as the values of the state and input variables
 // and predecessor and bad states shrunk by unsat cores; every chain that
-// reaches the initial states is a counterexample, replayed on an
+// reaches the initial states is a counterexample, read off an
 // unrolling. Liveness properties (p holds from some point on) are reduced
 // to safety by absorbing monitors (k-liveness, with a BMC lasso search as
 // falsifier) or by liveness to safety.
@@ -81,16 +81,25 @@ public:
     void operator()(Cube &cube, int &level) override;
 };
 
-// Accepts every chain that reaches the initial states; the trace is the
-// chain replayed on an unrolling of the model: the values of the state
-// variables at each step and, in a trace of several steps, of the inputs
-// at each step (the last one included).
+// Accepts every chain that reaches the initial states. The trace is read
+// from a fresh back end holding the chain on an unrolling of the model (the
+// initial formula at step 0, each cube at its step, the transition relation
+// between): a chain of one state gives the values of the state variables;
+// a longer one gives, for each step, the chain's cube followed by the
+// values of the inputs at that step.
 class IC3SatCexHandler : public IC3CexHandler {
 public:
     explicit IC3SatCexHandler(IC3SolverFactory *factory) : factory(factory) {}
     using IC3CexHandler::operator();
     bool operator()(ProofObligationQueue &queue) override;
+    // Appends the trace and answers -1; -2 (nothing appended) when no
+    // counterexample is stored.
     int operator()(Witness &trace) override;
+    // One step of a trace read from the back end's model: the values of the
+    // state variables at the step, or the cube followed by the values of
+    // the inputs at the step (variables without a value left out).
+    virtual void get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out);
+    virtual void get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out);
     // The replay of a chain of cubes (initial state first) that must end
     // in a state violating the property in force; -2 when it is no such
     // path. Without last_inputs the last step has no input values (a

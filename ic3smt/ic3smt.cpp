@@ -4,6 +4,7 @@
 // interpolants, semantic subsumption, abstraction refinement, CTIGAR,
 // liveness), and counterexamples replayed on an unrolling of the model.
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
@@ -22,7 +23,6 @@
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -367,18 +367,22 @@ struct IC3Smt::Impl : public LiveHost {
         if (solver) apply_permanent(f);
     }
 
+    // A constraint asserted for good. Without abstraction its atoms become
+    // atoms of the frames; with abstraction they are not made abstraction
+    // predicates (the constraint is over the parameters, which the
+    // abstraction keeps).
     void apply_permanent(const Term_ *f)
     {
-        std::vector<const Term_ *> atoms;
-        {
+        if (!abstract) {
+            std::vector<const Term_ *> atoms;
             AtomExtractor cb(tm, &atoms);
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(f, false);
+            std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+            add_atoms(atoms);
         }
-        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-        add_atoms(atoms);
-        solver->add(for_solver(f));
+        solver->add(abstract ? abstract_next(f) : f);
         // The interpolating generaliser answers under the same constraints
         // (asserted in the group of the transition relation).
         if (itp_gen) itp_gen->block_param_region(f);
@@ -443,8 +447,7 @@ struct IC3Smt::Impl : public LiveHost {
             if (concrete_bools && is_bool_var(p)) continue;
             predicate_set.insert(p);
             if (opts->verbosity >= 4) {
-                std::cerr << "adding predicate " << predicate_set.size() << ": " << tm->to_shallow_str_literal(p)
-                          << "\n";
+                ic3log(opts, 4) << "adding predicate " << predicate_set.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
             }
             predicates.push_back(p);
             state_atoms.push_back(p);
@@ -697,7 +700,7 @@ struct IC3Smt::Impl : public LiveHost {
                 a.push_back(groups[i]);
                 const Term_ *itp = env.get_interpolant(a);
                 if (!itp) continue;
-                if (opts->verbosity >= 4) std::cerr << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << "\n";
+                if (opts->verbosity >= 4) ic3log(opts, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << endlog;
                 AtomExtractor cb(tm, &found);
                 TermVisitor<AtomExtractor> v(&cb);
                 v.visit(u.untime(itp), true);
@@ -721,7 +724,7 @@ struct IC3Smt::Impl : public LiveHost {
             }
             throw Prover::error("refinement failure (no new predicate found)", -5);
         }
-        if (opts->verbosity >= 3) std::cerr << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+        if (opts->verbosity >= 3) ic3log(opts, 3) << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates" << endlog;
         cti_init->add_predicates(fresh);
         state.cex.clear();
         time_refine += get_cpu_time_sec() - t0;
@@ -877,25 +880,21 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // A chain from the top obligation (at the initial states) to the bad
-    // cube. With abstraction it goes to the refiner first (a spurious one
-    // refines the abstraction and empties the queue; a chain of one state,
-    // the initial states against the concrete property, is never
-    // spurious). A real one becomes state.cex (with abstraction and
-    // vexil.refine_consider_trace off only its last cube counts, see
-    // replay) and goes to the counterexample filter.
+    // cube. With abstraction it goes to the refiner first, a chain of one
+    // state too (a spurious one refines the abstraction and empties the
+    // queue; a real one leaves its concrete path with the refiner). A real
+    // one becomes state.cex, every cube of the chain, and goes to the
+    // counterexample filter.
     bool accept_cex(ProofObligationQueue &queue)
     {
         if (ctigar) return ctigar_accept(queue);
         const ProofObligation *po = queue.top();
-        if (cex_handler && po->next) {
+        if (cex_handler) {
             sync_refiner();
             if (!(*cex_handler)(queue)) return false;
         }
         state.cex.clear();
         for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-        if (cex_handler && !opts->vexil.refine_consider_trace) {
-            for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
-        }
         if (!stands()) {
             if (cex_filter->flush_queue()) queue.clear();
             else queue.pop();
@@ -926,65 +925,29 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    // A conjunction of literals from an interpolant, read over current-state
-    // variables; false when it is not a conjunction of atoms.
-    bool term2cube(const Term_ *t, Cube &out)
-    {
-        out.clear();
-        std::vector<const Term_ *> stack{t};
-        while (!stack.empty()) {
-            const Term_ *f = stack.back();
-            stack.pop_back();
-            if (f->symbol == tm->and_symbol) {
-                for (uint64_t i = f->arity(); i-- > 0;) stack.push_back(f->children[i]);
-                continue;
-            }
-            if (f == tm->true_term) continue;
-            TheoryLit l = term_to_lit(tm, f);
-            const Symbol *s = l.atom()->symbol;
-            if (s->get_output_type() != tm->bool_type || s == tm->true_symbol || s == tm->false_symbol ||
-                s == tm->and_symbol || s == tm->or_symbol || s == tm->iff_symbol) {
-                return false;
-            }
-            const Term_ *a = model->cur(l.atom());
-            if (!model->is_state_predicate(a, false)) return false;
-            out.push_back(term_to_lit(tm, l.negated() ? tm->make_not(a) : a));
-        }
-        sort_cube(out);
-        return true;
-    }
-
-    // Interpolant of c' against F_k and T: a weaker cube still blocked.
+    // Interpolant of c' against F_k and T: a weaker cube still blocked (a
+    // cube blocked at frame 1 against the constrained initial formula).
     bool itp_generalize(const Cube &c, int k, Cube &out)
     {
         if (!itp_gen || c.empty()) return false;
-        Environment *itp_env = itp_gen->environment();
         bool ok = false;
-        itp_env->push_backtrack_point();
+        itp_gen->begin_compute();
         try {
-            int fg = itp_env->new_interpolation_group();
-            itp_env->set_interpolation_group(fg);
             if (k == 0) {
-                itp_env->assert_formula(model->init());
+                itp_gen->add_init();
             } else {
                 for (int j = k; j <= top(); ++j) {
                     for (const FrameCube &fc : state.frames[j]) {
-                        if (fc.active) itp_env->assert_formula(cube_term(fc.lits, true, false));
+                        if (fc.active) itp_gen->add_frame_cube(fc.lits);
                     }
                 }
             }
-            int ga = itp_env->new_interpolation_group();
-            itp_env->set_interpolation_group(ga);
-            itp_env->assert_formula(cube_term(c, false, true));
-            if (itp_env->check() == 0) {
-                const Term_ *itp = itp_env->get_interpolant({ga});
-                if (itp) ok = term2cube(itp, out);
-            }
+            ok = itp_gen->compute(c, &out);
         } catch (Exception &) {
             ok = false;
         }
-        itp_env->pop_backtrack_point();
-        itp_env->set_interpolation_group(itp_gen->trans_group());
+        itp_gen->end_compute();
+        if (ok) sort_cube(out);
         return ok;
     }
 
@@ -1085,8 +1048,8 @@ struct IC3Smt::Impl : public LiveHost {
             result = true;
         }
         if (result && opts->verbosity >= 3) {
-            std::cerr << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
-                      << " predicates\n";
+            ic3log(opts, 3) << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
+                      << " predicates" << endlog;
         }
         return result;
     }
@@ -1248,7 +1211,7 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
     generalize(k, cube, inputs, target, out);
     // Every generalised cube is traced at level 5.
     if (state->options && state->options->verbosity >= 5) {
-        std::cerr << "[operator():309] preimage: " << outcube{state->model, &out} << "\n";
+        ic3log(state->options, 5) << "[operator():309] preimage: " << outcube{state->model, &out} << endlog;
     }
     // Later models are read on the atoms of the cube as well. An abstract
     // cube is over the predicates already.
@@ -1325,6 +1288,8 @@ bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
     return false;
 }
 
+int IC3SmtAbsCexHandler::operator()(Witness &trace) { return refiner_->get_counterexample_trace(trace); }
+
 bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
 {
     struct Timer {
@@ -1333,28 +1298,21 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
         ~Timer() { *acc += get_cpu_time_sec() - t0; }
     } timer{get_cpu_time_sec(), &refinement_time};
     ++num_refinements;
-    TermManager *tm = state->model->term_manager();
     abstract_trace.clear();
     for (const ProofObligation *p = o; p; p = p->next) abstract_trace.push_back(*p->cube);
     int verbosity = state->options->verbosity;
     if (verbosity >= 5) {
-        std::cerr << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
-                  << outcubelist{state->model, &abstract_trace} << "\n";
+        ic3log(state->options, 5) << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
+                  << outcubelist{state->model, &abstract_trace} << endlog;
     }
-    Witness trace = abstract_trace;
-    trace.back().push_back(term_to_lit(tm, tm->make_not(state->prop)));
-    if (!refiner_->refine(trace)) {
+    if (!refiner_->refine(abstract_trace)) {
         auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner_);
         if (itp && itp->last_check_undecided()) {
             throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
         }
         return false;
     }
-    const std::vector<const Term_ *> &fresh = refiner_->get_new_predicates();
-    if (verbosity >= 3) {
-        std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
-    }
-    if (add_predicates) add_predicates(fresh);
+    if (add_predicates) add_predicates(refiner_->get_new_predicates());
     return true;
 }
 
@@ -1508,9 +1466,9 @@ lbool IC3Smt::prove(int prop_idx)
         bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
         const bool log = s.implicit_abstraction() && s.opts->verbosity >= 4;
         if (log) {
-            std::cerr << "the property is a liveness one\n";
-            if (s.opts->live.mode == 1) std::cerr << "using abstract liveness-to-safety\n";
-            else std::cerr << "using k-" << (kzeno ? "zeno" : "liveness") << "\n";
+            ic3log(s.opts, 4) << "the property is a liveness one" << endlog;
+            if (s.opts->live.mode == 1) ic3log(s.opts, 4) << "using abstract liveness-to-safety" << endlog;
+            else ic3log(s.opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
         }
         if (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno) &&
             !s.model->get_klive_data(prop_idx).initialized) {
@@ -1519,9 +1477,9 @@ lbool IC3Smt::prove(int prop_idx)
         if (log && s.opts->live.mode != 1) {
             const ModelManager::KLiveData &d = s.model->get_klive_data(prop_idx);
             auto str = [&s](const Term_ *t) { return t ? s.tm->to_shallow_str_literal(t) : std::string("null"); };
-            std::cerr << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
+            ic3log(s.opts, 4) << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
                       << str(d.bound_copy) << ", bound = " << str(d.bound) << ", bad = " << str(d.save_var)
-                      << ", tflag = " << str(d.time_set) << "\n";
+                      << ", tflag = " << str(d.time_set) << endlog;
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
         s.live->init(&s.state);
@@ -1554,6 +1512,13 @@ int IC3Smt::counterexample(Witness &trace)
     if (impl_->live) {
         trace.clear();
         return impl_->live->get_counterexample_trace(trace);
+    }
+    // With abstraction: the concrete path the refiner found for the last
+    // abstract counterexample.
+    if (impl_->cex_handler) {
+        trace.clear();
+        if (impl_->last != l_False) return -2;
+        return (*impl_->cex_handler)(trace);
     }
     return impl_->replay(trace);
 }

@@ -183,7 +183,11 @@ class SmtAbsRefiner;
 class IC3SmtAbsCexHandler : public IC3CexHandler {
 public:
     explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner) : refiner_(refiner) {}
+    using IC3CexHandler::operator();
     bool operator()(ProofObligationQueue &queue) override;
+    // The concrete counterexample the refiner stored when it found an
+    // abstract one real: -1, or -2 (the trace untouched) when none is.
+    int operator()(Witness &trace) override;
     // One refinement step on the chain from o to the root; true when the
     // chain was spurious and predicates were added. Raises Prover::error
     // (-5) when the refinement fails or the refiner's check is undecided.

@@ -7,6 +7,7 @@
 // the concrete functions, so the linearized model always over-approximates
 // the concrete one and a proof carries over.
 #include "ic3smt/ic3smtabsaxioms.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/linearization.h"
@@ -18,7 +19,6 @@
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -76,7 +76,7 @@ public:
         std::vector<const Term_ *> atoms;
         for (const Term_ *l : refiner->init_lemmas) {
             if (!given_init.insert(l).second) continue;
-            if (opts->verbosity >= 4) std::cerr << "adding init lemma: " << l->to_str() << "\n";
+            if (opts->verbosity >= 4) ic3log(opts, 4) << "adding init lemma: " << l->to_str() << endlog;
             AtomCollector cb(tm, &atoms);
             TermVisitor<AtomCollector> v(&cb);
             v.visit(l, true);
@@ -86,7 +86,7 @@ public:
         }
         for (const Term_ *l : refiner->trans_lemmas) {
             if (!given_trans.insert(l).second) continue;
-            if (opts->verbosity >= 4) std::cerr << "adding trans lemma: " << l->to_str() << "\n";
+            if (opts->verbosity >= 4) ic3log(opts, 4) << "adding trans lemma: " << l->to_str() << endlog;
             engine.add_trans_constraint(l);
             ++added;
             ++*trans_count;
@@ -99,8 +99,8 @@ public:
         for (const Term_ *a : atoms) preds += model->is_state_predicate(a, false) ? 1 : 0;
         *pred_count += preds;
         if (opts->verbosity >= 3) {
-            std::cerr << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "] {+"
-                      << preds << "}\n";
+            ic3log(opts, 3) << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "] {+"
+                      << preds << "}" << endlog;
         }
         if (added == 0) {
             // Nothing new: the same counterexample would come back.
@@ -176,13 +176,13 @@ void IC3SmtAbsAxioms::transform_model(int prop_idx)
     // Compared as unsigned: a negative M is never smaller than a count.
     uint64_t um = static_cast<uint64_t>(static_cast<int64_t>(m));
     bool log = opts_->verbosity >= 4;
-    if (log) std::cerr << "initializing vexil\n";
+    if (log) ic3log(opts_, 4) << "initializing vexil" << endlog;
     if (simple || (m > 0 && um < c + d)) {
-        if (log) std::cerr << "converting the property to a single Bool var\n";
+        if (log) ic3log(opts_, 4) << "converting the property to a single Bool var" << endlog;
         model_->make_simple_property(prop_idx);
     }
     if (reset || (m > 0 && um < c)) {
-        if (log) std::cerr << "adding initial reset\n";
+        if (log) ic3log(opts_, 4) << "adding initial reset" << endlog;
         model_->add_initial_reset();
     }
 }
@@ -280,7 +280,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
         r = engine_->prove(prop_idx);
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
-        if (opts_->verbosity >= 2) std::cerr << "vexil: " << e.what() << ", plain IC3 on the linearized model\n";
+        if (opts_->verbosity >= 2) ic3log(opts_, 2) << "vexil: " << e.what() << ", plain IC3 on the linearized model" << endlog;
         // The predicate refinement failed: plain IC3 on the same linearized
         // model, still refined by the linearization.
         ++ic3_fallbacks_;

@@ -173,7 +173,9 @@ bool IC3SmtLiveHandler::prove_time_bound()
         OptionsManager opts(*opts_);
         opts.ic3core.max_frames = kTimeBoundFrames;
         opts.ic3core.debug_check_witness = false;
+        // The side proof runs silently.
         opts.verbosity = 0;
+        opts.logger = nullptr;
         lbool r = l_Undef;
         Witness w;
         try {

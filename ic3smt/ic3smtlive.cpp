@@ -1,6 +1,7 @@
 // Liveness handler of the SMT IC3 engine: k-liveness with an optional BMC
 // falsifier, and liveness to safety with abstract lassos and refinement.
 #include "ic3smt/ic3smtlive.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/bmc.h"
 #include "ic3smt/liveness.h"
@@ -9,7 +10,6 @@
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -78,14 +78,14 @@ void IC3SmtLiveHandler::operator()()
             const Term_ *c0 = kzeno_guard_;
             const Term_ *d = increment_kzeno();
             if (log) {
-                std::cerr << "incrementing k-zeno, with condition: "
+                ic3log(opts_, 4) << "incrementing k-zeno, with condition: "
                           << (c0 ? tm->to_shallow_str_literal(c0) : std::string("true"))
-                          << " and increment: " << (d ? tm->to_shallow_str_literal(d) : std::string("true")) << "\n";
+                          << " and increment: " << (d ? tm->to_shallow_str_literal(d) : std::string("true")) << endlog;
             }
         } else {
             // The first bound is live.klive_min_k at least.
             do {
-                if (log) std::cerr << "incrementing k-liveness counter\n";
+                if (log) ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
                 increment_klive();
             } while (k_ < opts_->live.klive_min_k);
         }
@@ -122,8 +122,8 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
     ++num_live_refinements_;
     CpuTimer timer(live_refinement_time_);
     if (host_->implicit_abstraction() && opts_->verbosity >= 4) {
-        std::cerr << "performing liveness refinement with "
-                  << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << "\n";
+        ic3log(opts_, 4) << "performing liveness refinement with "
+                  << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << endlog;
     }
     if (mode_ == 1) {
         // The chain is a concrete path of the encoded system; the refiner

@@ -2,6 +2,7 @@
 // filter that blocks bad parameter regions, and the plain and layered
 // runs of IC3 (concrete or with implicit abstraction) with that filter.
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/ic3core.h"
 #include "ic3smt/modelmanager.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -146,7 +146,7 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engi
     if (!c) throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
     if (c == tm->false_term) return {false, region_time};
     if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
-    if (opts_->verbosity >= 3) std::cerr << "blocked bad region: " << c->to_str() << "\n";
+    if (opts_->verbosity >= 3) ic3log(opts_, 3) << "blocked bad region: " << c->to_str() << endlog;
     do_add_region(engine, c);
     pending_regions.push_back(c);
     return {engine.initial_states_left(), region_time};

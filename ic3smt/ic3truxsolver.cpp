@@ -46,7 +46,7 @@ IC3TruxSolver::~IC3TruxSolver() = default;
 
 const Term_ *IC3TruxSolver::new_var()
 {
-    std::string name = tm_->get_unused_symbol_name(".ic3.lbl" + std::to_string(label_counter_++));
+    std::string name = tm_->get_unused_symbol_name(".!" + std::to_string(++label_counter_));
     return tm_->make_constant(tm_->make_symbol(name, tm_->bool_type));
 }
 

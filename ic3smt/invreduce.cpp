@@ -1,5 +1,6 @@
 // Invariant reduction, sorting networks and core minimisation.
 #include "ic3smt/invreduce.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/ic3smtparam.h"
 #include "ic3smt/ic3truxsolver.h"
@@ -7,7 +8,6 @@
 #include "ic3smt/optionsmanager.h"
 #include "smt/terms/termmanager.h"
 
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -191,7 +191,7 @@ bool InvariantReducer::feas(const Witness &inv, const IndexSet &necessary, Index
             if (!kept.count(k)) assumps.emplace_back(label[k], false);
         }
         if (solver.solve(assumps) != l_False) {
-            if (opts_->verbosity >= 4) std::cerr << "invreduce: unexpected sat result in FEAS\n";
+            if (opts_->verbosity >= 4) ic3log(opts_, 4) << "invreduce: unexpected sat result in FEAS" << endlog;
             return false;
         }
         mus_with(solver, core, full_mus(), fixed);
@@ -213,11 +213,11 @@ bool InvariantReducer::reduce(int prop_idx, Witness &inv)
     if (model_->properties().at(prop_idx).kind != Property::INVARIANT) return false;
     IndexSet n0, necessary, kept;
     if (!initial(prop_idx, inv, n0)) return false;
-    if (opts_->verbosity >= 2) std::cerr << "invreduce: initial N0 size is: " << n0.size() << " / " << inv.size() << "\n";
+    if (opts_->verbosity >= 2) ic3log(opts_, 2) << "invreduce: initial N0 size is: " << n0.size() << " / " << inv.size() << endlog;
     if (!nec(inv, n0, necessary)) return false;
-    if (opts_->verbosity >= 2) std::cerr << "invreduce: NEC found " << necessary.size() << " necessary clauses\n";
+    if (opts_->verbosity >= 2) ic3log(opts_, 2) << "invreduce: NEC found " << necessary.size() << " necessary clauses" << endlog;
     if (!feas(inv, necessary, kept)) return false;
-    if (opts_->verbosity >= 2) std::cerr << "invreduce: FEAS found " << kept.size() << " invariant clauses\n";
+    if (opts_->verbosity >= 2) ic3log(opts_, 2) << "invreduce: FEAS found " << kept.size() << " invariant clauses" << endlog;
     size_t j = 0;
     for (size_t i = 0; i < inv.size(); ++i) {
         if (kept.count(i)) {

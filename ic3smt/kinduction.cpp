@@ -2,6 +2,7 @@
 // incremental solver, simple paths added lazily, optional implicit
 // predicate abstraction with refinement of spurious base cases.
 #include "ic3smt/kinduction.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/bmc.h"
 #include "ic3smt/ic3solver.h"
@@ -15,7 +16,6 @@
 #include "smt/utils/rusage.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -130,8 +130,7 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
     for (const Term_ *p : ps) {
         predicates_.push_back(p);
         if (opts_->verbosity >= 5) {
-            std::cerr << "[add_new_predicates:1] new predicate: " << model_->term_manager()->to_shallow_str_literal(p)
-                      << "\n";
+            ic3log(opts_, 5) << "[add_new_predicates:1] new predicate: " << model_->term_manager()->to_shallow_str_literal(p) << endlog;
         }
         for (int t = 0; t <= k_; ++t) {
             add_pred_label(p, t);
@@ -198,7 +197,7 @@ lbool KInductionProver::step()
         }
     }
     if (r == l_Undef) {
-        if (opts_->verbosity >= 3) std::cerr << "k-induction: the base case at " << k << " is undecided\n";
+        if (opts_->verbosity >= 3) ic3log(opts_, 3) << "k-induction: the base case at " << k << " is undecided" << endlog;
         base_undecided_ = true;
         return l_Undef;
     }
@@ -225,7 +224,7 @@ lbool KInductionProver::step()
     if (opts_->verbosity >= 3) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.3f", clock());
-        std::cerr << k << ": " << buf << "\n";
+        ic3log(opts_, 3) << k << ": " << buf << endlog;
     }
     ++k_;
     // The property at depth k is a fact for every later query.
@@ -273,7 +272,15 @@ int KInductionProver::counterexample(Witness &trace)
     return -1;
 }
 
-bool KInductionProver::invariant(Witness &) { return false; }
+// A k-inductive property has no inductive invariant of its own: the list
+// stays empty. (The abstraction predicates are no invariant clauses: a
+// predicate that holds initially, or one that only the property's
+// negation makes, would be claimed to hold in every reachable state.)
+bool KInductionProver::invariant(Witness &clauses)
+{
+    (void)clauses;
+    return true;
+}
 
 void KInductionProver::get_stats(Stats &out) const
 {

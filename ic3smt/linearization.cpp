@@ -3,6 +3,7 @@
 // variables tied to their application. Every rewrite is memoised for the
 // life of the abstractor, so one product always maps to one application.
 #include "ic3smt/linearization.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
@@ -12,7 +13,6 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -492,21 +492,21 @@ void LinearizationAbstractor::print_ts_stats()
     const Term_ *p = abstract(property);
     if (options->verbosity >= 5) {
         const char *tag = "[print_ts_stats:1] ";
-        std::cerr << tag << "init fmul terms: " << term_list_str(get_fmuls(abs_ts->init)) << "\n"
+        ic3log(options, 5) << tag << "init fmul terms: " << term_list_str(get_fmuls(abs_ts->init)) << "\n"
                   << tag << "init fexp terms: " << term_list_str(get_fexps(abs_ts->init)) << "\n"
                   << tag << "init fsin terms: " << term_list_str(get_fsins(abs_ts->init)) << "\n"
                   << tag << "trans fmul terms: " << term_list_str(get_fmuls(abs_ts->trans)) << "\n"
                   << tag << "trans fexp terms: " << term_list_str(get_fexps(abs_ts->trans)) << "\n"
                   << tag << "trans fsins terms: " << term_list_str(get_fsins(abs_ts->trans)) << "\n"
                   << tag << "prop fmul terms: " << term_list_str(get_fmuls(p)) << "\n"
-                  << tag << "prop fexp terms: " << term_list_str(get_fexps(p)) << "\n";
+                  << tag << "prop fexp terms: " << term_list_str(get_fexps(p)) << endlog;
     }
-    std::cerr << "non-linear multiplications (init|trans|prop) = " << get_fmuls(abs_ts->init).size() << "|"
-              << get_fmuls(abs_ts->trans).size() << "|" << get_fmuls(p).size() << "\n";
-    std::cerr << "exponentials (init|trans|prop) = " << get_fexps(abs_ts->init).size() << "|"
-              << get_fexps(abs_ts->trans).size() << "|" << get_fexps(p).size() << "\n";
-    std::cerr << "sin (init|trans|prop) = " << get_fsins(abs_ts->init).size() << "|" << get_fsins(abs_ts->trans).size()
-              << "|" << get_fsins(p).size() << "\n";
+    ic3log(options, 3) << "non-linear multiplications (init|trans|prop) = " << get_fmuls(abs_ts->init).size() << "|"
+              << get_fmuls(abs_ts->trans).size() << "|" << get_fmuls(p).size() << endlog;
+    ic3log(options, 3) << "exponentials (init|trans|prop) = " << get_fexps(abs_ts->init).size() << "|"
+              << get_fexps(abs_ts->trans).size() << "|" << get_fexps(p).size() << endlog;
+    ic3log(options, 3) << "sin (init|trans|prop) = " << get_fsins(abs_ts->init).size() << "|" << get_fsins(abs_ts->trans).size()
+              << "|" << get_fsins(p).size() << endlog;
 }
 
 } // namespace trux::ic3

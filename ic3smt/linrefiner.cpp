@@ -8,6 +8,7 @@
 // found by the search along the multiplication lines) is a real
 // counterexample.
 #include "ic3smt/linearization.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
@@ -19,7 +20,6 @@
 #include "smt/utils/configuration.h"
 
 #include <algorithm>
-#include <iostream>
 #include <set>
 
 namespace trux::ic3 {
@@ -94,7 +94,7 @@ bool LinearizationRefiner::refine_initial(const Term_ *bad)
     if (!active(abstractor)) return false;
     TermManager *tm = term_manager;
     prop = tm->make_not(bad);
-    if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining initial state \n";
+    if (options->verbosity >= 4) ic3log(options, 4) << "Linearization Refiner: refining initial state " << endlog;
     const Term_ *i0 = unroller->at_time(lin_init_relation(), 0);
     refine_formula = tm->make_and(tm->make_and(tm->true_term, i0), unroller->at_time(bad, 0));
     // Without products in the initial states and the bad states there is
@@ -116,7 +116,7 @@ bool LinearizationRefiner::refine(const Witness &trace)
     refine_formula = tm->true_term;
     unsigned long k = trace.size() - 1;
     ++num_refinements;
-    if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining cex of length " << trace.size() << "\n";
+    if (options->verbosity >= 4) ic3log(options, 4) << "Linearization Refiner: refining cex of length " << trace.size() << endlog;
     refine_formula = tm->make_and(refine_formula, unroller->at_time(lin_init_relation(), 0));
     for (unsigned long i = 0; i < k; ++i) {
         refine_formula = tm->make_and(refine_formula, unroller->at_time(lin_trans_relation(), static_cast<int>(i)));
@@ -179,7 +179,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
     add_starting_lemma(k);
     const LinearizationOptions &o = options->linearization;
     for (unsigned i = 0;; ++i) {
-        if (options->verbosity >= 4) std::cerr << "Linearization Refiner: SMT Loop Iterartion " << i << "\n";
+        if (options->verbosity >= 4) ic3log(options, 4) << "Linearization Refiner: SMT Loop Iterartion " << i << endlog;
         print_stats();
         int res;
         if (o.refine_axioms_unsatcore) {
@@ -211,7 +211,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             }
             if (o.refine_sat_strategy && nra_refiner.try_find_model(k)) {
                 if (options->verbosity >= 4) {
-                    std::cerr << "Linearization Refiner: Found NRA Model with SAT strategy \n";
+                    ic3log(options, 4) << "Linearization Refiner: Found NRA Model with SAT strategy " << endlog;
                 }
                 // The trace of a confirmed model is kept, also when the
                 // transcendental side confirmed it: the violation found
@@ -284,7 +284,7 @@ void LinearizationRefiner::add_lemma(const std::vector<const Term_ *> &ls, unsig
     for (const Term_ *l : ls) {
         const Term_ *lt = unroller->at_time(l, static_cast<int>(t));
         if (!asserted_lemmas.insert(lt).second) continue;
-        if (options->verbosity >= 5) std::cerr << "[add_lemma:1] " << lt->to_str() << "\n";
+        if (options->verbosity >= 5) ic3log(options, 5) << "[add_lemma:1] " << lt->to_str() << endlog;
         size_t j = lemmas.size();
         lemmas.push_back(l);
         const Term_ *label = create_assumption_label(j);
@@ -330,10 +330,9 @@ void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
     }
     if (options->verbosity >= 4) {
         if (o.refine_axioms_unsatcore) {
-            std::cerr << "Linearization Refiner: SMT Lemmas Total|UnsatCore = " << lemmas.size() << "|" << core.size()
-                      << "\n";
+            ic3log(options, 4) << "Linearization Refiner: SMT Lemmas Total|UnsatCore = " << lemmas.size() << "|" << core.size() << endlog;
         } else {
-            std::cerr << "Linearization Refiner: SMT Lemmas = " << asserted_lemmas.size() << "\n";
+            ic3log(options, 4) << "Linearization Refiner: SMT Lemmas = " << asserted_lemmas.size() << endlog;
         }
     }
     std::sort(init_c.begin(), init_c.end(), term_id_lt);
@@ -419,7 +418,7 @@ int LinearizationRefiner::get_counterexample_trace(Witness &out) const
 void LinearizationRefiner::print_stats() const
 {
     if (!active(abstractor) || options->verbosity < 4) return;
-    std::cerr << "* total_lemmas_cnt = " << asserted_lemmas.size() << "\n";
+    ic3log(options, 4) << "* total_lemmas_cnt = " << asserted_lemmas.size() << endlog;
     if (nra_refiner.requires_refinement()) nra_refiner.print_stats();
     nta_refiner.print_stats();
 }

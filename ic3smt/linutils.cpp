@@ -1,5 +1,6 @@
 // Unsat-core reducers of lemmas and Boolean assignments.
 #include "ic3smt/linutils.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
@@ -10,7 +11,6 @@
 #include "smt/utils/hashtable.h"
 
 #include <algorithm>
-#include <iostream>
 #include <string>
 
 namespace trux::ic3 {
@@ -140,8 +140,8 @@ void AxiomsReducer::operator()(const Term_ *formula, unsigned long k, const std:
         if (keep[init_lemmas.size() + i]) out_trans.push_back(trans_lemmas[i]);
     }
     if (opts_->verbosity >= 4) {
-        std::cerr << "Linearization Refiner: Reduced axioms init|trans from " << init_lemmas.size() << "|"
-                  << trans_lemmas.size() << " to " << out_init.size() << "|" << out_trans.size() << "\n";
+        ic3log(opts_, 4) << "Linearization Refiner: Reduced axioms init|trans from " << init_lemmas.size() << "|"
+                  << trans_lemmas.size() << " to " << out_init.size() << "|" << out_trans.size() << endlog;
     }
 }
 
@@ -178,8 +178,8 @@ void AssignmentReducer::operator()(const Term_ *formula, const std::vector<const
         if (keep[i]) out.push_back(assignment[i]);
     }
     if (opts_->verbosity >= 4) {
-        std::cerr << "Linearization Refiner: Reduced boolean assignments from " << assignment.size() << " to "
-                  << out.size() << "\n";
+        ic3log(opts_, 4) << "Linearization Refiner: Reduced boolean assignments from " << assignment.size() << " to "
+                  << out.size() << endlog;
     }
 }
 

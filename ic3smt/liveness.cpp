@@ -2,6 +2,7 @@
 // and the refiner of abstract lassos (BMC confirmation, prefix
 // interpolation, ranking relations, k-liveness bound).
 #include "ic3smt/liveness.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/bmc.h"
 #include "ic3smt/modelmanager.h"
@@ -15,7 +16,6 @@
 #include "smt/utils/qnumber.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -116,7 +116,7 @@ LiveEncoder::LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ 
         rank_delta_ = tm_->make_number(d);
     } catch (Exception &e) {
         if (opts->verbosity >= 2) {
-            std::cerr << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")\n";
+            ic3log(opts, 2) << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")" << endlog;
         }
         use_ranking_ = false;
         rank_delta_ = nullptr;
@@ -363,14 +363,14 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
         }
         std::sort(proj[i].begin(), proj[i].end(), tlit_lt);
         if (opts_->verbosity >= 4) {
-            std::cerr << "abstract cex state " << i << ": " << cube_str(tm_, trace[i]) << "\n";
-            std::cerr << "abstract live cex state " << i << ": " << cube_str(tm_, proj[i]) << "\n";
+            ic3log(opts_, 4) << "abstract cex state " << i << ": " << cube_str(tm_, trace[i]) << endlog;
+            ic3log(opts_, 4) << "abstract live cex state " << i << ": " << cube_str(tm_, proj[i]) << endlog;
         }
     }
     if (opts_->verbosity >= 4) {
-        std::cerr << "abstract fariness sequence: " << terms_str(fair_seq) << "\n";
-        std::cerr << "abstract saved sequence: " << terms_str(saved_seq) << "\n";
-        std::cerr << "abstract ranked sequence: " << terms_str(ranked_seq) << "\n";
+        ic3log(opts_, 4) << "abstract fariness sequence: " << terms_str(fair_seq) << endlog;
+        ic3log(opts_, 4) << "abstract saved sequence: " << terms_str(saved_seq) << endlog;
+        ic3log(opts_, 4) << "abstract ranked sequence: " << terms_str(ranked_seq) << endlog;
     }
     int loop = n;
     if (n == 1) {
@@ -406,7 +406,7 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
     }
     for (int i = 0; i < m; ++i) proj[i].push_back(TheoryLit(f, fair[i] <= 0));
     if (opts_->verbosity >= 4) {
-        std::cerr << "loopidx: " << loop << ", liveloop: " << liveloop << ", rankviol: " << rankviol << "\n";
+        ic3log(opts_, 4) << "loopidx: " << loop << ", liveloop: " << liveloop << ", rankviol: " << rankviol << endlog;
     }
     lbool result = refine_prefix(proj, preds, loop);
     if (use_ranking_ && (result != l_True || eager_refine_)) {

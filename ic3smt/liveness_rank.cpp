@@ -8,6 +8,7 @@
 // invariant s.x + s0 and of the ranking function r.x + r0 are solver
 // constants, so one SMT query decides whether both exist.
 #include "ic3smt/liveness.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -19,7 +20,6 @@
 #include "smt/utils/qnumber.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 
 namespace trux::ic3 {
@@ -166,16 +166,16 @@ struct LassoRankFinder::Impl {
     {
         const bool log = opts->verbosity >= 5;
         if (log) {
-            std::cerr << "[assert_farkas:1] farkas constraint " << cond << "\nmatrix:\n";
-            for (const Leq &row : rows) std::cerr << "[assert_farkas:2] " << outleq(row) << "\n";
-            std::cerr << "[assert_farkas:3] ineq: " << outleq(target) << "\n";
+            ic3log(opts, 5) << "[assert_farkas:1] farkas constraint " << cond << "\nmatrix:" << endlog;
+            for (const Leq &row : rows) ic3log(opts, 5) << "[assert_farkas:2] " << outleq(row) << endlog;
+            ic3log(opts, 5) << "[assert_farkas:3] ineq: " << outleq(target) << endlog;
         }
         const Term_ *zero = tm->make_number(0);
         std::vector<const Term_ *> lam;
         for (size_t j = 0; j < rows.size(); ++j) {
             lam.push_back(get_lambda(static_cast<int>(j), cond));
             const Term_ *nonneg = tm->make_leq(zero, lam.back());
-            if (log) std::cerr << "[assert_farkas:4] leq: " << nonneg->to_str() << "\n";
+            if (log) ic3log(opts, 5) << "[assert_farkas:4] leq: " << nonneg->to_str() << endlog;
             env.assert_formula(nonneg);
         }
         std::vector<const Term_ *> keys;
@@ -201,13 +201,13 @@ struct LassoRankFinder::Impl {
         }
         for (size_t i = 0; i < keys.size(); ++i) {
             const Term_ *eq = tm->make_equal(sums[i], wanted[i]);
-            if (log) std::cerr << "[assert_farkas:5] eq: " << eq->to_str() << "\n";
+            if (log) ic3log(opts, 5) << "[assert_farkas:5] eq: " << eq->to_str() << endlog;
             env.assert_formula(eq);
         }
         const Term_ *total = zero;
         for (size_t j = 0; j < rows.size(); ++j) total = tm->make_plus(total, tm->make_times(rows[j].rhs, lam[j]));
         const Term_ *last = tm->make_leq(total, target.rhs);
-        if (log) std::cerr << "[assert_farkas:6] leq: " << last->to_str() << "\n";
+        if (log) ic3log(opts, 5) << "[assert_farkas:6] leq: " << last->to_str() << endlog;
         env.assert_formula(last);
     }
 
@@ -379,10 +379,10 @@ void LiveRefiner::init_ranking_templates()
     std::sort(templates_.begin(), templates_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     templates_.erase(std::unique(templates_.begin(), templates_.end()), templates_.end());
     if (opts_->verbosity >= 5) {
-        std::cerr << "[init_ranking_templates:1] added " << templates_.size() << " ranking relation templates\n";
-        std::cerr << "[init_ranking_templates:2]";
-        for (const Term_ *t : templates_) std::cerr << " " << t->to_str();
-        std::cerr << "\n";
+        ic3log(opts_, 5) << "[init_ranking_templates:1] added " << templates_.size() << " ranking relation templates" << endlog;
+        Logger &line = ic3log(opts_, 5) << "[init_ranking_templates:2]";
+        for (const Term_ *t : templates_) line << " " << t->to_str();
+        line << endlog;
     }
 }
 
@@ -429,8 +429,8 @@ RankRel LiveRefiner::refine_ranking_templates(Environment &env, const Witness &p
     templates_ = kept;
     env.check();
     if (!found.none() && opts_->verbosity >= 4) {
-        std::cerr << "found good ranking relation template: <" << found.function->to_str() << ", "
-                  << found.invariant->to_str() << ">\n";
+        ic3log(opts_, 4) << "found good ranking relation template: <" << found.function->to_str() << ", "
+                  << found.invariant->to_str() << ">" << endlog;
     }
     return found;
 }
@@ -531,8 +531,8 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
             RankRel rel{fr.first, fr.second};
             bool old = known(rels, rel);
             if (opts_->verbosity >= 4) {
-                std::cerr << (old ? "found old ranking relation for path #" : "found new ranking relation for path #")
-                          << n << ": <" << rel.function->to_str() << ", " << rel.invariant->to_str() << ">\n";
+                ic3log(opts_, 4) << (old ? "found old ranking relation for path #" : "found new ranking relation for path #")
+                          << n << ": <" << rel.function->to_str() << ", " << rel.invariant->to_str() << ">" << endlog;
             }
             if (!old) return rel;
         }

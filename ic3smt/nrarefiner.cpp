@@ -7,6 +7,7 @@
 // lines (each product pinned to a linear function by fixing one factor)
 // recognises real counterexamples without further refinement.
 #include "ic3smt/linearization.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <gmp.h>
-#include <iostream>
 #include <set>
 
 namespace trux::ic3 {
@@ -96,9 +96,9 @@ void NraRefiner::repopulate_fmul_terms()
         }
     }
     std::sort(fmul_terms.begin(), fmul_terms.end(), term_id_lt);
-    if (options->verbosity >= 4) std::cerr << "* fmuls_cnt = " << fmul_terms.size() << "\n";
+    if (options->verbosity >= 4) ic3log(options, 4) << "* fmuls_cnt = " << fmul_terms.size() << endlog;
     if (options->verbosity >= 5) {
-        std::cerr << "[repopulate_fmul_terms:1] fmul terms: " << term_list_str(fmul_terms) << "\n";
+        ic3log(options, 5) << "[repopulate_fmul_terms:1] fmul terms: " << term_list_str(fmul_terms) << endlog;
     }
     for (const Term_ *t : a->get_fmuls(refiner->refine_formula)) cex_fmuls.insert(t);
 }
@@ -199,10 +199,10 @@ NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QN
 {
     const QNumber &a = point.first, &b = point.second;
     const bool log = options->verbosity >= 5;
-    if (log) std::cerr << "[mult_point_rat_approx:1] NraRefiner : Finding Rational Approximation of " << a << " and " << b << "\n";
+    if (log) ic3log(options, 5) << "[mult_point_rat_approx:1] NraRefiner : Finding Rational Approximation of " << a << " and " << b << endlog;
     QNumber A, B;
     for (int i = n;; ++i) {
-        if (log) std::cerr << "[mult_point_rat_approx:2] ." << std::flush;
+        if (log) ic3log(options, 5) << "[mult_point_rat_approx:2] ." << flushlog;
         A = refiner->rat_approx.approx(a, i);
         B = refiner->rat_approx.approx(b, i);
         QNumber T = A * b + B * a - A * B;
@@ -216,9 +216,9 @@ NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QN
         }
     }
     if (log) {
-        std::cerr << "[mult_point_rat_approx:3] \n";
-        std::cerr << "[mult_point_rat_approx:4] NraRefiner : Approximated a = " << A << "\n";
-        std::cerr << "[mult_point_rat_approx:5] NraRefiner : Approximated b = " << B << "\n";
+        ic3log(options, 5) << "[mult_point_rat_approx:3] " << endlog;
+        ic3log(options, 5) << "[mult_point_rat_approx:4] NraRefiner : Approximated a = " << A << endlog;
+        ic3log(options, 5) << "[mult_point_rat_approx:5] NraRefiner : Approximated b = " << B << endlog;
     }
     return Point(A, B);
 }
@@ -486,8 +486,8 @@ bool NraRefiner::try_find_model(unsigned long k)
 void NraRefiner::print_stats() const
 {
     if (!nonlinear()) return;
-    std::cerr << "* mult_tangnet_lemmas_cnt = " << tangent_lemmas_count << "\n";
-    std::cerr << "* mult_mono_lemmas_cnt = " << mono_lemmas_count << "\n";
+    ic3log(options, 4) << "* mult_tangnet_lemmas_cnt = " << tangent_lemmas_count << endlog;
+    ic3log(options, 4) << "* mult_mono_lemmas_cnt = " << mono_lemmas_count << endlog;
 }
 
 } // namespace trux::ic3

@@ -6,6 +6,7 @@
 // "tran_fun_arg" variable. Every sine application gets a shifted twin
 // F(s), s in [-pi, pi), on which the refiner instantiates its lemmas.
 #include "ic3smt/linearization.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
@@ -13,7 +14,6 @@
 #include "ic3smt/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -152,12 +152,12 @@ const Term_ *NtaAbstractor::abstract(const Term_ *t)
     auto it = abs_cache.find(t);
     if (it != abs_cache.end()) return it->second;
     const bool log = options->verbosity >= 5;
-    if (log) std::cerr << "[abstract:1] NtaAbstractor -- Abstracting term : " << t->to_str() << "\n";
+    if (log) ic3log(options, 5) << "[abstract:1] NtaAbstractor -- Abstracting term : " << t->to_str() << endlog;
     Abstractor cb(this);
     TermVisitor<Abstractor> v(&cb, &marks);
     v.visit(t, true);
     const Term_ *res = abs_cache[t];
-    if (log) std::cerr << "[abstract:2] NtaAbstractor -- Abstracted term : " << res->to_str() << "\n";
+    if (log) ic3log(options, 5) << "[abstract:2] NtaAbstractor -- Abstracted term : " << res->to_str() << endlog;
     return res;
 }
 
@@ -289,7 +289,7 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
         PiAxioms pa(tm, pi_symbol);
         const std::vector<const Term_ *> bounds = pa.make_initial_axioms(pi_var);
         if (options->verbosity >= 5) {
-            std::cerr << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << "\n";
+            ic3log(options, 5) << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << endlog;
         }
         for (const Term_ *l : bounds) abstract_ts->add_init(l);
     }
@@ -303,8 +303,7 @@ void NtaAbstractor::add_pi()
     if (!present) abstract_ts->add_state_var(pi_var, pi_next_var);
     const Term_ *frozen = manager->make_equal(pi_var, pi_next_var);
     if (options->verbosity >= 5) {
-        std::cerr << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << frozen->to_str()
-                  << "\n";
+        ic3log(options, 5) << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << frozen->to_str() << endlog;
     }
     abstract_ts->add_trans(frozen);
 }
@@ -337,8 +336,8 @@ void NtaAbstractor::add_shift_vars()
         shift_list.emplace_back(t, ts);
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, ts);
         if (options->verbosity >= 5) {
-            std::cerr << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
-                      << term_list_str(inv) << "\n";
+            ic3log(options, 5) << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
+                      << term_list_str(inv) << endlog;
         }
         for (const Term_ *l : inv) {
             abstract_ts->add_init(l);
@@ -357,8 +356,8 @@ void NtaAbstractor::add_shift_vars()
         }
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, shift_map[t]);
         if (options->verbosity >= 5) {
-            std::cerr << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
-                      << term_list_str(inv) << "\n";
+            ic3log(options, 5) << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
+                      << term_list_str(inv) << endlog;
         }
         for (const Term_ *l : inv) abstract_ts->add_trans(l);
     }

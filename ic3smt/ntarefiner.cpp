@@ -9,6 +9,7 @@
 // fixed to its value and every application free inside its enclosure, the
 // model's Boolean assignment cannot be false.
 #include "ic3smt/linearization.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
@@ -19,7 +20,6 @@
 #include "smt/utils/configuration.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace trux::ic3 {
 
@@ -137,10 +137,10 @@ void NtaRefiner::repopulate_f_terms()
         }
     }
     std::sort(exp_terms.begin(), exp_terms.end(), term_id_lt);
-    if (options->verbosity >= 4) std::cerr << "* fexps_cnt = " << exp_terms.size() << "\n";
-    if (options->verbosity >= 5) std::cerr << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << "\n";
+    if (options->verbosity >= 4) ic3log(options, 4) << "* fexps_cnt = " << exp_terms.size() << endlog;
+    if (options->verbosity >= 5) ic3log(options, 5) << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << endlog;
     sin_pairs = a->sin_shift_list();
-    if (options->verbosity >= 4) std::cerr << "* fsins_cnt = " << 2 * sin_pairs.size() << "\n";
+    if (options->verbosity >= 4) ic3log(options, 4) << "* fsins_cnt = " << 2 * sin_pairs.size() << endlog;
     fterms_in_formula.clear();
     for (const Term_ *t : a->get_fexps(refiner->refine_formula)) fterms_in_formula.insert(t);
     for (const Term_ *t : a->get_fsins(refiner->refine_formula)) fterms_in_formula.insert(t);
@@ -274,7 +274,7 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
             if (ap == x || !used.count(ap)) break;
         }
         if (options->verbosity >= 5) {
-            std::cerr << "[get_fterm_data:1] NtaRefiner : Approximated " << x << " to " << ap << "\n";
+            ic3log(options, 5) << "[get_fterm_data:1] NtaRefiner : Approximated " << x << " to " << ap << endlog;
         }
         used.insert(ap);
         if (!(ap == x)) {
@@ -474,7 +474,7 @@ QNumber NtaRefiner::get_pi_lb()
     for (unsigned n = 5;; ++n) {
         Bounds b = approximator->machin_pi_bounds(n);
         if (options->verbosity >= 5) {
-            std::cerr << "[get_pi_lb:1] Calculated Pi LB = " << b.first << " with n = " << n << "\n";
+            ic3log(options, 5) << "[get_pi_lb:1] Calculated Pi LB = " << b.first << " with n = " << n << endlog;
         }
         if (!(b.first < pv) || !(pv < b.second)) return b.first;
     }
@@ -486,7 +486,7 @@ QNumber NtaRefiner::get_pi_ub()
     for (unsigned n = 5;; ++n) {
         Bounds b = approximator->machin_pi_bounds(n);
         if (options->verbosity >= 5) {
-            std::cerr << "[get_pi_ub:1] Calculated Pi UB = " << b.second << " with n = " << n << "\n";
+            ic3log(options, 5) << "[get_pi_ub:1] Calculated Pi UB = " << b.second << " with n = " << n << endlog;
         }
         if (!(b.first < pv) || !(pv < b.second)) return b.second;
     }
@@ -499,7 +499,7 @@ void NtaRefiner::smt_refine_pi()
         Bounds b = approximator->machin_pi_bounds(n);
         if (pv < b.first || b.second < pv) {
             if (options->verbosity >= 4) {
-                std::cerr << "LinearizationRefiner -- NtaRefiner: increasing pi precision to " << n << "\n";
+                ic3log(options, 4) << "LinearizationRefiner -- NtaRefiner: increasing pi precision to " << n << endlog;
             }
             refiner->add_lemma(pi_axioms->make_bounds(refiner->abstractor->pi_var(), b), 0);
             return;
@@ -613,8 +613,8 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
     marks.clear();
     const Term_ *p2 = etm->substitute(p1, V, marks, false);
     if (options->verbosity >= 5) {
-        std::cerr << "[try_check_sat:1] universal bounds: " << env->to_smt2_string(G) << "\n";
-        std::cerr << "[try_check_sat:2] phi(guess): " << env->to_smt2_string(p2) << "\n";
+        ic3log(options, 5) << "[try_check_sat:1] universal bounds: " << env->to_smt2_string(G) << endlog;
+        ic3log(options, 5) << "[try_check_sat:2] phi(guess): " << env->to_smt2_string(p2) << endlog;
     }
     env->assert_formula(etm->make_not(p2));
     int r = env->check();
@@ -625,15 +625,15 @@ void NtaRefiner::print_stats() const
 {
     if (!transcendental() || options->verbosity < 4) return;
     if (!exp_terms.empty()) {
-        std::cerr << "* exp_tangnet_lemmas_cnt = " << exp_tangent_count << "\n";
-        std::cerr << "* exp_secant_lemmas_cnt = " << exp_secant_count << "\n";
-        std::cerr << "* exp_mono_lemmas_cnt = " << exp_mono_count << "\n";
+        ic3log(options, 4) << "* exp_tangnet_lemmas_cnt = " << exp_tangent_count << endlog;
+        ic3log(options, 4) << "* exp_secant_lemmas_cnt = " << exp_secant_count << endlog;
+        ic3log(options, 4) << "* exp_mono_lemmas_cnt = " << exp_mono_count << endlog;
     }
     if (!sin_pairs.empty()) {
-        std::cerr << "* sin_shift_lemmas_cnt = " << sin_shift_count << "\n";
-        std::cerr << "* sin_mono_lemmas_cnt = " << sin_mono_count << "\n";
-        std::cerr << "* sin_tangent_lemmas_cnt = " << sin_tangent_count << "\n";
-        std::cerr << "* sin_secant_lemmas_cnt = " << sin_secant_count << "\n";
+        ic3log(options, 4) << "* sin_shift_lemmas_cnt = " << sin_shift_count << endlog;
+        ic3log(options, 4) << "* sin_mono_lemmas_cnt = " << sin_mono_count << endlog;
+        ic3log(options, 4) << "* sin_tangent_lemmas_cnt = " << sin_tangent_count << endlog;
+        ic3log(options, 4) << "* sin_secant_lemmas_cnt = " << sin_secant_count << endlog;
     }
 }
 

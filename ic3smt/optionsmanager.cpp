@@ -1,10 +1,14 @@
 // The option table of the SMT IC3 library and its parser.
 #include "ic3smt/optionsmanager.h"
 
+#include "ic3smt/ic3log.h"
+
 #include "ic3smt/modelmanager.h"
 #include "smt/utils/exception.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iostream>
 #include <cstdint>
 #include <istream>
 #include <sstream>
@@ -341,6 +345,19 @@ std::ostream &OptionsManager::print_help(std::ostream &out, bool ic3, bool solve
     }
     out << "\n";
     return out;
+}
+
+Logger &ic3_logger(const OptionsManager *opts)
+{
+    if (opts && opts->logger) return *opts->logger;
+    static Logger *library = [] {
+        auto *l = new Logger();
+        l->set_stream(&std::cerr);
+        l->enable_section("IC3");
+        return l;
+    }();
+    library->set_verbosity(opts ? static_cast<int>(opts->verbosity < 0 ? 1000000 : std::min<long>(opts->verbosity, 1000000)) : 0);
+    return *library;
 }
 
 } // namespace trux::ic3

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace trux {
+class Logger;
+}
+
 namespace trux::ic3 {
 
 struct IC3CoreOptions {
@@ -273,8 +277,12 @@ public:
     IC3SmtParamOptions ic3param;
     LinearizationOptions linearization;
     ParvendOptions parvend;
-    // Verbosity of the engines' progress messages (standard error).
+    // Level of the library's messages (0, or 3 to 5: summaries at 3,
+    // details at 5), which is the level of the logger below.
     long verbosity = 0;
+    // Where the messages go (ic3log.h): the library environment's logger,
+    // not owned; null for a manager made on its own.
+    Logger *logger = nullptr;
 
 private:
     struct Value {

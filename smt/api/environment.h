@@ -243,6 +243,11 @@ public:
     // The CDCL engine of the current pipeline (for stores that drive it
     // directly).
     DpllSolver *get_engine() const { return dpll_; }
+    // The theory manager of the current pipeline and, with interpolation
+    // on, the interpolation atom classifier (else null): an interpolator
+    // of the client's own is built over the engine and these two.
+    TheoryManager *get_theory_manager() const { return theory_manager_; }
+    itp::AtomClassifier *get_atom_classifier() const { return classifier_; }
     // The call tracer chosen by debug.api_call_trace (null without one).
     ApiTracer *get_tracer() const { return tracer_; }
     TermManager *get_term_manager() const { return term_manager_; }

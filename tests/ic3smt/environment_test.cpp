@@ -506,6 +506,33 @@ TEST_F(EnvironmentTest, WitnessCheckIsAnnounced)
     }
 }
 
+// Every message of the library, the engines' included, goes through the
+// environment's logger in section "IC3": its stream receives them, and
+// with the section off nothing is written.
+TEST_F(EnvironmentTest, MessagesGoThroughTheLogger)
+{
+    for (int mode : {0, 1, 4}) {
+        for (bool on : {true, false}) {
+            SCOPED_TRACE(std::to_string(mode) + (on ? " on" : " off"));
+            load(vmt({"x:Int"}, {}, "(= x 0)", "(= x.n (+ x 1))", "(<= x 2)"));
+            std::ostringstream out;
+            env->logger().set_stream(&out);
+            if (!on) env->logger().disable_section("IC3");
+            env->set_verbosity(3);
+            ::testing::internal::CaptureStderr();
+            env->initialize(mode);
+            EXPECT_FALSE(env->prove(0));
+            env->witness();
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+            const std::string log = out.str();
+            EXPECT_EQ(log.find("input model statistics:\n") != std::string::npos, on) << log;
+            // The engine's own lines: IC3's frames, BMC's bounds.
+            EXPECT_EQ(log.find(mode == 4 ? "\n3: " : "\n   2 : 1 0\n") != std::string::npos, on) << log;
+            env->logger().set_stream(&std::cerr);
+        }
+    }
+}
+
 // The witness of the parameter modes is a region, checked by the region
 // checker (the property proved again from the initial states inside it),
 // not by the invariant checker: with no parameters the region is "true".

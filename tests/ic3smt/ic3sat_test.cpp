@@ -2,6 +2,7 @@
 // under its options, liveness limits, and clauses handed to a later run;
 // and the minimisation of refinement predicates.
 #include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -9,6 +10,7 @@
 #include "ic3smt/unroller.h"
 #include "ic3smt_fixture.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace trux::ic3::testing {
@@ -124,6 +126,57 @@ TEST_F(IC3SatTest, VerdictsAndWitnessesUnderOptions)
         EXPECT_EQ(w.back().size(), 3u);  // full states
         ASSERT_FALSE(env->prove(2));
         EXPECT_EQ(env->witness().size(), 1u);
+    }
+}
+
+// The trace of a stored chain: the initial formula, each cube at its step
+// and the transitions between, read off a fresh back end. A chain of one
+// state shows the state variables (here b0, b1, b2: d and the input are
+// free there); a longer chain shows each stored cube followed by the
+// inputs at its step (none at the last one, which no transition reads).
+// Nothing is appended without a stored chain.
+TEST_F(IC3SatTest, TraceOfTheStoredChain)
+{
+    load("(declare-fun b0 () Bool)(declare-fun b0n () Bool)(declare-fun b1 () Bool)(declare-fun b1n () Bool)"
+         "(declare-fun d () Bool)(declare-fun dn () Bool)(declare-fun e () Bool)"
+         "(define-fun .s0 () Bool (! b0 :next b0n))(define-fun .s1 () Bool (! b1 :next b1n))"
+         "(define-fun .s2 () Bool (! d :next dn))"
+         "(define-fun .i () Bool (! (and (not b0) (not b1)) :init true))"
+         "(define-fun .t () Bool (! (and (= b0n (not b0)) (= b1n (xor b1 b0)) (= dn e)) :trans true))"
+         "(define-fun .p () Bool (! (not (and b0 b1)) :invar-property 0))");
+    env->initialize(0);
+    ModelManager *model = &env->model();
+    OptionsManager opts;
+    IC3State st;
+    st.model = model;
+    st.options = &opts;
+    IC3SatCexHandler handler(IC3SolverFactory::get(&opts));
+    handler.init(&st);
+    const Term_ *b0 = bvar("b0"), *b1 = bvar("b1"), *e = bvar("e");
+    Witness trace{{TheoryLit(e, false)}};
+    EXPECT_EQ(handler(trace), -2);
+    EXPECT_EQ(trace.size(), 1u);
+
+    trace.clear();
+    st.cex = {{TheoryLit(b1, true)}};
+    EXPECT_EQ(handler(trace), -1);
+    ASSERT_EQ(trace.size(), 1u);
+    Cube state0{TheoryLit(b0, true), TheoryLit(b1, true)};
+    EXPECT_EQ(trace[0], state0);
+
+    trace.clear();
+    Cube c0{TheoryLit(b0, true)}, c1{TheoryLit(b0, false), TheoryLit(b1, true)}, c2{TheoryLit(b1, false)},
+        c3{TheoryLit(b0, false), TheoryLit(b1, false)};
+    st.cex = {c0, c1, c2, c3};
+    EXPECT_EQ(handler(trace), -1);
+    ASSERT_EQ(trace.size(), 4u);
+    for (size_t i = 0; i < trace.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(trace[i].size(), st.cex[i].size());
+        EXPECT_TRUE(std::equal(st.cex[i].begin(), st.cex[i].end(), trace[i].begin()));
+        Cube rest(trace[i].begin() + static_cast<long>(st.cex[i].size()), trace[i].end());
+        EXPECT_EQ(rest.size(), i + 1 < trace.size() ? 1u : 0u);
+        for (const TheoryLit &l : rest) EXPECT_EQ(l.atom(), e);
     }
 }
 

@@ -246,11 +246,13 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
     }
 }
 
-// The prover's counterexample is its replay: every step gives the values
-// of the state variables and of the inputs (in a trace of one step the
-// Boolean prover gives the state only), the last step included, and the
-// steps form a path of the model into the bad states; the environment's
-// witness drops the inputs of the last step, which no transition reads.
+// The SMT prover's counterexample is its replay: every step gives the
+// values of the state variables and of the inputs, the last step included.
+// The Boolean prover's gives the state in a trace of one step, else each
+// step's cube followed by the inputs at that step (none at the last one,
+// which no transition reads). Either way the steps form a path of the
+// model into the bad states; the environment's witness drops the inputs of
+// the last step.
 TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
 {
     struct Case {
@@ -258,7 +260,7 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
         const char *vmt;
         bool boolean;  // the Boolean prover takes the model
         int prop;
-        size_t steps, per_step, last_step;
+        size_t steps, per_step, last_step;  // per_step 0: a cube, then the input
     } cases[] = {
         // x grows by an input d of 1 or 2: x < 3 fails after two steps, 0 < x at once.
         {"smt, three steps",
@@ -279,7 +281,7 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
          "(define-fun .t () Bool (! (and (= cb_b0.n (or cb_b0 cb_i)) (= cb_b1.n (or cb_b1 cb_b0))) :trans true))"
          "(define-fun .p0 () Bool (! (not cb_b1) :invar-property 0))"
          "(define-fun .p1 () Bool (! cb_b0 :invar-property 1))",
-         true, 0, 3, 3, 3},
+         true, 0, 3, 0, 1},
         {"sat, one step", nullptr, true, 1, 1, 2, 2},
     };
     const char *vmt = nullptr;
@@ -297,6 +299,11 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
         ASSERT_EQ(p->counterexample(w), -1);
         ASSERT_EQ(w.size(), c.steps);
         for (size_t i = 0; i < w.size(); ++i) {
+            if (c.per_step == 0 && i + 1 < w.size()) {
+                ASSERT_GE(w[i].size(), 2u) << "step " << i;
+                EXPECT_EQ(w[i].back().atom()->to_str(), "cb_i") << "step " << i;
+                continue;
+            }
             EXPECT_EQ(w[i].size(), i + 1 == w.size() ? c.last_step : c.per_step) << "step " << i;
         }
         Unroller u(m);

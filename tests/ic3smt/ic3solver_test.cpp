@@ -292,6 +292,89 @@ TEST_F(IC3SolverTest, ParamGeneralizerBlocksRegions)
     EXPECT_EQ(check("(= x 3)"), 0);
 }
 
+// Cube generalisation by interpolation, on x.n = x + y, y.n = y from x = 0:
+// the primed cube against the initial formula (as constrained so far) or
+// the frame cubes, read back over current-state variables.
+TEST_F(IC3SolverTest, InterpolatingCubeGeneralizer)
+{
+    load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+         "(declare-fun y () Int)(declare-fun y.n () Int)(define-fun .y () Int (! y :next y.n))"
+         "(define-fun .i () Bool (! (= x 0) :init true))"
+         "(define-fun .t () Bool (! (and (= x.n (+ x y)) (= y.n y)) :trans true))"
+         "(define-fun .p () Bool (! (< x 1) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    SmtGeneralizer g(model, &opts);
+    auto over_x_only = [&](const Cube &c) {
+        for (const TheoryLit &l : c) {
+            std::string t = l.atom()->to_str();
+            if (t.find("x") == std::string::npos || t.find(".n") != std::string::npos || t.find("y") != std::string::npos)
+                return false;
+        }
+        return !c.empty();
+    };
+    Cube x1{lit("(= x 1)")}, out{lit("(= y 9)")};
+    // No query for an empty cube; the output stays.
+    g.begin_compute();
+    g.add_init();
+    EXPECT_FALSE(g.compute({}, &out));
+    g.end_compute();
+    EXPECT_EQ(out.size(), 1u);
+    // x = 1 is reached from x = 0 in one step (y = 1).
+    g.begin_compute();
+    g.add_init();
+    EXPECT_FALSE(g.compute(x1, &out));
+    g.end_compute();
+    // Not once the initial formula also says y = 0; the interpolant is a
+    // cube over x.
+    g.add_constraints(parse("(= y 0)"), tm->true_term);
+    EXPECT_EQ(g.init(), tm->make_and(model->init(), parse("(= y 0)")));
+    g.begin_compute();
+    g.add_init();
+    ASSERT_TRUE(g.compute(x1, &out));
+    g.end_compute();
+    EXPECT_TRUE(over_x_only(out));
+    // Frame cubes: from states with x >= 2 and y >= 0 nothing goes below 2.
+    g.begin_compute();
+    g.add_frame_cube({lit("(< x 2)")});
+    g.add_frame_cube({lit("(< y 0)")});
+    ASSERT_TRUE(g.compute(x1, &out));
+    g.end_compute();
+    EXPECT_TRUE(over_x_only(out));
+
+    // Reading interpolants back: literals of conjunctions, each once, in
+    // order; negations give the sign; true, false, disjunctions,
+    // equivalences are no literals (what was read stays); atoms over other
+    // variables are read as they are.
+    struct Row {
+        const char *itp;
+        bool ok;
+        std::vector<std::pair<const char *, bool>> lits;
+    } rows[] = {
+        {"(<= x.n 3)", true, {{"(<= x 3)", false}}},
+        {"(and (<= x.n 3) (not (not (not (= y.n 2)))))", true, {{"(<= x 3)", false}, {"(= y 2)", true}}},
+        {"(and (<= x.n 3) (= w 2))", true, {{"(<= x 3)", false}, {"(= w 2)", false}}},
+        {"(and (<= x.n 3) (or (= y.n 1) (= y.n 2)))", false, {{"(<= x 3)", false}}},
+        {"(or (= y.n 1) (= x.n 2))", false, {}},
+        {"(and (<= x.n 3) (= wb (<= y.n 1)))", false, {{"(<= x 3)", false}}},
+        {"true", false, {}},
+    };
+    ivar("w");
+    bvar("wb");
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.itp);
+        Cube c{lit("(= y 7)")}, want;
+        for (const auto &l : r.lits) want.push_back(TheoryLit(parse(l.first), l.second));
+        EXPECT_EQ(g.term2cube(parse(r.itp), true, c), r.ok);
+        EXPECT_EQ(c, want);
+    }
+    // cube2term: conjunction in cube order, primed on request, negated.
+    Cube two{lit("(<= x 3)"), ~lit("(= y 2)")};
+    EXPECT_EQ(g.cube2term(two, false, true), tm->make_and(tm->make_and(tm->true_term, parse("(<= x.n 3)")),
+                                                          tm->make_not(parse("(= y.n 2)"))));
+    EXPECT_EQ(g.cube2term({}, true, false), tm->false_term);
+}
+
 // The engines' labelled solver behind the solver interface: labelled
 // formulas, cores as complements of assumptions, a temporary group whose
 // additions end with it (permanent ones inside it stay), and the state's
@@ -304,6 +387,9 @@ TEST_F(IC3SolverTest, LabelledSolverAdapter)
     st.solver = s;  // owned by the state
     TheoryLit a = s->new_var(), b = s->new_var();
     EXPECT_FALSE(a.negated());
+    // The activation variables of a fresh back end are .!1, .!2, ...
+    EXPECT_EQ(a.atom()->to_str(), ".!1");
+    EXPECT_EQ(b.atom()->to_str(), ".!2");
     s->add_formula(parse("(<= x 0)"), a);
     s->add_formula(parse("(>= x 1)"), b);
     EXPECT_TRUE(st.solve({a, ~b}, false));

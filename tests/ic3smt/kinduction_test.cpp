@@ -89,8 +89,9 @@ TEST_F(KInductionTest, DepthsVerdictsAndTraces)
             EXPECT_TRUE(WitnessChecker(&env->model()).check_unsafe(0, w));
         }
         if (row.verdict == 1) {
-            // A k-inductive property comes with no inductive invariant.
-            EXPECT_THROW(env->witness(), Prover::error);
+            // A k-inductive property comes with no inductive invariant:
+            // the witness is an empty clause list.
+            EXPECT_TRUE(env->witness().empty());
         }
         // The prover's own list (the environment appends its figures).
         std::vector<std::string> names;
@@ -201,7 +202,11 @@ TEST_F(KInductionTest, ImplicitAbstraction)
         bool abstract = false;
         for (const auto &s : env->stats()) abstract |= s.first == "num_predicates" && s.second != "0";
         EXPECT_TRUE(abstract);
-        if (row.holds) continue;
+        // The predicates are no invariant: a safe answer has an empty one.
+        if (row.holds) {
+            EXPECT_TRUE(env->witness().empty());
+            continue;
+        }
         const Witness &w = env->witness();
         EXPECT_EQ(static_cast<int>(w.size()), row.cex_states);
         WitnessChecker wc(&env->model());

@@ -168,6 +168,11 @@ TEST_F(ParamTest, RandomSystemsAgreeWithBruteForce)
                 ++checks;
             }
         }
+        // With abstraction the regions come from the chain's cubes, also
+        // when the refiner decides only whether its last cube is reached.
+        const Term_ *r = region(s, 3, {{"vexil.refine_consider_trace", "false"}});
+        EXPECT_EQ(table(r, s.params), expected) << "round " << round << " without the trace " << r->to_str();
+        ++checks;
     }
     RecordProperty("oracle_checks", checks);
 }

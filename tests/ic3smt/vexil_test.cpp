@@ -6,8 +6,10 @@
 // predicates it hands to the next run.
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
+#include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/unroller.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
@@ -326,6 +328,66 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     env->witness();
     WitnessChecker wc3(&env->model());
     EXPECT_TRUE(wc3.check(0));
+}
+
+// With implicit abstraction every chain that reaches the initial states
+// goes to the refiner, a chain of one state too (the refinement counter
+// counts it), and the counterexample is the concrete path the refiner
+// found: a path of the model into the bad states. Before a counterexample
+// there is none.
+TEST_F(VexilTest, AbstractCounterexamplesComeFromTheRefiner)
+{
+    struct Case {
+        const char *init, *prop;
+        size_t steps;
+    } cases[] = {{"(and (= x 0) (= y 0))", "(> x 0)", 1}, {"(and (= x 0) (= y 0))", "(< x 2)", 3}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prop);
+        load(sys("ar" + std::to_string(n++), c.init, "(and (= x.n (+ x 1)) (= y.n y))", c.prop));
+        env->initialize(0);
+        ModelManager *m = &env->model();
+        OptionsManager opts;
+        IC3Smt p(m, &opts, true);
+        Witness w{{}};
+        EXPECT_EQ(p.counterexample(w), -2);
+        ASSERT_EQ(p.prove(0), l_False);
+        Stats st;
+        p.get_stats(st);
+        // One refinement finds the initial bad state real.
+        if (c.steps == 1) EXPECT_EQ(stat(st, "num_refinements"), 1);
+        else EXPECT_GE(stat(st, "num_refinements"), 1);
+        ASSERT_EQ(p.counterexample(w), -1);
+        ASSERT_EQ(w.size(), c.steps);
+        Unroller u(m);
+        IC3TruxSolver chk(tm);
+        chk.add(u.at_time(m->init(), 0));
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (i > 0) chk.add(u.at_time(m->trans(), static_cast<int>(i) - 1));
+            for (const TheoryLit &l : w[i]) chk.add(u.at_time(lit_to_term(tm, l), static_cast<int>(i)));
+        }
+        chk.add(u.at_time(tm->make_not(m->properties().at(0).formula), static_cast<int>(w.size()) - 1));
+        EXPECT_EQ(chk.solve({}), l_True);
+    }
+}
+
+// A constraint asserted for good (a blocked parameter region) holds in
+// every query of an abstracted run, but its atoms do not become
+// abstraction predicates.
+TEST_F(VexilTest, PermanentConstraintsAddNoPredicates)
+{
+    load(sys("pc", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y 2)))", "(>= x 0)"));
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    IC3Smt p(m, &opts, true);
+    const Term_ *atom = parse("(<= pcy 5)");
+    p.add_permanent(tm->make_or(atom, parse("(<= pcy 7)")));
+    ASSERT_EQ(p.prove(0), l_True);
+    for (const Term_ *q : p.predicates()) {
+        EXPECT_NE(q, atom);
+        EXPECT_EQ(q->to_str().find("7"), std::string::npos) << q->to_str();
+    }
 }
 
 // The predicates of one run seed the next (a new prover per prove call).
