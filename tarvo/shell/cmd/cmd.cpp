@@ -413,9 +413,11 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
   // The request stays set until the outermost command ends, so that a
   // recovery point inside the command cannot swallow it: every later poll
   // unwinds again.
+  // An interrupted command fails; a code that ends the loop (a script that
+  // failed by the interrupt while on_failure_script_quits is set) stays.
   if (cmd_interrupt_request) {
     if (g_dispatch_depth == 0) report_interrupt(env);
-    code = 1;
+    if (code >= 0) code = 1;
   }
   if (!completed) code = 1;
   if (!batch) signal(SIGINT, g_dispatch_depth == 0 ? SIG_IGN : sigterm);
