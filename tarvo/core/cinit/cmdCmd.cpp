@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/SessionInputs.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -188,6 +189,13 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   FILE* fp = Cmd_FileOpen(env, file_name, "r", &real, silent);
   MMfree(real);
   if (fp == nullptr) return silent ? 0 : 1;
+  // While it runs, the script is not an output any command may write over.
+  if (fp != stdin) SessionInputs_push_script(fp, file_name);
+  ScopeGuard leave{[&] {
+    if (fp == stdin) return;
+    SessionInputs_pop_script();
+    if (fp != nullptr) fclose(fp);  // a command that unwound past this loop
+  }};
 
   CmdTables* tables = cmd_tables(env);
   std::string buf(65536, '\0');
@@ -294,6 +302,7 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
     // stream: an interrupted script is a failed one and says so.
     if (code > 0) OStream_printf(StreamMgr_get_error_ostream(streams), "aborting 'source %s'\n", file_name);
     fclose(fp);
+    fp = nullptr;
   }
   // Ctrl-C at the prompt while no command runs fails no command.
   if (interrupted_reading && fp == stdin) return code;

@@ -19,6 +19,11 @@
 #   same_file        a command that would write over a file it reads (the
 #                    same name, a link, another path) refuses, and the file
 #                    stays as it was
+#   session_inputs   nor over a file the session reads from: the
+#                    specification read by an earlier command (also with
+#                    zelk_show_traces, and with -i naming another file), the
+#                    script being run and one that sources it, an rc file;
+#                    a script that has ended may be written
 #   mapped_leaf      the same for a leaf implementation the command reads
 #                    through its mapping file (-m), for the three commands
 #                    that read one and write -o
@@ -160,6 +165,44 @@ more " ] || { bad "echo -o wrote:"; cat words.txt; }
     mkdir other
     run_script 0 "zelk_instantiate_parametric_arch -i pa.jov -p \"n = 2\" -o other/pa.jov" quit
     grep -q COMPONENT other/pa.jov || bad "other/pa.jov was not written"
+    ;;
+  session_inputs)
+    mkdir home sub
+    echo "echo FROM-RC" >home/.zelkrc
+    cp line.jov other.jov
+    ln -s ../script.cmd sub/run.cmd
+    saved() { cksum line.jov script.cmd outer.cmd home/.zelkrc 2>/dev/null; }
+    check="zelk_check_refinement -i line.jov -a bmc -k 2 -f xml"
+    # The output, what the refusal names, then the commands of the script
+    # (a check comes first, so that the session holds a specification and
+    # a trace).
+    while IFS='|' read -r out named extra; do
+      printf '%s\n' "set on_failure_script_quits 1" "set zelk_discrete_time" "${check% -f xml}" "${extra/@O@/-o $out}" "echo AFTER" quit \
+        >script.cmd
+      printf 'source script.cmd\n' >outer.cmd
+      sum=$(saved)
+      HOME=$work/home "$zelk" -quiet -source outer.cmd </dev/null >out 2>err
+      status=$?
+      what=${extra/@O@/-o $out}
+      [ "$status" -eq 255 ] || { bad "$what: exit status $status, expected 255"; show out err; }
+      grep -qx "Error: the output file $out (-o) is $named: it is not written over" err ||
+        { bad "$what: no refusal naming $named"; show err; }
+      grep -q AFTER out && bad "$what: the script went on"
+      [ "$(saved)" = "$sum" ] || bad "$what: a file was changed"
+    done <<EOF
+line.jov|the specification line.jov that the command works on|zelk_show_traces @O@ 1
+./line.jov|the specification line.jov that the command works on|zelk_check_refinement -i other.jov -a bmc -k 2 -f xml @O@
+script.cmd|the script script.cmd being run|$check @O@
+sub/run.cmd|the script script.cmd being run|zelk_show_traces @O@
+outer.cmd|the script outer.cmd being run|$check @O@
+$work/home/.zelkrc|the rc file $work/home/.zelkrc read at start|zelk_show_traces @O@
+EOF
+    grep -q FROM-RC out || bad "the rc file was not read"
+    # A script that has ended is no longer read: it may be written.
+    printf 'echo GENERATED\n' >gen.cmd
+    run_script 0 "set zelk_discrete_time" "source gen.cmd" "$check -o gen.cmd" "zelk_show_traces -o trace.txt" quit
+    grep -q "</ns:ZelkOutput>" gen.cmd || bad "the script that had ended was not written"
+    grep -q "Trace" trace.txt || bad "zelk_show_traces -o trace.txt did not write"
     ;;
   mapped_leaf)
     ex=$dir/../../../examples/contracts
