@@ -400,7 +400,7 @@ FILE* Cmd_FileOpen(TarvoEnv_ptr env, const char* name, const char* mode, char** 
       }
     }
     if (real == nullptr) real = util_tilde_expand(name);
-    f = fopen(real, mode);
+    f = strcmp(mode, "r") == 0 ? Utils_fopen_read(real) : fopen(real, mode);
     // A directory opens for reading but reads as nothing: refuse it as the
     // system refuses to open it for writing.
     struct stat st;
@@ -409,7 +409,8 @@ FILE* Cmd_FileOpen(TarvoEnv_ptr env, const char* name, const char* mode, char** 
       f = nullptr;
       errno = EISDIR;
     }
-    if (f == nullptr && !silent) perror(real);
+    // An open that an interrupt ended is reported as the interrupt only.
+    if (f == nullptr && !silent && !Cmd_interrupt_pending()) perror(real);
   }
   if (used_name != nullptr) *used_name = real;
   else MMfree(real);

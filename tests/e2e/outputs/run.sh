@@ -32,6 +32,10 @@
 #                    printed before and after it
 #   fifo_interrupt   -o to a named pipe without a reader: SIGINT ends the
 #                    wait, the command fails and the session goes on
+#   fifo_input       an input (-i, -I, -m, -x, source) that is a named pipe
+#                    without a writer: SIGINT ends the wait, the script
+#                    fails (status 255 with on_failure_script_quits) with
+#                    no other message; with a writer the text is read
 #   reader_gone      a reader that stops early (-o to a named pipe, standard
 #                    output a pipe): a write error reported as such, not the
 #                    end of the process by SIGPIPE
@@ -266,6 +270,59 @@ EOF
     fi
     pid=
     [ -p pipe.xml ] || bad "the pipe was replaced"
+    ;;
+  fifo_input)
+    ex=$dir/../../../examples/contracts
+    cp "$ex/redundant_sensors.jov" "$ex/Sensor.smv" "$ex/sensors.map" "$ex/sensor_faults.xml" .
+    cp "$dir/../zelk/specs/param_chain.jov" .
+    mkfifo fi
+    while IFS= read -r cmd; do
+      # "ready" is made just before the command starts.
+      printf '%s\n' "set on_failure_script_quits 1" "set zelk_discrete_time" "!touch ready" "$cmd" "echo AFTER" quit \
+        >script.cmd
+      rm -f ready
+      "$zelk" -quiet -source script.cmd </dev/null >out 2>err &
+      pid=$!
+      for _ in $(seq 600); do [ -e ready ] && break; sleep 0.1; done
+      sleep 0.5
+      kill -0 "$pid" 2>/dev/null || { bad "$cmd: did not wait for a writer"; show out err; continue; }
+      kill -INT "$pid"
+      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      if kill -0 "$pid" 2>/dev/null; then
+        bad "$cmd: SIGINT did not end the wait"
+        kill -KILL "$pid"
+        wait "$pid"
+      else
+        wait "$pid"
+        status=$?
+        [ "$status" -eq 255 ] || bad "$cmd: exit status $status, expected 255"
+        grep -qx Interrupt out || { bad "$cmd: no interrupt reported"; show out; }
+        grep -q AFTER out && bad "$cmd: the script went on"
+        [ "$(cat err)" = "aborting 'source script.cmd'" ] || { bad "$cmd: error stream:"; show err; }
+      fi
+      pid=
+    done <<'EOF'
+zelk_check_syntax -i fi
+zelk_check_implementation -i redundant_sensors.jov -I fi -c Sensor
+zelk_instantiate_parametric_arch -i param_chain.jov -I fi
+zelk_compute_fault_tree -i redundant_sensors.jov -m fi -x sensor_faults.xml
+zelk_compute_fault_tree -i redundant_sensors.jov -m sensors.map -x fi
+source fi
+EOF
+    [ -p fi ] || bad "the pipe was replaced"
+    # A writer's text is read. (The fault tree reads its -x file once per
+    # leaf: a pipe gives it once.)
+    printf 'echo FROM-PIPE\n' >feed.cmd
+    while IFS='|' read -r cmd feed expect; do
+      timeout 60 cat "$feed" >fi &
+      run_script 0 "set zelk_discrete_time" "$cmd" "echo AFTER" quit
+      wait
+      grep -q "$expect" out || { bad "$cmd with a writer: no \"$expect\""; show out err; }
+      grep -q AFTER out || bad "$cmd with a writer: the script did not go on"
+    done <<'EOF'
+zelk_check_syntax -i fi|redundant_sensors.jov|syntactically correct
+source fi|feed.cmd|FROM-PIPE
+EOF
     ;;
   reader_gone)
     mkfifo pipe.txt
