@@ -530,7 +530,7 @@ bool ZelkCmdOpts_output_is_session_input(TarvoEnv_ptr env, const char* out, char
   const SessionInput* input = nullptr;
   if (spec != nullptr && Utils_files_are_the_same(out, spec)) {
     what = std::string("the specification ") + spec + " that the command works on";
-  } else if ((input = SessionInputs_find(out)) != nullptr) {
+  } else if ((input = SessionInputs_find(env, out)) != nullptr) {
     what = input->kind == SessionInputKind::Script ? std::string("the script ") + input->name + " being run"
                                                    : std::string("the rc file ") + input->name + " read at start";
   } else {

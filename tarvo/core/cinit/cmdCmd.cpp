@@ -190,10 +190,10 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   MMfree(real);
   if (fp == nullptr) return silent ? 0 : 1;
   // While it runs, the script is not an output any command may write over.
-  if (fp != stdin) SessionInputs_push_script(fp, file_name);
+  if (fp != stdin) SessionInputs_push_script(env, fp, file_name);
   ScopeGuard leave{[&] {
     if (fp == stdin) return;
-    SessionInputs_pop_script();
+    SessionInputs_pop_script(env);
     if (fp != nullptr) fclose(fp);  // a command that unwound past this loop
   }};
 

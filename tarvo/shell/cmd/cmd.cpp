@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/SessionInputs.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -120,6 +121,7 @@ void Cmd_Init(TarvoEnv_ptr env) {
 void Cmd_End(TarvoEnv_ptr env) {
   auto* tables = static_cast<CmdTables*>(TarvoEnv_remove_value(env, kTablesKey));
   TarvoEnv_remove_value(env, kStartTimeKey);
+  SessionInputs_quit(env);
   if (TarvoEnv_get_flag(env, "cmdPurFileCreated")) {
     StreamMgr_print_output(StreamMgr_of(env), "Purify has created a temporary file. The file");
     StreamMgr_print_output(StreamMgr_of(env), " must be deleted.\n");

@@ -332,7 +332,7 @@ bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env) {
   // The rc files are the user's own: no command of the session writes over
   // them.
   const std::string master = std::string(lib) + "/master" + rc;
-  SessionInputs_add_rc_file(master.c_str());
+  SessionInputs_add_rc_file(env, master.c_str());
   std::string cmd = "source -s " + master;
   free(lib);
   failed |= Cmd_CommandExecute(env, cmd.c_str());
@@ -341,8 +341,8 @@ bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env) {
   char* home_path = util_tilde_expand(home_rc.c_str());
   const bool home_exists = Utils_file_exists(home_path);
   const bool cwd_exists = Utils_file_exists(rc);
-  if (home_exists) SessionInputs_add_rc_file(home_path);
-  if (cwd_exists) SessionInputs_add_rc_file(rc);
+  if (home_exists) SessionInputs_add_rc_file(env, home_path);
+  if (cwd_exists) SessionInputs_add_rc_file(env, rc);
   if (home_exists) {
     const bool same = cwd_exists && Utils_files_are_the_same(home_path, rc);
     failed |= Cmd_CommandExecute(env, ("source -s " + home_rc).c_str());
