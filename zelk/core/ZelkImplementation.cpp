@@ -665,7 +665,7 @@ std::vector<std::string> Zelk_mapping_file_names(const char* path)
   std::vector<std::string> names;
   struct stat st;
   if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return names;
-  FILE* in = fopen(path, "r");
+  FILE* in = Utils_fopen_read(path);
   if (in == nullptr) return names;
   char buf[1025];
   while (fgets(buf, sizeof buf, in) != nullptr) {

@@ -61,6 +61,7 @@
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
+#include "tarvo/core/utils/utils.h"
 
 using namespace zelk_int;
 
@@ -539,7 +540,7 @@ struct Miter {
       if (cache != std::string::npos) dir = dir.substr(0, cache);
     }
     const std::string target = dir + "tmp_modules/" + name + (abstract ? "_abs" : "_con") + ".smv";
-    FILE* in = fopen(src.c_str(), "r");
+    FILE* in = Utils_fopen_read(src.c_str());
     if (in == nullptr) Zelk_warning_or_error_message(env, false, "\nERROR: File \"%s\" not found!\n", src.c_str());
     OutFileScope copy(OutFile_try_open(env, target.c_str()));
     if (copy.get() == nullptr) {
@@ -1094,7 +1095,7 @@ int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstractio
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_print_error(streams, abstraction ? "\nZELK MITER (MODULAR ABSTRACTION):\n" : "\nZELK MITER (CONCRETE):\n");
-  FILE* m = map_file != nullptr ? fopen(map_file, "r") : nullptr;
+  FILE* m = map_file != nullptr ? Utils_fopen_read(map_file) : nullptr;
   hash_ptr impl = nullptr;
   if (m != nullptr) {
     const bool read = ErrorMgr_protect(errors, [&] { impl = Zelk_read_component_impl_file(spec, m, true); });

@@ -42,6 +42,7 @@
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/shell/zelkCmdOpts.h"
+#include "tarvo/core/utils/utils.h"
 
 using namespace zelk_int;
 
@@ -140,7 +141,7 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
     std::vector<std::pair<std::string, std::string>> models;  // original, anonymous
     const char* m = ZelkCmdOpts_get_string(opts, 'm');
     if (m != nullptr) {
-      FILE* in = fopen(m, "r");
+      FILE* in = Utils_fopen_read(m);
       if (in == nullptr) fail(env, "Map file %s could not be opened\n", m);
       const bool read = ErrorMgr_protect(errors, [&] { impls = Zelk_read_component_impl_file(spec, in, true); });
       fclose(in);

@@ -9,6 +9,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
@@ -38,7 +39,7 @@ FILE* open_mapping(TarvoEnv_ptr env, const char* name, const char* fmt)
     StreamMgr_print_error(streams, "Error: the mapping file %s is a directory\n", name);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  FILE* f = fopen(name, "r");
+  FILE* f = Utils_fopen_read(name);
   if (f == nullptr) {
     StreamMgr_print_error(streams, fmt, name);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -349,7 +350,7 @@ int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
                                     "No need to compute the system implementation:\nThe jov model has only one "
                                     "component and you provided its implementation:\njust copying %s to %s\n",
                                     impl, out_name);
-      FILE* in = fopen(impl, "r");
+      FILE* in = Utils_fopen_read(impl);
       if (in == nullptr) {
         StreamMgr_print_error(streams, "Implementation file %s could not be opened\n", impl);
         ErrorMgr_tarvo_exit(errors, 1);

@@ -31,7 +31,7 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
     const bool abstraction = ZelkCmdOpts_get_int(opts, 'a') == 0;
     const char* map = ZelkCmdOpts_get_string(opts, 'm');
     if (map != nullptr) {
-      FILE* probe = fopen(map, "r");
+      FILE* probe = Utils_fopen_read(map);
       if (probe == nullptr) Zelk_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map);
       fclose(probe);
     }

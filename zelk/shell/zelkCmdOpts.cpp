@@ -17,7 +17,9 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/traceCmd.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/SessionInputs.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "dravin/core/reqan/ReqanEngine.h"
@@ -514,6 +516,33 @@ int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self)
   return 2;
 }
 
+bool ZelkCmdOpts_output_is_session_input(TarvoEnv_ptr env, const char* out, char letter)
+{
+  std::string what;
+  // The specification an earlier command read, which the command works on
+  // (with or without -i: a specification already read is kept), is the
+  // user's source.
+  auto state = TarvoEnv_has_value(env, ZELK_ENV_CMD_STATE) ? (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE)
+                                                           : nullptr;
+  const char* spec = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
+  // The script that runs the command (or one that sources it), and the rc
+  // files: the file would change under the shell that reads it.
+  const SessionInput* input = nullptr;
+  if (spec != nullptr && Utils_files_are_the_same(out, spec)) {
+    what = std::string("the specification ") + spec + " that the command works on";
+  } else if ((input = SessionInputs_find(env, out)) != nullptr) {
+    what = input->kind == SessionInputKind::Script ? std::string("the script ") + input->name + " being run"
+                                                   : std::string("the rc file ") + input->name + " read at start";
+  } else {
+    return false;
+  }
+  OStream_ptr err = StreamMgr_get_error_ostream(StreamMgr_of(env));
+  OStream_reset_indent_size(err);
+  OStream_printf(err, "Error: the output file %s (-%c) is %s: it is not written over\n", out, letter, what.c_str());
+  OStream_flush(err);
+  return true;
+}
+
 int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
 {
   TarvoEnv_ptr env = self->env;
@@ -588,18 +617,8 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
                                     out, out_letter, in, in_letter);
     }
   }
-  // Without -i the command works on the specification an earlier command
-  // read; its file is the user's source and is not written over either.
-  if (!seen['i'] && !written_files.empty() && TarvoEnv_has_value(env, ZELK_ENV_CMD_STATE)) {
-    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    const char* spec = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
-    for (const auto& [out_letter, out] : written_files) {
-      if (spec == nullptr || !Utils_files_are_the_same(out, spec)) continue;
-      Zelk_warning_or_error_message(env, false,
-                                    "Error: the output file %s (-%c) is the specification %s that the command "
-                                    "works on: it is not written over\n",
-                                    out, out_letter, spec);
-    }
+  for (const auto& [out_letter, out] : written_files) {
+    if (ZelkCmdOpts_output_is_session_input(env, out, out_letter)) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
   return Utils_check_non_option_args(env, argc, 0, st.optind, usage_fn, self) != 0 ? 2 : 0;
 }

@@ -28,6 +28,10 @@ void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self);
 // 0 when parsed, 2 after printing the usage (help, unknown option, missing
 // argument, extra words). Errors leave through the error manager.
 int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv);
+// Whether `out` (given with -`letter`) is a file the session reads from
+// and no command writes over: the specification the contract commands work
+// on, a script being run, an rc file. Prints the error and returns true.
+bool ZelkCmdOpts_output_is_session_input(TarvoEnv_ptr env, const char* out, char letter);
 // For a command body run under a recovery point: true when parsed; false
 // after printing the usage, with 2 in `status`; other failures leave
 // through the error manager.

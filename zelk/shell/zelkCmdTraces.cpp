@@ -23,6 +23,7 @@
 #include "zelk/core/utils/ZelkUsage.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdHelp.h"
+#include "zelk/shell/zelkCmdOpts.h"
 
 const ZelkUsage& zelk_cmd_show_traces_usage()
 {
@@ -123,6 +124,7 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
     if (out == nullptr) return finish(1);
     TraceOpt_set_output_stream(topts, out);
   } else if (file != nullptr) {
+    if (ZelkCmdOpts_output_is_session_input(env, file, 'o')) return finish(1);
     out_file.reset(OutFile_try_open(env, file));
     if (out_file.get() == nullptr) {
       StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", file);

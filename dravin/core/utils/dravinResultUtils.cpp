@@ -122,7 +122,7 @@ char* dravin_utils_get_new_file(const char* prefix, const char* extension)
 {
   for (int n = 0;; ++n) {
     std::string name = std::string(prefix) + std::to_string(n) + "." + extension;
-    FILE* f = fopen(name.c_str(), "r");
+    FILE* f = Utils_fopen_read(name.c_str());
     if (f == nullptr) return util_strsav(name.c_str());
     fclose(f);
   }

@@ -199,7 +199,7 @@ DiagConditionList* Diag_parseConditionsFile(TarvoEnv_ptr env, const char* path, 
                                             bool ignore_contexts)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
-  FILE* f = path != nullptr ? fopen(path, "r") : nullptr;
+  FILE* f = path != nullptr ? Utils_fopen_read(path) : nullptr;
   if (f == nullptr) {
     StreamMgr_print_error(streams, "Error: Diagnosability conditions file '%s' cannot be read.\n",
                           path != nullptr ? path : "");
@@ -378,7 +378,7 @@ bool preconditions_for_LDC_are_met(TarvoEnv_ptr env, const char* path, const Dia
     error(env, "Error: Diagnosability conditions can be loaded only once per session.\n");
     return false;
   }
-  FILE* f = path != nullptr ? fopen(path, "r") : nullptr;
+  FILE* f = path != nullptr ? Utils_fopen_read(path) : nullptr;
   if (f == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: Diagnosability conditions file '%s' cannot be read.\n",
                           path != nullptr ? path : "");

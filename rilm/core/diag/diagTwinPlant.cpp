@@ -209,7 +209,7 @@ void Diag_ObservableList_destroy(DiagObservableList* list)
 
 DiagObservableList* Diag_parseObservablesFile(TarvoEnv_ptr env, const char* path, bool validate)
 {
-  FILE* f = path != nullptr ? fopen(path, "r") : nullptr;
+  FILE* f = path != nullptr ? Utils_fopen_read(path) : nullptr;
   if (f == nullptr) {
     error(env, "Error: Couldn't read observables file.\n");
     return nullptr;

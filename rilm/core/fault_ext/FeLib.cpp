@@ -10,6 +10,8 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include "tarvo/core/utils/utils.h"
+
 FeLibDoc_ptr FeLibDoc_create(const char* path) { return FeLibDoc_create_reporting(path, nullptr); }
 
 FeLibDoc_ptr FeLibDoc_create_reporting(const char* path, FeLibParseError* error)
@@ -34,7 +36,13 @@ FeLibDoc_ptr FeLibDoc_create_reporting(const char* path, FeLibParseError* error)
     f->seen = true;
     f->error = FeLibParseError{e->file != nullptr ? e->file : "", e->line, e->message != nullptr ? e->message : ""};
   });
-  FeLibDoc_ptr doc = xmlCtxtReadFile(ctxt, path, nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+  // Opened here, so that a named pipe without a writer waits as other
+  // inputs do, an interrupt ending the wait.
+  FILE* in = Utils_fopen_read(path);
+  const int open_error = in == nullptr ? errno : 0;
+  FeLibDoc_ptr doc =
+      in != nullptr ? xmlCtxtReadFd(ctxt, fileno(in), path, nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING) : nullptr;
+  if (in != nullptr) fclose(in);
   xmlSetStructuredErrorFunc(saved_context, saved_handler);
   // A document that parses with a recovered error is not taken either: the
   // fault extension would be read from a guess of what the file meant.
@@ -46,9 +54,7 @@ FeLibDoc_ptr FeLibDoc_create_reporting(const char* path, FeLibParseError* error)
     *error = first.error;
     if (!first.seen) {
       // The reader says nothing (beyond a warning) about a file it cannot open.
-      FILE* f = fopen(path, "r");
-      error->message = f == nullptr ? std::string("cannot open the file: ") + strerror(errno) : "the file cannot be parsed";
-      if (f != nullptr) fclose(f);
+      error->message = in == nullptr ? std::string("cannot open the file: ") + strerror(open_error) : "the file cannot be parsed";
     }
     if (error->file.empty()) error->file = path;
     std::string& m = error->message;

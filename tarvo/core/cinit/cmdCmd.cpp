@@ -16,7 +16,9 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/SessionInputs.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -187,16 +189,27 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   FILE* fp = Cmd_FileOpen(env, file_name, "r", &real, silent);
   MMfree(real);
   if (fp == nullptr) return silent ? 0 : 1;
+  // While it runs, the script is not an output any command may write over.
+  if (fp != stdin) SessionInputs_push_script(env, fp, file_name);
+  ScopeGuard leave{[&] {
+    if (fp == stdin) return;
+    SessionInputs_pop_script(env);
+    if (fp != nullptr) fclose(fp);  // a command that unwound past this loop
+  }};
 
   CmdTables* tables = cmd_tables(env);
   std::string buf(65536, '\0');
   int code = 0;
   int eofs = 0;
   int line_number = 0;
+  // An interrupt that meets this loop while it waits for a line rather than
+  // inside a command it runs: at the prompt it ends only the waiting.
+  bool interrupted_reading = false;
   for (;;) {
     if (Cmd_interrupt_pending()) {
       // The dispatcher of this command reports the interrupt.
       code = 1;
+      interrupted_reading = true;
       break;
     }
     char* prompt_text = prompt ? util_strsav(TarvoCore_get_prompt_string()) : nullptr;
@@ -207,6 +220,7 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
       if (Cmd_interrupt_pending()) {
         // The dispatcher of this command reports the interrupt.
         code = 1;
+        interrupted_reading = true;
         break;
       }
       if (!interactive) {
@@ -284,10 +298,14 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
     if (code != 0) break;
   }
   if (fp != stdin) {
-    if (code > 0) ERR(env, "aborting 'source %s'\n", file_name);
+    // Written past the silence that a pending interrupt puts on the error
+    // stream: an interrupted script is a failed one and says so.
+    if (code > 0) OStream_printf(StreamMgr_get_error_ostream(streams), "aborting 'source %s'\n", file_name);
     fclose(fp);
+    fp = nullptr;
   }
-  (void)streams;
+  // Ctrl-C at the prompt while no command runs fails no command.
+  if (interrupted_reading && fp == stdin) return code;
   if (code > 0 && opt_on_failure_script_quits(opts)) return -3;
   return code;
 }

@@ -41,7 +41,7 @@ std::string shell_quote(const std::string& s)
 bool readable(const std::string& path)
 {
   if (ScanInput_is_directory(path.c_str())) return false;
-  FILE* f = fopen(path.c_str(), "r");
+  FILE* f = Utils_fopen_read(path.c_str());
   if (f == nullptr) return false;
   fclose(f);
   return true;
@@ -206,7 +206,7 @@ void ScanInput_open_file(ScanInput* in, TarvoEnv_ptr env, const char* path)
 {
   FILE* stream = stdin;
   if (path != nullptr) {
-    stream = ScanInput_is_directory(path) ? nullptr : fopen(path, "r");
+    stream = ScanInput_is_directory(path) ? nullptr : Utils_fopen_read(path);
     if (stream == nullptr) ErrorMgr_rpterr(errors(env), "cannot open input file %s", path);
   }
   start_scanner(in, stream, &in->file_buffer);

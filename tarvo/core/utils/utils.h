@@ -108,6 +108,9 @@ bool Utils_file_exists(const char* path);
 bool Utils_exe_file_exists(const char* path);
 bool Utils_file_can_be_written(const char* path);
 bool Utils_files_are_the_same(const char* a, const char* b);
+// fopen(path, "r"), except that a named pipe without a writer is waited
+// for in a way an interrupt ends (NULL, errno EINTR).
+FILE* Utils_fopen_read(const char* path);
 bool Utils_fcopy(FILE* from, FILE* to);
 bool Utils_file_exists_in_directory(const char* name, const char* dir);
 bool Utils_file_exists_in_paths(const char* name, const char* paths, const char* delims);

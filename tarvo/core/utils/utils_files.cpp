@@ -1,11 +1,15 @@
 // Path and file helpers: stripping paths, existence tests, copying streams
 // and unique temporary file names.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tarvo/core/utils/interrupt.h"
 #include "tarvo/core/utils/utils.h"
 
 const char* Utils_StripPath(const char* path) {
@@ -40,6 +44,44 @@ bool Utils_file_can_be_written(const char* path) {
   if (f == nullptr) return false;
   fclose(f);
   return true;
+}
+
+FILE* Utils_fopen_read(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISFIFO(st.st_mode)) return fopen(path, "r");
+  // A named pipe: opening it without waiting, then waiting for its writer's
+  // first text (or its end) in short steps, so that an interrupt ends the
+  // wait as it ends any command. A blocking open would wait in the system,
+  // past every interrupt, for a writer that may never come.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  for (;;) {
+    if (Cmd_interrupt_pending()) {
+      close(fd);
+      errno = EINTR;
+      return nullptr;
+    }
+    struct pollfd p = {fd, POLLIN, 0};
+    const int n = poll(&p, 1, 20);
+    if (n < 0 && errno != EINTR) {
+      const int err = errno;
+      close(fd);
+      errno = err;
+      return nullptr;
+    }
+    // Text, or a writer that came and went: the reads that follow wait for
+    // the writer as usual.
+    if (n > 0 && p.revents != 0) break;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "r");
+  if (f == nullptr) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return f;
 }
 
 bool Utils_files_are_the_same(const char* a, const char* b) {

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/SessionInputs.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -120,6 +121,7 @@ void Cmd_Init(TarvoEnv_ptr env) {
 void Cmd_End(TarvoEnv_ptr env) {
   auto* tables = static_cast<CmdTables*>(TarvoEnv_remove_value(env, kTablesKey));
   TarvoEnv_remove_value(env, kStartTimeKey);
+  SessionInputs_quit(env);
   if (TarvoEnv_get_flag(env, "cmdPurFileCreated")) {
     StreamMgr_print_output(StreamMgr_of(env), "Purify has created a temporary file. The file");
     StreamMgr_print_output(StreamMgr_of(env), " must be deleted.\n");
@@ -413,9 +415,11 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
   // The request stays set until the outermost command ends, so that a
   // recovery point inside the command cannot swallow it: every later poll
   // unwinds again.
+  // An interrupted command fails; a code that ends the loop (a script that
+  // failed by the interrupt while on_failure_script_quits is set) stays.
   if (cmd_interrupt_request) {
     if (g_dispatch_depth == 0) report_interrupt(env);
-    code = 1;
+    if (code >= 0) code = 1;
   }
   if (!completed) code = 1;
   if (!batch) signal(SIGINT, g_dispatch_depth == 0 ? SIG_IGN : sigterm);

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/SessionInputs.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -328,7 +329,11 @@ bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env) {
   const char* rc = TarvoCore_get_tool_rc_file_name();
   char* lib = CInit_TarvoObtainLibrary();
   int failed = 0;
-  std::string cmd = std::string("source -s ") + lib + "/master" + rc;
+  // The rc files are the user's own: no command of the session writes over
+  // them.
+  const std::string master = std::string(lib) + "/master" + rc;
+  SessionInputs_add_rc_file(env, master.c_str());
+  std::string cmd = "source -s " + master;
   free(lib);
   failed |= Cmd_CommandExecute(env, cmd.c_str());
 
@@ -336,6 +341,8 @@ bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env) {
   char* home_path = util_tilde_expand(home_rc.c_str());
   const bool home_exists = Utils_file_exists(home_path);
   const bool cwd_exists = Utils_file_exists(rc);
+  if (home_exists) SessionInputs_add_rc_file(env, home_path);
+  if (cwd_exists) SessionInputs_add_rc_file(env, rc);
   if (home_exists) {
     const bool same = cwd_exists && Utils_files_are_the_same(home_path, rc);
     failed |= Cmd_CommandExecute(env, ("source -s " + home_rc).c_str());
@@ -393,7 +400,7 @@ FILE* Cmd_FileOpen(TarvoEnv_ptr env, const char* name, const char* mode, char** 
       }
     }
     if (real == nullptr) real = util_tilde_expand(name);
-    f = fopen(real, mode);
+    f = strcmp(mode, "r") == 0 ? Utils_fopen_read(real) : fopen(real, mode);
     // A directory opens for reading but reads as nothing: refuse it as the
     // system refuses to open it for writing.
     struct stat st;
@@ -402,7 +409,8 @@ FILE* Cmd_FileOpen(TarvoEnv_ptr env, const char* name, const char* mode, char** 
       f = nullptr;
       errno = EISDIR;
     }
-    if (f == nullptr && !silent) perror(real);
+    // An open that an interrupt ended is reported as the interrupt only.
+    if (f == nullptr && !silent && !Cmd_interrupt_pending()) perror(real);
   }
   if (used_name != nullptr) *used_name = real;
   else MMfree(real);

@@ -14,7 +14,12 @@
 #     NAME.prompt  commands typed at the prompt (on standard input);
 #     NAME.next    commands run after the interrupted one (optional), to show
 #                  that the engines it left work again;
-#     NAME.expect  lines their output must hold (optional))
+#     NAME.expect  lines their output must hold (optional);
+#     NAME.status  the exit status of a script that sets
+#                  on_failure_script_quits (optional): the interrupted
+#                  command fails the script, which says it aborts, and the
+#                  process ends within the same three CPU-seconds with this
+#                  status, the next command never run)
 set -u
 zelk=$1
 case_file=$2
@@ -50,6 +55,25 @@ done
 at_signal=$(cpu_ms)
 kill -INT "$pid"
 started=$SECONDS
+if [ -f "$base.status" ]; then
+  expected=$(tr -d '[:space:]' <"$base.status")
+  while used=$(cpu_ms); [ -n "$used" ]; do
+    if [ $((used - at_signal)) -gt $((3000 * ${ZELK_TEST_TIME_FACTOR:-1})) ] || [ $((SECONDS - started)) -gt 600 ]; then
+      echo "the process did not end within three CPU-seconds of SIGINT"; cat "$work/out" "$work/err"; exit 1
+    fi
+    sleep 0.02
+  done
+  wait "$pid"
+  status=$?
+  pid=
+  fail=0
+  [ "$status" -eq "$expected" ] || { echo "exit status $status, expected $expected"; fail=1; }
+  grep -q "Interrupt" "$work/out" || { echo "no \"Interrupt\""; fail=1; }
+  grep -qx "aborting 'source $case_file'" "$work/err" || { echo "no aborting line"; fail=1; }
+  grep -q "next command" "$work/out" && { echo "the session went on after the failed script"; fail=1; }
+  [ $fail -eq 0 ] || { cat "$work/out" "$work/err"; }
+  exit $fail
+fi
 seen=0
 while :; do
   if grep -q "next command" "$work/out"; then seen=1; break; fi

@@ -19,6 +19,11 @@
 #   same_file        a command that would write over a file it reads (the
 #                    same name, a link, another path) refuses, and the file
 #                    stays as it was
+#   session_inputs   nor over a file the session reads from: the
+#                    specification read by an earlier command (also with
+#                    zelk_show_traces, and with -i naming another file), the
+#                    script being run and one that sources it, an rc file;
+#                    a script that has ended may be written
 #   mapped_leaf      the same for a leaf implementation the command reads
 #                    through its mapping file (-m), for the three commands
 #                    that read one and write -o
@@ -27,6 +32,10 @@
 #                    printed before and after it
 #   fifo_interrupt   -o to a named pipe without a reader: SIGINT ends the
 #                    wait, the command fails and the session goes on
+#   fifo_input       an input (-i, -I, -m, -x, source) that is a named pipe
+#                    without a writer: SIGINT ends the wait, the script
+#                    fails (status 255 with on_failure_script_quits) with
+#                    no other message; with a writer the text is read
 #   reader_gone      a reader that stops early (-o to a named pipe, standard
 #                    output a pipe): a write error reported as such, not the
 #                    end of the process by SIGPIPE
@@ -161,6 +170,44 @@ more " ] || { bad "echo -o wrote:"; cat words.txt; }
     run_script 0 "zelk_instantiate_parametric_arch -i pa.jov -p \"n = 2\" -o other/pa.jov" quit
     grep -q COMPONENT other/pa.jov || bad "other/pa.jov was not written"
     ;;
+  session_inputs)
+    mkdir home sub
+    echo "echo FROM-RC" >home/.zelkrc
+    cp line.jov other.jov
+    ln -s ../script.cmd sub/run.cmd
+    saved() { cksum line.jov script.cmd outer.cmd home/.zelkrc 2>/dev/null; }
+    check="zelk_check_refinement -i line.jov -a bmc -k 2 -f xml"
+    # The output, what the refusal names, then the commands of the script
+    # (a check comes first, so that the session holds a specification and
+    # a trace).
+    while IFS='|' read -r out named extra; do
+      printf '%s\n' "set on_failure_script_quits 1" "set zelk_discrete_time" "${check% -f xml}" "${extra/@O@/-o $out}" "echo AFTER" quit \
+        >script.cmd
+      printf 'source script.cmd\n' >outer.cmd
+      sum=$(saved)
+      HOME=$work/home "$zelk" -quiet -source outer.cmd </dev/null >out 2>err
+      status=$?
+      what=${extra/@O@/-o $out}
+      [ "$status" -eq 255 ] || { bad "$what: exit status $status, expected 255"; show out err; }
+      grep -qx "Error: the output file $out (-o) is $named: it is not written over" err ||
+        { bad "$what: no refusal naming $named"; show err; }
+      grep -q AFTER out && bad "$what: the script went on"
+      [ "$(saved)" = "$sum" ] || bad "$what: a file was changed"
+    done <<EOF
+line.jov|the specification line.jov that the command works on|zelk_show_traces @O@ 1
+./line.jov|the specification line.jov that the command works on|zelk_check_refinement -i other.jov -a bmc -k 2 -f xml @O@
+script.cmd|the script script.cmd being run|$check @O@
+sub/run.cmd|the script script.cmd being run|zelk_show_traces @O@
+outer.cmd|the script outer.cmd being run|$check @O@
+$work/home/.zelkrc|the rc file $work/home/.zelkrc read at start|zelk_show_traces @O@
+EOF
+    grep -q FROM-RC out || bad "the rc file was not read"
+    # A script that has ended is no longer read: it may be written.
+    printf 'echo GENERATED\n' >gen.cmd
+    run_script 0 "set zelk_discrete_time" "source gen.cmd" "$check -o gen.cmd" "zelk_show_traces -o trace.txt" quit
+    grep -q "</ns:ZelkOutput>" gen.cmd || bad "the script that had ended was not written"
+    grep -q "Trace" trace.txt || bad "zelk_show_traces -o trace.txt did not write"
+    ;;
   mapped_leaf)
     ex=$dir/../../../examples/contracts
     cp "$ex/redundant_sensors.jov" "$ex/Sensor.smv" "$ex/sensors.map" "$ex/sensor_faults.xml" .
@@ -223,6 +270,59 @@ more " ] || { bad "echo -o wrote:"; cat words.txt; }
     fi
     pid=
     [ -p pipe.xml ] || bad "the pipe was replaced"
+    ;;
+  fifo_input)
+    ex=$dir/../../../examples/contracts
+    cp "$ex/redundant_sensors.jov" "$ex/Sensor.smv" "$ex/sensors.map" "$ex/sensor_faults.xml" .
+    cp "$dir/../zelk/specs/param_chain.jov" .
+    mkfifo fi
+    while IFS= read -r cmd; do
+      # "ready" is made just before the command starts.
+      printf '%s\n' "set on_failure_script_quits 1" "set zelk_discrete_time" "!touch ready" "$cmd" "echo AFTER" quit \
+        >script.cmd
+      rm -f ready
+      "$zelk" -quiet -source script.cmd </dev/null >out 2>err &
+      pid=$!
+      for _ in $(seq 600); do [ -e ready ] && break; sleep 0.1; done
+      sleep 0.5
+      kill -0 "$pid" 2>/dev/null || { bad "$cmd: did not wait for a writer"; show out err; continue; }
+      kill -INT "$pid"
+      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      if kill -0 "$pid" 2>/dev/null; then
+        bad "$cmd: SIGINT did not end the wait"
+        kill -KILL "$pid"
+        wait "$pid"
+      else
+        wait "$pid"
+        status=$?
+        [ "$status" -eq 255 ] || bad "$cmd: exit status $status, expected 255"
+        grep -qx Interrupt out || { bad "$cmd: no interrupt reported"; show out; }
+        grep -q AFTER out && bad "$cmd: the script went on"
+        [ "$(cat err)" = "aborting 'source script.cmd'" ] || { bad "$cmd: error stream:"; show err; }
+      fi
+      pid=
+    done <<'EOF'
+zelk_check_syntax -i fi
+zelk_check_implementation -i redundant_sensors.jov -I fi -c Sensor
+zelk_instantiate_parametric_arch -i param_chain.jov -I fi
+zelk_compute_fault_tree -i redundant_sensors.jov -m fi -x sensor_faults.xml
+zelk_compute_fault_tree -i redundant_sensors.jov -m sensors.map -x fi
+source fi
+EOF
+    [ -p fi ] || bad "the pipe was replaced"
+    # A writer's text is read. (The fault tree reads its -x file once per
+    # leaf: a pipe gives it once.)
+    printf 'echo FROM-PIPE\n' >feed.cmd
+    while IFS='|' read -r cmd feed expect; do
+      timeout 60 cat "$feed" >fi &
+      run_script 0 "set zelk_discrete_time" "$cmd" "echo AFTER" quit
+      wait
+      grep -q "$expect" out || { bad "$cmd with a writer: no \"$expect\""; show out err; }
+      grep -q AFTER out || bad "$cmd with a writer: the script did not go on"
+    done <<'EOF'
+zelk_check_syntax -i fi|redundant_sensors.jov|syntactically correct
+source fi|feed.cmd|FROM-PIPE
+EOF
     ;;
   reader_gone)
     mkfifo pipe.txt

@@ -3,6 +3,8 @@
 # with "Interrupt" and a new prompt at once, and the line written after it is
 # run whole by the new prompt (both commands of "echo a ; echo b"; a quit
 # quits) instead of being run inside the interrupted wait and failed for it.
+# The second wait is interrupted with on_failure_script_quits set: no command
+# ran, so none failed, and the session goes on.
 #   run.sh <zelk>
 set -u
 zelk=$1
@@ -27,7 +29,7 @@ prompts 1
 sleep 0.2
 kill -INT "$pid"
 prompts 2
-echo "echo a ; echo b" >&7
+echo "set on_failure_script_quits 1 ; echo a ; echo b" >&7
 prompts 3
 kill -INT "$pid"
 prompts 4

@@ -13,6 +13,7 @@
 #include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 
 PslNode_ptr psl_parsed_tree = nullptr;
 PslNode_ptr psl_property_name = nullptr;
@@ -82,7 +83,7 @@ int Parser_read_psl_from_string(TarvoEnv_ptr env, int argc, const char** argv, n
 int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* res)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  FILE* in = fopen(filename, "r");
+  FILE* in = Utils_fopen_read(filename);
   if (in == nullptr) ErrorMgr_rpterr(errors, "cannot open input file %s", filename);
   struct Close {
     FILE* f;
