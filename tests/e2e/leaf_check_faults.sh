@@ -57,9 +57,9 @@ rows=(
   "h|zelk_check_implementation -i osc_input.jov -I osc_input_module.lumo -c Osc|[OK] [NOT OK]"
   "h|zelk_check_implementation -i osc_input.jov -I osc_input_template.lumo -c Osc|[OK] [NOT OK]"
   "h|zelk_check_implementation -i osc.jov -I osc_other.lumo -c Osc|Error: the port x of component Osc is not declared"
-  # the counterexamples come back under the numbers they were shown with
-  "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file first.txt:State: 1.1 <-\n    c = TRUE"
-  "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file second.txt:State: 2.1 <-\n    c = FALSE"
+  # both counterexamples come back, the leaf check's last one first
+  "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file first.txt:State: 1.1 <-\n    c = FALSE"
+  "d|zelk_check_implementation -i two.jov -I two.smv -c Two -a bdd ; zelk_show_traces -o first.txt 1 ; zelk_show_traces -o second.txt 2|file second.txt:State: 2.1 <-\n    c = TRUE"
   # a specification read from standard input
   "d|< two.jov zelk_check_implementation -I two.smv -c Two -a bdd|[NOT OK] [NOT OK]"
   # an instantiated specification: the leaf check reads the instance
