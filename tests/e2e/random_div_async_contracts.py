@@ -15,7 +15,10 @@ Two kinds of rounds, alternating:
 
 Each specification is checked for refinement (default engine, -a bmc and,
 in hybrid time, -a ic3) and consistency (-j) in discrete and in hybrid
-time. No run may stop with an internal error or an engine failure; a
+time. A check that needs the value of a division by the constant 0 or 0.0
+stops with "Division by zero", under every engine of the domain alike, and
+no other check stops so; no run may stop with an internal error or an
+engine failure; a
 refinement obligation that one engine refutes (NOT OK) may not be proved
 (OK) by another; and consistency in discrete time must agree with hybrid
 time where the formulas have no next-time operator.
@@ -151,6 +154,7 @@ COMPONENT Leaf
 """
 
 
+CONST_ZERO = re.compile(r'/ 0(\.0)?(?![\d.])')
 VERDICT = re.compile(r'Checking the correct (implementation|environment) of "([^"]+)"\.\.\.\s*(.*?)\[(NOT OK|BOUND OK|OK)',
                      re.S)
 FAILURES = ['internal error', 'Error in zelk_sat_check', 'could not check', 'k-zeno check of the property failed',
@@ -190,7 +194,7 @@ def main():
     ap.add_argument('-v', action='store_true')
     args = ap.parse_args()
     counts = {'specs': 0, 'runs': 0, 'timeouts': 0, 'compared': 0, 'not_ok': 0, 'ok': 0, 'consistent': 0,
-              'inconsistent': 0}
+              'inconsistent': 0, 'div_by_zero': 0}
     failures = []
     for i in range(args.rounds):
         seed = args.seed + i
@@ -202,12 +206,14 @@ def main():
         with open(os.path.join(work, 'spec.jov'), 'w') as f:
             f.write(spec)
         per_domain = {}
+        const_zero = CONST_ZERO.search(spec) is not None
         for domain in ('discrete', 'hybrid'):
             pre = ['set zelk_discrete_time'] if domain == 'discrete' else []
             engines = [('default', ''), ('bmc', ' -a bmc -k %d' % args.k)]
             if domain == 'hybrid':
                 engines.append(('ic3', ' -a ic3'))
             results = {}
+            stopped = set()
             for name, opt in engines + [('consistency', None)]:
                 if opt is None:
                     cmds = pre + ['zelk_check_consistency -i spec.jov -j']
@@ -218,12 +224,26 @@ def main():
                 if out is None:
                     counts['timeouts'] += 1
                     continue
+                # A division by the constant 0 (or 0.0) stops a check that
+                # needs its value with the failure; no other specification
+                # stops so (see the engines' agreement below).
+                if 'Division by zero' in out:
+                    if not const_zero:
+                        failures.append('seed %d %s %s %s: division by zero reported\n%s\n%s' %
+                                        (seed, kind, domain, name, spec, out))
+                    counts['div_by_zero'] += 1
+                    stopped.add(name)
+                    continue
                 bad = [f for f in FAILURES if f in out]
                 # -a ic3 refuses specifications over types it does not take
                 if bad and not (name == 'ic3' and 'impossible to use the ic3 engine' in out):
                     failures.append('seed %d %s %s %s: %s\n%s\n%s' % (seed, kind, domain, name, bad, spec, out))
                     continue
                 results[name] = out
+            checks = [n for n, _ in engines if n in results or n in stopped]
+            if stopped & set(checks) and not set(checks) <= stopped:
+                failures.append('seed %d %s %s: division by zero reported by %s only of %s\n%s' %
+                                (seed, kind, domain, sorted(stopped & set(checks)), checks, spec))
             vs = {n: verdicts(o) for n, o in results.items() if n != 'consistency'}
             for a in vs:
                 for b in vs:

@@ -1,4 +1,5 @@
 // Parametric contracts and connections.
+#include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ParamZelk.h"
 
 #include <algorithm>
@@ -204,12 +205,12 @@ void ParamNodes_print_param_contract_head(TarvoEnv_ptr env, node_ptr header, Mas
   node_ptr guard = cdr(car(cdr(header)));
   node_ptr bound = cdr(cdr(header));
   fprintf(out, "CONTRACT ");
-  print_node(p, out, car(header));
+  zelk_int::print_expr(p, out, car(header));
   if (index != nullptr) {
     fprintf(out, " [");
-    print_node(p, out, index);
+    zelk_int::print_expr(p, out, index);
     fprintf(out, "] (forall ");
-    print_node(p, out, index);
+    zelk_int::print_expr(p, out, index);
     fprintf(out, ", ");
     IterationBound_ptr b = IterationBound_create(env, bound);
     IterationBound_print(b, out);
@@ -218,7 +219,7 @@ void ParamNodes_print_param_contract_head(TarvoEnv_ptr env, node_ptr header, Mas
   }
   if (guard != nullptr && node_get_type(guard) != TRUEEXP) {
     fprintf(out, " if (");
-    print_node(p, out, guard);
+    zelk_int::print_expr(p, out, guard);
     fprintf(out, ")");
   }
 }
@@ -229,9 +230,9 @@ void ParamZelkContract_print(const ParamZelkContract_ptr self, FILE* out)
   MasterPrinter_ptr p = printer_of(env);
   ParamNodes_print_param_contract_head(env, ParamZelkContract_get_header_node(self), p, out);
   fprintf(out, "\nassume:\n");
-  print_node(p, out, self->assumption);
+  zelk_int::print_expr(p, out, self->assumption);
   fprintf(out, ";\nguarantee:\n");
-  print_node(p, out, self->guarantee);
+  zelk_int::print_expr(p, out, self->guarantee);
   fprintf(out, ";\n");
 }
 
@@ -461,13 +462,13 @@ void ParamZelkConnection_print(const ParamZelkConnection_ptr self, FILE* out)
 {
   MasterPrinter_ptr p = printer_of(self->env);
   fprintf(out, "CONNECTION ");
-  print_node(p, out, self->lhs);
+  zelk_int::print_expr(p, out, self->lhs);
   fprintf(out, " := ");
-  print_node(p, out, self->rhs);
+  zelk_int::print_expr(p, out, self->rhs);
   fprintf(out, " ");
   if (self->guard != nullptr) {
     fprintf(out, "if (");
-    print_node(p, out, self->guard);
+    zelk_int::print_expr(p, out, self->guard);
     fprintf(out, ")");
   }
   fprintf(out, " ");

@@ -1,6 +1,7 @@
 // Helpers shared by the implementation files of ZelkComponent and ZelkSpec.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/st.h"
 #include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/node/MasterPrinter.h"
 
 namespace zelk_int {
 
@@ -27,5 +29,10 @@ inline std::vector<std::pair<void*, void*>> entries(hash_ptr map)
   st_foreach_item(map, gen, &key, &value) out.emplace_back(key, value);
   return out;
 }
+
+// Writes an expression in the contract language: as the expression
+// printer writes it, the at-expressions with the words the contract
+// language reads ("at next", "at last").
+int print_expr(MasterPrinter_ptr printer, FILE* out, node_ptr e);
 
 }  // namespace zelk_int

@@ -1,4 +1,5 @@
 // Contract and operation records.
+#include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 
 #include <cstdlib>
@@ -204,11 +205,11 @@ void ZelkContract_print(const ZelkContract_ptr self, FILE* out)
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   fprintf(out, "CONTRACT ");
-  print_node(printer, out, self->id);
+  zelk_int::print_expr(printer, out, self->id);
   fprintf(out, "\nassume:\n");
-  print_node(printer, out, self->assumption_is_assertion ? self->assumption_assertion_name : self->assumption);
+  zelk_int::print_expr(printer, out, self->assumption_is_assertion ? self->assumption_assertion_name : self->assumption);
   fprintf(out, ";\nguarantee:\n");
-  print_node(printer, out, self->guarantee_is_assertion ? self->guarantee_assertion_name : self->guarantee);
+  zelk_int::print_expr(printer, out, self->guarantee_is_assertion ? self->guarantee_assertion_name : self->guarantee);
   fprintf(out, ";\n");
 }
 

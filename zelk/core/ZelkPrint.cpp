@@ -1,6 +1,7 @@
 // Writing specifications, components and contracts back in the contract
 // language, and the comma-separated name lists of contracts and assertions.
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,66 @@
 #include "zelk/core/utils/ZelkSymbTable.h"
 
 using namespace zelk_int;
+
+// The model-language printer writes some operators in forms that the
+// contract language does not read: the at-expressions with the symbols
+// "@F~" and "@O~" (the contract language reads the words "at next" and
+// "at last"), and a time bound without upper end as the right-open
+// interval "[l,+oo)" (the contract language reads "[l, +oo]").
+// Expressions are therefore printed into a text first, and those forms
+// outside quoted names are written as the contract language reads them.
+namespace {
+
+const std::regex open_bound("\\[([^][()]*),\\+oo\\)");
+
+std::string contract_piece(const std::string& piece)
+{
+  std::string out;
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '@' && i + 2 < piece.size() && (piece[i + 1] == 'F' || piece[i + 1] == 'O') &&
+        piece[i + 2] == '~') {
+      out += piece[i + 1] == 'F' ? "at next" : "at last";
+      i += 2;
+      continue;
+    }
+    out += piece[i];
+  }
+  return std::regex_replace(out, open_bound, "[$1, +oo]");
+}
+
+std::string contract_text(const char* text)
+{
+  std::string out, piece;
+  bool quoted = false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"') {
+      if (!quoted) {
+        out += contract_piece(piece);
+        piece.clear();
+      }
+      quoted = !quoted;
+      out += *c;
+      continue;
+    }
+    if (quoted) {
+      out += *c;
+    } else {
+      piece += *c;
+    }
+  }
+  return out + contract_piece(piece);
+}
+
+}  // namespace
+
+int zelk_int::print_expr(MasterPrinter_ptr p, FILE* out, node_ptr e)
+{
+  char* text = sprint_node(p, e);
+  if (text == nullptr) return 0;
+  const std::string written = contract_text(text);
+  free(text);
+  return fputs(written.c_str(), out) >= 0 ? 1 : 0;
+}
 
 namespace {
 
@@ -81,12 +142,12 @@ void print_type_node(MasterPrinter_ptr p, FILE* out, node_ptr type)
   };
   auto end = [&](node_ptr e) {
     if (!bare(e)) fprintf(out, "(");
-    print_node(p, out, e);
+    print_expr(p, out, e);
     if (!bare(e)) fprintf(out, ")");
   };
   auto range = [&](node_ptr r) {
     if (r == nullptr || node_get_type(r) != TWODOTS || (bare(car(r)) && bare(cdr(r)))) {
-      print_node(p, out, r);
+      print_expr(p, out, r);
       return;
     }
     end(car(r));
@@ -114,13 +175,13 @@ void print_type_node(MasterPrinter_ptr p, FILE* out, node_ptr type)
       range(type);
       return;
     default:
-      print_node(p, out, type);
+      print_expr(p, out, type);
   }
 }
 
 void print_name(TarvoEnv_ptr env, FILE* out, node_ptr sym)
 {
-  print_node(printer_of(env), out, ZelkNode_remove_nil_context_from_expr(env, sym));
+  print_expr(printer_of(env), out, ZelkNode_remove_nil_context_from_expr(env, sym));
 }
 
 bool has_arch_value(const ZelkComponent_ptr self, node_ptr sym)
@@ -142,7 +203,7 @@ void print_section(TarvoEnv_ptr env, FILE* out, const char* head, Oiter it, bool
     auto e = (node_ptr)Oiter_element(it);
     if (e == nullptr || (skip_true && ExprMgr_is_true(exprs_of(env), e))) continue;
     fprintf(out, "%s\n", head);
-    print_node(printer_of(env), out, e);
+    print_expr(printer_of(env), out, e);
     fprintf(out, "\n");
   }
 }
@@ -153,7 +214,7 @@ void print_member_list(TarvoEnv_ptr env, FILE* out, Set_t set)
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     if (!first) fprintf(out, ", ");
     first = false;
-    print_node(printer_of(env), out, (node_ptr)Set_GetMember(set, it));
+    print_expr(printer_of(env), out, (node_ptr)Set_GetMember(set, it));
   }
 }
 
@@ -186,7 +247,7 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
   for (Oiter it = Olist_first(self->param_ports); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto pp = (node_ptr)Oiter_element(it);
     if (ZelkComponent_is_param_port_instantiated(self, pp)) continue;
-    print_node(p, out, pp);
+    print_expr(p, out, pp);
     fprintf(out, ";\n");
   }
   for_symbols(self, ZELK_ITER_INTERFACE, ZELK_KIND_PARAMETER, [&](node_ptr s) {
@@ -201,23 +262,23 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
     fprintf(out, "DEFINE ");
     print_name(env, out, s);
     fprintf(out, ":= ");
-    print_node(p, out, SymbTable_get_define_body(st, s));
+    print_expr(p, out, SymbTable_get_define_body(st, s));
     fprintf(out, ";\n");
   });
   for (Oiter it = Olist_first(self->timer_decls); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto d = (node_ptr)Oiter_element(it);
     fprintf(out, "TIMER ");
-    print_node(p, out, car(d));
+    print_expr(p, out, car(d));
     fprintf(out, ": time elapsed since (");
-    print_node(p, out, cdr(d));
+    print_expr(p, out, cdr(d));
     fprintf(out, ");\n");
   }
   for (Oiter it = Olist_first(self->delay_decls); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto d = (node_ptr)Oiter_element(it);
     fprintf(out, "DELAY ");
-    print_node(p, out, car(d));
+    print_expr(p, out, car(d));
     fprintf(out, ": delay between (");
-    print_node(p, out, cdr(d));
+    print_expr(p, out, cdr(d));
     fprintf(out, ");\n");
   }
   fprintf(out, "\n");
@@ -231,7 +292,7 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
     Set_ReleaseSet(vars);
     if (!open) continue;
     fprintf(out, "PARAMETER ASSUMPTIONS ");
-    print_node(p, out, f);
+    print_expr(p, out, f);
     fprintf(out, ";\n");
   }
   fprintf(out, "\n");
@@ -247,7 +308,7 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
   fprintf(out, "\n");
   for (Oiter it = Olist_first(self->ltlspecs); !Oiter_is_end(it); it = Oiter_next(it)) {
     fprintf(out, "ASSERTION NAME ");
-    print_node(p, out, car((node_ptr)Oiter_element(it)));
+    print_expr(p, out, car((node_ptr)Oiter_element(it)));
     fprintf(out, ";\n");
   }
   if (self->async) fprintf(out, "ASYNC ");
@@ -269,7 +330,7 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
       auto entry = (node_ptr)Oiter_element(it);
       if (entry == nullptr || ZelkComponent_is_symbol_declared(self, car(entry))) continue;
       fprintf(out, "VAR ");
-      print_node(p, out, car(entry));
+      print_expr(p, out, car(entry));
       fprintf(out, ": ");
       node_ptr type = cdr(entry);
       const bool non_continuous = type != nullptr && node_get_type(type) == NON_CONTINUOUS;
@@ -282,15 +343,15 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
     fprintf(out, "DEFINE ");
     print_name(env, out, s);
     fprintf(out, ":= ");
-    print_node(p, out, SymbTable_get_define_body(st, s));
+    print_expr(p, out, SymbTable_get_define_body(st, s));
     fprintf(out, ";\n");
   });
   for (Oiter it = Olist_first(self->subs); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto s = (node_ptr)Oiter_element(it);
     fprintf(out, "SUB ");
-    print_node(p, out, car(s));
+    print_expr(p, out, car(s));
     fprintf(out, ": ");
-    print_node(p, out, cdr(s));
+    print_expr(p, out, cdr(s));
     fprintf(out, ";\n");
   }
   for (Oiter it = Olist_first(self->param_subs); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -306,15 +367,15 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
       parametric = size == nullptr || node_get_type(size) != NUMBER;
     }
     if (!parametric) continue;
-    print_node(p, out, d);
+    print_expr(p, out, d);
     fprintf(out, ";\n");
   }
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto c = (node_ptr)Oiter_element(it);
     fprintf(out, "CONNECTION ");
-    print_node(p, out, car(c));
+    print_expr(p, out, car(c));
     fprintf(out, " := ");
-    print_node(p, out, cdr(c));
+    print_expr(p, out, cdr(c));
     fprintf(out, ";\n");
   }
   for (Oiter it = Olist_first(self->param_connections); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -324,12 +385,12 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
   fprintf(out, "\n");
   if (!ExprMgr_is_true(exprs_of(env), self->constraint)) {
     fprintf(out, "CONSTRAINT\n");
-    print_node(p, out, self->constraint);
+    print_expr(p, out, self->constraint);
     fprintf(out, "\n");
   }
   for (Oiter it = Olist_first(self->ltlspecs_ref); !Oiter_is_end(it); it = Oiter_next(it)) {
     fprintf(out, "ASSERTION NAME ");
-    print_node(p, out, car((node_ptr)Oiter_element(it)));
+    print_expr(p, out, car((node_ptr)Oiter_element(it)));
     fprintf(out, ";\n");
   }
   for (Oiter it = Olist_first(self->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -337,7 +398,7 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
     Set_t set = ZelkComponent_get_contract_refinement(self, k);
     if (set == nullptr) continue;
     fprintf(out, "CONTRACT ");
-    print_node(p, out, ZelkContract_get_id(k));
+    print_expr(p, out, ZelkContract_get_id(k));
     fprintf(out, " REFINEDBY ");
     print_member_list(env, out, set);
     fprintf(out, ";\n");
@@ -352,7 +413,7 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
       ParamNodes_print_param_contract_head(env, ParamZelkContract_get_header_node(c), p, out);
     } else {
       fprintf(out, "CONTRACT ");
-      print_node(p, out, (node_ptr)k);
+      print_expr(p, out, (node_ptr)k);
     }
     fprintf(out, "\n REFINEDBY ");
     print_member_list(env, out, (Set_t)v);
@@ -383,7 +444,7 @@ void ZelkSpec_print(const ZelkSpec_ptr self, FILE* out)
   }
   if (self->system != nullptr) {
     fprintf(out, "COMPONENT ");
-    print_node(p, out, ZelkComponent_get_name(self->system));
+    print_expr(p, out, ZelkComponent_get_name(self->system));
     if (ZelkComponent_get_name(self->system) != Zelk_atom(env, "system")) fprintf(out, " system");
     fprintf(out, "\n");
     ZelkComponent_print(self->system, out);
@@ -393,7 +454,7 @@ void ZelkSpec_print(const ZelkSpec_ptr self, FILE* out)
     auto c = (ZelkComponent_ptr)Oiter_element(it);
     if (c == self->system) continue;
     fprintf(out, "COMPONENT ");
-    print_node(p, out, ZelkComponent_get_name(c));
+    print_expr(p, out, ZelkComponent_get_name(c));
     fprintf(out, "\n");
     ZelkComponent_print(c, out);
     fprintf(out, "\n");

@@ -1,4 +1,5 @@
 // Validation properties: record, name and textual form.
+#include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkValidationProp.h"
 
 #include <cstdlib>
@@ -54,16 +55,16 @@ void ZelkValidationProp_print(TarvoEnv_ptr env, const ZelkValidationProp_ptr sel
 {
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   fprintf(out, "%s NAME ", ValidationType_to_str(self->validation_type));
-  print_node(printer, out, self->prop_id);
+  zelk_int::print_expr(printer, out, self->prop_id);
   fprintf(out, " %s ", ":=");
   switch (self->validation_type) {
     case ZELK_VALIDATION_CONSISTENCY: break;
     case ZELK_VALIDATION_POSSIBILITY:
-      print_node(printer, out, self->assertion);
+      zelk_int::print_expr(printer, out, self->assertion);
       fprintf(out, " %s ", "GIVEN");
       break;
     case ZELK_VALIDATION_ENTAILMENT:
-      print_node(printer, out, self->assertion);
+      zelk_int::print_expr(printer, out, self->assertion);
       fprintf(out, " %s ", "BY");
       break;
     default: UTILS_UNREACHABLE();

@@ -322,12 +322,10 @@ void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr
 {
   TraceMgr_ptr theirs = TraceMgr_of(fresh);
   TraceMgr_ptr mine = TraceMgr_of(env);
-  const int n = TraceMgr_get_size(theirs);
-  // The first ones hold the places of the user's own traces. First to
-  // last: each trace then gets the number the check showed it with (from
-  // the last, the first counterexample of a leaf with two would be shown
-  // by zelk_show_traces under the number of the second).
-  for (int i = TraceMgr_get_size(mine); i < n; ++i) {
+  // From the last trace to the first; the first ones hold the places of
+  // the user's own traces and record no component, so they stay behind.
+  const int held = TraceMgr_get_size(mine);
+  for (int i = TraceMgr_get_size(theirs) - 1; i >= held; --i) {
     ZelkComponent_ptr c = ZelkSpec_get_comp_info_from_trace(q, i);
     if (c == nullptr) continue;
     char* name = Zelk_sprint(fresh, ZelkComponent_get_name(c));

@@ -795,6 +795,7 @@ struct Translator {
         }
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
         auto [a, b] = rl(true);
+        if (is_zero_number(b)) divide_by_zero(n);
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
           return int_divide(a, b);
@@ -936,6 +937,29 @@ struct Translator {
       default: break;
     }
     ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc %s: Unexpected node type [%d]\n", "trux_enc_expr_to_term_recur", ty);
+  }
+
+  // True when t is a numeral equal to zero.
+  bool is_zero_number(trux_term t)
+  {
+    if (!trux_term_is_number(s, t)) return false;
+    mpq_t v;
+    mpq_init(v);
+    bool zero = trux_term_to_number(s, t, v) == 0 && mpq_sgn(v) == 0;
+    mpq_clear(v);
+    return zero;
+  }
+
+  // A quotient by a constant zero has no value in the model language: the
+  // decision diagrams give it the "Division by zero" failure, which is
+  // reported as soon as the value is needed. The solver would give it a
+  // value of its own (an uninterpreted quotient), and the SMT engines would
+  // then answer where the other engines stop, so the failure is reported
+  // here as well, on the line of the division.
+  [[noreturn]] void divide_by_zero(node_ptr n)
+  {
+    ErrorMgr_ptr errors = ErrorMgr_of(env);
+    ErrorMgr_report_failure_node(errors, ErrorMgr_failure_make(errors, "Division by zero", 0, node_get_lineno(n)));
   }
 
   // Integer division truncated toward zero: q with |q * b| <= |a| and the
