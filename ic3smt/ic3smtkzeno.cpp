@@ -156,14 +156,22 @@ bool IC3SmtLiveHandler::prove_time_bound()
     for (int round = 0; round < kTimeBoundRounds && !deadline.passed(last_round); ++round) {
         const double round_start = get_cpu_time_sec();
         const QNumber kstar = (M / b).floor() + QNumber(2);
+        // The terms are made one statement at a time: the order in which a
+        // call's arguments are evaluated is the compiler's, and the order in
+        // which terms are made decides their ids, hence the search below.
         const Term_ *bn = tm->make_number(b);
-        const Term_ *counted = tm->make_and(
-            tm->make_and(tm->make_leq(C, T), tm->make_leq(bn, B)),
-            tm->make_leq(tm->make_times(bn, K), tm->make_plus(minus(tm, C, T0), tm->make_number(b + b))));
+        const Term_ *two_b = tm->make_number(b + b);
+        const Term_ *since_t0 = minus(tm, C, T0);
+        const Term_ *spacing = tm->make_leq(tm->make_times(bn, K), tm->make_plus(since_t0, two_b));
+        const Term_ *b_le_B = tm->make_leq(bn, B);
+        const Term_ *C_le_T = tm->make_leq(C, T);
+        const Term_ *counted = tm->make_and(tm->make_and(C_le_T, b_le_B), spacing);
         const Term_ *goal = tm->make_leq(K, tm->make_number(kstar));
-        const Term_ *S = tm->make_and(
-            tm->make_and(goal, tm->make_or(tm->make_not(signal), tm->make_leq(elapsed, tm->make_number(M)))),
-            tm->make_or(tm->make_equal(K, tm->make_number(0)), counted));
+        const Term_ *K_zero = tm->make_equal(K, tm->make_number(0));
+        const Term_ *first_or_counted = tm->make_or(K_zero, counted);
+        const Term_ *in_time = tm->make_leq(elapsed, tm->make_number(M));
+        const Term_ *signal_in_time = tm->make_or(tm->make_not(signal), in_time);
+        const Term_ *S = tm->make_and(tm->make_and(goal, signal_in_time), first_or_counted);
         TransitionSystem ts(model_);
         ts.remove_properties();
         ts.remove_kzeno_bounds();

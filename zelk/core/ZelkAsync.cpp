@@ -108,7 +108,8 @@ struct Rewriter {
         r = ExprMgr_false(exprs);
       }
     } else {
-      r = ExprMgr_or(exprs, stutter_of(car(f)), stutter_of(cdr(f)));
+      node_ptr right = stutter_of(cdr(f));
+      r = ExprMgr_or(exprs, stutter_of(car(f)), right);
     }
     st_memo[f] = r;
     return r;
@@ -173,6 +174,16 @@ struct Rewriter {
     return r;
   }
 
+  // The operands are visited one statement at a time, the right one
+  // first: as the arguments of one call their order was the compiler's, and
+  // it decides the order of the memo's work and of the nodes made, which
+  // the steps after this one follow.
+  node_ptr binary(int t, node_ptr a, node_ptr b)
+  {
+    node_ptr y = visit(b);
+    return mk(t, visit(a), y);
+  }
+
   node_ptr rewrite(node_ptr f)
   {
     if (node_is_leaf(f)) return f;
@@ -184,17 +195,33 @@ struct Rewriter {
     node_ptr b = cdr(f);
     const int t = node_get_type(f);
     switch (t) {
-      case IFTHENELSE: return mk(t, mk(COLON, visit(car(a)), visit(cdr(a))), visit(b));
-      case IMPLIES: return mk(IMPLIES, visit(a), visit(b));
+      case IFTHENELSE: {
+        node_ptr e = visit(b);
+        node_ptr y = visit(cdr(a));
+        return mk(t, mk(COLON, visit(car(a)), y), e);
+      }
+      case IMPLIES: {
+        node_ptr y = visit(b);
+        return mk(IMPLIES, visit(a), y);
+      }
       case NOT: return neg(visit(a));
       case SINCE:
       case UNTIL:
-        if (need(a) || need(b)) return mk(t, st_or(S, visit(a)), nst_and(S, visit(b)));
-        return mk(t, visit(a), visit(b));
-      case TRIGGERED: return neg(visit(mk(SINCE, neg(a), neg(b))));
-      case RELEASES: return neg(visit(mk(UNTIL, neg(a), neg(b))));
+        if (need(a) || need(b)) {
+          node_ptr y = nst_and(S, visit(b));
+          return mk(t, st_or(S, visit(a)), y);
+        }
+        return binary(t, a, b);
+      case TRIGGERED:
+      case RELEASES: {
+        node_ptr nb = neg(b);
+        return neg(visit(mk(t == TRIGGERED ? SINCE : UNTIL, neg(a), nb)));
+      }
       case BOUNDED_SINCE:
-      case BOUNDED_UNTIL: return mk(t, mk(node_get_type(a), visit(car(a)), visit(cdr(a))), b);
+      case BOUNDED_UNTIL: {
+        node_ptr y = visit(cdr(a));
+        return mk(t, mk(node_get_type(a), visit(car(a)), y), b);
+      }
       case OP_NEXT: {
         node_ptr x = visit(a);
         return need(x) ? mk(OP_NEXT, succ(S, x)) : mk(OP_NEXT, x);
@@ -215,9 +242,15 @@ struct Rewriter {
         return mk(t, nst_and(S, visit(a)));
       case OP_PREC: return mk(OP_PREC, mk(SINCE, S, nst_and(S, visit(a))));
       case AT_NEXT:
-        if (need(a) || need(b)) return mk(AT_NEXT, visit(a), nst_and(S, visit(b)));
-        return mk(AT_NEXT, visit(a), visit(b));
-      case AT_LAST: return mk(AT_LAST, visit(a), nst_and(S, visit(b)));
+        if (need(a) || need(b)) {
+          node_ptr y = nst_and(S, visit(b));
+          return mk(AT_NEXT, visit(a), y);
+        }
+        return binary(AT_NEXT, a, b);
+      case AT_LAST: {
+        node_ptr y = nst_and(S, visit(b));
+        return mk(AT_LAST, visit(a), y);
+      }
       case HRELTL_TIME_UNTIL:
       case HRELTL_TIME_SINCE: return mk(t, nst_and(S, a), b);
       case HRELTL_DER: return f;
@@ -249,7 +282,7 @@ struct Rewriter {
       case SWCONST:
       case WRESIZE:
       case CONST_ARRAY:
-      case POW_FUN: return mk(t, visit(a), visit(b));
+      case POW_FUN: return binary(t, a, b);
       case UMINUS:
       case CAST_BOOL:
       case CAST_WORD1:

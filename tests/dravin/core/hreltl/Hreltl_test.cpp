@@ -183,7 +183,9 @@ TEST(Hreltl, TypeErrorsNameTheLineOfTheProperty)
   ASSERT_EQ(formulas.size(), 2u);
   // The sections are held newest first.
   const std::pair<node_ptr, const char*> cases[] = {{formulas[1], ": line 4 :"}, {formulas[0], ": line 6 :"}};
-  for (const auto& [f, line] : cases) {
+  for (const auto& c : cases) {
+    node_ptr const f = c.first;
+    const char* const line = c.second;
     e.take_err();
     ErrorMgr_protect(ErrorMgr_of(e.env), [&] { TypeChecker_get_expression_type(SymbTable_get_type_checker(st), f, nullptr); });
     const std::string err = e.take_err();
@@ -498,13 +500,13 @@ TEST(Hreltl, StepMarkingAndProgress)
   for (Oiter it = HrcNode_get_ltl_properties_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
     props.push_back(e.print(car((node_ptr)Oiter_element(it))));
   }
-  ASSERT_EQ(props.size(), 4u);
+  ASSERT_EQ(props.size(), 3u);
   EXPECT_EQ(props[1], " G ( F !step)");
   // n keeps its value while time elapses; a through an input variable
   // named after the equality.
-  const std::vector<std::string> frames(props.begin() + 2, props.end());
-  EXPECT_NE(std::find(frames.begin(), frames.end(), " G (step | n = next(n))"), frames.end());
-  EXPECT_NE(std::find(frames.begin(), frames.end(), " G (step | a = next(a))"), frames.end());
+  EXPECT_TRUE(props[2] == " G (step | (n = next(n) & a = next(a)))" ||
+              props[2] == " G (step | (a = next(a) & n = next(n)))")
+      << props[2];
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "a = next(a)"), IVAR), nullptr);
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "step"), VAR), nullptr);
   HrcNode_destroy(m);
@@ -515,8 +517,9 @@ TEST(Hreltl, StepMarkingAndProgress)
 
 namespace {
 
-// An array keeps every element while time elapses: one frame condition per
-// element, boolean elements through input variables.
+// An array keeps every element while time elapses: a frame condition for
+// every element in the one frame property, boolean elements through input
+// variables.
 TEST(Hreltl, ProgressConstraintOverArrays)
 {
   HreltlEnv e;
@@ -527,10 +530,9 @@ TEST(Hreltl, ProgressConstraintOverArrays)
   for (Oiter it = HrcNode_get_ltl_properties_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
     props.push_back(e.print(car((node_ptr)Oiter_element(it))));
   }
-  ASSERT_EQ(props.size(), 6u);
-  for (const char* frame : {" G (step | b[0] = next(b[0]))", " G (step | b[1] = next(b[1]))",
-                            " G (step | n[1] = next(n[1]))", " G (step | n[2] = next(n[2]))"}) {
-    EXPECT_NE(std::find(props.begin(), props.end(), frame), props.end()) << frame;
+  ASSERT_EQ(props.size(), 3u);
+  for (const char* frame : {"b[0] = next(b[0])", "b[1] = next(b[1])", "n[1] = next(n[1])", "n[2] = next(n[2])"}) {
+    EXPECT_NE(props[2].find(frame), std::string::npos) << props[2];
   }
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "b[1] = next(b[1])"), IVAR), nullptr);
   HrcNode_destroy(m);
