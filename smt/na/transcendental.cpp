@@ -768,9 +768,11 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
         if (has_shift_vars(t))
             continue;
         prec = std::max(prec, e.second.precision);
-        Bounds b = get_cur_bounds(t, e.second.precision);
         const Term_ *u = t;
-        if (t != pi) {
+        Bounds b;
+        if (t == pi) {
+            b = get_cur_bounds(t, e.second.precision);
+        } else {
             QNumber v;
             if (!value(t->children[0], v))
                 v = QNumber(0L);
@@ -780,8 +782,18 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             // its shifted argument, which differs from the argument's own
             // value by whole periods of the model's pi, not of pi: bound the
             // sine at the numeral it is applied to instead.
-            if (is_sin(t))
-                b = sat_enclosure(t, v, e.second.precision);
+            // The series runs at a short rational near the point, and the
+            // enclosure is widened by their distance (sine is 1-Lipschitz).
+            if (is_sin(t)) {
+                const unsigned p = e.second.precision;
+                QNumber near = rat_approx.approx(v, 2 * (p + 3), -1);
+                QNumber d = v - near;
+                b = sat_enclosure(t, near, p);
+                b.first -= d;
+                b.second += d;
+            } else {
+                b = get_cur_bounds(t, e.second.precision);
+            }
         }
         bounds[u] = b;
         const Term_ *lo = m->make_number(b.first), *hi = m->make_number(b.second);
