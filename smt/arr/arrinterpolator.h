@@ -53,11 +53,6 @@ public:
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *c, LemmaProof *p);
     const Term_ *get_trivial_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma);
     const Term_ *get_trivial_interpolant(itp::TheoryAtomClassifier *c, const Term_ *t1, const Term_ *t2);
-    // The lemma for the cut of c: the proof itself (one more reference) or a
-    // restated lemma over the halves of split equalities; the second proof
-    // is always null, as array lemmas are never split themselves.
-    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, LemmaProof *p,
-                                                                itp::EqItpMap &map);
 
 private:
     const Term_ *get_checked_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &a,

@@ -251,17 +251,6 @@ const Term_ *ArrSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifie
     return interpolator->get_interpolant(c, lp);
 }
 
-std::pair<proof::Proof *, proof::Proof *> ArrSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier *c,
-                                                                                proof::Proof *p, itp::EqItpMap &m)
-{
-    if (!interpolator)
-        interpolator = new arr::Interpolator(term_manager);
-    auto *lp = dynamic_cast<arr::LemmaProof *>(p);
-    if (!lp)
-        throw arr::Interpolator::error(std::string("unknown proof type: ") + (p ? typeid(*p).name() : "null"));
-    return interpolator->split_mixed_proof(c, lp, m);
-}
-
 ExternalProof *ArrSolverInterface::get_external_proof(ProofManager *m, proof::Proof *p)
 {
     if (!p)

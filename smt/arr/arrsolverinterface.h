@@ -50,8 +50,6 @@ public:
     void set_classifier(itp::AtomClassifier *c) override;
     ExternalProof *get_external_proof(ProofManager *m, proof::Proof *p) override;
     const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
-    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
-                                                                itp::EqItpMap &m) override;
 
     // True for an equality between arrays.
     bool should_own(const Term_ *atom) const;

@@ -827,9 +827,7 @@ const Term_ *VtsExistElim::mb_elim_conj(std::vector<const Term_ *> &vars, std::v
         }
     }
     const Term_ *result = mgr_->true_term;
-    hsh::HashSet<uintptr_t> seen;
     for (const TheoryLit &l : lits) {
-        if (!seen.insert(l.word()).second) continue;
         result = mgr_->make_and(result, l.negated() ? mgr_->make_not(l.atom()) : l.atom());
     }
     return result;
@@ -924,7 +922,6 @@ const Term_ *VtsExistElim::operator()()
         }
     }
     priv.assert_formula(formula_);
-    std::vector<const Term_ *> blocks;
     uint64_t models = 0;
     for (;;) {
         int r = priv.check();
@@ -951,14 +948,7 @@ const Term_ *VtsExistElim::operator()()
         if (logger_ && logger_->verbosity() >= 4)
             (*logger_)("EXISTELIM") << loglevel(4) << "; projected model " << models << endlog;
         result = mgr_->make_or(result, p);
-        // The same assertions as adding the negation to the running
-        // environment; the integer engine slows down sharply over a long run
-        // of incremental checks against growing blocking clauses, so each
-        // check starts from a fresh pipeline instead.
-        blocks.push_back(mgr_->make_not(p));
-        priv.reset_assertions();
-        priv.assert_formula(formula_);
-        for (const Term_ *b : blocks) priv.assert_formula(b);
+        priv.assert_formula(mgr_->make_not(p));
     }
     return result;
 }

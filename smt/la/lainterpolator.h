@@ -131,6 +131,11 @@ public:
     static void sub_equation(Equation &e1, const Equation &e2);
     static void add_equation(Equation &e1, const QNumber &q, const Equation &e2);
     static bool linear_equal(const LinearTerm &l1, const LinearTerm &l2);
+    // Folds a coefficient list (changed in place, down to one entry) into one
+    // new owned equation: the sum of every coefficient times its summand.
+    Equation *build_equation(std::vector<std::pair<const QNumber *, Equation *>> &list);
+    // Debug text of a coefficient list: "{ coefficient, summand }" per entry.
+    static std::string coefflist_to_str(const std::vector<std::pair<const QNumber *, Equation *>> &list);
     // For a condition that holds for all offsets j up to some j* (with
     // below; from some j* on without), that j*, searched by doubling and
     // halving within |j| <= 2^24; false when it holds nowhere there.

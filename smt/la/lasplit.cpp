@@ -168,6 +168,40 @@ bool Interpolator::linear_equal(const LinearTerm &l1, const LinearTerm &l2)
     return true;
 }
 
+Equation *Interpolator::build_equation(CoeffList &list)
+{
+    if (list.empty()) {
+        // Nothing to fold: the empty sum.
+        owned_equations.push_back(new Equation());
+        return owned_equations.back();
+    }
+    while (list.size() > 1) {
+        auto last = list.back();
+        list.pop_back();
+        auto prev = list.back();
+        list.pop_back();
+        list.emplace_back(nullptr, get_comb(last.first, last.second, prev.first, prev.second));
+    }
+    Equation *r = list[0].second->new_copy();
+    owned_equations.push_back(r);
+    if (list[0].first)
+        r->mult(*list[0].first);
+    return r;
+}
+
+std::string Interpolator::coefflist_to_str(const CoeffList &list)
+{
+    std::string s;
+    for (const auto &entry : list) {
+        s += "{ ";
+        s += entry.first ? entry.first->to_str() : std::string("<NULL>");
+        s += ", ";
+        s += entry.second->to_str(true);
+        s += " }";
+    }
+    return s;
+}
+
 bool Interpolator::make_linear_exprs(const Term_ *t1, const Term_ *t2, const LinearTerm &lt, Equation &e1,
                                      Equation &e2)
 {

@@ -27,8 +27,8 @@ MultAxioms::CLit MultAxioms::premise_lt(const Term_ *a, const Term_ *b) { return
 MultAxioms::CLit MultAxioms::conclusion_lt(const Term_ *a, const Term_ *b) { return {le(b, a), false, le(a, b), true}; }
 
 // A clause is emitted only when it is not trivially true and the current
-// model makes it false or unit: no literal true, at most one literal whose
-// atom has no value.
+// model makes it false or unit: no tested literal true, at most one tested
+// literal whose atom has no value.
 template <class P>
 size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, ClauseList &lemmas, ProofList *proofs)
 {
@@ -46,7 +46,7 @@ size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, 
                 return 0; // trivially true
             continue;
         }
-        if (!emit_all) {
+        if (!emit_all && l.tested) {
             const bool by_chk = l.chk && !(exact_conclusions && !l.positive);
             const Term_ *g = by_chk ? l.chk : f;
             bool gpos = by_chk ? l.chk_pos : pos;
@@ -149,21 +149,25 @@ size_t MultAxioms::make_neutral_lemma(const Term_ *t, ClauseList &lemmas, ProofL
 size_t MultAxioms::make_proportionality_lemma(const Term_ *t, const Term_ *x, const Term_ *y, ClauseList &lemmas,
                                               ProofList *proofs)
 {
-    QNumber vx, vy;
-    if (!evaluator->get_model(x, vx) || !evaluator->get_model(y, vy))
-        return 0;
     const Term_ *z = num(QNumber(0L)), *one = num(QNumber(1L));
-    bool nx = vx < QNumber(0L), ny = vy < QNumber(0L);
+    // The sign region of the model: a factor without a value counts as
+    // non-negative.
+    bool nx = cmp(x, z, Op::LT) == l_True, ny = cmp(y, z, Op::LT) == l_True;
     const Term_ *X = nx ? scale(QNumber(-1L), x) : x;
     const Term_ *Y = ny ? scale(QNumber(-1L), y) : y;
     const Term_ *T = nx != ny ? scale(QNumber(-1L), t) : t;
-    const Term_ *px = le(z, X), *py = le(z, Y), *y0 = eqf(y, z);
-    size_t n = add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(one, X), false}, {le(Y, T), true}}, proportionality, lemmas, proofs);
-    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {y0, false}, {le(Y, T), true}}, proportionality, lemmas, proofs);
-    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(Y, T), false}, {le(one, X), true}, {y0, true}}, proportionality, lemmas, proofs);
-    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(X, one), false}, {le(T, Y), true}}, proportionality, lemmas, proofs);
-    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {y0, false}, {le(T, Y), true}}, proportionality, lemmas, proofs);
-    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(T, Y), false}, {le(X, one), true}, {y0, true}}, proportionality, lemmas, proofs);
+    const Term_ *p0x = le(z, X), *p0y = le(z, Y), *y0 = eqf(y, z);
+    // A premise that folds to false makes every clause trivially true.
+    if (p0x == mgr->false_term || p0y == mgr->false_term)
+        return 0;
+    // The two sign premises are in every clause but not in its model test.
+    const CLit px = untested({p0x, false}), py = untested({p0y, false});
+    size_t n = add_clause<MulProportionalityLemma>({px, py, {le(one, X), false}, {le(Y, T), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({px, py, {y0, false}, {le(Y, T), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({px, py, {le(Y, T), false}, {le(one, X), true}, {y0, true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({px, py, {le(X, one), false}, {le(T, Y), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({px, py, {y0, false}, {le(T, Y), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({px, py, {le(T, Y), false}, {le(X, one), true}, {y0, true}}, proportionality, lemmas, proofs);
     return n;
 }
 
@@ -220,20 +224,18 @@ size_t MultAxioms::make_monotonicity_lemma(const Term_ *t1, const Term_ *t2, Cla
             return n;
         }
     }
-    QNumber v[4];
-    for (int i = 0; i < 4; ++i)
-        if (!evaluator->get_model(f[i], v[i]))
-            return 0;
     const Term_ *absf[4];
     CLit loose[4], strict[4];
     bool neg[4];
     for (int i = 0; i < 4; ++i) {
-        neg[i] = v[i] < QNumber(0L);
+        // A factor without a model value counts as not negative.
+        neg[i] = cmp(f[i], z, Op::LT) == l_True;
         absf[i] = neg[i] ? scale(QNumber(-1L), f[i]) : f[i];
         // A negative factor: f < 0 (clause literal 0 <= f) in both forms;
-        // otherwise 0 <= f, or 0 < f.
-        loose[i] = neg[i] ? CLit{le(z, f[i]), true} : CLit{le(z, f[i]), false};
-        strict[i] = neg[i] ? CLit{le(z, f[i]), true} : CLit{le(f[i], z), true};
+        // otherwise 0 <= f, or 0 < f. The sign premises are not part of the
+        // model test.
+        loose[i] = untested(neg[i] ? CLit{le(z, f[i]), true} : CLit{le(z, f[i]), false});
+        strict[i] = untested(neg[i] ? CLit{le(z, f[i]), true} : CLit{le(f[i], z), true});
     }
     const Term_ *a1 = neg[0] != neg[1] ? scale(QNumber(-1L), t1) : t1;
     const Term_ *a2 = neg[2] != neg[3] ? scale(QNumber(-1L), t2) : t2;
@@ -351,19 +353,9 @@ size_t MultAxioms::make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ 
     };
     if (g == l_True && k == l_False)
         emit({{S, true}, {lit, true}, {L, false}});
-    // The other direction cuts the model only where the premise literal
-    // itself is false in it.
-    if (k == l_True && g == l_False && eval_lit(lit) == l_False)
+    if (k == l_True && g == l_False)
         emit({{L, true}, {lit, false}, {S, true}});
     return lemmas.size() - before;
-}
-
-lbool MultAxioms::eval_lit(TheoryLit l)
-{
-    lbool v = eval_atom(l.atom());
-    if (v == l_Undef || !l.negated())
-        return v;
-    return v == l_True ? l_False : l_True;
 }
 
 const Term_ *MultAxioms::make_tangent_plane(const Term_ *t, const QNumber &a, const QNumber &b)

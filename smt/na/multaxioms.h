@@ -72,7 +72,16 @@ private:
         // counts as violated.
         const Term_ *chk = nullptr;
         bool chk_pos = true;
+        // False for a premise that goes into the clause without being part
+        // of the model test (the sign premises of proportionality and
+        // monotonicity).
+        bool tested = true;
     };
+    static CLit untested(CLit l)
+    {
+        l.tested = false;
+        return l;
+    }
     // The premise a < b (tested as a <= b), the conclusion a < b (tested
     // as a <= b).
     CLit premise_lt(const Term_ *a, const Term_ *b);
@@ -83,7 +92,6 @@ private:
     // off also when the model lies on the plane.
     bool exact_conclusions = false;
     lbool eval_atom(const Term_ *atom);
-    lbool eval_lit(TheoryLit l);
     template <class P> size_t add_clause(std::initializer_list<CLit> lits, uint64_t &counter, ClauseList &lemmas,
                                          ProofList *proofs);
     template <class P> size_t add_clause(const std::vector<CLit> &lits, uint64_t &counter, ClauseList &lemmas,

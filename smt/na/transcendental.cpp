@@ -64,7 +64,7 @@ NtaSolver::NtaSolver(Configuration::Theory::Na *c, TermManager *m, Logger *lg, L
     : config(c), mgr(m), logger(lg), la(l), evaluator(ev), exp_symbol(m->exp_symbol), sin_symbol(m->sin_symbol),
       sin_shift_symbol(make_shift_symbol(m)), pi(m->make_pi()), terms(term_less), ps_approx(rat_approx),
       exp_axioms(m, ev, &rat_approx), sin_axioms(m, ev, &rat_approx, sin_shift_symbol, pi->symbol),
-      pi_axioms(m, ev), secant_points(term_less), shift_periods(term_less)
+      pi_axioms(m, ev), secant_points(term_less), shift_periods(term_less), sat_bounds(term_less)
 {
 }
 
@@ -237,7 +237,23 @@ const Term_ *NtaSolver::get_model_value(const Term_ *t)
                 throw Exception("unimplemented: model generation with transcendental functions");
         }
     }
+    // The bounds the check used for this application, else an enclosure
+    // (the check left it free).
+    const Term_ *key = t;
+    if (t != pi)
+        key = is_sin(t) ? make_sin(mgr->make_number(c)) : make_plain(mgr, exp_symbol, mgr->make_number(c));
+    // Any value within the bounds the check asserted keeps the literals
+    // true; a closer enclosure of the true value narrows them.
     Bounds b = sat_enclosure(t, c, sat_precision);
+    auto it = sat_bounds.find(key);
+    if (it != sat_bounds.end()) {
+        if (it->second.first == it->second.second) {
+            b = it->second;
+        } else {
+            b.first = std::max(b.first, it->second.first, QLess());
+            b.second = std::min(b.second, it->second.second, QLess());
+        }
+    }
     if (b.first == b.second)
         return mgr->make_number(b.first);
     // The simplest rational of the middle half of the (open) enclosure.
@@ -577,6 +593,7 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
     // Model values come only from a satisfiability check of this check.
     sat_precision = 0;
     sat_defs.clear();
+    sat_bounds.clear();
     log(2) << "checking consistency of transcendental functions" << endlog;
     const size_t before = lemmas.size();
     ++axiom_check_count;
@@ -660,13 +677,41 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
 
 // --- the satisfiability check -----------------------------------------------------------
 
+// The model values of the real-valued leaves of a formula: constants,
+// term if-then-else and shift applications get the numeral of their model
+// value and are not entered; any other term is entered. A leaf without a
+// value stops the walk.
+struct ModelVarVisitor {
+    bool ok = true;
+    NtaSolver *solver;
+    TermManager::TermMap values;
+
+    explicit ModelVarVisitor(NtaSolver *s) : solver(s) {}
+    int visit(const Term_ *t, bool first)
+    {
+        if (!first)
+            return DESCEND;
+        TermManager *m = solver->mgr;
+        if (!m->is_subtype(m->real_type, t->symbol->get_output_type()))
+            return DESCEND;
+        if (t->arity() == 0 || m->is_term_ite(t->symbol) || solver->is_shift(t)) {
+            QNumber v;
+            if (!solver->value(t, v)) {
+                ok = false;
+                return STOP;
+            }
+            values[t] = m->make_number(v);
+            return SKIP_CHILDREN;
+        }
+        return DESCEND;
+    }
+};
+
 // Proves that the arithmetic literals of the trail hold when every real
-// and integer variable keeps its model value and every exp, sin and pi term
-// ranges over its proven enclosure: the inner solver refutes F and not G,
-// F the enclosures (which hold for the true values) and G the substituted
-// literals. A literal that the check cannot represent (an uninterpreted
-// predicate over arithmetic terms, an uninterpreted arithmetic function)
-// makes the check fail rather than be ignored.
+// leaf keeps its model value and the exp and sine applications (at the
+// model values of their arguments), pi and the integer terms range freely
+// within the current bounds: the inner solver refutes F and not G, F the
+// bounds (which hold for the true values) and G the substituted literals.
 bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs)
 {
     if (config->nta_sat_mode == 0)
@@ -674,172 +719,129 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
     ++sat_check_count;
     CpuTimer timer(sat_check_time);
     TermManager *m = mgr;
-    auto arith = [&](const Type *ty) { return ty == m->real_type || ty == m->int_type; };
-    std::vector<const Term_ *> conj;
-    // Every subterm of a kept literal must be a numeral, an arithmetic
-    // operator, exp, sin, pi or a variable.
-    bool ok = true;
-    auto scan = [&](const Term_ *f, bool kept) {
-        std::vector<const Term_ *> st{f};
-        while (!st.empty() && ok) {
-            const Term_ *u = st.back();
-            st.pop_back();
-            const Type *ty = u->symbol->get_output_type();
-            SymbolTag::tag tag = m->get_tag(u->symbol);
-            bool is_arith = arith(ty);
-            if (!kept) {
-                if (is_arith)
-                    ok = false;
-            } else if (is_arith && !(m->is_number(u->symbol) || u->arity() == 0 || tag == SymbolTag::PLUS ||
-                                     tag == SymbolTag::TIMES || is_exp(u) || is_sin(u))) {
-                ok = false;
-            }
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                st.push_back(u->children[i]);
-        }
-    };
-    for (const TheoryLit &l : trail) {
-        const Term_ *a = l.atom();
-        // The lemma atoms over shifted arguments say nothing about the
-        // problem's own terms.
-        if (has_shift_vars(a)) {
-            if (verbosity() >= 4)
-                log(4) << "Ignoring irrelevant constraint: " << (l.negated() ? "(not " : "") << a->to_str()
-                       << (l.negated() ? ")" : "") << endlog;
-            continue;
-        }
-        SymbolTag::tag tag = m->get_tag(a->symbol);
-        bool keep = (tag == SymbolTag::LEQ || tag == SymbolTag::EQ) && a->arity() == 2 &&
-                    arith(a->children[0]->symbol->get_output_type());
-        scan(a, keep);
-        if (!ok)
-            return false;
-        if (keep)
-            conj.push_back(l.negated() ? m->make_not(a) : a);
-        else if (verbosity() >= 4)
-            log(4) << "Ignoring irrelevant constraint: " << (l.negated() ? "(not " : "") << a->to_str()
-                   << (l.negated() ? ")" : "") << endlog;
-    }
-    for (TheoryEq *e : eqs) {
-        const Term_ *a = m->make_equal(e->lhs, e->rhs);
-        if (has_shift_vars(a))
-            continue;
-        scan(a, true);
-        if (!ok)
-            return false;
-        conj.push_back(a);
-    }
-    // Top-level propagation: a variable the literals define (y = sin(x) + 1)
-    // is replaced by its definition, so that it takes the value the
-    // transcendental terms give it rather than its linear model value.
-    // Pi and integer variables stay (pi is bounded on its own; an integer
-    // variable must keep its integral value).
-    const Term_ *phi = m->true_term;
-    std::vector<const Term_ *> vars;
-    {
-        hsh::HashSet<const Term_ *> seen;
-        for (const Term_ *f : conj) {
-            phi = m->make_and(phi, f);
-            std::vector<const Term_ *> st{f};
-            while (!st.empty()) {
-                const Term_ *u = st.back();
-                st.pop_back();
-                if (!seen.insert(u).second)
-                    continue;
-                if (u->arity() == 0 && u != pi && arith(u->symbol->get_output_type()) && !m->is_number(u->symbol))
-                    vars.push_back(u);
-                for (uint64_t i = 0; i < u->arity(); ++i)
-                    st.push_back(u->children[i]);
-            }
-        }
-    }
-    ToplevelPropagator tlp(m, nullptr, false, true, true);
-    tlp.set_protected(pi);
-    for (const Term_ *u : vars)
-        if (u->symbol->get_output_type() == m->int_type)
-            tlp.set_protected(u);
-    const Term_ *f0 = tlp(phi, -1);
-    if (verbosity() >= 5)
-        log(5) << "propagated: " << f0->to_str() << endlog;
-    std::vector<std::pair<const Term_ *, const Term_ *>> defs;
-    for (const Term_ *u : vars)
-        if (const Term_ *d = tlp.get_substitution(u))
-            defs.emplace_back(u, d);
-    // Leaves: every remaining variable (real or integer) gets its model
-    // value.
-    TermManager::TermMap subst;
-    last_sat_values.clear();
-    {
-        std::vector<const Term_ *> st{f0};
-        while (!st.empty()) {
-            const Term_ *u = st.back();
-            st.pop_back();
-            if (u->arity() == 0 && u != pi && arith(u->symbol->get_output_type()) && !m->is_number(u->symbol) &&
-                !subst.count(u)) {
-                QNumber v;
-                if (!value(u, v))
-                    return false;
-                if (u->symbol->get_output_type() == m->int_type && !v.is_integer())
-                    return false;
-                subst[u] = m->make_number(v);
-                last_sat_values.emplace_back(u, v);
-            }
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                st.push_back(u->children[i]);
-        }
-    }
-    unsigned prec = 3;
-    for (const auto &e : terms)
-        prec = std::max(prec, e.second.precision + 3);
-    std::vector<bool> marks;
-    const Term_ *G;
-    {
-        TermManager::TermMap local = subst;
-        G = m->substitute(f0, local, marks, false);
-    }
-    // Enclosures of the transcendental terms left in G.
-    const Term_ *F = m->true_term;
-    std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
-    std::vector<const Term_ *> st{G};
-    while (!st.empty()) {
-        const Term_ *u = st.back();
-        st.pop_back();
-        if (!seen.insert(u).second)
-            continue;
-        for (uint64_t i = 0; i < u->arity(); ++i)
-            st.push_back(u->children[i]);
-        QNumber c;
-        if (u != pi && !((is_exp(u) || is_sin(u)) && m->is_number(u->children[0]->symbol, &c)))
-            continue;
-        Bounds b = sat_enclosure(u, c, prec);
-        const Term_ *lo = m->make_number(b.first), *hi = m->make_number(b.second);
-        if (b.first < b.second)
-            F = m->make_and(F, m->make_and(m->make_not(m->make_leq(u, lo)), m->make_not(m->make_leq(hi, u))));
-        else
-            F = m->make_and(F, m->make_equal(u, lo));
-        if (verbosity() >= 4) {
-            const char *op = b.first < b.second ? " < " : " <= ";
-            log(4) << "adding bounds: " << b.first << op << u->to_str() << op << b.second << endlog;
-        }
-    }
     Configuration c;
     c.theory.na.enabled = config->nta_sat_mode == 2;
     c.theory.na.nta_enabled = false;
-    int r = -1;
-    try {
-        Environment env(&c, mgr, false);
-        env.assert_formula(F);
-        env.assert_formula(m->make_not(G));
-        r = env.check();
-        if (verbosity() >= 5)
-            log(5) << "inner check " << r << " of: " << G->to_str() << endlog;
-    } catch (const Exception &) {
-        r = -1;
+    Environment env(&c, mgr, true);
+    auto print = [](Logger &lg, const TheoryLit &l) -> Logger & {
+        return lg << (l.negated() ? "(not " : "") << l.atom()->to_str() << (l.negated() ? ")" : "");
+    };
+    const Term_ *phi = m->true_term;
+    for (const TheoryLit &l : trail) {
+        const Term_ *a = l.atom();
+        const Symbol *s = a->symbol;
+        const Type *arg = nullptr;
+        bool keep = s == m->leq_rat_symbol || s == m->leq_int_symbol ||
+                    (m->is_equality(s, &arg) && m->is_subtype(m->real_type, arg));
+        if (keep && !has_shift_vars(a)) {
+            phi = m->make_and(phi, l.negated() ? m->make_not(a) : a);
+        } else if (verbosity() >= 4) {
+            print(log(4) << "Ignoring irrelevant constraint: ", l) << endlog;
+        }
     }
+    // The interface equalities the arithmetic solver was told hold in its
+    // model as well.
+    for (TheoryEq *e : eqs) {
+        const Term_ *a = m->make_equal(e->lhs, e->rhs);
+        if (m->is_subtype(m->real_type, e->lhs->symbol->get_output_type()) && !has_shift_vars(a))
+            phi = m->make_and(phi, a);
+    }
+    ToplevelPropagator tlp(m, nullptr, false, true, true);
+    const Term_ *f0 = tlp(phi, -1);
+    if (verbosity() >= 5)
+        log(5) << "propagated: " << f0->to_str() << endlog;
+    ModelVarVisitor mv(this);
+    {
+        std::vector<bool> marks;
+        TermVisitor<ModelVarVisitor> walk(&mv, &marks);
+        walk.visit(f0, true);
+    }
+    if (!mv.ok)
+        return false;
+    // The bounds of the tracked terms at their own precisions, each term
+    // taken at the model value of its argument.
+    std::map<const Term_ *, Bounds, bool (*)(const Term_ *, const Term_ *)> bounds(term_less);
+    const Term_ *B = m->true_term;
+    unsigned prec = 1;
+    for (const auto &e : terms) {
+        const Term_ *t = e.first;
+        if (has_shift_vars(t))
+            continue;
+        prec = std::max(prec, e.second.precision);
+        const Term_ *u = t;
+        Bounds b;
+        if (t == pi) {
+            b = get_cur_bounds(t, e.second.precision);
+        } else {
+            QNumber v;
+            if (!value(t->children[0], v))
+                v = QNumber(0L);
+            const Term_ *n = m->make_number(v);
+            u = is_sin(t) ? make_sin(n) : make_plain(m, exp_symbol, n);
+            // The current bounds of a sine are those at the model value of
+            // its shifted argument, which differs from the argument's own
+            // value by whole periods of the model's pi, not of pi: bound the
+            // sine at the numeral it is applied to instead.
+            // The series runs at a short rational near the point, and the
+            // enclosure is widened by their distance (sine is 1-Lipschitz).
+            if (is_sin(t)) {
+                const unsigned p = e.second.precision;
+                QNumber near = rat_approx.approx(v, 2 * (p + 3), -1);
+                QNumber d = v - near;
+                b = sat_enclosure(t, near, p);
+                b.first -= d;
+                b.second += d;
+            } else {
+                b = get_cur_bounds(t, e.second.precision);
+            }
+        }
+        bounds[u] = b;
+        const Term_ *lo = m->make_number(b.first), *hi = m->make_number(b.second);
+        const bool strict = b.first < b.second;
+        const Term_ *bound = strict ? m->make_and(m->make_not(m->make_leq(u, lo)), m->make_not(m->make_leq(hi, u)))
+                                    : m->make_and(m->make_leq(lo, u), m->make_leq(u, hi));
+        if (verbosity() >= 4) {
+            const char *op = strict ? " < " : " <= ";
+            log(4) << "adding bounds: " << b.first << op << u->to_str() << op << b.second << endlog;
+        }
+        B = m->make_and(B, bound);
+    }
+    // Two facts about pi: sin(pi/2) = 1 and sin(-pi/2) = -1.
+    const Term_ *half = m->make_times(m->make_number(QNumber(1L, 2L)), pi);
+    const Term_ *mhalf = m->make_times(m->make_number(QNumber(-1L, 2L)), pi);
+    const Term_ *F = m->make_and(B, m->make_and(m->make_equal(make_sin(half), m->make_number(1)),
+                                                m->make_equal(make_sin(mhalf), m->make_number(-1))));
+    // Pi stays free, held by its bounds.
+    mv.values.erase(pi);
+    std::vector<bool> marks;
+    const Term_ *G = m->substitute(f0, mv.values, marks, false);
+    env.assert_formula(F);
+    env.assert_formula(m->make_not(G));
+    int r = env.check();
+    if (verbosity() >= 5)
+        log(5) << "inner check " << r << " of: " << G->to_str() << endlog;
     if (r == 0) {
         ++sat_check_success;
-        sat_precision = prec;
-        sat_defs = std::move(defs);
+        // Model values are read from enclosures three digits finer.
+        sat_precision = prec + 3;
+        sat_bounds = std::move(bounds);
+        // The variables the propagation replaced by their definitions get
+        // their model values from them.
+        sat_defs.clear();
+        std::vector<const Term_ *> st{phi};
+        std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (!seen.insert(u).second)
+                continue;
+            if (u->arity() == 0) {
+                if (const Term_ *d = tlp.get_substitution(u))
+                    sat_defs.emplace_back(u, d);
+            }
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                st.push_back(u->children[i]);
+        }
     }
     return r == 0;
 }

@@ -97,6 +97,7 @@ public:
     SinAxioms &get_sin_axioms() { return sin_axioms; }
 
 private:
+    friend struct ModelVarVisitor;
     bool value(const Term_ *t, QNumber &out) { return evaluator->get_model(t, out); }
     QNumber pi_lower();
     unsigned pi_precision() const;
@@ -148,10 +149,10 @@ public:
     // The variables defined by the literals in that check, with their
     // definitions.
     std::vector<std::pair<const Term_ *, const Term_ *>> sat_defs;
+    // The bounds that check asserted, by the application at a numeral (or
+    // pi) that it bounded.
+    std::map<const Term_ *, Bounds, bool (*)(const Term_ *, const Term_ *)> sat_bounds;
     double axiom_check_time = 0, sat_check_time = 0;
-    // For tests: the satisfiability check's substituted leaf values of
-    // the last successful check_sat.
-    std::vector<std::pair<const Term_ *, QNumber>> last_sat_values;
 };
 
 } // namespace na

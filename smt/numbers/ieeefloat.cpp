@@ -987,25 +987,38 @@ void int_sqrt(const IEEEFloat::format &f, unsigned mode)
     }
     get_unbiased(f, t.e1, t.m1);
     normalise(f, t.e1, t.m1);
-    // value = M * 2^u with u = E - m; widen M so that the root has at least
-    // m + 3 bits and the remaining exponent is even.
-    mpz_sub_ui(t.t1, t.e1, f.mant_width);
-    unsigned long sh = f.mant_width + 5;
-    if (mpz_odd_p(t.t1) != static_cast<int>(sh & 1)) {
-        ++sh;
+    // Exponent split by floor division, E = 2q + r; an odd exponent moves
+    // into the significand.
+    if (mpz_odd_p(t.e1)) {
+        mpz_mul_2exp(t.m1, t.m1, 1);
     }
-    mpz_mul_2exp(t.m1, t.m1, sh);
-    mpz_sub_ui(t.t1, t.t1, sh);
-    mpz_sqrtrem(t.t2, t.t3, t.m1);
-    mpz_mul_2exp(t.t2, t.t2, 1);
-    if (mpz_sgn(t.t3) != 0) {
-        mpz_add_ui(t.t2, t.t2, 1);
+    mpz_fdiv_q_2exp(t.e1, t.e1, 1);
+    // Digit recurrence: root R starts at the leading one (2^(m+2)), remainder
+    // D = 4M - 2^(m+2), one root bit B per step, m+2 steps.
+    const unsigned long m = f.mant_width;
+    mpz_set_ui(t.t1, 0);
+    mpz_setbit(t.t1, m + 2);      // R
+    mpz_mul_2exp(t.t2, t.m1, 2);  // D
+    mpz_sub(t.t2, t.t2, t.t1);
+    mpz_set(t.t3, t.t1);          // B
+    mpz_sub_ui(t.e1, t.e1, 2);
+    mpz_ptr v = t.m2;
+    for (unsigned long i = 0; i < m + 2; ++i) {
+        mpz_fdiv_q_2exp(t.t3, t.t3, 1);
+        mpz_mul_2exp(t.t2, t.t2, 1);  // T
+        mpz_mul_2exp(v, t.t1, 1);     // V = 2R + B
+        mpz_add(v, v, t.t3);
+        if (mpz_cmp(t.t2, v) >= 0) {
+            mpz_add(t.t1, t.t1, t.t3);
+            mpz_sub(t.t2, t.t2, v);
+        }
     }
-    // root * 2^(u/2 - 1) = root * 2^(E' - m)
-    mpz_divexact_ui(t.t1, t.t1, 2);
-    mpz_sub_ui(t.t1, t.t1, 1);
-    mpz_add_ui(t.t1, t.t1, f.mant_width);
-    round_and_pack_float(f, mode, false, t.t1, t.t2, t.res);
+    if (mpz_sgn(t.t2) != 0) {
+        mpz_sub_ui(t.e1, t.e1, 1);
+        mpz_mul_2exp(t.t1, t.t1, 1);
+        mpz_add_ui(t.t1, t.t1, 1);
+    }
+    round_and_pack_float(f, mode, false, t.e1, t.t1, t.res);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ OptionType parser_type(ConfigOptionInfo::Kind k)
 {
     switch (k) {
     case ConfigOptionInfo::BOOL: return OPT_BOOL;
-    case ConfigOptionInfo::INT:
+    case ConfigOptionInfo::INT: return OPT_INT;
     case ConfigOptionInfo::UINT: return OPT_UINT;
     case ConfigOptionInfo::FLOAT: return OPT_FLOAT;
     default: return OPT_STR;
@@ -209,11 +209,14 @@ void ConfigurationSetter::update_config(Configuration *cfg)
         case ConfigOptionInfo::UINT: {
             int v;
             if (!parser_.get_int_option(info.key, &v)) continue;
-            if (!in_range(info, v)) out_of_range(info.key, v);
             if (info.kind == ConfigOptionInfo::INT) {
+                if (!in_range(info, v)) out_of_range(info.key, v);
                 *static_cast<int *>(field) = v;
             } else {
-                *static_cast<unsigned *>(field) = static_cast<unsigned>(v);
+                // The parser keeps an unsigned value in the same 32 bits.
+                unsigned u = static_cast<unsigned>(v);
+                if (!in_range(info, u)) out_of_range(info.key, u);
+                *static_cast<unsigned *>(field) = u;
             }
             break;
         }

@@ -9,6 +9,7 @@
 #include "smt/arr/arrproofs.h"
 #include "smt/arr/arrsolver.h"
 #include "smt/arr/arrsolverinterface.h"
+#include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/terms/stdtermsimplifier.h"
@@ -101,6 +102,15 @@ TEST(ArrayFront, InterpolatorRefusesForeignProofs)
     ArrSolverInterface front(&cfg.theory.arr, &m, &euf);
     proof::Proof other;
     EXPECT_THROW(front.get_theory_interpolant(nullptr, &other), arr::Interpolator::error);
+    // Array lemmas are never split at mixed interface equalities.
+    arr::RoWProof row(std::vector<TheoryLit>{});
+    itp::EqItpMap map(&m);
+    try {
+        front.split_mixed_proof(nullptr, &row, map);
+        ADD_FAILURE() << "split accepted";
+    } catch (const TheorySolver::error &e) {
+        EXPECT_EQ(e.get_msg(), "arr: proof splitting not supported");
+    }
 }
 
 // The weak-equivalence engine over a congruence closure of its own: atoms
@@ -445,14 +455,16 @@ TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
                 try {
                     I = env.get_interpolant({ga});
                 } catch (const Exception &e) {
-                    // A lemma of the complete check (which need not be
-                    // local) that proves an equality of an A-local and a
-                    // B-local term splits only at a common term that the
-                    // lemma itself equates with them: refused otherwise,
-                    // never a wrong interpolant.
+                    // Lemmas over terms of both sides (those of the complete
+                    // check, which need not be local) have no interpolant
+                    // without splitting at interface equalities, which the
+                    // array solver does not do: refused, never a wrong
+                    // interpolant.
                     std::string msg = e.what();
                     if (getenv("ARRITP_VERBOSE")) std::cout << what << ": " << msg << "\n";
-                    EXPECT_TRUE(msg.find("split") != std::string::npos || msg.find("ie-local") != std::string::npos)
+                    EXPECT_TRUE(msg.find("proof splitting not supported") != std::string::npos ||
+                                msg.find("uncolorable Array proof") != std::string::npos ||
+                                msg.find("ie-local") != std::string::npos)
                         << what << ": " << msg;
                     ++refused;
                     continue;

@@ -344,6 +344,38 @@ TEST(FMElim, EqualitySubstitutionPivots)
     }
 }
 
+// The conjunction path keeps every rewritten literal in list order, also
+// two that the substitution made the same.
+TEST(VtsProjection, ConjunctionKeepsRepeatedLiterals)
+{
+    using existelim::VtsExistElim;
+    CubeFixture f;
+    const Term_ *x = f.var("x");
+    std::vector<TheoryLit> lits = f.cube({"(= x y)", "(<= y z)", "(< 0.0 z)", "(<= x z)"});
+    VtsExistElim vts(&f.env, nullptr, f.conj(lits), {x}, nullptr);
+    VtsExistElim::Model model;
+    model[x] = f.m->make_number(1);
+    model[f.var("y")] = f.m->make_number(1);
+    model[f.var("z")] = f.m->make_number(2);
+    std::vector<const Term_ *> vars{x};
+    const Term_ *yz = f.parse("(<= y z)");
+    const Term_ *p = vts.mb_elim_conj(vars, lits, model);
+    ASSERT_EQ(lits.size(), 4u);
+    EXPECT_EQ(lits[1].atom(), yz);
+    EXPECT_EQ(lits[3].atom(), yz);
+    // The conjunction holds y <= z twice.
+    int seen = 0;
+    std::vector<const Term_ *> stack{p};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        seen += t == yz;
+        if (t->symbol == f.m->and_symbol)
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+    }
+    EXPECT_EQ(seen, 2) << p->to_str();
+}
+
 // The test point a model chooses for one variable, and its substitution.
 TEST(VtsProjection, TestPoints)
 {

@@ -119,6 +119,36 @@ TEST_F(ItpMapperFixture, SumsAndComparisons)
     EXPECT_EQ(s.to_str(true), expect({{vx, 2}, {vy, 2}}, 3));
 }
 
+// A coefficient list folds into the sum of its scaled summands, last two
+// first, leaving one entry; its text names each coefficient and summand.
+TEST_F(ItpMapperFixture, CoefficientLists)
+{
+    Equation a, b, c;
+    a.add_var(QNumber(1L), vx);
+    a.add_const(QNumber(1L));
+    b.add_var(QNumber(1L), vy);
+    c.add_var(QNumber(-1L), vx);
+    c.add_var(QNumber(1L), vy);
+    QNumber two(2L), half(1L, 2L);
+    std::vector<std::pair<const QNumber *, Equation *>> list{{&two, &a}, {nullptr, &b}, {&half, &c}};
+    EXPECT_EQ(Interpolator::coefflist_to_str(list), "{ 2, " + a.to_str(true) + " }{ <NULL>, " + b.to_str(true) +
+                                                       " }{ 1/2, " + c.to_str(true) + " }");
+    Equation *r = itp.build_equation(list);
+    // 2(x + 1) + y + (y - x)/2
+    Equation want;
+    want.add_var(QNumber(3L, 2L), vx);
+    want.add_var(QNumber(3L, 2L), vy);
+    want.add_const(QNumber(2L));
+    EXPECT_EQ(r->to_str(true), want.to_str(true));
+    ASSERT_EQ(list.size(), 1u);
+    // The single entry is scaled by its own coefficient; the summand stays.
+    std::vector<std::pair<const QNumber *, Equation *>> one{{&two, &b}};
+    Equation *s = itp.build_equation(one);
+    EXPECT_NE(s, &b);
+    EXPECT_EQ(s->to_str(true), expect({{vy, 2}}, 0));
+    EXPECT_EQ(b.to_str(true), expect({{vy, 1}}, 0));
+}
+
 } // namespace
 } // namespace la
 } // namespace trux

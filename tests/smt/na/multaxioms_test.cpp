@@ -278,7 +278,10 @@ TEST(MultAxioms, StrictMonotonicity)
         {1, 2, 1, 2, 3, 2, 1},   // equal factors: only the non-strict clause
         {-1, 2, 3, -4, -20, -5, 3}, // |t1| = -t1 = 20, |t2| = -t2 = 5
         {1, 2, 3, 4, 8, 12, 0},  // t1 below t2 already
-        {0, 2, 0, 4, 3, 2, 1},   // a zero small factor: the strict-big clause needs it positive
+        // Zero small factors: the sign premises are not tested, so the
+        // clause with the strict big-factor comparison is emitted beside
+        // the non-strict one (its premises 0 < x, 0 < u are false here).
+        {0, 2, 0, 4, 3, 2, 2},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.t1);
@@ -311,6 +314,47 @@ TEST(MultAxioms, SharedFactorMonotonicityByBound)
     f.model.values[t2] = QNumber(-1L);
     EXPECT_EQ(f.ax.make_monotonicity_lemma(t1, t2, out, nullptr), 1u);
     expect_valid(f.m, out, {x, y, w}, grid_with({}));
+}
+
+// Lemmas whose factors have no model value: the missing factor counts as
+// not negative and its comparisons as undefined, so the lemmas that the
+// defined literals leave unit are still emitted.
+TEST(MultAxioms, FactorsWithoutModelValue)
+{
+    Fixture f;
+    const Term_ *x = f.var("x"), *y = f.var("y"), *u = f.var("u"), *w = f.var("w");
+    const Term_ *xy = f.m.make_times(x, y);
+    // x unknown, y = 2, x*y = 5: (0 <= x, 0 <= y, x <= 1) imply x*y <= y.
+    f.model.values = {{y, QNumber(2L)}, {xy, QNumber(5L)}};
+    na::ClauseList out;
+    EXPECT_GT(f.ax.make_proportionality_lemma(xy, x, y, out, nullptr), 0u);
+    expect_valid(f.m, out, {x, y}, grid_with({}));
+    // Monotonicity with u unknown: |x| <= |u| and |y| <= |w| give
+    // |x*y| <= |u*w|, which x*y = 5 > u*w = 1 violates.
+    const Term_ *uw = f.m.make_times(u, w);
+    f.model.values = {{x, QNumber(1L)}, {y, QNumber(2L)}, {w, QNumber(3L)}, {xy, QNumber(5L)}, {uw, QNumber(1L)}};
+    out.clear();
+    EXPECT_GT(f.ax.make_monotonicity_lemma(xy, uw, out, nullptr), 0u);
+    expect_valid(f.m, out, {x, y, u, w}, {QNumber(-2L), QNumber(-1L), QNumber(0L), QNumber(1L, 2L), QNumber(1L),
+                                          QNumber(2L), QNumber(3L)});
+}
+
+// The bound lemma's second direction (S and L imply lit) needs only the
+// model conditions on the two comparisons, whatever the model says of the
+// literal itself.
+TEST(MultAxioms, BoundLemmaBothDirections)
+{
+    Fixture f;
+    const Term_ *m = f.var("m"), *a = f.var("a"), *b = f.var("b");
+    const Term_ *p = f.m.make_constant(f.m.make_symbol("p", f.m.bool_type));
+    const Term_ *ma = f.m.make_times(m, a), *mb = f.m.make_times(m, b);
+    // a < b false (a = 3, b = 1), m*a < m*b true (m*a = 1, m*b = 4) with m > 0.
+    f.model.values = {{m, QNumber(2L)}, {a, QNumber(3L)}, {b, QNumber(1L)}, {ma, QNumber(1L)}, {mb, QNumber(4L)}};
+    na::ClauseList out;
+    EXPECT_EQ(f.ax.make_bound_lemma(m, a, b, TheoryLit(p, false), na::Op::LT, ma, mb, out, nullptr), 1u);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].size(), 3u);
+    EXPECT_EQ(f.ax.bound, 1u);
 }
 
 } // namespace

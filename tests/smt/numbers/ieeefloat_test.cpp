@@ -241,6 +241,50 @@ TEST(IEEEFloat, IntegerFormMatchesPackedForm)
     }
 }
 
+// Square root in every small format, every pattern, every mode, against the
+// exact answer: a positive root is rounded from floor(sqrt(a) * 2^k) / 2^k
+// plus half a unit below when inexact (never a midpoint of the format for k
+// this large), an exact one from itself.
+TEST(IEEEFloat, SqrtOfEverySmallFormatIsExact)
+{
+    const long k = 64;
+    for (unsigned e = 2; e <= 4; ++e) {
+        for (unsigned m = 1; m <= 6; ++m) {
+            const Fmt f(e, m);
+            const unsigned long n = 1UL << (1 + e + m);
+            for (Mode mode : kModes) {
+                for (unsigned long p = 0; p < n; ++p) {
+                    IEEEFloat a = int_form(mpz_class(std::to_string(p)), f, mode);
+                    IEEEFloat r = a;
+                    r.sqrt();
+                    if (a.is_nan() || a.is_zero() || (a.is_inf() && !a.get_sign())) {
+                        ASSERT_EQ(B(a), B(r)) << e << "," << m << " " << p;
+                        continue;
+                    }
+                    if (a.get_sign()) {
+                        ASSERT_TRUE(r.is_nan()) << e << "," << m << " " << p;
+                        continue;
+                    }
+                    mpq_class qa = MQ(a.to_number());
+                    mpq_class scaled = qa * mpq_class(mpz_class(1) << (2 * k));
+                    mpz_class fl;
+                    mpz_fdiv_q(fl.get_mpz_t(), scaled.get_num_mpz_t(), scaled.get_den_mpz_t());
+                    mpz_class root, rem;
+                    mpz_sqrtrem(root.get_mpz_t(), rem.get_mpz_t(), fl.get_mpz_t());
+                    bool exact = rem == 0 && mpq_class(fl) == scaled;
+                    mpq_class approx(root, mpz_class(1) << k);
+                    if (!exact) {
+                        approx += mpq_class(1, mpz_class(1) << (k + 1));
+                    }
+                    approx.canonicalize();
+                    ASSERT_EQ(ref_round(approx, f, mode), B(r))
+                        << "sqrt in (" << e << "," << m << ") mode " << mode << " of " << a.to_str();
+                }
+            }
+        }
+    }
+}
+
 // Other formats: every finite result equals the exact rational result
 // rounded by an independent rational rounding.
 TEST(IEEEFloat, OtherFormatsMatchExactRounding)

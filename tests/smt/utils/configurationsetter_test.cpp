@@ -127,7 +127,14 @@ TEST(ConfigurationTable, EveryKeyAcceptsItsBoundsAndRejectsBeyond)
             cases = {{std::to_string(int(o.lo)), true}};
             if (o.lo > 0) cases.push_back({std::to_string(int(o.lo) - 1), false});
             break;
-        case ConfigOptionInfo::MAX: cases = {{"1.0", true}, {"0", true}, {"1.5", false}}; break;
+        case ConfigOptionInfo::MAX:
+            if (o.kind == ConfigOptionInfo::FLOAT) {
+                cases = {{"1.0", true}, {"0", true}, {"1.5", false}};
+            } else {
+                // Only the maximum is checked: negative values pass.
+                cases = {{std::to_string(int(o.hi)), true}, {"-1", true}, {std::to_string(int(o.hi) + 1), false}};
+            }
+            break;
         default:
             if (o.kind == ConfigOptionInfo::BOOL) cases = {{"true", true}, {"false", true}};
             else if (o.kind == ConfigOptionInfo::FLOAT) cases = {{"0.5", true}, {"2", true}};
@@ -184,6 +191,26 @@ TEST(ConfigurationSetter, ErrorsAndMessages)
     EXPECT_NE(update(g, d), "");
     EXPECT_EQ(d.debug.api_call_trace, 2);
     EXPECT_EQ(d.theory.arr.mode, 0);
+}
+
+// Signed integer options take a leading '-'; unsigned ones refuse it, and
+// keep values beyond the signed range.
+TEST(ConfigurationSetter, SignedAndUnsignedIntegers)
+{
+    Setter s;
+    s.set_option("theory.arr.mode", "-1", 0);
+    s.set_option("theory.la.laz_internal_branch_and_bound_limit", "-5", 0);
+    Configuration c;
+    EXPECT_EQ(update(s, c), "");
+    EXPECT_EQ(c.theory.arr.mode, -1);
+    EXPECT_EQ(c.theory.la.laz_internal_branch_and_bound_limit, -5);
+    Setter t;
+    t.set_option("theory.arr.mode", "3", 0);
+    Configuration d;
+    EXPECT_EQ(update(t, d), "invalid value for option theory.arr.mode: theory.arr.mode, value: 3");
+    Setter u;
+    EXPECT_THROW(u.set_option("theory.arr.mode", "--1", 0), trux::OptionParser::error);
+    EXPECT_THROW(u.set_option("theory.arr.mode", "-2147483649", 0), trux::OptionParser::error);
 }
 
 TEST(ConfigurationSetter, Implications)
@@ -389,6 +416,8 @@ TEST(ConfigurationText, RandomRecordsRoundTrip)
             default:
                 if (o.check == ConfigOptionInfo::RANGE) {
                     v = std::to_string(int(o.lo) + int(rng() % unsigned(o.hi - o.lo + 1)));
+                } else if (o.check == ConfigOptionInfo::MAX) {
+                    v = std::to_string(int(o.hi) - int(rng() % 100000));
                 } else {
                     v = std::to_string(1 + rng() % 100000);
                 }
