@@ -1428,7 +1428,9 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
         if (v < 0) {
             logger_("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
                            << ", assuming it is unconstrained" << endlog;
-            v = define_atom(t);
+            // A bare variable: no definition ties it, so both of its values
+            // are enumerated.
+            dpll_->make_proxy(t, &v);
         }
         // A Boolean constant has a proxy of its own that no clause fixes:
         // its value is the constant's.
