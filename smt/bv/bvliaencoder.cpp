@@ -17,7 +17,10 @@ QNumber p2(unsigned long k) { return BVNumber::pow2(k); }
 bool bit_of(const QNumber &v, unsigned long i) { return !((v / p2(i)).floor() - (v / p2(i + 1)).floor() * 2).is_zero(); }
 } // namespace
 
-BvLiaEncoder::BvLiaEncoder(TermManager *src, TermManager *dst, bool exact) : src_(src), dst_(dst), exact_(exact) {}
+BvLiaEncoder::BvLiaEncoder(TermManager *src, TermManager *dst, bool unbounded)
+    : src_(src), dst_(dst), unbounded_(unbounded), exact_(!unbounded)
+{
+}
 
 unsigned long BvLiaEncoder::get_width(const Term_ *t) const
 {
@@ -57,7 +60,7 @@ const Term_ *BvLiaEncoder::lia_variable(const Term_ *x, unsigned long hi, unsign
     if (src_->is_number(f->symbol, &v)) return num(v);
     const Term_ *c = get_fresh_var(false);
     cache_[f] = c;
-    push_sigma_constr(c, p2(get_width(f)) - 1);
+    if (!unbounded_) push_sigma_constr(c, p2(get_width(f)) - 1);
     back_[c] = f;
     return c;
 }
@@ -165,52 +168,97 @@ std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *fo
 
 void BvLiaEncoder::walk(const Term_ *formula)
 {
-    // Post-order over the DAG with an explicit stack; a cached term is done.
-    std::vector<std::pair<const Term_ *, bool>> st{{formula, false}};
-    while (!st.empty()) {
-        auto [t, expanded] = st.back();
-        if (cache_.count(t)) {
-            st.pop_back();
-            continue;
-        }
-        if (!expanded) {
-            st.back().second = true;
-            Tag::tag g = src_->get_tag(t->symbol);
-            // Connectives, equalities of bit-vectors or Booleans and the
-            // bit-vector operators with a rule are entered; anything else
-            // (rotations, comparisons to bits, if-then-else terms,
-            // uninterpreted terms) is a leaf.
-            bool descend = false;
-            if (t->arity() > 0) {
-                if (g == Tag::AND || g == Tag::OR || g == Tag::NOT || g == Tag::IFF)
-                    descend = true;
-                else if (g == Tag::EQ)
-                    descend = get_width(t->children[0]) || t->children[0]->symbol->get_output_type() == src_->bool_type;
-                else if (g >= Tag::BV_CONCAT && g <= Tag::BV_SEXT)
-                    descend = g != Tag::BV_COMP && g != Tag::BV_ROL && g != Tag::BV_ROR;
-            }
-            if (descend) {
-                for (uint64_t i = t->arity(); i-- > 0;)
-                    if (!cache_.count(t->children[i])) st.push_back({t->children[i], false});
-                continue;
-            }
-            // A leaf: numerals give their value, anything else a variable.
-            QNumber v;
-            if (src_->is_number(t->symbol, &v) && get_width(t))
-                cache_[t] = num(v);
-            else if (t == src_->true_term || t == src_->false_term)
-                cache_[t] = t == src_->true_term ? dst_->true_term : dst_->false_term;
-            else if (t->symbol->get_output_type() == src_->bool_type)
-                cache_[t] = get_fresh_bool_var();
-            else if (get_width(t))
-                cache_[t] = lia_variable(t, get_width(t) - 1, 0);
-            else
-                cache_[t] = get_fresh_var(true);
-            continue;
-        }
-        st.pop_back();
+    TermVisitor<BvLiaEncoder> walker(this);
+    walker.visit(formula, true);
+}
+
+// Connectives, equalities, comparisons and the bit-vector operators with a
+// rule are entered; the bit-level operators only outside unbounded mode;
+// anything else (rotations, comparisons to bits, if-then-else terms,
+// uninterpreted terms) is a leaf.
+int BvLiaEncoder::visit(const Term_ *t, bool preorder)
+{
+    if (cache_.count(t)) return SKIP_CHILDREN;
+    if (!preorder) {
         encode(t);
+        return DESCEND;
     }
+    switch (src_->get_tag(t->symbol)) {
+    case Tag::AND:
+    case Tag::OR:
+    case Tag::NOT:
+    case Tag::IFF:
+    case Tag::EQ:
+    case Tag::BV_EXTRACT:
+    case Tag::BV_ULT:
+    case Tag::BV_SLT:
+    case Tag::BV_ULE:
+    case Tag::BV_SLE:
+    case Tag::BV_NEG:
+    case Tag::BV_ADD:
+    case Tag::BV_SUB:
+    case Tag::BV_MUL:
+    case Tag::BV_UDIV:
+    case Tag::BV_SDIV:
+    case Tag::BV_LSHL:
+    case Tag::BV_LSHR:
+    case Tag::BV_ASHR: return DESCEND;
+    case Tag::BV_CONCAT:
+    case Tag::BV_NOT:
+    case Tag::BV_AND:
+    case Tag::BV_OR:
+    case Tag::BV_XOR:
+    case Tag::BV_UREM:
+    case Tag::BV_SREM:
+    case Tag::BV_ZEXT:
+    case Tag::BV_SEXT:
+        if (!unbounded_) return DESCEND;
+        cache_[t] = encode_constant(t);
+        return SKIP_CHILDREN;
+    default: break;
+    }
+    // A leaf: numerals give their value, anything else a variable.
+    QNumber v;
+    if (src_->is_number(t->symbol, &v) && get_width(t))
+        cache_[t] = num(v);
+    else
+        cache_[t] = encode_constant(t);
+    return SKIP_CHILDREN;
+}
+
+// Boolean constants keep their value; another Boolean leaf is a fresh
+// Boolean, a bit-vector leaf the variable of its value. A leaf of another
+// type (an element of an uninterpreted sort compared for equality) has no
+// bits: it is a free integer.
+const Term_ *BvLiaEncoder::encode_constant(const Term_ *t)
+{
+    if (t == src_->true_term) return dst_->true_term;
+    if (t == src_->false_term) return dst_->false_term;
+    if (t->symbol->get_output_type() == src_->bool_type) return get_fresh_bool_var();
+    if (unsigned long w = get_width(t)) return lia_variable(t, w - 1, 0);
+    return get_fresh_var(true);
+}
+
+// In unbounded mode the top bit of a term is its sign: x[n-1:n-1] = k
+// (either way round) holds when x is negative exactly when k is 1.
+const Term_ *BvLiaEncoder::encode_equal(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    const Term_ *a = t->children[0], *b = t->children[1];
+    if (unbounded_) {
+        for (int side = 0; side < 2; ++side) {
+            const Term_ *e = side ? b : a, *k = side ? a : b;
+            unsigned long hi = 0, lo = 0;
+            QNumber kv;
+            if (!src_->is_bv_extract(e->symbol, &hi, &lo) || hi != lo) continue;
+            const Term_ *x = e->children[0];
+            if (hi + 1 != get_width(x) || !src_->is_number(k->symbol, &kv)) continue;
+            const Term_ *nonneg = d.make_leq(num(0), get(x));
+            return kv.is_zero() ? nonneg : d.make_not(nonneg);
+        }
+    }
+    if (!get_width(a) && a->symbol->get_output_type() == src_->bool_type) return d.make_iff(get(a), get(b));
+    return d.make_equal(get(a), get(b));
 }
 
 void BvLiaEncoder::encode(const Term_ *t)
@@ -220,12 +268,42 @@ void BvLiaEncoder::encode(const Term_ *t)
     auto B = [&] { return get(t->children[1]); };
     unsigned long w = get_width(t);
     const Term_ *r = nullptr;
-    switch (src_->get_tag(t->symbol)) {
+    Tag::tag g = src_->get_tag(t->symbol);
+    if (unbounded_) {
+        switch (g) {
+        case Tag::BV_SEXT:
+        case Tag::BV_ZEXT: cache_[t] = A(); return;
+        case Tag::BV_CONCAT:
+        case Tag::BV_NOT:
+        case Tag::BV_AND:
+        case Tag::BV_OR:
+        case Tag::BV_XOR:
+        case Tag::BV_UREM:
+        case Tag::BV_SREM:
+        case Tag::BV_EXTRACT: cache_[t] = encode_constant(t); return;
+        case Tag::BV_ADD: cache_[t] = d.make_plus(A(), B()); return;
+        case Tag::BV_SUB: cache_[t] = d.make_plus(A(), d.make_times(num(-1), B())); return;
+        case Tag::BV_NEG: {
+            // 0 - x, built as a term of its own without simplification.
+            bool simp = src_->simplification_enabled;
+            src_->simplification_enabled = false;
+            const Term_ *zero = src_->make_bv_number(0, w);
+            const Term_ *sub = src_->make_bv_sub(zero, t->children[0]);
+            src_->simplification_enabled = simp;
+            if (!cache_.count(zero)) cache_[zero] = num(0);
+            if (!cache_.count(sub)) cache_[sub] = d.make_plus(get(zero), d.make_times(num(-1), A()));
+            cache_[t] = get(sub);
+            return;
+        }
+        default: break;
+        }
+    }
+    switch (g) {
     case Tag::AND: r = d.make_and(A(), B()); break;
     case Tag::OR: r = d.make_or(A(), B()); break;
     case Tag::IFF: r = d.make_iff(A(), B()); break;
     case Tag::NOT: r = d.make_not(A()); break;
-    case Tag::EQ: r = get_width(t->children[0]) ? d.make_equal(A(), B()) : d.make_iff(A(), B()); break;
+    case Tag::EQ: r = encode_equal(t); break;
     case Tag::BV_ULT: r = encode_bv_leq(t, true, true); break;
     case Tag::BV_SLT: r = encode_bv_leq(t, true, false); break;
     case Tag::BV_ULE: r = encode_bv_leq(t, false, true); break;
@@ -269,7 +347,7 @@ const Term_ *BvLiaEncoder::encode_bv_leq(const Term_ *t, bool strict, bool is_un
     TermManager &d = *dst_;
     const Term_ *A = get(t->children[0]), *B = get(t->children[1]);
     const Term_ *L = strict ? d.make_leq(d.make_plus(A, num(1)), B) : d.make_leq(A, B);
-    if (is_unsigned) return L;
+    if (is_unsigned || unbounded_) return L;
     unsigned long w = get_width(t->children[0]);
     const Term_ *h = num(p2(w - 1)), *m = num(p2(w - 1) - 1);
     const Term_ *same = d.make_or(d.make_and(d.make_leq(h, A), d.make_leq(h, B)),
@@ -305,6 +383,7 @@ const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
         if (exact_) exact_times(t, c);
         return c;
     }
+    if (unbounded_) return d.make_times(A, B);
     if (k.is_zero()) return num(0);
     if (k == 1) return o;
     const Term_ *s = get_fresh_range_var(k - 1);
@@ -412,6 +491,11 @@ const Term_ *BvLiaEncoder::encode_bv_shift(const Term_ *t)
     bool big = !(c < QNumber(static_cast<long>(w)));
     long k = 0;
     if (!big) c.get_long(&k);
+    if (unbounded_ && !big) {
+        if (g == Tag::BV_LSHR) return lia_variable(x, w - 1, static_cast<unsigned long>(k));
+        if (g == Tag::BV_LSHL) return d.make_times(num(p2(k)), lia_variable(x, w - 1 - k, 0));
+        return lia_variable(t, w - 1, 0);
+    }
     const Term_ *X = get(x);
     if (g == Tag::BV_LSHR) return big ? num(0) : d.make_floor(d.make_times(num(QNumber(1) / p2(k)), X));
     if (g == Tag::BV_LSHL) {
@@ -444,6 +528,8 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
     QNumber n;
     bool isnum = src_->is_number(t->children[1]->symbol, &n);
     const Term_ *X = get(t->children[0]);
+    // In unbounded mode a signed quotient follows the unsigned rules.
+    if (unbounded_ && g == Tag::BV_SDIV) g = Tag::BV_UDIV;
     if (g == Tag::BV_UDIV && isnum && !n.is_zero()) return d.make_floor(d.make_times(num(QNumber(1) / n), X));
     const Term_ *c = lia_variable(t, w - 1, 0);
     if (!isnum && exact_) exact_divrem(t, c);
@@ -603,7 +689,7 @@ const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
                               std::unordered_map<const Term_ *, const Term_ *> &values,
                               std::vector<const Term_ *> &constraints)
 {
-    BvLiaEncoder enc(mgr, mgr, true);
+    BvLiaEncoder enc(mgr, mgr, false);
     for (auto &[k, v] : values)
         if (mgr->is_constant(k->symbol)) enc.cache_[k] = v;
     enc.walk(formula);
@@ -667,8 +753,8 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             if (!w) return nullptr;
             if (!v.is_integer()) {
                 if (floor_div.empty()) return nullptr;
+                // The innermost open floor keeps the first denominator met.
                 if (floor_div.back().is_zero()) floor_div.back() = v.get_den();
-                else if (floor_div.back() != v.get_den()) return nullptr;
                 v = v.get_num();
             }
             QNumber mag = abs(v);
@@ -753,7 +839,7 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             if (!(n < p2(w))) r = s.make_equal(a, b);
             else
                 r = s.make_equal(unsigned_mode ? s.make_bv_urem(a, s.make_bv_number(n, w)) : s.make_bv_srem(a, s.make_bv_number(n, w)),
-                                 unsigned_mode ? s.make_bv_urem(b, s.make_bv_number(n, w)) : s.make_bv_srem(b, s.make_bv_number(n, w)));
+                                 b);
             break;
         }
         default: return nullptr;

@@ -3,9 +3,12 @@
 // unsigned value (0 <= v < 2^w); side conditions (ranges of fresh
 // variables, wrap-around counts, bit-field decompositions) are collected as
 // separate constraints. The encoding keeps only part of the meaning of some
-// operators (results of non-linear operations are free, in-range values,
-// unless exact mode defines them bit by bit), so anything derived through it
-// has to be checked on the bit-vector side.
+// operators (a left shift by a numeral has no wrap-around, and the results
+// of non-linear operations are free unless the auxiliary constraints that
+// define them bit by bit are used), so anything derived through it has to
+// be checked on the bit-vector side. In unbounded mode bit-vector values
+// are read as unbounded integers: no ranges, no wrap-around, and the
+// bit-level operators are leaves.
 #pragma once
 
 #include "smt/utils/qnumber.h"
@@ -31,17 +34,20 @@ public:
         bool value;
     };
 
-    // In exact mode the results of products, quotients, remainders,
-    // bitwise operations and shifts whose arguments are not numerals get
-    // a bit-level definition, collected apart as auxiliary constraints;
-    // otherwise they are free, in-range variables.
-    BvLiaEncoder(TermManager *src, TermManager *dst, bool exact = false);
+    // Outside unbounded mode the results of products, quotients,
+    // remainders, bitwise operations and shifts whose arguments are not
+    // numerals get a bit-level definition, collected apart as auxiliary
+    // constraints; in unbounded mode they are free variables.
+    BvLiaEncoder(TermManager *src, TermManager *dst, bool unbounded = false);
 
     // (encoding conjoined with the side constraints made for it,
-    // conjunction of the auxiliary constraints; true when not exact).
+    // conjunction of the auxiliary constraints; true in unbounded mode).
     // Subterms met in an earlier call keep their encodings and their
     // constraints are not produced again.
     std::pair<const Term_ *, const Term_ *> operator()(const Term_ *formula);
+    // Callback of the term visitor over the source formula: true before a
+    // term's arguments, false after them.
+    int visit(const Term_ *t, bool preorder);
     const Term_ *get(const Term_ *t) const;
     unsigned long get_width(const Term_ *t) const;
     // Forgets the encodings of everything but constants and numerals.
@@ -60,6 +66,8 @@ private:
     // Encodes every subterm of the formula not yet in the cache.
     void walk(const Term_ *formula);
     void encode(const Term_ *t);
+    const Term_ *encode_constant(const Term_ *t);
+    const Term_ *encode_equal(const Term_ *t);
     const Term_ *lia_variable(const Term_ *x, unsigned long hi, unsigned long lo);
     const Term_ *get_fresh_var(bool sigma);
     const Term_ *get_fresh_bool_var();
@@ -107,10 +115,13 @@ private:
     // an exact definition is built.
     std::vector<const Term_ *> *current_ = &constraints_;
     std::unordered_set<const Term_ *> bitblasted_;
+    bool unbounded_;
+    // Always the negation of unbounded_: the bit-level definitions are made.
     bool exact_;
 };
 
-// The integer encoding of a formula in its own manager, in exact mode.
+// The integer encoding of a formula in its own manager, outside unbounded
+// mode.
 // Encodings of constants given in values are used as they are; values
 // receives every encoding made, constraints the side constraints followed
 // by the auxiliary ones.

@@ -84,26 +84,29 @@ TEST(BvLiaExactEncoding, AuxiliaryConstraintsDefineTheOperators)
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expect[i]) << labels[i];
 }
 
-// Exact mode hands the bit-level definitions out as the second part of
-// the result, once; the default mode has none and keeps the product free.
+// The bounded mode hands the bit-level definitions out as the second part
+// of the result, once; the unbounded mode has none and keeps the product
+// free.
 TEST(BvLiaExactEncoding, AuxiliaryConstraintsComeApart)
 {
     TermManager m, d;
     const Type *ty = m.get_bv_type(4);
     const Term_ *x = m.make_constant(m.make_symbol("x", ty)), *y = m.make_constant(m.make_symbol("y", ty));
     const Term_ *f = m.make_bv_ult(m.make_bv_mul(x, y), m.make_bv_urem(x, y));
-    bv::lazy::BvLiaEncoder exact(&m, &d, true), loose(&m, &d);
+    bv::lazy::BvLiaEncoder exact(&m, &d, false), loose(&m, &d, true);
     auto e = exact(f);
     EXPECT_NE(e.second, d.true_term);
     EXPECT_EQ(exact(f).second, d.true_term);
     auto l = loose(f);
     EXPECT_EQ(l.second, d.true_term);
-    // Both modes give the same shape of main part: the same rules, and
-    // the definitions apart.
+    // Both modes name the product and the remainder by one variable each,
+    // with the definitions apart; only the bounded mode adds the ranges of
+    // the operands.
     std::set<const Term_ *> fe, fl;
     fresh_of(d, e.first, fe);
     fresh_of(d, l.first, fl);
-    EXPECT_EQ(fe.size(), fl.size());
+    EXPECT_EQ(fe.size(), 4u);
+    EXPECT_EQ(fl.size(), 2u);
 
     // Given encodings of constants are used; every encoding comes back.
     std::unordered_map<const Term_ *, const Term_ *> values{{x, m.make_number(7)}};
