@@ -1393,10 +1393,10 @@ struct NoTypecheck {
 
 int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
 {
+    NoTypecheck no_tc(term_manager_);
     if (tracer_) {
         tracer_->trace_check_allsat(important);
     }
-    NoTypecheck no_tc(term_manager_);
     if (!config_.debug.solver_enabled) {
         return -1;
     }
@@ -1410,7 +1410,8 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
     reset_model();
     TermManager &m = *term_manager_;
     std::vector<int> vars;
-    const Term_ *side = m.true_term;
+    // Side constraints of the substitutions' encodings, shared by all terms.
+    ConstraintEncoder::TermList side_constraints;
     for (const Term_ *t : important) {
         while (t->symbol == m.not_symbol) {
             t = t->children[0];
@@ -1420,7 +1421,7 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
             if (const Term_ *s = toplevel_propagator_->get_substitution(t)) {
                 const Term_ *e = m.make_iff(t, s);
                 if (e != m.true_term) {
-                    (*cnf_generator_)((*constraint_encoder_)(e));
+                    (*cnf_generator_)(constraint_encoder_->encode(e, &side_constraints));
                 }
                 v = dpll_->proxy_for_term(t);
             }
@@ -1440,6 +1441,10 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
         }
         vars.push_back(v);
     }
+    const Term_ *side = m.true_term;
+    for (const Term_ *c : side_constraints) {
+        side = m.make_and(side, c);
+    }
     if (side != m.true_term) {
         (*cnf_generator_)(side);
     }
@@ -1458,6 +1463,7 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
         }
     }
     last_result_ = -1;
+    forget_ie_local_proof();
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
         return 0;
