@@ -4,6 +4,8 @@
 #include "smt/numbers/bvnumber.h"
 #include "smt/terms/termmanager.h"
 
+#include <stdexcept>
+
 namespace trux {
 namespace bv {
 namespace lazy {
@@ -28,7 +30,13 @@ unsigned long BvLiaEncoder::get_width(const Term_ *t) const
     return src_->is_bv_type(t->symbol->get_output_type(), &w) ? w : 0;
 }
 
-const Term_ *BvLiaEncoder::get(const Term_ *t) const { return cache_.at(t); }
+// Children are encoded before their parents: the entry is there.
+const Term_ *BvLiaEncoder::get(const Term_ *t) const
+{
+    auto it = cache_.find(t);
+    if (it == cache_.end()) throw std::out_of_range("BvLiaEncoder::get: term not encoded");
+    return it->second;
+}
 
 const Term_ *BvLiaEncoder::num(const QNumber &q) { return dst_->make_number(q); }
 
@@ -257,7 +265,6 @@ const Term_ *BvLiaEncoder::encode_equal(const Term_ *t)
             return kv.is_zero() ? nonneg : d.make_not(nonneg);
         }
     }
-    if (!get_width(a) && a->symbol->get_output_type() == src_->bool_type) return d.make_iff(get(a), get(b));
     return d.make_equal(get(a), get(b));
 }
 
@@ -434,9 +441,15 @@ const Term_ *BvLiaEncoder::encode_bv_extract(const Term_ *t)
     const Term_ *X = get(x);
     if (lo == 0 && hi == n - 1) return X;
     const Term_ *mid = lia_variable(x, hi, lo);
-    const Term_ *rhs = d.make_times(num(p2(lo)), mid);
-    if (lo > 0) rhs = d.make_plus(lia_variable(x, lo - 1, 0), rhs);
-    if (hi < n - 1) rhs = d.make_plus(rhs, d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1)));
+    const Term_ *rhs = nullptr;
+    if (lo == 0) {
+        rhs = d.make_plus(mid, d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1)));
+    } else if (hi == n - 1) {
+        rhs = d.make_plus(lia_variable(x, lo - 1, 0), d.make_times(num(p2(lo)), mid));
+    } else {
+        rhs = d.make_plus(lia_variable(x, lo - 1, 0), d.make_plus(d.make_times(num(p2(lo)), mid),
+                                                                  d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1))));
+    }
     push_constr(d.make_equal(X, rhs));
     return mid;
 }
@@ -472,7 +485,7 @@ const Term_ *BvLiaEncoder::encode_bitwise(const Term_ *t, int op)
             part = d.make_times(num(p2(c.start)), d.make_plus(num(p2(c.length) - 1), d.make_times(num(-1), F)));
         if (part) R = d.make_plus(R, part);
     }
-    if (cs.size() > 1) push_constr(d.make_equal(get(z), D));
+    push_constr(d.make_equal(get(z), D));
     return R;
 }
 
@@ -540,17 +553,24 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
     if ((g == Tag::BV_SDIV || g == Tag::BV_SREM) && isnum && !n.is_zero()) {
         bool f = bit_of(n, w - 1);
         QNumber m = f ? p2(w) - n : n;
-        const Term_ *v = get_fresh_range_var(p2(w) - 1);
+        const Term_ *v = get_fresh_var(true);
+        push_constr(d.make_leq(num(0), v));
+        push_constr(d.make_leq(v, num(p2(w) - 1)));
+        // The remainder r of the magnitude, in range.
+        const Term_ *Q = nullptr;
+        if (g == Tag::BV_SREM) {
+            Q = get_fresh_var(true);
+            push_constr(d.make_leq(num(0), Q));
+            push_constr(d.make_leq(Q, num(p2(w) - 1)));
+        }
         const Term_ *s = get_sign_bit(t->children[0]);
         push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(v, do_get_bv_neg(X, w))),
                                d.make_or(s, d.make_equal(v, X))));
-        const Term_ *Q = nullptr;
         bool neg_when_s = true;
         if (g == Tag::BV_SDIV) {
             Q = d.make_floor(d.make_times(num(QNumber(1) / m), v));
             neg_when_s = !f;
         } else {
-            Q = get_fresh_range_var(p2(w) - 1);
             push_constr(d.make_int_modular_congruence(m, Q, v));
             push_constr(d.make_leq(Q, num(m - 1)));
         }
@@ -564,10 +584,10 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
 
 void BvLiaEncoder::clear_nonconst_cache()
 {
-    std::unordered_map<const Term_ *, const Term_ *> keep;
+    hsh::HashMap<const Term_ *, const Term_ *> keep;
     for (auto &[k, v] : cache_)
         if (src_->is_constant(k->symbol) || src_->is_number(k->symbol)) keep[k] = v;
-    cache_.swap(keep);
+    cache_ = keep;
     bitblasted_.clear();
 }
 
@@ -686,7 +706,7 @@ void BvLiaEncoder::exact_divrem(const Term_ *t, const Term_ *c)
 }
 
 const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
-                              std::unordered_map<const Term_ *, const Term_ *> &values,
+                              hsh::HashMap<const Term_ *, const Term_ *> &values,
                               std::vector<const Term_ *> &constraints)
 {
     BvLiaEncoder enc(mgr, mgr, false);
@@ -704,7 +724,7 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
 {
     TermManager &s = *src_;
     TermManager &d = *dst_;
-    std::unordered_map<const Term_ *, const Term_ *> tr;
+    hsh::HashMap<const Term_ *, const Term_ *> tr;
     auto ext = [&](const Term_ *a, unsigned long n) {
         unsigned long wa = get_width(a);
         return wa == n ? a : unsigned_mode ? s.make_bv_zero_extend(n - wa, a) : s.make_bv_sign_extend(n - wa, a);
@@ -742,7 +762,7 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
         QNumber v;
         Tag::tag g = d.get_tag(t->symbol);
         std::vector<const Term_ *> args;
-        for (uint64_t i = 0; i < t->arity(); ++i) args.push_back(tr.at(t->children[i]));
+        for (uint64_t i = 0; i < t->arity(); ++i) args.push_back(tr.find(t->children[i])->second);
         if (d.is_number(t->symbol, &v) && t->arity() == 0) {
             unsigned long w = 0;
             if (p)
@@ -846,7 +866,7 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
         }
         tr[t] = r;
     }
-    return tr.at(e);
+    return tr.find(e)->second;
 }
 
 } // namespace lazy

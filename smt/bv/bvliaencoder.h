@@ -11,10 +11,9 @@
 // bit-level operators are leaves.
 #pragma once
 
+#include "smt/utils/hashtable.h"
 #include "smt/utils/qnumber.h"
 
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,12 +55,12 @@ public:
     // translation (an unknown constant, an unsupported operator).
     const Term_ *make_bv(const Term_ *e, bool unsigned_mode);
 
-    const std::unordered_map<const Term_ *, const Term_ *> &cache() const { return cache_; }
+    const hsh::HashMap<const Term_ *, const Term_ *> &cache() const { return cache_; }
     void set_back(const Term_ *name, const Term_ *src) { back_[name] = src; }
 
 private:
     friend const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
-                                         std::unordered_map<const Term_ *, const Term_ *> &values,
+                                         hsh::HashMap<const Term_ *, const Term_ *> &values,
                                          std::vector<const Term_ *> &constraints);
     // Encodes every subterm of the formula not yet in the cache.
     void walk(const Term_ *formula);
@@ -107,14 +106,14 @@ private:
 
     TermManager *src_;
     TermManager *dst_;
-    std::unordered_map<const Term_ *, const Term_ *> cache_;
-    std::unordered_map<const Term_ *, const Term_ *> back_;
+    hsh::HashMap<const Term_ *, const Term_ *> cache_;
+    hsh::HashMap<const Term_ *, const Term_ *> back_;
     std::vector<const Term_ *> constraints_;
     std::vector<const Term_ *> aux_;
     // The list constraints go to: the main one, or the auxiliary one while
     // an exact definition is built.
     std::vector<const Term_ *> *current_ = &constraints_;
-    std::unordered_set<const Term_ *> bitblasted_;
+    hsh::HashSet<const Term_ *> bitblasted_;
     bool unbounded_;
     // Always the negation of unbounded_: the bit-level definitions are made.
     bool exact_;
@@ -126,7 +125,7 @@ private:
 // receives every encoding made, constraints the side constraints followed
 // by the auxiliary ones.
 const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
-                              std::unordered_map<const Term_ *, const Term_ *> &values,
+                              hsh::HashMap<const Term_ *, const Term_ *> &values,
                               std::vector<const Term_ *> &constraints);
 
 } // namespace lazy

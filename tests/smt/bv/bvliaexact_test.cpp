@@ -62,12 +62,12 @@ TEST(BvLiaExactEncoding, AuxiliaryConstraintsDefineTheOperators)
         const Term_ *x = var("x"), *y = var("y"), *z = var("z");
         for (auto &[name, op] : ops) {
             const Term_ *f = m.make_equal(z, op(m, x, y));
-            std::unordered_map<const Term_ *, const Term_ *> values;
+            hsh::HashMap<const Term_ *, const Term_ *> values;
             std::vector<const Term_ *> constraints;
             const Term_ *g = bv::lazy::get_lia_encoding(&m, f, values, constraints);
             for (const Term_ *c : constraints) g = m.make_and(g, c);
             // The integers of x, y and z stand for their unsigned values.
-            for (const Term_ *v : {x, y, z}) g = m.make_and(g, m.make_equal(values.at(v), m.make_int_from_ubv(v)));
+            for (const Term_ *v : {x, y, z}) g = m.make_and(g, m.make_equal(values.find(v)->second, m.make_int_from_ubv(v)));
             std::set<const Term_ *> fresh;
             fresh_of(m, g, fresh);
             std::string what = name + " width " + std::to_string(w);
@@ -109,11 +109,12 @@ TEST(BvLiaExactEncoding, AuxiliaryConstraintsComeApart)
     EXPECT_EQ(fl.size(), 2u);
 
     // Given encodings of constants are used; every encoding comes back.
-    std::unordered_map<const Term_ *, const Term_ *> values{{x, m.make_number(7)}};
+    hsh::HashMap<const Term_ *, const Term_ *> values;
+    values[x] = m.make_number(7);
     std::vector<const Term_ *> constraints;
     const Term_ *g = bv::lazy::get_lia_encoding(&m, m.make_equal(x, y), values, constraints);
-    EXPECT_EQ(values.at(x), m.make_number(7));
-    EXPECT_TRUE(g == m.make_equal(m.make_number(7), values.at(y)) || g == m.make_equal(values.at(y), m.make_number(7)))
+    EXPECT_EQ(values.find(x)->second, m.make_number(7));
+    EXPECT_TRUE(g == m.make_equal(m.make_number(7), values.find(y)->second) || g == m.make_equal(values.find(y)->second, m.make_number(7)))
         << g->to_str();
     EXPECT_EQ(constraints.size(), 1u); // the range of y
 }

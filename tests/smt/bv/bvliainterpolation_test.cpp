@@ -402,6 +402,13 @@ TEST(BvLiaInterpolation, UnboundedModeEncodings)
     const Term_ *xy = m.make_bv_mul(x, y);
     E = only(m.make_equal(xy, z));
     EXPECT_EQ(E, d.make_equal(enc.get(xy), Z)) << E->to_str();
+    // An equality of another sort is entered in either mode: its sides are
+    // free integers.
+    const Type *u = m.get_simple_type("U");
+    const Term_ *u1 = m.make_constant(m.make_symbol("u1", u)), *u2 = m.make_constant(m.make_symbol("u2", u));
+    bv::lazy::BvLiaEncoder bounded(&m, &d, false);
+    E = bounded(m.make_equal(u1, u2)).first;
+    EXPECT_EQ(E, d.make_equal(bounded.get(u1), bounded.get(u2))) << E->to_str();
 }
 
 // Every order of the front's interpolators on random partitioned problems
