@@ -55,7 +55,8 @@ void BvLiaEncoder::push_sigma_constr(const Term_ *s, const QNumber &n)
 const Term_ *BvLiaEncoder::get_fresh_range_var(const QNumber &n)
 {
     const Term_ *v = get_fresh_var(true);
-    push_sigma_constr(v, n);
+    push_constr(dst_->make_leq(num(0), v));
+    push_constr(dst_->make_leq(v, num(n)));
     return v;
 }
 
@@ -226,11 +227,7 @@ int BvLiaEncoder::visit(const Term_ *t, bool preorder)
     default: break;
     }
     // A leaf: numerals give their value, anything else a variable.
-    QNumber v;
-    if (src_->is_number(t->symbol, &v) && get_width(t))
-        cache_[t] = num(v);
-    else
-        cache_[t] = encode_constant(t);
+    cache_[t] = src_->is_number(t->symbol) ? encode_bv_number(t) : encode_constant(t);
     return SKIP_CHILDREN;
 }
 
@@ -275,37 +272,7 @@ void BvLiaEncoder::encode(const Term_ *t)
     auto B = [&] { return get(t->children[1]); };
     unsigned long w = get_width(t);
     const Term_ *r = nullptr;
-    Tag::tag g = src_->get_tag(t->symbol);
-    if (unbounded_) {
-        switch (g) {
-        case Tag::BV_SEXT:
-        case Tag::BV_ZEXT: cache_[t] = A(); return;
-        case Tag::BV_CONCAT:
-        case Tag::BV_NOT:
-        case Tag::BV_AND:
-        case Tag::BV_OR:
-        case Tag::BV_XOR:
-        case Tag::BV_UREM:
-        case Tag::BV_SREM:
-        case Tag::BV_EXTRACT: cache_[t] = encode_constant(t); return;
-        case Tag::BV_ADD: cache_[t] = d.make_plus(A(), B()); return;
-        case Tag::BV_SUB: cache_[t] = d.make_plus(A(), d.make_times(num(-1), B())); return;
-        case Tag::BV_NEG: {
-            // 0 - x, built as a term of its own without simplification.
-            bool simp = src_->simplification_enabled;
-            src_->simplification_enabled = false;
-            const Term_ *zero = src_->make_bv_number(0, w);
-            const Term_ *sub = src_->make_bv_sub(zero, t->children[0]);
-            src_->simplification_enabled = simp;
-            if (!cache_.count(zero)) cache_[zero] = num(0);
-            if (!cache_.count(sub)) cache_[sub] = d.make_plus(get(zero), d.make_times(num(-1), A()));
-            cache_[t] = get(sub);
-            return;
-        }
-        default: break;
-        }
-    }
-    switch (g) {
+    switch (src_->get_tag(t->symbol)) {
     case Tag::AND: r = d.make_and(A(), B()); break;
     case Tag::OR: r = d.make_or(A(), B()); break;
     case Tag::IFF: r = d.make_iff(A(), B()); break;
@@ -315,14 +282,24 @@ void BvLiaEncoder::encode(const Term_ *t)
     case Tag::BV_SLT: r = encode_bv_leq(t, true, false); break;
     case Tag::BV_ULE: r = encode_bv_leq(t, false, true); break;
     case Tag::BV_SLE: r = encode_bv_leq(t, false, false); break;
-    case Tag::BV_CONCAT:
-        r = d.make_plus(d.make_times(num(p2(get_width(t->children[1]))), A()), B());
-        break;
+    case Tag::BV_CONCAT: r = encode_bv_concat(t); break;
     case Tag::BV_EXTRACT: r = encode_bv_extract(t); break;
-    case Tag::BV_NOT: r = d.make_plus(num(p2(w) - 1), d.make_times(num(-1), A())); break;
-    case Tag::BV_ZEXT: r = A(); break;
+    case Tag::BV_NOT: r = encode_bv_not(t); break;
+    case Tag::BV_ZEXT: r = encode_bv_zext(t); break;
     case Tag::BV_SEXT: r = encode_bv_sext(t); break;
     case Tag::BV_NEG:
+        if (unbounded_) {
+            // 0 - x, built as a term of its own without simplification.
+            bool simp = src_->simplification_enabled;
+            src_->simplification_enabled = false;
+            const Term_ *zero = src_->make_bv_number(0, w);
+            const Term_ *sub = src_->make_bv_sub(zero, t->children[0]);
+            src_->simplification_enabled = simp;
+            if (!cache_.count(zero)) cache_[zero] = encode_bv_number(zero);
+            if (!cache_.count(sub)) cache_[sub] = encode_bv_plus(sub);
+            r = get(sub);
+            break;
+        }
         r = do_get_bv_neg(A(), w);
         // The negation of 0 is 0, not 2^w.
         {
@@ -334,19 +311,56 @@ void BvLiaEncoder::encode(const Term_ *t)
     case Tag::BV_ADD:
     case Tag::BV_SUB: r = encode_bv_plus(t); break;
     case Tag::BV_MUL: r = encode_bv_times(t); break;
-    case Tag::BV_AND: r = encode_bitwise(t, 0); break;
-    case Tag::BV_OR: r = encode_bitwise(t, 1); break;
-    case Tag::BV_XOR: r = encode_bitwise(t, 2); break;
+    case Tag::BV_AND: r = encode_bv_and(t); break;
+    case Tag::BV_OR: r = encode_bv_or(t); break;
+    case Tag::BV_XOR: r = encode_bv_xor(t); break;
     case Tag::BV_LSHL:
     case Tag::BV_LSHR:
     case Tag::BV_ASHR: r = encode_bv_shift(t); break;
     case Tag::BV_UDIV:
-    case Tag::BV_SDIV:
+    case Tag::BV_SDIV: r = encode_bv_div(t); break;
     case Tag::BV_UREM:
-    case Tag::BV_SREM: r = encode_divrem(t); break;
+    case Tag::BV_SREM: r = encode_bv_rem(t); break;
     default: r = w ? lia_variable(t, w - 1, 0) : get_fresh_bool_var(); break;
     }
     cache_[t] = r;
+}
+
+const Term_ *BvLiaEncoder::encode_bv_number(const Term_ *t)
+{
+    QNumber v;
+    src_->is_number(t->symbol, &v);
+    return num(v);
+}
+
+// The members of the bit-level operators give leaves in unbounded mode.
+const Term_ *BvLiaEncoder::encode_bv_concat(const Term_ *t)
+{
+    if (unbounded_) return encode_constant(t);
+    TermManager &d = *dst_;
+    return d.make_plus(d.make_times(num(p2(get_width(t->children[1]))), get(t->children[0])), get(t->children[1]));
+}
+
+const Term_ *BvLiaEncoder::encode_bv_not(const Term_ *t)
+{
+    if (unbounded_) return encode_constant(t);
+    TermManager &d = *dst_;
+    return d.make_plus(num(p2(get_width(t)) - 1), d.make_times(num(-1), get(t->children[0])));
+}
+
+const Term_ *BvLiaEncoder::encode_bv_zext(const Term_ *t) { return get(t->children[0]); }
+
+const Term_ *BvLiaEncoder::encode_bv_and(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_bitwise(t, 0); }
+const Term_ *BvLiaEncoder::encode_bv_or(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_bitwise(t, 1); }
+const Term_ *BvLiaEncoder::encode_bv_xor(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_bitwise(t, 2); }
+const Term_ *BvLiaEncoder::encode_bv_div(const Term_ *t) { return encode_divrem(t); }
+const Term_ *BvLiaEncoder::encode_bv_rem(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_divrem(t); }
+
+const Term_ *BvLiaEncoder::extend(const Term_ *t, unsigned long n, bool zero)
+{
+    unsigned long wt = get_width(t);
+    if (wt == n) return t;
+    return zero ? src_->make_bv_zero_extend(n - wt, t) : src_->make_bv_sign_extend(n - wt, t);
 }
 
 const Term_ *BvLiaEncoder::encode_bv_leq(const Term_ *t, bool strict, bool is_unsigned)
@@ -364,6 +378,7 @@ const Term_ *BvLiaEncoder::encode_bv_leq(const Term_ *t, bool strict, bool is_un
 
 const Term_ *BvLiaEncoder::encode_bv_sext(const Term_ *t)
 {
+    if (unbounded_) return encode_bv_zext(t);
     TermManager &d = *dst_;
     const Term_ *x = t->children[0];
     unsigned long w = get_width(t), wx = get_width(x);
@@ -402,6 +417,10 @@ const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
 const Term_ *BvLiaEncoder::encode_bv_plus(const Term_ *t)
 {
     TermManager &d = *dst_;
+    if (unbounded_) {
+        const Term_ *A = get(t->children[0]), *B = get(t->children[1]);
+        return src_->get_tag(t->symbol) == Tag::BV_ADD ? d.make_plus(A, B) : d.make_plus(A, d.make_times(num(-1), B));
+    }
     std::vector<std::pair<const Term_ *, bool>> st{{t, true}};
     const Term_ *sum = num(0);
     long n = 0;
@@ -433,6 +452,7 @@ const Term_ *BvLiaEncoder::encode_bv_plus(const Term_ *t)
 
 const Term_ *BvLiaEncoder::encode_bv_extract(const Term_ *t)
 {
+    if (unbounded_) return encode_constant(t);
     TermManager &d = *dst_;
     unsigned long hi = 0, lo = 0;
     src_->is_bv_extract(t->symbol, &hi, &lo);
@@ -725,10 +745,6 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
     TermManager &s = *src_;
     TermManager &d = *dst_;
     hsh::HashMap<const Term_ *, const Term_ *> tr;
-    auto ext = [&](const Term_ *a, unsigned long n) {
-        unsigned long wa = get_width(a);
-        return wa == n ? a : unsigned_mode ? s.make_bv_zero_extend(n - wa, a) : s.make_bv_sign_extend(n - wa, a);
-    };
     // Width of a numeral: that of a translated bit-vector sibling; the
     // divisor of a floor: the denominator of its coefficient.
     std::vector<std::pair<const Term_ *, const Term_ *>> st{{e, nullptr}};
@@ -800,8 +816,8 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             unsigned long wa = get_width(a), wb = get_width(b);
             if (!wa || !wb) return false;
             unsigned long n = std::max(wa, wb);
-            a = ext(a, n);
-            b = ext(b, n);
+            a = extend(a, n, unsigned_mode);
+            b = extend(b, n, unsigned_mode);
             return true;
         };
         switch (g) {

@@ -70,7 +70,7 @@ private:
     const Term_ *lia_variable(const Term_ *x, unsigned long hi, unsigned long lo);
     const Term_ *get_fresh_var(bool sigma);
     const Term_ *get_fresh_bool_var();
-    // A fresh counting variable constrained to 0 .. n.
+    // A fresh counting variable constrained to 0 .. n (two constraints).
     const Term_ *get_fresh_range_var(const QNumber &n);
     void push_constr(const Term_ *c) { current_->push_back(c); }
     // Makes v equivalent to (if c then a else b), all Boolean.
@@ -96,7 +96,18 @@ private:
     bool get_bv_number_chunks(const Term_ *t, std::vector<BvChunk> &out) const;
     const Term_ *encode_bv_leq(const Term_ *t, bool strict, bool is_unsigned);
     const Term_ *encode_bv_plus(const Term_ *t);
+    const Term_ *encode_bv_number(const Term_ *t);
+    const Term_ *encode_bv_concat(const Term_ *t);
+    const Term_ *encode_bv_not(const Term_ *t);
+    const Term_ *encode_bv_zext(const Term_ *t);
     const Term_ *encode_bv_sext(const Term_ *t);
+    const Term_ *encode_bv_and(const Term_ *t);
+    const Term_ *encode_bv_or(const Term_ *t);
+    const Term_ *encode_bv_xor(const Term_ *t);
+    const Term_ *encode_bv_div(const Term_ *t);
+    const Term_ *encode_bv_rem(const Term_ *t);
+    // t brought to width n: zero- or sign-extended in the source manager.
+    const Term_ *extend(const Term_ *t, unsigned long n, bool zero);
     const Term_ *encode_bv_times(const Term_ *t);
     const Term_ *encode_bitwise(const Term_ *t, int op);
     const Term_ *encode_bv_extract(const Term_ *t);

@@ -393,6 +393,9 @@ TEST(BvLiaInterpolation, UnboundedModeEncodings)
     EXPECT_EQ(E, d.make_equal(enc.get(m.make_bv_extract(7, 2, x)), Z)) << E->to_str();
     E = only(m.make_equal(m.make_bv_lshl(x, n8(2)), z));
     EXPECT_EQ(E, d.make_equal(d.make_times(d.make_number(4), enc.get(m.make_bv_extract(5, 0, x))), Z)) << E->to_str();
+    // A negation is the subtraction from 0, without wrap-around.
+    E = only(m.make_equal(m.make_bv_neg(x), z));
+    EXPECT_EQ(E, d.make_equal(d.make_plus(d.make_number(0), d.make_times(d.make_number(-1), X)), Z)) << E->to_str();
     // A concatenation is a leaf: a fresh variable of its own.
     const Term_ *cat = m.make_bv_concat(a, b);
     E = only(m.make_equal(cat, z));
