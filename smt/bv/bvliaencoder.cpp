@@ -623,8 +623,10 @@ void BvLiaEncoder::exact_times(const Term_ *t, const Term_ *c)
         push_constr(d.make_and(d.make_or(d.make_not(b), d.make_equal(p, B)), d.make_or(b, d.make_equal(p, num(0)))));
         P = d.make_plus(P, d.make_times(num(p2(i)), p));
     }
-    // The product is below 2^(2w): it wraps fewer than 2^w times.
-    const Term_ *s = get_fresh_range_var(p2(w) - 1);
+    // The product is below 2^(2w): it wraps fewer than 2^w times (a bound
+    // of w - 1 would lose the product 7 * 7 at width 3, which wraps 6 times).
+    const Term_ *s = get_fresh_var(true);
+    push_sigma_constr(s, p2(w) - 1);
     push_constr(d.make_equal(c, d.make_plus(P, d.make_times(num(-p2(w)), s))));
     current_ = &constraints_;
 }
