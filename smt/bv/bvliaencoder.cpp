@@ -408,7 +408,8 @@ const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
     if (unbounded_) return d.make_times(A, B);
     if (k.is_zero()) return num(0);
     if (k == 1) return o;
-    const Term_ *s = get_fresh_range_var(k - 1);
+    const Term_ *s = get_fresh_var(true);
+    push_sigma_constr(s, k - 1);
     const Term_ *r = d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
     push_sigma_constr(r, p2(w) - 1);
     return r;
