@@ -893,6 +893,18 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
 
 // --- checks ---------------------------------------------------------------------
 
+namespace {
+
+// Switches the term manager's type checking off for a scope.
+struct NoTypecheck {
+    TermManager *m;
+    bool saved;
+    explicit NoTypecheck(TermManager *mgr) : m(mgr), saved(mgr->typecheck_enabled) { m->typecheck_enabled = false; }
+    ~NoTypecheck() { m->typecheck_enabled = saved; }
+};
+
+} // namespace
+
 // Hands the recorded assertions to the pipeline; a failure on the way (a
 // theory refusing an atom, say) leaves the engine with part of them, so it
 // is rebuilt before its next use.
@@ -908,6 +920,7 @@ void Environment::assert_stack_or_mark_broken()
 
 int Environment::check()
 {
+    NoTypecheck no_tc(term_manager_);
     if (tracer_) {
         tracer_->trace_check();
     }
@@ -917,14 +930,16 @@ int Environment::check()
     if (interrupted_) {
         reset_after_interrupted();
     }
+    assert_stack_or_mark_broken();
     reset_model();
     unsat_assumptions_.clear();
-    assert_stack_or_mark_broken();
     last_result_ = -1;
+    forget_ie_local_proof();
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
         return 0;
     }
+    logger_("") << loglevel(1) << "searching..." << endlog;
     std::vector<dpll::Lit> labels;
     add_shallow_assumptions(labels);
     if (unsat_core_store_) {
@@ -962,6 +977,7 @@ int Environment::check()
 
 int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
 {
+    NoTypecheck no_tc(term_manager_);
     if (tracer_) {
         std::vector<TheoryLit> lits;
         for (const Literal &a : assumptions) {
@@ -1005,6 +1021,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     }
     reset_model();
     last_result_ = -1;
+    forget_ie_local_proof();
     unsat_assumptions_.clear();
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
@@ -1180,6 +1197,19 @@ void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
         tracer_->trace_get_unsat_assumptions();
     }
     out = unsat_assumptions_;
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() const
+{
+    if (tracer_) {
+        tracer_->trace_get_unsat_assumptions();
+    }
+    return unsat_assumptions_iterator(this, unsat_assumptions_.data());
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_end() const
+{
+    return unsat_assumptions_iterator(this, unsat_assumptions_.data() + unsat_assumptions_.size());
 }
 
 // --- models -----------------------------------------------------------------------
@@ -1379,17 +1409,6 @@ void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor *e)
     unsat_core_store_->set_external_core_extractor(e);
 }
 
-namespace {
-
-// Switches the term manager's type checking off for a scope.
-struct NoTypecheck {
-    TermManager *m;
-    bool saved;
-    explicit NoTypecheck(TermManager *mgr) : m(mgr), saved(mgr->typecheck_enabled) { m->typecheck_enabled = false; }
-    ~NoTypecheck() { m->typecheck_enabled = saved; }
-};
-
-} // namespace
 
 int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
 {

@@ -13,6 +13,7 @@
 //   recorded stack handed over again at the next check.
 #pragma once
 
+#include "smt/dpll/allsathook.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/logger.h"
@@ -116,6 +117,40 @@ public:
     void set_model_suspended(bool yes) { model_suspended_ = yes; }
     // The assumptions that made the last check with assumptions unsatisfiable.
     void get_unsat_assumptions(std::vector<Literal> &out) const;
+    // Iterates over the same assumptions, each in the form in which it was
+    // given; the caller's assumptions only (no internal labels).
+    class unsat_assumptions_iterator {
+    public:
+        unsat_assumptions_iterator(const Environment *env, const Literal *at) : env_(env), at_(at) {}
+        TheoryLit operator*() const { return TheoryLit(at_->term, at_->negated); }
+        const TheoryLit *operator->() const
+        {
+            last_ = **this;
+            return &last_;
+        }
+        unsat_assumptions_iterator &operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        unsat_assumptions_iterator operator++(int)
+        {
+            unsat_assumptions_iterator r = *this;
+            ++at_;
+            return r;
+        }
+        bool operator==(const unsat_assumptions_iterator &o) const { return at_ == o.at_; }
+        bool operator!=(const unsat_assumptions_iterator &o) const { return at_ != o.at_; }
+        const Environment *environment() const { return env_; }
+
+    private:
+        const Environment *env_;
+        const Literal *at_;
+        mutable TheoryLit last_;
+    };
+    // The first traces the request; the end does not.
+    unsat_assumptions_iterator unsat_assumptions_begin() const;
+    unsat_assumptions_iterator unsat_assumptions_end() const;
     int last_result() const { return last_result_; }
 
     // Preferred branching: only Boolean constants; polarity 0 true, 1

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace trux {
@@ -310,6 +311,46 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     env->gc({});
     EXPECT_EQ(env->check(), 0);
     env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+}
+
+// A check that searches says so at level 1; one answered by the level
+// already known unsatisfiable does not search.
+TEST_F(EnvFixture, SearchingLineOnlyWhenSearching)
+{
+    cfg.verbosity = 1;
+    make(false);
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    auto searches = [&out] {
+        std::string log = out.str();
+        int n = 0;
+        for (size_t at = log.find("searching...\n"); at != std::string::npos; at = log.find("searching...\n", at + 1)) ++n;
+        return n;
+    };
+    env->assert_formula(p);
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(searches(), 1);
+    env->assert_formula(m->make_not(p));
+    EXPECT_EQ(env->check(), 0);
+    int after_unsat = searches();
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(searches(), after_unsat);
+}
+
+// The failing assumptions come back in the form in which they were given.
+TEST_F(EnvFixture, UnsatAssumptionsIterator)
+{
+    make(false);
+    env->assert_formula(m->make_or(p, q));
+    ASSERT_EQ(env->check_with_assumptions({{p, false}, {p, true}}), 0);
+    std::set<std::pair<const Term_ *, bool>> got;
+    for (auto it = env->unsat_assumptions_begin(); it != env->unsat_assumptions_end(); it++) {
+        EXPECT_EQ(it->atom(), (*it).atom());
+        got.insert({it->atom(), it->negated()});
+    }
+    EXPECT_FALSE(got.empty());
+    for (const auto &g : got) EXPECT_EQ(g.first, p);
     EXPECT_EQ(env->check(), 1);
 }
 
