@@ -1386,6 +1386,44 @@ void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>>
     }
 }
 
+ModelStore::ModelIterator Environment::model_begin()
+{
+    if (tracer_) {
+        tracer_->trace_get_model();
+    }
+    if (!model_store_) {
+        throw error("model generation not enabled");
+    }
+    return get_model_store()->begin();
+}
+
+ModelStore::ModelIterator Environment::model_end()
+{
+    if (!model_store_) {
+        throw error("model generation not enabled");
+    }
+    return get_model_store()->end();
+}
+
+UnsatCoreStore::iterator Environment::unsat_core_begin()
+{
+    if (tracer_) {
+        tracer_->trace_get_unsat_core();
+    }
+    if (!unsat_core_store_) {
+        throw error("unsat core generation not enabled");
+    }
+    return unsat_core_store_->begin();
+}
+
+UnsatCoreStore::iterator Environment::unsat_core_end()
+{
+    if (!unsat_core_store_) {
+        throw error("unsat core generation not enabled");
+    }
+    return unsat_core_store_->end();
+}
+
 void Environment::get_unsat_core(std::vector<const Term_ *> &out)
 {
     if (tracer_) {
@@ -1656,6 +1694,32 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
     const Term_ *res = interpolator.get_interpolant(q, alg);
     TermAigSimplifier simplifier(term_manager_);
     return simplifier(res);
+}
+
+const Term_ *Environment::theory_lemmas_iterator::operator*() const
+{
+    TermManager &m = *env_->term_manager_;
+    const Term_ *lemma = m.false_term;
+    for (dpll::Lit l : **at_) {
+        const Term_ *t = env_->dpll_->var_term(dpll::var(l));
+        if (!t) {
+            continue;
+        }
+        lemma = m.make_or(lemma, dpll::sign(l) ? m.make_not(t) : t);
+    }
+    lemma_ = lemma;
+    return lemma;
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_begin() const
+{
+    return theory_lemmas_iterator(this, dpll_->get_stored_theory_lemmas().data());
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_end() const
+{
+    const std::vector<dpll::Clause *> &v = dpll_->get_stored_theory_lemmas();
+    return theory_lemmas_iterator(this, v.data() + v.size());
 }
 
 void Environment::get_theory_lemmas(std::vector<const Term_ *> &out) const

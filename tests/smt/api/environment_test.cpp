@@ -354,6 +354,35 @@ TEST_F(EnvFixture, UnsatAssumptionsIterator)
     EXPECT_EQ(env->check(), 1);
 }
 
+// Models, cores and stored theory lemmas through iterators.
+TEST_F(EnvFixture, ModelCoreAndLemmaIterators)
+{
+    make(true);
+    auto fails_with = [](const std::function<void()> &f, const std::string &text) {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            EXPECT_EQ(std::string(e.what()), text);
+            return;
+        }
+        ADD_FAILURE() << "no error: " << text;
+    };
+    fails_with([&] { env->model_begin(); }, "model generation not enabled");
+    fails_with([&] { env->unsat_core_begin(); }, "unsat core generation not enabled");
+    fails_with([&] { env->unsat_core_end(); }, "unsat core generation not enabled");
+    env->assert_formula(m->make_and(p, m->make_not(m->make_equal(a, b))));
+    ASSERT_EQ(env->check(), 1);
+    std::vector<std::pair<const Term_ *, const Term_ *>> pairs, iterated;
+    for (auto it = env->model_begin(), end = env->model_end(); it != end; ++it) iterated.push_back(*it);
+    env->get_model(pairs);
+    EXPECT_EQ(iterated, pairs);
+    EXPECT_FALSE(iterated.empty());
+    std::vector<const Term_ *> lemmas, read;
+    env->get_theory_lemmas(lemmas);
+    for (auto it = env->theory_lemmas_begin(); it != env->theory_lemmas_end(); ++it) read.push_back(*it);
+    EXPECT_EQ(read, lemmas);
+}
+
 TEST_F(EnvFixture, ModelsLifecycle)
 {
     make(false);
