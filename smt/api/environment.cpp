@@ -893,6 +893,18 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
 
 // --- checks ---------------------------------------------------------------------
 
+namespace {
+
+// Switches the term manager's type checking off for a scope.
+struct NoTypecheck {
+    TermManager *m;
+    bool saved;
+    explicit NoTypecheck(TermManager *mgr) : m(mgr), saved(mgr->typecheck_enabled) { m->typecheck_enabled = false; }
+    ~NoTypecheck() { m->typecheck_enabled = saved; }
+};
+
+} // namespace
+
 // Hands the recorded assertions to the pipeline; a failure on the way (a
 // theory refusing an atom, say) leaves the engine with part of them, so it
 // is rebuilt before its next use.
@@ -908,6 +920,7 @@ void Environment::assert_stack_or_mark_broken()
 
 int Environment::check()
 {
+    NoTypecheck no_tc(term_manager_);
     if (tracer_) {
         tracer_->trace_check();
     }
@@ -917,14 +930,16 @@ int Environment::check()
     if (interrupted_) {
         reset_after_interrupted();
     }
+    assert_stack_or_mark_broken();
     reset_model();
     unsat_assumptions_.clear();
-    assert_stack_or_mark_broken();
     last_result_ = -1;
+    forget_ie_local_proof();
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
         return 0;
     }
+    logger_("") << loglevel(1) << "searching..." << endlog;
     std::vector<dpll::Lit> labels;
     add_shallow_assumptions(labels);
     if (unsat_core_store_) {
@@ -962,6 +977,7 @@ int Environment::check()
 
 int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
 {
+    NoTypecheck no_tc(term_manager_);
     if (tracer_) {
         std::vector<TheoryLit> lits;
         for (const Literal &a : assumptions) {
@@ -1005,6 +1021,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     }
     reset_model();
     last_result_ = -1;
+    forget_ie_local_proof();
     unsat_assumptions_.clear();
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
@@ -1182,6 +1199,19 @@ void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
     out = unsat_assumptions_;
 }
 
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() const
+{
+    if (tracer_) {
+        tracer_->trace_get_unsat_assumptions();
+    }
+    return unsat_assumptions_iterator(this, unsat_assumptions_.data());
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_end() const
+{
+    return unsat_assumptions_iterator(this, unsat_assumptions_.data() + unsat_assumptions_.size());
+}
+
 // --- models -----------------------------------------------------------------------
 
 // Solves under the literals. When models are asked for, the satisfying
@@ -1356,6 +1386,44 @@ void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>>
     }
 }
 
+ModelStore::ModelIterator Environment::model_begin()
+{
+    if (tracer_) {
+        tracer_->trace_get_model();
+    }
+    if (!model_store_) {
+        throw error("model generation not enabled");
+    }
+    return get_model_store()->begin();
+}
+
+ModelStore::ModelIterator Environment::model_end()
+{
+    if (!model_store_) {
+        throw error("model generation not enabled");
+    }
+    return get_model_store()->end();
+}
+
+UnsatCoreStore::iterator Environment::unsat_core_begin()
+{
+    if (tracer_) {
+        tracer_->trace_get_unsat_core();
+    }
+    if (!unsat_core_store_) {
+        throw error("unsat core generation not enabled");
+    }
+    return unsat_core_store_->begin();
+}
+
+UnsatCoreStore::iterator Environment::unsat_core_end()
+{
+    if (!unsat_core_store_) {
+        throw error("unsat core generation not enabled");
+    }
+    return unsat_core_store_->end();
+}
+
 void Environment::get_unsat_core(std::vector<const Term_ *> &out)
 {
     if (tracer_) {
@@ -1379,24 +1447,13 @@ void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor *e)
     unsat_core_store_->set_external_core_extractor(e);
 }
 
-namespace {
-
-// Switches the term manager's type checking off for a scope.
-struct NoTypecheck {
-    TermManager *m;
-    bool saved;
-    explicit NoTypecheck(TermManager *mgr) : m(mgr), saved(mgr->typecheck_enabled) { m->typecheck_enabled = false; }
-    ~NoTypecheck() { m->typecheck_enabled = saved; }
-};
-
-} // namespace
 
 int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
 {
+    NoTypecheck no_tc(term_manager_);
     if (tracer_) {
         tracer_->trace_check_allsat(important);
     }
-    NoTypecheck no_tc(term_manager_);
     if (!config_.debug.solver_enabled) {
         return -1;
     }
@@ -1410,7 +1467,8 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
     reset_model();
     TermManager &m = *term_manager_;
     std::vector<int> vars;
-    const Term_ *side = m.true_term;
+    // Side constraints of the substitutions' encodings, shared by all terms.
+    ConstraintEncoder::TermList side_constraints;
     for (const Term_ *t : important) {
         while (t->symbol == m.not_symbol) {
             t = t->children[0];
@@ -1420,7 +1478,7 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
             if (const Term_ *s = toplevel_propagator_->get_substitution(t)) {
                 const Term_ *e = m.make_iff(t, s);
                 if (e != m.true_term) {
-                    (*cnf_generator_)((*constraint_encoder_)(e));
+                    (*cnf_generator_)(constraint_encoder_->encode(e, &side_constraints));
                 }
                 v = dpll_->proxy_for_term(t);
             }
@@ -1428,7 +1486,9 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
         if (v < 0) {
             logger_("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
                            << ", assuming it is unconstrained" << endlog;
-            v = define_atom(t);
+            // A bare variable: no definition ties it, so both of its values
+            // are enumerated.
+            dpll_->make_proxy(t, &v);
         }
         // A Boolean constant has a proxy of its own that no clause fixes:
         // its value is the constant's.
@@ -1437,6 +1497,10 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
             dpll_->add_clause_inplace(unit);
         }
         vars.push_back(v);
+    }
+    const Term_ *side = m.true_term;
+    for (const Term_ *c : side_constraints) {
+        side = m.make_and(side, c);
     }
     if (side != m.true_term) {
         (*cnf_generator_)(side);
@@ -1456,6 +1520,7 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
         }
     }
     last_result_ = -1;
+    forget_ie_local_proof();
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
         return 0;
@@ -1629,6 +1694,32 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
     const Term_ *res = interpolator.get_interpolant(q, alg);
     TermAigSimplifier simplifier(term_manager_);
     return simplifier(res);
+}
+
+const Term_ *Environment::theory_lemmas_iterator::operator*() const
+{
+    TermManager &m = *env_->term_manager_;
+    const Term_ *lemma = m.false_term;
+    for (dpll::Lit l : **at_) {
+        const Term_ *t = env_->dpll_->var_term(dpll::var(l));
+        if (!t) {
+            continue;
+        }
+        lemma = m.make_or(lemma, dpll::sign(l) ? m.make_not(t) : t);
+    }
+    lemma_ = lemma;
+    return lemma;
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_begin() const
+{
+    return theory_lemmas_iterator(this, dpll_->get_stored_theory_lemmas().data());
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_end() const
+{
+    const std::vector<dpll::Clause *> &v = dpll_->get_stored_theory_lemmas();
+    return theory_lemmas_iterator(this, v.data() + v.size());
 }
 
 void Environment::get_theory_lemmas(std::vector<const Term_ *> &out) const

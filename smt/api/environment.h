@@ -13,6 +13,9 @@
 //   recorded stack handed over again at the next check.
 #pragma once
 
+#include "smt/dpll/allsathook.h"
+#include "smt/preprocessing/modelstore.h"
+#include "smt/proof/unsatcore.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/logger.h"
@@ -116,6 +119,40 @@ public:
     void set_model_suspended(bool yes) { model_suspended_ = yes; }
     // The assumptions that made the last check with assumptions unsatisfiable.
     void get_unsat_assumptions(std::vector<Literal> &out) const;
+    // Iterates over the same assumptions, each in the form in which it was
+    // given; the caller's assumptions only (no internal labels).
+    class unsat_assumptions_iterator {
+    public:
+        unsat_assumptions_iterator(const Environment *env, const Literal *at) : env_(env), at_(at) {}
+        TheoryLit operator*() const { return TheoryLit(at_->term, at_->negated); }
+        const TheoryLit *operator->() const
+        {
+            last_ = **this;
+            return &last_;
+        }
+        unsat_assumptions_iterator &operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        unsat_assumptions_iterator operator++(int)
+        {
+            unsat_assumptions_iterator r = *this;
+            ++at_;
+            return r;
+        }
+        bool operator==(const unsat_assumptions_iterator &o) const { return at_ == o.at_; }
+        bool operator!=(const unsat_assumptions_iterator &o) const { return at_ != o.at_; }
+        const Environment *environment() const { return env_; }
+
+    private:
+        const Environment *env_;
+        const Literal *at_;
+        mutable TheoryLit last_;
+    };
+    // The first traces the request; the end does not.
+    unsat_assumptions_iterator unsat_assumptions_begin() const;
+    unsat_assumptions_iterator unsat_assumptions_end() const;
     int last_result() const { return last_result_; }
 
     // Preferred branching: only Boolean constants; polarity 0 true, 1
@@ -138,6 +175,45 @@ public:
     void get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out);
     // The current store, computed (null when there is none).
     ModelStore *get_model_store();
+    // The store's pairs through its iterators; the first traces the
+    // request, the end does not. Both fail without a model store.
+    ModelStore::ModelIterator model_begin();
+    ModelStore::ModelIterator model_end();
+    // The unsat core through the store's iterators (the first traced).
+    UnsatCoreStore::iterator unsat_core_begin();
+    UnsatCoreStore::iterator unsat_core_end();
+    // The engine's stored theory lemmas, each read as the disjunction of
+    // its literals' terms (from false; literals without a term skipped).
+    class theory_lemmas_iterator {
+    public:
+        theory_lemmas_iterator(const Environment *env, const dpll::Clause *const *at) : env_(env), at_(at) {}
+        const Term_ *operator*() const;
+        const Term_ *const *operator->() const
+        {
+            **this;
+            return &lemma_;
+        }
+        theory_lemmas_iterator &operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        theory_lemmas_iterator operator++(int)
+        {
+            theory_lemmas_iterator r = *this;
+            ++at_;
+            return r;
+        }
+        bool operator==(const theory_lemmas_iterator &o) const { return at_ == o.at_; }
+        bool operator!=(const theory_lemmas_iterator &o) const { return at_ != o.at_; }
+
+    private:
+        const Environment *env_;
+        const dpll::Clause *const *at_;
+        mutable const Term_ *lemma_ = nullptr;
+    };
+    theory_lemmas_iterator theory_lemmas_begin() const;
+    theory_lemmas_iterator theory_lemmas_end() const;
     // Unsat cores (unsat_core_generation not 0): the asserted formulas of
     // a core of the last unsatisfiable check, computed on the first request.
     void get_unsat_core(std::vector<const Term_ *> &out);

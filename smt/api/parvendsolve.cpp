@@ -189,10 +189,11 @@ trux_result trux_solve_with_assumptions(trux_env env, trux_term *assumptions, si
 trux_term *trux_get_unsat_assumptions(trux_env env, size_t *n)
 {
     return guard(env, static_cast<trux_term *>(nullptr), [&] {
-        std::vector<Environment::Literal> core;
-        env_of(env)->get_unsat_assumptions(core);
+        Environment *e = env_of(env);
+        std::vector<TheoryLit> core;
+        for (auto it = e->unsat_assumptions_begin(), end = e->unsat_assumptions_end(); it != end; ++it) core.push_back(*it);
         std::vector<trux_term> out;
-        for (const auto &l : core) out.push_back(mk(l.negated ? mgr_of(env)->make_not(l.term) : l.term));
+        for (const TheoryLit &l : core) out.push_back(mk(l.negated() ? mgr_of(env)->make_not(l.atom()) : l.atom()));
         trux_term *r = copy_array(out);
         *n = out.size();
         return r;
@@ -229,12 +230,18 @@ private:
 
 trux_term *core_array(trux_env env, size_t *n)
 {
-    std::vector<const Term_ *> core;
-    env_of(env)->get_unsat_core(core);
+    // The end position first, then the begin position (the traced request,
+    // which computes the core when the last check has not).
+    Environment *e = env_of(env);
+    auto end = e->unsat_core_end();
+    auto begin = e->unsat_core_begin();
+    size_t count = 0;
+    for (auto it = begin; it != end; ++it) ++count;
     std::vector<trux_term> out;
-    for (const Term_ *f : core) out.push_back(mk(f));
+    out.reserve(count);
+    for (auto it = begin; it != end; ++it) out.push_back(mk(*it));
     trux_term *r = copy_array(out);
-    *n = out.size();
+    *n = count;
     return r;
 }
 
@@ -403,12 +410,14 @@ trux_term *trux_get_asserted_formulas(trux_env env, size_t *n)
 trux_term *trux_get_theory_lemmas(trux_env env, size_t *n)
 {
     return guard(env, static_cast<trux_term *>(nullptr), [&] {
-        std::vector<const Term_ *> lemmas;
-        env_of(env)->get_theory_lemmas(lemmas);
+        Environment *e = env_of(env);
+        size_t count = 0;
+        for (auto it = e->theory_lemmas_begin(), end = e->theory_lemmas_end(); it != end; ++it) ++count;
         std::vector<trux_term> out;
-        for (const Term_ *l : lemmas) out.push_back(mk(l));
+        out.reserve(count);
+        for (auto it = e->theory_lemmas_begin(), end = e->theory_lemmas_end(); it != end; ++it) out.push_back(mk(*it));
         trux_term *r = copy_array(out);
-        *n = out.size();
+        *n = count;
         return r;
     });
 }
@@ -432,11 +441,22 @@ trux_term trux_get_model_value(trux_env env, trux_term t)
 trux_model_iterator trux_create_model_iterator(trux_env env)
 {
     return guard(env, trux_error_model_iterator, [&] {
-        ModelStore *store = env_of(env)->get_model_store();
-        if (!store) {
-            throw Environment::error("model generation not enabled");
+        // The end position first, then the begin position (the traced
+        // request); the first pair is read at once.
+        Environment *e = env_of(env);
+        ModelStore::ModelIterator end = e->model_end();
+        ModelStore::ModelIterator begin = e->model_begin();
+        ApiModelIterator *it = new ApiModelIterator{end, end};
+        try {
+            it->pos = begin;
+            if (it->pos != it->end) {
+                *it->pos;
+            }
+        } catch (...) {
+            delete it;
+            throw;
         }
-        return make_iterator(store);
+        return trux_model_iterator{it};
     });
 }
 

@@ -4,6 +4,8 @@
 #include "smt/numbers/bvnumber.h"
 #include "smt/terms/termmanager.h"
 
+#include <stdexcept>
+
 namespace trux {
 namespace bv {
 namespace lazy {
@@ -17,7 +19,10 @@ QNumber p2(unsigned long k) { return BVNumber::pow2(k); }
 bool bit_of(const QNumber &v, unsigned long i) { return !((v / p2(i)).floor() - (v / p2(i + 1)).floor() * 2).is_zero(); }
 } // namespace
 
-BvLiaEncoder::BvLiaEncoder(TermManager *src, TermManager *dst, bool exact) : src_(src), dst_(dst), exact_(exact) {}
+BvLiaEncoder::BvLiaEncoder(TermManager *src, TermManager *dst, bool unbounded)
+    : src_(src), dst_(dst), unbounded_(unbounded), exact_(!unbounded)
+{
+}
 
 unsigned long BvLiaEncoder::get_width(const Term_ *t) const
 {
@@ -25,7 +30,13 @@ unsigned long BvLiaEncoder::get_width(const Term_ *t) const
     return src_->is_bv_type(t->symbol->get_output_type(), &w) ? w : 0;
 }
 
-const Term_ *BvLiaEncoder::get(const Term_ *t) const { return cache_.at(t); }
+// Children are encoded before their parents: the entry is there.
+const Term_ *BvLiaEncoder::get(const Term_ *t) const
+{
+    auto it = cache_.find(t);
+    if (it == cache_.end()) throw std::out_of_range("BvLiaEncoder::get: term not encoded");
+    return it->second;
+}
 
 const Term_ *BvLiaEncoder::num(const QNumber &q) { return dst_->make_number(q); }
 
@@ -44,7 +55,8 @@ void BvLiaEncoder::push_sigma_constr(const Term_ *s, const QNumber &n)
 const Term_ *BvLiaEncoder::get_fresh_range_var(const QNumber &n)
 {
     const Term_ *v = get_fresh_var(true);
-    push_sigma_constr(v, n);
+    push_constr(dst_->make_leq(num(0), v));
+    push_constr(dst_->make_leq(v, num(n)));
     return v;
 }
 
@@ -57,7 +69,7 @@ const Term_ *BvLiaEncoder::lia_variable(const Term_ *x, unsigned long hi, unsign
     if (src_->is_number(f->symbol, &v)) return num(v);
     const Term_ *c = get_fresh_var(false);
     cache_[f] = c;
-    push_sigma_constr(c, p2(get_width(f)) - 1);
+    if (!unbounded_) push_sigma_constr(c, p2(get_width(f)) - 1);
     back_[c] = f;
     return c;
 }
@@ -165,52 +177,92 @@ std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *fo
 
 void BvLiaEncoder::walk(const Term_ *formula)
 {
-    // Post-order over the DAG with an explicit stack; a cached term is done.
-    std::vector<std::pair<const Term_ *, bool>> st{{formula, false}};
-    while (!st.empty()) {
-        auto [t, expanded] = st.back();
-        if (cache_.count(t)) {
-            st.pop_back();
-            continue;
-        }
-        if (!expanded) {
-            st.back().second = true;
-            Tag::tag g = src_->get_tag(t->symbol);
-            // Connectives, equalities of bit-vectors or Booleans and the
-            // bit-vector operators with a rule are entered; anything else
-            // (rotations, comparisons to bits, if-then-else terms,
-            // uninterpreted terms) is a leaf.
-            bool descend = false;
-            if (t->arity() > 0) {
-                if (g == Tag::AND || g == Tag::OR || g == Tag::NOT || g == Tag::IFF)
-                    descend = true;
-                else if (g == Tag::EQ)
-                    descend = get_width(t->children[0]) || t->children[0]->symbol->get_output_type() == src_->bool_type;
-                else if (g >= Tag::BV_CONCAT && g <= Tag::BV_SEXT)
-                    descend = g != Tag::BV_COMP && g != Tag::BV_ROL && g != Tag::BV_ROR;
-            }
-            if (descend) {
-                for (uint64_t i = t->arity(); i-- > 0;)
-                    if (!cache_.count(t->children[i])) st.push_back({t->children[i], false});
-                continue;
-            }
-            // A leaf: numerals give their value, anything else a variable.
-            QNumber v;
-            if (src_->is_number(t->symbol, &v) && get_width(t))
-                cache_[t] = num(v);
-            else if (t == src_->true_term || t == src_->false_term)
-                cache_[t] = t == src_->true_term ? dst_->true_term : dst_->false_term;
-            else if (t->symbol->get_output_type() == src_->bool_type)
-                cache_[t] = get_fresh_bool_var();
-            else if (get_width(t))
-                cache_[t] = lia_variable(t, get_width(t) - 1, 0);
-            else
-                cache_[t] = get_fresh_var(true);
-            continue;
-        }
-        st.pop_back();
+    TermVisitor<BvLiaEncoder> walker(this);
+    walker.visit(formula, true);
+}
+
+// Connectives, equalities, comparisons and the bit-vector operators with a
+// rule are entered; the bit-level operators only outside unbounded mode;
+// anything else (rotations, comparisons to bits, if-then-else terms,
+// uninterpreted terms) is a leaf.
+int BvLiaEncoder::visit(const Term_ *t, bool preorder)
+{
+    if (cache_.count(t)) return SKIP_CHILDREN;
+    if (!preorder) {
         encode(t);
+        return DESCEND;
     }
+    switch (src_->get_tag(t->symbol)) {
+    case Tag::AND:
+    case Tag::OR:
+    case Tag::NOT:
+    case Tag::IFF:
+    case Tag::EQ:
+    case Tag::BV_EXTRACT:
+    case Tag::BV_ULT:
+    case Tag::BV_SLT:
+    case Tag::BV_ULE:
+    case Tag::BV_SLE:
+    case Tag::BV_NEG:
+    case Tag::BV_ADD:
+    case Tag::BV_SUB:
+    case Tag::BV_MUL:
+    case Tag::BV_UDIV:
+    case Tag::BV_SDIV:
+    case Tag::BV_LSHL:
+    case Tag::BV_LSHR:
+    case Tag::BV_ASHR: return DESCEND;
+    case Tag::BV_CONCAT:
+    case Tag::BV_NOT:
+    case Tag::BV_AND:
+    case Tag::BV_OR:
+    case Tag::BV_XOR:
+    case Tag::BV_UREM:
+    case Tag::BV_SREM:
+    case Tag::BV_ZEXT:
+    case Tag::BV_SEXT:
+        if (!unbounded_) return DESCEND;
+        cache_[t] = encode_constant(t);
+        return SKIP_CHILDREN;
+    default: break;
+    }
+    // A leaf: numerals give their value, anything else a variable.
+    cache_[t] = src_->is_number(t->symbol) ? encode_bv_number(t) : encode_constant(t);
+    return SKIP_CHILDREN;
+}
+
+// Boolean constants keep their value; another Boolean leaf is a fresh
+// Boolean, a bit-vector leaf the variable of its value. A leaf of another
+// type (an element of an uninterpreted sort compared for equality) has no
+// bits: it is a free integer.
+const Term_ *BvLiaEncoder::encode_constant(const Term_ *t)
+{
+    if (t == src_->true_term) return dst_->true_term;
+    if (t == src_->false_term) return dst_->false_term;
+    if (t->symbol->get_output_type() == src_->bool_type) return get_fresh_bool_var();
+    if (unsigned long w = get_width(t)) return lia_variable(t, w - 1, 0);
+    return get_fresh_var(true);
+}
+
+// In unbounded mode the top bit of a term is its sign: x[n-1:n-1] = k
+// (either way round) holds when x is negative exactly when k is 1.
+const Term_ *BvLiaEncoder::encode_equal(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    const Term_ *a = t->children[0], *b = t->children[1];
+    if (unbounded_) {
+        for (int side = 0; side < 2; ++side) {
+            const Term_ *e = side ? b : a, *k = side ? a : b;
+            unsigned long hi = 0, lo = 0;
+            QNumber kv;
+            if (!src_->is_bv_extract(e->symbol, &hi, &lo) || hi != lo) continue;
+            const Term_ *x = e->children[0];
+            if (hi + 1 != get_width(x) || !src_->is_number(k->symbol, &kv)) continue;
+            const Term_ *nonneg = d.make_leq(num(0), get(x));
+            return kv.is_zero() ? nonneg : d.make_not(nonneg);
+        }
+    }
+    return d.make_equal(get(a), get(b));
 }
 
 void BvLiaEncoder::encode(const Term_ *t)
@@ -225,19 +277,29 @@ void BvLiaEncoder::encode(const Term_ *t)
     case Tag::OR: r = d.make_or(A(), B()); break;
     case Tag::IFF: r = d.make_iff(A(), B()); break;
     case Tag::NOT: r = d.make_not(A()); break;
-    case Tag::EQ: r = get_width(t->children[0]) ? d.make_equal(A(), B()) : d.make_iff(A(), B()); break;
+    case Tag::EQ: r = encode_equal(t); break;
     case Tag::BV_ULT: r = encode_bv_leq(t, true, true); break;
     case Tag::BV_SLT: r = encode_bv_leq(t, true, false); break;
     case Tag::BV_ULE: r = encode_bv_leq(t, false, true); break;
     case Tag::BV_SLE: r = encode_bv_leq(t, false, false); break;
-    case Tag::BV_CONCAT:
-        r = d.make_plus(d.make_times(num(p2(get_width(t->children[1]))), A()), B());
-        break;
+    case Tag::BV_CONCAT: r = encode_bv_concat(t); break;
     case Tag::BV_EXTRACT: r = encode_bv_extract(t); break;
-    case Tag::BV_NOT: r = d.make_plus(num(p2(w) - 1), d.make_times(num(-1), A())); break;
-    case Tag::BV_ZEXT: r = A(); break;
+    case Tag::BV_NOT: r = encode_bv_not(t); break;
+    case Tag::BV_ZEXT: r = encode_bv_zext(t); break;
     case Tag::BV_SEXT: r = encode_bv_sext(t); break;
     case Tag::BV_NEG:
+        if (unbounded_) {
+            // 0 - x, built as a term of its own without simplification.
+            bool simp = src_->simplification_enabled;
+            src_->simplification_enabled = false;
+            const Term_ *zero = src_->make_bv_number(0, w);
+            const Term_ *sub = src_->make_bv_sub(zero, t->children[0]);
+            src_->simplification_enabled = simp;
+            if (!cache_.count(zero)) cache_[zero] = encode_bv_number(zero);
+            if (!cache_.count(sub)) cache_[sub] = encode_bv_plus(sub);
+            r = get(sub);
+            break;
+        }
         r = do_get_bv_neg(A(), w);
         // The negation of 0 is 0, not 2^w.
         {
@@ -249,19 +311,56 @@ void BvLiaEncoder::encode(const Term_ *t)
     case Tag::BV_ADD:
     case Tag::BV_SUB: r = encode_bv_plus(t); break;
     case Tag::BV_MUL: r = encode_bv_times(t); break;
-    case Tag::BV_AND: r = encode_bitwise(t, 0); break;
-    case Tag::BV_OR: r = encode_bitwise(t, 1); break;
-    case Tag::BV_XOR: r = encode_bitwise(t, 2); break;
+    case Tag::BV_AND: r = encode_bv_and(t); break;
+    case Tag::BV_OR: r = encode_bv_or(t); break;
+    case Tag::BV_XOR: r = encode_bv_xor(t); break;
     case Tag::BV_LSHL:
     case Tag::BV_LSHR:
     case Tag::BV_ASHR: r = encode_bv_shift(t); break;
     case Tag::BV_UDIV:
-    case Tag::BV_SDIV:
+    case Tag::BV_SDIV: r = encode_bv_div(t); break;
     case Tag::BV_UREM:
-    case Tag::BV_SREM: r = encode_divrem(t); break;
+    case Tag::BV_SREM: r = encode_bv_rem(t); break;
     default: r = w ? lia_variable(t, w - 1, 0) : get_fresh_bool_var(); break;
     }
     cache_[t] = r;
+}
+
+const Term_ *BvLiaEncoder::encode_bv_number(const Term_ *t)
+{
+    QNumber v;
+    src_->is_number(t->symbol, &v);
+    return num(v);
+}
+
+// The members of the bit-level operators give leaves in unbounded mode.
+const Term_ *BvLiaEncoder::encode_bv_concat(const Term_ *t)
+{
+    if (unbounded_) return encode_constant(t);
+    TermManager &d = *dst_;
+    return d.make_plus(d.make_times(num(p2(get_width(t->children[1]))), get(t->children[0])), get(t->children[1]));
+}
+
+const Term_ *BvLiaEncoder::encode_bv_not(const Term_ *t)
+{
+    if (unbounded_) return encode_constant(t);
+    TermManager &d = *dst_;
+    return d.make_plus(num(p2(get_width(t)) - 1), d.make_times(num(-1), get(t->children[0])));
+}
+
+const Term_ *BvLiaEncoder::encode_bv_zext(const Term_ *t) { return get(t->children[0]); }
+
+const Term_ *BvLiaEncoder::encode_bv_and(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_bitwise(t, 0); }
+const Term_ *BvLiaEncoder::encode_bv_or(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_bitwise(t, 1); }
+const Term_ *BvLiaEncoder::encode_bv_xor(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_bitwise(t, 2); }
+const Term_ *BvLiaEncoder::encode_bv_div(const Term_ *t) { return encode_divrem(t); }
+const Term_ *BvLiaEncoder::encode_bv_rem(const Term_ *t) { return unbounded_ ? encode_constant(t) : encode_divrem(t); }
+
+const Term_ *BvLiaEncoder::extend(const Term_ *t, unsigned long n, bool zero)
+{
+    unsigned long wt = get_width(t);
+    if (wt == n) return t;
+    return zero ? src_->make_bv_zero_extend(n - wt, t) : src_->make_bv_sign_extend(n - wt, t);
 }
 
 const Term_ *BvLiaEncoder::encode_bv_leq(const Term_ *t, bool strict, bool is_unsigned)
@@ -269,7 +368,7 @@ const Term_ *BvLiaEncoder::encode_bv_leq(const Term_ *t, bool strict, bool is_un
     TermManager &d = *dst_;
     const Term_ *A = get(t->children[0]), *B = get(t->children[1]);
     const Term_ *L = strict ? d.make_leq(d.make_plus(A, num(1)), B) : d.make_leq(A, B);
-    if (is_unsigned) return L;
+    if (is_unsigned || unbounded_) return L;
     unsigned long w = get_width(t->children[0]);
     const Term_ *h = num(p2(w - 1)), *m = num(p2(w - 1) - 1);
     const Term_ *same = d.make_or(d.make_and(d.make_leq(h, A), d.make_leq(h, B)),
@@ -279,6 +378,7 @@ const Term_ *BvLiaEncoder::encode_bv_leq(const Term_ *t, bool strict, bool is_un
 
 const Term_ *BvLiaEncoder::encode_bv_sext(const Term_ *t)
 {
+    if (unbounded_) return encode_bv_zext(t);
     TermManager &d = *dst_;
     const Term_ *x = t->children[0];
     unsigned long w = get_width(t), wx = get_width(x);
@@ -305,9 +405,11 @@ const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
         if (exact_) exact_times(t, c);
         return c;
     }
+    if (unbounded_) return d.make_times(A, B);
     if (k.is_zero()) return num(0);
     if (k == 1) return o;
-    const Term_ *s = get_fresh_range_var(k - 1);
+    const Term_ *s = get_fresh_var(true);
+    push_sigma_constr(s, k - 1);
     const Term_ *r = d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
     push_sigma_constr(r, p2(w) - 1);
     return r;
@@ -316,6 +418,10 @@ const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
 const Term_ *BvLiaEncoder::encode_bv_plus(const Term_ *t)
 {
     TermManager &d = *dst_;
+    if (unbounded_) {
+        const Term_ *A = get(t->children[0]), *B = get(t->children[1]);
+        return src_->get_tag(t->symbol) == Tag::BV_ADD ? d.make_plus(A, B) : d.make_plus(A, d.make_times(num(-1), B));
+    }
     std::vector<std::pair<const Term_ *, bool>> st{{t, true}};
     const Term_ *sum = num(0);
     long n = 0;
@@ -347,6 +453,7 @@ const Term_ *BvLiaEncoder::encode_bv_plus(const Term_ *t)
 
 const Term_ *BvLiaEncoder::encode_bv_extract(const Term_ *t)
 {
+    if (unbounded_) return encode_constant(t);
     TermManager &d = *dst_;
     unsigned long hi = 0, lo = 0;
     src_->is_bv_extract(t->symbol, &hi, &lo);
@@ -355,9 +462,15 @@ const Term_ *BvLiaEncoder::encode_bv_extract(const Term_ *t)
     const Term_ *X = get(x);
     if (lo == 0 && hi == n - 1) return X;
     const Term_ *mid = lia_variable(x, hi, lo);
-    const Term_ *rhs = d.make_times(num(p2(lo)), mid);
-    if (lo > 0) rhs = d.make_plus(lia_variable(x, lo - 1, 0), rhs);
-    if (hi < n - 1) rhs = d.make_plus(rhs, d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1)));
+    const Term_ *rhs = nullptr;
+    if (lo == 0) {
+        rhs = d.make_plus(mid, d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1)));
+    } else if (hi == n - 1) {
+        rhs = d.make_plus(lia_variable(x, lo - 1, 0), d.make_times(num(p2(lo)), mid));
+    } else {
+        rhs = d.make_plus(lia_variable(x, lo - 1, 0), d.make_plus(d.make_times(num(p2(lo)), mid),
+                                                                  d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1))));
+    }
     push_constr(d.make_equal(X, rhs));
     return mid;
 }
@@ -393,7 +506,7 @@ const Term_ *BvLiaEncoder::encode_bitwise(const Term_ *t, int op)
             part = d.make_times(num(p2(c.start)), d.make_plus(num(p2(c.length) - 1), d.make_times(num(-1), F)));
         if (part) R = d.make_plus(R, part);
     }
-    if (cs.size() > 1) push_constr(d.make_equal(get(z), D));
+    push_constr(d.make_equal(get(z), D));
     return R;
 }
 
@@ -412,6 +525,11 @@ const Term_ *BvLiaEncoder::encode_bv_shift(const Term_ *t)
     bool big = !(c < QNumber(static_cast<long>(w)));
     long k = 0;
     if (!big) c.get_long(&k);
+    if (unbounded_ && !big) {
+        if (g == Tag::BV_LSHR) return lia_variable(x, w - 1, static_cast<unsigned long>(k));
+        if (g == Tag::BV_LSHL) return d.make_times(num(p2(k)), lia_variable(x, w - 1 - k, 0));
+        return lia_variable(t, w - 1, 0);
+    }
     const Term_ *X = get(x);
     if (g == Tag::BV_LSHR) return big ? num(0) : d.make_floor(d.make_times(num(QNumber(1) / p2(k)), X));
     if (g == Tag::BV_LSHL) {
@@ -444,6 +562,8 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
     QNumber n;
     bool isnum = src_->is_number(t->children[1]->symbol, &n);
     const Term_ *X = get(t->children[0]);
+    // In unbounded mode a signed quotient follows the unsigned rules.
+    if (unbounded_ && g == Tag::BV_SDIV) g = Tag::BV_UDIV;
     if (g == Tag::BV_UDIV && isnum && !n.is_zero()) return d.make_floor(d.make_times(num(QNumber(1) / n), X));
     const Term_ *c = lia_variable(t, w - 1, 0);
     if (!isnum && exact_) exact_divrem(t, c);
@@ -454,17 +574,24 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
     if ((g == Tag::BV_SDIV || g == Tag::BV_SREM) && isnum && !n.is_zero()) {
         bool f = bit_of(n, w - 1);
         QNumber m = f ? p2(w) - n : n;
-        const Term_ *v = get_fresh_range_var(p2(w) - 1);
+        const Term_ *v = get_fresh_var(true);
+        push_constr(d.make_leq(num(0), v));
+        push_constr(d.make_leq(v, num(p2(w) - 1)));
+        // The remainder r of the magnitude, in range.
+        const Term_ *Q = nullptr;
+        if (g == Tag::BV_SREM) {
+            Q = get_fresh_var(true);
+            push_constr(d.make_leq(num(0), Q));
+            push_constr(d.make_leq(Q, num(p2(w) - 1)));
+        }
         const Term_ *s = get_sign_bit(t->children[0]);
         push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(v, do_get_bv_neg(X, w))),
                                d.make_or(s, d.make_equal(v, X))));
-        const Term_ *Q = nullptr;
         bool neg_when_s = true;
         if (g == Tag::BV_SDIV) {
             Q = d.make_floor(d.make_times(num(QNumber(1) / m), v));
             neg_when_s = !f;
         } else {
-            Q = get_fresh_range_var(p2(w) - 1);
             push_constr(d.make_int_modular_congruence(m, Q, v));
             push_constr(d.make_leq(Q, num(m - 1)));
         }
@@ -478,10 +605,10 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
 
 void BvLiaEncoder::clear_nonconst_cache()
 {
-    std::unordered_map<const Term_ *, const Term_ *> keep;
+    hsh::HashMap<const Term_ *, const Term_ *> keep;
     for (auto &[k, v] : cache_)
         if (src_->is_constant(k->symbol) || src_->is_number(k->symbol)) keep[k] = v;
-    cache_.swap(keep);
+    cache_ = keep;
     bitblasted_.clear();
 }
 
@@ -497,8 +624,10 @@ void BvLiaEncoder::exact_times(const Term_ *t, const Term_ *c)
         push_constr(d.make_and(d.make_or(d.make_not(b), d.make_equal(p, B)), d.make_or(b, d.make_equal(p, num(0)))));
         P = d.make_plus(P, d.make_times(num(p2(i)), p));
     }
-    // The product is below 2^(2w): it wraps fewer than 2^w times.
-    const Term_ *s = get_fresh_range_var(p2(w) - 1);
+    // The product is below 2^(2w): it wraps fewer than 2^w times (a bound
+    // of w - 1 would lose the product 7 * 7 at width 3, which wraps 6 times).
+    const Term_ *s = get_fresh_var(true);
+    push_sigma_constr(s, p2(w) - 1);
     push_constr(d.make_equal(c, d.make_plus(P, d.make_times(num(-p2(w)), s))));
     current_ = &constraints_;
 }
@@ -600,10 +729,10 @@ void BvLiaEncoder::exact_divrem(const Term_ *t, const Term_ *c)
 }
 
 const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
-                              std::unordered_map<const Term_ *, const Term_ *> &values,
+                              hsh::HashMap<const Term_ *, const Term_ *> &values,
                               std::vector<const Term_ *> &constraints)
 {
-    BvLiaEncoder enc(mgr, mgr, true);
+    BvLiaEncoder enc(mgr, mgr, false);
     for (auto &[k, v] : values)
         if (mgr->is_constant(k->symbol)) enc.cache_[k] = v;
     enc.walk(formula);
@@ -618,11 +747,7 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
 {
     TermManager &s = *src_;
     TermManager &d = *dst_;
-    std::unordered_map<const Term_ *, const Term_ *> tr;
-    auto ext = [&](const Term_ *a, unsigned long n) {
-        unsigned long wa = get_width(a);
-        return wa == n ? a : unsigned_mode ? s.make_bv_zero_extend(n - wa, a) : s.make_bv_sign_extend(n - wa, a);
-    };
+    hsh::HashMap<const Term_ *, const Term_ *> tr;
     // Width of a numeral: that of a translated bit-vector sibling; the
     // divisor of a floor: the denominator of its coefficient.
     std::vector<std::pair<const Term_ *, const Term_ *>> st{{e, nullptr}};
@@ -656,7 +781,7 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
         QNumber v;
         Tag::tag g = d.get_tag(t->symbol);
         std::vector<const Term_ *> args;
-        for (uint64_t i = 0; i < t->arity(); ++i) args.push_back(tr.at(t->children[i]));
+        for (uint64_t i = 0; i < t->arity(); ++i) args.push_back(tr.find(t->children[i])->second);
         if (d.is_number(t->symbol, &v) && t->arity() == 0) {
             unsigned long w = 0;
             if (p)
@@ -667,8 +792,8 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             if (!w) return nullptr;
             if (!v.is_integer()) {
                 if (floor_div.empty()) return nullptr;
+                // The innermost open floor keeps the first denominator met.
                 if (floor_div.back().is_zero()) floor_div.back() = v.get_den();
-                else if (floor_div.back() != v.get_den()) return nullptr;
                 v = v.get_num();
             }
             QNumber mag = abs(v);
@@ -694,8 +819,8 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             unsigned long wa = get_width(a), wb = get_width(b);
             if (!wa || !wb) return false;
             unsigned long n = std::max(wa, wb);
-            a = ext(a, n);
-            b = ext(b, n);
+            a = extend(a, n, unsigned_mode);
+            b = extend(b, n, unsigned_mode);
             return true;
         };
         switch (g) {
@@ -753,14 +878,14 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             if (!(n < p2(w))) r = s.make_equal(a, b);
             else
                 r = s.make_equal(unsigned_mode ? s.make_bv_urem(a, s.make_bv_number(n, w)) : s.make_bv_srem(a, s.make_bv_number(n, w)),
-                                 unsigned_mode ? s.make_bv_urem(b, s.make_bv_number(n, w)) : s.make_bv_srem(b, s.make_bv_number(n, w)));
+                                 b);
             break;
         }
         default: return nullptr;
         }
         tr[t] = r;
     }
-    return tr.at(e);
+    return tr.find(e)->second;
 }
 
 } // namespace lazy

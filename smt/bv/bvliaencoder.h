@@ -3,15 +3,17 @@
 // unsigned value (0 <= v < 2^w); side conditions (ranges of fresh
 // variables, wrap-around counts, bit-field decompositions) are collected as
 // separate constraints. The encoding keeps only part of the meaning of some
-// operators (results of non-linear operations are free, in-range values,
-// unless exact mode defines them bit by bit), so anything derived through it
-// has to be checked on the bit-vector side.
+// operators (a left shift by a numeral has no wrap-around, and the results
+// of non-linear operations are free unless the auxiliary constraints that
+// define them bit by bit are used), so anything derived through it has to
+// be checked on the bit-vector side. In unbounded mode bit-vector values
+// are read as unbounded integers: no ranges, no wrap-around, and the
+// bit-level operators are leaves.
 #pragma once
 
+#include "smt/utils/hashtable.h"
 #include "smt/utils/qnumber.h"
 
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,17 +33,20 @@ public:
         bool value;
     };
 
-    // In exact mode the results of products, quotients, remainders,
-    // bitwise operations and shifts whose arguments are not numerals get
-    // a bit-level definition, collected apart as auxiliary constraints;
-    // otherwise they are free, in-range variables.
-    BvLiaEncoder(TermManager *src, TermManager *dst, bool exact = false);
+    // Outside unbounded mode the results of products, quotients,
+    // remainders, bitwise operations and shifts whose arguments are not
+    // numerals get a bit-level definition, collected apart as auxiliary
+    // constraints; in unbounded mode they are free variables.
+    BvLiaEncoder(TermManager *src, TermManager *dst, bool unbounded = false);
 
     // (encoding conjoined with the side constraints made for it,
-    // conjunction of the auxiliary constraints; true when not exact).
+    // conjunction of the auxiliary constraints; true in unbounded mode).
     // Subterms met in an earlier call keep their encodings and their
     // constraints are not produced again.
     std::pair<const Term_ *, const Term_ *> operator()(const Term_ *formula);
+    // Callback of the term visitor over the source formula: true before a
+    // term's arguments, false after them.
+    int visit(const Term_ *t, bool preorder);
     const Term_ *get(const Term_ *t) const;
     unsigned long get_width(const Term_ *t) const;
     // Forgets the encodings of everything but constants and numerals.
@@ -50,20 +55,22 @@ public:
     // translation (an unknown constant, an unsupported operator).
     const Term_ *make_bv(const Term_ *e, bool unsigned_mode);
 
-    const std::unordered_map<const Term_ *, const Term_ *> &cache() const { return cache_; }
+    const hsh::HashMap<const Term_ *, const Term_ *> &cache() const { return cache_; }
     void set_back(const Term_ *name, const Term_ *src) { back_[name] = src; }
 
 private:
     friend const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
-                                         std::unordered_map<const Term_ *, const Term_ *> &values,
+                                         hsh::HashMap<const Term_ *, const Term_ *> &values,
                                          std::vector<const Term_ *> &constraints);
     // Encodes every subterm of the formula not yet in the cache.
     void walk(const Term_ *formula);
     void encode(const Term_ *t);
+    const Term_ *encode_constant(const Term_ *t);
+    const Term_ *encode_equal(const Term_ *t);
     const Term_ *lia_variable(const Term_ *x, unsigned long hi, unsigned long lo);
     const Term_ *get_fresh_var(bool sigma);
     const Term_ *get_fresh_bool_var();
-    // A fresh counting variable constrained to 0 .. n.
+    // A fresh counting variable constrained to 0 .. n (two constraints).
     const Term_ *get_fresh_range_var(const QNumber &n);
     void push_constr(const Term_ *c) { current_->push_back(c); }
     // Makes v equivalent to (if c then a else b), all Boolean.
@@ -89,7 +96,18 @@ private:
     bool get_bv_number_chunks(const Term_ *t, std::vector<BvChunk> &out) const;
     const Term_ *encode_bv_leq(const Term_ *t, bool strict, bool is_unsigned);
     const Term_ *encode_bv_plus(const Term_ *t);
+    const Term_ *encode_bv_number(const Term_ *t);
+    const Term_ *encode_bv_concat(const Term_ *t);
+    const Term_ *encode_bv_not(const Term_ *t);
+    const Term_ *encode_bv_zext(const Term_ *t);
     const Term_ *encode_bv_sext(const Term_ *t);
+    const Term_ *encode_bv_and(const Term_ *t);
+    const Term_ *encode_bv_or(const Term_ *t);
+    const Term_ *encode_bv_xor(const Term_ *t);
+    const Term_ *encode_bv_div(const Term_ *t);
+    const Term_ *encode_bv_rem(const Term_ *t);
+    // t brought to width n: zero- or sign-extended in the source manager.
+    const Term_ *extend(const Term_ *t, unsigned long n, bool zero);
     const Term_ *encode_bv_times(const Term_ *t);
     const Term_ *encode_bitwise(const Term_ *t, int op);
     const Term_ *encode_bv_extract(const Term_ *t);
@@ -99,23 +117,26 @@ private:
 
     TermManager *src_;
     TermManager *dst_;
-    std::unordered_map<const Term_ *, const Term_ *> cache_;
-    std::unordered_map<const Term_ *, const Term_ *> back_;
+    hsh::HashMap<const Term_ *, const Term_ *> cache_;
+    hsh::HashMap<const Term_ *, const Term_ *> back_;
     std::vector<const Term_ *> constraints_;
     std::vector<const Term_ *> aux_;
     // The list constraints go to: the main one, or the auxiliary one while
     // an exact definition is built.
     std::vector<const Term_ *> *current_ = &constraints_;
-    std::unordered_set<const Term_ *> bitblasted_;
+    hsh::HashSet<const Term_ *> bitblasted_;
+    bool unbounded_;
+    // Always the negation of unbounded_: the bit-level definitions are made.
     bool exact_;
 };
 
-// The integer encoding of a formula in its own manager, in exact mode.
+// The integer encoding of a formula in its own manager, outside unbounded
+// mode.
 // Encodings of constants given in values are used as they are; values
 // receives every encoding made, constraints the side constraints followed
 // by the auxiliary ones.
 const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
-                              std::unordered_map<const Term_ *, const Term_ *> &values,
+                              hsh::HashMap<const Term_ *, const Term_ *> &values,
                               std::vector<const Term_ *> &constraints);
 
 } // namespace lazy

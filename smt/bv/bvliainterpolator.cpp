@@ -121,7 +121,7 @@ void LiaInterpolator::init(TheoryAtomClassifier *c, const BvProof *p)
         return;
     A = a;
     B = b;
-    encoder = new BvLiaEncoder(mgr, imgr, true);
+    encoder = new BvLiaEncoder(mgr, imgr, false);
     encode_into_lia(A, B);
     if (enc_A == imgr->true_term)
         ready = mgr->true_term;

@@ -1,17 +1,24 @@
 // Clause recognition and parent-slot counting for the clausifier; both
-// walks are iterative with explicit stacks.
+// walks go through the term visitor over the term manager's shared marks,
+// so each distinct subterm is examined once per walk, at its first
+// encounter (the last argument of a term is walked first).
 #include "smt/dpll/cnfgeneratorhelpers.h"
 
 #include "smt/terms/termmanager.h"
 
 namespace trux {
 
-bool CnfHelper::is_bool_atom(const Term_ *t) const
+static bool bool_atom(const TermManager *m, const Term_ *t)
 {
     const Symbol *s = t->symbol;
-    if (s->get_output_type() != mgr_->bool_type) return false;
-    return s != mgr_->true_symbol && s != mgr_->false_symbol && s != mgr_->and_symbol && s != mgr_->or_symbol &&
-           s != mgr_->not_symbol && s != mgr_->iff_symbol && !mgr_->is_quantifier(s);
+    if (s->get_output_type() != m->bool_type) return false;
+    return s != m->true_symbol && s != m->false_symbol && s != m->and_symbol && s != m->or_symbol &&
+           s != m->not_symbol && s != m->iff_symbol;
+}
+
+static bool is_iff_or_negated_iff(const TermManager *m, const Term_ *e)
+{
+    return e->symbol == m->iff_symbol || (e->symbol == m->not_symbol && e->children[0]->symbol == m->iff_symbol);
 }
 
 static const Term_ *strip_not(const TermManager *m, const Term_ *t)
@@ -20,76 +27,92 @@ static const Term_ *strip_not(const TermManager *m, const Term_ *t)
     return t;
 }
 
-// A clause: read with positive polarity, a tree of or-terms (and-terms
-// under negation) and not-terms over Boolean atoms or terms already known to
-// be clauses; an iff of two literals counts as two binary clauses.
+CnfHelper::CnfHelper(TermManager *mgr)
+    : manager(mgr), checker(mgr), finder(mgr), check_walker(&checker), count_walker(&finder)
+{
+}
+
+bool CnfHelper::is_bool_atom(const Term_ *t) const { return bool_atom(manager, t); }
+
+// A cached term is an accepted disjunct only under positive polarity, when
+// it is known to be a clause and is no iff (which stands for two clauses).
+bool CnfHelper::ClauseChecker::cached_part_ok(const Term_ *e, bool entry) const
+{
+    return !negated_stack.back() && entry && !is_iff_or_negated_iff(manager, e);
+}
+
+int CnfHelper::ClauseChecker::visit(const Term_ *e, bool preorder)
+{
+    auto it = cache->find(e);
+    if (it != cache->end()) {
+        if (cached_part_ok(e, it->second)) return preorder ? SKIP_CHILDREN : DESCEND;
+        is_clause = false;
+        return STOP;
+    }
+    if (!preorder) {
+        negated_stack.pop_back();
+        return DESCEND;
+    }
+    bool p = negated_stack.back();
+    if ((e->symbol == manager->and_symbol && p) || (e->symbol == manager->or_symbol && !p)) {
+        negated_stack.push_back(p);
+        return DESCEND;
+    }
+    if (e->symbol == manager->not_symbol) {
+        negated_stack.push_back(!p);
+        return DESCEND;
+    }
+    if (bool_atom(manager, e)) {
+        negated_stack.push_back(p);
+        return SKIP_CHILDREN;
+    }
+    is_clause = false;
+    return STOP;
+}
+
+// An iff (or negated iff) of two literals counts as a clause: the clausifier
+// emits it as two binary clauses. Any other formula is walked.
 void CnfHelper::check_clause(const Term_ *t, hsh::HashMap<const Term_ *, bool> &cache)
 {
     if (cache.count(t)) return;
-    const Term_ *iff = t->symbol == mgr_->iff_symbol ? t
-                       : (t->symbol == mgr_->not_symbol && t->children[0]->symbol == mgr_->iff_symbol)
-                           ? t->children[0]
-                           : nullptr;
-    if (iff) {
-        cache[t] = is_bool_atom(strip_not(mgr_, iff->children[0])) && is_bool_atom(strip_not(mgr_, iff->children[1]));
+    if (t->symbol == manager->iff_symbol) {
+        cache[t] = bool_atom(manager, strip_not(manager, t->children[0])) &&
+                   bool_atom(manager, strip_not(manager, t->children[1]));
         return;
     }
-    bool ok = true;
-    stack_.clear();
-    negated_.clear();
-    seen_.clear();
-    stack_.push_back(t);
-    negated_.push_back(false);
-    hsh::HashSet<const Term_ *> visited;
-    while (ok && !stack_.empty()) {
-        const Term_ *e = stack_.back();
-        bool p = negated_.back();
-        stack_.pop_back();
-        negated_.pop_back();
-        auto it = cache.find(e);
-        if (it != cache.end()) {
-            bool is_iff = e->symbol == mgr_->iff_symbol ||
-                          (e->symbol == mgr_->not_symbol && e->children[0]->symbol == mgr_->iff_symbol);
-            if (p || !it->second || is_iff) ok = false;
-            continue;
-        }
-        if (visited.count(e)) continue; // examined at its first encounter
-        visited.insert(e);
-        if ((e->symbol == mgr_->and_symbol && p) || (e->symbol == mgr_->or_symbol && !p)) {
-            for (int i = 1; i >= 0; --i) {
-                stack_.push_back(e->children[i]);
-                negated_.push_back(p);
-            }
-        } else if (e->symbol == mgr_->not_symbol) {
-            stack_.push_back(e->children[0]);
-            negated_.push_back(!p);
-        } else if (!is_bool_atom(e)) {
-            ok = false;
-        }
+    if (t->symbol == manager->not_symbol && t->children[0]->symbol == manager->iff_symbol) {
+        const Term_ *iff = t->children[0];
+        cache[t] = bool_atom(manager, strip_not(manager, iff->children[0])) &&
+                   bool_atom(manager, strip_not(manager, iff->children[1]));
+        return;
     }
-    cache[t] = ok;
+    checker.cache = &cache;
+    checker.is_clause = true;
+    checker.negated_stack.assign(1, false);
+    check_walker.marks = &manager->scratch_flags;
+    check_walker.visit(t, true);
+    cache[t] = checker.is_clause;
+}
+
+int CnfHelper::ParentFinder::visit(const Term_ *e, bool preorder)
+{
+    if (!preorder) return DESCEND;
+    if (bool_atom(manager, e)) return SKIP_CHILDREN;
+    for (uint64_t i = 0, n = e->symbol->arity; i < n; ++i) {
+        const Term_ *a = e->children[i];
+        int &c = (*counts)[a];
+        c += delta;
+        if (c == 0) counts->erase(a);
+    }
+    return DESCEND;
 }
 
 void CnfHelper::find_parents(const Term_ *t, hsh::HashMap<const Term_ *, int> &counts, bool add)
 {
-    int delta = add ? 1 : -1;
-    hsh::HashSet<const Term_ *> visited;
-    stack_.clear();
-    stack_.push_back(t);
-    while (!stack_.empty()) {
-        const Term_ *e = stack_.back();
-        stack_.pop_back();
-        if (visited.count(e)) continue;
-        visited.insert(e);
-        if (is_bool_atom(e)) continue;
-        for (uint64_t i = 0; i < e->symbol->arity; ++i) {
-            const Term_ *a = e->children[i];
-            int &c = counts[a];
-            c += delta;
-            if (c == 0) counts.erase(a);
-            stack_.push_back(a);
-        }
-    }
+    finder.counts = &counts;
+    finder.delta = add ? 1 : -1;
+    count_walker.marks = &manager->scratch_flags;
+    count_walker.visit(t, true);
 }
 
 } // namespace trux

@@ -127,6 +127,28 @@ TEST(AllSat, BlockPolarityAndUnknownAtoms)
     env.pop_backtrack_point();
 }
 
+// An important atom the solver has never seen gets a bare variable, whatever
+// its operators mean: both of its values are enumerated.
+TEST(AllSat, UnseenImportantAtomHasBothValues)
+{
+    Configuration cfg;
+    Environment env(&cfg, false);
+    TermManager &m = *env.get_term_manager();
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    const Term_ *c = m.make_constant(m.make_symbol("c", m.bool_type));
+    env.assert_formula(p);
+    // Read with its operators, (ite c 1 2) <= 2 always holds.
+    const Term_ *atom = m.make_leq(m.make_term_ite(c, m.make_number(1), m.make_number(2)), m.make_number(2));
+    Recorder rec;
+    EXPECT_EQ(env.allsat(&rec, {atom}, l_Undef), 2);
+    std::set<bool> values;
+    for (const auto &model : rec.models) {
+        ASSERT_EQ(model.size(), 1u);
+        values.insert(model[0].negated());
+    }
+    EXPECT_EQ(values.size(), 2u);
+}
+
 TEST(Diversify, IntegerRangeAndErrors)
 {
     Configuration cfg;

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace trux {
@@ -311,6 +312,75 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     EXPECT_EQ(env->check(), 0);
     env->pop_backtrack_point();
     EXPECT_EQ(env->check(), 1);
+}
+
+// A check that searches says so at level 1; one answered by the level
+// already known unsatisfiable does not search.
+TEST_F(EnvFixture, SearchingLineOnlyWhenSearching)
+{
+    cfg.verbosity = 1;
+    make(false);
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    auto searches = [&out] {
+        std::string log = out.str();
+        int n = 0;
+        for (size_t at = log.find("searching...\n"); at != std::string::npos; at = log.find("searching...\n", at + 1)) ++n;
+        return n;
+    };
+    env->assert_formula(p);
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(searches(), 1);
+    env->assert_formula(m->make_not(p));
+    EXPECT_EQ(env->check(), 0);
+    int after_unsat = searches();
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(searches(), after_unsat);
+}
+
+// The failing assumptions come back in the form in which they were given.
+TEST_F(EnvFixture, UnsatAssumptionsIterator)
+{
+    make(false);
+    env->assert_formula(m->make_or(p, q));
+    ASSERT_EQ(env->check_with_assumptions({{p, false}, {p, true}}), 0);
+    std::set<std::pair<const Term_ *, bool>> got;
+    for (auto it = env->unsat_assumptions_begin(); it != env->unsat_assumptions_end(); it++) {
+        EXPECT_EQ(it->atom(), (*it).atom());
+        got.insert({it->atom(), it->negated()});
+    }
+    EXPECT_FALSE(got.empty());
+    for (const auto &g : got) EXPECT_EQ(g.first, p);
+    EXPECT_EQ(env->check(), 1);
+}
+
+// Models, cores and stored theory lemmas through iterators.
+TEST_F(EnvFixture, ModelCoreAndLemmaIterators)
+{
+    make(true);
+    auto fails_with = [](const std::function<void()> &f, const std::string &text) {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            EXPECT_EQ(std::string(e.what()), text);
+            return;
+        }
+        ADD_FAILURE() << "no error: " << text;
+    };
+    fails_with([&] { env->model_begin(); }, "model generation not enabled");
+    fails_with([&] { env->unsat_core_begin(); }, "unsat core generation not enabled");
+    fails_with([&] { env->unsat_core_end(); }, "unsat core generation not enabled");
+    env->assert_formula(m->make_and(p, m->make_not(m->make_equal(a, b))));
+    ASSERT_EQ(env->check(), 1);
+    std::vector<std::pair<const Term_ *, const Term_ *>> pairs, iterated;
+    for (auto it = env->model_begin(), end = env->model_end(); it != end; ++it) iterated.push_back(*it);
+    env->get_model(pairs);
+    EXPECT_EQ(iterated, pairs);
+    EXPECT_FALSE(iterated.empty());
+    std::vector<const Term_ *> lemmas, read;
+    env->get_theory_lemmas(lemmas);
+    for (auto it = env->theory_lemmas_begin(); it != env->theory_lemmas_end(); ++it) read.push_back(*it);
+    EXPECT_EQ(read, lemmas);
 }
 
 TEST_F(EnvFixture, ModelsLifecycle)

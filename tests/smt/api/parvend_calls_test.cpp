@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -396,6 +399,38 @@ TEST_F(ApiCalls, TypesAndDeclarations)
     EXPECT_EQ(trux_term_is_atom(env, trux_make_forall(env, bound, trux_make_leq(env, bound, x))), 1);
     EXPECT_EQ(trux_term_is_atom(env, trux_make_and(env, p, q)), 0);
     EXPECT_EQ(trux_term_is_atom(env, trux_make_true(env)), 0);
+}
+
+// A model iterator made from an environment is a model request of the
+// trace; the end position alone, and a model snapshot, are not traced.
+TEST(ApiTrace, ModelIteratorIsTraced)
+{
+    std::string path = ::testing::TempDir() + "trace_model_iterator.smt2";
+    trux_config cfg = trux_create_config();
+    trux_set_option(cfg, "model_generation", "true");
+    trux_set_option(cfg, "debug.api_call_trace", "1");
+    trux_set_option(cfg, "debug.api_call_trace_filename", path.c_str());
+    trux_env env = trux_create_env(cfg);
+    trux_term p = trux_make_constant(env, trux_declare_function(env, "p", trux_get_bool_type(env)));
+    trux_assert_formula(env, p);
+    ASSERT_EQ(trux_solve(env), TRUX_SAT);
+    trux_model m = trux_get_model(env);
+    trux_destroy_model(m);
+    trux_model_iterator it = trux_create_model_iterator(env);
+    ASSERT_FALSE(TRUX_ERROR_MODEL_ITERATOR(it));
+    trux_term t, v;
+    int pairs = 0;
+    while (trux_model_iterator_has_next(it)) pairs += trux_model_iterator_next(it, &t, &v) == 0;
+    EXPECT_GE(pairs, 1);
+    trux_destroy_model_iterator(it);
+    trux_destroy_env(env);
+    trux_destroy_config(cfg);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t first = text.find("(get-model)");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("(get-model)", first + 1), std::string::npos) << text;
+    std::remove(path.c_str());
 }
 
 TEST_F(ApiCalls, ModelsOutliveTheirCheck)

@@ -62,12 +62,12 @@ TEST(BvLiaExactEncoding, AuxiliaryConstraintsDefineTheOperators)
         const Term_ *x = var("x"), *y = var("y"), *z = var("z");
         for (auto &[name, op] : ops) {
             const Term_ *f = m.make_equal(z, op(m, x, y));
-            std::unordered_map<const Term_ *, const Term_ *> values;
+            hsh::HashMap<const Term_ *, const Term_ *> values;
             std::vector<const Term_ *> constraints;
             const Term_ *g = bv::lazy::get_lia_encoding(&m, f, values, constraints);
             for (const Term_ *c : constraints) g = m.make_and(g, c);
             // The integers of x, y and z stand for their unsigned values.
-            for (const Term_ *v : {x, y, z}) g = m.make_and(g, m.make_equal(values.at(v), m.make_int_from_ubv(v)));
+            for (const Term_ *v : {x, y, z}) g = m.make_and(g, m.make_equal(values.find(v)->second, m.make_int_from_ubv(v)));
             std::set<const Term_ *> fresh;
             fresh_of(m, g, fresh);
             std::string what = name + " width " + std::to_string(w);
@@ -84,33 +84,37 @@ TEST(BvLiaExactEncoding, AuxiliaryConstraintsDefineTheOperators)
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expect[i]) << labels[i];
 }
 
-// Exact mode hands the bit-level definitions out as the second part of
-// the result, once; the default mode has none and keeps the product free.
+// The bounded mode hands the bit-level definitions out as the second part
+// of the result, once; the unbounded mode has none and keeps the product
+// free.
 TEST(BvLiaExactEncoding, AuxiliaryConstraintsComeApart)
 {
     TermManager m, d;
     const Type *ty = m.get_bv_type(4);
     const Term_ *x = m.make_constant(m.make_symbol("x", ty)), *y = m.make_constant(m.make_symbol("y", ty));
     const Term_ *f = m.make_bv_ult(m.make_bv_mul(x, y), m.make_bv_urem(x, y));
-    bv::lazy::BvLiaEncoder exact(&m, &d, true), loose(&m, &d);
+    bv::lazy::BvLiaEncoder exact(&m, &d, false), loose(&m, &d, true);
     auto e = exact(f);
     EXPECT_NE(e.second, d.true_term);
     EXPECT_EQ(exact(f).second, d.true_term);
     auto l = loose(f);
     EXPECT_EQ(l.second, d.true_term);
-    // Both modes give the same shape of main part: the same rules, and
-    // the definitions apart.
+    // Both modes name the product and the remainder by one variable each,
+    // with the definitions apart; only the bounded mode adds the ranges of
+    // the operands.
     std::set<const Term_ *> fe, fl;
     fresh_of(d, e.first, fe);
     fresh_of(d, l.first, fl);
-    EXPECT_EQ(fe.size(), fl.size());
+    EXPECT_EQ(fe.size(), 4u);
+    EXPECT_EQ(fl.size(), 2u);
 
     // Given encodings of constants are used; every encoding comes back.
-    std::unordered_map<const Term_ *, const Term_ *> values{{x, m.make_number(7)}};
+    hsh::HashMap<const Term_ *, const Term_ *> values;
+    values[x] = m.make_number(7);
     std::vector<const Term_ *> constraints;
     const Term_ *g = bv::lazy::get_lia_encoding(&m, m.make_equal(x, y), values, constraints);
-    EXPECT_EQ(values.at(x), m.make_number(7));
-    EXPECT_TRUE(g == m.make_equal(m.make_number(7), values.at(y)) || g == m.make_equal(values.at(y), m.make_number(7)))
+    EXPECT_EQ(values.find(x)->second, m.make_number(7));
+    EXPECT_TRUE(g == m.make_equal(m.make_number(7), values.find(y)->second) || g == m.make_equal(values.find(y)->second, m.make_number(7)))
         << g->to_str();
     EXPECT_EQ(constraints.size(), 1u); // the range of y
 }

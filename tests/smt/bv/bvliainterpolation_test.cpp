@@ -331,6 +331,89 @@ TEST(BvLiaInterpolation, TranslationBack)
     EXPECT_EQ(enc.make_bv(d.make_leq(d.make_constant(d.make_symbol("Z", d.int_type)), Y), true), nullptr);
 }
 
+// A congruence is the remainder of its first operand; fractions below one
+// floor with different denominators divide by the first one met (the walk
+// takes the last argument first).
+TEST(BvLiaInterpolation, TranslationBackOfCongruencesAndFloors)
+{
+    TermManager m, d;
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.get_bv_type(8)));
+    const Term_ *z = m.make_constant(m.make_symbol("z", m.get_bv_type(8)));
+    bv::lazy::BvLiaEncoder enc(&m, &d);
+    const Term_ *Y = d.make_constant(d.make_symbol("Y", d.int_type));
+    const Term_ *Z = d.make_constant(d.make_symbol("Z", d.int_type));
+    enc.set_back(Y, y);
+    enc.set_back(Z, z);
+    auto n8 = [&](int v) { return m.make_bv_number(v, 8); };
+    EXPECT_EQ(enc.make_bv(d.make_int_modular_congruence(QNumber(3), Y, Z), true),
+              m.make_equal(m.make_bv_urem(y, n8(3)), z));
+    EXPECT_EQ(enc.make_bv(d.make_int_modular_congruence(QNumber(3), Y, Z), false),
+              m.make_equal(m.make_bv_srem(y, n8(3)), z));
+    const Term_ *sum = d.make_plus(d.make_times(d.make_number(QNumber(1, 3)), Y),
+                                   d.make_times(d.make_number(QNumber(1, 2)), Z));
+    const Term_ *got = enc.make_bv(d.make_floor(sum), true);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->children[1], n8(2)) << got->to_str();
+}
+
+// Unbounded mode: values are unbounded integers, so no ranges and no
+// wrap-around; bit-level operators are leaves, signed comparisons read as
+// unsigned, shifts by numerals are fields, and the top bit of a term is
+// its sign.
+TEST(BvLiaInterpolation, UnboundedModeEncodings)
+{
+    TermManager m, d;
+    m.simplification_enabled = false;
+    const Type *ty = m.get_bv_type(8);
+    const Term_ *x = m.make_constant(m.make_symbol("x", ty)), *y = m.make_constant(m.make_symbol("y", ty));
+    const Term_ *z = m.make_constant(m.make_symbol("z", ty));
+    const Term_ *a = m.make_constant(m.make_symbol("a", m.get_bv_type(3)));
+    const Term_ *b = m.make_constant(m.make_symbol("b", m.get_bv_type(5)));
+    bv::lazy::BvLiaEncoder enc(&m, &d, true);
+    auto n8 = [&](int v) { return m.make_bv_number(v, 8); };
+    auto only = [&](const Term_ *f) {
+        auto r = enc(f);
+        EXPECT_EQ(r.second, d.true_term) << f->to_str();
+        return r.first;
+    };
+    const Term_ *E = only(m.make_equal(m.make_bv_add(x, y), z));
+    const Term_ *X = enc.get(x), *Y = enc.get(y), *Z = enc.get(z);
+    EXPECT_EQ(E, d.make_equal(d.make_plus(X, Y), Z)) << E->to_str();
+    E = only(m.make_equal(m.make_bv_sub(x, y), z));
+    EXPECT_EQ(E, d.make_equal(d.make_plus(X, d.make_times(d.make_number(-1), Y)), Z)) << E->to_str();
+    EXPECT_EQ(only(m.make_bv_slt(x, y)), d.make_leq(d.make_plus(X, d.make_number(1)), Y));
+    EXPECT_EQ(only(m.make_equal(m.make_bv_mul(x, n8(3)), z)), d.make_equal(d.make_times(X, d.make_number(3)), Z));
+    EXPECT_EQ(only(m.make_equal(m.make_bv_sdiv(x, n8(3)), z)),
+              d.make_equal(d.make_floor(d.make_times(d.make_number(QNumber(1, 3)), X)), Z));
+    const Term_ *top = m.make_bv_extract(7, 7, x);
+    EXPECT_EQ(only(m.make_equal(top, m.make_bv_number(1, 1))), d.make_not(d.make_leq(d.make_number(0), X)));
+    EXPECT_EQ(only(m.make_equal(m.make_bv_number(0, 1), top)), d.make_leq(d.make_number(0), X));
+    // x >> 2 is the field x[7:2]; x << 2 is 4 times the field x[5:0].
+    E = only(m.make_equal(m.make_bv_lshr(x, n8(2)), z));
+    EXPECT_EQ(E, d.make_equal(enc.get(m.make_bv_extract(7, 2, x)), Z)) << E->to_str();
+    E = only(m.make_equal(m.make_bv_lshl(x, n8(2)), z));
+    EXPECT_EQ(E, d.make_equal(d.make_times(d.make_number(4), enc.get(m.make_bv_extract(5, 0, x))), Z)) << E->to_str();
+    // A negation is the subtraction from 0, without wrap-around.
+    E = only(m.make_equal(m.make_bv_neg(x), z));
+    EXPECT_EQ(E, d.make_equal(d.make_plus(d.make_number(0), d.make_times(d.make_number(-1), X)), Z)) << E->to_str();
+    // A concatenation is a leaf: a fresh variable of its own.
+    const Term_ *cat = m.make_bv_concat(a, b);
+    E = only(m.make_equal(cat, z));
+    EXPECT_EQ(enc.cache().count(a), 0u);
+    EXPECT_EQ(E, d.make_equal(enc.get(cat), Z)) << E->to_str();
+    // A product of two variables is free, with no definition.
+    const Term_ *xy = m.make_bv_mul(x, y);
+    E = only(m.make_equal(xy, z));
+    EXPECT_EQ(E, d.make_equal(enc.get(xy), Z)) << E->to_str();
+    // An equality of another sort is entered in either mode: its sides are
+    // free integers.
+    const Type *u = m.get_simple_type("U");
+    const Term_ *u1 = m.make_constant(m.make_symbol("u1", u)), *u2 = m.make_constant(m.make_symbol("u2", u));
+    bv::lazy::BvLiaEncoder bounded(&m, &d, false);
+    E = bounded(m.make_equal(u1, u2)).first;
+    EXPECT_EQ(E, d.make_equal(bounded.get(u1), bounded.get(u2))) << E->to_str();
+}
+
 // Every order of the front's interpolators on random partitioned problems
 // of the lazy bit-vector solver.
 TEST(BvLiaInterpolation, FrontModesGiveCraigInterpolants)
