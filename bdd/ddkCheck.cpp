@@ -182,7 +182,9 @@ int Ddk_DebugCheck(DdkManager* dd) {
     fprintf(err, "Error: wrong number of dead nodes\n");
     flag = 1;
   }
-  for (auto& [n, count] : parents) {
+  for (auto& entry : parents) {
+    DdkNode* const n = entry.first;
+    const auto count = entry.second;
     if (n->ref == 0xffffffffu || n->ref >= count) continue;
     fprintf(err, "ref count error at node 0x%lx, count = %d, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n",
             (unsigned long)(uintptr_t)n, (int)count, (int)n->index, (int)n->ref, (unsigned long)(uintptr_t)n->thenp,

@@ -590,7 +590,7 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
   }
   // Without -i the command works on the specification an earlier command
   // read; its file is the user's source and is not written over either.
-  if (!seen['i'] && !written_files.empty() && TarvoEnv_has_value(env, ZELK_ENV_CMD_STATE)) {
+  if (!seen[(unsigned char)'i'] && !written_files.empty() && TarvoEnv_has_value(env, ZELK_ENV_CMD_STATE)) {
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
     const char* spec = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
     for (const auto& [out_letter, out] : written_files) {

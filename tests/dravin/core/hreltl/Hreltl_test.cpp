@@ -183,7 +183,8 @@ TEST(Hreltl, TypeErrorsNameTheLineOfTheProperty)
   ASSERT_EQ(formulas.size(), 2u);
   // The sections are held newest first.
   const std::pair<node_ptr, const char*> cases[] = {{formulas[1], ": line 4 :"}, {formulas[0], ": line 6 :"}};
-  for (const auto& [f, line] : cases) {
+  for (const auto& [formula, line] : cases) {
+    node_ptr f = formula;
     e.take_err();
     ErrorMgr_protect(ErrorMgr_of(e.env), [&] { TypeChecker_get_expression_type(SymbTable_get_type_checker(st), f, nullptr); });
     const std::string err = e.take_err();
