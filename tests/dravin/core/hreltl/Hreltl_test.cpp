@@ -4,6 +4,7 @@
 // the discretised module.
 #include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <string>
@@ -165,6 +166,38 @@ TEST(Hreltl, ReaderRejectsMalformedText)
 
 // Formulas read from text carry the lines of their operators, so that a
 // type error in a property names its line (here the sum on the fourth).
+// The depth guard holds whatever stack the reader is called on: from a
+// thread of 256 KB, text nested to the depth bound ends with the parser's
+// message, and four thousand parentheses are still read (the descent
+// would need megabytes).
+TEST(Hreltl, ReaderDepthGuardHoldsOnASmallStack)
+{
+  HreltlEnv e;
+  struct Run {
+    TarvoEnv_ptr env;
+    int deep = -1, shallow = -1;
+  } run{e.env};
+  auto body = [](void* arg) -> void* {
+    auto* r = static_cast<Run*>(arg);
+    const std::string deep = "VAR a : boolean; CONSTRAINT " + std::string(20000, '(') + "a" + std::string(20000, ')');
+    r->deep = Hreltl_parser_read_from_string(r->env, deep.c_str());
+    const std::string shallow = "VAR a : boolean; CONSTRAINT " + std::string(4000, '(') + "a" + std::string(4000, ')');
+    r->shallow = Hreltl_parser_read_from_string(r->env, shallow.c_str());
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(256) << 10), 0);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, &attr, body, &run), 0);
+  pthread_attr_destroy(&attr);
+  pthread_join(t, nullptr);
+  EXPECT_EQ(run.deep, 1);
+  EXPECT_EQ(run.shallow, 0);
+  const std::string err = e.take_err();
+  EXPECT_NE(err.find("memory exhausted"), std::string::npos) << err;
+}
+
 TEST(Hreltl, TypeErrorsNameTheLineOfTheProperty)
 {
   HreltlEnv e;
