@@ -84,18 +84,16 @@ TruxPropRewriter_ptr TruxPropRewriter_open_check(TarvoEnv_ptr env, Prop_ptr prop
 {
   TruxPropRewriter_ptr rw =
       TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, enc2);
-  // Flattening reports an error the rewriting let through (a non-constant
-  // exponent, say): the rewriter is closed on that path too.
   try {
     *rewritten = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rw);
-    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-    node_ptr p = Prop_get_flattened_expr(*rewritten, st);
-    if (node_get_type(p) != CONTEXT && Prop_get_expr_core(*rewritten) == p) p = Compile_FlattenSexp(st, p, nullptr);
-    *formula = p;
   } catch (...) {
     TruxPropRewriter_close(rw);
     throw;
   }
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  node_ptr p = Prop_get_flattened_expr(*rewritten, st);
+  if (node_get_type(p) != CONTEXT && Prop_get_expr_core(*rewritten) == p) p = Compile_FlattenSexp(st, p, nullptr);
+  *formula = p;
   return rw;
 }
 
