@@ -3,10 +3,26 @@
 // functions of the initial variables.
 #include "bdd/ddkInt.h"
 
+namespace {
+
+// A stop request that arrives while a manager is made (an interrupt during
+// a command that starts a package) is left to the manager's first
+// operation: making the leaves and variables must not fail for it, or the
+// manager would not exist for the caller to unwind with.
+struct InitStopDeferral {
+  InitStopDeferral() { Ddk_DeferStop(); }
+  ~InitStopDeferral() { Ddk_ResumeStop(); }
+  InitStopDeferral(const InitStopDeferral&) = delete;
+  InitStopDeferral& operator=(const InitStopDeferral&) = delete;
+};
+
+}  // namespace
+
 DdkManager* Ddk_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int cacheSize,
                      unsigned long long maxMemory, DdkLeaf zero, DdkLeaf one, DdkLeaf falseLeaf, DdkLeaf trueLeaf,
                      DdkPrintLeafFn printLeaf, DdkRenderLeafFn renderLeaf, DdkTypeErrorFn typeError,
                      DdkFatalErrorFn fatalError, void* userData) {
+  InitStopDeferral deferral;
   if (maxMemory == 0) maxMemory = ddkSoftDataLimit();
   unsigned long long loose = maxMemory / 160;
   if (loose > 0xffffffffULL) loose = 0xffffffffULL;

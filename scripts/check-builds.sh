@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the default test tier with the two builds CI does not make,
-# both with warnings as errors: clang (into ./build-clang) and g++ with
+# Builds and runs the default test tier with the two builds CI does not make
+# (CI compiles the sources with clang for syntax only and runs no test built
+# by it), both with warnings as errors: clang (into ./build-clang) and g++ with
 # AddressSanitizer and UndefinedBehaviorSanitizer, leak detection on (into
 # ./build-asan, about five times slower than the plain build).
 #   --clang      only the clang build

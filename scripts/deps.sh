@@ -2,7 +2,7 @@
 # Installs what building and testing zelk needs on a Debian machine
 # (run as root, or with sudo available). Installs only what is missing.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build ccache lld pkg-config
+pkgs=(g++ clang cmake ninja-build ccache lld pkg-config
       libgmp-dev libxml2-dev libedit-dev zlib1g-dev libexpat1-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       bison flex m4 cpp gzip

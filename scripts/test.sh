@@ -7,6 +7,9 @@
 # ZELK_CLANG=1 builds with clang into ./build-clang (scripts/check-builds.sh
 # runs both).
 # ZELK_WERROR=1 makes every compiler warning an error (CI sets it).
+# ZELK_CLANG_SYNTAX=1 also compiles every source with clang, syntax only and
+# warnings as errors (scripts/clang-syntax.sh), after the build and before
+# the tests (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tier=(-LE campaign)
@@ -44,7 +47,11 @@ cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir"
 t1=$(date +%s); child_cpu c1
 status=0
+if [ "${ZELK_CLANG_SYNTAX:-0}" = 1 ]; then
+  bash scripts/clang-syntax.sh "$dir" || status=1
+fi
+ts=$(date +%s); child_cpu cs
 ctest --test-dir "$dir" "${tier[@]}" --output-on-failure -j"$(nproc)" --timeout "$timeout" || status=$?
 t2=$(date +%s); child_cpu c2
-echo "build: $((t1 - t0)) s wall, $((c1 - c0)) CPU-s; tests: $((t2 - t1)) s wall, $((c2 - c1)) CPU-s ($(nproc) cores)"
+echo "build: $((t1 - t0)) s wall, $((c1 - c0)) CPU-s; tests: $((t2 - ts)) s wall, $((c2 - cs)) CPU-s ($(nproc) cores)"
 exit $status

@@ -671,4 +671,21 @@ TEST(DdkStop, RequestFailsTheOperationUnderWayOnce) {
   Ddk_Quit(dd);
 }
 
+// A request pending while a manager is made (an interrupt as a command
+// starts a package) does not fail the making: the manager comes whole, with
+// its variables, and the request waits for its first operation.
+TEST(DdkStop, RequestDoesNotFailTheMakingOfAManager) {
+  volatile int stop = 1;
+  Ddk_SetStopFlag(&stop);
+  DdkManager* dd = makeManager(4);
+  EXPECT_NE(dd, nullptr);
+  EXPECT_EQ(stop, 1);
+  if (dd != nullptr) {
+    EXPECT_EQ(Ddk_ReadSize(dd), 4);
+    EXPECT_EQ(Ddk_ReadErrorCode(dd), DDK_NO_ERROR);
+    Ddk_Quit(dd);
+  }
+  Ddk_SetStopFlag(nullptr);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -617,7 +618,10 @@ struct Miter {
     if (already_visited(n, path)) return nullptr;
     if (ZelkComponent_is_leaf(c)) return container_of(c);
     // The reference copies of the ports and connections.
-    Olist_ptr subs = Olist_copy(ZelkComponent_get_sub_list(c));
+    // The list is freed on the error paths too (a port the model does not
+    // declare, a leaf that does not read).
+    std::unique_ptr<Olist_TAG, void (*)(Olist_ptr)> subs_owner(Olist_copy(ZelkComponent_get_sub_list(c)), Olist_destroy);
+    Olist_ptr subs = subs_owner.get();
     std::vector<node_ptr> locals, others;
     for (node_ptr s : symbols_of(c, STT_ALL)) {
       if (!ZelkComponent_is_symbol_port(c, s)) continue;
@@ -666,7 +670,6 @@ struct Miter {
       if (chosen != type) drop_instance_subcontracts(env, c, text(env, inst));
       ZelkComponent_add_sub(env, c, chosen, inst);
     }
-    Olist_destroy(subs);
     vars[n] = list;
     vars[""] = list;
     return c;
@@ -797,7 +800,8 @@ struct Miter {
       }
       return change_abs_component_ports(c);
     }
-    Olist_ptr subs = Olist_copy(ZelkComponent_get_sub_list(c));
+    std::unique_ptr<Olist_TAG, void (*)(Olist_ptr)> subs_owner(Olist_copy(ZelkComponent_get_sub_list(c)), Olist_destroy);
+    Olist_ptr subs = subs_owner.get();
     c = change_abs_component_ports(c);
     std::vector<std::string> list;
     for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -812,7 +816,6 @@ struct Miter {
       _ZelkComponent_remove_sub(c, inst);
       ZelkComponent_add_sub(env, c, done, inst);
     }
-    Olist_destroy(subs);
     vars[n] = list;
     vars[""] = list;
     return c;

@@ -5,10 +5,15 @@
 // "*" "/" "mod", unary "!" and "-".
 #include "dravin/core/parser/hreltlParser.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -51,6 +56,42 @@ struct SyntaxError {
 // machine stack.
 constexpr int kMaxDepth = 10000;
 
+// The descent takes about 400 bytes of machine stack an entry, several
+// times that under AddressSanitizer, whose frames carry red zones: the
+// parse runs on a thread of its own with room for the whole depth (only
+// the pages deep text reaches are touched), whatever stack its caller has
+// (a test's, a small `ulimit -s`).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HRELTL_PARSER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(HRELTL_PARSER_ASAN)
+#define HRELTL_PARSER_ASAN 1
+#endif
+#if defined(HRELTL_PARSER_ASAN)
+constexpr size_t kParseStackBytes = size_t(512) << 20;
+constexpr size_t kStackReserveBytes = size_t(1) << 20;
+#else
+constexpr size_t kParseStackBytes = size_t(64) << 20;
+constexpr size_t kStackReserveBytes = size_t(256) << 10;
+#endif
+
+// The lowest address the descent may reach on the calling thread's stack,
+// a reserve above its end left for the error report; null when the stack
+// is not known. Where no thread could be made for the parse, this keeps the
+// guard holding on the caller's stack, however small.
+const char* stack_floor()
+{
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
+  void* low = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && size > kStackReserveBytes;
+  pthread_attr_destroy(&attr);
+  return known ? static_cast<const char*>(low) + kStackReserveBytes : nullptr;
+}
+
 const char* const kKeywords[] = {
     "DEFINE", "VAR", "FROZENVAR", "IVAR", "CONSTRAINT", "array", "of", "boolean", "integer", "Integer", "real",
     "Real", "continuous", "Continuous", "word", "Word", "event", "signed", "unsigned", "word1", "bool", "READ",
@@ -64,7 +105,7 @@ const char* const kPunct[] = {"<<<", ">>>", "<->", ":=", "<<", ">>", "!=", "<=",
 
 class Parser {
  public:
-  Parser(TarvoEnv_ptr env, const char* text) : env_(env), text_(text)
+  Parser(TarvoEnv_ptr env, const char* text) : env_(env), text_(text), floor_(stack_floor())
   {
     nodes_ = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   }
@@ -251,10 +292,13 @@ class Parser {
   // Open constructs for the lifetime of the guard: a parenthesised
   // formula holds two entries (its parenthesis and its pending operand),
   // every other nesting one.
+  // The guard also refuses a nesting the machine stack has no room for.
   struct Depth {
-    Depth(int& d, int entries) : d_(d), n_(entries)
+    Depth(Parser& p, int entries) : d_(p.depth_), n_(entries)
     {
-      if ((d_ += n_) > kMaxDepth) {
+      const bool stack_low =
+          p.floor_ != nullptr && static_cast<const char*>(__builtin_frame_address(0)) < p.floor_;
+      if ((d_ += n_) > kMaxDepth || stack_low) {
         d_ -= n_;
         throw SyntaxError{false, "memory exhausted"};
       }
@@ -440,7 +484,7 @@ class Parser {
       expect("..");
       node_ptr hi = signed_integer();
       expect("of");
-      Depth guard(depth_, 1);
+      Depth guard(*this, 1);
       return F(ARRAY_TYPE, F(TWODOTS, lo, hi), type(input));
     }
     node_ptr lo = signed_integer();
@@ -452,7 +496,7 @@ class Parser {
 
   node_ptr formula()
   {
-    Depth guard(depth_, 2);
+    Depth guard(*this, 2);
     node_ptr c = implication();
     if (!accept("?")) return c;
     const int line = prev_line();
@@ -466,7 +510,7 @@ class Parser {
   {
     node_ptr a = equivalence();
     if (accept("->")) {
-      Depth guard(depth_, 1);
+      Depth guard(*this, 1);
       return bin(IMPLIES, a, [&] { return implication(); });
     }
     return a;
@@ -529,7 +573,7 @@ class Parser {
                              {"O", OP_ONCE}, {"H", OP_HISTORICAL}, {"Y", OP_PREC}};
     for (const Op& op : ops) {
       if (accept(op.text)) {
-        Depth guard(depth_, 1);
+        Depth guard(*this, 1);
         return un(op.kind, [&] { return unary_temporal(); });
       }
     }
@@ -603,7 +647,7 @@ class Parser {
   node_ptr unary()
   {
     if (is("!") || is("-")) {
-      Depth guard(depth_, 1);
+      Depth guard(*this, 1);
       const int k = accept("!") ? NOT : (accept("-"), UMINUS);
       return un(k, [&] { return unary(); });
     }
@@ -654,7 +698,7 @@ class Parser {
   node_ptr paren_basic()
   {
     if (accept("(")) {
-      Depth guard(depth_, 1);
+      Depth guard(*this, 1);
       node_ptr b = paren_basic();
       expect(")");
       return b;
@@ -665,7 +709,7 @@ class Parser {
   node_ptr basic()
   {
     // Terms nest through casts, indices, negations and case values.
-    Depth guard(depth_, 1);
+    Depth guard(*this, 1);
     const Token& t = current();
     node_ptr b = nullptr;
     switch (t.kind) {
@@ -855,7 +899,7 @@ class Parser {
   node_ptr paren_arith()
   {
     if (accept("(")) {
-      Depth guard(depth_, 2);
+      Depth guard(*this, 2);
       node_ptr a = arith();
       expect(")");
       return a;
@@ -880,13 +924,12 @@ class Parser {
   size_t pos_ = 0;
   int line_ = 1;
   int depth_ = 0;
+  const char* floor_;
 
-  friend int ::Hreltl_parser_read_from_string(TarvoEnv_ptr, const char*);
+  friend int read_on_this_stack(TarvoEnv_ptr, const char*);
 };
 
-}  // namespace
-
-int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text)
+int read_on_this_stack(TarvoEnv_ptr env, const char* text)
 {
   OptsHandler_ptr opts = OptsHandler_of(env);
   const char* saved = get_input_file(opts);
@@ -922,6 +965,50 @@ int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text)
   }
   restore();
   return result;
+}
+
+struct ParseRun {
+  TarvoEnv_ptr env;
+  const char* text;
+  int result;
+  std::exception_ptr error;  // an error-manager report, rethrown to the caller
+};
+
+void* parse_thread(void* arg)
+{
+  auto* run = static_cast<ParseRun*>(arg);
+  // Signals (an interrupt) stay with the caller's thread, whose handlers
+  // expect to run there.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  try {
+    run->result = read_on_this_stack(run->env, run->text);
+  } catch (...) {
+    run->error = std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text)
+{
+  ParseRun run{env, text, 1, nullptr};
+  pthread_attr_t attr;
+  bool started = false;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) == 0) {
+    started = pthread_attr_setstacksize(&attr, kParseStackBytes) == 0 &&
+              pthread_create(&thread, &attr, parse_thread, &run) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  // No thread could be made (a tight address-space limit): the parse runs
+  // here, its guard measuring this stack.
+  if (!started) return read_on_this_stack(env, text);
+  pthread_join(thread, nullptr);
+  if (run.error) std::rethrow_exception(run.error);
+  return run.result;
 }
 
 int Hreltl_parse_prop_str_opt(TarvoEnv_ptr env, const char* text)

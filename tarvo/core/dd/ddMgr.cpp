@@ -101,8 +101,9 @@ DdStopDeferral::~DdStopDeferral() { Ddk_ResumeStop(); }
 
 void dd_report(DDMgr_ptr self, const char* text) {
   // An operation that a stop request ended is no error: the command ends as
-  // interrupted, without a message of its own.
-  if (Ddk_ReadErrorCode(self->dd) == DDK_INTERRUPTED) Ddk_ClearErrorCode(self->dd);
+  // interrupted, without a message of its own. (A manager that could not be
+  // made has no error code to read.)
+  if (self->dd != nullptr && Ddk_ReadErrorCode(self->dd) == DDK_INTERRUPTED) Ddk_ClearErrorCode(self->dd);
   Cmd_poll_interrupt(self->environment);
   ErrorMgr_rpterr(ErrorMgr_of(self->environment), "%s", text);
 }

@@ -469,7 +469,8 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
 // the route of equality inlining refuses a shared hypothesis; the labelled
 // system reads it by the algorithm (McMillan's: B node, B literal; the
 // symmetric one: B node, shared literal; inverse McMillan's: A node, A
-// literal), and any other algorithm leaves it shared, which it refuses.
+// literal), and any other algorithm leaves it shared, which it refuses
+// (3: the one value besides the three the enumeration can hold).
 TEST(FpInterpolation, SharedHypothesisByMode)
 {
     TermManager m;
@@ -489,7 +490,7 @@ TEST(FpInterpolation, SharedHypothesisByMode)
     } cases[] = {
         {true, 0, nullptr, "bad status hyp"},       {true, 2, nullptr, "bad status hyp"},
         {false, 0, m.true_term, ""},                {false, 1, m.make_not(atom), ""},
-        {false, 2, m.false_term, ""},               {false, 7, nullptr, "bad color for hyp"},
+        {false, 2, m.false_term, ""},               {false, 3, nullptr, "bad color for hyp"},
     };
     for (const Case &k : cases) {
         fp::FpIntervalInterpolator itp(&m, k.eq_inlining, static_cast<itp::Interpolator::Algorithm>(k.algorithm));

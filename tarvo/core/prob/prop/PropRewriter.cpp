@@ -228,7 +228,11 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, TarvoEnv_ptr env, Prop_ptr prop,
 }
 
 void prop_rewriter_deinit(Prop_Rewriter_ptr self) {
-  const bool rewrote = self->kind == PROP_REWRITE_LTL_2_INVAR || (self->st != nullptr && needs(self));
+  // Only a rewriting makes a layer; the property is not walked again without
+  // one: a walk that reported an error (a non-constant exponent) would
+  // report it again here, and the rewriter would never be freed.
+  const bool rewrote = self->layer != nullptr && (self->kind == PROP_REWRITE_LTL_2_INVAR ||
+                                                  (self->st != nullptr && needs(self)));
   if (rewrote && self->layer != nullptr && self->bdd_enc != nullptr) {
     const char* name = SymbLayer_get_name(self->layer);
     BeEnc_ptr be_enc = be_encoding(self);

@@ -557,9 +557,12 @@ TEST(Ic3Smt, WitnessFunctionApplicationsBecomeRigidValues)
   EXPECT_EQ(column(m, t, "x"), (std::vector<std::string>{"0", "5"}));
   NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
   ASSERT_NE(rigid, nullptr);
-  ASSERT_EQ(NodeList_get_length(rigid), 1);
-  auto eq = (node_ptr)NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid));
-  EXPECT_EQ(printed(m.env, eq), "f(0) = 5");
+  EXPECT_EQ(NodeList_get_length(rigid), 1);
+  if (NodeList_get_length(rigid) == 1) {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid));
+    EXPECT_EQ(printed(m.env, eq), "f(0) = 5");
+  }
+  NodeList_destroy(rigid);  // the list is the caller's
   Trace_destroy(t);
   TruxEnc_destroy(enc);
 }

@@ -12,6 +12,7 @@
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/sugar/sugarMemo.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -38,9 +39,13 @@
 namespace {
 
 // A model with infinite domains, flattened and encoded, with its scalar
-// machine only.
+// machine only; the PSL package is started on it (the SERE rewriting
+// memoises into its tables) and quit with it.
 struct InfModel : trux_test::Model {
-  using trux_test::Model::Model;
+  explicit InfModel(const std::string& text) : trux_test::Model(text, SugarTarvo_Init) {}
+  ~InfModel() { SugarTarvo_Quit(env); }
+  InfModel(const InfModel&) = delete;
+  InfModel& operator=(const InfModel&) = delete;
   std::string take(FILE* f) { return drain(f); }
   NodeMgr_ptr nodes() const { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 };
