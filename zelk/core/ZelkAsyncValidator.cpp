@@ -521,12 +521,12 @@ int check_smv_encoding(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_
   fprintf(out, "First cons check\n");
   Trace_ptr proof = consistency_witness(spec, work, n, true);
   if (proof == nullptr) {
-    // The same question with the violated obligation as a tableau of the
-    // model: the model itself must have no run.
+    // The violated obligation joins the model as a tableau of its own, and
+    // the refinement problem of the model is asked for a run of FALSE.
     add_tableau(work, n);
     remove_smv_layer(work);
     fprintf(out, "Second cons check\n");
-    proof = consistency_witness(spec, work, ExprMgr_true(exprs), true);
+    proof = consistency_witness(spec, work, ExprMgr_false(exprs), true);
     if (proof == nullptr) return 0;
   }
   Zelk_warning_or_error_message(env, true,
