@@ -304,7 +304,7 @@ void check_property_name(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, 
         owner = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, car(prefix));
         contract = cdr(prefix);
         if (owner == nullptr) {
-          Zelk_warning_or_error_message(env, false, "Error: reference to non existing instance %N in property %N\n",
+          Zelk_warning_or_error_message(env, false, "Error: reference to non existing instance %N in property %N.\n",
                                         car(prefix), property);
         }
       }
@@ -347,6 +347,9 @@ void check_property_expr(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, 
       if (node_get_type(e) == ARRAY) check_property_name(spec, c, e, property, allow_declared);
       continue;
     }
+    // An operator without operands is not a formula: the walk fails, and
+    // the caller reports the property as wrong.
+    if (car(e) == nullptr && cdr(e) == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(spec)), 1);
     stack.push_back(cdr(e));
     stack.push_back(car(e));
   }
