@@ -478,6 +478,47 @@ TEST_F(CompileTest, InstantiationUnderAssignments)
   }
 }
 
+// A guard that reads a define of the component is decided by the define's
+// body under the parameter values, and the body becomes its value.
+TEST_F(CompileTest, GuardsReadDefinesUnderTheParameterValues)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : 1..3;
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+  DEFINE two := n >= 2;
+  CONTRACT resp assume : TRUE; guarantee : always (req -> in the future ack);
+ REFINEMENT
+  SUB a : Stage;
+  SUB b : Stage if two;
+  CONNECTION a.i := req;
+  CONNECTION ack := a.o;
+  CONNECTION b.i := req if two;
+  CONTRACT resp REFINEDBY a.pass;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT pass assume : TRUE; guarantee : always (i -> in the future o);
+)";
+  struct Case {
+    const char* assignment;
+    const char* subs;
+    const char* body;
+  } cases[] = {
+      {"n = 1", "a:Stage", "FALSE"},
+      {"n = 2", "a:Stage b:Stage", "TRUE"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(compile(text, c.assignment)) << c.assignment << "\n" << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    EXPECT_EQ(subs(sys), c.subs) << c.assignment;
+    EXPECT_EQ(t.text(ZelkComponent_get_define_body(sys, t.atom("two"))), c.body) << c.assignment;
+  }
+}
+
 }  // namespace
 
 namespace {
