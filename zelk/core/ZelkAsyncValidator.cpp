@@ -34,6 +34,8 @@
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
@@ -71,14 +73,6 @@ constexpr TraceSectionMask kStatePart = 22;
 TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
-
-std::string printed(TarvoEnv_ptr env, node_ptr n)
-{
-  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
-  std::string r = s;
-  free(s);
-  return r;
-}
 
 node_ptr base_atom(node_ptr n)
 {
@@ -161,35 +155,15 @@ void copy_rigid(Trace_ptr src, Trace_ptr dst)
   NodeList_destroy(rigid);
 }
 
+// The trace through the core's changes-only explainer, on new trace
+// options over the environment's streams.
 void print_trace(TarvoEnv_ptr env, Trace_ptr t)
 {
-  FILE* out = StreamMgr_get_output_stream(StreamMgr_of(env));
-  fprintf(out, "Trace Description: %s\n", Trace_get_desc(t) ? Trace_get_desc(t) : "");
-  std::vector<std::pair<node_ptr, node_ptr>> last;
-  int k = 1;
-  TraceIter step;
-  TRACE_FOREACH(t, step)
-  {
-    if (Trace_step_is_loopback(t, step)) fprintf(out, "  -- Loop starts here\n");
-    fprintf(out, "  -> State: %d <-\n", k++);
-    TraceStepIter it;
-    node_ptr sym;
-    node_ptr val;
-    TRACE_STEP_FOREACH(t, step, TRACE_ITER_ALL, it, sym, val)
-    {
-      if (val == nullptr) continue;
-      bool same = false;
-      for (auto& p : last)
-        if (p.first == sym) {
-          same = p.second == val;
-          p.second = val;
-          goto found;
-        }
-      last.emplace_back(sym, val);
-    found:
-      if (!same) fprintf(out, "    %s = %s\n", printed(env, sym).c_str(), printed(env, val).c_str());
-    }
-  }
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int index = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer_changes_only") - 1;
+  TraceOpt_ptr opts = TraceOpt_create(StreamMgr_of(env));
+  TracePlugin_action(TraceMgr_get_plugin_at_index(traces, index), t, opts);
+  TraceOpt_destroy(opts);
 }
 
 // t with its stutter steps removed: each run of stutter steps is folded
