@@ -230,32 +230,14 @@ Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s)
   return u;
 }
 
-// The trace symbols of `component`'s event ports other than its stutter
-// port (matched by their last name part).
-std::vector<node_ptr> event_symbols(ZelkComponent_ptr component, Trace_ptr t, node_ptr s)
-{
-  std::vector<node_ptr> r;
-  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(component, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
-  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
-    node_ptr v = ZelkCompSymbIter_element(it);
-    if (base_atom(v) == base_atom(s) || !ZelkEvent_is_symbol_event(component, v)) continue;
-    node_ptr x = stutter_in(t, v);
-    if (x != nullptr) r.push_back(x);
-  }
-  ZelkCompSymbIter_destroy(it);
-  return r;
-}
-
-// t2 with 0 to 5 stutter steps after each of its steps, over t1's language.
-// The inserted steps are complete: they keep the inputs and the state of
-// the step they follow, with the component's events false, as a stuttering
-// step of the component would.
-Trace_ptr stutter_trace(ZelkComponent_ptr component, Trace_ptr t1, Trace_ptr t2, node_ptr s, ExprMgr_ptr exprs)
+// t2 with 0 to 5 stutter steps after each of its steps, over t1's language:
+// a step of t2 gives its inputs to the first step it makes and its state to
+// the last one, the stutter steps between them hold the stutter port TRUE.
+Trace_ptr stutter_trace(Trace_ptr t1, Trace_ptr t2, node_ptr s, ExprMgr_ptr exprs)
 {
   Trace_ptr t3 = Trace_create(Trace_get_symb_table(t1), Trace_get_desc(t2), Trace_get_type(t2),
                               Trace_get_symbols(t1), false);
   node_ptr x = stutter_in(t3, s);
-  const std::vector<node_ptr> events = event_symbols(component, t3, s);
   copy_rigid(t2, t3);
   std::vector<TraceIter> loops;
   bool first = true;
@@ -265,16 +247,12 @@ Trace_ptr stutter_trace(ZelkComponent_ptr component, Trace_ptr t1, Trace_ptr t2,
     TraceIter target = first ? Trace_first_iter(t3) : Trace_append_step(t3);
     copy_part(t2, i, t3, target, kInputPart);
     if (!first && x != nullptr) Trace_step_put_value(t3, target, x, ExprMgr_false(exprs));
-    copy_part(t2, i, t3, target, kStatePart);
     const int r = rand() % 6;
     for (int k = 0; k < r; ++k) {
-      TraceIter prev = target;
       target = Trace_append_step(t3);
-      if (prev != Trace_first_iter(t3)) copy_part(t3, prev, t3, target, kInputPart);
-      for (node_ptr e : events) Trace_step_put_value(t3, target, e, ExprMgr_false(exprs));
       if (x != nullptr) Trace_step_put_value(t3, target, x, ExprMgr_true(exprs));
-      copy_part(t2, i, t3, target, kStatePart);
     }
+    copy_part(t2, i, t3, target, kStatePart);
     first = false;
     if (Trace_step_is_loopback(t2, i)) loops.push_back(target);
   }
@@ -363,7 +341,7 @@ int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_p
     return 1;
   }
   print_trace(env, t2);
-  Trace_ptr t3 = stutter_trace(work, t1, t2, s, exprs_of(env));
+  Trace_ptr t3 = stutter_trace(t1, t2, s, exprs_of(env));
   const int w = verif_on_trace(spec, work, t3, p);
   Trace_destroy(t3);
   return w == 0 ? 0 : 1;
