@@ -201,6 +201,44 @@ TEST_F(CompileTest, StaticErrors)
   }
 }
 
+// A component type under a synchronous and an asynchronous parent is
+// reported once, and the compilation fails.
+TEST_F(CompileTest, TypeUnderSyncAndAsyncParents)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+ REFINEMENT
+  SUB a : Wrap;
+  SUB b : Stage;
+  SUB c : Stage;
+  CONNECTION a.i := req;
+  CONNECTION b.i := a.o;
+  CONNECTION c.i := b.o;
+  CONNECTION ack := c.o;
+COMPONENT Wrap
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+ ASYNC REFINEMENT
+  SUB s : Stage;
+  CONNECTION s.i := i;
+  CONNECTION o := s.o;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+)";
+  EXPECT_FALSE(compile(text));
+  const std::string err = t.take_err();
+  const std::string message = "Error: component type 'Stage' is part of both sync and async refinements.\n";
+  const size_t at = err.find(message);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(message, at + 1), std::string::npos) << err;
+}
+
 TEST_F(CompileTest, CircularComponentTree)
 {
   std::string text = kPipeline;
