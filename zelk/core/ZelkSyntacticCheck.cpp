@@ -251,7 +251,7 @@ void walk_symbols(Walk& w, node_ptr root, int root_line)
       case PLUS_INFINITY:
       case ZELK_BIG_OR:
       case ZELK_BIG_AND:
-      case ZELK_COUNT: break;
+        break;
       case BOUNDED_SINCE:
       case BOUNDED_UNTIL:
         mark_range(w, cdr(e));

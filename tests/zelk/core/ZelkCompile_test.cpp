@@ -173,6 +173,9 @@ TEST_F(CompileTest, StaticErrors)
   };
   const Case cases[] = {
       {"in the future ack", "in the future nack", "undefined symbol \"nack\" in component System"},
+      // The index of a count is no symbol of the component.
+      {"always (i -> in the future o)", "always (count(for 0 <= j < 2, i) >= 1)",
+       "undefined symbol \"j\" in component Stage"},
       {"CONNECTION a.i := req;", "CONNECTION a.i := req;\n  CONNECTION a.i := ack;", "duplicated declaration of a.i"},
       {"b.pass;", "b.nope;", "reference to non existing contract \"nope\" in component Stage"},
       {"CONTRACT resp REFINEDBY", "CONTRACT other REFINEDBY", "refined contract other has not been defined"},

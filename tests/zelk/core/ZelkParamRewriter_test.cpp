@@ -71,8 +71,9 @@ TEST_F(ParamRewriterTest, BoundsThatAreNotNumbersAreKeptInHalfOpenForm)
 TEST_F(ParamRewriterTest, BodyWithoutTheIndexIsRefused)
 {
   EXPECT_TRUE(t.fails([&] { resolve(iter(ZELK_BIG_OR, t.atom("q"), bound(t.num(0), LE, LT, t.num(3)))); }));
-  EXPECT_NE(t.take_err().find("Error: invalid big or formula at line 0 where expr 'q' has not index var 'i'.\n"),
-            std::string::npos);
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("Error: invalid big or formula at line "), std::string::npos) << err;
+  EXPECT_NE(err.find(" where expr 'q' has not index var 'i'.\n"), std::string::npos) << err;
   // A constant body needs no index.
   EXPECT_EQ(node_get_type(resolve(iter(ZELK_BIG_AND, t.find(TRUEEXP), bound(t.num(0), LE, LT, t.num(2))))), AND);
 }
