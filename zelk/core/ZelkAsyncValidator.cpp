@@ -42,6 +42,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkAsyncSMV.h"
@@ -204,7 +205,7 @@ Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s)
       }
       if (v != ExprMgr_false(exprs)) {
         fprintf(StreamMgr_get_output_stream(StreamMgr_of(env)), "Error: stutter val must be either TRUE or FALSE!\n");
-        ErrorMgr_internal_error(ErrorMgr_of(env), "invalid stutter value in a trace");
+        UTILS_UNREACHABLE();
       }
     }
     if (target == nullptr || TraceIter_is_end(target)) target = Trace_append_step(u);
