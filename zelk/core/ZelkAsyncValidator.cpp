@@ -34,12 +34,15 @@
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkAsyncSMV.h"
@@ -71,14 +74,6 @@ constexpr TraceSectionMask kStatePart = 22;
 TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
-
-std::string printed(TarvoEnv_ptr env, node_ptr n)
-{
-  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
-  std::string r = s;
-  free(s);
-  return r;
-}
 
 node_ptr base_atom(node_ptr n)
 {
@@ -161,35 +156,15 @@ void copy_rigid(Trace_ptr src, Trace_ptr dst)
   NodeList_destroy(rigid);
 }
 
+// The trace through the core's changes-only explainer, on new trace
+// options over the environment's streams.
 void print_trace(TarvoEnv_ptr env, Trace_ptr t)
 {
-  FILE* out = StreamMgr_get_output_stream(StreamMgr_of(env));
-  fprintf(out, "Trace Description: %s\n", Trace_get_desc(t) ? Trace_get_desc(t) : "");
-  std::vector<std::pair<node_ptr, node_ptr>> last;
-  int k = 1;
-  TraceIter step;
-  TRACE_FOREACH(t, step)
-  {
-    if (Trace_step_is_loopback(t, step)) fprintf(out, "  -- Loop starts here\n");
-    fprintf(out, "  -> State: %d <-\n", k++);
-    TraceStepIter it;
-    node_ptr sym;
-    node_ptr val;
-    TRACE_STEP_FOREACH(t, step, TRACE_ITER_ALL, it, sym, val)
-    {
-      if (val == nullptr) continue;
-      bool same = false;
-      for (auto& p : last)
-        if (p.first == sym) {
-          same = p.second == val;
-          p.second = val;
-          goto found;
-        }
-      last.emplace_back(sym, val);
-    found:
-      if (!same) fprintf(out, "    %s = %s\n", printed(env, sym).c_str(), printed(env, val).c_str());
-    }
-  }
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int index = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer_changes_only") - 1;
+  TraceOpt_ptr opts = TraceOpt_create(StreamMgr_of(env));
+  TracePlugin_action(TraceMgr_get_plugin_at_index(traces, index), t, opts);
+  TraceOpt_destroy(opts);
 }
 
 // t with its stutter steps removed: each run of stutter steps is folded
@@ -230,7 +205,7 @@ Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s)
       }
       if (v != ExprMgr_false(exprs)) {
         fprintf(StreamMgr_get_output_stream(StreamMgr_of(env)), "Error: stutter val must be either TRUE or FALSE!\n");
-        ErrorMgr_internal_error(ErrorMgr_of(env), "invalid stutter value in a trace");
+        UTILS_UNREACHABLE();
       }
     }
     if (target == nullptr || TraceIter_is_end(target)) target = Trace_append_step(u);
@@ -256,32 +231,14 @@ Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s)
   return u;
 }
 
-// The trace symbols of `component`'s event ports other than its stutter
-// port (matched by their last name part).
-std::vector<node_ptr> event_symbols(ZelkComponent_ptr component, Trace_ptr t, node_ptr s)
-{
-  std::vector<node_ptr> r;
-  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(component, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
-  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
-    node_ptr v = ZelkCompSymbIter_element(it);
-    if (base_atom(v) == base_atom(s) || !ZelkEvent_is_symbol_event(component, v)) continue;
-    node_ptr x = stutter_in(t, v);
-    if (x != nullptr) r.push_back(x);
-  }
-  ZelkCompSymbIter_destroy(it);
-  return r;
-}
-
-// t2 with 0 to 5 stutter steps after each of its steps, over t1's language.
-// The inserted steps are complete: they keep the inputs and the state of
-// the step they follow, with the component's events false, as a stuttering
-// step of the component would.
-Trace_ptr stutter_trace(ZelkComponent_ptr component, Trace_ptr t1, Trace_ptr t2, node_ptr s, ExprMgr_ptr exprs)
+// t2 with 0 to 5 stutter steps after each of its steps, over t1's language:
+// a step of t2 gives its inputs to the first step it makes and its state to
+// the last one, the stutter steps between them hold the stutter port TRUE.
+Trace_ptr stutter_trace(Trace_ptr t1, Trace_ptr t2, node_ptr s, ExprMgr_ptr exprs)
 {
   Trace_ptr t3 = Trace_create(Trace_get_symb_table(t1), Trace_get_desc(t2), Trace_get_type(t2),
                               Trace_get_symbols(t1), false);
   node_ptr x = stutter_in(t3, s);
-  const std::vector<node_ptr> events = event_symbols(component, t3, s);
   copy_rigid(t2, t3);
   std::vector<TraceIter> loops;
   bool first = true;
@@ -291,16 +248,12 @@ Trace_ptr stutter_trace(ZelkComponent_ptr component, Trace_ptr t1, Trace_ptr t2,
     TraceIter target = first ? Trace_first_iter(t3) : Trace_append_step(t3);
     copy_part(t2, i, t3, target, kInputPart);
     if (!first && x != nullptr) Trace_step_put_value(t3, target, x, ExprMgr_false(exprs));
-    copy_part(t2, i, t3, target, kStatePart);
     const int r = rand() % 6;
     for (int k = 0; k < r; ++k) {
-      TraceIter prev = target;
       target = Trace_append_step(t3);
-      if (prev != Trace_first_iter(t3)) copy_part(t3, prev, t3, target, kInputPart);
-      for (node_ptr e : events) Trace_step_put_value(t3, target, e, ExprMgr_false(exprs));
       if (x != nullptr) Trace_step_put_value(t3, target, x, ExprMgr_true(exprs));
-      copy_part(t2, i, t3, target, kStatePart);
     }
+    copy_part(t2, i, t3, target, kStatePart);
     first = false;
     if (Trace_step_is_loopback(t2, i)) loops.push_back(target);
   }
@@ -389,7 +342,7 @@ int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_p
     return 1;
   }
   print_trace(env, t2);
-  Trace_ptr t3 = stutter_trace(work, t1, t2, s, exprs_of(env));
+  Trace_ptr t3 = stutter_trace(t1, t2, s, exprs_of(env));
   const int w = verif_on_trace(spec, work, t3, p);
   Trace_destroy(t3);
   return w == 0 ? 0 : 1;
@@ -521,12 +474,12 @@ int check_smv_encoding(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_
   fprintf(out, "First cons check\n");
   Trace_ptr proof = consistency_witness(spec, work, n, true);
   if (proof == nullptr) {
-    // The same question with the violated obligation as a tableau of the
-    // model: the model itself must have no run.
+    // The violated obligation joins the model as a tableau of its own, and
+    // the refinement problem of the model is asked for a run of FALSE.
     add_tableau(work, n);
     remove_smv_layer(work);
     fprintf(out, "Second cons check\n");
-    proof = consistency_witness(spec, work, ExprMgr_true(exprs), true);
+    proof = consistency_witness(spec, work, ExprMgr_false(exprs), true);
     if (proof == nullptr) return 0;
   }
   Zelk_warning_or_error_message(env, true,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
@@ -250,7 +251,7 @@ void walk_symbols(Walk& w, node_ptr root, int root_line)
       case PLUS_INFINITY:
       case ZELK_BIG_OR:
       case ZELK_BIG_AND:
-      case ZELK_COUNT: break;
+        break;
       case BOUNDED_SINCE:
       case BOUNDED_UNTIL:
         mark_range(w, cdr(e));
@@ -304,7 +305,7 @@ void check_property_name(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, 
         owner = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, car(prefix));
         contract = cdr(prefix);
         if (owner == nullptr) {
-          Zelk_warning_or_error_message(env, false, "Error: reference to non existing instance %N in property %N\n",
+          Zelk_warning_or_error_message(env, false, "Error: reference to non existing instance %N in property %N.\n",
                                         car(prefix), property);
         }
       }
@@ -347,6 +348,9 @@ void check_property_expr(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, 
       if (node_get_type(e) == ARRAY) check_property_name(spec, c, e, property, allow_declared);
       continue;
     }
+    // An operator without operands is not a formula: the walk fails, and
+    // the caller reports the property as wrong.
+    if (car(e) == nullptr && cdr(e) == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(spec)), 1);
     stack.push_back(cdr(e));
     stack.push_back(car(e));
   }
@@ -738,24 +742,19 @@ void ZelkSyntacticCheck_check_sync_async_refinement(ZelkSpec_ptr spec)
 {
   TarvoEnv_ptr env = env_of(spec);
   NodeMgr_ptr nodes = nodes_of(env);
+  // Mode of each component type: 1 used in an asynchronous refinement, 2 in
+  // a synchronous one, 3 already reported.
   hash_ptr modes = new_assoc();
-  std::vector<std::pair<ZelkComponent_ptr, int>> todo;
-  // Visit iteratively: each component's sub-components get the mode of the
-  // component that uses them.
-  bool result = true;
-  std::vector<ZelkComponent_ptr> stack{ZelkSpec_get_system(spec)};
-  while (!stack.empty() && result) {
-    ZelkComponent_ptr c = stack.back();
-    stack.pop_back();
-    if (ZelkComponent_is_leaf(c)) continue;
+  std::function<bool(ZelkComponent_ptr)> visit = [&](ZelkComponent_ptr c) {
+    if (c == nullptr || ZelkComponent_is_leaf(c)) return true;
     const int mode = ZelkComponent_is_async(c) ? 1 : 2;
+    bool result = true;
     for (auto& [inst, type] : entries(ZelkComponent_get_sub_type(c))) {
       node_ptr t = NodeMgr_find_atom(nodes, (node_ptr)type);
       const int m = NODE_TO_INT((node_ptr)find_assoc(modes, t));
       if (m == 0) {
         insert_assoc(modes, t, NODE_FROM_INT(mode));
-        ZelkComponent_ptr sub = ZelkSpec_get_component(spec, t);
-        if (sub != nullptr) stack.push_back(sub);
+        if (result) result = visit(ZelkSpec_get_component(spec, t));
       } else if (m == 3) {
         result = false;
       } else if (m != mode) {
@@ -764,7 +763,9 @@ void ZelkSyntacticCheck_check_sync_async_refinement(ZelkSpec_ptr spec)
         result = false;
       }
     }
-  }
+    return result;
+  };
+  const bool result = visit(ZelkSpec_get_system(spec));
   free_assoc(modes);
   if (!result) Zelk_warning_or_error_message(env, false, "");
 }

@@ -41,7 +41,11 @@ int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv)
     }
     ZelkCmdOpts_precondition_jov(opts);
     const char* path = ZelkCmdOpts_get_string(opts, 'i');
-    if (ZelkParser_ReadJOVFromFile(env, path, false) != 0) return;
+    const int read = ZelkParser_ReadJOVFromFile(env, path, false);
+    if (read != 0) {
+      status = read;
+      return;
+    }
     ZelkCmdState_set_jov_model(state, path);
     ZelkSpec_ptr spec = zelk_cmd_compile_zelk(opts);
     if (ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(spec) != 0) {

@@ -173,6 +173,9 @@ TEST_F(CompileTest, StaticErrors)
   };
   const Case cases[] = {
       {"in the future ack", "in the future nack", "undefined symbol \"nack\" in component System"},
+      // The index of a count is no symbol of the component.
+      {"always (i -> in the future o)", "always (count(for 0 <= j < 2, i) >= 1)",
+       "undefined symbol \"j\" in component Stage"},
       {"CONNECTION a.i := req;", "CONNECTION a.i := req;\n  CONNECTION a.i := ack;", "duplicated declaration of a.i"},
       {"b.pass;", "b.nope;", "reference to non existing contract \"nope\" in component Stage"},
       {"CONTRACT resp REFINEDBY", "CONTRACT other REFINEDBY", "refined contract other has not been defined"},
@@ -199,6 +202,44 @@ TEST_F(CompileTest, StaticErrors)
     const std::string err = t.take_err();
     EXPECT_NE(err.find(c.message), std::string::npos) << c.to << "\n" << err;
   }
+}
+
+// A component type under a synchronous and an asynchronous parent is
+// reported once, and the compilation fails.
+TEST_F(CompileTest, TypeUnderSyncAndAsyncParents)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+ REFINEMENT
+  SUB a : Wrap;
+  SUB b : Stage;
+  SUB c : Stage;
+  CONNECTION a.i := req;
+  CONNECTION b.i := a.o;
+  CONNECTION c.i := b.o;
+  CONNECTION ack := c.o;
+COMPONENT Wrap
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+ ASYNC REFINEMENT
+  SUB s : Stage;
+  CONNECTION s.i := i;
+  CONNECTION o := s.o;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+)";
+  EXPECT_FALSE(compile(text));
+  const std::string err = t.take_err();
+  const std::string message = "Error: component type 'Stage' is part of both sync and async refinements.\n";
+  const size_t at = err.find(message);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(message, at + 1), std::string::npos) << err;
 }
 
 TEST_F(CompileTest, CircularComponentTree)
@@ -475,6 +516,47 @@ TEST_F(CompileTest, InstantiationUnderAssignments)
     ZelkComponent_ptr other = component("Stage_1");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(connections(other), "w[0] := i; w[1] := i; o := (w[0] | w[1])") << c.assignment;
+  }
+}
+
+// A guard that reads a define of the component is decided by the define's
+// body under the parameter values, and the body becomes its value.
+TEST_F(CompileTest, GuardsReadDefinesUnderTheParameterValues)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : 1..3;
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+  DEFINE two := n >= 2;
+  CONTRACT resp assume : TRUE; guarantee : always (req -> in the future ack);
+ REFINEMENT
+  SUB a : Stage;
+  SUB b : Stage if two;
+  CONNECTION a.i := req;
+  CONNECTION ack := a.o;
+  CONNECTION b.i := req if two;
+  CONTRACT resp REFINEDBY a.pass;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT pass assume : TRUE; guarantee : always (i -> in the future o);
+)";
+  struct Case {
+    const char* assignment;
+    const char* subs;
+    const char* body;
+  } cases[] = {
+      {"n = 1", "a:Stage", "FALSE"},
+      {"n = 2", "a:Stage b:Stage", "TRUE"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(compile(text, c.assignment)) << c.assignment << "\n" << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    EXPECT_EQ(subs(sys), c.subs) << c.assignment;
+    EXPECT_EQ(t.text(ZelkComponent_get_define_body(sys, t.atom("two"))), c.body) << c.assignment;
   }
 }
 

@@ -20,6 +20,10 @@
 #include "zelk/core/utils/ZelkWarning.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/assoc.h"
 
 namespace zelk_param {
 
@@ -97,8 +101,43 @@ struct Rewriter {
     return true;
   }
 
-  // An expression evaluated under bindings and parameter values.
-  node_ptr value(node_ptr e, const Bindings& b) const { return rewrite(e, b, true); }
+  // An expression evaluated under bindings and parameter values: the
+  // bindings and values put in, then the trace evaluator over the
+  // component's symbol table, every variable still without a value standing
+  // for itself. A define of the component has its body evaluated the same
+  // way and stored back; a constant body takes the define's place. What
+  // cannot be evaluated stays as the residual expression.
+  node_ptr value(node_ptr e, const Bindings& b, int depth = 0) const
+  {
+    node_ptr r = rewrite(e, b, true);
+    if (r == nullptr || node_is_leaf(r) || c == nullptr || depth > 32) return r;
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+    if (st == nullptr) return r;
+    Set_t vars = Set_MakeEmpty();
+    zelk_utils_get_vars_on_expr(env, r, &vars);
+    hash_ptr map = new_assoc();
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto v = (node_ptr)Set_GetMember(vars, it);
+      node_ptr stands = v;
+      if (node_get_type(v) == ATOM && ZelkComponent_is_symbol_define(c, v)) {
+        node_ptr body = ZelkComponent_get_define_body(c, v);
+        if (body != nullptr) {
+          body = value(body, Bindings(), depth + 1);
+          ZelkComponent_set_define_body(c, v, body);
+          if (is_num(body) || is_bool_const(body)) stands = body;
+        }
+      }
+      insert_assoc(map, v, stands);
+    }
+    Set_ReleaseSet(vars);
+    BaseEvaluator_ptr eval = TraceMgr_get_evaluator(TraceMgr_of(env));
+    BaseEvaluator_set_context(eval, st, map);
+    node_ptr result = BaseEvaluator_evaluate(eval, r);
+    BaseEvaluator_set_context(eval, st, nullptr);
+    free_assoc(map);
+    if (result == nullptr || node_get_type(result) == FAILURE) return r;
+    return result;
+  }
 
   // Rewrites an expression: index variables replaced, iterated formulas
   // expanded, array indexes folded; with `params` the component's parameter
@@ -152,25 +191,43 @@ struct Rewriter {
                                   ZelkNode_get_iterative_node_type_name(e), node_get_lineno(e), body, index);
   }
 
+  // An iterative formula over its bound lo OP1 i OP2 hi, taken in
+  // half-open form lo' <= i < hi'. With numbers at both ends it is expanded
+  // in increasing order of i: big_or a left-nested disjunction (FALSE over
+  // an empty range), big_and a conjunction (TRUE), count the core count
+  // over the list of the instances, the last one first (0). Otherwise the
+  // formula stays, with its bound in half-open form over the evaluated ends.
   node_ptr iterate(node_ptr e, const Bindings& b, bool params) const
   {
-    check_index_read(e);
     const int t = node_get_type(e);
-    node_ptr var;
-    long lo, hi;
-    if (!range(cdr(e), b, &var, &lo, &hi)) return e;  // left for the checks to report
+    node_ptr bound = cdr(e);
+    if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return e;  // left for the checks to report
+    node_ptr var = NodeMgr_find_atom(nodes, cdr(car(bound)));
+    node_ptr lo = car(car(bound));
+    node_ptr hi = cdr(cdr(bound));
+    if (node_get_type(car(bound)) == LT) lo = NodeMgr_find_node(nodes, PLUS, lo, num(nodes, 1));
+    if (node_get_type(cdr(bound)) == LE) hi = NodeMgr_find_node(nodes, PLUS, hi, num(nodes, 1));
+    lo = value(lo, b);
+    hi = value(hi, b);
+    check_index_read(e);
+    if (!is_num(lo) || !is_num(hi)) {
+      // The index shadows any binding of the same name in the body.
+      Bindings inner = b;
+      inner.emplace_back(var, var);
+      const int line = node_get_lineno(car(bound));
+      node_ptr half = NodeMgr_find_node(nodes, CONS, NodeMgr_new_lined_node(nodes, LE, lo, var, line),
+                                        NodeMgr_new_lined_node(nodes, LT, var, hi, line));
+      return NodeMgr_new_lined_node(nodes, t, rewrite(car(e), inner, params), half, node_get_lineno(e));
+    }
     node_ptr acc = nullptr;
     Bindings inner = b;
     inner.emplace_back(var, nullptr);
-    for (long k = lo; k <= hi; ++k) {
+    for (long k = node_get_int(lo); k < node_get_int(hi); ++k) {
       inner.back().second = num(nodes, k);
       if (t == ZELK_COUNT) {
         for (node_ptr l = car(e); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
           node_ptr arg = node_get_type(l) == CONS ? car(l) : l;
-          node_ptr one = NodeMgr_find_node(nodes, IFTHENELSE,
-                                           NodeMgr_find_node(nodes, COLON, rewrite(arg, inner, params), num(nodes, 1)),
-                                           num(nodes, 0));
-          acc = acc == nullptr ? one : NodeMgr_find_node(nodes, PLUS, acc, one);
+          acc = NodeMgr_cons(nodes, rewrite(arg, inner, params), acc);
           if (node_get_type(l) != CONS) break;
         }
         continue;
@@ -178,8 +235,8 @@ struct Rewriter {
       node_ptr item = rewrite(car(e), inner, params);
       acc = acc == nullptr ? item : NodeMgr_find_node(nodes, t == ZELK_BIG_AND ? AND : OR, acc, item);
     }
+    if (t == ZELK_COUNT) return acc != nullptr ? NodeMgr_find_node(nodes, COUNT, acc, nullptr) : num(nodes, 0);
     if (acc != nullptr) return acc;
-    if (t == ZELK_COUNT) return num(nodes, 0);
     return NodeMgr_find_node(nodes, t == ZELK_BIG_AND ? TRUEEXP : FALSEEXP, nullptr, nullptr);
   }
 
