@@ -470,6 +470,199 @@ bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component)
   return component_reads_hybrid_time(component);
 }
 
+namespace {
+
+// What the compilation and the build of an implementation leave in its
+// environment for the checks of its contracts: the hierarchy read from the
+// model, the table of its flattened symbols, its flat hierarchy, the
+// engines' front over it, the context the contracts' names are flattened
+// in and the result of the theory check of its machine.
+struct ImplementationModel {
+  HrcNode_ptr hrc = nullptr;
+  SymbTable_ptr st = nullptr;
+  FlatHierarchy_ptr fh = nullptr;
+  ReqanProxy_ptr proxy = nullptr;
+  node_ptr context = nullptr;
+  int theory = 0;
+};
+
+const char* const kImplementationModel = "zelk_implementation_model";
+
+ImplementationModel* model_of(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, kImplementationModel)) return nullptr;
+  return (ImplementationModel*)TarvoEnv_get_value(env, kImplementationModel);
+}
+
+// Releases the implementation built in `env`, if any. The table stays: the
+// traces of its checks name its symbols.
+void release_model(TarvoEnv_ptr env)
+{
+  ImplementationModel* m = model_of(env);
+  if (m == nullptr) return;
+  TarvoEnv_remove_value(env, kImplementationModel);
+  const bool proxy_owns_problem = m->proxy != nullptr && (ReqanProxy_get_layers(m->proxy) & REQAN_PROXY_LAYER_BASE) != 0;
+  if (m->proxy != nullptr) {
+    ReqanProxy_reset(m->proxy);
+    ReqanProxy_destroy(m->proxy);
+  }
+  if (m->fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(m->fh);
+  if (m->hrc != nullptr) HrcNode_destroy_recur(m->hrc);
+  delete m;
+}
+
+}  // namespace
+
+int ZelkImplementation_compile_flatten_smv_model(TarvoEnv_ptr env, const char* file)
+{
+  release_model(env);
+  auto m = new ImplementationModel();
+  TarvoEnv_set_value(env, kImplementationModel, m);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkImplementation_read_model_file(env, file);
+    m->hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
+                                         Zelk_atom(env, "main"), parsed_tree);
+    m->st = ZelkSymbTable_create(env);
+    ZelkSat_keep_table(env, m->st);  // its traces name its symbols
+    m->fh = HrcToFlatHierarchy(env, m->st, m->hrc, nullptr);
+    // In the current format the component is the instance main declares
+    // first: the contracts' names are read in its context.
+    if (!opt_zelk_old_smv_format(env)) {
+      Slist_ptr children = HrcNode_get_child_hrc_nodes(m->hrc);
+      if (!Slist_is_empty(children)) {
+        m->context = CompileFlatten_concat_contexts(env, nullptr,
+                                                    HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children)));
+      }
+    }
+  });
+  return ok ? 0 : 1;
+}
+
+int ZelkImplementation_compile_flatten_input_model(TarvoEnv_ptr env, const char* file)
+{
+  // A hybrid-language model reaches this point translated into the model
+  // language (ZelkSmvModelFile).
+  return ZelkImplementation_compile_flatten_smv_model(env, file);
+}
+
+int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* /*file*/, int /*algorithm*/)
+{
+  ImplementationModel* m = model_of(env);
+  if (m == nullptr || m->fh == nullptr) return 1;
+  const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
+  // Whether the machine needs more than Booleans and words (integers,
+  // reals, functions, arrays): then the SMT engines take it. The machine
+  // reads the theories of the table of its symbols.
+  if (!timed) m->theory = Kavri_compile_check_theory_symb_table(env, m->st, KAVRI_THEORY_BOOL | KAVRI_THEORY_BV);
+  // A timed implementation is checked on its untimed model (k-zeno for the
+  // contracts' LTL).
+  m->proxy = ReqanProxy_create(env, m->fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT,
+                               false);
+  return 0;
+}
+
+int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int algorithm)
+{
+  return ZelkImplementation_build_smv_model(env, file, algorithm);
+}
+
+void ZelkImplementation_release_model(TarvoEnv_ptr env) { release_model(env); }
+
+void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                       CheckImplementationDumper_ptr dumper, int algorithm, int bound,
+                                       int klive_bound)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  ImplementationModel* m = model_of(env);
+  if (m == nullptr || m->proxy == nullptr) UTILS_UNREACHABLE();  // built before its contracts are checked
+  const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
+  if (zelk_implementation_check_unsupported_warnings(spec, component, contract) != 0) return;
+  node_ptr formula = flat_name(m->st, ZelkContract_get_norm_guarantee(contract), m->context);
+  Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
+  CheckImplementationDumper_print_checking(dumper, contract, component);
+  // The automatic choice: IC3 in timed time; on a discrete model BDDs,
+  // unless the model needs more than Booleans and words (integers, reals,
+  // functions, arrays): then SMT IC3 when the model stays within its
+  // fragment (Booleans and real arithmetic), SMT BMC otherwise.
+  if (algorithm == ZELK_ALG_AUTO) {
+    if (timed) algorithm = ZELK_ALG_IC3;
+    else if (m->theory == 0) algorithm = ZELK_ALG_BDD;
+    else algorithm = in_smt_ic3_fragment(env, m->st) ? ZELK_ALG_IC3 : ZELK_ALG_BMC;
+  }
+  // k-liveness proves a property or raises its bound; a property broken
+  // only on runs that never repeat a state (a counter that grows for ever)
+  // has no lasso for it to find, so without limits it never ends.
+  if (!timed && algorithm == ZELK_ALG_IC3) ReqanProxy_set_ic3_limits(m->proxy, bound, klive_bound);
+  const int saved_bound = get_bmc_pb_length(opts);
+  const bool had_cex = opt_counter_examples(opts);
+  if (bound >= 0) set_bmc_pb_length(opts, bound);
+  set_counter_examples(opts);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  Prop_ptr result = nullptr;
+  Set_t none = Set_MakeEmpty();
+  const bool checked = ErrorMgr_protect(errors, [&] {
+    result = ZelkReqan_check_assertion(m->proxy, none, prop, algorithm, nullptr, spec, component);
+  });
+  Set_ReleaseSet(none);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  auto restore_options = [&] {
+    if (bound >= 0) set_bmc_pb_length(opts, saved_bound);
+    if (had_cex) set_counter_examples(opts);
+    else unset_counter_examples(opts);
+  };
+  if (!checked) {
+    restore_options();
+    Prop_destroy(prop);
+    // The engine has said what failed; the check ends with which one.
+    const char* failure = timed ? "Error: something went wrong during zelk_check_implementation with timed domain\n"
+                          : algorithm == ZELK_ALG_BMC
+                              ? "Error: something went wrong during zelk_check_implementation with bmc algorithm\n"
+                          : algorithm == ZELK_ALG_IC3   ? "\nError: something went wrong during the kliveness check\n"
+                          : algorithm == ZELK_ALG_KZENO ? "Error: something went wrong during the kzeno check\n"
+                                                        : nullptr;
+    if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  if (!had_cex) unset_counter_examples(opts);
+  const bool reported = ErrorMgr_protect(errors, [&] {
+    CheckImplementationDumper_print_counterexample(dumper, result);
+    if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
+      ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
+    }
+    CheckImplementationDumper_print_prop_status(dumper, result);
+  });
+  restore_options();
+  if (result != prop) Prop_destroy(result);
+  Prop_destroy(prop);
+  if (!reported) ErrorMgr_tarvo_exit(errors, 1);
+}
+
+void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, CheckImplementationDumper_ptr dumper,
+                              int algorithm, int bound, int klive_bound)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ImplementationModel* m = model_of(env);
+  if (m == nullptr) UTILS_UNREACHABLE();  // built before its contracts are checked
+  CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    // Errors name the implementation while it is checked.
+    const char* file = get_input_file(OptsHandler_of(env));
+    ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file != nullptr ? file : "");
+    Olist_ptr contracts = ZelkComponent_get_contract_list(component);
+    OLIST_FOREACH(contracts, it)
+    {
+      ZelkImplementation_check_contract(spec, component, (ZelkContract_ptr)Oiter_element(it), dumper, algorithm,
+                                        bound, klive_bound);
+    }
+  });
+  CheckImplementationDumper_end(dumper);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+}
+
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
                                    ZelkOutputMgr_ptr manager)
@@ -477,8 +670,6 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
   if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
     // A component whose contracts read hybrid time (continuous ports,
     // derivatives, event clocks), or a hybrid-language model with
@@ -507,59 +698,21 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
 
   // A hybrid-language model is first translated into an SMV implementation.
   ZelkSmvModelFile smv_model(env, component, file);
-  ZelkImplementation_read_model_file(env, smv_model.path());
-  ZelkInputFileScope named(env, file);
-  node_ptr tree = parsed_tree;
-  HrcNode_ptr hrc = nullptr;
-  SymbTable_ptr st = ZelkSymbTable_create(env);
-  ZelkSat_keep_table(env, st);  // its traces name its symbols
-  FlatHierarchy_ptr fh = nullptr;
-  ReqanProxy_ptr proxy = nullptr;
   CheckImplementationDumper_ptr dumper = nullptr;
-  Set_t none = Set_MakeEmpty();
-  const int saved_bound = get_bmc_pb_length(opts);
-  const bool had_cex = opt_counter_examples(opts);
-  FILE* detached = nullptr;
-  Prop_ptr pending = nullptr;  // the property of a check an error ends
-  const bool ok = ErrorMgr_protect(errors, [&] {
-    hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"), tree);
-    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-    ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
-    if (needs_smt(st) && ZelkEngine_is_finite_only(algorithm)) {
+  // Errors name the implementation; the reader names the file it reads.
+  ZelkInputFileScope named(env, file);
+  const int read = ZelkImplementation_compile_flatten_input_model(env, smv_model.path());
+  const bool ok = read == 0 && ErrorMgr_protect(errors, [&] {
+    if (ZelkImplementation_build_input_model(env, file, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    ImplementationModel* m = model_of(env);
+    ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file);
+    if (needs_smt(m->st) && ZelkEngine_is_finite_only(algorithm)) {
       StreamMgr_print_error(streams,
                             "Error: the BDD engine cannot check the implementation in file %s: it has "
                             "infinite-domain variables or functions; choose -a ic3 or -a bmc\n",
                             file);
       ErrorMgr_tarvo_exit(errors, 1);
     }
-    // The automatic choice: IC3 in timed time; on a discrete model BDDs,
-    // unless the model needs more than Booleans and words (integers, reals,
-    // functions, arrays): then SMT IC3 when the model stays within its
-    // fragment (Booleans and real arithmetic), SMT BMC otherwise.
-    if (algorithm == ZELK_ALG_AUTO) {
-      if (timed) {
-        algorithm = ZELK_ALG_IC3;
-      } else if (Kavri_compile_check_theory_symb_table(env, st, KAVRI_THEORY_BOOL | KAVRI_THEORY_BV) == 0) {
-        algorithm = ZELK_ALG_BDD;
-      } else {
-        algorithm = in_smt_ic3_fragment(env, st) ? ZELK_ALG_IC3 : ZELK_ALG_BMC;
-      }
-    }
-    node_ptr context = nullptr;
-    if (!opt_zelk_old_smv_format(env)) {
-      Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
-      context = CompileFlatten_concat_contexts(env, nullptr,
-                                               HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children)));
-    }
-    if (bound >= 0) set_bmc_pb_length(opts, bound);
-    set_counter_examples(opts);
-    // A timed implementation is checked on its untimed model (k-zeno for the
-    // contracts' LTL).
-    proxy = ReqanProxy_create(env, fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-    // k-liveness proves a property or raises its bound; a property broken
-    // only on runs that never repeat a state (a counter that grows for
-    // ever) has no lasso for it to find, so without limits it never ends.
-    if (!timed && algorithm == ZELK_ALG_IC3) ReqanProxy_set_ic3_limits(proxy, bound, klive_bound);
     dumper = CheckImplementationDumper_create(env, manager);
     CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
@@ -567,57 +720,14 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       if (contract != nullptr && k != contract) continue;
-      if (zelk_implementation_check_unsupported_warnings(spec, component, k) != 0) continue;
-      node_ptr formula = flat_name(st, ZelkContract_get_norm_guarantee(k), context);
-      Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
-      pending = prop;
-      CheckImplementationDumper_print_checking(dumper, k, component);
-      detached = StreamMgr_reset_output_stream(streams);
-      Prop_ptr result = nullptr;
-      const bool checked = ErrorMgr_protect(errors, [&] {
-        result = ZelkReqan_check_assertion(proxy, none, prop, algorithm, nullptr, spec, component);
-      });
-      if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-      detached = nullptr;
-      if (!checked) {
-        // The engine has said what failed; the check ends with which one.
-        const char* failure = timed ? "Error: something went wrong during zelk_check_implementation with timed domain\n"
-                              : algorithm == ZELK_ALG_BMC
-                                  ? "Error: something went wrong during zelk_check_implementation with bmc algorithm\n"
-                              : algorithm == ZELK_ALG_IC3   ? "\nError: something went wrong during the kliveness check\n"
-                              : algorithm == ZELK_ALG_KZENO ? "Error: something went wrong during the kzeno check\n"
-                                                            : nullptr;
-        if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
-      if (!had_cex) unset_counter_examples(opts);
-      CheckImplementationDumper_print_counterexample(dumper, result);
-      if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
-        ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
-      }
-      CheckImplementationDumper_print_prop_status(dumper, result);
-      set_counter_examples(opts);
-      if (result != prop) Prop_destroy(result);
-      Prop_destroy(prop);
-      pending = nullptr;
+      ZelkImplementation_check_contract(spec, component, k, dumper, algorithm, bound, klive_bound);
     }
   });
-  if (pending != nullptr) Prop_destroy(pending);
-  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   if (dumper != nullptr) {
     CheckImplementationDumper_end(dumper);
     CheckImplementationDumper_destroy(dumper);
   }
-  if (bound >= 0) set_bmc_pb_length(opts, saved_bound);
-  if (had_cex) set_counter_examples(opts); else unset_counter_examples(opts);
-  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-  if (proxy != nullptr) {
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-  }
-  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
-  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
-  Set_ReleaseSet(none);
+  release_model(env);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
 }
 

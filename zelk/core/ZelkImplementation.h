@@ -91,6 +91,40 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
                                    const char* file, int algorithm, int bound, int klive_bound,
                                    ZelkOutputMgr_ptr manager);
 
+typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;
+
+// Reads the implementation model in `file` and compiles and flattens it in
+// `env`: its hierarchy and the table of its flattened symbols are kept in
+// the environment for the build and the checks that follow (a new read
+// replaces them). 0 on success; 1 after the error has been reported.
+int ZelkImplementation_compile_flatten_smv_model(TarvoEnv_ptr env, const char* file);
+int ZelkImplementation_compile_flatten_input_model(TarvoEnv_ptr env, const char* file);
+
+// Builds the checks' machine of the implementation compiled in `env`: the
+// theory check of its symbols (whether SMT reasoning is needed) and the
+// engines' front over its flat hierarchy. 0 on success.
+int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* file, int algorithm);
+int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int algorithm);
+
+// Releases what the compilation and the build left in `env`.
+void ZelkImplementation_release_model(TarvoEnv_ptr env);
+
+// Checks one contract on the implementation built in the component's
+// environment with the engine of `algorithm` (the automatic code is
+// resolved on the implementation's machine) and reports through `dumper`.
+// A contract that reads symbols outside the interface is skipped with a
+// message. Engine failures end through the error manager.
+void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                       CheckImplementationDumper_ptr dumper, int algorithm, int bound,
+                                       int klive_bound);
+
+// Checks every contract of the component on the implementation built in
+// its environment: begins the dumper's result, checks the compatibility
+// and the contracts in their order, and writes the end of the result
+// before an error is passed on.
+void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, CheckImplementationDumper_ptr dumper,
+                              int algorithm, int bound, int klive_bound);
+
 // Whether the component's contracts read hybrid time: a continuous port or
 // parameter, a derivative or an event clock.
 bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component);

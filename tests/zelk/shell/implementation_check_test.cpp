@@ -221,6 +221,8 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
   const int g_codes[] = {0x0, 0xA, 0x5, 0xE, 0xC};  // FALSE, s, !s, s | i, i
   std::string bdd = "set zelk_discrete_time\nzelk_check_syntax -i latch.jov\n";
   std::string bmc = bdd;
+  std::string ic3 = bdd;
+  std::string automatic = bdd;
   std::vector<Graph> models;
   for (int f = 0; f < 16; ++f) {
     for (int g : g_codes) {
@@ -232,13 +234,19 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
                                       << "DEFINE o := Latch.o;\n";
       bdd += "zelk_check_implementation -c Latch -a bdd -I " + file + "\n";
       bmc += "zelk_check_implementation -c Latch -a bmc -k 8 -I " + file + "\n";
+      ic3 += "zelk_check_implementation -c Latch -a ic3 -I " + file + "\n";
+      automatic += "zelk_check_implementation -c Latch -I " + file + "\n";
       models.push_back({f, g});
     }
   }
   const std::vector<Check> by_bdd = checks(run_script(dir, bdd + "quit\n"));
   const std::vector<Check> by_bmc = checks(run_script(dir, bmc + "quit\n"));
   ASSERT_EQ(by_bdd.size(), 2 * models.size());
+  const std::vector<Check> by_ic3 = checks(run_script(dir, ic3 + "quit\n"));
+  const std::vector<Check> by_auto = checks(run_script(dir, automatic + "quit\n"));
   ASSERT_EQ(by_bmc.size(), 2 * models.size());
+  ASSERT_EQ(by_ic3.size(), 2 * models.size());
+  ASSERT_EQ(by_auto.size(), 2 * models.size());
   int failing = 0;
   for (size_t k = 0; k < models.size(); ++k) {
     const bool holds[2] = {follow_holds(models[k]), quiet_holds(models[k])};
@@ -247,8 +255,12 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
       EXPECT_EQ(by_bdd[2 * k + c].verdict, holds[c] ? "OK" : "NOT OK");
       // Every violation of this family shows within 8 steps.
       EXPECT_EQ(by_bmc[2 * k + c].verdict, holds[c] ? "BOUNDED OK" : "NOT OK");
+      // The SMT IC3 engine proves and refutes the same contracts; the
+      // automatic choice on this finite model is the BDD engine.
+      EXPECT_EQ(by_ic3[2 * k + c].verdict, holds[c] ? "OK" : "NOT OK");
+      EXPECT_EQ(by_auto[2 * k + c].verdict, by_bdd[2 * k + c].verdict);
       failing += holds[c] ? 0 : 1;
-      for (const auto* r : {&by_bdd[2 * k + c], &by_bmc[2 * k + c]}) {
+      for (const auto* r : {&by_bdd[2 * k + c], &by_bmc[2 * k + c], &by_ic3[2 * k + c]}) {
         if (r->verdict != "NOT OK") continue;
         Lasso t;
         std::string why;
