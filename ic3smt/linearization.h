@@ -302,8 +302,8 @@ public:
     // constraints (already added to the abstract model). False: the trace
     // is real (or nothing to refine).
     bool refine(const Witness &abstract_trace);
-    // A refinement stopped by the caller's cap on its checks: neither
-    // spurious nor real.
+    // A refinement stopped by an undecided check or by the caller's cap on
+    // its checks: neither spurious nor real.
     bool undecided() const { return undecided_; }
     int get_counterexample_trace(Witness &out) const;
     void print_stats() const;

@@ -168,8 +168,9 @@ bool LinearizationRefiner::do_refine(unsigned long k)
 // The SMT loop: every satisfiable answer goes to the sub-refiners, which
 // assert lemmas the model violates (or raise the precision of their
 // enclosures) until the formula is unsatisfiable or a model is found real.
-// An answer that is neither satisfiable nor unsatisfiable asks again. A
-// caller may give a cap on the checks (max_iterations).
+// An answer that is neither satisfiable nor unsatisfiable ends the
+// refinement undecided, and so does a caller's cap on the checks
+// (max_iterations).
 bool LinearizationRefiner::check_unsat(unsigned long k)
 {
     collect_simp_bounds();
@@ -193,7 +194,13 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             undecided_ = true;
             return false;
         }
-        if (res != 1) continue;
+        if (res != 1) {
+            // Nothing changes before the next check, which would answer the
+            // same (a solver that cannot decide the formula answers unknown
+            // at every check): the refinement ends undecided.
+            undecided_ = true;
+            return false;
+        }
         collect_bool_assignment();
         bool nra = nra_refiner.requires_refinement(), nta = nta_refiner.requires_refinement();
         if (!nra && !nta) {
