@@ -32,8 +32,9 @@ public:
     bool mksafe(std::vector<std::vector<Cube>>& frames, uint64_t k, const std::vector<Aig>& itps);
 
     int prove() override { return 2; }
-    // The pass's own counters (queries, blocked cubes, times).
-    Stats get_stats() override { return IC3::get_stats(); }
+    // The pass is never run as an engine: its Prover slots answer as a
+    // pass that holds nothing (the engine reports the statistics).
+    Stats get_stats() override { return {}; }
     bool set_search_bound_callback(const SearchBoundCallback*) override { return false; }
     int get_counterexample_trace(std::vector<std::vector<Aig>>*) override { return -2; }
     bool get_final_invariant(std::vector<std::vector<Aig>>*) override { return false; }

@@ -354,6 +354,21 @@ TEST(ItpEngines, AvySelfChecks) {
     EXPECT_FALSE(e.debug_check_interpolants({x}));
 }
 
+// The IC3 pass of Avy is not an engine of its own: after init and one
+// strengthening its Prover slots answer 2, an empty list, false, -2, false.
+TEST(ItpEngines, AvyPassProverSlots) {
+    StuckAtZero f;
+    grendal::AvyIC3 p(f.o, &f.m, 0);
+    ASSERT_TRUE(p.init());
+    std::vector<std::vector<grendal::Cube>> frames(2);
+    p.mksafe(frames, 1, {f.m.aigmgr().aig_true(), f.m.aigmgr().aig_true()});
+    EXPECT_EQ(p.prove(), 2);
+    EXPECT_TRUE(p.get_stats().empty());
+    EXPECT_FALSE(p.set_search_bound_callback(nullptr));
+    EXPECT_EQ(p.get_counterexample_trace(nullptr), -2);
+    EXPECT_FALSE(p.get_final_invariant(nullptr));
+}
+
 // The same latch under dual approximated reachability: after the proof both
 // sequences pass their check; "not x" separates the first elements both
 // ways and the global unrolling, "x" does not.

@@ -13,7 +13,10 @@
 //                    inductive, implies the property), a trace or a lasso
 //                    (replayed on the model), or in the parameter modes (2,
 //                    3) the region of good parameter values (the property
-//                    proved again from the initial states in the region)
+//                    proved again from the initial states in the region);
+//                    a proof by k-induction (mode 6) has no inductive
+//                    invariant: "witness kind: none" and "witness check: no
+//                    inductive invariant to check"
 //   -s               print statistics
 //   -v N             verbosity of the engine's progress messages
 //   -H               print the system as constrained Horn clauses and stop
@@ -199,7 +202,13 @@ int main(int argc, char **argv)
         } catch (Exception &e) {
             std::cout << "error: " << e.what() << std::endl;
         }
-        if (w && check) {
+        if (w && check && r == 0 && mode == 6) {
+            // K-induction proves without an inductive invariant: its witness
+            // (no clauses, or its predicates as unit clauses under the
+            // abstraction) is not one, so there is nothing to check.
+            std::cout << "witness kind: none" << std::endl;
+            std::cout << "witness check: no inductive invariant to check" << std::endl;
+        } else if (w && check) {
             const bool region = r == 0 && (mode == 2 || mode == 3);
             const bool live = env.get_property_kind(prop) == ic3::Environment::LIVENESS;
             std::cout << "witness kind: " << (region ? "region" : r == 0 ? "invariant" : live ? "lasso" : "trace")

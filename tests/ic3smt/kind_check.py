@@ -5,8 +5,9 @@ nonlinear_check.py.
 
     kind_check.py IC3SMT_RUN FIRST_SEED COUNT [-n] [-t SECONDS] [-b BOUND] [-o SEC.OPT=VAL]...
 
-Every verdict is checked: a counterexample is replayed exactly and must be
-as short as the search's; "safe" must not meet a violation; where the
+Every verdict is checked: a counterexample is replayed exactly, must be
+as short as the search's and pass the witness check; a proof has no
+inductive invariant for the witness check to take; "safe" must not meet a violation; where the
 search has a violation within the bound, the engine must find it (an
 "unknown" there is a disagreement, and so is a run past the time-out on a
 linear system; on a non-linear one the engine waits for every inductive
@@ -56,7 +57,7 @@ def main():
             with open(path, 'w') as f:
                 f.write(rc.to_vmt(sysd))
             must = truth == 'unsafe' and depth <= bound
-            lines = rc.run_lines([run, '-m', '6', '-w', '-o', 'bmc.max_k=%d' % bound] + opts + [path], timeout,
+            lines = rc.run_lines([run, '-m', '6', '-w', '-c', '-o', 'bmc.max_k=%d' % bound] + opts + [path], timeout,
                                  must_answer=must and not nonlinear)
             v = lines[0] if lines else 'error: no output'
             problem = None
@@ -73,10 +74,14 @@ def main():
                     problem = 'counterexample of %d states, the shortest has %d' % (len(steps), depth + 1)
                 elif truth == 'safe':
                     problem = 'unsafe, but the reachable states are all safe'
+                elif 'witness check: ok' not in lines:
+                    problem = 'the counterexample fails the witness check'
             elif v == 'safe':
                 tally['safe'] += 1
                 if truth == 'unsafe':
                     problem = 'safe, but a violation exists at depth %d' % depth
+                elif lines[1:3] != ['witness kind: none', 'witness check: no inductive invariant to check']:
+                    problem = 'a proof by k-induction checked as an invariant: %s' % lines[1:3]
             elif v == 'time-out' and nonlinear:
                 tally['timeout'] += 1
             elif v in ('unknown', 'time-out'):

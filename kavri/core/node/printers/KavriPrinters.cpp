@@ -4,6 +4,8 @@
 #include "kavri/core/node/printers/KavriPrinters.h"
 
 #include "kavri/core/compile/KavriWalkers.h"
+#include "tarvo/core/node/nodePkg.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
@@ -98,20 +100,12 @@ void replace(MasterNodeWalker_ptr master, const char* old_name, NodeWalker_ptr w
   MasterNodeWalker_register_walker(master, walker);
 }
 
-// Unregisters the extended printer and registers a core one in its place.
-void restore(MasterNodeWalker_ptr master, const char* name, NodeWalker_ptr core)
+// Unregisters the named printer and destroys it.
+void drop(MasterNodeWalker_ptr master, const char* name)
 {
-  if (master == nullptr) {
-    NodeWalker_destroy(core);
-    return;
-  }
+  if (master == nullptr) return;
   NodeWalker_ptr w = MasterNodeWalker_unregister_walker(master, name);
-  if (w == nullptr) {
-    NodeWalker_destroy(core);
-    return;
-  }
-  NodeWalker_destroy(w);
-  MasterNodeWalker_register_walker(master, core);
+  if (w != nullptr) NodeWalker_destroy(w);
 }
 
 MasterNodeWalker_ptr master_of(TarvoEnv_ptr env, const char* key)
@@ -226,16 +220,29 @@ KavriPrinterSexp_ptr KavriPrinterSexp_create(TarvoEnv_ptr env, const char* name)
 
 void KavriPrintersPkg_init(TarvoEnv_ptr env)
 {
-  replace(master_of(env, ENV_WFF_PRINTER), "Core Wff Printer", NODE_WALKER(KavriPrinterWff_create(env, kWffName)));
-  replace(master_of(env, ENV_IWFF_PRINTER), "Core IWff Printer", NODE_WALKER(KavriPrinterIWff_create(env, kIWffName)));
-  replace(master_of(env, ENV_SEXP_PRINTER), "Core Sexp Printer", NODE_WALKER(KavriPrinterSexp_create(env, kSexpName)));
+  // An error while the printers are swapped leaves the masters half
+  // replaced: the node package goes down and the program leaves.
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ErrorMgr_new_long_jmp(errors);
+  try {
+    replace(master_of(env, ENV_WFF_PRINTER), "Core Wff Printer", NODE_WALKER(KavriPrinterWff_create(env, kWffName)));
+    replace(master_of(env, ENV_IWFF_PRINTER), "Core IWff Printer",
+            NODE_WALKER(KavriPrinterIWff_create(env, kIWffName)));
+    replace(master_of(env, ENV_SEXP_PRINTER), "Core Sexp Printer",
+            NODE_WALKER(KavriPrinterSexp_create(env, kSexpName)));
+    ErrorMgr_cancel_long_jmp(errors);
+  } catch (const ErrorMgrUnwind&) {
+    node_pkg_quit(env);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
 }
 
+// The extended printers go; the core ones are not registered again.
 void KavriPrintersPkg_quit(TarvoEnv_ptr env)
 {
-  restore(master_of(env, ENV_WFF_PRINTER), kWffName, NODE_WALKER(PrinterWffCore_create(env, "Core Wff Printer")));
-  restore(master_of(env, ENV_IWFF_PRINTER), kIWffName, NODE_WALKER(PrinterIWffCore_create(env, "Core IWff Printer")));
-  restore(master_of(env, ENV_SEXP_PRINTER), kSexpName, NODE_WALKER(PrinterSexpCore_create(env, "Core Sexp Printer")));
+  drop(master_of(env, ENV_WFF_PRINTER), kWffName);
+  drop(master_of(env, ENV_IWFF_PRINTER), kIWffName);
+  drop(master_of(env, ENV_SEXP_PRINTER), kSexpName);
 }
 
 void KavriNodePkg_init(TarvoEnv_ptr env)

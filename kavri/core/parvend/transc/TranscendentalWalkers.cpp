@@ -197,19 +197,15 @@ void dependency_finalize(Object_ptr object, void*)
   free(object);
 }
 
-// Registers `walker` in the master under `key` unless a walker of that name
-// is there or another language covers the range; otherwise destroys it.
+// Registers a new walker in the master under `key` unless a walker of that
+// name is there already.
 void register_in(TarvoEnv_ptr env, const char* key, const char* name, NodeWalker_ptr (*make)(TarvoEnv_ptr, const char*))
 {
   if (!TarvoEnv_has_value(env, key)) return;
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
   if (MasterNodeWalker_get_walker(master, name) != nullptr) return;
-  NodeWalker_ptr w = make(env, name);
-  if (master_node_walker_find_colliding(master, w) != nullptr) {
-    NodeWalker_destroy(w);
-    return;
-  }
-  MasterNodeWalker_register_walker(master, w);
+  // A range another walker covers is refused by the master with its error.
+  MasterNodeWalker_register_walker(master, make(env, name));
 }
 
 void unregister_from(TarvoEnv_ptr env, const char* key, const char* name)
@@ -247,11 +243,6 @@ void TranscendentalChecker_register(TypeChecker_ptr checker)
   auto tc = (MasterNodeWalker_ptr)checker;
   if (tc == nullptr || MasterNodeWalker_get_walker(tc, kCheckerName) != nullptr) return;
   CheckerBase_ptr walker = TranscendentalChecker_create(env_of(tc));
-  // Another language may type this range already (its walker then stays).
-  if (master_node_walker_find_colliding(tc, NODE_WALKER(walker)) != nullptr) {
-    TranscendentalChecker_destroy(walker);
-    return;
-  }
   MasterNodeWalker_register_walker(tc, NODE_WALKER(walker));
 }
 
@@ -305,6 +296,9 @@ void TranscendentalNormalizerPkg_init(TarvoEnv_ptr env)
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
   if (MasterNodeWalker_get_walker(master, kNormalizerName) != nullptr) return;
   NormalizerBase_ptr n = TranscendentalNormalizer_create(env, kNormalizerName);
+  // The hybrid front end normalises the function terms when it started
+  // first (its normaliser stands in only where none covers the range):
+  // its walker then stays.
   if (master_node_walker_find_colliding(master, NODE_WALKER(n)) != nullptr) {
     TranscendentalNormalizer_destroy(n);
     return;

@@ -7,9 +7,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "kavri/core/node/printers/KavriPrinters.h"
+#include "kavri/core/parvend/transc/TranscendentalWalkers.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/symbols.h"
 
@@ -91,11 +95,59 @@ TEST_F(KavriPrint, PackageReplacesTheCorePrinters)
   KavriNodePkg_init(t.env);  // again: still one of each
   EXPECT_EQ(wff(op(AT_NEXT, id("x"), id("b"))), "(x @F~ b)");
   KavriNodePkg_quit(t.env);
-  EXPECT_NE(MasterNodeWalker_get_walker(wffm, "Core Wff Printer"), nullptr);
-  EXPECT_EQ(MasterNodeWalker_get_walker(wffm, "Kavri Printer Wff"), nullptr);
-  EXPECT_EQ(wff(op(PLUS, id("x"), t.num(1))), "x + 1");
+  // The extended printers go and the core ones are not put back.
+  for (const char* key : {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV_SEXP_PRINTER}) {
+    auto m = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, key);
+    for (const char* name : {"Core Wff Printer", "Core IWff Printer", "Core Sexp Printer", "Kavri Printer Wff",
+                             "Kavri Printer IWff", "Kavri Printer Sexp"}) {
+      EXPECT_EQ(MasterNodeWalker_get_walker(m, name), nullptr) << key << " " << name;
+    }
+  }
   KavriNodePkg_init(t.env);
+  EXPECT_EQ(wff(op(PLUS, id("x"), t.num(1))), "x + 1");
   EXPECT_EQ(t.take_err(), "");
+}
+
+// An error while the printers are replaced (a foreign printer holds the
+// extended range) shuts the node package down and leaves through the error
+// manager: here the caller's recovery point, with no printer master left.
+TEST(KavriPrintPkg, ReplacementErrorShutsTheNodePackageDown)
+{
+  // The environment is left without its node package: the check runs in a
+  // child process, which leaves without tearing it down.
+  EXPECT_EXIT(
+      {
+        auto t = new PkgTestEnv;
+        auto wffm = (MasterNodeWalker_ptr)TarvoEnv_get_value(t->env, ENV_WFF_PRINTER);
+        NodeWalker_destroy(MasterNodeWalker_unregister_walker(wffm, "Core Wff Printer"));
+        MasterNodeWalker_register_walker(wffm, NODE_WALKER(KavriPrinterWff_create(t->env, "Foreign Printer")));
+        const bool ok = ErrorMgr_protect(ErrorMgr_of(t->env), [&] { KavriPrintersPkg_init(t->env); });
+        const bool down = !TarvoEnv_has_value(t->env, ENV_WFF_PRINTER) && !TarvoEnv_has_value(t->env, ENV_SEXP_PRINTER);
+        const bool said = t->take_err().find("collides") != std::string::npos;
+        _exit(!ok && down && said ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The transcendental type checker registered over a range another walker of
+// the type checker already covers is refused by the master with its error,
+// not skipped.
+TEST(KavriPrintPkg, TranscendentalCheckerOverACoveredRangeIsRefused)
+{
+  PkgTestEnv t;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  auto master = (MasterNodeWalker_ptr)tc;
+  MasterNodeWalker_register_walker(master, NODE_WALKER(TranscendentalNormalizer_create(t.env, "Other Walker")));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { TranscendentalChecker_register(tc); }));
+  EXPECT_NE(t.take_err().find("'Transcendental Checker' partition collides with the registered walker 'Other Walker'"),
+            std::string::npos);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Transcendental Checker"), nullptr);
+  NodeWalker_destroy(MasterNodeWalker_unregister_walker(master, "Other Walker"));
 }
 
 }  // namespace
