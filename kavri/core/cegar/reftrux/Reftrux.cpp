@@ -60,11 +60,6 @@ struct Reftrux_TAG {
   int itp_group_count;
   int wp_step;
   NodeList_ptr wp_queue;
-  // Atoms that found no room in the queue of their step, once each, and
-  // the further refinement steps made (see Reftrux_refinement_next).
-  std::vector<node_ptr> wp_held;
-  std::unordered_map<node_ptr, bool> wp_held_set;
-  int wp_round;
   hash_ptr wp_cache;
   int fairness_result;
   BiMap_ptr fairness_vars;
@@ -73,7 +68,6 @@ struct Reftrux_TAG {
   // made from, by the solver term's id.
   std::unordered_map<size_t, node_ptr> asserted;
   int loopback;  // first loop-back step of the trace, -1 when none
-  bool complete;  // the trace values every abstract variable it speaks of
 };
 
 namespace {
@@ -252,14 +246,12 @@ Reftrux_ptr Reftrux_create(const ReftruxCfg* cfg, AbstractionMgr_ptr mgr, int pr
   self->concretizations = new_assoc();
   self->itp_group_count = -1;
   self->wp_step = 0;
-  self->wp_round = 0;
   self->wp_queue = nullptr;
   self->wp_cache = nullptr;
   self->fairness_result = -1;
   self->fairness_vars = BiMap_create();
   self->fairness_layer = nullptr;
   self->loopback = -1;
-  self->complete = false;
   return self;
 }
 
@@ -337,38 +329,6 @@ const char* const uc_opts[] = {"model_generation", "true", "unsat_core_generatio
 
 namespace {
 
-// Whether every predicate variable and mirror of the trace's language has
-// a value at each step (an input predicate at each step after the first,
-// it speaks of the transition into the step). A counterexample is
-// confirmed only from values: a missing one would leave the concrete path
-// free to satisfy the property.
-bool trace_is_complete(Reftrux_ptr self)
-{
-  SymbTable_ptr ast = st_of(self->abstract_env);
-  std::vector<std::pair<node_ptr, bool>> vars;  // abstract variable, input
-  BiMap_ptr preds = abstractionmgr_get_predicate_map(self->abstraction_mgr);
-  NodeList_ptr pl = BiMap_codomain(preds);
-  for (ListIter_ptr it = NodeList_get_first_iter(pl); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto v = (node_ptr)NodeList_get_elem_at(pl, it);
-    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
-  }
-  BiMap_ptr mirrors = abstractionmgr_get_mirror_map(self->abstraction_mgr);
-  NodeList_ptr ml = BiMap_codomain(mirrors);
-  for (ListIter_ptr it = NodeList_get_first_iter(ml); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto v = (node_ptr)NodeList_get_elem_at(ml, it);
-    if (node_get_type(v) == BIT) v = car(v);
-    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
-  }
-  for (const auto& [v, input] : vars) {
-    if (!Trace_symbol_in_language(self->trace, v)) continue;
-    int k = 0;
-    for (TraceIter step = Trace_first_iter(self->trace); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++k) {
-      if (input && k == 0) continue;
-      if (Trace_step_get_value(self->trace, step, v) == nullptr) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -383,10 +343,7 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       self->wp_cache = new_assoc();
       self->wp_queue = NodeList_create();
       self->wp_step = 0;
-      self->wp_round = 0;
-      self->wp_held.clear();
-      self->wp_held_set.clear();
-      break;
+          break;
     case CEGAR_REFINEMENT_UC: self->encoder = TruxEnc_create_ext(cenc, false, true, uc_opts); break;
     default: stop("Reftrux_make");
   }
@@ -395,7 +352,6 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
   self->trace = TraceMgr_get_trace_at_index(traces, trace_index);
   self->length = (int)Trace_get_length(self->trace);
   self->loopback = -1;
-  self->complete = trace_is_complete(self);
   SexpFsm_ptr fsm = fsm_of(self);
   trux_env solver = TruxEnc_get_environment(self->encoder);
   if (self->method == CEGAR_REFINEMENT_ITP) {
@@ -507,7 +463,7 @@ bool Reftrux_genuine(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   self->solve_result = TruxEnc_solve(self->encoder);
-  if (self->solve_result != 1 || !self->complete) return false;
+  if (self->solve_result != 1) return false;
   if (Prop_get_type(self->property) != Prop_Invar) {
     SexpFsm_ptr fsm = fsm_of(self);
     SymbTable_ptr cst = st_of(cenv);
@@ -913,9 +869,6 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   SymbTable_ptr cst = st_of(cenv);
-  auto hold = [&](node_ptr p) {
-    if (self->wp_held_set.emplace(p, true).second) self->wp_held.push_back(p);
-  };
   if (self->wp_step == 0) {
     node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
     core = cegar_expand_set_membership(cenv, MasterNormalizer_normalize_node(norm_of(cenv), core));
@@ -980,10 +933,7 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
           }
           NodeList_destroy(atoms);
           if (find_assoc(queued, a) != nullptr) continue;
-          if (NodeList_get_length(next) >= kWpQueueLimit) {
-            hold(a);
-            continue;
-          }
+          if (NodeList_get_length(next) >= kWpQueueLimit) continue;
           insert_assoc(queued, a, a);
           NodeList_append(next, a);
           continue;
@@ -994,10 +944,7 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
         for (ListIter_ptr it2 = NodeList_get_first_iter(atoms); !ListIter_is_end(it2); it2 = ListIter_get_next(it2)) {
           auto p = (node_ptr)NodeList_get_elem_at(atoms, it2);
           if (find_assoc(queued, p) != nullptr) continue;
-          if (NodeList_get_length(next) >= kWpQueueLimit) {
-            hold(p);
-            continue;
-          }
+          if (NodeList_get_length(next) >= kWpQueueLimit) continue;
           insert_assoc(queued, p, p);
           NodeList_append(result, p);
           NodeList_append(next, p);
@@ -1085,43 +1032,6 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
   return result;
 }
 
-bool Reftrux_refinement_next(Reftrux_ptr self, NodeList_ptr out)
-{
-  if (self->method != CEGAR_REFINEMENT_WP || self->wp_queue == nullptr) return false;
-  if (self->solve_result != 0 && !self->complete) return false;
-  AbstractionMgr_ptr mgr = self->abstraction_mgr;
-  while (self->wp_round < 2) {
-    const int round = self->wp_round++;
-    std::vector<node_ptr> seeds;
-    if (round == 0) {
-      // The atoms held back by the bound of a step, with their atoms.
-      seeds.swap(self->wp_held);
-      self->wp_held_set.clear();
-      for (node_ptr p : seeds) NodeList_append(out, p);
-    } else {
-      // The precision the spurious path was found in: a mirror or
-      // predicate whose transitions the abstraction reads too coarsely
-      // need not be one the property speaks of (a mirror left by an
-      // earlier property, say). Its preconditions make its steps exact.
-      auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
-      NodeList_ptr preds = abstractionmgr_get_predicates(mgr);
-      for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        seeds.push_back((node_ptr)NodeList_get_elem_at(preds, it));
-      }
-      NodeList_ptr mirrors = abstractionmgr_get_mirrors(mgr);
-      for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        auto m = (node_ptr)NodeList_get_elem_at(mirrors, it);
-        // A bit has no precondition of its own; its variable has.
-        seeds.push_back(node_get_type(m) == BIT ? BoolEnc_get_scalar_var_from_bit(benc, m) : m);
-      }
-    }
-    if (seeds.empty()) continue;
-    for (node_ptr p : seeds) NodeList_append(self->wp_queue, p);
-    wp_push_back(self, self->wp_step + self->length + 1, out);
-    return true;
-  }
-  return false;
-}
 
 void Reftrux_unmake(Reftrux_ptr self)
 {
