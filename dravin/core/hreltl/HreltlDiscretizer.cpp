@@ -724,8 +724,14 @@ HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr problem)
 
 void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self)
 {
-  // A module still held here is one whose discretisation an error cut short.
-  if (self->result != nullptr) HrcNode_destroy(self->result);
+  // A module still held here is one whose discretisation an error cut
+  // short, with the symbol table it was given.
+  if (self->result != nullptr) {
+    SymbTable_ptr st = HrcNode_get_symbol_table(self->result);
+    HrcNode_set_symbol_table(self->result, nullptr);
+    if (st != nullptr) SymbTable_destroy(st);
+    HrcNode_destroy(self->result);
+  }
   delete self;
 }
 
