@@ -1,7 +1,8 @@
-# The document type of fault-extension files is compiled into the safety
-# layer, so that files are checked even when no library folder holds fe.dtd.
-set(_fe_dtd ${CMAKE_SOURCE_DIR}/rilm/share/fe.dtd)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fe_dtd})
-file(READ ${_fe_dtd} _fe_dtd_text)
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/rilm/fe_dtd.inc
-     CONTENT "// Generated from rilm/share/fe.dtd.\nR\"FEDTD(@_fe_dtd_text@)FEDTD\"\n" @ONLY)
+# The document type of fault-extension files lives in the tool's library
+# folder (ZELK_LIBRARY_PATH, by default ZELK_LIBRARY_DIR): the build keeps a
+# copy in its own library folder for the tests, and the install puts it in
+# ZELK_LIBRARY_DIR.
+set(ZELK_LIBRARY_DIR "/usr/share/tarvo" CACHE PATH "Library folder the installed tool reads by default")
+set(ZELK_BUILD_LIBRARY_DIR ${CMAKE_BINARY_DIR}/share/zelk)
+configure_file(${CMAKE_SOURCE_DIR}/rilm/share/fe.dtd ${ZELK_BUILD_LIBRARY_DIR}/fe.dtd COPYONLY)
+install(FILES ${CMAKE_SOURCE_DIR}/rilm/share/fe.dtd DESTINATION ${ZELK_LIBRARY_DIR})

@@ -44,4 +44,12 @@ struct ProcessTempDir {
 
 const ProcessTempDir g_process_temp_dir;
 
+// The tool's library folder (fe.dtd among its files) is the build's copy,
+// unless the caller names one.
+struct BuildLibraryDir {
+  BuildLibraryDir() { setenv("ZELK_LIBRARY_PATH", ZELK_BINARY_DIR "/share/zelk", 0); }
+};
+
+const BuildLibraryDir g_build_library_dir;
+
 }  // namespace

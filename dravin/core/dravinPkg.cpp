@@ -13,6 +13,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/nodePkg.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -47,10 +48,7 @@ void DravinCompile_init(TarvoEnv_ptr env)
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravin_register(SymbTable_get_type_checker(st));
   }
-  // der(x) depends on what x depends on.
-  Formula_dependency_add_operand_type(DRAVIN_DER);
-  Formula_dependency_add_range(DRAVIN_SYMBOL_FIRST, DRAVIN_SYMBOL_COUNT, "dependency_dravin_get_dependencies");
-  FlattenerDravin_install();
+  DravinCompile_register_walkers(env);
   if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   TarvoEnv_set_value(env, DRAVIN_ENV_COMPILE_STRUCT, DravinCompileStruct_create());
@@ -63,6 +61,7 @@ void DravinCompile_quit(TarvoEnv_ptr env)
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravin_unregister(SymbTable_get_type_checker(st));
   }
+  DravinCompile_unregister_walkers(env);
   if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
@@ -86,7 +85,9 @@ void Dravin_init(TarvoEnv_ptr env)
 
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   if (!ErrorMgr_protect(errors, [&] { Dravin_register_walkers(env); })) {
-    Dravin_unregister_walkers(env);
+    // A walker whose range collides with a registered one: the node package
+    // goes first, then the error manager's exit.
+    node_pkg_quit(env);
     ErrorMgr_tarvo_exit(errors, 1);
   }
   DravinParser_init(env);

@@ -15,6 +15,9 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "kavri/core/compile/KavriSymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
@@ -246,6 +249,17 @@ void no_rate(Self s, node_ptr n) { ErrorMgr_rpterr_node(ErrorMgr_of(s->env), n, 
 // denominator without derivative is a coefficient and stays as it is; a
 // product of derivatives, or a derivative in a denominator, has no linear
 // reading over the step and is refused.
+node_ptr flow(Self s, node_ptr n);
+
+// The rate of an operand of `parent`: an operand without one (TRUE, FALSE)
+// is reported at the parent.
+node_ptr operand_flow(Self s, node_ptr parent, node_ptr operand)
+{
+  node_ptr r = flow(s, operand);
+  if (operand != nullptr && r == nullptr) no_rate(s, parent);
+  return r;
+}
+
 node_ptr flow(Self s, node_ptr n)
 {
   if (n == nullptr) return nullptr;
@@ -253,11 +267,12 @@ node_ptr flow(Self s, node_ptr n)
   switch (k) {
     // The failure branch closing an incomplete case stays as it is.
     case FAILURE: return n;
-    case FALSEEXP: case TRUEEXP: no_rate(s, n); return nullptr;
+    // No rate: the expression holding it reports.
+    case FALSEEXP: case TRUEEXP: return nullptr;
     case HRELTL_DER: case DRAVIN_DER: return der_over_step(s, car(n));
     // A conditional rate: the condition is read as it stands, only the
     // values it chooses between are rates.
-    case COLON: return F(s, COLON, car(n), flow(s, cdr(n)));
+    case COLON: return F(s, COLON, car(n), operand_flow(s, n, cdr(n)));
     default: break;
   }
   if (!contains_der(n)) return ExprMgr_times(s->exprs, n, s->delta);
@@ -265,17 +280,18 @@ node_ptr flow(Self s, node_ptr n)
     case PLUS: case MINUS: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
     case CASE: case IFTHENELSE: {
       // Right operand first, so that of two refused operands the same one is reported.
-      node_ptr b = flow(s, cdr(n));
-      node_ptr a = flow(s, car(n));
+      node_ptr b = operand_flow(s, n, cdr(n));
+      node_ptr a = operand_flow(s, n, car(n));
       return F(s, k, a, b);
     }
-    case UMINUS: return F(s, k, flow(s, car(n)));
+    case UMINUS: return F(s, k, operand_flow(s, n, car(n)));
     case TIMES:
       if (contains_der(car(n)) && contains_der(cdr(n))) break;
-      return contains_der(car(n)) ? F(s, k, flow(s, car(n)), cdr(n)) : F(s, k, car(n), flow(s, cdr(n)));
+      return contains_der(car(n)) ? F(s, k, operand_flow(s, n, car(n)), cdr(n))
+                                  : F(s, k, car(n), operand_flow(s, n, cdr(n)));
     case DIVIDE:
       if (contains_der(cdr(n))) break;
-      return F(s, k, flow(s, car(n)), cdr(n));
+      return F(s, k, operand_flow(s, n, car(n)), cdr(n));
     default: break;
   }
   no_rate(s, n);
@@ -454,9 +470,24 @@ node_ptr frame(Self s, node_ptr v, node_ptr type)
   return F(s, EQUAL, F(s, NEXT, v), v);
 }
 
+const char* const kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
+
+// Declares the symbols of `node` in `st`, layer "___HE_RELTL_LAYER_PROBLEM__"
+// (taken when present), through a flattener that may update the table.
+void declare_symbols(Self s, HrcNode_ptr node, SymbTable_ptr st)
+{
+  SymbLayer_ptr layer = SymbTable_get_layer(st, kProblemLayer);
+  if (layer == nullptr) layer = SymbTable_create_layer(st, kProblemLayer, SYMB_LAYER_POS_DEFAULT);
+  HrcFlattener_ptr f = HrcFlattener_create(s->env, st, node, layer);
+  HrcFlattener_allow_symb_table_update(f);
+  HrcFlattener_populate_symbol_table(f);
+  HrcFlattener_destroy(f);
+}
+
 HrcNode_ptr full_discretisation(Self s)
 {
   auto problem = (HrcNode_ptr)s->problem;
+  declare_symbols(s, problem, HrcNode_get_symbol_table(problem));
   HrcNode_ptr result = HrcNode_create(s->env);
   s->result = result;
   HrcNode_set_name(result, HrcNode_get_name(problem) != nullptr ? HrcNode_get_name(problem) : sym_intern(s->env, "main"));
@@ -482,6 +513,9 @@ HrcNode_ptr full_discretisation(Self s)
     auto decl = (node_ptr)Oiter_element(it);
     HrcNode_add_frozen_variable(result, NodeMgr_cons(s->nodes, car(decl), cdr(decl)));
   }
+  // The result's variables, declared in a table of its own.
+  HrcNode_set_symbol_table(result, KavriSymbTable_create(s->env));
+  declare_symbols(s, result, HrcNode_get_symbol_table(result));
   for (Oiter it = HrcNode_get_defines_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto def = (node_ptr)Oiter_element(it);
     HrcNode_add_define(result, NodeMgr_cons(s->nodes, car(def), translate_formula(s, cdr(def))));
@@ -511,6 +545,9 @@ HrcNode_ptr full_discretisation(Self s)
     HrcNode_add_trans_expr(result, c);
     vlog(s, "hreltl_discretizer_translate: Adding TRANS var <-> expr with expr is\n%N\n", p);
   }
+  // The problem's symbols again, before the types of the predicates'
+  // operands are asked.
+  declare_symbols(s, problem, HrcNode_get_symbol_table(problem));
   for (node_ptr p : s->plain_preds) {
     node_ptr l = car(p), r = cdr(p);
     if (!has_continuous_type(s, l) && !has_continuous_type(s, r)) {
@@ -567,6 +604,8 @@ HrcNode_ptr full_discretisation(Self s)
     HrcNode_add_trans_expr(result, c);
     vlog(s, "Adding TRANS with frame condition\n%N\n", c);
   }
+  SymbTable_destroy(HrcNode_get_symbol_table(result));
+  HrcNode_set_symbol_table(result, nullptr);
   s->result = nullptr;
   return result;
 }
@@ -685,8 +724,14 @@ HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr problem)
 
 void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self)
 {
-  // A module still held here is one whose discretisation an error cut short.
-  if (self->result != nullptr) HrcNode_destroy(self->result);
+  // A module still held here is one whose discretisation an error cut
+  // short, with the symbol table it was given.
+  if (self->result != nullptr) {
+    SymbTable_ptr st = HrcNode_get_symbol_table(self->result);
+    HrcNode_set_symbol_table(self->result, nullptr);
+    if (st != nullptr) SymbTable_destroy(st);
+    HrcNode_destroy(self->result);
+  }
   delete self;
 }
 

@@ -8,6 +8,8 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/node/NodeWalker.h"
@@ -252,6 +254,95 @@ node_ptr FlattenerHreltl_flatten(SymbTable_ptr st, node_ptr expr, node_ptr conte
   return flat;
 }
 
+namespace {
+
+bool flattened_here(int type)
+{
+  switch (type) {
+    case HRELTL_DER: case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: case HRELTL_CONSTRAINT: case HRELTL_CONSTANT:
+    case HRELTL_INT_SYMBOLIC_ENUM_TYPE: case HRELTL_PURE_SYMBOL_ENUM_TYPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Events, steps and evolutions are flattened child by child, as the core
+// flattens them; der and the event clocks over their flattened operand; the
+// other codes are refused.
+node_ptr flattener_hreltl_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                  node_ptr context, int mode)
+{
+  if (expr == nullptr) return nullptr;
+  const int type = node_get_type(expr);
+  if (flattened_here(type)) return FlattenerHreltl_flatten(st, expr, context);
+  node_ptr l = car(expr) == nullptr ? nullptr : flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
+  node_ptr r = cdr(expr) == nullptr ? nullptr : flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  const int saved = tarvo_yylineno;
+  tarvo_yylineno = node_get_lineno(expr);
+  node_ptr flat = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), type, l, r);
+  tarvo_yylineno = saved;
+  return flat;
+}
+
+void flattener_hreltl_finalize(Object_ptr object, void*)
+{
+  flattener_base_deinit(FLATTENER_BASE(object));
+  free(object);
+}
+
+// der and the event clocks depend on what their operand depends on; the
+// other codes are no formulas here.
+Set_t dravin_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
+                                         node_ptr context, int filter, bool preserve_time, int time, hash_ptr cache)
+{
+  if (formula == nullptr) return Set_MakeEmpty();
+  const int type = node_get_type(formula);
+  if (type == HRELTL_DER || type == HRELTL_TIME_UNTIL || type == HRELTL_TIME_SINCE)
+    return dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n",
+                        "dravin_hreltl_dep_get_dependencies", type);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+void dravin_hreltl_dep_finalize(Object_ptr object, void*)
+{
+  dependency_base_deinit(DEPENDENCY_BASE(object));
+  free(object);
+}
+
+void register_in(TarvoEnv_ptr env, const char* key, NodeWalker_ptr walker)
+{
+  auto master = TarvoEnv_has_value(env, key) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key) : nullptr;
+  if (master == nullptr || MasterNodeWalker_get_walker(master, walker->name) != nullptr) {
+    NodeWalker_destroy(walker);
+    return;
+  }
+  MasterNodeWalker_register_walker(master, walker);
+}
+
+}  // namespace
+
+FlattenerBase_ptr FlattenerHreltl_create(TarvoEnv_ptr env)
+{
+  FlattenerBase_ptr self = ALLOC(FlattenerBase_TAG, 1);
+  flattener_base_init(self, env, HRELTL_FLATTENER_NAME, HRELTL_SYMBOL_FIRST, HRELTL_SYMBOL_COUNT, true);
+  self->flatten = flattener_hreltl_flatten;
+  OBJECT(self)->finalize = flattener_hreltl_finalize;
+  return self;
+}
+
+DependencyBase_ptr DravinHreltlDep_create(TarvoEnv_ptr env)
+{
+  DependencyBase_ptr self = ALLOC(DependencyBase_TAG, 1);
+  dependency_base_init(self, env, HRELTL_DEPENDENCY_NAME, HRELTL_SYMBOL_FIRST, HRELTL_SYMBOL_COUNT, true);
+  self->get_dependencies = dravin_hreltl_dep_get_dependencies;
+  OBJECT(self)->finalize = dravin_hreltl_dep_finalize;
+  return self;
+}
+
 void Hreltl_Init(TarvoEnv_ptr env)
 {
   log(env, "Initializing the Hreltl package... \n");
@@ -261,21 +352,14 @@ void Hreltl_Init(TarvoEnv_ptr env)
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(NormalizerHreltl_create(e, n)); });
     register_once(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME,
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(PrinterHreltl_create(e, n)); });
+    register_in(env, ENV_FLATTENER, NODE_WALKER(FlattenerHreltl_create(env)));
+    register_in(env, ENV_DEPENDENCY, NODE_WALKER(DravinHreltlDep_create(env)));
     if (TarvoEnv_has_value(env, ENV_SEXP_PRINTER)) {
       register_once(env, ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME,
                     [](TarvoEnv_ptr e, const char*) { return NODE_WALKER(DravinHreltlSexpPrinter_create(e)); });
     }
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
-    // The flattening is stateless and shared by every environment: it stays
-    // in place when one environment stops the package. Events, steps and
-    // evolutions are flattened as themselves by the core.
-    // Dependencies: der and the event clocks depend on their operand (a
-    // rule of the core); the other codes are undefined connectives here.
-    Formula_dependency_add_range(HRELTL_SYMBOL_FIRST, HRELTL_SYMBOL_COUNT, "dravin_hreltl_dep_get_dependencies");
-    for (int type : {HRELTL_DER, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE, HRELTL_CONSTRAINT, HRELTL_CONSTANT,
-                     HRELTL_INT_SYMBOLIC_ENUM_TYPE, HRELTL_PURE_SYMBOL_ENUM_TYPE})
-      CompileFlatten_set_extension(type, FlattenerHreltl_flatten);
   });
   if (!ok) {
     Hreltl_Quit(env);
@@ -288,6 +372,8 @@ void Hreltl_Quit(TarvoEnv_ptr env)
   log(env, "Quitting the Hreltl package... \n");
   unregister(env, ENV_NODE_NORMALIZER, HRELTL_NORMALIZER_NAME);
   unregister(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME);
+  if (TarvoEnv_has_value(env, ENV_FLATTENER)) unregister(env, ENV_FLATTENER, HRELTL_FLATTENER_NAME);
+  if (TarvoEnv_has_value(env, ENV_DEPENDENCY)) unregister(env, ENV_DEPENDENCY, HRELTL_DEPENDENCY_NAME);
   if (TarvoEnv_has_value(env, ENV_SEXP_PRINTER)) unregister(env, ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   if (st != nullptr) {

@@ -11,6 +11,14 @@ typedef struct PrinterBase_TAG* PrinterBase_ptr;
 #define HRELTL_NORMALIZER_NAME "HRELTL Normalizer"
 #define HRELTL_PRINTER_NAME "HRELTL Printer"
 #define HRELTL_CHECKER_NAME "DRAVIN HRELTL CHECKER"
+#define HRELTL_FLATTENER_NAME "HRELTL FLATTENER"
+#define HRELTL_DEPENDENCY_NAME "DRAVIN HRELTL DEPENDENCY"
+typedef struct FlattenerBase_TAG* FlattenerBase_ptr;
+typedef struct DependencyBase_TAG* DependencyBase_ptr;
+// The flattener and the dependency walker of the HRELTL range, registered by
+// Hreltl_Init with the masters under "+=_flattener" and "+>_dependency".
+FlattenerBase_ptr FlattenerHreltl_create(TarvoEnv_ptr env);
+DependencyBase_ptr DravinHreltlDep_create(TarvoEnv_ptr env);
 #define HRELTL_SEXP_PRINTER_NAME "DRAVIN_HRELTL_SEXP_PRINTER_NAME"
 
 typedef struct CheckerBase_TAG* CheckerBase_ptr;

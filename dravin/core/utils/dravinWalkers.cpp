@@ -10,6 +10,9 @@
 #include "dravin/core/utils/dravinSyncExpr.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -347,9 +350,76 @@ node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr conte
   }
 }
 
-void FlattenerDravin_install()
+namespace {
+
+node_ptr flattener_dravin_flatten(FlattenerBase_ptr, SymbTable_ptr st, hash_ptr, node_ptr expr, node_ptr context, int)
 {
-  // The table of flattening extensions is shared by every environment.
-  for (int type = (int)DRAVIN_SYMBOL_FIRST; type < (int)DRAVIN_SYMBOL_FIRST + (int)DRAVIN_SYMBOL_COUNT; ++type)
-    CompileFlatten_set_extension(type, FlattenerDravin_flatten);
+  return FlattenerDravin_flatten(st, expr, context);
+}
+
+void flattener_dravin_finalize(Object_ptr object, void*)
+{
+  flattener_base_deinit(FLATTENER_BASE(object));
+  free(object);
+}
+
+// der(x) depends on what x depends on; no other hybrid node is a formula.
+Set_t dependency_dravin_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                         int filter, bool preserve_time, int time, hash_ptr cache)
+{
+  if (formula == nullptr) return Set_MakeEmpty();
+  if (node_get_type(formula) == DRAVIN_DER)
+    return dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n",
+                        "dependency_dravin_get_dependencies", node_get_type(formula));
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+void dependency_dravin_finalize(Object_ptr object, void*)
+{
+  dependency_base_deinit(DEPENDENCY_BASE(object));
+  free(object);
+}
+
+void register_in(TarvoEnv_ptr env, const char* key, NodeWalker_ptr walker)
+{
+  auto master = TarvoEnv_has_value(env, key) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key) : nullptr;
+  if (master == nullptr || MasterNodeWalker_get_walker(master, walker->name) != nullptr) {
+    NodeWalker_destroy(walker);
+    return;
+  }
+  MasterNodeWalker_register_walker(master, walker);
+}
+
+}  // namespace
+
+FlattenerBase_ptr FlattenerDravin_create(TarvoEnv_ptr env)
+{
+  FlattenerBase_ptr self = ALLOC(FlattenerBase_TAG, 1);
+  flattener_base_init(self, env, DRAVIN_FLATTENER_NAME, DRAVIN_SYMBOL_FIRST, DRAVIN_SYMBOL_COUNT, true);
+  self->flatten = flattener_dravin_flatten;
+  OBJECT(self)->finalize = flattener_dravin_finalize;
+  return self;
+}
+
+DependencyBase_ptr DependencyDravin_create(TarvoEnv_ptr env)
+{
+  DependencyBase_ptr self = ALLOC(DependencyBase_TAG, 1);
+  dependency_base_init(self, env, DRAVIN_DEPENDENCY_NAME, DRAVIN_SYMBOL_FIRST, DRAVIN_SYMBOL_COUNT, true);
+  self->get_dependencies = dependency_dravin_get_dependencies;
+  OBJECT(self)->finalize = dependency_dravin_finalize;
+  return self;
+}
+
+void DravinCompile_register_walkers(TarvoEnv_ptr env)
+{
+  register_in(env, ENV_FLATTENER, NODE_WALKER(FlattenerDravin_create(env)));
+  register_in(env, ENV_DEPENDENCY, NODE_WALKER(DependencyDravin_create(env)));
+}
+
+void DravinCompile_unregister_walkers(TarvoEnv_ptr env)
+{
+  unregister(env, ENV_FLATTENER, DRAVIN_FLATTENER_NAME);
+  unregister(env, ENV_DEPENDENCY, DRAVIN_DEPENDENCY_NAME);
 }

@@ -38,7 +38,19 @@ void Dravin_unregister_walkers(TarvoEnv_ptr env);
 // nodes (EVENTS, CONDITION, CAN_DO, EVENT, FLOW, URGENT, EXPLICIT_FLOW) are
 // refused through the error manager; the other codes flatten to null.
 node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context);
-void FlattenerDravin_install();
+
+#define DRAVIN_FLATTENER_NAME "DRAVIN FLATTENER"
+#define DRAVIN_DEPENDENCY_NAME "DRAVIN DEPENDENCY"
+typedef struct FlattenerBase_TAG* FlattenerBase_ptr;
+typedef struct DependencyBase_TAG* DependencyBase_ptr;
+// The flattener (FlattenerDravin_flatten) and the dependency walker (der(x)
+// depends on x) of the hybrid node range, for the masters under
+// "+=_flattener" and "+>_dependency"; the compile package registers them
+// (each name once) and unregisters and destroys them at its quit.
+FlattenerBase_ptr FlattenerDravin_create(TarvoEnv_ptr env);
+DependencyBase_ptr DependencyDravin_create(TarvoEnv_ptr env);
+void DravinCompile_register_walkers(TarvoEnv_ptr env);
+void DravinCompile_unregister_walkers(TarvoEnv_ptr env);
 
 // Depth-first over AND nodes, leftmost conjunct first.
 typedef struct DravinExprIter_TAG* DravinExprIter_ptr;

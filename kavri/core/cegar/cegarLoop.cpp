@@ -550,17 +550,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
       NodeList_destroy(found);
       return grown;
     };
-    bool grown = add_found(Reftrux_refinement(refiner));
-    // A refinement that brings nothing new tries the refiner's next step
-    // for the same counterexample before the loop gives up.
-    while (!grown) {
-      NodeList_ptr more = NodeList_create();
-      if (!Reftrux_refinement_next(refiner, more)) {
-        NodeList_destroy(more);
-        break;
-      }
-      grown = add_found(more);
-    }
+    const bool grown = add_found(Reftrux_refinement(refiner));
     Reftrux_unmake(refiner);
     if (!grown) break;
   }

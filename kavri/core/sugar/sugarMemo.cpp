@@ -40,49 +40,12 @@ void* sugar_memoized(TarvoEnv_ptr env, node_ptr key, const char* name)
   return it == t->end() ? nullptr : it->second;
 }
 
-namespace {
-
-// The automata tables own what they hold: callers get the memoised
-// automaton and never free it, so it goes with its table.
-template <typename Free>
-void quit_owning(TarvoEnv_ptr env, const char* name, Free free_value)
-{
-  if (!TarvoEnv_has_value(env, name)) return;
-  auto* t = (Table*)TarvoEnv_remove_value(env, name);
-  for (auto& [key, value] : *t) {
-    if (value != nullptr) free_value(value);
-  }
-  delete t;
-}
-
-const char* const SOS_AUTOMATA_TABLE = "sos_automata_memoizing_hash";
-const char* const SUGAR_AUTOMATA_TABLE = "sugar_automata_memoizing_hash";
-const char* const ADDON_AUTOMATA_TABLE = "automata_addon_memoizing_hash";
-
-}  // namespace
-
-void sos_automata_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, SOS_AUTOMATA_TABLE); }
-void sos_automata_memoize_quit(TarvoEnv_ptr env)
-{
-  quit_owning(env, SOS_AUTOMATA_TABLE, [env](void* v) { Sugar_Automaton_SMVFree(env, (Sugar_Automaton_SMV_ptr)v); });
-}
-void sugar_automata_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, SUGAR_AUTOMATA_TABLE); }
-void sugar_automata_memoize_quit(TarvoEnv_ptr env)
-{
-  quit_owning(env, SUGAR_AUTOMATA_TABLE, [](void* v) { Sugar_AutomatonFree((Sugar_Automaton_ptr)v); });
-}
-
-// The library automata go while their label encoding still lives: the
-// package quit frees that encoding after this table.
-void sugar_automata_addon_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, ADDON_AUTOMATA_TABLE); }
-void sugar_automata_addon_memoize_quit(TarvoEnv_ptr env)
-{
-  quit_owning(env, ADDON_AUTOMATA_TABLE, [](void* v) { Automaton_destroy((Automaton_ptr)v); });
-}
-
 #define SUGAR_TABLE(fn, key)                                                      \
   void fn##_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, key); } \
   void fn##_memoize_quit(TarvoEnv_ptr env) { sugar_memoize_quit(env, key); }
+SUGAR_TABLE(sos_automata, "sos_automata_memoizing_hash")
+SUGAR_TABLE(sugar_automata, "sugar_automata_memoizing_hash")
+SUGAR_TABLE(sugar_automata_addon, "automata_addon_memoizing_hash")
 // The tables with store and look-up operations of their own.
 #define SUGAR_NAMED_TABLE(fn, key)                                                                    \
   SUGAR_TABLE(fn, key)                                                                              \
@@ -116,6 +79,7 @@ void SugarTarvo_Quit(TarvoEnv_ptr env)
   sos_automata_memoize_quit(env);
   sugar_automata_memoize_quit(env);
   sugar_automata_addon_memoize_quit(env);
+  sugar_automata_owned_quit(env);
   sugar_automata_addon_encoding_quit(env);
   replace_var_normalize_memoize_quit(env);
   sonf_replace_var_normalize_memoize_quit(env);

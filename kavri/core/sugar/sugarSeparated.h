@@ -36,6 +36,10 @@ Automaton_ptr Sugar_TarvoAutomatonAddonGenerateMemoizing(TarvoEnv_ptr env, Autom
                                                          PslNode_ptr sere);
 // Frees the label encoding of the library automata (package shutdown,
 // after the memoisation tables).
+// Frees the automata and records made by the memoising generators (the memo
+// tables do not own them); the library automata need the label encoding, so
+// this runs before sugar_automata_addon_encoding_quit.
+void sugar_automata_owned_quit(TarvoEnv_ptr env);
 void sugar_automata_addon_encoding_quit(TarvoEnv_ptr env);
 // The record of always(b -> (r |-> f)) from the tableau automaton of r.
 Sugar_Automaton_SMV_ptr SMV_AutSuffixImplication(TarvoEnv_ptr env, PslNode_ptr formula);

@@ -47,6 +47,22 @@ const char* const ADDON_TABLE = "automata_addon_memoizing_hash";
 
 unsigned automaton_counter = 1000;
 
+// The memo tables hold the automata and records made here without owning
+// them: every one this file builds is kept in this store until the package
+// stops, so a value replaced in a table or left there at its quit is freed
+// once, by its maker.
+const char* const OWNED_AUTOMATA = "sugar_automata_owned";
+struct OwnedAutomata {
+  std::vector<Sugar_Automaton_SMV_ptr> records;
+  std::vector<Sugar_Automaton_ptr> tableau;
+  std::vector<Automaton_ptr> library;
+};
+OwnedAutomata& owned(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, OWNED_AUTOMATA)) TarvoEnv_set_value(env, OWNED_AUTOMATA, new OwnedAutomata());
+  return *(OwnedAutomata*)TarvoEnv_get_value(env, OWNED_AUTOMATA);
+}
+
 NodeMgr_ptr nm(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 
 // A premise automaton as locations with arcs; destinations are indices.
@@ -455,6 +471,7 @@ lsList list_of(BoolEnc_ptr enc, lsList formulas, int mode, bool addon)
       continue;
     }
     Sugar_Automaton_SMV_ptr r = build(enc, f, mode, addon);
+    if (r != nullptr) owned(env).records.push_back(r);
     sugar_memoize(env, key, r, SOS_TABLE);
     lsNewEnd(out, (lsGeneric)r, nullptr);
   }
@@ -476,6 +493,7 @@ Sugar_Automaton_ptr Sugar_TarvoAutomatonGenerateMemoizing(TarvoEnv_ptr env, PslN
   auto a = (Sugar_Automaton_ptr)sugar_memoized(env, formula, TABLEAU_TABLE);
   if (a != nullptr) return a;
   a = Sugar_TarvoAutomatonGenerate(env, formula);
+  if (a != nullptr) owned(env).tableau.push_back(a);
   sugar_memoize(env, formula, a, TABLEAU_TABLE);
   return a;
 }
@@ -544,6 +562,7 @@ Automaton_ptr Sugar_TarvoAutomatonAddonGenerateMemoizing(TarvoEnv_ptr env, Autom
   if (a != nullptr) return a;
   LibrarySere lib{nm(env)};
   a = Automaton_create_from_sere(manager, lib.run(sere));
+  if (a != nullptr) owned(env).library.push_back(a);
   sugar_memoize(env, sere, a, ADDON_TABLE);
   return a;
 }
@@ -573,6 +592,16 @@ Set_t make_powerset(Set_t set)
     out = Set_AddMember(out, (Set_Element_t)x);
   }
   return out;
+}
+
+void sugar_automata_owned_quit(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, OWNED_AUTOMATA)) return;
+  auto* o = (OwnedAutomata*)TarvoEnv_remove_value(env, OWNED_AUTOMATA);
+  for (Sugar_Automaton_SMV_ptr r : o->records) Sugar_Automaton_SMVFree(env, r);
+  for (Sugar_Automaton_ptr a : o->tableau) Sugar_AutomatonFree(a);
+  for (Automaton_ptr a : o->library) Automaton_destroy(a);
+  delete o;
 }
 
 void sugar_automata_addon_encoding_quit(TarvoEnv_ptr env)

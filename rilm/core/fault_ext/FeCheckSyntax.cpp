@@ -316,21 +316,12 @@ void check_dtd(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result)
   }
   char path[1024];
   SA_BUFFER_PRINTF(path, sizeof path, "%s/%s", dir.c_str(), "fe.dtd");
-  xmlDtdPtr dtd = nullptr;
-  if (access(path, R_OK) == 0) {
-    dtd = xmlParseDTD(nullptr, (const xmlChar*)path);
-  } else if (TarvoEnv_has_value(env, "fe_check_dtd_file_path")) {
-    // A folder named by the caller must hold the file.
-    StreamMgr_print_error(StreamMgr_of(env), "Unable to find 'fe.dtd' in path '%s'\n", path);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  } else {
-    // No library folder: the copy built into the tool.
-    static const char kBuiltin[] =
-#include "rilm/fe_dtd.inc"
-        ;
-    xmlParserInputBufferPtr in = xmlParserInputBufferCreateMem(kBuiltin, (int)sizeof kBuiltin - 1, XML_CHAR_ENCODING_NONE);
-    if (in != nullptr) dtd = xmlIOParseDTD(nullptr, in, XML_CHAR_ENCODING_NONE);
+  FILE* probe = fopen(path, "r");
+  if (probe == nullptr) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "Unable to find 'fe.dtd' in path '%s'\n", dir.c_str());
   }
+  fclose(probe);
+  xmlDtdPtr dtd = xmlParseDTD(nullptr, (const xmlChar*)path);
   if (dtd == nullptr) {
     fprintf(stderr, "Error reading DTD");
     UTILS_UNREACHABLE();
@@ -404,64 +395,6 @@ void check_redeclarations(FeLibDoc_ptr doc, FeCheckResult_ptr result)
   FeLibElemsSet_destroy(groups);
 }
 
-// Names the checks quote in their messages and tracebacks, and that the
-// generated model text is built from: element and attribute names and the
-// attributes that name things. A longer one is an input error, refused
-// before any message quotes it (the messages would not fit their buffers).
-constexpr size_t kMaxNameLength = 256;
-const char* const kNamingAttributes[] = {"name", "module", "smv_file", "from", "to", "binds"};
-
-// The start of an over-long name, as a message shows it.
-std::string name_start(const char* text)
-{
-  std::string start(text, 40);
-  start += "...";  // (appended: g++ 12 warns of + on the temporary)
-  return start;
-}
-
-// Code-5 issues (without element, so without a traceback quoting the
-// element's ancestors) for every over-long name; false when there is one.
-bool check_name_lengths(FeLibDoc_ptr doc, FeCheckResult_ptr result)
-{
-  bool fits = true;
-  std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc)};
-  while (!pending.empty()) {
-    xmlNodePtr e = pending.back();
-    pending.pop_back();
-    if (e == nullptr) continue;
-    for (xmlNodePtr c = e->children; c != nullptr; c = c->next) {
-      if (c->type == XML_ELEMENT_NODE) pending.push_back(c);
-    }
-    const long line = xmlGetLineNo(e);
-    const char* tag = e->name != nullptr ? (const char*)e->name : "";
-    if (strlen(tag) > kMaxNameLength) {
-      fe_check_create_issue(result, 5, nullptr, "line %ld: element name '%s' is longer than %zu characters", line,
-                            name_start(tag).c_str(), kMaxNameLength);
-      fits = false;
-      continue;
-    }
-    for (xmlAttrPtr a = e->properties; a != nullptr; a = a->next) {
-      const char* key = a->name != nullptr ? (const char*)a->name : "";
-      if (strlen(key) > kMaxNameLength) {
-        fe_check_create_issue(result, 5, nullptr, "line %ld: attribute name '%s' of <%s> is longer than %zu characters",
-                              line, name_start(key).c_str(), tag, kMaxNameLength);
-        fits = false;
-        continue;
-      }
-      bool naming = false;
-      for (const char* n : kNamingAttributes) naming = naming || strcmp(n, key) == 0;
-      if (!naming) continue;
-      const std::string value = attr(e, key);
-      if (value.size() > kMaxNameLength) {
-        fe_check_create_issue(result, 5, nullptr, "line %ld: attribute %s of <%s> is longer than %zu characters: '%s'",
-                              line, key, tag, kMaxNameLength, name_start(value.c_str()).c_str());
-        fits = false;
-      }
-    }
-  }
-  return fits;
-}
-
 // An identifier of the model language.
 bool is_identifier(const std::string& s)
 {
@@ -475,8 +408,8 @@ bool is_identifier(const std::string& s)
 // Fault models become module instances, fault modes instances and values,
 // and the names an effects model or a local dynamics reads and writes become
 // parameters and defines of the generated model text: each must be an
-// identifier and not a keyword of the model language, whose text would not
-// read back (code 5).
+// identifier (code 5), else the generated text does not read back and the
+// extension built from it is broken.
 void check_identifiers(FeLibDoc_ptr doc, FeCheckResult_ptr result)
 {
   const struct {
@@ -496,11 +429,7 @@ void check_identifiers(FeLibDoc_ptr doc, FeCheckResult_ptr result)
       FeLibElem_ptr e = FeLibElemsSet_get_ith_element(set, i);
       if (!has_attr(e, k.attribute)) continue;
       const std::string name = attr(e, k.attribute);
-      if (!is_identifier(name)) {
-        fe_check_create_issue(result, 5, e, "%s '%s' is not an identifier", k.what, name.c_str());
-      } else if (Parser_is_reserved_word(name.c_str())) {
-        fe_check_create_issue(result, 5, e, "%s '%s' is a reserved word", k.what, name.c_str());
-      }
+      if (!is_identifier(name)) fe_check_create_issue(result, 5, e, "%s '%s' is not an identifier", k.what, name.c_str());
     }
     FeLibElemsSet_destroy(set);
   }
@@ -594,7 +523,6 @@ void check_sections(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result
 FeCheckResult_ptr FeCheck_syntactic_check(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result)
 {
   if (result == nullptr) result = fe_check_create_check_result(doc);
-  if (!check_name_lengths(doc, result)) return result;
   check_dtd(env, doc, result);
   check_redeclarations(doc, result);
   check_identifiers(doc, result);

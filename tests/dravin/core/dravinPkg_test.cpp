@@ -8,6 +8,7 @@
 #include "dravin/core/utils/dravinWalkers.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
@@ -42,6 +43,10 @@ TEST_F(DravinPkg, RestartKeepsOptionsAndOneWalkerEach)
   Dravin_reset(t.env);
   Dravin_quit(t.env);
   EXPECT_FALSE(registered(t.env, ENV_WFF_PRINTER, DRAVIN_PRINTER_NAME));
+  EXPECT_FALSE(registered(t.env, ENV_FLATTENER, "DRAVIN FLATTENER"));
+  EXPECT_FALSE(registered(t.env, ENV_DEPENDENCY, "DRAVIN DEPENDENCY"));
+  EXPECT_FALSE(registered(t.env, ENV_FLATTENER, "HRELTL FLATTENER"));
+  EXPECT_FALSE(registered(t.env, ENV_DEPENDENCY, "DRAVIN HRELTL DEPENDENCY"));
   EXPECT_FALSE(TarvoEnv_has_flag(t.env, "env_dravin_is_bmc_init"));
   Dravin_init(t.env);
   Dravin_init_opt(t.env);
@@ -49,6 +54,24 @@ TEST_F(DravinPkg, RestartKeepsOptionsAndOneWalkerEach)
   EXPECT_TRUE(registered(t.env, ENV_WFF_PRINTER, DRAVIN_PRINTER_NAME));
   EXPECT_TRUE(registered(t.env, ENV_SEXP_PRINTER, DRAVIN_SEXP_PRINTER_NAME));
   EXPECT_TRUE(registered(t.env, ENV_NODE_NORMALIZER, DRAVIN_NORMALIZER_NAME));
+  // The flattener and dependency walkers of the compile package and of the
+  // HRELTL package, by name, once each.
+  const struct {
+    const char* key;
+    const char* name;
+  } named[] = {{ENV_FLATTENER, "DRAVIN FLATTENER"},
+               {ENV_DEPENDENCY, "DRAVIN DEPENDENCY"},
+               {ENV_FLATTENER, "HRELTL FLATTENER"},
+               {ENV_DEPENDENCY, "DRAVIN HRELTL DEPENDENCY"}};
+  for (const auto& n : named) {
+    auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, n.key);
+    int count = 0;
+    for (ListIter_ptr it = NodeList_get_first_iter(master->walkers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto w = (NodeWalker_ptr)NodeList_get_elem_at(master->walkers, it);
+      if (w->name != nullptr && std::string(w->name) == n.name) ++count;
+    }
+    EXPECT_EQ(count, 1) << n.name;
+  }
   EXPECT_TRUE(TarvoEnv_get_flag(t.env, "env_dravin_is_bmc_init"));
   EXPECT_TRUE(TarvoEnv_get_flag(t.env, "env_dravin_is_scen_init"));
   // A fresh status word after the restart.

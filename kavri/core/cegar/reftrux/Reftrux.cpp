@@ -60,11 +60,6 @@ struct Reftrux_TAG {
   int itp_group_count;
   int wp_step;
   NodeList_ptr wp_queue;
-  // Atoms that found no room in the queue of their step, once each, and
-  // the further refinement steps made (see Reftrux_refinement_next).
-  std::vector<node_ptr> wp_held;
-  std::unordered_map<node_ptr, bool> wp_held_set;
-  int wp_round;
   hash_ptr wp_cache;
   int fairness_result;
   BiMap_ptr fairness_vars;
@@ -73,7 +68,6 @@ struct Reftrux_TAG {
   // made from, by the solver term's id.
   std::unordered_map<size_t, node_ptr> asserted;
   int loopback;  // first loop-back step of the trace, -1 when none
-  bool complete;  // the trace values every abstract variable it speaks of
 };
 
 namespace {
@@ -252,14 +246,12 @@ Reftrux_ptr Reftrux_create(const ReftruxCfg* cfg, AbstractionMgr_ptr mgr, int pr
   self->concretizations = new_assoc();
   self->itp_group_count = -1;
   self->wp_step = 0;
-  self->wp_round = 0;
   self->wp_queue = nullptr;
   self->wp_cache = nullptr;
   self->fairness_result = -1;
   self->fairness_vars = BiMap_create();
   self->fairness_layer = nullptr;
   self->loopback = -1;
-  self->complete = false;
   return self;
 }
 
@@ -337,38 +329,6 @@ const char* const uc_opts[] = {"model_generation", "true", "unsat_core_generatio
 
 namespace {
 
-// Whether every predicate variable and mirror of the trace's language has
-// a value at each step (an input predicate at each step after the first,
-// it speaks of the transition into the step). A counterexample is
-// confirmed only from values: a missing one would leave the concrete path
-// free to satisfy the property.
-bool trace_is_complete(Reftrux_ptr self)
-{
-  SymbTable_ptr ast = st_of(self->abstract_env);
-  std::vector<std::pair<node_ptr, bool>> vars;  // abstract variable, input
-  BiMap_ptr preds = abstractionmgr_get_predicate_map(self->abstraction_mgr);
-  NodeList_ptr pl = BiMap_codomain(preds);
-  for (ListIter_ptr it = NodeList_get_first_iter(pl); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto v = (node_ptr)NodeList_get_elem_at(pl, it);
-    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
-  }
-  BiMap_ptr mirrors = abstractionmgr_get_mirror_map(self->abstraction_mgr);
-  NodeList_ptr ml = BiMap_codomain(mirrors);
-  for (ListIter_ptr it = NodeList_get_first_iter(ml); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto v = (node_ptr)NodeList_get_elem_at(ml, it);
-    if (node_get_type(v) == BIT) v = car(v);
-    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
-  }
-  for (const auto& [v, input] : vars) {
-    if (!Trace_symbol_in_language(self->trace, v)) continue;
-    int k = 0;
-    for (TraceIter step = Trace_first_iter(self->trace); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++k) {
-      if (input && k == 0) continue;
-      if (Trace_step_get_value(self->trace, step, v) == nullptr) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -383,10 +343,7 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       self->wp_cache = new_assoc();
       self->wp_queue = NodeList_create();
       self->wp_step = 0;
-      self->wp_round = 0;
-      self->wp_held.clear();
-      self->wp_held_set.clear();
-      break;
+          break;
     case CEGAR_REFINEMENT_UC: self->encoder = TruxEnc_create_ext(cenc, false, true, uc_opts); break;
     default: stop("Reftrux_make");
   }
@@ -395,7 +352,6 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
   self->trace = TraceMgr_get_trace_at_index(traces, trace_index);
   self->length = (int)Trace_get_length(self->trace);
   self->loopback = -1;
-  self->complete = trace_is_complete(self);
   SexpFsm_ptr fsm = fsm_of(self);
   trux_env solver = TruxEnc_get_environment(self->encoder);
   if (self->method == CEGAR_REFINEMENT_ITP) {
@@ -426,6 +382,9 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       trux_set_itp_group(solver, self->itp_groups[self->loopback]);
     }
     // The lasso closes: the state after the last step is the loop-back one.
+    // Every method asserts it: without it a lasso whose concrete path does
+    // not come back to its loop-back state is taken for a genuine
+    // counterexample.
     node_ptr loop = TruxBmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
     assert_expr(self, loop);
     std::vector<node_ptr> conds(self->length + 1, nullptr);
@@ -504,7 +463,7 @@ bool Reftrux_genuine(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   self->solve_result = TruxEnc_solve(self->encoder);
-  if (self->solve_result != 1 || !self->complete) return false;
+  if (self->solve_result != 1) return false;
   if (Prop_get_type(self->property) != Prop_Invar) {
     SexpFsm_ptr fsm = fsm_of(self);
     SymbTable_ptr cst = st_of(cenv);
@@ -775,99 +734,6 @@ void extract_assign_cases_recur(Reftrux_ptr self, node_ptr g, node_ptr x, NodeLi
 
 namespace {
 
-const char* const kFairLassoLayer = "__reftrux_fairlay__";
-
-// The predicates that rule out the fair lassos along the abstract
-// counterexample. The encoding of the lasso gets a fresh state variable
-// per failed constraint side that records whether the side has held on the
-// loop so far: false at the loop-back step, seen(k) <-> seen(k-1) | side
-// at k-1 (in the interpolation group of step k), and at the last step the
-// constraint (justice: seen; compassion: seen p -> seen q). The query is
-// unsatisfiable; a cut between steps shares the state of one step and the
-// records, so the interpolants (or, for the unsat-core method, the
-// one-step atoms of the core) speak of states. A constraint over inputs
-// alone has no predicate that could refine the abstraction; its
-// restrictions on the states do. The encoding is the refiner's own (a
-// second encoder would read the determinisation variables of the first),
-// which is done with this counterexample.
-void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justice,
-                           const std::vector<std::pair<node_ptr, node_ptr>>& compassion, NodeList_ptr result)
-{
-  TarvoEnv_ptr cenv = self->concrete_env;
-  SymbTable_ptr cst = st_of(cenv);
-  ExprMgr_ptr em = em_of(cenv);
-  const int l = self->loopback;
-  const int n = self->length;
-  const bool itp = self->method == CEGAR_REFINEMENT_ITP;
-  if (l < 0 || (justice.empty() && compassion.empty()) || self->method == CEGAR_REFINEMENT_WP) return;
-  std::vector<std::pair<node_ptr, node_ptr>> sides;
-  SymbLayer_ptr layer = SymbTable_create_layer(cst, kFairLassoLayer, SYMB_LAYER_POS_DEFAULT);
-  auto record = [&](node_ptr side) {
-    node_ptr v = abstraction_make_fresh_indexed_symbol(cst, "__reftrux_seen_", (int)sides.size());
-    SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(cenv));
-    sides.emplace_back(side, v);
-    return v;
-  };
-  std::vector<node_ptr> required;
-  for (node_ptr j : justice) required.push_back(record(j));
-  for (const auto& c : compassion) {
-    node_ptr p = record(c.first);
-    node_ptr q = record(c.second);
-    required.push_back(ExprMgr_implies(em, p, q));
-  }
-  auto benc = BASE_ENC(TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER));
-  BaseEnc_commit_layer(benc, kFairLassoLayer);
-  BaseEnc_commit_layer(BASE_ENC(bdd_of(cenv)), kFairLassoLayer);
-  BaseEnc_commit_layer(BASE_ENC(self->encoder), kFairLassoLayer);
-  trux_env solver = TruxEnc_get_environment(self->encoder);
-  for (int k = l; k <= n; ++k) {
-    if (itp) trux_set_itp_group(solver, self->itp_groups[k]);
-    for (const auto& [side, v] : sides) {
-      if (k == l) {
-        assert_at(self, ExprMgr_not(em, v), k);
-      } else {
-        node_ptr before = ExprMgr_or(em, ExprMgr_attime(em, v, k - 1, cst), ExprMgr_attime(em, side, k - 1, cst));
-        assert_expr(self, ExprMgr_iff(em, ExprMgr_attime(em, v, k, cst), before));
-      }
-    }
-  }
-  for (node_ptr r : required) assert_at(self, r, n);
-  if (TruxEnc_solve(self->encoder) == 0) {
-    NodeList_ptr timed = NodeList_create();
-    if (itp) {
-      std::unordered_map<size_t, bool> seen;
-      for (int i = 1; i < self->itp_group_count; ++i) {
-        trux_term t = trux_get_interpolant(solver, self->itp_groups.data(), (size_t)i);
-        if (TRUX_ERROR_TERM(t)) continue;
-        node_ptr e = term_to_timed(self, t);
-        if (e == nullptr) term_mirrors(self, t, result, seen);
-        collect_timed(self, e, timed);
-      }
-    } else {
-      size_t count = 0;
-      trux_term* core = trux_get_unsat_core(solver, &count);
-      collect_core(self, core, count, timed, result);
-      if (core != nullptr) trux_free(core);
-    }
-    for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      auto p = (node_ptr)NodeList_get_elem_at(timed, it);
-      int lo = -1;
-      int hi = -1;
-      time_span(p, &lo, &hi);
-      if (lo == hi) NodeList_append(result, untimed(cenv, p));
-    }
-    NodeList_destroy(timed);
-  }
-  BaseEnc_remove_layer(BASE_ENC(self->encoder), kFairLassoLayer);
-  BaseEnc_remove_layer(BASE_ENC(bdd_of(cenv)), kFairLassoLayer);
-  BaseEnc_remove_layer(benc, kFairLassoLayer);
-  SymbTable_remove_layer(cst, layer);
-}
-
-}  // namespace
-
-namespace {
-
 // The weakest preconditions of the property's atoms (and of whatever else
 // the queue holds) pushed back until `steps` steps are done; the atoms of
 // every precondition that differs from its predicate go to `result`. A
@@ -1003,9 +869,6 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   SymbTable_ptr cst = st_of(cenv);
-  auto hold = [&](node_ptr p) {
-    if (self->wp_held_set.emplace(p, true).second) self->wp_held.push_back(p);
-  };
   if (self->wp_step == 0) {
     node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
     core = cegar_expand_set_membership(cenv, MasterNormalizer_normalize_node(norm_of(cenv), core));
@@ -1070,10 +933,7 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
           }
           NodeList_destroy(atoms);
           if (find_assoc(queued, a) != nullptr) continue;
-          if (NodeList_get_length(next) >= kWpQueueLimit) {
-            hold(a);
-            continue;
-          }
+          if (NodeList_get_length(next) >= kWpQueueLimit) continue;
           insert_assoc(queued, a, a);
           NodeList_append(next, a);
           continue;
@@ -1084,10 +944,7 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
         for (ListIter_ptr it2 = NodeList_get_first_iter(atoms); !ListIter_is_end(it2); it2 = ListIter_get_next(it2)) {
           auto p = (node_ptr)NodeList_get_elem_at(atoms, it2);
           if (find_assoc(queued, p) != nullptr) continue;
-          if (NodeList_get_length(next) >= kWpQueueLimit) {
-            hold(p);
-            continue;
-          }
+          if (NodeList_get_length(next) >= kWpQueueLimit) continue;
           insert_assoc(queued, p, p);
           NodeList_append(result, p);
           NodeList_append(next, p);
@@ -1107,52 +964,27 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
-  SymbTable_ptr cst = st_of(cenv);
   trux_env solver = TruxEnc_get_environment(self->encoder);
   NodeList_ptr result = NodeList_create();
-  // A path that replays on an incomplete trace proves nothing and refutes
-  // nothing.
-  if (self->solve_result != 0 && !self->complete) return result;
   if (self->solve_result != 0) {
-    // The path exists; a fairness assumption failed.
+    // The path exists; a fairness assumption failed: a compassion pair
+    // gives its two parts (p, then q), a justice constraint itself.
     size_t n = 0;
     trux_term* failed = trux_get_unsat_assumptions(solver, &n);
-    std::vector<node_ptr> justice;
-    std::vector<std::pair<node_ptr, node_ptr>> compassion;
     for (size_t i = 0; i < n; ++i) {
       node_ptr var = nullptr;
       int step = -1;
       TruxEnc_timed_var_from_term(self->encoder, failed[i], &var, &step);
       if (var == nullptr || !BiMap_domain_contains(self->fairness_vars, var)) continue;
-      // The constraint's atoms: those over the state can refine the
-      // abstraction, the others cannot be state predicates.
       auto c = (node_ptr)BiMap_get(self->fairness_vars, var);
       if (node_get_type(c) == CONS) {
-        cegar_extract_predicates(cst, car(c), result);
-        cegar_extract_predicates(cst, cdr(c), result);
-        compassion.emplace_back(car(c), cdr(c));
+        NodeList_append(result, car(c));
+        NodeList_append(result, cdr(c));
       } else {
-        cegar_extract_predicates(cst, c, result);
-        justice.push_back(c);
+        NodeList_append(result, c);
       }
     }
     if (failed != nullptr) trux_free(failed);
-    if (self->method == CEGAR_REFINEMENT_WP) {
-      // No fair concrete lasso follows the abstract one: the preconditions
-      // of the property's atoms and of the failed constraints' atoms,
-      // pushed back over the stem and then once more around the loop,
-      // tell the abstract states of the loop apart (a constraint over
-      // inputs alone has no precondition, the states it moves do).
-      const int before = NodeList_get_length(result);
-      ListIter_ptr it = NodeList_get_first_iter(result);
-      for (int k = 0; k < before; ++k, it = ListIter_get_next(it)) {
-        NodeList_append(self->wp_queue, NodeList_get_elem_at(result, it));
-      }
-      const int loop = self->loopback < 0 ? 0 : self->length - self->loopback;
-      wp_push_back(self, self->length + 1 + loop, result);
-      return result;
-    }
-    fair_lasso_predicates(self, justice, compassion, result);
     return result;
   }
   switch (self->method) {
@@ -1200,43 +1032,6 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
   return result;
 }
 
-bool Reftrux_refinement_next(Reftrux_ptr self, NodeList_ptr out)
-{
-  if (self->method != CEGAR_REFINEMENT_WP || self->wp_queue == nullptr) return false;
-  if (self->solve_result != 0 && !self->complete) return false;
-  AbstractionMgr_ptr mgr = self->abstraction_mgr;
-  while (self->wp_round < 2) {
-    const int round = self->wp_round++;
-    std::vector<node_ptr> seeds;
-    if (round == 0) {
-      // The atoms held back by the bound of a step, with their atoms.
-      seeds.swap(self->wp_held);
-      self->wp_held_set.clear();
-      for (node_ptr p : seeds) NodeList_append(out, p);
-    } else {
-      // The precision the spurious path was found in: a mirror or
-      // predicate whose transitions the abstraction reads too coarsely
-      // need not be one the property speaks of (a mirror left by an
-      // earlier property, say). Its preconditions make its steps exact.
-      auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
-      NodeList_ptr preds = abstractionmgr_get_predicates(mgr);
-      for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        seeds.push_back((node_ptr)NodeList_get_elem_at(preds, it));
-      }
-      NodeList_ptr mirrors = abstractionmgr_get_mirrors(mgr);
-      for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        auto m = (node_ptr)NodeList_get_elem_at(mirrors, it);
-        // A bit has no precondition of its own; its variable has.
-        seeds.push_back(node_get_type(m) == BIT ? BoolEnc_get_scalar_var_from_bit(benc, m) : m);
-      }
-    }
-    if (seeds.empty()) continue;
-    for (node_ptr p : seeds) NodeList_append(self->wp_queue, p);
-    wp_push_back(self, self->wp_step + self->length + 1, out);
-    return true;
-  }
-  return false;
-}
 
 void Reftrux_unmake(Reftrux_ptr self)
 {

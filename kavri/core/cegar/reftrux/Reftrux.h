@@ -29,12 +29,6 @@ void Reftrux_make(Reftrux_ptr self, int trace_index);
 bool Reftrux_genuine(Reftrux_ptr self);
 // New list of predicates and variables (the caller destroys it).
 NodeList_ptr Reftrux_refinement(Reftrux_ptr self);
-// A further refinement step for the same counterexample, called when the
-// last one brought nothing new: its predicates and variables into `out`;
-// false when the method has none left. Weakest preconditions go on with
-// the atoms a step had no room for, then with the preconditions of the
-// whole precision; the other methods have no further step.
-bool Reftrux_refinement_next(Reftrux_ptr self, NodeList_ptr out);
 void Reftrux_unmake(Reftrux_ptr self);
 
 void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step, int time);

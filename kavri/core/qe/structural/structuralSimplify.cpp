@@ -47,7 +47,13 @@ node_ptr structural_expand_case_aux(TarvoEnv_ptr env, node_ptr c)
     switch (ErrorMgr_failure_get_kind(errors, c)) {
       case 1: ErrorMgr_warning_case_not_exhaustive(errors, c); break;
       case 0: ErrorMgr_warning_possible_div_by_zero(errors, c); break;
-      default: ErrorMgr_warning_possible_array_out_of_bounds(errors, c); break;
+      case 2: ErrorMgr_warning_possible_array_out_of_bounds(errors, c); break;
+      default:
+        // Any other failure is reported (which aborts), then warned as an
+        // out-of-bounds access.
+        ErrorMgr_report_failure_node(errors, c);
+        ErrorMgr_warning_possible_array_out_of_bounds(errors, c);
+        break;
     }
     return ExprMgr_true(em);
   }
@@ -440,13 +446,12 @@ node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
       else free_part = ExprMgr_or(em, free_part, d);
     }
     if (node_get_type(free_part) != FALSEEXP) choices.push_back(free_part);
-    if (choices.size() < 2) {
-      a = ExprMgr_and(em, a, c);
-      continue;
-    }
     lists.push_back(choices);
   }
-  if (lists.empty()) return nullptr;
+  // Every disjunctive conjunct of one choice only (all its disjuncts free of
+  // the quantified variables): the one term would be the body again, and
+  // the expansion would never end.
+  if (std::all_of(lists.begin(), lists.end(), [](const std::vector<node_ptr>& l) { return l.size() < 2; })) return nullptr;
   node_ptr inside = ExprMgr_false(em), outside = ExprMgr_false(em);
   std::vector<size_t> pick(lists.size(), 0);
   for (;;) {
@@ -610,56 +615,76 @@ node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, 
   NodeMgr_ptr nodes = nodes_of(env);
   hash_ptr marks = StructuralContext_get_simplify_hash(ctx);
   if (f == nullptr || node_is_terminal(f) || find_assoc(marks, f) != nullptr || ExprIsQuantifierFree(env, f)) return f;
-  auto mark = [&](node_ptr r) {
-    insert_assoc(marks, r, r);
-    return r;
-  };
-  const int t = node_get_type(f);
-  if (t != EXISTS) {
-    // Each formula child through the pipeline, then miniscoped.
-    auto child = [&](node_ptr c) {
-      if (c == nullptr || !qe_is_formula(env, c)) return structuralLLSimplifyrecur(ctx, st, c);
-      return structuralLLSimplifyrecur(ctx, st, child_pipeline(ctx, st, c));
-    };
-    node_ptr l = child(car(f));
-    node_ptr r = child(cdr(f));
-    return mark(t == CONS || t == COLON ? NodeMgr_find_node(nodes, t, l, r) : ExprMgr_resolve(em, st, t, l, r));
-  }
-  Set_t q = StructuralContext_occurring(ctx, car(f));
-  node_ptr body = structuralLLSimplifyrecur(ctx, st, cdr(f));
-  if (!mentions_any(ctx, body, q)) return mark(body);
-  if (node_get_type(body) == OR) {
-    // Disjuncts free of the quantified variables leave the quantifier.
-    std::vector<node_ptr> ds;
-    ExtractTopLevelDisjuncts(body, ds);
-    node_ptr D = ExprMgr_false(em), I = ExprMgr_false(em);
-    for (node_ptr d : ds) {
-      if (mentions_any(ctx, d, q)) D = ExprMgr_or(em, D, d);
-      else I = ExprMgr_or(em, I, d);
+  auto marked = [&](node_ptr g) { return find_assoc(marks, g) != nullptr; };
+  auto mark = [&](node_ptr g) { insert_assoc(marks, g, g); };
+  node_ptr g = f;
+  for (;;) {
+    const int t = node_get_type(g);
+    node_ptr next = nullptr;
+    if (t != EXISTS) {
+      if (marked(g)) break;
+      // Each formula child through the pipeline, then miniscoped.
+      auto child = [&](node_ptr c) {
+        if (c == nullptr || !qe_is_formula(env, c)) return structuralLLSimplifyrecur(ctx, st, c);
+        return structuralLLSimplifyrecur(ctx, st, child_pipeline(ctx, st, c));
+      };
+      node_ptr l = child(car(g));
+      node_ptr r = child(cdr(g));
+      next = t == CONS || t == COLON ? NodeMgr_find_node(nodes, t, l, r) : ExprMgr_resolve(em, st, t, l, r);
+    } else {
+      Set_t q = StructuralContext_occurring(ctx, car(g));
+      node_ptr body = cdr(g);
+      if (body != nullptr && node_get_type(body) == OR) {
+        // Disjuncts free of the quantified variables leave the quantifier.
+        std::vector<node_ptr> ds;
+        ExtractTopLevelDisjuncts(body, ds);
+        node_ptr D = ExprMgr_false(em), I = ExprMgr_false(em);
+        for (node_ptr d : ds) {
+          if (mentions_any(ctx, d, q)) D = ExprMgr_or(em, D, d);
+          else I = ExprMgr_or(em, I, d);
+        }
+        if (node_get_type(I) == FALSEEXP) break;
+        g = ExprMgr_or(em, I, NodeMgr_find_node(nodes, EXISTS, car(g), D));
+        continue;
+      }
+      if (StructuralContext_get_option_dnf(ctx) && IsConjDisj(body)) {
+        if (node_ptr expanded = _DNF(ctx, g, q)) {
+          g = expanded;
+          continue;
+        }
+      }
+      if (!StructuralContext_get_options(ctx)->analyze_conjuncts || body == nullptr || node_get_type(body) != AND ||
+          !ExprIsQuantifierFree(env, body) || marked(g))
+        break;
+      // One quantifier per cluster of conjuncts connected by quantified
+      // variables; the independent conjuncts leave the quantifier.
+      Olist_ptr parts = Olist_create();
+      Structural_Add_indep_conjs(ctx, q, parts, body);
+      Oiter it = Olist_first(parts);
+      next = (node_ptr)Oiter_element(it);
+      // The clusters in node order, then taken one at a time, always the
+      // one with the fewest occurring variables (the first of them on ties).
+      std::vector<node_ptr> clusters;
+      for (it = Oiter_next(it); !Oiter_is_end(it); it = Oiter_next(it)) clusters.push_back((node_ptr)Oiter_element(it));
+      std::sort(clusters.begin(), clusters.end());
+      std::vector<std::pair<int, node_ptr>> by_size;
+      for (node_ptr cl : clusters) by_size.emplace_back((int)Set_GiveCardinality(StructuralContext_occurring(ctx, cl)), cl);
+      std::stable_sort(by_size.begin(), by_size.end(),
+                       [](const std::pair<int, node_ptr>& x, const std::pair<int, node_ptr>& y) { return x.first < y.first; });
+      for (const auto& sized : by_size) {
+        node_ptr cl = sized.second;
+        Set_t cv = Set_Copy(StructuralContext_occurring(ctx, cl));
+        cv = Set_Intersection(cv, q);
+        next = ExprMgr_and(em, next, mk_exists_over(env, cv, cl));
+        Set_ReleaseSet(cv);
+      }
+      Olist_destroy(parts);
     }
-    node_ptr ex = mark(NodeMgr_find_node(nodes, EXISTS, car(f), D));
-    return node_get_type(I) == FALSEEXP ? ex : mark(ExprMgr_or(em, I, ex));
+    // A pass that rebuilt g: g is done; a changed formula gets a second pass.
+    mark(g);
+    if (next == g) break;
+    g = next;
   }
-  if (StructuralContext_get_option_dnf(ctx) && IsConjDisj(body)) {
-    if (node_ptr expanded = _DNF(ctx, NodeMgr_find_node(nodes, EXISTS, car(f), body), q))
-      return mark(structuralLLSimplifyrecur(ctx, st, expanded));
-  }
-  if (StructuralContext_get_options(ctx)->analyze_conjuncts && node_get_type(body) == AND && ExprIsQuantifierFree(env, body)) {
-    // One quantifier per cluster of conjuncts connected by quantified
-    // variables; the independent conjuncts leave the quantifier.
-    Olist_ptr parts = Olist_create();
-    Structural_Add_indep_conjs(ctx, q, parts, body);
-    Oiter it = Olist_first(parts);
-    node_ptr result = (node_ptr)Oiter_element(it);
-    for (it = Oiter_next(it); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto cl = (node_ptr)Oiter_element(it);
-      Set_t cv = Set_Copy(StructuralContext_occurring(ctx, cl));
-      cv = Set_Intersection(cv, q);
-      result = ExprMgr_and(em, result, mark(mk_exists_over(env, cv, cl)));
-      Set_ReleaseSet(cv);
-    }
-    Olist_destroy(parts);
-    return mark(result);
-  }
-  return mark(NodeMgr_find_node(nodes, EXISTS, car(f), body));
+  mark(g);
+  return g;
 }

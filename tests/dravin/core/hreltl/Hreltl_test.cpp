@@ -373,6 +373,23 @@ TEST(Hreltl, DiscretisedModule)
   }));
   EXPECT_NE(e.take_err().find("not allowed in predicate on derivative"), std::string::npos);
   Hreltl_destroy(p);
+  // The error is reported at the expression holding the truth value, which
+  // it shows.
+  const struct {
+    const char* text;
+    const char* shown;
+  } at_parent[] = {{"VAR x : continuous; CONSTRAINT der(x) = TRUE", "\nder(x)  = TRUE\n"},
+                   {"VAR x : continuous; CONSTRAINT (der(x) + FALSE) = 1", "\nder(x)  + FALSE\n"}};
+  for (const auto& c : at_parent) {
+    p = e.read(c.text);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
+      HrcNode_ptr r = Hreltl_Sat_discretize(e.env, p, &formula);
+      HrcNode_destroy(r);
+    }));
+    const std::string err = e.take_err();
+    EXPECT_NE(err.find(std::string("not allowed in predicate on derivative") + c.shown), std::string::npos) << err;
+    Hreltl_destroy(p);
+  }
 }
 
 // The derivative of a sum, a multiple or a real quotient is read through its

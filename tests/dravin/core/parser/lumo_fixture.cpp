@@ -8,6 +8,8 @@
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -18,6 +20,10 @@
 LumoTest::LumoTest()
 {
   Parser_Init(t.env);
+  // The core's flattening and dependency masters, which the front end's
+  // compile package registers its walkers with, start before it.
+  FlatteningPkg_init(t.env);
+  DependencyPkg_init(t.env);
   Dravin_init(t.env);
   char templ[] = "/tmp/zelk_lumo_XXXXXX";
   dir = mkdtemp(templ);
@@ -28,6 +34,8 @@ LumoTest::LumoTest()
 LumoTest::~LumoTest()
 {
   Dravin_quit(t.env);
+  DependencyPkg_quit(t.env);
+  FlatteningPkg_quit(t.env);
   Parser_Quit(t.env);
   std::string cmd = "rm -rf '" + dir + "'";
   if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;

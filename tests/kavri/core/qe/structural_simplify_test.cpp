@@ -207,3 +207,52 @@ TEST(StructuralSimplify, ConstantsAndNodeTests)
 
 }  // namespace
 
+
+namespace {
+
+// A failure inside a case reads as TRUE after a warning by its kind; a kind
+// other than 0-2 is reported as a failure first, which aborts.
+TEST(StructuralSimplify, CaseFailuresByKind)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  ErrorMgr_ptr errors = ErrorMgr_of(m.env);
+  for (int kind : {0, 1, 2}) {
+    node_ptr f = ErrorMgr_failure_make(errors, "no case", kind, 3);
+    node_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(errors, [&] { r = structural_expand_case_aux(m.env, f); })) << kind;
+    EXPECT_EQ(node_get_type(r), TRUEEXP) << kind;
+    m.take_err();
+  }
+  node_ptr other = ErrorMgr_failure_make(errors, "other failure", 3, 3);
+  EXPECT_FALSE(ErrorMgr_protect(errors, [&] { structural_expand_case_aux(m.env, other); }));
+  EXPECT_NE(m.take_err().find("other failure"), std::string::npos);
+}
+
+// The expansion of a conjunction of disjunctions takes one disjunct of each
+// disjunctive conjunct, also of one made of free disjuncts only (a single
+// choice); a body whose disjunctive conjuncts all have a single choice is
+// left as it is (its one term would be the body again).
+TEST(StructuralSimplify, DnfExpansionOfSingleChoices)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  QeStructuralOptions o = Qe_Structural_get_default(m.env);
+  o.dnf = true;
+  StructuralContext_ptr ctx =
+      StructuralContext_create(m.bdd(), array_dup(qe_get_layer_names(m.env)), nullptr, nullptr, true, o);
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  node_ptr same = m.exists("x", m.expr("x > 0 & (y > 0 | z > 0)"));
+  node_ptr r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, same); })) << m.take_err();
+  EXPECT_EQ(m.print(r), m.print(same));
+  node_ptr mixed = m.exists("x", m.expr("(x > 0 | x < -1) & (y > 0 | z > 0)"));
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, mixed); })) << m.take_err();
+  const std::string text = m.print(r);
+  // Each term takes its disjuncts in the order of the conjuncts.
+  EXPECT_NE(text.find("exists x : (x > 0 & (y > 0 | z > 0))"), std::string::npos) << text;
+  EXPECT_NE(text.find("exists x : (x < -1 & (y > 0 | z > 0))"), std::string::npos) << text;
+  StructuralContext_destroy(ctx);
+}
+
+}  // namespace

@@ -237,8 +237,15 @@ TEST_F(LtlRewrite, TablesBelongToTheEnvironment)
   sonf_replace_var_normalize_memoize(t.env, p, q);
   EXPECT_EQ(sonf_replace_var_normalize_memoized(t.env, p), q);
   EXPECT_EQ(sere_memoized(t.env, p), r);
+  // The automata tables own neither keys nor values either: a value its
+  // owner keeps (here one that is no automaton at all) outlives the quit.
+  static int kept[4] = {1, 2, 3, 4};
+  for (const char* name : {"sugar_automata_memoizing_hash", "automata_addon_memoizing_hash", "sos_automata_memoizing_hash"})
+    sugar_memoize(t.env, p, kept, name);
   SugarTarvo_Reset(t.env);
+  EXPECT_EQ(kept[0], 1);
   EXPECT_EQ(sere_memoized(t.env, p), nullptr);
+  EXPECT_EQ(sugar_memoized(t.env, p, "sugar_automata_memoizing_hash"), nullptr);
   {
     PkgTestEnv other;
     SugarTarvo_Init(other.env);

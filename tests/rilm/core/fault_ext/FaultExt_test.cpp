@@ -3,7 +3,11 @@
 // their messages on valid and malformed files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/cinitData.h"
 #include "tarvo/core/utils/ustring.h"
 
 namespace {
@@ -441,4 +446,39 @@ TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
   EXPECT_TRUE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
   FE_quit(env);
   EXPECT_FALSE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
+}
+
+// The document type is read from the folder the environment names, else
+// from the tool's library folder; a folder without fe.dtd aborts the check
+// through the error manager, naming the folder.
+TEST_F(FaultExtTest, MissingDocumentTypeAbortsTheCheck)
+{
+  FeLibDoc_ptr doc = FeLibDoc_create(tmp.write("fe.xml", kExtension).c_str());
+  ASSERT_NE(nullptr, doc);
+  const std::string empty = tmp.dir + "/no_dtd";
+  ASSERT_EQ(0, mkdir(empty.c_str(), 0700));
+  auto check = [&] {
+    FeCheckResult_ptr result = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = FeCheck_syntactic_check(env, doc, nullptr); });
+    if (result != nullptr) FeCheck_destroy_result(result);
+    return ok;
+  };
+  TarvoEnv_set_value(env, "fe_check_dtd_file_path", (void*)empty.c_str());
+  EXPECT_FALSE(check());
+  EXPECT_NE(m.take_err().find("Unable to find 'fe.dtd' in path '" + empty + "'"), std::string::npos);
+  // Without the environment value: the library folder, which must hold it.
+  TarvoEnv_remove_value(env, "fe_check_dtd_file_path");
+  std::string var;
+  for (const char* c = TarvoCore_get_tool_name(); c != nullptr && *c != '\0'; ++c) var += (char)toupper((unsigned char)*c);
+  var += "_LIBRARY_PATH";
+  const char* saved = getenv(var.c_str());
+  const std::string before = saved != nullptr ? saved : "";
+  setenv(var.c_str(), empty.c_str(), 1);
+  EXPECT_FALSE(check());
+  EXPECT_NE(m.take_err().find("Unable to find 'fe.dtd' in path '" + empty + "'"), std::string::npos);
+  setenv(var.c_str(), source_path("rilm/share").c_str(), 1);
+  EXPECT_TRUE(check()) << m.take_err();
+  if (saved != nullptr) setenv(var.c_str(), before.c_str(), 1);
+  else unsetenv(var.c_str());
+  FeLibDoc_destroy(doc);
 }
