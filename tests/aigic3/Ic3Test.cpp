@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "aigic3/aiger/aiger.h"
@@ -134,6 +135,98 @@ TEST(Ic3Certificates, InvariantObligations) {
         ASSERT_EQ(chk.get_stats().size(), 1u);
         EXPECT_EQ(chk.get_stats()[0].first, "proof_check_time");
     }
+}
+
+// A k-liveness certificate with K = 0 and one fairness constraint: the
+// progress lines of the check (fairness counted from 1) and the script of
+// the dump (fairness counted from 0, one named level, four obligations).
+// Latch x starts at 0 and keeps its value; the fairness signal is x.
+TEST(Ic3Certificates, KLivenessObligationsAndScript) {
+    Options o;
+    o.verb = 1;
+    Model m(&o);
+    m.next_var_index = 1;
+    AigManager& A = m.aigmgr();
+    Aig x = m.new_var();
+    m.add_aiger_latch(x, A.aig_false(), x);
+    m.add_aiger_property(A.aig_true(), Property::LIVENESS);
+    m.properties()[0].set_fairness({{x, 0}});
+    KLivenessCounter counter;
+    const std::vector<std::vector<Aig>> cert = {{x ^ 1}};
+    KLiveProofChecker chk(counter, nullptr, nullptr);
+    EXPECT_TRUE(chk.get_stats().empty());
+    testing::internal::CaptureStdout();
+    chk.check(o, m, 0, cert);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "checking k-liveness proof with bound 0 and 1 fairness constraints\n"
+              "checking init -> inv[0][0]\n"
+              "checking inv[0][0] & trans & !fair[1] -> X inv[0][0]\n"
+              "checking inv[0][0] & trans & fair[1] -> X inv[0][1]\n"
+              "checking inv[0][1] & trans & fair[1] -> false\n");
+    ASSERT_EQ(chk.get_stats().size(), 1u);
+    EXPECT_EQ(chk.get_stats()[0].first, "proof_check_time");
+    std::ostringstream out;
+    chk.dump_smt2(out, o, m, 0, cert);
+    const std::string script = out.str();
+    std::vector<std::string> lines;
+    std::istringstream in(script);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(";;", 0) == 0 || l.rfind("(define-fun |", 0) == 0 || l.rfind("(check-sat", 0) == 0)
+            lines.push_back(l);
+    const std::vector<std::string> want = {
+        ";; initial states",
+        ";; transition relation",
+        ";; fairness constraints",
+        "(define-fun |fair[0]| () Bool l1)",
+        "(check-sat-assuming (proof-obligation-0))",
+        ";; inv[0][0]",
+        "(define-fun |inv[0][0]| () Bool (not l1))",
+        "(check-sat-assuming (proof-obligation-1))",
+        "(check-sat-assuming (proof-obligation-2))",
+        "(check-sat-assuming (proof-obligation-3))",
+    };
+    EXPECT_EQ(lines, want) << script;
+    EXPECT_EQ(script.rfind("(set-logic ALL)\n(declare-const l1 Bool)\n(declare-const l1.next Bool)\n", 0), 0u)
+        << script;
+    ASSERT_EQ(chk.get_stats().size(), 2u);
+    EXPECT_EQ(chk.get_stats()[1].first, "proof_dump_time");
+}
+
+// The invariant script: the named formulas under their comment lines, then
+// the obligations; without a simplifier the simplification invariant is
+// "true" and there is no simplification section.
+TEST(Ic3Certificates, InvariantScript) {
+    Model m;
+    coi_model(m);
+    AigManager& A = m.aigmgr();
+    Aig z = A.aig_var(3);
+    InvarProofChecker chk(nullptr);
+    std::ostringstream out;
+    chk.dump_smt2(out, Options(), m, 0, {{z ^ 1}});
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(";;", 0) == 0 || (l.rfind("(define-fun ", 0) == 0 && l.find(" () Bool (and ") == std::string::npos) ||
+            l.rfind("(check-sat", 0) == 0)
+            lines.push_back(l);
+    const std::vector<std::string> want = {
+        ";; initial states",
+        lines.size() > 1 ? lines[1] : "",
+        ";; transition relation",
+        lines.size() > 3 ? lines[3] : "",
+        ";; property",
+        "(define-fun prop () Bool (not l3))",
+        ";; inductive invariant",
+        "(define-fun inv () Bool (not l3))",
+        ";; simplification invariant",
+        "(define-fun simpl-inv () Bool true)",
+        "(check-sat-assuming (proof-obligation-0))",
+        "(check-sat-assuming (proof-obligation-1))",
+        "(check-sat-assuming (proof-obligation-2))",
+    };
+    EXPECT_EQ(lines, want) << out.str();
+    EXPECT_EQ(lines[1].rfind("(define-fun init () Bool ", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("(define-fun trans () Bool ", 0), 0u);
 }
 
 TEST(Ic3KLiveness, CounterCountsFailures) {

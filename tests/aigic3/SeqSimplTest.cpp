@@ -224,6 +224,16 @@ TEST(SeqSimpl, DecomposedCertificateCheckSeesChangingInputs) {
     ASSERT_TRUE(s.do_temporal_decomposition(d, 2));
     InvarProofChecker chk(&s);
     EXPECT_THROW(chk.check(o, m, 0, cert), ProofChecker::invalid);
+    // The refused obligation is the first one of the decomposition (bad is
+    // reached at step 2); its progress line shows at any nonzero
+    // verbosity, the checker's heading only at a positive one.
+    const std::string decomposed = "checking init & /\\_{k=0}^1 X^k trans -> /\\_{k=0}^2 X^k prop\n";
+    for (int verb : {-1, 1}) {
+        o.verb = verb;
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(chk.check(o, m, 0, cert), ProofChecker::invalid);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), (verb > 0 ? "checking invariant proof\n" : "") + decomposed);
+    }
 }
 
 // The cone of influence keeps the fairness pairs of a liveness property,

@@ -797,8 +797,8 @@ void TraceExecutor_output_model(TraceExecutor_ptr self)
   // compiles.
   if (self->types.empty()) emit(self, "int Integer;\n");
   emit(self, "};\n\n");
-  emit(self, "Types scalarvector[VARNUM + 1];\n");
-  emit(self, "Types scalarvector1[VARNUM + 1];\n\n");
+  emit(self, "Types scalarvector[VARNUM];\n");
+  emit(self, "Types scalarvector1[VARNUM];\n\n");
   emit(self, "const char* names[] = {");
   for (size_t i = 0; i < self->symbols.size(); ++i) put(self, (i > 0 ? ", \"" : "\"") + escape(self->symbols[i].printed) + "\"");
   if (self->symbols.empty()) emit(self, "\"\"");

@@ -2,6 +2,8 @@
 // through the input routine) included.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -40,6 +42,24 @@ TEST(AprobReading, CostLinearInTheInput)
     EXPECT_LT(reading_cost::growth([&](int k) { read(k); }), 8.0) << in.what;
     for (FILE* f : files) fclose(f);
   }
+}
+
+// A read error (a stream over a directory) is the scanner's fatal error:
+// its message on standard error and exit status 2.
+TEST(AprobReading, ReadErrorEndsTheProcess)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QeModel m("MODULE main\nVAR dummy : boolean;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  EXPECT_EXIT(
+      {
+        FILE* f = fopen("/", "r");
+        if (f == nullptr) _exit(9);
+        node_ptr problem = nullptr;
+        ParserAprob_parse_from_file(m.env, &problem, f);
+        _exit(0);
+      },
+      testing::ExitedWithCode(2), "input in flex scanner failed\n");
 }
 
 }  // namespace

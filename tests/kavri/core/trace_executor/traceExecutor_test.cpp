@@ -98,6 +98,11 @@ TEST(TraceChecker, VerdictsAndReports)
   EXPECT_NE(c.source.find("(int)FAILURE"), std::string::npos);
   // The define reading a next value is computed only when a next step exists.
   EXPECT_NE(c.source.find("if ((Types*)NULL != next) {\nnx = "), std::string::npos);
+  // The value vectors hold one value per symbol; the failure lines name
+  // their cause.
+  EXPECT_NE(c.source.find("Types scalarvector[VARNUM];\nTypes scalarvector1[VARNUM];\n\n"), std::string::npos);
+  for (const char* cause : {"DEFINE", "INIT", "INVAR", "TRANS"})
+    EXPECT_NE(c.source.find(std::string("res.step = cycle;\nres.cause = ") + cause + ";\n"), std::string::npos) << cause;
 
   const std::string last_bad_d = trace_xml({good(0), good(1), with(good(2), "d", "7")});
   struct Case {

@@ -133,6 +133,21 @@ TEST_F(ReaderTest, DirectoryIsAnOrdinaryReadError)
   }
 }
 
+// A read error while scanning (the standard input is a directory, which
+// opens but cannot be read) is the scanner's fatal error: its message on
+// standard error and exit status 2.
+TEST_F(ReaderTest, ReadErrorWhileScanningEndsTheProcess)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (freopen(dir.c_str(), "r", stdin) == nullptr) _exit(9);
+        ZelkParser_ReadJOVFromFile(t.env, nullptr, false);
+        _exit(0);
+      },
+      testing::ExitedWithCode(2), "input in flex scanner failed\n");
+}
+
 TEST_F(ReaderTest, PreprocessorErrors)
 {
   // pp_list refuses names it cannot find; reach the reader's own check.
