@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -129,6 +130,23 @@ TEST(RbcRewrites, RefusalsAreInternalErrors) {
   EXPECT_EXIT(Rbc_Shift(e.mgr, e.one(), 1), testing::ExitedWithCode(1), "ShiftLast: unknown RBC symbol");
   RbcNode* none = nullptr;
   EXPECT_EQ(Rbc_SubstRbc(e.mgr, e.zero(), none), e.zero());
+  // The other rewrites refuse a constant under their own name, and the
+  // logical substitution refuses an invalid index under its own.
+  int ident[2] = {0, 1};
+  int bad[2] = {INT_MAX, INT_MAX};
+  RbcNode g[2] = {e.var(0), e.var(1)};
+  EXPECT_EXIT(Rbc_LogicalSubst(e.mgr, f, bad, ident, ident), testing::ExitedWithCode(1),
+              "LogicalSubstLast: Tried to substitute an invalid index");
+  const struct {
+    const char* message;
+    std::function<void()> call;
+  } constants[] = {
+      {"\nSubstLast: unknown RBC symbol", [&] { Rbc_Subst(e.mgr, e.one(), ident); }},
+      {"LogicalSubstLast: unknown RBC symbol", [&] { Rbc_LogicalSubst(e.mgr, e.one(), ident, ident, ident); }},
+      {"LogicalShiftLast: unknown RBC symbol", [&] { Rbc_LogicalShift(e.mgr, e.one(), 0, ident, ident); }},
+      {"LogicalSubstRbcLast: unknown RBC symbol", [&] { Rbc_LogicalSubstRbc(e.mgr, e.one(), g, ident); }},
+  };
+  for (const auto& c : constants) EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), c.message) << c.message;
 }
 
 // Depth is bounded by memory, not by the call stack: a chain of a million
