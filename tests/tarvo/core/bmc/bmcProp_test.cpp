@@ -1147,3 +1147,33 @@ TEST(BmcProp, ProblemFilesAreWrittenBoundByBound) {
     EXPECT_LT(w1, l1) << all;
   }
 }
+
+// The checks that write problem files solve the CNF they wrote: a false
+// property is still refuted at its bound, and the file of that bound exists.
+TEST(BmcProp, ChecksThatWriteProblemsSolveTheWrittenCnf) {
+  const std::string dir = ::testing::TempDir();
+  const std::vector<std::pair<const char*, Check>> runs = {
+      {"per bound",
+       [](TarvoEnv_ptr e, Prop_ptr p) {
+         const std::string t = ::testing::TempDir() + "f2_ltl_@k";
+         return Bmc_GenSolveLtl(e, p, 5, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS, t.c_str());
+       }},
+      {"sbmc",
+       [](TarvoEnv_ptr e, Prop_ptr p) {
+         const std::string t = ::testing::TempDir() + "f2_sbmc_@k";
+         return Bmc_SBMCGenSolveLtl(e, p, 5, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS, t.c_str());
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    Prop_ptr p = b.prop(kLtlFalse);
+    EXPECT_EQ(run.second(b.m.env, p), 0);
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << b.m.take_out();
+    const std::string stem = dir + (std::string(run.first) == "sbmc" ? "f2_sbmc_" : "f2_ltl_");
+    EXPECT_TRUE(std::ifstream(stem + "0.dimacs").good());
+    for (int k = 0; k <= 5; ++k) std::remove((stem + std::to_string(k) + ".dimacs").c_str());
+  }
+}
