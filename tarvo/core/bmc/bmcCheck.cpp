@@ -387,7 +387,8 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
 }
 
 int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
-                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res) {
+                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res, int dump,
+                   const char* fname_template, Prop_ptr prop) {
   Ctx c(be_fsm, res);
   node_ptr formula = neg_ltl_nnf;
   if (justice != nullptr) {
@@ -406,13 +407,26 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
     Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
+    be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_SBMCProblem(be_fsm, formula, k, l));
+    // The problem file of a bound is written before the bound is solved
+    // (a long or stopped run keeps the files of the bounds it reached), and
+    // the solver then takes the CNF written.
+    Be_Cnf_ptr cnf = nullptr;
+    if (dump != BMC_DUMP_NONE) {
+      cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 0, c.cnf_alg));
+      Bmc_Dump_WriteProblem(c.enc, cnf, prop, k, l, dump, fname_template);
+    }
+    if (solver_name == nullptr) {
+      if (cnf != nullptr) c.drop(cnf);
+      continue;
+    }
     SatSolver_ptr solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
     if (solver == nullptr) {
+      if (cnf != nullptr) c.drop(cnf);
       status = 1;
       break;
     }
-    be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_SBMCProblem(be_fsm, formula, k, l));
-    Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
+    if (cnf == nullptr) cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
     c.count(cnf);
     SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
     SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));

@@ -40,6 +40,10 @@ struct BmcCheckResult {
   // bounds it finished. The Een-Sorensson check calls it once for each
   // satisfiable step problem and extra problem.
   void (*on_bound)(void* data, int first, int last) = nullptr;
+  // The incremental SBMC check with its completeness check calls this (with
+  // the same data) as soon as the check of a bound fails to prove the
+  // property, before that bound is solved for a counterexample.
+  void (*on_unproved)(void* data, int bound) = nullptr;
   void* on_bound_data = nullptr;
 };
 
@@ -70,9 +74,13 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
 // takes fairness from the formula: each propositional justice constraint of
 // `justice` (booleanised expressions) is conjoined as G F j; the others are
 // dropped.
+// With a dump kind, the problem of each bound is written (as CNF of
+// polarity 0, which the solver then takes) before the bound is solved; a
+// null `solver_name` writes the problems without solving them.
 typedef struct BddEnc_TAG* BddEnc_ptr;
 int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
-                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res);
+                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res,
+                   int dump = 0, const char* fname_template = nullptr, Prop_ptr prop = nullptr);
 // Invariant P (booleanised expression) by zig-zag induction up to max_k.
 int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, const char* solver_name,
                           BmcCheckResult* res);

@@ -243,31 +243,24 @@ void ltl_verdict(PropRun& run, BmcCheckResult* res) {
 
 // Writes the problem of every bound the check would generate: the problem
 // files are independent of the solving, which builds its own problems.
-void dump_problems(PropRun& run, int k, int rel_loop, bool increase, bool sbmc, node_ptr formula, int dump,
+void dump_problems(PropRun& run, int k, int rel_loop, bool increase, node_ptr formula, int dump,
                    const char* fname_template) {
   if (dump == BMC_DUMP_NONE) return;
   BeEnc_ptr enc = BeFsm_get_be_encoding(run.fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
   const int alg = get_rbc2cnf_algorithm(run.opts);
-  if (sbmc) sbmc_add_loop_variable(run.bdd_enc, run.fsm);
   for (int b = increase ? 0 : k; b <= k; ++b) {
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, b);
     if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
-    be_ptr problem;
-    if (sbmc) {
-      problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_SBMCProblem(run.fsm, formula, b, l));
-    } else {
-      problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_LtlProblem(run.fsm, formula, b, l));
-      problem = Bmc_Utils_add_loopback_labels(enc, b, l, problem);
-    }
-    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, sbmc ? 0 : 1, alg);
+    be_ptr problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_LtlProblem(run.fsm, formula, b, l));
+    problem = Bmc_Utils_add_loopback_labels(enc, b, l, problem);
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, 1, alg);
     // Named after the property the caller gave: the rewritten copy has no
     // index of its own, and the files of different properties must differ.
     Bmc_Dump_WriteProblem(enc, cnf, run.prop, b, l, dump, fname_template);
     Be_Cnf_Delete(cnf);
   }
-  if (sbmc) sbmc_remove_loop_variable(run.bdd_enc, run.fsm);
-  else Bmc_Utils_destroy_loopback_labels(enc);
+  Bmc_Utils_destroy_loopback_labels(enc);
 }
 
 int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool incremental,
@@ -275,7 +268,7 @@ int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increas
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, true);
   if (!solve) {
-    dump_problems(run, k, rel_loop, increase, false, run.formula(), dump, fname_template);
+    dump_problems(run, k, rel_loop, increase, run.formula(), dump, fname_template);
     return 0;
   }
   BmcCheckResult res;
@@ -479,28 +472,12 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   run.want_trace(&res);
   SexpFsm_ptr b = run.bool_fsm();
   node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
-  if (dump != BMC_DUMP_NONE) {
-    // The SBMC problem refutes the negation together with G F of each
-    // propositional justice constraint.
-    node_ptr f = run.formula();
-    NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-    if (justice != nullptr) {
-      node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(env, justice);
-      for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
-        f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
-      }
-      free_list(nodes, kept);
-      f = Wff2Nnf(env, f);
-    }
-    dump_problems(run, k, rel_loop, increase, true, f, dump, fname_template);
-  }
-  if (!solve) {
-    run.drop(&res);
-    return 0;
-  }
-  // The SBMC lines leave the streams unflushed.
+  // The SBMC lines leave the streams unflushed. Problem files are named
+  // after the property the caller gave, and each is written as its bound
+  // comes.
   run.lines_as_ltl(&res, rel_loop, false);
-  if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, run.formula(), justice, k, rel_loop, increase, run.solver(), &res) != 0) {
+  if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, run.formula(), justice, k, rel_loop, increase,
+                     solve ? run.solver() : nullptr, &res, dump, fname_template, run.prop) != 0) {
     run.no_solver(false);
     run.drop(&res);
     return 1;
@@ -519,6 +496,18 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
   BmcCheckResult res;
   run.want_trace(&res);
   run.want_uniqueness(&res);
+  // Each bound's lines are printed as the search passes them.
+  res.on_bound = [](void* data, int k, int) {
+    const PropRun& r = *(const PropRun*)data;
+    OStream_printf(r.out, "-- no counterexample found with bound %d", k);
+    r.end_line();
+  };
+  res.on_unproved = [](void* data, int k) {
+    const PropRun& r = *(const PropRun*)data;
+    OStream_printf(r.out, "-- could not terminate yet with bound %d", k);
+    r.end_line();
+  };
+  res.on_bound_data = &run;
   SexpFsm_ptr b = run.bool_fsm();
   node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
   if (Bmc_Check_SbmcIncAssume(run.fsm, run.bdd_enc, run.formula(), justice, max_k, do_virtual_unrolling,
@@ -528,32 +517,23 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
     return 1;
   }
   OStream_ptr out = run.out;
-  const int decided = res.verdict == BMC_VERDICT_UNKNOWN ? max_k + 1 : res.bound;
-  for (int k = 0; k <= max_k && k <= decided; ++k) {
-    if (do_completeness_check && !(res.verdict == BMC_VERDICT_TRUE && k == decided)) {
-      OStream_printf(out, "-- could not terminate yet with bound %d", k);
-      run.end_line();
-    }
-    if (k == decided) {
-      OStream_printf(out, "-- terminating with bound %d.\n", k);
-      run.verdict(res.verdict == BMC_VERDICT_TRUE);
-      if (res.verdict == BMC_VERDICT_FALSE) {
-        Trace_ptr trace = res.trace;
-        // The loop selector l[m] makes state m (counted from 1) equal to the
-        // last state k + 1, so the loop starts at state m.
-        if (trace != nullptr) {
-          if (res.loop < 0) OStream_printf(out, "   the execution has no loop\n");
-          else OStream_printf(out, "   the loop starts at state %d (that is redundantly printed also as state %d)\n",
-                              res.loop + 1, res.bound + 1);
-        }
-        run.show_trace(&res);
-        run.caveats(&res, trace);
+  if (res.verdict != BMC_VERDICT_UNKNOWN) {
+    OStream_printf(out, "-- terminating with bound %d.\n", res.bound);
+    run.verdict(res.verdict == BMC_VERDICT_TRUE);
+    if (res.verdict == BMC_VERDICT_FALSE) {
+      Trace_ptr trace = res.trace;
+      // The loop selector l[m] makes state m (counted from 1) equal to the
+      // last state k + 1, so the loop starts at state m.
+      if (trace != nullptr) {
+        if (res.loop < 0) OStream_printf(out, "   the execution has no loop\n");
+        else OStream_printf(out, "   the loop starts at state %d (that is redundantly printed also as state %d)\n",
+                            res.loop + 1, res.bound + 1);
       }
-      run.drop(&res);
-      return 0;
+      run.show_trace(&res);
+      run.caveats(&res, trace);
     }
-    OStream_printf(out, "-- no counterexample found with bound %d", k);
-    run.end_line();
+    run.drop(&res);
+    return 0;
   }
   OStream_printf(out, "-- terminating with bound %d.\n", max_k < 0 ? -1000 : max_k);
   run.drop(&res);

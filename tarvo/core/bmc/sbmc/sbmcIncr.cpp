@@ -951,6 +951,11 @@ struct Incr {
     force(f);
   }
 
+  // The completeness check of bound k found no proof.
+  void unproved(int k) const {
+    if (res->on_unproved != nullptr) res->on_unproved(res->on_bound_data, k);
+  }
+
   void run(int max_k, bool completeness) {
     const bool assume = assumptions != nullptr;
     sbmc_increment_unique_id(env);
@@ -1021,6 +1026,7 @@ struct Incr {
           take_conflict();
           return;
         }
+        unproved(k);
       } else if (completeness) {
         for (int j = n; j <= k; ++j) force_all(simple_paths(j));
         const SatResultCode r = SatSolver_solve_all_groups(SAT_SOLVER(solver));
@@ -1030,6 +1036,7 @@ struct Incr {
           res->bound = k;
           return;
         }
+        unproved(k);
       }
       if (vb(2)) Logger_log(logger, "Adding k-dependent stuff\n");
       group = SatIncSolver_create_group(solver);
@@ -1048,6 +1055,8 @@ struct Incr {
       SatIncSolver_destroy_group(solver, group);
       in_volatile = false;
       if (r == SAT_RESULT_SATISFIABLE) return;
+      // The bound's line is out before the next bound is built.
+      if (res->on_bound != nullptr) res->on_bound(res->on_bound_data, k, k);
       p = k;
       first = false;
     }

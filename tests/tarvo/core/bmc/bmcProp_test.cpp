@@ -1002,6 +1002,13 @@ TEST(BmcProp, BoundLinesComeBetweenTheLogsOfTheirBounds) {
       {"sbmc", kLtlTrue,
        [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 2, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); },
        {ltl0, gen1, ltl1, gen2}},
+      {"sbmc incremental", kLtlTrue,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Sbmc_zigzag_incr(e, p, 2, false, false); },
+       {ltl0, gen1, ltl1, gen2}},
+      {"sbmc incremental, completeness check", kLtlTrue,
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Sbmc_zigzag_incr(e, p, 2, false, true); },
+       {"-- could not terminate yet with bound 0\n", ltl0, gen1, "-- could not terminate yet with bound 1\n", ltl1,
+        gen2}},
       {"zigzag", kInvFalse, [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 5); },
        {"No counter-example path of length 0 found\n", inv0, "\nExtending the step to k=1\n", inv1,
         "\nExtending the step to k=2\n"}},
@@ -1046,6 +1053,8 @@ TEST(BmcProp, StoppedRunKeepsTheLinesOfFinishedBounds) {
   const std::vector<std::pair<const char*, Check>> runs = {
       {"per bound", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 6, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
       {"incremental", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtlInc(e, p, 6, BMC_ALL_LOOPBACKS, true); }},
+      {"sbmc", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 6, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
+      {"sbmc incremental", [](TarvoEnv_ptr e, Prop_ptr p) { return Sbmc_zigzag_incr(e, p, 6, false, false); }},
       {"zigzag", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 6); }},
       {"dual", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 6, 1); }},
       {"falsification", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 6, 1); }},
@@ -1060,7 +1069,8 @@ TEST(BmcProp, StoppedRunKeepsTheLinesOfFinishedBounds) {
              "next(x) := case c & x < 15 : x + 1; TRUE : x; esac;\nINVARSPEC x < 12;\nLTLSPEC G x < 12;\n");
     ASSERT_TRUE(b.m.ok) << b.m.take_err();
     b.m.take_out();
-    Prop_ptr p = b.prop(std::string(run.first) == "per bound" || std::string(run.first) == "incremental" ? 0 : 1);
+    const std::string name = run.first;
+    Prop_ptr p = b.prop(name == "per bound" || name == "incremental" || name.rfind("sbmc", 0) == 0 ? 0 : 1);
     Sat_set_termination_test(b.m.env, stopAfterBoundOne, &b.m);
     const bool finished = ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] { run.second(b.m.env, p); });
     Sat_set_termination_test(b.m.env, nullptr, nullptr);
@@ -1100,28 +1110,70 @@ TEST(BmcProp, UnknownDualStrategyStopsWhereItIsMet) {
       ::testing::ExitedWithCode(4), "Solving invariant problem \\(Dual\\)\n(.|\n)*reached invalid code");
 }
 
-// The per-bound check writes each bound's problem just before it solves
+// The per-bound checks write each bound's problem just before they solve
 // it: with a file that cannot be written, the warning of each bound comes
 // between the lines of the bounds before and after it.
 TEST(BmcProp, ProblemFilesAreWrittenBoundByBound) {
-  BmcEnv b;
-  ASSERT_TRUE(b.m.ok) << b.m.take_err();
-  b.m.take_out();
-  FILE* own_err = StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
-  const std::string all = interleaved(b, 0, [&] {
-    StreamMgr_set_error_stream(StreamMgr_of(b.m.env), StreamMgr_get_output_stream(StreamMgr_of(b.m.env)));
-    Bmc_GenSolveLtl(b.m.env, b.prop(kLtlTrue), 1, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS,
-                    "/nonexistent-dir/p@k");
-    StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
-  });
-  StreamMgr_set_error_stream(StreamMgr_of(b.m.env), own_err);
-  const size_t w0 = all.find("/nonexistent-dir/p0");
-  const size_t l0 = all.find("-- no counterexample found with bound 0\n");
-  const size_t w1 = all.find("/nonexistent-dir/p1");
-  const size_t l1 = all.find("-- no counterexample found with bound 1\n");
-  ASSERT_NE(w0, std::string::npos) << all;
-  ASSERT_NE(w1, std::string::npos) << all;
-  EXPECT_LT(w0, l0) << all;
-  EXPECT_LT(l0, w1) << all;
-  EXPECT_LT(w1, l1) << all;
+  const std::vector<std::pair<const char*, Check>> runs = {
+      {"per bound",
+       [](TarvoEnv_ptr e, Prop_ptr p) {
+         return Bmc_GenSolveLtl(e, p, 1, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS, "/nonexistent-dir/p@k");
+       }},
+      {"sbmc",
+       [](TarvoEnv_ptr e, Prop_ptr p) {
+         return Bmc_SBMCGenSolveLtl(e, p, 1, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS, "/nonexistent-dir/p@k");
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    FILE* own_err = StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
+    const std::string all = interleaved(b, 0, [&] {
+      StreamMgr_set_error_stream(StreamMgr_of(b.m.env), StreamMgr_get_output_stream(StreamMgr_of(b.m.env)));
+      run.second(b.m.env, b.prop(kLtlTrue));
+      StreamMgr_reset_error_stream(StreamMgr_of(b.m.env));
+    });
+    StreamMgr_set_error_stream(StreamMgr_of(b.m.env), own_err);
+    const size_t w0 = all.find("/nonexistent-dir/p0");
+    const size_t l0 = all.find("-- no counterexample found with bound 0\n");
+    const size_t w1 = all.find("/nonexistent-dir/p1");
+    const size_t l1 = all.find("-- no counterexample found with bound 1\n");
+    ASSERT_NE(w0, std::string::npos) << all;
+    ASSERT_NE(w1, std::string::npos) << all;
+    EXPECT_LT(w0, l0) << all;
+    EXPECT_LT(l0, w1) << all;
+    EXPECT_LT(w1, l1) << all;
+  }
+}
+
+// The checks that write problem files solve the CNF they wrote: a false
+// property is still refuted at its bound, and the file of that bound exists.
+TEST(BmcProp, ChecksThatWriteProblemsSolveTheWrittenCnf) {
+  const std::string dir = ::testing::TempDir();
+  const std::vector<std::pair<const char*, Check>> runs = {
+      {"per bound",
+       [](TarvoEnv_ptr e, Prop_ptr p) {
+         const std::string t = ::testing::TempDir() + "f2_ltl_@k";
+         return Bmc_GenSolveLtl(e, p, 5, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS, t.c_str());
+       }},
+      {"sbmc",
+       [](TarvoEnv_ptr e, Prop_ptr p) {
+         const std::string t = ::testing::TempDir() + "f2_sbmc_@k";
+         return Bmc_SBMCGenSolveLtl(e, p, 5, BMC_ALL_LOOPBACKS, true, true, BMC_DUMP_DIMACS, t.c_str());
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    Prop_ptr p = b.prop(kLtlFalse);
+    EXPECT_EQ(run.second(b.m.env, p), 0);
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << b.m.take_out();
+    const std::string stem = dir + (std::string(run.first) == "sbmc" ? "f2_sbmc_" : "f2_ltl_");
+    EXPECT_TRUE(std::ifstream(stem + "0.dimacs").good());
+    for (int k = 0; k <= 5; ++k) std::remove((stem + std::to_string(k) + ".dimacs").c_str());
+  }
 }
