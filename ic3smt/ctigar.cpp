@@ -141,13 +141,10 @@ void CTIGARModelGeneralizer::reset_solver()
                                     &opts_->parvendopts(OptionsManager::IC3SOLVER).config));
     const Term_ *t = solver_->new_var();
     const Term_ *p = solver_->new_var();
-    const Term_ *nt = solver_->new_var();
     trans_label_ = TheoryLit(t, false);
     prop_label_ = TheoryLit(p, false);
-    not_trans_label_ = TheoryLit(nt, false);
     solver_->add_labelled(t, model_->trans());
     solver_->add_labelled(p, prop_);
-    solver_->add_labelled(nt, model_->term_manager()->make_not(model_->trans()));
 }
 
 void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
@@ -158,8 +155,8 @@ void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
     }
 }
 
-void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube *point,
-                                        Cube &out, Cube &concrete)
+void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out,
+                                        Cube &concrete)
 {
     TimeScope ts(time);
     concrete.clear();
@@ -173,13 +170,7 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     // With a successor cube: the transitions that leave it, switched on by
     // a fresh activation literal (and off for good before returning).
     const Term_ *act = nullptr;
-    const bool exact = succ && exact_successor && point && !point->empty();
-    if (exact) {
-        // Unsatisfiable when the step to the successor state is a
-        // transition for every state of the cube.
-        assumptions_.push_back(not_trans_label_);
-        for (const TheoryLit &l : *point) assumptions_.push_back(solver_->assumable(l));
-    } else if (succ) {
+    if (succ) {
         act = solver_->new_var();
         const Term_ *leave = tm->false_term;
         for (const TheoryLit &l : *succ) leave = tm->make_or(leave, lit_to_term(tm, ~l));
@@ -197,13 +188,11 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
             if (act) solver->kill(act);
         }
     } off{solver_.get(), act};
-    // The inputs of the step, but not the values of the variables the model
-    // made for its if-then-else terms: the transition relation fixes those
-    // from the state, and assumed they would let every state outside the
-    // lifted cube lose its transition, which makes "every transition ends
-    // in the successor cube" hold for no step at all.
     for (const TheoryLit &l : inputs) {
-        if (exact || !reads_internal(l)) assumptions_.push_back(solver_->assumable(l));
+        const Term_ *a = l.atom();
+        bool internal = model_->is_internal(a);
+        for (uint64_t i = 0; i < a->arity(); ++i) internal = internal || model_->is_internal(a->children[i]);
+        if (!internal) assumptions_.push_back(solver_->assumable(l));
     }
     size_t first = assumptions_.size();
     for (const TheoryLit &l : cube) assumptions_.push_back(solver_->assumable(l));
@@ -234,16 +223,6 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
         concrete = lifted;
         ++num_lift_failures;
     }
-}
-
-bool CTIGARModelGeneralizer::reads_internal(const TheoryLit &l) const
-{
-    const Term_ *a = l.atom();
-    if (model_->is_internal(a)) return true;
-    for (uint64_t i = 0; i < a->arity(); ++i) {
-        if (model_->is_internal(a->children[i])) return true;
-    }
-    return false;
 }
 
 void CTIGARModelGeneralizer::extract_abstract_cube(const Cube &cube, Cube &out)

@@ -78,25 +78,16 @@ public:
     // is a bad state. out receives the abstract cube; concrete the lifted
     // concrete cube when the abstract cube does not force the successor,
     // and nothing otherwise.
-    // point: the successor state read from the model, the target instead
-    // of succ under exact_successor.
-    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube *point, Cube &out,
-                    Cube &concrete);
+    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out, Cube &concrete);
     // The predicates that the value literals of the cube decide, as
     // literals in cube order.
     void extract_abstract_cube(const Cube &cube, Cube &out);
 
     unsigned num_lift_failures = 0, num_lift_successes = 0;
-    // Lift against the successor state itself: every state of a lifted
-    // cube then has the step to it, also where the relation has states
-    // without any transition.
-    bool exact_successor = false;
     double time = 0;
 
 private:
     void reset_solver();
-    // Whether the value literal is about a variable the model made itself.
-    bool reads_internal(const TheoryLit &l) const;
     // Unsat core of the assumptions: the literals of lits whose assumption
     // took part, in their order.
     void core_of(const Cube &lits, size_t first, Cube &out);
@@ -106,7 +97,7 @@ private:
     const CTIGARInitializer *initializer_;
     const Term_ *prop_ = nullptr;
     std::unique_ptr<IC3TruxSolver> solver_;
-    TheoryLit trans_label_, not_trans_label_, prop_label_;
+    TheoryLit trans_label_, prop_label_;
     std::vector<TheoryLit> assumptions_;
     int solver_uses_ = 0;
     hsh::HashMap<const Term_ *, const Term_ *> subst_;

@@ -215,9 +215,6 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtEngineCubeGeneralizer core_gen;
     IC3SmtEngineFunctions cti_core_extractor;
     IC3SmtEngineModelGen cti_core_gen;
-    // CTIGAR: the successor state of the last predecessor read (the target
-    // of lifting when the transition relation has dead states).
-    Cube cti_succ;
     IC3SmtDebugger debugger;
     IC3SmtAbsDebugger abs_debugger;
     IC3Core core;
@@ -974,11 +971,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     // The full state and inputs of the last model, one value literal per
     // variable (a variable without a value is left out).
-    void full_state(Cube &cur, Cube &inputs, Cube *next = nullptr)
-    {
-        (*cti_extractor)(0, cur, inputs);
-        if (next) cti_extractor->extract_next(*next);
-    }
+    void full_state(Cube &cur, Cube &inputs) { (*cti_extractor)(0, cur, inputs); }
 
     // The formulas of F_{k-1} for the refinement of an obligation at k.
     std::vector<const Term_ *> frame_formulas(int k)
@@ -1074,18 +1067,6 @@ struct IC3Smt::Impl : public LiveHost {
                 return false;
             }
         }
-        // A spurious chain that the sequence interpolants cannot refine:
-        // some lifted cube holds states without any transition (the
-        // relation has dead states, so "every transition ends in the
-        // successor cube" held for them vacuously). Lifting then asks for
-        // the step to the successor state read from the model.
-        if (!cti_gen->exact_successor) {
-            int before = cti_init->num_predicates;
-            if (check_and_refine(false)) return true;
-            if (cti_init->num_predicates == before) cti_gen->exact_successor = true;
-            queue.clear();
-            return false;
-        }
         if (check_and_refine()) return true;
         queue.clear();
         return false;
@@ -1104,17 +1085,10 @@ struct IC3Smt::Impl : public LiveHost {
         } timer{get_cpu_time_sec(), &state.generalize_model_time};
         Cube conc;
         if (!target) {
-            (*cti_gen)(cur, inputs, nullptr, nullptr, out, conc);
-            state.assumptions.clear();
-            state.assumptions.push_back(TheoryLit(prop_label, false));
-            add_cube_assumptions(out, false, nullptr);
-            if (solve() == l_True) {
-                out.insert(out.end(), cur.begin(), cur.end());
-                sort_cube(out);
-            }
+            (*cti_gen)(cur, inputs, nullptr, out, conc);
             return;
         }
-        (*cti_gen)(cur, inputs, target, &cti_succ, out, conc);
+        (*cti_gen)(cur, inputs, target, out, conc);
         cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
     }
 
@@ -1363,16 +1337,14 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
     // ic3core.use_relind says for the abstract cubes.
     s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr, false, 1); };
     s.cti_pom->extract = [&s](Cube &pred, Cube &inputs) {
-        s.cti_succ.clear();
-        s.full_state(pred, inputs, &s.cti_succ);
+        s.full_state(pred, inputs);
     };
     // The generic engine drives CTIGAR's modules: full concrete states,
     // lifting and abstraction, the obligation manager and the
     // counterexample handling above.
     s.cti_core_extractor.extract = [&s](int k, Cube &cube, Cube &inputs) {
         (void)k;
-        s.cti_succ.clear();
-        s.full_state(cube, inputs, &s.cti_succ);
+        s.full_state(cube, inputs);
         return true;
     };
     s.cti_core_gen.generalize = [&s](int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) {

@@ -183,7 +183,7 @@ TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
         SCOPED_TRACE(c.succ);
         Cube succ = {term_to_lit(tm, parse(c.succ))}, out, concrete;
         const unsigned before = gen.num_lift_successes;
-        gen(cube, inputs, &succ, nullptr, out, concrete);
+        gen(cube, inputs, &succ, out, concrete);
         EXPECT_EQ(gen.num_lift_successes, before + (c.forced ? 1 : 0));
         if (c.forced) {
             Cube want = c.out;

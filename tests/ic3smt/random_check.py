@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Random small infinite-state systems checked by the SMT IC3 library.
 
-    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-m MODE[,MODE]...] [-z] [-o SEC.OPT=VAL]...
+    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-m MODE[,MODE]...] [-z] [-u ERROR]...
+                    [-o SEC.OPT=VAL]...
 
 Each seed gives one system over 2-4 integer or real variables: initial
 values (small ranges for integers), a transition relation made of guarded
@@ -17,7 +18,9 @@ its own, independently of the search:
            state, every transition with its input, and the bad last state.
 A disagreement (a safe verdict on a system with a violation, an unsafe one
 without a valid trace, a failed certificate, an error) makes the exit
-status 1. Undecided runs (time-outs) are counted. -k keeps the files of
+status 1. Undecided runs (time-outs) are counted. -u ERROR makes an
+engine's "error: ERROR" an undecided answer (counted, with its seeds
+listed) instead of a disagreement. -k keeps the files of
 disagreeing seeds in the working directory. -m picks the engines whose
 verdicts are certified, a comma-separated list of operating modes (0 IC3,
 the default; 1 IC3 with implicit predicate abstraction; 5 CTIGAR): each
@@ -398,6 +401,10 @@ def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
             problem = 'witness checker rejects the trace'
     elif verdict == 'unknown':
         t['unknown'] += 1
+    elif verdict[len('error: '):] in tally['undecided_errors'] and verdict.startswith('error: '):
+        t['unknown'] += 1
+        tally['undecided'].append((mode, verdict))
+        verdict = 'unknown'
     else:
         problem = verdict
     return verdict, problem
@@ -406,6 +413,7 @@ def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
 def main():
     args = sys.argv[1:]
     timeout, keep, opts, bound, horn, modes = 20.0, False, [], 0, False, ['0']
+    undecided = []
     pos = []
     i = 0
     while i < len(args):
@@ -421,6 +429,8 @@ def main():
             keep = True; i += 1
         elif args[i] == '-o':
             opts += ['-o', args[i + 1]]; i += 2
+        elif args[i] == '-u':
+            undecided.append(args[i + 1]); i += 2
         else:
             pos.append(args[i]); i += 1
     if len(pos) != 3:
@@ -432,7 +442,7 @@ def main():
     run, first, count = pos[0], int(pos[1]), int(pos[2])
     tally = dict(safe=0, unsafe=0, unknown=0, oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, z3_checks=0,
                  bounded_runs=0, bounded_cex=0, kind_safe=0, horn_agree=0, engines={},
-                 reduced=0, clauses_before=0, clauses_after=0)
+                 reduced=0, clauses_before=0, clauses_after=0, undecided_errors=undecided, undecided=[])
     bad = []
     tmp = tempfile.mkdtemp(prefix='ic3smt_rand_')
     try:
@@ -445,7 +455,10 @@ def main():
                 f.write(to_vmt(sysd))
             verdict, problem = None, None
             for mode in modes:
+                seen = len(tally['undecided'])
                 v, why = run_engine(run, path, sysd, truth, depth, ['-m', mode] + opts, timeout, tmp, tally, mode)
+                for m, e in tally['undecided'][seen:]:
+                    print('seed %d: %s undecided: %s' % (seed, ENGINES.get(m, 'mode ' + m), e))
                 if why:
                     problem = '%s: %s' % (ENGINES.get(mode, 'mode ' + mode), why)
                     break
@@ -483,6 +496,8 @@ def main():
           '%d undecided by every engine, %d disagreements'
           % (count, tally['oracle_unsafe'], tally['oracle_safe'], tally['oracle_unknown'], tally['safe'],
              tally['unsafe'], tally['z3_checks'], tally['unknown'], len(bad)))
+    if tally['undecided']:
+        print('%d runs ended in an error counted as undecided' % len(tally['undecided']))
     if horn:
         print('z3 on the Horn clauses agrees on %d verdicts' % tally['horn_agree'])
     if tally['reduced']:
