@@ -144,10 +144,14 @@ public:
     bool get_abstract_value(int var, DNumber *out);
     void clear_abstract_value_cache();
     bool are_equal(int x, int y);
-    void build_model(const std::vector<Equation> &eqs);
-    void adjust_model_for_disequalities();
-    void adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out);
-    void adjust_model_for_disequalities(std::vector<int> &out, const DNumber &eps);
+    // With `keep`, the variables it names that have integral values keep
+    // integral values: the disequalities are then met by moving the others.
+    void build_model(const std::vector<Equation> &eqs, const IntVarPredicate *keep = nullptr);
+    void adjust_model_for_disequalities(const IntVarPredicate *keep = nullptr);
+    void adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out,
+                                        const IntVarPredicate *keep = nullptr);
+    void adjust_model_for_disequalities(std::vector<int> &out, const DNumber &eps,
+                                        const IntVarPredicate *keep = nullptr);
     void fix_after_uneliminate(const Equation &eq, const std::vector<int> &touched);
     void do_model_mutation(const IntVarPredicate &test);
     bool eliminated_integral(const IntVarPredicate &test);

@@ -68,16 +68,17 @@ bool Solver::are_equal(int x, int y)
     return cmp(a, b, true) == 0;
 }
 
-void Solver::adjust_model_for_disequalities()
+void Solver::adjust_model_for_disequalities(const IntVarPredicate *keep)
 {
     diseq_adjusted_vars_.clear();
     std::vector<Equation> none;
-    adjust_model_for_disequalities(none, diseq_adjusted_vars_);
+    adjust_model_for_disequalities(none, diseq_adjusted_vars_, keep);
     for (int v : diseq_adjusted_vars_) var_bounds_[v].pop();
     diseq_adjusted_vars_.clear();
 }
 
-void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out)
+void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out,
+                                            const IntVarPredicate *keep)
 {
     out.clear();
     DNumber eps(0, 1);
@@ -86,7 +87,7 @@ void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, st
         const QNumber &k = v.delta_part();
         if (!k.is_zero() && abs(k) < eps.delta_part()) eps = DNumber(QNumber(0L), abs(k) / 2L);
     }
-    adjust_model_for_disequalities(out, eps);
+    adjust_model_for_disequalities(out, eps, keep);
 }
 
 namespace {
@@ -102,7 +103,7 @@ struct DiseqChoice {
 
 } // namespace
 
-void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber &eps)
+void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber &eps, const IntVarPredicate *keep)
 {
     if (diseqs_.empty()) return;
     int saved_deduction = deduction_level_;
@@ -110,8 +111,25 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
     std::vector<DiseqChoice> stack;
     size_t i = 0;
     bool advance = true;
+    // The variables that must stay integral: those `keep` names whose
+    // value is integral now. A side is moved to by steps of the
+    // infinitesimal eps, so a side that moves one of them off its integer
+    // fails, and the assignment before it comes back.
+    std::vector<int> integral;
+    if (keep) {
+        for (size_t v = 0; v < var_bounds_.size(); ++v) {
+            const DNumber &x = cur_beta_.get(static_cast<int>(v));
+            if ((*keep)(static_cast<int>(v)) && x.delta_part().is_zero() && x.value_part().is_integer())
+                integral.push_back(static_cast<int>(v));
+        }
+    }
     auto try_side = [&](DiseqChoice &r, bool lower) {
         size_t before = var_bounds_[r.var].height();
+        Assignment cur_before, saved_before;
+        if (!integral.empty()) {
+            cur_before = cur_beta_;
+            saved_before = saved_beta_;
+        }
         if (lower) {
             DNumber lb = r.bound + eps;
             push_lower_bound(r.constraint, &lb, true);
@@ -120,7 +138,16 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             push_upper_bound(r.constraint, &ub, true);
         }
         r.pushed = var_bounds_[r.var].height() > before;
-        return check(true);
+        if (!check(true)) return false;
+        for (int v : integral) {
+            const DNumber &x = cur_beta_.get(v);
+            if (x.delta_part().is_zero() && x.value_part().is_integer()) continue;
+            cur_beta_ = cur_before;
+            saved_beta_ = saved_before;
+            clear_abstract_value_cache();
+            return false;
+        }
+        return true;
     };
     bool gave_up = false;
     do {
@@ -176,12 +203,12 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
     deduction_level_ = saved_deduction;
 }
 
-void Solver::build_model(const std::vector<Equation> &eqs)
+void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate *keep)
 {
     model_values_.clear();
     have_model_ = false;
     scratch_vars_.clear();
-    adjust_model_for_disequalities(eqs, scratch_vars_);
+    adjust_model_for_disequalities(eqs, scratch_vars_, keep);
     std::vector<char> holds(eqs.size(), 0);
     for (size_t i = 0; i < eqs.size(); ++i) {
         DNumber s = eval_equation(eqs[i], cur_beta_, false);

@@ -14,14 +14,15 @@ namespace laz {
 namespace {
 
 // The variables whose values must stay integral: with the values read from
-// the main simplex (state 2) every integer variable; otherwise those that
-// the Diophantine system does not define.
+// the main simplex (state 2) every integer variable, the ones the
+// Diophantine system defines included; otherwise those that it does not
+// define.
 class IntVarTest : public la::IntVarPredicate {
 public:
     IntVarTest(Solver *s) : s_(s) {}
     bool operator()(int v) const override
     {
-        if (s_->model_from_definitions() && s_->dio().has_substitution(v)) return false;
+        if (s_->integral_state() != 2 && s_->model_from_definitions() && s_->dio().has_substitution(v)) return false;
         if (s_->dio().is_artificial_var(v, false)) return true;
         return s_->is_int_var(v);
     }
@@ -85,20 +86,24 @@ void Solver::build_model(const std::vector<la::Equation> &eqs)
 {
     if (integral_state_ == 0) throw Exception("unexpected call to laz::Solver::build_model()", false);
     if (integral_state_ == 2) {
-        la_->build_model(eqs);
+        // The model is the main simplex's assignment, whose disequalities
+        // are met only now: the integer variables keep integral values.
+        IntVarTest test(this);
+        la_->build_model(eqs, &test);
         return;
     }
+    IntVarTest test(this);
     if (!model_from_definitions()) {
-        bb_la_->build_model(eqs);
+        bb_la_->build_model(eqs, &test);
     } else {
         dio_.build_model();
         if (integral_state_ == 1) {
-            la_->build_model(eqs);
+            la_->build_model(eqs, &test);
             return;
         }
         std::vector<la::Equation> copies(eqs);
         for (la::Equation &e : copies) dio_.apply_model(e);
-        bb_la_->build_model(copies);
+        bb_la_->build_model(copies, &test);
     }
     abstract_values_.clear();
     model_values_.clear();
@@ -127,13 +132,13 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_ *> &terms)
     if (integral_state_ <= 2) {
         if (!la_->interface_vars_.empty()) {
             la_->do_model_mutation(test);
-            la_->adjust_model_for_disequalities();
+            la_->adjust_model_for_disequalities(&test);
         }
         return;
     }
     if (!bb_la_->interface_vars_.empty()) {
         bb_la_->do_model_mutation(test);
-        bb_la_->adjust_model_for_disequalities();
+        bb_la_->adjust_model_for_disequalities(&test);
     }
     abstract_values_.clear();
     assign_redundant_groups(true);

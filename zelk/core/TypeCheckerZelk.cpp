@@ -273,8 +273,10 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
 {
   TarvoEnv_ptr env = env_of(self->spec);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  for (auto& [k, v] : entries(ZelkSpec_get_component_assoc(self->spec))) {
-    auto c = (ZelkComponent_ptr)v;
+  // The components in the order they were declared, so that the messages
+  // come in that order.
+  for (Oiter ci = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(ci);
     Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "\n");
     Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "type_checker_zelk_check_component");
     Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%N\n", ZelkComponent_get_name(c));

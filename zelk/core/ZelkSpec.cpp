@@ -101,15 +101,17 @@ ZelkSpec_ptr ZelkSpec_copy(const ZelkSpec_ptr self)
   env_object_copy_aux(ENV_OBJECT(self), ENV_OBJECT(copy));
   OBJECT(copy)->finalize = zelk_spec_finalize;
   OBJECT(copy)->copy = zelk_spec_copy_method;
-  for (auto& [k, v] : entries(self->components)) {
-    insert_assoc(copy->components, k, ZelkComponent_copy((ZelkComponent_ptr)v));
+  // The components are copied in the order they were declared: a copy
+  // makes nodes, and the order in which nodes are made must not be the
+  // table's, which follows their addresses.
+  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    auto cc = ZelkComponent_copy(c);
+    insert_assoc(copy->components, norm(self, ZelkComponent_get_name(c)), cc);
+    Olist_append(copy->component_list, cc);
   }
   if (self->system != nullptr) {
     copy->system = (ZelkComponent_ptr)find_assoc(copy->components, ZelkComponent_get_name(self->system));
-  }
-  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = ZelkComponent_get_name((ZelkComponent_ptr)Oiter_element(it));
-    Olist_append(copy->component_list, find_assoc(copy->components, name));
   }
   free_assoc(copy->constants);
   copy->constants = copy_assoc(self->constants);
@@ -160,7 +162,8 @@ void ZelkSpec_set_connection_directions_clean(ZelkSpec_ptr self)
 
 void ZelkSpec_normalize(ZelkSpec_ptr self)
 {
-  for (auto& [k, v] : entries(self->components)) ZelkComponent_normalize((ZelkComponent_ptr)v);
+  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it))
+    ZelkComponent_normalize((ZelkComponent_ptr)Oiter_element(it));
 }
 
 void ZelkSpec_add_component(ZelkSpec_ptr self, ZelkComponent_ptr component)

@@ -134,8 +134,10 @@ void ZelkSpec_declare_operation_connections(ZelkSpec_ptr self)
   TarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = nodes_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  for (auto& [key, value] : entries(ZelkSpec_get_component_assoc(self))) {
-    auto c = (ZelkComponent_ptr)value;
+  std::vector<ZelkComponent_ptr> comps;
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(self)); !Oiter_is_end(it); it = Oiter_next(it))
+    comps.push_back((ZelkComponent_ptr)Oiter_element(it));
+  for (ZelkComponent_ptr c : comps) {
     std::vector<node_ptr> conns;
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       conns.push_back((node_ptr)Oiter_element(it));

@@ -165,6 +165,45 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
     }
 }
 
+// x3 = x1 + x2 <= 1/2 with x1 integral in [0, 2], x2 rational in [-5, 0],
+// and x3 != 0 at x1 = x2 = 0: the check that leaves the disequality to the model
+// (as after an integral assignment) lets building the model meet it. The
+// first side (x3 > 0) can only raise x1, by an infinitesimal, which a caller
+// that reads the integer variables off this assignment cannot take: with x1
+// kept, the other side, which lowers x2, is taken.
+TEST(LaSolver, DisequalitiesOfTheModelKeepIntegralVariables)
+{
+    InvariantChecks on;
+    struct Keep1 : IntVarPredicate {
+        bool operator()(int v) const override { return v == 1; }
+    };
+    for (int keep = 0; keep < 2; ++keep) {
+        Solver s(false, 0);
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(2, 0));
+        s.tell_lower_bound(3, 2, DNumber(-5, 0));
+        s.tell_upper_bound(4, 2, DNumber(0, 0));
+        s.tell_upper_bound(5, 3, DNumber(QNumber(1L) / QNumber(2L), 0));
+        s.tell_diseq_bound(6, 3, DNumber(0, 0));
+        for (int c = 1; c <= 6; ++c) ASSERT_TRUE(s.push_constraint(c));
+        ASSERT_TRUE(s.check(true));
+        ASSERT_EQ(s.current_value(3).to_str(), "<0,0>");
+        Keep1 k;
+        std::vector<Equation> none;
+        s.build_model(none, keep ? &k : nullptr);
+        QNumber x1, x2, x3;
+        ASSERT_TRUE(s.get_value(1, &x1) && s.get_value(2, &x2) && s.get_value(3, &x3));
+        EXPECT_NE(x3, QNumber(0L));
+        EXPECT_EQ(x1 + x2, x3);
+        // Unkept, x1 is what the first side gave it (0 < x1 < 1).
+        EXPECT_EQ(x1.is_integer(), keep == 1) << x1.to_str();
+        if (keep) {
+            EXPECT_EQ(x1, QNumber(0L)) << x1.to_str();
+        }
+    }
+}
+
 TEST(LaSolver, TrivialImplications)
 {
     InvariantChecks on;

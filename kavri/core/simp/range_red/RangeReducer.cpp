@@ -544,12 +544,11 @@ int simp_range_add_invariants(TarvoEnv_ptr env, SexpFsm_ptr fsm, hash_ptr ranges
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
   node_ptr list = nullptr;
   int count = 0;
-  st_generator* gen;
-  void *k, *v;
-  st_foreach_item(ranges, gen, &k, &v)
-  {
-    node_ptr x = (node_ptr)k;
-    auto D = (VarDomain_ptr)v;
+  // In the order of the variables' names, which numbers the invariants
+  // and orders the list the same way in every run.
+  for (auto& entry : Simp_RangeRed_ordered_ranges(env, ranges)) {
+    node_ptr x = entry.first;
+    VarDomain_ptr D = entry.second;
     if (node_get_type(x) == NEXT || D == nullptr || VarDomain_is_undef(D)) continue;
     node_ptr disj = ExprMgr_false(em);
     VDIter it;

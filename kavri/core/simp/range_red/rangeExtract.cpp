@@ -9,6 +9,7 @@
 // not settle) gets its maximal range, which INVAR and the type guarantee.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kavri/core/simp/range_red/RangeReducer.h"
@@ -649,17 +650,34 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
   return x.ranges;
 }
 
-void range_print_var2range(TarvoEnv_ptr env, FILE* out, hash_ptr ranges)
+std::vector<std::pair<node_ptr, VarDomain_ptr>> Simp_RangeRed_ordered_ranges(TarvoEnv_ptr env, hash_ptr ranges)
 {
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  std::vector<std::pair<std::string, std::pair<node_ptr, VarDomain_ptr>>> named;
   st_generator* gen;
   void *k, *v;
   st_foreach_item(ranges, gen, &k, &v)
   {
+    char* text = sprint_node(printer, (node_ptr)k);
+    named.emplace_back(std::string(text != nullptr ? text : ""), std::make_pair((node_ptr)k, (VarDomain_ptr)v));
+    FREE(text);
+  }
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<node_ptr, VarDomain_ptr>> out;
+  out.reserve(named.size());
+  for (auto& e : named) out.push_back(e.second);
+  return out;
+}
+
+void range_print_var2range(TarvoEnv_ptr env, FILE* out, hash_ptr ranges)
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  for (auto& [k, d] : Simp_RangeRed_ordered_ranges(env, ranges)) {
     fputs("Range of '", out);
-    print_node(printer, out, (node_ptr)k);
+    print_node(printer, out, k);
     fputs("': ", out);
-    VarDomain_print((VarDomain_ptr)v, out);
+    VarDomain_print(d, out);
     fputs("\n", out);
   }
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "kavri/core/simp/range_red/VarDomain.h"
 
@@ -38,6 +40,10 @@ hash_ptr Simp_RangeRed_extract_var_ranges_from_preds(TarvoEnv_ptr env, SymbTable
 
 // One line "Range of '<variable>': <domain>" per entry of the map.
 void range_print_var2range(TarvoEnv_ptr env, FILE* out, hash_ptr ranges);
+// The entries of a variable-to-range map ordered by the variables' printed
+// names: the map's own order follows the nodes' addresses, which change
+// from run to run.
+std::vector<std::pair<node_ptr, VarDomain_ptr>> Simp_RangeRed_ordered_ranges(TarvoEnv_ptr env, hash_ptr ranges);
 
 // A range reducer over the machine with its language and hierarchy built:
 // `fixpoint` (unless -1) bounds its range iterations, the detection of

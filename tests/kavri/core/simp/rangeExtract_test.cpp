@@ -233,6 +233,10 @@ TEST(RangeExtract, PrintedRangesAndReducedModel)
   const std::string printed = capture([&](FILE* f) { range_print_var2range(m.env, f, r); });
   EXPECT_TRUE(has(printed, "Range of 'x': VarDomain (width:3): { 2..9 }\n")) << printed;
   EXPECT_TRUE(has(printed, "Range of 'k': VarDomain (width:1): { 4 }\n")) << printed;
+  // In the order of the names, whatever the nodes' addresses.
+  EXPECT_LT(printed.find("Range of 'k'"), printed.find("Range of 'x'")) << printed;
+  const auto ordered = Simp_RangeRed_ordered_ranges(m.env, r);
+  ASSERT_EQ(ordered.size(), (size_t)st_count(r));
   Simp_RangeRed_free_var_ranges(r);
 
   OStream_ptr log = Logger_get_ostream(Logger_of(m.env));
