@@ -41,10 +41,9 @@ node_ptr masks(TruxEnc_ptr enc, SexpFsm_ptr fsm, bool trans)
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   BoolEnc_ptr benc = bool_of(enc);
   node_ptr res = ExprMgr_true(exprs);
-  // Every variable of the machine's symbol table, in the table's order.
-  SymbTableIter iter;
-  SYMB_TABLE_FOREACH(st, iter, STT_VAR) {
-    node_ptr v = SymbTable_iter_get_symbol(st, &iter);
+  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
     if (!takes_part_in_masks(st, benc, v)) continue;
     const bool input = SymbTable_is_symbol_input_var(st, v);
     if (input && !trans) continue;

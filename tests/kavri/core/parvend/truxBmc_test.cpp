@@ -29,8 +29,6 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/node/Set.h"
-#include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -157,35 +155,6 @@ TEST(TruxEnc, TranslationAndModelValues)
   }
   EXPECT_EQ(TruxEnc_get_backtrack_count(enc), 0u);
   TruxEnc_destroy(enc);
-}
-
-// The legal-value masks cover every variable of the machine's symbol table
-// in the table's order, also one the machine's variable list leaves out: a
-// machine built over b only still masks a (state), b and, for the
-// transition, the input i.
-TEST(TruxBmc, MasksFollowTheSymbolTable)
-{
-  InfModel m("MODULE main\nVAR a : {x, y, z}; b : {p, q, r};\nIVAR i : {u, v, w};\n");
-  ASSERT_TRUE(m.ok);
-  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
-  SexpFsm_ptr fsm = SexpFsm_create(fh, Set_MakeSingleton((Set_Element_t)atom(m.env, "b")));
-  ASSERT_EQ(NodeList_get_length(SexpFsm_get_vars_list(fsm)), 1);
-  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
-  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
-  node_ptr ma = BoolEnc_get_var_mask(benc, atom(m.env, "a"));
-  node_ptr mb = BoolEnc_get_var_mask(benc, atom(m.env, "b"));
-  node_ptr mi = BoolEnc_get_var_mask(benc, atom(m.env, "i"));
-  ASSERT_NE(printed(m.env, ma), "TRUE");
-  node_ptr inv = ExprMgr_and(exprs, ExprMgr_and(exprs, ExprMgr_true(exprs), ma), mb);
-  node_ptr tr = ExprMgr_true(exprs);
-  tr = ExprMgr_and(exprs, ExprMgr_and(exprs, tr, ma), ExprMgr_next(exprs, ma, m.st()));
-  tr = ExprMgr_and(exprs, ExprMgr_and(exprs, tr, mb), ExprMgr_next(exprs, mb, m.st()));
-  tr = ExprMgr_and(exprs, tr, mi);
-  EXPECT_EQ(printed(m.env, trux_bmc_model_generate_bitmasks_invar(enc, fsm)), printed(m.env, inv));
-  EXPECT_EQ(printed(m.env, trux_bmc_model_generate_bitmasks_trans(enc, fsm)), printed(m.env, tr));
-  TruxEnc_destroy(enc);
-  SexpFsm_destroy(fsm);
 }
 
 // Integer division and remainder through the solver against the model
