@@ -402,8 +402,11 @@ struct Flattener {
       under_next = true;
       base = car(base);
     }
-    // A word constant index reads as the integer of its unsigned value.
+    // A word constant index reads as the integer of its unsigned value
+    // (a word array keeps the word itself).
+    node_ptr word_index = nullptr;
     if (index != nullptr && (node_get_type(index) == NUMBER_UNSIGNED_WORD || node_get_type(index) == NUMBER_SIGNED_WORD)) {
+      word_index = index;
       index = find(NUMBER, NODE_FROM_INT((int)WordNumber_get_unsigned_value((WordNumber_ptr)car(index))));
     }
     // A define standing for an array: its body (which may bring a next).
@@ -428,6 +431,12 @@ struct Flattener {
     }
     int lo = 0, hi = -1;
     if (base == nullptr || !array_bounds(base, &lo, &hi)) {
+      if (base != nullptr && index != nullptr && (node_get_type(index) == NUMBER || word_index != nullptr)) {
+        if (node_ptr read = constant_read(base, word_index != nullptr ? word_index : index, under_next, t.mode)) {
+          values.push_back(read);
+          return;
+        }
+      }
       node_ptr plain = find(ARRAY, base, index);
       values.push_back(under_next ? find(NEXT, plain) : plain);
       return;
@@ -456,6 +465,31 @@ struct Flattener {
       chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, index_value(itype, k)), elem), chain);
     }
     values.push_back(chain);
+  }
+
+  // A constant index into a declared variable without bounds of its own:
+  // word arrays and integer-indexed arrays keep the read; a word array
+  // expanded into elements takes only indexes of its address width; a
+  // scalar cannot be indexed. Null when `base` is none of these.
+  node_ptr constant_read(node_ptr base, node_ptr index, bool under_next, int mode) {
+    SymbType_ptr type = nullptr;
+    if (SymbTable_is_symbol_variable_array(st, base)) type = SymbTable_get_variable_array_type(st, base);
+    else if (SymbTable_is_symbol_var(st, base)) type = SymbTable_get_var_type(st, base);
+    if (type == nullptr) return nullptr;
+    if (SymbType_is_wordarray(type)) {
+      if (opt_expand_wordarrays(OptsHandler_of(env)) && node_get_type(index) != NUMBER) {
+        const int awidth = SymbType_get_wordarray_awidth(type);
+        const int iwidth = WordNumber_get_width((WordNumber_ptr)car(index));
+        if (iwidth != awidth) {
+          ErrorMgr_rpterr(errors, "Word array index of different size:Expected %d found %d", awidth, iwidth);
+        }
+      }
+    } else if (!SymbType_is_intarray(type)) {
+      if (SymbType_is_array(type)) return nullptr;
+      ErrorMgr_error_lhs_of_index_is_not_array(errors);
+    }
+    node_ptr read = find(WAREAD, mode == 1 ? Compile_FlattenSexpExpandDefine(st, base, nullptr) : base, index);
+    return under_next ? find(NEXT, read) : read;
   }
 
   // (c ? a : b)[i]: the access goes into every branch; conditions stay

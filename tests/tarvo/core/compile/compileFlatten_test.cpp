@@ -15,6 +15,7 @@
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prob.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 
@@ -454,4 +455,25 @@ TEST_F(Flatten, RebuiltOperatorsKeepTheirLine)
   tarvo_yylineno = 0;
 }
 
+}  // namespace
+
+namespace {
+// A constant index into a word array or an integer-indexed array keeps the
+// read (a word index stays a word); a scalar cannot be indexed.
+TEST_F(Flatten, ConstantIndexIntoUnboundedArrays)
+{
+  ASSERT_EQ(load("MODULE main\nVAR a : array word[2] of word[4]; b : array integer of boolean; x : boolean;\n"), 0) << errors;
+  struct Case { const char* expr; const char* flat; };
+  const Case cases[] = {
+      {"a[0ud2_1]", "READ(a, 0ud2_1)"},
+      {"next(a)[0ud2_3]", "next(READ(a, 0ud2_3))"},
+      {"b[3]", "READ(b, 3)"},
+      {"b[0ud2_1]", "READ(b, 0ud2_1)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
+  }
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("x[1]"), nullptr); }));
+  EXPECT_NE(t.take_err().find("left hand side of index sub-scripting is not an array"), std::string::npos);
+}
 }  // namespace
