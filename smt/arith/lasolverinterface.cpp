@@ -272,13 +272,15 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
         bool is_int = check_int(L);
         if (!has_int_) has_int_ = is_int;
         if ((has_int_ && config_->laz_enabled) || config_->split_rat_eq) {
-            // An equality mixed between the interpolation partitions is not
-            // split when told (its split lemma would mix the partitions): it
-            // waits as a candidate, which the complete checks may split.
-            if (!classifier || !classifier->term_is_mixed(A))
-                status = SPLIT;
+            // With "theory.la.interpolation_laz_split_mixed_eq" off, an
+            // integer equality mixed between the interpolation partitions
+            // is not split when told: it waits as a candidate, and the
+            // complete checks split it only once it is assumed false.
+            if (is_int && config_->laz_enabled && !config_->interpolation_laz_split_mixed_eq && classifier &&
+                classifier->term_is_mixed(A))
+                status = DEFERRED;
             else
-                status = (is_int || config_->split_rat_eq) ? DEFERRED : PLAIN;
+                status = SPLIT;
         } else {
             status = is_int ? DEFERRED : PLAIN;
         }

@@ -301,12 +301,11 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
 }
 
 // Integer equalities between an A-local and a B-local term (interface
-// equalities of EUF and integer arithmetic) are not split when told, under
-// either setting of "theory.la.interpolation_laz_split_mixed_eq": they wait
-// as candidates; with the option on a complete check splits them, with it
-// off only once assumed false in a consistent complete check. The option
-// changes how many equalities are split, not the answers: every answer is
-// z3's and every interpolant is checked with z3.
+// equalities of EUF and integer arithmetic): with
+// "theory.la.interpolation_laz_split_mixed_eq" on they are split when told,
+// with it off only once assumed false in a consistent complete check. The
+// option changes how many equalities are split, not the answers: every
+// answer is z3's and every interpolant is checked with z3.
 struct MixedSplitRun {
     testing::Z3Batch z3;
     std::vector<std::string> expected;
@@ -396,9 +395,7 @@ TEST(Interpolation, SplittingOfMixedIntegerEqualities)
     auto on = r.run(true, "pinned", pinned), off = r.run(false, "pinned", pinned);
     EXPECT_EQ(on.first, 0);
     EXPECT_EQ(off.first, 0);
-    // Told, the mixed equality is not split: the refutation needs it split
-    // once either way.
-    EXPECT_EQ(on.second, off.second);
+    EXPECT_EQ(on.second, off.second + 1);
     EXPECT_EQ(r.run(true, "parity", parity, false).first, 0);
     EXPECT_EQ(r.run(false, "parity", parity, false).first, 0);
     // Random problems of EUF with integer arithmetic: the same answers.
