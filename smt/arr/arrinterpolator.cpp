@@ -53,10 +53,7 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, LemmaPr
         return get_trivial_interpolant(c, k->premise, k->conclusion);
     if (auto *r = dynamic_cast<RoWProof *>(p))
         return get_trivial_interpolant(c, r->literals);
-    // The witness index has the side of the two arrays (the classifier
-    // knows it), so the lemma is coloured like any other.
-    if (auto *e = dynamic_cast<ExtProof *>(p))
-        return get_trivial_interpolant(c, e->literals);
+    if (dynamic_cast<ExtProof *>(p)) throw error("unsupported proof type arr::ExtProof");
     throw error(std::string("unknown proof type: ") + (p ? typeid(*p).name() : "null"));
 }
 

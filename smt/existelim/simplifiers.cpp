@@ -154,40 +154,12 @@ bool mentions_any(const Term_ *t, const hsh::HashSet<const Term_ *> &set)
 
 } // namespace
 
-namespace {
-
-// Stops the redundancy checks once they have used their CPU budget: the
-// simplification only makes the formula smaller, and over the integers
-// (congruences from the elimination) one check per atom can take far
-// longer than the elimination itself.
-class CpuBudget : public TerminationTest {
-public:
-    explicit CpuBudget(double seconds) : deadline(get_cpu_time_sec() + seconds) {}
-    void operator()() const override
-    {
-        if (get_cpu_time_sec() > deadline) throw terminated("redundancy check out of time");
-    }
-    bool spent() const { return get_cpu_time_sec() > deadline; }
-
-private:
-    double deadline;
-};
-
-} // namespace
-
 const Term_ *FormulaSimplifier::operator()(const Term_ *phi0)
 {
-    const Term_ *f0 = simplifier ? (*simplifier)(phi0) : phi0;
-    CpuBudget budget(5.0);
-    try {
-        return simplify(f0, budget);
-    } catch (TerminationTest::terminated &) {
-        // Out of time: the formula as it came, which is equivalent.
-        return f0;
-    }
+    return simplify(simplifier ? (*simplifier)(phi0) : phi0);
 }
 
-const Term_ *FormulaSimplifier::simplify(const Term_ *f, const TerminationTest &budget)
+const Term_ *FormulaSimplifier::simplify(const Term_ *f)
 {
     auto log = [&](int level) -> Logger & { return (*logger)("EXISTELIM") << loglevel(level); };
     bool logging = logger && logger->verbosity() >= 4;
@@ -196,7 +168,6 @@ const Term_ *FormulaSimplifier::simplify(const Term_ *f, const TerminationTest &
     c1.theory.bv.enabled = false;
     c1.dpll.store_tlemmas = true;
     Environment e1(&c1, manager, false);
-    e1.set_termination_test(&budget);
 
     hsh::HashMap<const Term_ *, const Term_ *> newvars;
     AtomPairs pairs;

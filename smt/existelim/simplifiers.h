@@ -69,8 +69,7 @@ public:
         : manager(mgr), logger(logger), simplifier(simplifier)
     {
     }
-    // The formula without its redundant atoms; the formula unchanged when
-    // the checks run out of their CPU budget.
+    // The formula without its redundant atoms.
     const Term_ *operator()(const Term_ *formula);
 
     using AtomPairs = std::vector<std::pair<const Term_ *, const Term_ *>>;
@@ -117,7 +116,7 @@ public:
     BoolSimplifier *simplifier;
 
 private:
-    const Term_ *simplify(const Term_ *formula, const TerminationTest &budget);
+    const Term_ *simplify(const Term_ *formula);
 };
 
 // An arithmetic atom: an equality of non-Boolean terms, or <= over Int or

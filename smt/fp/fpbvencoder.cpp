@@ -442,6 +442,8 @@ const Term_ *FpBvEncoder::encode_array_constant(const Term_ *u)
 {
     // An array below a read stays with the array theory: the read is a
     // leaf of the encoding, its index a term shared with the array theory.
+    if (two_managers && mgr->is_fp_type(u->symbol->get_output_type()->get_component(1)))
+        throw error("arrays with FP indices not supported");
     return u;
 }
 
@@ -468,6 +470,8 @@ const Term_ *FpBvEncoder::encode_unsupported(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_read(const Term_ *u)
 {
     const Term_ *i = u->children[1];
+    if (two_managers && mgr->is_fp_type(i->symbol->get_output_type()))
+        throw error("arrays with FP indices or elements not supported");
     const Term_ *ei = enc_part(u, i);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
@@ -480,6 +484,8 @@ const Term_ *FpBvEncoder::encode_array_read(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_write(const Term_ *u)
 {
     const Term_ *i = u->children[1], *v = u->children[2];
+    if (two_managers && mgr->is_fp_type(i->symbol->get_output_type()))
+        throw error("arrays with FP indices not supported");
     const Term_ *ei = enc_part(u, i), *ev = enc_part(u, v);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
@@ -491,6 +497,8 @@ const Term_ *FpBvEncoder::encode_array_write(const Term_ *u)
 
 const Term_ *FpBvEncoder::encode_array_const(const Term_ *u)
 {
+    if (two_managers && mgr->is_fp_type(u->symbol->get_output_type()->get_component(1)))
+        throw error("arrays with FP indices not supported");
     const Term_ *v = u->children[0];
     const Term_ *ev = enc_part(u, v);
     size_t e = 0, m = 0;

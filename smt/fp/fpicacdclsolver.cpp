@@ -41,26 +41,6 @@ int to_concrete_rounding(TermManager *mgr, const Symbol *s)
 
 bool is_fp(TermManager *mgr, const Term_ *t) { return mgr->is_fp_type(t->symbol->get_output_type()); }
 
-// The packed position of a non-NaN value: -0 is -1, +0 is 0, and the
-// positions of the other values follow their patterns outward.
-QNumber packed_key(const IEEEFloat &v)
-{
-    const IEEEFloat::format &f = v.get_format();
-    QNumber half(1L);
-    for (unsigned long i = 0; i < f.exp_width + f.mant_width; ++i) half *= 2L;
-    QNumber bits = v.get_bits();
-    if (bits >= half) return -(bits - half) - 1L;
-    return bits;
-}
-
-IEEEFloat from_key(const QNumber &k, const IEEEFloat::format &f)
-{
-    QNumber half(1L);
-    for (unsigned long i = 0; i < f.exp_width + f.mant_width; ++i) half *= 2L;
-    if (k < QNumber(0L)) return IEEEFloat::from_bits(half + (-k - 1L), f);
-    return IEEEFloat::from_bits(k, f);
-}
-
 } // namespace
 
 FpValueInterval &FpBoundsTrail::get_interval(const Term_ *t)
@@ -279,78 +259,97 @@ bool FpAcdclSearch::search()
     return engine.do_search();
 }
 
-namespace {
-// A split point strictly inside [lo, hi]: the arithmetic midpoint, or the
-// packed one when that falls on an end.
-IEEEFloat pick_mid_point(const IEEEFloat &lo, const IEEEFloat &hi)
-{
-    IEEEFloat a = utils::pick_mid_avg(lo, hi);
-    if (packed_lt(lo, a) && packed_lt(a, hi)) return a;
-    QNumber kl = packed_key(lo), kh = packed_key(hi);
-    return from_key(((kl + kh) / QNumber(2L)).floor(), lo.get_format());
-}
-} // namespace
-
 uint32_t FpIntervalDecisionHeuristic::draw()
 {
     seed = (seed * 25214903917ULL + 11) & ~(uint64_t(1) << 49);
     return static_cast<uint32_t>(seed >> 16);
 }
 
+bool FpIntervalDecisionHeuristic::singleton(const Term_ *t)
+{
+    FpValueInterval &i = trail->get_interval(t);
+    if (!i.initialized()) return false;
+    return packed_eq(i.lo(), i.hi());
+}
+
+IEEEFloat FpIntervalDecisionHeuristic::pick_mid_point(const Term_ *t)
+{
+    FpValueInterval &i = trail->get_interval(t);
+    return utils::pick_mid_avg(IEEEFloat(i.lo()), IEEEFloat(i.hi()));
+}
+
+const FpBoundElement *FpIntervalDecisionHeuristic::remember(const FpBoundElement *e)
+{
+    last.word_ = e->word_;
+    last.value = e->value;
+    return e;
+}
+
 // Splits settle the special values first: NaN, then the infinities, then
-// the sign; then an interval is halved at its midpoint (the candidates in
-// turn, the side at random), or, every third time, pinned to one of its
-// ends, which finds the solutions that sit at a boundary (signed zeros,
-// extreme values) without halving down to them.
+// the sign; only then is an interval halved at its midpoint (the
+// candidates in turn, the side at random).
 const FpBoundElement *FpIntervalDecisionHeuristic::decide()
 {
     std::vector<const Term_ *> &cands = candidates;
     cands.clear();
-    for (size_t k = 0; k < first_tier; ++k)
-        if (!trail->get_interval(terms[k]).singleton()) cands.push_back(terms[k]);
-    if (cands.empty())
+    for (size_t k = 0; k < first_tier && k < terms.size(); ++k)
+        if (!singleton(terms[k])) cands.push_back(terms[k]);
+    if (cands.empty()) {
+        if (first_tier >= terms.size()) return domain->top();
         for (size_t k = first_tier; k < terms.size(); ++k)
-            if (!trail->get_interval(terms[k]).singleton()) cands.push_back(terms[k]);
-    if (cands.empty()) return domain->top();
+            if (!singleton(terms[k])) cands.push_back(terms[k]);
+        if (cands.empty()) return domain->top();
+    }
+    // NaN precedes -infinity in the packed order: t >= -infinity excludes it.
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail->get_interval(t);
-        if (i.get_nan() != l_False) return domain->new_element(t, false, i.lo());
+        if (i.get_nan() != l_False) {
+            IEEEFloat v = i.lo();
+            v.self_inf(true);
+            return remember(domain->new_element(t, true, v));
+        }
     }
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail->get_interval(t);
-        if (i.lo().is_inf()) return domain->new_element(t, false, i.lo());
-        if (i.hi().is_inf()) return domain->new_element(t, true, i.hi());
+        if (i.lo().is_inf()) {
+            IEEEFloat v = i.lo();
+            v.packed_next(true);
+            return remember(domain->new_element(t, true, v));
+        }
+        if (i.hi().is_inf()) {
+            IEEEFloat v = i.hi();
+            v.packed_next(false);
+            return remember(domain->new_element(t, false, v));
+        }
     }
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail->get_interval(t);
         if (i.lo().get_sign() != i.hi().get_sign()) {
-            // The side at random: a wrong guess costs a whole half of the
-            // range, and after a restart the other half gets its chance
-            // (fp.eq x y with x and y not identical has only the two
-            // signed zeros as solutions).
-            IEEEFloat z(i.lo().get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
+            // The side at random, not always t >= +0: a search that tries
+            // the positive side first refutes all of it before it looks at
+            // the other, and fp.leq x y, fp.leq y x, x != y (x = +0,
+            // y = -0 is its only kind of solution) then refutes about 2^31
+            // points one conflict each before it answers.
+            IEEEFloat z = i.lo();
             z.self_zero(false);
-            if (draw() & 1u) return domain->new_element(t, true, z);
+            if (draw() & 1u) return remember(domain->new_element(t, true, z));
             z.set_sign(true);
-            return domain->new_element(t, false, z);
+            return remember(domain->new_element(t, false, z));
         }
     }
-    size_t k = draw() % static_cast<uint32_t>(cands.size());
-    for (size_t j = 0; j < cands.size(); ++j)
-        if (cands[j] == last) k = (j + 1) % cands.size();
+    const uint32_t n = static_cast<uint32_t>(cands.size());
+    size_t k = n;
+    if (last.has_term())
+        for (size_t j = 0; j < cands.size(); ++j)
+            if (cands[j] == last.term()) {
+                k = (j + 1) % n;
+                break;
+            }
+    if (k == n) k = draw() % n;
     const Term_ *t = cands[k];
-    last = t;
-    FpValueInterval &i = trail->get_interval(t);
-    if (draw() % 3 == 0) {
-        if (draw() & 1u) return domain->new_element(t, true, i.hi());
-        return domain->new_element(t, false, i.lo());
-    }
-    IEEEFloat v = pick_mid_point(i.lo(), i.hi());
-    if (draw() & 1u) {
-        v.packed_next(true);
-        return domain->new_element(t, true, v);
-    }
-    return domain->new_element(t, false, v);
+    IEEEFloat v = pick_mid_point(t);
+    if (draw() & 1u) return remember(domain->new_element(t, true, v));
+    return remember(domain->new_element(t, false, v));
 }
 
 // With every variable fixed, each literal must hold under the exact IEEE

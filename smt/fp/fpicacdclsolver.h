@@ -76,8 +76,8 @@ private:
 
 // The next split of the search: the first tier of the decision order
 // before the second, the special values first (NaN, the infinities, the
-// sign), then a halving of an interval or, every third time, a pin to one
-// of its ends. The domain's top means that every term is fixed.
+// sign), then a halving of an interval. The domain's top means that every
+// term is fixed.
 class FpIntervalDecisionHeuristic {
 public:
     FpIntervalDecisionHeuristic(FpIntervalDomain &domain, FpBoundsTrail &trail) : domain(&domain), trail(&trail) {}
@@ -88,6 +88,10 @@ public:
         first_tier = split;
     }
     const FpBoundElement *decide();
+    // Whether t's current interval holds one bit pattern (false when it is
+    // uninitialised).
+    bool singleton(const Term_ *t);
+    IEEEFloat pick_mid_point(const Term_ *t);
 
     FpIntervalDomain *domain;
     FpBoundsTrail *trail;
@@ -97,8 +101,10 @@ public:
 
 private:
     uint32_t draw();
+    const FpBoundElement *remember(const FpBoundElement *e);
     std::vector<const Term_ *> candidates;
-    const Term_ *last = nullptr;
+    // A copy of the last element returned (no term before the first).
+    FpBoundElement last;
 };
 
 // The types the abstract CDCL engine works with over FP intervals.

@@ -140,38 +140,37 @@ private:
     }
 };
 
-class EqCalculator : public AdHocCalculator {
+// Equality: the free coder replaces only bit-vector equalities, so a free
+// argument of another sort gets a value only where the equality holds.
+class EqCalculator : public BvAdHocCalculator {
 public:
-    using AdHocCalculator::AdHocCalculator;
+    using BvAdHocCalculator::BvAdHocCalculator;
+    bool is_array(const Type *T) const { return T->components.size() == 3 && T->get_component(0) == mgr->array_ctor_type; }
     void operator()(const Term_ *t, const Term_ *v) override
     {
+        const bool want = v == mgr->true_term;
         const Term_ *x = t->children[0], *y = t->children[1];
-        if (!is_free(x, t))
-            std::swap(x, y);
-        if (!is_free(x, t))
-            return;
-        const Term_ *vy = store->get_normalized(y);
-        if (v == mgr->true_term) {
-            set(x, vy);
+        const Term_ *ox = x, *oy = y;
+        const bool fx = classify(x, t), fy = classify(y, t);
+        if (fx && fy) {
+            const Type *T = ox->symbol->get_output_type();
+            if (is_array(T) || !mgr->is_bv_type(T)) throw error("asked to create non supported type..\n");
+            const unsigned long w = width_of(ox);
+            calculated_value(ox, bv(want ? 0 : 1, w));
+            calculated_value(oy, bv(0, w));
             return;
         }
-        // y gets its value first: a value different from y's means nothing
-        // while y is open (y took later the very value given to x).
-        if (!store->is_good_model_value(vy))
-            if (const Term_ *c = store->complete_forced(y))
-                vy = c;
-        // A value different from y's: fresh in the model solver.
-        const Type *T = x->symbol->get_output_type();
-        for (int i = 0;; ++i) {
-            const Term_ *k = store->make_number(i, T);
-            if (T != mgr->int_type && T != mgr->real_type && !mgr->is_bv_type(T))
-                break;
-            if (k != vy) {
-                set(x, k);
-                return;
-            }
+        if (!fx && !fy) not_free();
+        const Term_ *f = fx ? ox : oy, *c = fx ? y : x;
+        if (want) {
+            calculated_value(f, c);
+            return;
         }
-        store->set_abstract_model_value(x, 0, true);
+        const Type *T = f->symbol->get_output_type();
+        if (is_array(T)) throw error("arrays are not yet supported..\n");
+        if (!mgr->is_bv_type(T)) throw error("asked to create non supported type..\n");
+        const unsigned long w = width_of(f);
+        calculated_value(f, bv(twos_complement(value_of(c) + QNumber(1), w), w));
     }
 };
 

@@ -678,8 +678,9 @@ TEST(ArrayScripts, ValuesAgreeWithTheModel)
     }
 }
 
-// Arrays indexed by floats and arrays of floats go to the array theory with
-// their floats in the bit-vector encoding of the floating-point engines:
+// Arrays of floats go to the array theory with their floats in the
+// bit-vector encoding of the floating-point engines, and arrays indexed by
+// floats with the interval engine (the bit-blasting engines refuse them):
 // -0 and +0 are two indices though fp.eq holds, a stored NaN is not fp.eq
 // to itself, and the model prints the elements as floating-point values.
 TEST(ArrayScripts, ArraysOverFloatingPoint)
@@ -691,14 +692,27 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
                         "(declare-fun h () (_ FloatingPoint 5 11))\n(declare-fun b () (_ BitVec 4))\n";
     for (const char *fp_mode : {"1", "2"}) {
         const std::vector<std::pair<std::string, std::string>> opts = {{"theory.fp.mode", fp_mode}};
-        expect_model(decls,
-                     "(and (fp.eq g h) (not (= (select x h) (select x g))) (fp.lt (select x g) f) "
-                     "(= x (store x g (fp.neg f))))",
-                     opts);
-        expect_model(decls,
-                     "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)) "
-                     "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))",
-                     opts);
+        // The bit-blasting engines refuse arrays indexed by floats.
+        const bool blasting = std::string(fp_mode) == "1";
+        auto fp_indexed = [&](const std::string &d, const std::string &formula) {
+            if (!blasting) {
+                expect_model(d, formula, opts);
+                return;
+            }
+            for (const char *m : modes) {
+                auto o = opts;
+                o.emplace_back("theory.arr.mode", m);
+                std::string script = d;
+                script.append("(assert ").append(formula).append(")\n(check-sat)\n");
+                std::string out = run(script, o);
+                EXPECT_EQ(out.rfind("(error \"arrays with FP indices not supported", 0), 0u) << out << formula;
+            }
+        };
+        fp_indexed(decls, "(and (fp.eq g h) (not (= (select x h) (select x g))) (fp.lt (select x g) f) "
+                          "(= x (store x g (fp.neg f))))");
+        fp_indexed(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)) "
+                          "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))");
+        expect_model(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)))", opts);
         // Indices and elements of the other theories' sorts stay their
         // theories' terms (they were refused as "unsupported").
         const char *mixed = "(set-logic ALL)\n(declare-sort I 0)\n"
@@ -713,6 +727,7 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
                      opts);
         expect_model(mixed, "(and (fp.isNaN (select q u)) (fp.lt (select q v) (select (store q u (_ +zero 3 4)) u)))",
                      opts);
+        // No floating-point atom holds p: the encoder never meets it.
         expect_model(mixed, "(> (select (store p f 7) (fp.neg f)) (select (store p f 7) f))", opts);
         for (const char *m : modes) {
             auto o = opts;
@@ -726,7 +741,7 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
                       "unsat\n")
                 << "fp mode " << fp_mode << " array mode " << m;
         }
-        for (const char *m : modes) {
+        for (const char *m : blasting ? std::vector<const char *>{} : std::vector<const char *>(std::begin(modes), std::end(modes))) {
             auto o = opts;
             o.emplace_back("theory.arr.mode", m);
             const char *unsat[] = {

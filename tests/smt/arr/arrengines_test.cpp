@@ -111,6 +111,21 @@ TEST(ArrayFront, InterpolatorRefusesForeignProofs)
     } catch (const TheorySolver::error &e) {
         EXPECT_EQ(e.get_msg(), "arr: proof splitting not supported");
     }
+    // Extensionality lemmas have no interpolant, whatever their colours.
+    const Type *U = m.get_simple_type("U");
+    const Type *A = m.get_array_type(U, U);
+    const Term_ *a = m.make_constant(m.make_symbol("a", A)), *b = m.make_constant(m.make_symbol("b", A));
+    const Term_ *i = m.make_constant(m.make_symbol("i", U));
+    arr::ExtProof ext(a, b, i,
+                      {TheoryLit(m.make_equal(a, b), false),
+                       TheoryLit(m.make_equal(m.make_array_read(a, i), m.make_array_read(b, i)), true)});
+    arr::Interpolator itp(&m);
+    try {
+        itp.get_interpolant(nullptr, &ext);
+        ADD_FAILURE() << "extensionality lemma interpolated";
+    } catch (const arr::Interpolator::error &e) {
+        EXPECT_EQ(e.get_msg(), "unsupported proof type arr::ExtProof");
+    }
 }
 
 // The weak-equivalence engine over a congruence closure of its own: atoms

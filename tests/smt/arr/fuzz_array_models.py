@@ -600,6 +600,12 @@ def one(smt_run, seed, index, kinds, modes, limit, forced=()):
                 continue
             outs[m] = out
             got, errors = split_checks(parse_all(out))
+            # The bit-blasting floating-point engines refuse arrays indexed
+            # by floats: a refusal, not a fault.
+            if any('arrays with FP indices' in e for e in errors):
+                res['unknown'] += 1
+                res.setdefault('notes', []).append('mode %s: refused (arrays with FP indices)' % m)
+                continue
             for e in errors:
                 res['faults'].append('mode %s: %s' % (m, e))
             if len(got) != len(checks):

@@ -53,6 +53,8 @@ TEST_F(CalcFixture, FreeInputsGetValuesThatKeepTheFormulaTrue)
         "(and (= (bvmul x8 3:8) w8) (bvult 200:8 w8))",
         "(and (= (bvmul x8 y8) w8) (bvult 200:8 w8))",
         "(and (= (bvcomp x8 w8) 0:1) (bvult w8 3:8))",
+        "(and (not (= x8 w8)) (bvult w8 3:8))",
+        "(and (= x8 w8) (bvult 3:8 w8))",
         "(and (bvult x8 w8) (bvult 3:8 w8))",
         "(and (not (bvult x8 w8)) (bvult w8 3:8))",
         "(and (bvule w8 x8) (bvult 3:8 w8))",
