@@ -238,11 +238,12 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
-    // A counterexample to a k-liveness bound that is real but that no model
-    // confirms (x := sin(x) / 2 against x < 0.6) would keep its refinement
-    // raising the precision for ever; an undecided refinement only raises
-    // the bound.
+    // Most counterexamples to a k-liveness bound are real (the bound must
+    // grow), and one that no model confirms costs the refiner its whole
+    // budget; an undecided refinement only raises the bound, so the budget
+    // is kept small.
     refiner_->max_iterations = 40;
+    refiner_->check_decisions = opts_->live.klive_refine_decisions;
     // The k-liveness data of the round is the concrete model's (set below):
     // the linearized model's own k-zeno bounds and time variable would be
     // encoded a second time.

@@ -300,13 +300,12 @@ public:
     bool refine_initial(const Term_ *bad);
     // True: the trace is spurious and init_lemmas / trans_lemmas hold new
     // constraints (already added to the abstract model). False: the trace
-    // is real (or nothing to refine).
+    // is real (or nothing to refine); undecided() tells a refinement that
+    // gave up.
     bool refine(const Witness &abstract_trace);
-    // A refinement stopped by an undecided check or by the caller's cap on
-    // its checks: neither spurious nor real.
-    bool undecided() const { return undecided_; }
     int get_counterexample_trace(Witness &out) const;
     void print_stats() const;
+    bool undecided() const { return undecided_; }
     // The tangent lemmas at the bound points of the products of state
     // variables of the linearized system (NraRefiner), untimed; empty for a
     // linear model or with the bound tangents switched off.
@@ -340,10 +339,11 @@ public:
     int prop_index = 0;
     const Term_ *bad_prop = nullptr;
     // A caller's cap on the checks of one refinement (0: none); a
-    // refinement that reaches it ends undecided. A counterexample that is
-    // real but that no model confirms (a value of a sine met exactly) would
-    // raise the precision of the enclosures for ever.
+    // refinement that reaches it ends undecided.
     unsigned max_iterations = 0;
+    // A caller's decision limit of each check of a refinement (0: none); a
+    // check that reaches it leaves the refinement undecided.
+    uint64_t check_decisions = 0;
     const Term_ *prop = nullptr;
     const Term_ *refine_formula = nullptr;
     std::vector<const Term_ *> bool_assignment;
@@ -351,7 +351,6 @@ public:
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> simple_bounds;
     // The constants of simple_bounds carried over to single variables
     // (through scaling and equalities between two variables).
-    bool undecided_ = false;
     hsh::HashMap<const Term_ *, std::set<QNumber>> var_bounds;
     // The constants at which a factor of a product is compared: those of
     // its own simple bounds and, for a multiple of one variable plus a
@@ -392,6 +391,7 @@ private:
     hsh::HashSet<const Term_ *> asserted_lemmas;
     std::vector<const Term_ *> lemma_labels;
     std::vector<const Term_ *> lemmas;
+    bool undecided_ = false;
     std::vector<bool> marks_;
     // The arithmetic equalities met so far, and the linear forms of those
     // between two variables.

@@ -148,6 +148,7 @@ bool LinearizationRefiner::do_refine(unsigned long k)
     refine_config->theory.la.split_rat_eq = true;
     refine_config->preprocessor.simplification |= 16;
     refine_env.reset(new Environment(refine_config.get(), term_manager, false));
+    refine_env->set_decision_budget(check_decisions);
     asserted_lemmas.clear();
     lemma_labels.clear();
     lemmas.clear();
@@ -168,15 +169,16 @@ bool LinearizationRefiner::do_refine(unsigned long k)
 // The SMT loop: every satisfiable answer goes to the sub-refiners, which
 // assert lemmas the model violates (or raise the precision of their
 // enclosures) until the formula is unsatisfiable or a model is found real.
-// An answer that is neither satisfiable nor unsatisfiable ends the
-// refinement undecided, and so does a caller's cap on the checks
-// (max_iterations).
+// Two ends are ours to choose: an answer that is neither satisfiable nor
+// unsatisfiable would come again unchanged, and so would the model of an
+// iteration in which no sub-refiner made progress; both end the refinement
+// undecided. A caller may also give a cap on the checks (max_iterations).
 bool LinearizationRefiner::check_unsat(unsigned long k)
 {
     collect_simp_bounds();
     add_starting_lemma(k);
     const LinearizationOptions &o = options->linearization;
-    for (unsigned i = 0;;) {
+    for (unsigned i = 0;; ++i) {
         if (options->verbosity >= 4) ic3log(options, 4) << "Linearization Refiner: SMT Loop Iterartion " << i << endlog;
         print_stats();
         int res;
@@ -189,26 +191,19 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             res = refine_env->check();
         }
         if (res == 0) return true;
-        ++i;
-        if (max_iterations > 0 && i > max_iterations) {
-            undecided_ = true;
-            return false;
-        }
-        if (res != 1) {
-            // Nothing changes before the next check, which would answer the
-            // same (a solver that cannot decide the formula answers unknown
-            // at every check): the refinement ends undecided.
+        if (res != 1 || (max_iterations > 0 && i >= max_iterations)) {
             undecided_ = true;
             return false;
         }
         collect_bool_assignment();
         bool nra = nra_refiner.requires_refinement(), nta = nta_refiner.requires_refinement();
         if (!nra && !nta) {
-            // Nothing abstract in this unrolling: the model is real (the
-            // same model would come back at every check).
+            // Nothing abstract in this unrolling: the model is real.
             build_cex_trace(k, true);
             return false;
         }
+        const size_t lemmas_before = asserted_lemmas.size();
+        const int exp_before = nta_refiner.exp_precision, sin_before = nta_refiner.sin_precision;
         if (nra) {
             if (!nra_refiner.smt_refine(k) && !nta) {
                 build_cex_trace(k, true);
@@ -233,6 +228,11 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
                 build_cex_trace(k, true);
                 return false;
             }
+        }
+        if (asserted_lemmas.size() == lemmas_before && nta_refiner.exp_precision == exp_before &&
+            nta_refiner.sin_precision == sin_before) {
+            undecided_ = true;
+            return false;
         }
     }
 }

@@ -350,11 +350,7 @@ void NraRefiner::add_bound_tangent_lemma(unsigned long k)
     for (const Term_ *t : fmul_terms) {
         const Term_ *x = t->children[0], *y = t->children[1];
         // The constants each factor is compared with, in ascending order,
-        // so that runs repeat: those of its own simple bounds and those
-        // carried through scalings and equalities between two variables.
-        // With the simple bounds alone, a k-zeno search over a rate 2 * r
-        // with r frozen in [1, 2] creeps towards r = 1 for ever (the bound
-        // of r reaches the factor only through der(level) = 2 * r).
+        // so that runs repeat.
         std::set<QNumber> bx = refiner->bound_constants(x);
         std::vector<Point> pts;
         if (!bx.empty()) {

@@ -141,6 +141,13 @@ struct LivenessOptions {
     int kzeno_increment = -1;
     int kzeno_increment_frequency = -1;
     bool klive_use_counter = true;
+    // No option reaches it: the decision limit of each check with which the
+    // linearization refiner decides a counterexample to a k-liveness bound
+    // (0: none); a check that reaches it leaves that counterexample
+    // undecided, which only raises the bound. A caller that asks again
+    // another way when the search ends without an answer sets it, so that
+    // checks that would not return within a long time do not hold it up.
+    unsigned long klive_refine_decisions = 0;
 };
 
 // K-induction: implicit predicate abstraction of models that are not

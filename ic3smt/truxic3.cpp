@@ -114,6 +114,14 @@ int trux_ic3_set_verbosity(trux_ic3 ic3, int level)
     });
 }
 
+int trux_ic3_set_klive_refine_decisions(trux_ic3 ic3, unsigned long decisions)
+{
+    return guard(ic3, -1, [&] {
+        ic3->env.options().live.klive_refine_decisions = decisions;
+        return 0;
+    });
+}
+
 int trux_ic3_setopt(trux_ic3 ic3, const char *name, const char *value)
 {
     if (!name || !value) return -1;

@@ -29,6 +29,9 @@ const char *trux_ic3_get_version_id(void);
 int trux_ic3_set_verbosity(trux_ic3 ic3, int level);
 int trux_ic3_setopt(trux_ic3 ic3, const char *name, const char *value);
 int trux_ic3_parse_opts(trux_ic3 ic3, const char *text);
+// The decision limit of each check of the linearization refinement of a
+// k-liveness search (0: none), which no option reaches; 0 or -1.
+int trux_ic3_set_klive_refine_decisions(trux_ic3 ic3, unsigned long decisions);
 char *trux_ic3_opthelp(trux_ic3 ic3);
 
 int trux_ic3_add_state_var(trux_ic3 ic3, trux_term cur, trux_term next);

@@ -86,6 +86,8 @@ void kzeno_finalize(Object_ptr object, void*)
 // Time variable, then the property's time bound and the bound formula in
 // the initial and transition formulas, then the k-liveness limit. The first
 // refusal of the library is returned at once.
+unsigned long refine_decisions = 0;
+
 int kzeno_setup(trux_ic3* ic3, TruxEnc_ptr enc, int prop_index, void* data)
 {
   auto rec = (KZenoCallbackRecord*)data;
@@ -105,10 +107,13 @@ int kzeno_setup(trux_ic3* ic3, TruxEnc_ptr enc, int prop_index, void* data)
   if (rec->kzeno_max_k >= 0) {
     if (trux_ic3_setopt(*ic3, "live.klive_max_k", std::to_string(rec->kzeno_max_k).c_str()) != 0) return -1;
   }
+  if (refine_decisions != 0 && trux_ic3_set_klive_refine_decisions(*ic3, refine_decisions) != 0) return -1;
   return res;
 }
 
 }  // namespace
+
+void DravinKZeno_set_refine_decisions(unsigned long decisions) { refine_decisions = decisions; }
 
 DravinKZeno_ptr DravinKZeno_create(TruxEnc_ptr enc, node_ptr time_var, Olist_ptr bounds)
 {

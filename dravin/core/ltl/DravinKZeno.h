@@ -37,6 +37,12 @@ node_ptr DravinKZeno_get_bound_formula(const DravinKZeno_ptr self);
 // option record has it. Engine mode: 0 plain IC3, 1 implicit abstraction.
 int DravinKZeno_verify(DravinKZeno_ptr self, Prop_ptr prop, bool compute_cex, bool klive_use_bmc, int max_frames,
                        int kzeno_max_k, int verbosity, bool engine_mode);
+// The decision limit of each check with which the k-zeno checks that start
+// from now on decide the counterexamples of their k-liveness searches on
+// the exact products (0, the initial value: none). A caller that asks
+// again another way when a check ends without an answer sets it for that
+// first attempt and sets it back to 0 after.
+void DravinKZeno_set_refine_decisions(unsigned long decisions);
 // The model with the k-zeno set-up as VMT.
 int DravinKZeno_write_vmt(DravinKZeno_ptr self, Prop_ptr prop, FILE* out);
 

@@ -569,9 +569,15 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
 }
 
 // The question checked through the chain and the HRELTL wrapper: the
-// property not (question) holds when the question has no hybrid run.
+// property not (question) holds when the question has no hybrid run. A
+// first attempt (asked again on the direct discretisation when it ends
+// without an answer) gives the linearization refinement of the k-zeno
+// search a decision limit per check: the tangent lemmas of products over a
+// long unrolling (a rate that changes at every step times a clock) made
+// single checks that never returned, where the direct discretisation
+// decides at once.
 void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
-                  PropStatus* status, int* trace, bool* abstracted)
+                  bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
 {
   TarvoEnv_ptr env = self->env;
   const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
@@ -595,7 +601,9 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   int failed = 1;
   // The verdict line the wrapper prints is the caller's to give.
   FILE* out = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+  if (first_attempt) DravinKZeno_set_refine_decisions(2000);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+  DravinKZeno_set_refine_decisions(0);
   StreamMgr_set_output_stream(StreamMgr_of(henv), out);
   DravinHreltlWrap_destroy(wrap);
   // (the chain reads a linear flow through its abstraction: its runs give
@@ -790,7 +798,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     const bool retried = kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
     bool abstracted = false;
     const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      ask_by_chain(self, st, fh, question, engine, &status, &trace, &abstracted);
+      ask_by_chain(self, st, fh, question, engine, retried, &status, &trace, &abstracted);
     });
     const bool replayed = abstracted && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
     const bool again = asked && status == Prop_Unchecked && (retried || replayed);
