@@ -188,12 +188,7 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
             if (act) solver->kill(act);
         }
     } off{solver_.get(), act};
-    for (const TheoryLit &l : inputs) {
-        const Term_ *a = l.atom();
-        bool internal = model_->is_internal(a);
-        for (uint64_t i = 0; i < a->arity(); ++i) internal = internal || model_->is_internal(a->children[i]);
-        if (!internal) assumptions_.push_back(solver_->assumable(l));
-    }
+    for (const TheoryLit &l : inputs) assumptions_.push_back(solver_->assumable(l));
     size_t first = assumptions_.size();
     for (const TheoryLit &l : cube) assumptions_.push_back(solver_->assumable(l));
     Cube lifted;
