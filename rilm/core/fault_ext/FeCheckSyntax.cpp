@@ -522,8 +522,19 @@ void check_sections(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result
 
 FeCheckResult_ptr FeCheck_syntactic_check(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result)
 {
-  if (result == nullptr) result = fe_check_create_check_result(doc);
-  check_dtd(env, doc, result);
+  if (result == nullptr) {
+    // A document type that cannot be found aborts the check: the result made
+    // here is freed on the way out.
+    result = fe_check_create_check_result(doc);
+    try {
+      check_dtd(env, doc, result);
+    } catch (...) {
+      FeCheck_destroy_result(result);
+      throw;
+    }
+  } else {
+    check_dtd(env, doc, result);
+  }
   check_redeclarations(doc, result);
   check_identifiers(doc, result);
   FeLibElemsSet_ptr events = FeLibDoc_query_elements(doc, nullptr, "//event");

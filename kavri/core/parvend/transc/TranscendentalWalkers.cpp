@@ -204,8 +204,15 @@ void register_in(TarvoEnv_ptr env, const char* key, const char* name, NodeWalker
   if (!TarvoEnv_has_value(env, key)) return;
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
   if (MasterNodeWalker_get_walker(master, name) != nullptr) return;
-  // A range another walker covers is refused by the master with its error.
-  MasterNodeWalker_register_walker(master, make(env, name));
+  // A range another walker covers is refused by the master with its error;
+  // the refused walker is freed on the way out.
+  NodeWalker_ptr walker = make(env, name);
+  try {
+    MasterNodeWalker_register_walker(master, walker);
+  } catch (...) {
+    NodeWalker_destroy(walker);
+    throw;
+  }
 }
 
 void unregister_from(TarvoEnv_ptr env, const char* key, const char* name)
@@ -243,7 +250,12 @@ void TranscendentalChecker_register(TypeChecker_ptr checker)
   auto tc = (MasterNodeWalker_ptr)checker;
   if (tc == nullptr || MasterNodeWalker_get_walker(tc, kCheckerName) != nullptr) return;
   CheckerBase_ptr walker = TranscendentalChecker_create(env_of(tc));
-  MasterNodeWalker_register_walker(tc, NODE_WALKER(walker));
+  try {
+    MasterNodeWalker_register_walker(tc, NODE_WALKER(walker));
+  } catch (...) {
+    TranscendentalChecker_destroy(walker);
+    throw;
+  }
 }
 
 NormalizerBase_ptr TranscendentalNormalizer_create(TarvoEnv_ptr env, const char* name)

@@ -1098,9 +1098,21 @@ int Bmc_Check_SbmcIncAssume(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const no
   c.phi = formula;
   c.solver = Sat_CreateIncSolver(c.env, solver_name);
   if (c.solver == nullptr) return 1;
-  c.run(max_k, completeness);
-  if (c.cnf_assumps != nullptr) Slist_destroy(c.cnf_assumps);
-  SatIncSolver_destroy(c.solver);
+  // A stopped solver or an error report unwinds the run: the solver and the
+  // assumption list go with it.
+  struct Release {
+    Incr& c;
+    ~Release() {
+      if (c.cnf_assumps != nullptr) Slist_destroy(c.cnf_assumps);
+      c.cnf_assumps = nullptr;
+      if (c.solver != nullptr) SatIncSolver_destroy(c.solver);
+      c.solver = nullptr;
+    }
+  };
+  {
+    Release release{c};
+    c.run(max_k, completeness);
+  }
   c.shutdown_layer();
   return 0;
 }
