@@ -93,7 +93,11 @@ void ConfigurationSetter::load(std::istream &in, int level)
             std::string name = trim(line.substr(1, line.size() - 2));
             if (name.empty()) bad_format(line);
             std::vector<std::string> names;
-            if (name.find(',') == std::string::npos) {
+            if (name == "default") {
+                // Only a header naming "default" alone stands for the unnamed
+                // section; inside a list it is an ordinary section name.
+                names.push_back(std::string());
+            } else if (name.find(',') == std::string::npos) {
                 names.push_back(name);
             } else {
                 size_t start = 0;
@@ -105,9 +109,6 @@ void ConfigurationSetter::load(std::istream &in, int level)
                     if (comma == std::string::npos) break;
                     start = comma + 1;
                 }
-            }
-            for (std::string &nm : names) {
-                if (nm == "default") nm.clear();
             }
             // Entries go first to the section named last, then to the others.
             current.clear();

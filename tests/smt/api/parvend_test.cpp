@@ -183,6 +183,14 @@ TEST_F(Api, FrameConfigurationsAndEnvironments)
     EXPECT_FALSE(TRUX_ERROR_CONFIG(unknown));
     EXPECT_TRUE(TRUX_ERROR_ENV(trux_create_env(unknown)));
     trux_destroy_config(unknown);
+    // "default" in a list of section names is a named section, applied only
+    // when it is the active one.
+    trux_config listed = trux_parse_config("[a, default]\nzap = 1\n");
+    ASSERT_FALSE(TRUX_ERROR_CONFIG(listed));
+    trux_env listed_env = trux_create_env(listed);
+    EXPECT_FALSE(TRUX_ERROR_ENV(listed_env));
+    trux_destroy_env(listed_env);
+    trux_destroy_config(listed);
     trux_destroy_config(trux_config{nullptr});
     trux_destroy_env(trux_env{nullptr});
     char *v = trux_get_version();

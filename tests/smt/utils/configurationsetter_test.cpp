@@ -278,6 +278,17 @@ TEST(ConfigurationText, HeadersEntriesAndSections)
     ASSERT_EQ(s.section_entries("y")->size(), 1u);
     EXPECT_EQ(s.section_entries("y")->at(0).value, "7");
 
+    // Inside a list of names "default" is a section like any other: its
+    // entries stay out of the unnamed section.
+    Setter l;
+    std::istringstream listed("[a, default]\nverbosity = 4\n[default]\nrandom_seed = 3\n");
+    l.load(listed, 2);
+    ASSERT_NE(l.section_entries("default"), nullptr);
+    EXPECT_EQ(l.section_entries("default")->at(0).value, "4");
+    EXPECT_EQ(l.section_entries("a")->size(), 1u);
+    ASSERT_EQ(l.section_entries("")->size(), 1u);
+    EXPECT_EQ(l.section_entries("")->at(0).key, "random_seed");
+
     const char *bad[] = {"[x", "[", "[]", "[ ]", "[a,,b]", "[a, ]"};
     for (const char *b : bad) {
         Setter t;

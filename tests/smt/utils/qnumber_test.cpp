@@ -249,7 +249,7 @@ TEST(QNumber, FromStrAndTextForms)
 
     // An exponent whose power of ten cannot be built is rejected, not computed.
     for (const char *bad : {"1/0", "1.2.3", "1e", "abc", "1.5/2", "--1", "1e2x3.4.5",
-                            "1e9999999999", "2.5e-9999999999"}) {
+                            "1e9999999999", "2.5e-9999999999", "1e5x", "1e 5", "1.5e+", "2e3.0"}) {
         try {
             QNumber::from_str(bad);
             ADD_FAILURE() << "accepted " << bad;
