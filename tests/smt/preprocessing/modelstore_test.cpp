@@ -357,6 +357,13 @@ TEST(ModelStore, ConversionRangesAreThoseOfTheRoundedValue)
         {"(declare-fun v () (_ FloatingPoint 2 3))(assert (fp.eq v ((_ to_fp 2 3) RTZ 3.5)))"
          "(assert (not (= ((_ fp.to_sbv 3) RTP v) #b100)))",
          "sat\n"},
+        // A numeral that rounds out of range is not folded at make time
+        // (7.5 toward +infinity is 8, out of 4 signed bits): folded, the
+        // conversion of the numeral had a fixed value while that of an equal
+        // variable stayed free, and the two could differ.
+        {"(assert (fp.eq y ((_ to_fp 5 11) RTZ 7.5)))"
+         "(assert (not (= ((_ fp.to_sbv 4) RTP y) ((_ fp.to_sbv 4) RTP ((_ to_fp 5 11) RTZ 7.5)))))",
+         "unsat\n"},
     };
     for (const auto &c : cases) {
         Configuration cfg;
