@@ -775,35 +775,6 @@ TRUX_RULE(GeneratedRewriteRule_extract_m_l_bvxor_t1_t2___WITH__TO_bvxor_extract_
     R(m->make_bv_xor(l, m->make_bv_extract(hi, lo, t2)));
 }
 
-// The low bits of a sum or a product depend on the low bits of its operands
-// only, so a low part of a wide sum or product is the narrow sum or product
-// of the operands' low parts (a multiplier of the low half then meets a
-// narrow multiplier of the same operands as one term). low_part tells
-// whether the extract t takes the low bits of A below its top bit, and how
-// many (hi + 1).
-bool low_part(TermManager *m, const Term_ *t, const Term_ *A, unsigned long *hi)
-{
-    unsigned long lo = 0;
-    m->is_bv_extract(t->symbol, hi, &lo);
-    return lo == 0 && *hi + 1 < W(m, A);
-}
-
-TRUX_RULE(GeneratedRewriteRule_extract_m_l_bvadd_t1_t2___WITH___TO_bvadd_extract_m_l_t1__extract_m_l_t2__, BV_EXTRACT, "rewrite(extract(m, l, bvadd(t1, t2)), (l == 0), (m < _size(t1) - 1_)) >> bvadd(extract(m, l, t1), extract(m, l, t2))")
-{
-    unsigned long hi = 0;
-    if (!m->is_bv_add(A->symbol) || !low_part(m, t, A, &hi)) return false;
-    const Term_ *l = m->make_bv_extract(hi, 0, C(A, 0));
-    R(m->make_bv_add(l, m->make_bv_extract(hi, 0, C(A, 1))));
-}
-
-TRUX_RULE(GeneratedRewriteRule_extract_m_l_bvmul_t1_t2___WITH___TO_bvmul_extract_m_l_t1__extract_m_l_t2__, BV_EXTRACT, "rewrite(extract(m, l, bvmul(t1, t2)), (l == 0), (m < _size(t1) - 1_)) >> bvmul(extract(m, l, t1), extract(m, l, t2))")
-{
-    unsigned long hi = 0;
-    if (!m->is_bv_mul(A->symbol) || !low_part(m, t, A, &hi)) return false;
-    const Term_ *l = m->make_bv_extract(hi, 0, C(A, 0));
-    R(m->make_bv_mul(l, m->make_bv_extract(hi, 0, C(A, 1))));
-}
-
 TRUX_RULE(GeneratedRewriteRule_extract_m_l_t__WITH___TO_t, BV_EXTRACT, "rewrite(extract(m, l, t), (l == 0), (m == _size(t) - 1_)) >> t")
 {
     unsigned long hi = 0, lo = 0;
@@ -1378,8 +1349,6 @@ void make_generated_rules(std::vector<TermNormalizer::norm_fun *> &out)
     out.push_back(new GeneratedRewriteRule_extract_m_l_bvand_t1_t2___WITH__TO_bvand_extract_m_l_t1__extract_m_l_t2__);
     out.push_back(new GeneratedRewriteRule_extract_m_l_bvor_t1_t2___WITH__TO_bvor_extract_m_l_t1__extract_m_l_t2__);
     out.push_back(new GeneratedRewriteRule_extract_m_l_bvxor_t1_t2___WITH__TO_bvxor_extract_m_l_t1__extract_m_l_t2__);
-    out.push_back(new GeneratedRewriteRule_extract_m_l_bvadd_t1_t2___WITH___TO_bvadd_extract_m_l_t1__extract_m_l_t2__);
-    out.push_back(new GeneratedRewriteRule_extract_m_l_bvmul_t1_t2___WITH___TO_bvmul_extract_m_l_t1__extract_m_l_t2__);
     out.push_back(new GeneratedRewriteRule_extract_m_l_t__WITH___TO_t);
     out.push_back(new GeneratedRewriteRule_extract_m1_l1_extract_m2_l2_t___WITH___TO_extract_mm_ll_t_);
     out.push_back(new GeneratedRewriteRule_extract_m_l_concat_t1_t2___WITH__TO_extract_m_l_t2_);

@@ -274,11 +274,10 @@ TEST(TermSimplifiers, RegistryAndContract)
     f.mgr.simplification_enabled = false;
     const Term_ *plain = f.mgr.make_bv_add(x, f.mgr.make_bv_number(0, 8));
     EXPECT_EQ(f.mgr.bv_add_symbols.find(8)->second, plain->symbol);
-    // The fixed sets: 72 functions are registered; 159 rules (157 of the
-    // generated table and the low parts of sums and products).
+    // The fixed sets: 72 functions are registered; 157 rules.
     std::vector<TermNormalizer::norm_fun *> rules;
     termsimpl::make_generated_rules(rules);
-    EXPECT_EQ(159u, rules.size());
+    EXPECT_EQ(157u, rules.size());
     for (auto *rule : rules) delete rule;
 }
 
