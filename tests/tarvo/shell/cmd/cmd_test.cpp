@@ -185,6 +185,19 @@ TEST_F(ShellTest, CommandTableAddRemove) {
   EXPECT_FALSE(Cmd_CommandDefined(env, "help"));
 }
 
+TEST_F(ShellTest, TablesHistoryAndStartTimeLiveInTheEnvironment) {
+  for (const char* key : {"__cmd_cmd_table__", "__cmd_alias_table__", "__cmd_cmd_history__", "cmdStartTime"}) {
+    EXPECT_TRUE(TarvoEnv_has_value(env, key)) << key;
+  }
+  EXPECT_TRUE(TarvoEnv_has_flag(env, "cmdPurFileCreated"));
+  EXPECT_FALSE(TarvoEnv_get_flag(env, "cmdPurFileCreated"));
+  Cmd_End(env);
+  for (const char* key : {"__cmd_cmd_table__", "__cmd_alias_table__", "__cmd_cmd_history__", "cmdStartTime"}) {
+    EXPECT_FALSE(TarvoEnv_has_value(env, key)) << key;
+  }
+  Cmd_Init(env);  // the fixture's shutdown ends the shell once more
+}
+
 TEST_F(ShellTest, AutoexecRunsAfterEachSuccessfulCommand) {
   run("set autoexec \"echo auto\"");
   output();
