@@ -101,6 +101,17 @@ TEST_F(ShellTest, AliasChainsUpToNineteenExpansions) {
   EXPECT_EQ(errors(), "error -- alias loop\n");
 }
 
+TEST_F(ShellTest, AliasNamedByItsOwnFirstWordExpandsOnce) {
+  run("alias echo echo said");
+  EXPECT_EQ(run("echo it"), 0);
+  EXPECT_EQ(output(), "said it \n");
+  // One quoted word: its first word after splitting is "echo", not the
+  // stored word, so the expansion goes on until the limit.
+  run("alias echo 'echo said'");
+  EXPECT_EQ(run("echo it"), 1);
+  EXPECT_EQ(errors(), "error -- alias loop\n");
+}
+
 TEST_F(ShellTest, AliasThatRunsItselfBeforeASemicolonIsALoop) {
   // The commands before ";" in an alias word run at once: their expansions
   // count toward the same limit (this used to recurse until the stack ran out).
