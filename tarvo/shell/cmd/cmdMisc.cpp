@@ -125,6 +125,12 @@ char cmd_history_char(TarvoEnv_ptr env) {
                          reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<unsigned char>(v[0]))));
     }
   }
+  return cmd_stored_history_char(env);
+}
+
+// The character the last substitution used: the prompt shows the next event
+// number in its place.
+char cmd_stored_history_char(TarvoEnv_ptr env) {
   auto c = reinterpret_cast<intptr_t>(TarvoEnv_get_value(env, "cmdhistchr"));
   return c != 0 ? static_cast<char>(c) : '%';
 }
@@ -180,7 +186,7 @@ char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const c
   }
   if (prompt != nullptr) {
     StreamMgr_flush_streams(StreamMgr_of(env));
-    const char hc = cmd_history_char(env);
+    const char hc = cmd_stored_history_char(env);
     const size_t next = cmd_tables(env)->history.size() + 1;
     for (const char* p = prompt; *p != '\0'; ++p) {
       if (*p == hc) printf("%zu", next);
