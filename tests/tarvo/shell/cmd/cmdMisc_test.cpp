@@ -202,6 +202,15 @@ TEST_F(ShellTest, FileSearch) {
   EXPECT_EQ(std::string(r != nullptr ? r : ""), file);
   MMfree(r);
   EXPECT_EQ(util_file_search("found.txt", "/no/such", "r"), nullptr);
+  // The entry "." is the name itself, in the working directory.
+  char here[] = "zelk_search_here_XXXXXX";
+  const int fd = mkstemp(here);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  r = util_file_search(here, ".:/no/such", "r");
+  EXPECT_STREQ(r, here);
+  MMfree(r);
+  unlink(here);
   // open_path directories are searched for files read by commands.
   run((std::string("set open_path ") + dir).c_str());
   char* used = nullptr;
