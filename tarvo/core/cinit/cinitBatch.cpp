@@ -117,16 +117,22 @@ bool bmc_kind_ignored(OptsHandler_ptr opts, PropType type) {
   }
 }
 
+// Bounded model checking reaches the PSL properties that are LTL formulas
+// only; the others are left unchecked.
+bool bmc_checkable(Prop_ptr prop) {
+  return Prop_get_type(prop) != Prop_Psl || Prop_is_psl_ltl(prop);
+}
+
 void bmc_solve_all(TarvoEnv_ptr env, PropType type, const char* message) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (bmc_kind_ignored(opts, type)) return;
-  if (verbose(opts)) Logger_log(Logger_of(env), "%s", message);
+  Logger_log(Logger_of(env), "%s", message);
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   int first = -1, last = -1;
   ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
   for (int i = first; first >= 0 && i <= last; ++i) {
     Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, i);
-    if (prop != nullptr && Prop_get_type(prop) == type) bmc_solve(env, prop);
+    if (prop != nullptr && Prop_get_type(prop) == type && bmc_checkable(prop)) bmc_solve(env, prop);
   }
 }
 
@@ -142,11 +148,11 @@ void run_bmc(TarvoEnv_ptr env) {
     bmc_solve_all(env, Prop_Invar, "Verifying the INVAR properties...\n");
     return;
   }
-  if (verbose(opts)) Logger_log(Logger_of(env), "Verifying property %d...\n", prop_no);
+  Logger_log(Logger_of(env), "Verifying property %d...\n", prop_no);
   Prop_ptr prop = valid_property(env, prop_no);
   switch (Prop_get_type(prop)) {
     case Prop_Ltl: case Prop_Psl: case Prop_Invar:
-      if (!bmc_kind_ignored(opts, Prop_get_type(prop))) bmc_solve(env, prop);
+      if (!bmc_kind_ignored(opts, Prop_get_type(prop)) && bmc_checkable(prop)) bmc_solve(env, prop);
       return;
     default:
       StreamMgr_print_error(StreamMgr_of(env), "Error: only LTL, PSL and INVAR properties can be checked in BMC mode\n");

@@ -613,6 +613,11 @@ void help_set(HelpTable* t, const char* name, char* text) {
 
 }  // namespace
 
+void cmd_help_init(TarvoEnv_ptr env) {
+  help_table_made(env);
+  for (const HelpEntry& e : kHelpTexts) cmd_help_add(env, e.name, e.text);
+}
+
 const char* cmd_help_get(TarvoEnv_ptr env, const char* name) {
   HelpTable* t = help_table(env);
   if (t == nullptr) return nullptr;
@@ -662,7 +667,7 @@ void Cmd_init_cmd(TarvoEnv_ptr env) {
   Cmd_CommandAdd(env, "_print_tool_compilation_mode", CommandPrintToolCompilationMode, 0, true);
   Cmd_CommandAdd(env, "_memory_profile", CommandMemoryProfile, 0, true);
   Cmd_CommandAdd(env, "_show_help", CommandShowHelp, 0, true);
-  for (const HelpEntry& e : kHelpTexts) cmd_help_add(env, e.name, e.text);
+  cmd_help_init(env);
 }
 
 void Cmd_quit_cmd(TarvoEnv_ptr env) {

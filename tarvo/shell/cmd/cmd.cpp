@@ -28,7 +28,11 @@ volatile sig_atomic_t cmd_interrupt_request = 0;
 
 namespace {
 
+// The command table record holds the alias table and the history too; the
+// two are also reachable under their own keys.
 const char* const kTablesKey = "__cmd_cmd_table__";
+const char* const kAliasKey = "__cmd_alias_table__";
+const char* const kHistoryKey = "__cmd_cmd_history__";
 const char* const kStartTimeKey = "cmdStartTime";
 
 char g_shell_char = '!';
@@ -90,7 +94,10 @@ CmdTables* cmd_tables(TarvoEnv_ptr env) {
 }
 
 void Cmd_Init(TarvoEnv_ptr env) {
-  TarvoEnv_set_value(env, kTablesKey, new CmdTables());
+  auto* tables = new CmdTables();
+  TarvoEnv_set_value(env, kTablesKey, tables);
+  TarvoEnv_set_value(env, kAliasKey, &tables->aliases);
+  TarvoEnv_set_value(env, kHistoryKey, &tables->history);
   TarvoEnv_set_flag(env, "cmdPurFileCreated", false);
   g_flush_target = StreamMgr_of(env);
   signal(SIGUSR1, FlushBuffers);
@@ -120,6 +127,8 @@ void Cmd_Init(TarvoEnv_ptr env) {
 
 void Cmd_End(TarvoEnv_ptr env) {
   auto* tables = static_cast<CmdTables*>(TarvoEnv_remove_value(env, kTablesKey));
+  TarvoEnv_remove_value(env, kAliasKey);
+  TarvoEnv_remove_value(env, kHistoryKey);
   TarvoEnv_remove_value(env, kStartTimeKey);
   SessionInputs_quit(env);
   if (TarvoEnv_get_flag(env, "cmdPurFileCreated")) {

@@ -59,6 +59,9 @@ const volatile int* Cmd_interrupt_flag(void);
 // The shell's own commands and their help texts.
 void Cmd_init_cmd(TarvoEnv_ptr env);
 void Cmd_quit_cmd(TarvoEnv_ptr env);
+// Creates the help-text table when absent and enters the built-in texts in
+// their order (a later entry of a name replaces an earlier one).
+void cmd_help_init(TarvoEnv_ptr env);
 const char* cmd_help_get(TarvoEnv_ptr env, const char* name);
 void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text);
 // A help text made on every look-up by `generator` (an allocated text the

@@ -28,7 +28,11 @@ std::string variableInterpolationRecur(TarvoEnv_ptr env, const std::string& word
 int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words);
 
 // The current history character ("%" unless option history_char says else).
+// Takes the first character of option history_char, when that option
+// exists, into the environment value "cmdhistchr" and returns it.
 char cmd_history_char(TarvoEnv_ptr env);
+// The character stored by the last substitution ("%" before any).
+char cmd_stored_history_char(TarvoEnv_ptr env);
 // Points the line editor's completion at this environment's commands.
 void cmd_set_completion_env(TarvoEnv_ptr env);
 void cmd_line_editor_init(void);

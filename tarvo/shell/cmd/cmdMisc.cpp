@@ -125,6 +125,12 @@ char cmd_history_char(TarvoEnv_ptr env) {
                          reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<unsigned char>(v[0]))));
     }
   }
+  return cmd_stored_history_char(env);
+}
+
+// The character the last substitution used: the prompt shows the next event
+// number in its place.
+char cmd_stored_history_char(TarvoEnv_ptr env) {
   auto c = reinterpret_cast<intptr_t>(TarvoEnv_get_value(env, "cmdhistchr"));
   return c != 0 ? static_cast<char>(c) : '%';
 }
@@ -180,7 +186,7 @@ char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const c
   }
   if (prompt != nullptr) {
     StreamMgr_flush_streams(StreamMgr_of(env));
-    const char hc = cmd_history_char(env);
+    const char hc = cmd_stored_history_char(env);
     const size_t next = cmd_tables(env)->history.size() + 1;
     for (const char* p = prompt; *p != '\0'; ++p) {
       if (*p == hc) printf("%zu", next);
@@ -325,17 +331,19 @@ char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed) 
   return util_strsav(out.c_str());
 }
 
+// True when none of the rc files could be sourced (every source run
+// failed); the start-up does not use it.
 bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env) {
   const char* rc = TarvoCore_get_tool_rc_file_name();
   char* lib = CInit_TarvoObtainLibrary();
-  int failed = 0;
+  bool none = true;
+  auto run = [&](const std::string& line) { none = Cmd_CommandExecute(env, line.c_str()) != 0 && none; };
   // The rc files are the user's own: no command of the session writes over
   // them.
   const std::string master = std::string(lib) + "/master" + rc;
   SessionInputs_add_rc_file(env, master.c_str());
-  std::string cmd = "source -s " + master;
   free(lib);
-  failed |= Cmd_CommandExecute(env, cmd.c_str());
+  run("source -s " + master);
 
   std::string home_rc = std::string("~/") + rc;
   char* home_path = util_tilde_expand(home_rc.c_str());
@@ -345,13 +353,13 @@ bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env) {
   if (cwd_exists) SessionInputs_add_rc_file(env, rc);
   if (home_exists) {
     const bool same = cwd_exists && Utils_files_are_the_same(home_path, rc);
-    failed |= Cmd_CommandExecute(env, ("source -s " + home_rc).c_str());
-    if (!same && cwd_exists) failed |= Cmd_CommandExecute(env, (std::string("source -s ") + rc).c_str());
+    run("source -s " + home_rc);
+    if (!same && cwd_exists) run(std::string("source -s ") + rc);
   } else if (cwd_exists) {
-    failed |= Cmd_CommandExecute(env, (std::string("source -s ") + rc).c_str());
+    run(std::string("source -s ") + rc);
   }
   free(home_path);
-  return failed != 0;
+  return none;
 }
 
 char* util_file_search(const char* name, const char* path, const char* mode) {

@@ -89,6 +89,29 @@ TEST_F(ShellTest, HistoryCharacterComesFromTheOption) {
   MMfree(r);
 }
 
+// The prompt shows the next event number in place of the character the
+// last substitution used: a new history_char shows there once a line has
+// been substituted with it.
+TEST_F(ShellTest, PromptNumbersTheNextEventWithTheSubstitutionsCharacter) {
+  cmd_tables(env)->history = {"echo a", "echo b"};
+  FILE* in = tmpfile();
+  fputs("x\ny\nz\n", in);
+  rewind(in);
+  char buf[64];
+  auto prompt = [&](const char* text) {
+    testing::internal::CaptureStdout();
+    EXPECT_NE(CmdFgetsFilec(env, buf, sizeof buf, in, text, nullptr), nullptr);
+    return testing::internal::GetCapturedStdout();
+  };
+  EXPECT_EQ(prompt("p% "), "p3 ");
+  run("set history_char @");
+  EXPECT_EQ(prompt("p@ "), "p@ ");
+  bool changed;
+  MMfree(CmdHistorySubstitution(env, "echo c", &changed));
+  EXPECT_EQ(prompt("p@ "), "p3 ");
+  fclose(in);
+}
+
 TEST_F(ShellTest, QuitCodes) {
   struct Case {
     const char* line;
@@ -179,6 +202,15 @@ TEST_F(ShellTest, FileSearch) {
   EXPECT_EQ(std::string(r != nullptr ? r : ""), file);
   MMfree(r);
   EXPECT_EQ(util_file_search("found.txt", "/no/such", "r"), nullptr);
+  // The entry "." is the name itself, in the working directory.
+  char here[] = "zelk_search_here_XXXXXX";
+  const int fd = mkstemp(here);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  r = util_file_search(here, ".:/no/such", "r");
+  EXPECT_STREQ(r, here);
+  MMfree(r);
+  unlink(here);
   // open_path directories are searched for files read by commands.
   run((std::string("set open_path ") + dir).c_str());
   char* used = nullptr;

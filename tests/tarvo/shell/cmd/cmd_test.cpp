@@ -101,6 +101,17 @@ TEST_F(ShellTest, AliasChainsUpToNineteenExpansions) {
   EXPECT_EQ(errors(), "error -- alias loop\n");
 }
 
+TEST_F(ShellTest, AliasNamedByItsOwnFirstWordExpandsOnce) {
+  run("alias echo echo said");
+  EXPECT_EQ(run("echo it"), 0);
+  EXPECT_EQ(output(), "said it \n");
+  // One quoted word: its first word after splitting is "echo", not the
+  // stored word, so the expansion goes on until the limit.
+  run("alias echo 'echo said'");
+  EXPECT_EQ(run("echo it"), 1);
+  EXPECT_EQ(errors(), "error -- alias loop\n");
+}
+
 TEST_F(ShellTest, AliasThatRunsItselfBeforeASemicolonIsALoop) {
   // The commands before ";" in an alias word run at once: their expansions
   // count toward the same limit (this used to recurse until the stack ran out).
@@ -183,6 +194,19 @@ TEST_F(ShellTest, CommandTableAddRemove) {
   Cmd_CommandRemoveAllBut(env, keep);
   EXPECT_TRUE(Cmd_CommandDefined(env, "quit"));
   EXPECT_FALSE(Cmd_CommandDefined(env, "help"));
+}
+
+TEST_F(ShellTest, TablesHistoryAndStartTimeLiveInTheEnvironment) {
+  for (const char* key : {"__cmd_cmd_table__", "__cmd_alias_table__", "__cmd_cmd_history__", "cmdStartTime"}) {
+    EXPECT_TRUE(TarvoEnv_has_value(env, key)) << key;
+  }
+  EXPECT_TRUE(TarvoEnv_has_flag(env, "cmdPurFileCreated"));
+  EXPECT_FALSE(TarvoEnv_get_flag(env, "cmdPurFileCreated"));
+  Cmd_End(env);
+  for (const char* key : {"__cmd_cmd_table__", "__cmd_alias_table__", "__cmd_cmd_history__", "cmdStartTime"}) {
+    EXPECT_FALSE(TarvoEnv_has_value(env, key)) << key;
+  }
+  Cmd_Init(env);  // the fixture's shutdown ends the shell once more
 }
 
 TEST_F(ShellTest, AutoexecRunsAfterEachSuccessfulCommand) {
