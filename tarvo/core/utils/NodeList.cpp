@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kBlockCells = 1024;
 
-
 // The cell pool, shared by every NodeList; it lives while any list exists.
 struct CellPool {
   Link_TAG* free_list = nullptr;
