@@ -34,7 +34,7 @@ struct ErrorMgr_TAG : EnvObject_TAG {
   node_ptr the_node;
   hash_ptr tags;  // interned tag name -> MMalloc'ed one-byte flag (1 enabled)
   UStringMgr_ptr own_strings;  // made only when the environment has none
-  ErrorMgrSourceName source_name = nullptr;
+  ErrorMgrSourceName source_name;
 };
 
 namespace {
@@ -54,7 +54,7 @@ void error_mgr_finalize(Object_ptr object, void*) {
   free_assoc(self->tags);
   if (self->own_strings != nullptr) UStringMgr_destroy(self->own_strings);
   env_object_deinit(self);
-  delete self;
+  MMfree(self);
 }
 
 FILE* err_file(ErrorMgr_ptr self) { return StreamMgr_get_error_stream(self->streams); }
@@ -93,7 +93,7 @@ void error_out_of_memory(size_t size) {
 }
 
 ErrorMgr_ptr ErrorMgr_create(TarvoEnv_ptr env) {
-  auto* self = new ErrorMgr_TAG();
+  auto* self = static_cast<ErrorMgr_ptr>(MMalloc(sizeof(ErrorMgr_TAG)));
   env_object_init(self, env);
   self->finalize = error_mgr_finalize;
   self->depth = 0;
@@ -104,6 +104,7 @@ ErrorMgr_ptr ErrorMgr_create(TarvoEnv_ptr env) {
   self->the_node = nullptr;
   self->tags = new_assoc();
   self->own_strings = nullptr;
+  self->source_name = nullptr;
   return self;
 }
 
