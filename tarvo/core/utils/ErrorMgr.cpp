@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Stack.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/cinitData.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -26,26 +27,34 @@
 
 struct ErrorMgr_TAG : EnvObject_TAG {
   int depth;
-  std::vector<node_ptr>* io_atoms;  // innermost on top (back)
+  Stack_ptr io_atoms;  // the definitions being expanded, innermost on top
   OptsHandler_ptr opts;
   StreamMgr_ptr streams;
   UStringMgr_ptr strings;
   node_ptr the_node;
-  std::unordered_map<std::string, bool>* tags;  // name -> enabled
-  ErrorMgrSourceName source_name = nullptr;
+  hash_ptr tags;  // interned tag name -> MMalloc'ed one-byte flag (1 enabled)
+  UStringMgr_ptr own_strings;  // made only when the environment has none
+  ErrorMgrSourceName source_name;
 };
 
 namespace {
 
 void forget_recovery_points(ErrorMgr_ptr self);
 
+st_retval free_tag_flag(void*, void* flag, void*) {
+  MMfree(flag);
+  return ST_DELETE;
+}
+
 void error_mgr_finalize(Object_ptr object, void*) {
   auto* self = static_cast<ErrorMgr_ptr>(object);
   forget_recovery_points(self);
-  delete self->io_atoms;
-  delete self->tags;
+  Stack_destroy(self->io_atoms);
+  clear_assoc_and_free_entries(self->tags, free_tag_flag);
+  free_assoc(self->tags);
+  if (self->own_strings != nullptr) UStringMgr_destroy(self->own_strings);
   env_object_deinit(self);
-  delete self;
+  MMfree(self);
 }
 
 FILE* err_file(ErrorMgr_ptr self) { return StreamMgr_get_error_stream(self->streams); }
@@ -84,16 +93,18 @@ void error_out_of_memory(size_t size) {
 }
 
 ErrorMgr_ptr ErrorMgr_create(TarvoEnv_ptr env) {
-  auto* self = new ErrorMgr_TAG();
+  auto* self = static_cast<ErrorMgr_ptr>(MMalloc(sizeof(ErrorMgr_TAG)));
   env_object_init(self, env);
   self->finalize = error_mgr_finalize;
   self->depth = 0;
-  self->io_atoms = new std::vector<node_ptr>();
+  self->io_atoms = Stack_create();
   self->opts = OptsHandler_of(env);
   self->streams = StreamMgr_of(env);
   self->strings = static_cast<UStringMgr_ptr>(TarvoEnv_get_value(env, ENV_STRING_MGR));
   self->the_node = nullptr;
-  self->tags = new std::unordered_map<std::string, bool>();
+  self->tags = new_assoc();
+  self->own_strings = nullptr;
+  self->source_name = nullptr;
   return self;
 }
 
@@ -178,7 +189,7 @@ namespace {
 // ends as interrupted, with no message of its own.
 void leave_quietly_if_interrupted(ErrorMgr_ptr self) {
   if (!Cmd_interrupt_pending()) return;
-  self->io_atoms->clear();
+  while (!Stack_is_empty(self->io_atoms)) Stack_pop(self->io_atoms);
   ErrorMgr_long_jmp(self);
 }
 
@@ -210,9 +221,8 @@ void ErrorMgr_finish_parsing_err(ErrorMgr_ptr self) {
 }
 
 void ErrorMgr_print_io_atom_stack(ErrorMgr_ptr self) {
-  while (!self->io_atoms->empty()) {
-    node_ptr n = self->io_atoms->back();
-    self->io_atoms->pop_back();
+  while (!Stack_is_empty(self->io_atoms)) {
+    auto n = static_cast<node_ptr>(Stack_pop(self->io_atoms));
     StreamMgr_print_error(self->streams, "in definition of ");
     print_node_err(self, n);
     int line = n != nullptr ? node_get_lineno(n) : 0;
@@ -221,19 +231,19 @@ void ErrorMgr_print_io_atom_stack(ErrorMgr_ptr self) {
   }
 }
 
-void ErrorMgr_io_atom_push(ErrorMgr_ptr self, node_ptr node) { self->io_atoms->push_back(node); }
+void ErrorMgr_io_atom_push(ErrorMgr_ptr self, node_ptr node) { Stack_push(self->io_atoms, node); }
 
 void ErrorMgr_io_atom_pop(ErrorMgr_ptr self) {
-  if (self->io_atoms->empty()) ErrorMgr_internal_error(self, "io_atom_pop: stack empty");
-  self->io_atoms->pop_back();
+  if (Stack_is_empty(self->io_atoms)) ErrorMgr_internal_error(self, "io_atom_pop: stack empty");
+  Stack_pop(self->io_atoms);
 }
 
 node_ptr ErrorMgr_io_atom_head(ErrorMgr_ptr self) {
-  if (self->io_atoms->empty()) ErrorMgr_internal_error(self, "io_atom_pop: stack empty");
-  return self->io_atoms->back();
+  if (Stack_is_empty(self->io_atoms)) ErrorMgr_internal_error(self, "io_atom_pop: stack empty");
+  return static_cast<node_ptr>(Stack_top(self->io_atoms));
 }
 
-bool ErrorMgr_io_atom_is_empty(ErrorMgr_ptr self) { return self->io_atoms->empty(); }
+bool ErrorMgr_io_atom_is_empty(ErrorMgr_ptr self) { return Stack_is_empty(self->io_atoms); }
 
 void ErrorMgr_rpterr(ErrorMgr_ptr self, const char* fmt, ...) {
   if (fmt != nullptr && *fmt != '\0') {
@@ -290,16 +300,38 @@ void ErrorMgr_internal_error(ErrorMgr_ptr self, const char* fmt, ...) {
   ErrorMgr_tarvo_exit(self, 1);
 }
 
-void ErrorMgr_disable_tag(ErrorMgr_ptr self, const char* name) { (*self->tags)[name] = false; }
+namespace {
+
+// Tags are keyed by their interned names.
+void* tag_key(ErrorMgr_ptr self, const char* name) {
+  UStringMgr_ptr strings = self->strings;
+  if (strings == nullptr) {
+    if (self->own_strings == nullptr) self->own_strings = UStringMgr_create();
+    strings = self->own_strings;
+  }
+  return UStringMgr_find_string(strings, name);
+}
+
+}  // namespace
+
+void ErrorMgr_disable_tag(ErrorMgr_ptr self, const char* name) {
+  void* key = tag_key(self, name);
+  auto* flag = static_cast<char*>(find_assoc(self->tags, key));
+  if (flag == nullptr) {
+    flag = static_cast<char*>(MMalloc(1));
+    insert_assoc(self->tags, key, flag);
+  }
+  *flag = 0;
+}
 
 void ErrorMgr_enable_tag(ErrorMgr_ptr self, const char* name) {
-  auto it = self->tags->find(name);
-  if (it != self->tags->end()) it->second = true;
+  auto* flag = static_cast<char*>(find_assoc(self->tags, tag_key(self, name)));
+  if (flag != nullptr) *flag = 1;
 }
 
 bool ErrorMgr_is_tag_enabled(ErrorMgr_ptr self, const char* name) {
-  auto it = self->tags->find(name);
-  return it == self->tags->end() || it->second;
+  auto* flag = static_cast<char*>(find_assoc(self->tags, tag_key(self, name)));
+  return flag == nullptr || *flag != 0;
 }
 
 // A located error: position prefix, message, context, then unwind or exit.

@@ -28,14 +28,6 @@ namespace {
 
 constexpr int kBlockCells = 1024;
 
-// The occurrence map starts small and grows with the list: most lists (the
-// sets among them) hold a few elements, and a bin array of a kilobyte or
-// more per list is a large request to the allocator, which sweeps every
-// small freed chunk of the heap before serving one, a cost that grows with
-// the run (a check of a large architecture makes lists by the thousand).
-// The map is only looked up, never walked, so its size shows nowhere else.
-constexpr int kCountBins = 11;
-
 // The cell pool, shared by every NodeList; it lives while any list exists.
 struct CellPool {
   Link_TAG* free_list = nullptr;
@@ -86,7 +78,7 @@ NodeList_ptr NodeList_create(void) {
   NodeList_ptr self = (NodeList_ptr)MMalloc(sizeof(NodeList_TAG));
   self->first = self->last = nullptr;
   self->size = 0;
-  self->count_elem = new_assoc_with_size(kCountBins);
+  self->count_elem = new_assoc();
   return self;
 }
 

@@ -1,17 +1,27 @@
-// Options handler. Records are kept in registration order (the table order
-// of iteration, copy and test generation) with a name index beside them.
+// Options handler. Option names are interned in a string table private to
+// the handler; the interned record is the key of the option table. Beside
+// the table the records are kept in registration order, which is the order
+// of iteration, copy and test generation: the table's own order follows the
+// addresses of the interned names, which change from run to run, and
+// `OptsHandler_copy` runs the destination's triggers in that order (a
+// source with print_reachable 1 and forward_search 0 copied into a fresh
+// core handler would leave forward_search 0 or 1 there depending on the
+// heap layout of the run).
 #include "tarvo/core/utils/OptsHandler.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/avl.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -37,27 +47,44 @@ struct Option {
   Opts_ReturnFnType get;
   Option_Type kind;
   bool user;
-  std::vector<TriggerRec> triggers;  // newest first
+  Slist_ptr triggers;  // of TriggerRec*, newest on top
   void* arg;
 };
 
-char* dup_or_null(const char* s) { return s != nullptr ? strdup(s) : nullptr; }
+char* dup_or_null(const char* s) { return s != nullptr ? util_strsav(s) : nullptr; }
+
+// Puts a new value record at the head of `next`.
+ValueRec* value_rec_alloc(ValueRec* next, const char* text, int code) {
+  auto* v = static_cast<ValueRec*>(MMalloc(sizeof(ValueRec)));
+  if (v == nullptr) {
+    printf("ovl_rec_alloc: unable to allocate a value record.");
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
+  v->next = next;
+  v->text = util_strsav(text);
+  v->code = code;
+  return v;
+}
 
 void free_values(ValueRec* v) {
   while (v != nullptr) {
     ValueRec* next = v->next;
-    free(v->text);
-    delete v;
+    MMfree(v->text);
+    MMfree(v);
     v = next;
   }
 }
 
+void free_trigger(void* t) { MMfree(t); }
+
 void free_option(Option* o) {
-  free(o->name);
-  free(o->def);
-  free(o->current);
+  MMfree(o->name);
+  MMfree(o->def);
+  MMfree(o->current);
   free_values(o->values);
-  delete o;
+  Slist_destroy_and_free_elements(o->triggers, free_trigger);
+  MMfree(o);
 }
 
 ValueRec* copy_values(const ValueRec* v) {
@@ -65,7 +92,7 @@ ValueRec* copy_values(const ValueRec* v) {
   ValueRec* head = nullptr;
   ValueRec** tail = &head;
   for (; v != nullptr; v = v->next) {
-    *tail = new ValueRec{nullptr, strdup(v->text), v->code};
+    *tail = value_rec_alloc(nullptr, v->text, v->code);
     tail = &(*tail)->next;
   }
   return head;
@@ -74,53 +101,85 @@ ValueRec* copy_values(const ValueRec* v) {
 }  // namespace
 
 struct OptsHandler_TAG {
-  std::vector<Option*> order;
-  std::unordered_map<std::string, Option*> index;
-  size_t gen_pos = 0;
-  bool gen_open = false;
-  int longest_name = 0;
+  UStringMgr_ptr names;         // private: the interned option names
+  hash_ptr table;               // interned name -> Option*
+  std::vector<Option*>* order;  // registration order
+  size_t* gen;                  // position of the iteration in progress, or NULL
+  int longest_name;
 };
 
 static Option* lookup(OptsHandler_ptr self, const char* name) {
-  auto it = self->index.find(name);
-  return it == self->index.end() ? nullptr : it->second;
+  string_ptr key = UStringMgr_find_string(self->names, name);
+  return static_cast<Option*>(find_assoc(self->table, key));
 }
 
 static void* extra_of(const Option* o) {
   return o->values != nullptr ? static_cast<void*>(o->values) : o->arg;
 }
 
+// Calls every trigger, newest first, also after one has refused; the
+// answers are combined with a logical and. The list is walked on a copy: a
+// trigger may add or remove triggers of this option.
 static bool run_triggers(OptsHandler_ptr self, Option* o, const char* value,
                          Trigger_Action action) {
   bool ok = true;
-  // Copy: a trigger may add or remove triggers of this option.
-  std::vector<TriggerRec> triggers = o->triggers;
-  for (const TriggerRec& t : triggers) {
-    ok = t.fn(self, o->name, value, action, t.arg) && ok;
+  Slist_ptr triggers = Slist_copy(o->triggers);
+  for (Siter it = Slist_first(triggers); !Siter_is_end(it); it = Siter_next(it)) {
+    const auto* t = static_cast<const TriggerRec*>(Siter_element(it));
+    ok = t->fn(self, o->name, value, action, t->arg) && ok;
   }
+  Slist_destroy(triggers);
   return ok;
 }
 
 static bool register_common(OptsHandler_ptr self, const char* name, const char* def,
                             ValueRec* values, bool is_public, Opts_CheckFnType check,
                             Opts_ReturnFnType get, Option_Type kind, bool user, void* arg) {
-  if (lookup(self, name) != nullptr) {
+  string_ptr key = UStringMgr_find_string(self->names, name);
+  if (find_assoc(self->table, key) != nullptr) {
     free_values(values);
     return false;
   }
-  auto* o = new Option{strdup(name), dup_or_null(def), dup_or_null(def), values, is_public,
-                       check, get, kind, user, {}, arg};
-  self->order.push_back(o);
-  self->index.emplace(name, o);
+  auto* o = static_cast<Option*>(MMalloc(sizeof(Option)));
+  if (o == nullptr) {
+    printf("option_alloc: unable to allocate option entry.");
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
+  o->name = util_strsav(name);
+  o->def = dup_or_null(def);
+  o->current = dup_or_null(def);
+  o->values = values;
+  o->is_public = is_public;
+  o->check = check;
+  o->get = get;
+  o->kind = kind;
+  o->user = user;
+  o->triggers = Slist_create();
+  o->arg = arg;
+  insert_assoc(self->table, key, o);
+  self->order->push_back(o);
   self->longest_name = std::max(self->longest_name, static_cast<int>(strlen(name)));
   return true;
 }
 
-OptsHandler_ptr OptsHandler_create(void) { return new OptsHandler_TAG(); }
+OptsHandler_ptr OptsHandler_create(void) {
+  auto* self = static_cast<OptsHandler_ptr>(MMalloc(sizeof(OptsHandler_TAG)));
+  self->names = UStringMgr_create();
+  self->table = new_assoc();
+  self->order = new std::vector<Option*>();
+  self->gen = nullptr;
+  self->longest_name = 0;
+  return self;
+}
 
 void OptsHandler_destroy(OptsHandler_ptr self) {
-  for (Option* o : self->order) free_option(o);
-  delete self;
+  for (Option* o : *self->order) free_option(o);
+  delete self->order;
+  MMfree(self->gen);
+  free_assoc(self->table);
+  UStringMgr_destroy(self->names);
+  MMfree(self);
 }
 
 bool OptsHandler_register_option(OptsHandler_ptr self, const char* name, const char* def,
@@ -144,7 +203,7 @@ bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name, co
                                       const Opts_EnumRec* values, int num, bool is_public) {
   if (lookup(self, name) != nullptr) return false;
   ValueRec* list = nullptr;
-  for (int i = 0; i < num; ++i) list = new ValueRec{list, strdup(values[i].v), values[i].e};
+  for (int i = 0; i < num; ++i) list = value_rec_alloc(list, values[i].v, values[i].e);
   return register_common(self, name, def, list, is_public, opt_enum_check, opt_enum_get,
                          ENUM_OPTION, false, nullptr);
 }
@@ -154,7 +213,7 @@ bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bo
   if (lookup(self, name) != nullptr) return false;
   static const Opts_EnumRec kBool[] = {{"0", 0}, {"1", 1}};
   ValueRec* list = nullptr;
-  for (const Opts_EnumRec& r : kBool) list = new ValueRec{list, strdup(r.v), r.e};
+  for (const Opts_EnumRec& r : kBool) list = value_rec_alloc(list, r.v, r.e);
   return register_common(self, name, def ? "1" : "0", list, is_public, opt_enum_check,
                          opt_enum_get, BOOL_OPTION, false, nullptr);
 }
@@ -168,10 +227,11 @@ bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int
 }
 
 bool OptsHandler_unregister_option(OptsHandler_ptr self, const char* name) {
-  Option* o = lookup(self, name);
-  if (o == nullptr) return false;
-  self->index.erase(name);
-  self->order.erase(std::find(self->order.begin(), self->order.end(), o));
+  void* key = UStringMgr_find_string(self->names, name);
+  void* value = nullptr;
+  if (st_delete(self->table, &key, &value) == 0) return false;
+  auto* o = static_cast<Option*>(value);
+  self->order->erase(std::find(self->order->begin(), self->order->end(), o));
   free_option(o);
   return true;
 }
@@ -264,13 +324,13 @@ void* OptsHandler_get_option_default_value(OptsHandler_ptr self, const char* nam
 
 char* OptsHandler_get_string_representation_option_value(OptsHandler_ptr self, const char* name) {
   Option* o = must_lookup(self, name);
-  return strdup(o->current != nullptr ? o->current : "NULL");
+  return util_strsav(o->current != nullptr ? o->current : "NULL");
 }
 
 char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self,
                                                                  const char* name) {
   Option* o = must_lookup(self, name);
-  return strdup(o->def != nullptr ? o->def : "NULL");
+  return util_strsav(o->def != nullptr ? o->def : "NULL");
 }
 
 static void* checked(void* v) {
@@ -329,7 +389,10 @@ bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name,
                                     Opts_TriggerFnType trigger, void* arg) {
   Option* o = lookup(self, name);
   if (o == nullptr) return false;
-  o->triggers.insert(o->triggers.begin(), TriggerRec{trigger, arg});
+  auto* t = static_cast<TriggerRec*>(MMalloc(sizeof(TriggerRec)));
+  t->fn = trigger;
+  t->arg = arg;
+  Slist_push(o->triggers, t);
   return true;
 }
 
@@ -337,9 +400,11 @@ bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name,
                                        Opts_TriggerFnType trigger) {
   Option* o = lookup(self, name);
   if (o == nullptr) return false;
-  for (auto it = o->triggers.begin(); it != o->triggers.end(); ++it) {
-    if (it->fn == trigger) {
-      o->triggers.erase(it);
+  for (Siter it = Slist_first(o->triggers); !Siter_is_end(it); it = Siter_next(it)) {
+    auto* t = static_cast<TriggerRec*>(Siter_element(it));
+    if (t->fn == trigger) {
+      Slist_remove(o->triggers, t);
+      MMfree(t);
       return true;
     }
   }
@@ -347,37 +412,48 @@ bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name,
 }
 
 void Opts_Gen_init(OptsHandler_ptr self) {
-  self->gen_pos = 0;
-  self->gen_open = true;
+  if (self->gen == nullptr) self->gen = static_cast<size_t*>(MMalloc(sizeof(size_t)));
+  if (self->gen == nullptr) {
+    printf("Opts_GenInit: Unable to allocate generator");
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
+  *self->gen = 0;
 }
 
 bool Opts_Gen_next(OptsHandler_ptr self, char** name, char** value) {
-  if (!self->gen_open || self->gen_pos >= self->order.size()) return false;
-  Option* o = self->order[self->gen_pos++];
+  if (self->gen == nullptr || *self->gen >= self->order->size()) return false;
+  Option* o = (*self->order)[(*self->gen)++];
   *name = o->name;
   *value = o->current;
   return true;
 }
 
-void Opts_Gen_deinit(OptsHandler_ptr self) { self->gen_open = false; }
+void Opts_Gen_deinit(OptsHandler_ptr self) {
+  MMfree(self->gen);
+  self->gen = nullptr;
+}
 
+// The listing is sorted by name without regard to letter case; names that
+// compare equal keep the table order.
 void OptsHandler_print_all_options(OptsHandler_ptr self, FILE* out, bool print_private) {
-  std::vector<Option*> shown;
-  for (Option* o : self->order) {
-    if (o->is_public || print_private) shown.push_back(o);
+  avl_table* sorted = avl_init_table(Utils_strcasecmp);
+  for (Option* o : *self->order) {
+    if (o->is_public || print_private) avl_insert(sorted, o->name, o->current);
   }
-  std::stable_sort(shown.begin(), shown.end(), [](const Option* a, const Option* b) {
-    return Utils_strcasecmp(a->name, b->name) < 0;
-  });
-  for (const Option* o : shown) {
+  avl_generator* gen = nullptr;
+  char* name = nullptr;
+  char* current = nullptr;
+  avl_foreach_item(sorted, gen, AVL_FORWARD, &name, &current) {
     // The name, the blank after it and the padding are the longest name
     // plus two characters wide.
-    fprintf(out, "%s ", o->name);
-    int pad = self->longest_name + 1 - static_cast<int>(strlen(o->name));
+    fprintf(out, "%s ", name);
+    const int pad = self->longest_name + 1 - static_cast<int>(strlen(name));
     for (int i = 0; i < pad; ++i) fputc(' ', out);
-    if (o->current != nullptr) fprintf(out, " \"%s\"\n", o->current);
+    if (current != nullptr) fprintf(out, " \"%s\"\n", current);
     else fprintf(out, " NULL\n");
   }
+  avl_free_table(sorted, nullptr, nullptr);
 }
 
 void OptsHandler_generate_test(OptsHandler_ptr self, FILE* out, bool unset) {
@@ -417,7 +493,7 @@ void OptsHandler_generate_test(OptsHandler_ptr self, FILE* out, bool unset) {
   } kNamed[] = {{"output_word_format", kWordFormat}, {"sat_solver", kSatSolver},
                 {"pp_list", kPpList},                {"bmc_loopback", kLoopback},
                 {"bmc_inc_invar_alg", kIncInvarAlg}, {"bmc_invar_alg", kInvarAlg}};
-  for (const Option* o : self->order) {
+  for (const Option* o : *self->order) {
     if (!o->is_public) continue;
     const char* n = o->name;
     if (unset) {
@@ -446,7 +522,7 @@ void OptsHandler_generate_test(OptsHandler_ptr self, FILE* out, bool unset) {
 }
 
 void OptsHandler_copy(OptsHandler_ptr src, OptsHandler_ptr dst) {
-  for (const Option* o : src->order) {
+  for (const Option* o : *src->order) {
     Option* d = lookup(dst, o->name);
     if (d == nullptr) {
       register_common(dst, o->name, o->def, copy_values(o->values), o->is_public, o->check, o->get,

@@ -48,7 +48,10 @@ __attribute__((format(printf, 2, 3))) void print_error(void* env, const char* fm
 
 /* ------------------------------------------------------------ triggers */
 
-// A pre-processor path that names no file is only warned about.
+// A pre-processor path that names no file is only warned about. The file is
+// looked for in the directory part of the path: the working directory for a
+// bare name, the root for a name right under "/" (an empty directory part
+// names no directory, and every such file would be reported missing).
 static bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* value,
                          Trigger_Action action, void* arg) {
   auto env = static_cast<TarvoEnv_ptr>(arg);
@@ -56,7 +59,9 @@ static bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* v
   if (action == ACTION_SET) {
     std::string dir(value);
     const size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    if (slash == std::string::npos) dir = ".";
+    else if (slash == 0) dir = "/";
+    else dir = dir.substr(0, slash);
     if (!Utils_file_exists_in_directory(Utils_StripPath(value), dir.c_str())) {
       ErrorMgr_ptr errors = ErrorMgr_of(env);
       if (errors != nullptr) ErrorMgr_error_set_preprocessor(errors, value, true);

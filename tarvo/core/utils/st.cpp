@@ -64,12 +64,14 @@ st_table_entry* find_entry(st_table* t, const void* key) {
 }
 
 // Grows the bin array by the grow factor (made odd); false when out of memory.
+// A factor at or below 1 keeps or lowers the count; one that gives no bin
+// at all (a negative factor) keeps a single bin, so that adding still works.
 bool rehash(st_table* t) {
   int old_bins = t->num_bins;
   st_table_entry** old = t->bins;
   int new_bins = (int)(old_bins * t->grow_factor);
   if (new_bins % 2 == 0) new_bins += 1;
-  if (new_bins <= old_bins) new_bins = old_bins + 2;  // a factor at or below 1 still grows
+  if (new_bins < 1) new_bins = 1;
   st_table_entry** fresh = (st_table_entry**)zalloc(sizeof(st_table_entry*) * (size_t)new_bins);
   if (fresh == nullptr) return false;
   t->num_bins = new_bins;

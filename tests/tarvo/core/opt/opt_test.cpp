@@ -212,6 +212,24 @@ TEST_F(OptTest, PreprocessorTableFollowsCpp) {
   free(names);
 }
 
+// A pre-processor path is looked for in its directory part: a bare name in
+// the working directory, a name right under "/" in the root directory.
+TEST_F(OptTest, PreprocessorPathsAreLookedForInTheirDirectory) {
+  const char* probe = "pp_path_probe_file";
+  FILE* f = fopen(probe, "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  const std::string missing = "Preprocessor file no_such_pp_file does not exist.\n";
+  EXPECT_EQ(run("set pp_cpp_path pp_path_probe_file"), 0);
+  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(run("set pp_m4_path /tmp"), 0);
+  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(run("set pp_cpp_path no_such_pp_file"), 0);
+  EXPECT_EQ(errors(), missing);
+  EXPECT_EQ(value("pp_cpp_path"), "no_such_pp_file");
+  remove(probe);
+}
+
 TEST_F(OptTest, SetCommand) {
   EXPECT_EQ(run("set batch 0"), 1);
   EXPECT_EQ(errors(), "Option \"batch\" is private. Cannot set value for \"batch\"\n");

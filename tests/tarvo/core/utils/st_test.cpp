@@ -84,6 +84,17 @@ TEST(StTable, GrowthPoints) {
   for (uintptr_t i = 1; i <= 56; ++i) st_insert(d, K(i * 8), nullptr);
   EXPECT_EQ(d->num_bins, 23);
   st_free_table(d);
+
+  // A grow factor of 1 keeps the bin count (11 stays 11, being odd); a
+  // negative one keeps a single bin. Every entry is still found.
+  for (double factor : {1.0, -1.0}) {
+    st_table* f = st_init_table_with_params(st_numcmp, st_numhash, 11, 1, factor, 0);
+    for (uintptr_t i = 1; i <= 40; ++i) ASSERT_EQ(st_insert(f, K(i), K(i)), 0);
+    EXPECT_EQ(f->num_bins, factor > 0 ? 11 : 1);
+    EXPECT_EQ(f->num_entries, 40);
+    for (uintptr_t i = 1; i <= 40; ++i) ASSERT_EQ(find_assoc(f, K(i)), K(i));
+    st_free_table(f);
+  }
 }
 
 TEST(StTable, ForeachStopsAndDeletes) {
