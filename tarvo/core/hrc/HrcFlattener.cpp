@@ -34,6 +34,8 @@ struct HrcFlattener_TAG : EnvObject_TAG {
   bool build_model;
   bool populate_symbols;
   bool allow_update;
+  // The class's model-filling routine (node, context), stored at creation.
+  void (*populate_model)(HrcFlattener_TAG* self, HrcNode_ptr node, node_ptr ctx);
 };
 
 namespace {
@@ -237,7 +239,7 @@ void walk(HrcFlattener_ptr f) {
     Item it = todo.back();
     todo.pop_back();
     if (f->populate_symbols) declare_symbols(f, it.node, it.ctx, it.parent_ctx);
-    if (f->build_model) fill_model(f, it.node, it.ctx);
+    if (f->build_model) f->populate_model(f, it.node, it.ctx);
     // Children in list order: push them reversed so the first is walked first.
     std::vector<Item> children;
     Slist_ptr list = HrcNode_get_child_hrc_nodes(it.node);
@@ -260,6 +262,7 @@ HrcFlattener_ptr HrcFlattener_create(TarvoEnv_ptr env, SymbTable_ptr st, HrcNode
   self->build_model = true;
   self->populate_symbols = true;
   self->allow_update = false;
+  self->populate_model = fill_model;
   if (layer == nullptr) {
     layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     SymbTable_layer_add_to_class(st, "model", "Model Class");
@@ -312,6 +315,7 @@ void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr la
   f.root = node;
   f.populate_symbols = true;
   f.allow_update = lenient;
+  f.populate_model = fill_model;
   declare_symbols(&f, node, ctx, parent_ctx);
   env_object_deinit(&f);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -36,15 +37,7 @@ node_ptr hrc_prefix_utils_concat_context(TarvoEnv_ptr env, node_ptr context, nod
 }
 
 node_ptr hrc_prefix_utils_pop_context(TarvoEnv_ptr env, node_ptr context) {
-  if (context == nullptr) return nullptr;
-  switch (node_get_type(context)) {
-    case DOT:
-    case ARRAY: {
-      auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
-      return MasterNormalizer_normalize_node(norm, car(context));
-    }
-    default: return nullptr;
-  }
+  return CompileFlatten_pop_context(env, context);
 }
 
 node_ptr hrc_prefix_utils_contextualize_expr(TarvoEnv_ptr env, node_ptr expr, node_ptr context) {

@@ -17,6 +17,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/StreamMgr.h"
 
 namespace {
 
@@ -89,18 +90,19 @@ void add_assigns(Builder& b, HrcNode_ptr hrc, node_ptr list) {
 }
 
 // Pairs the module's formal parameters with the instance's actual ones, in
-// declaration order.
+// declaration order. A missing actual is reported after "While creating
+// instance" and the instance's name, an actual left over on its own.
 void make_params(Builder& b, node_ptr instance, node_ptr actuals, node_ptr formals,
                  HrcNode_ptr hrc) {
   std::vector<node_ptr> f = in_source_order(formals);
   std::vector<node_ptr> a = in_source_order(actuals);
-  if (instance == nullptr && !f.empty())
-    ErrorMgr_rpterr(b.errors, "module 'main' cannot have formal parameters");
-  if (f.size() != a.size()) {
-    ErrorMgr_rpterr(b.errors, "While creating instance %s: %s", printed(b.env, instance).c_str(),
-                    f.size() > a.size() ? "too few actual parameters"
-                                        : "too many actual parameters");
+  if (a.size() < f.size()) {
+    if (instance == nullptr) ErrorMgr_rpterr(b.errors, "module 'main' cannot have formal parameters");
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(b.env, ENV_WFF_PRINTER);
+    StreamMgr_nprint_error(StreamMgr_of(b.env), printer, "While creating instance %N", instance);
+    ErrorMgr_rpterr(b.errors, "too few actual parameters");
   }
+  if (a.size() > f.size()) ErrorMgr_rpterr(b.errors, "too many actual parameters");
   for (size_t i = 0; i < f.size(); ++i) {
     HrcNode_add_formal_parameter(hrc, NodeMgr_cons(b.nodes, f[i], nullptr));
     HrcNode_add_actual_parameter(hrc, NodeMgr_cons(b.nodes, a[i], nullptr));
@@ -149,13 +151,15 @@ void add_declarations(Builder& b, HrcNode_ptr hrc, node_ptr section) {
     node_ptr type = cdr(decl);
     switch (node_get_type(type)) {
       case BOOLEAN: case CLOCK: case SCALAR: case TWODOTS: case UNSIGNED_WORD:
-      case SIGNED_WORD: case INTEGER: case REAL: case WORDARRAY: case WORDARRAY_TYPE:
-      case ARRAY_TYPE: case INTARRAY_TYPE: case NON_CONTINUOUS: case NFUNCTION_TYPE: {
+      case SIGNED_WORD: case INTEGER: case REAL: case WORDARRAY:
+      // The types the grammar writes for word arrays, integer arrays and
+      // noncontinuous variables are variables like the others (an internal
+      // error here would end the program on a valid model).
+      case WORDARRAY_TYPE: case ARRAY_TYPE: case INTARRAY_TYPE: case NON_CONTINUOUS: {
         node_ptr pair = NodeMgr_cons(b.nodes, name, type);
         if (kind == VAR) HrcNode_add_state_variable(hrc, pair);
         else if (kind == FROZENVAR) HrcNode_add_frozen_variable(hrc, pair);
-        else if (kind == IVAR) HrcNode_add_input_variable(hrc, pair);
-        else HrcNode_add_frozen_function(hrc, pair);
+        else HrcNode_add_input_variable(hrc, pair);
         break;
       }
       case PROCESS:
@@ -204,16 +208,16 @@ void add_section(Builder& b, HrcNode_ptr hrc, node_ptr section) {
       break;
     }
     case PSYNTH_PROB: HrcNode_add_psynth_problem(hrc, section); break;
-    case KLTL_PROB: HrcNode_add_kltl_problem(hrc, section); break;
-    case DEFINE_PROPERTY: HrcNode_add_property_pattern_expr(hrc, section); break;
     case PRED:
     case MIRROR: break;
     case VAR:
     case FROZENVAR:
-    case IVAR:
-    case FUN: add_declarations(b, hrc, section); break;
+    case IVAR: add_declarations(b, hrc, section); break;
     case ISA: HrcNode_set_undef(HrcNode_get_root(hrc), (void*)-1); break;
     default:
+      // Epistemic problems, property patterns, FUN and CONSTRAINT sections
+      // and the like have no place in this builder: refused, the nodes
+      // filled so far stay as they are.
       tarvo_yylineno = node_get_lineno(section);
       ErrorMgr_rpterr(b.errors, "section kind %d cannot be put in a module hierarchy",
                       node_get_type(section));

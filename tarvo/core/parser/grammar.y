@@ -390,7 +390,7 @@ var_decls
 var_decl
   : decl_id TOK_COLON var_type TOK_SEMI { $$ = new_lined_node(COLON, $1, $3, $2); }
   | decl_id TOK_COLON type TOK_NONCONTINUOUS TOK_SEMI
-      { $$ = new_lined_node(COLON, $1, new_lined_node(NON_CONTINUOUS, $3, nullptr, $4), $2); }
+      { $$ = new_lined_node(COLON, $1, new_lined_node(NON_CONTINUOUS, $3, nullptr, $5), $2); }
   ;
 
 frozenvar_section
@@ -1070,7 +1070,7 @@ synth_options_opt
 
 synth_options
   : synth_option { $$ = cons($1, nullptr); }
-  | synth_options TOK_COMMA synth_option { $$ = cons($3, $1); }
+  | synth_options TOK_COMMA synth_option { $$ = new_lined_node(CONS, $3, $1, $2); }
   ;
 
 synth_option

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kavri/core/kltl/Kltl.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
@@ -44,8 +45,29 @@ struct KavriDump : ParserTest {
     Kltl_init(t.env);
     PatternPkg_init(t.env);
     EXPECT_EQ(read_model(kModel), 0) << t.take_err();
+    // The hierarchy builder takes no FUN, KLTLPROBLEM or DEFINE_PROPERTY
+    // section (the flattener fills those): they are taken out of main's body
+    // and put into the root by hand.
+    node_ptr main_module = car(parsed_tree);
+    node_ptr kept = nullptr, extended = nullptr;
+    for (node_ptr l = cdr(main_module); l != nullptr; l = cdr(l)) {
+      const int type = node_get_type(car(l));
+      if (type == FUN || type == KLTL_PROB || type == DEFINE_PROPERTY) extended = NodeMgr_cons(t.nodes(), car(l), extended);
+      else kept = NodeMgr_cons(t.nodes(), car(l), kept);
+    }
+    setcdr(main_module, reverse(kept));
     EXPECT_FALSE(t.fails([&] { h = Compile_hrc_from_parse_tree(t.env, t.nodes(), t.atom("main"), parsed_tree); }))
         << t.take_err();
+    for (node_ptr l = extended; l != nullptr && h != nullptr; l = cdr(l)) {
+      node_ptr section = car(l);
+      if (node_get_type(section) == KLTL_PROB) HrcNode_add_kltl_problem(h, section);
+      else if (node_get_type(section) == DEFINE_PROPERTY) HrcNode_add_property_pattern_expr(h, section);
+      else {
+        std::vector<node_ptr> decls;  // last written first in the tree
+        for (node_ptr d = car(section); d != nullptr; d = cdr(d)) decls.insert(decls.begin(), car(d));
+        for (node_ptr d : decls) HrcNode_add_frozen_function(h, NodeMgr_cons(t.nodes(), car(d), cdr(d)));
+      }
+    }
   }
   ~KavriDump() override
   {

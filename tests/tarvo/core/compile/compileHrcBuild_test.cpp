@@ -73,6 +73,7 @@ TEST_F(HrcBuild, SectionsGoToTheirLists) {
                     "IVAR i : boolean;\n"
                     "FROZENVAR f : {a, b};\n"
                     "VAR w : unsigned word[4];\n"
+                    "IVAR wa : array word[2] of boolean; ia : array integer of boolean;\n"
                     "DEFINE d := x & i; e := y + 1;\n"
                     "DEFINE\n"
                     "CONSTANTS c1, c2;\n"
@@ -95,7 +96,13 @@ TEST_F(HrcBuild, SectionsGoToTheirLists) {
   EXPECT_EQ(HrcNode_get_lineno(root), 1);
   // Declarations in source order within a section; sections newest first.
   EXPECT_EQ(list(HrcNode_get_state_variables_iter(root), true), "w:word[4] | x:boolean | y:0 .. 3");
-  EXPECT_EQ(list(HrcNode_get_input_variables_iter(root), true), "i:boolean");
+  // Word and integer arrays are variables like the others.
+  std::string inputs;
+  for (Oiter it = HrcNode_get_input_variables_iter(root); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr pair = (node_ptr)Oiter_element(it);
+    inputs += text(car(pair)) + ":" + std::to_string(node_get_type(cdr(pair))) + " ";
+  }
+  EXPECT_EQ(inputs, "wa:258 ia:262 i:145 ");
   // Enumeration values stay as the grammar stores them, last written first.
   EXPECT_EQ(list(HrcNode_get_frozen_variables_iter(root), true), "f:{b, a}");
   EXPECT_EQ(list(HrcNode_get_defines_iter(root), true), "d:(x & i) | e:y + 1");
@@ -181,9 +188,9 @@ TEST_F(HrcBuild, Errors) {
       {"MODULE main\n", "nosuch", "\"nosuch\" undefined"},
       {"MODULE main\nVAR a : nosuch;\n", "main", "line 2: \"nosuch\" undefined"},
       {"MODULE m(p, q)\nMODULE main\nVAR a : m(TRUE);\n", "main",
-       "While creating instance a: too few actual parameters"},
+       "While creating instance a\nfile stdin: line 3: too few actual parameters"},
       {"MODULE m(p)\nMODULE main\nVAR a : m(TRUE, FALSE);\n", "main",
-       "While creating instance a: too many actual parameters"},
+       "\nfile stdin: line 3: too many actual parameters"},
       {"MODULE main\nVAR x : boolean;\nASSIGN x := 1; x := 0;\n", "main",
        "line 3: multiply assigned: x"},
       {"MODULE main\nVAR x : boolean;\nASSIGN next(x) := 1; next(x) := 0;\n", "main",
@@ -194,6 +201,13 @@ TEST_F(HrcBuild, Errors) {
       {"MODULE m\nVAR s : m;\nMODULE main\nVAR a : m;\n", "main",
        "module \"m\" contains an instance of itself"},
       {"MODULE main\nVAR a : main;\n", "main", "module \"main\" contains an instance of itself"},
+      // Sections this builder does not take.
+      {"MODULE main\nVAR x : boolean;\nFUN f : boolean -> boolean;\n", "main",
+       "line 3: section kind 254 cannot be put in a module hierarchy"},
+      {"MODULE main\nVAR x : boolean;\n\nKLTLPROBLEM k := { RECALL 1; AGENT a := x; SPEC K [a] G x }\n",
+       "main", "line 4: section kind 128 cannot be put in a module hierarchy"},
+      {"MODULE main\nVAR x : boolean;\nDEFINE_PROPERTY p := INITIALLY_HOLDS(x, 0, 1)\n", "main",
+       "section kind 130 cannot be put in a module hierarchy"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(read_model(c.model), 0) << c.model;

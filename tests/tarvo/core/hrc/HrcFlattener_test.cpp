@@ -145,4 +145,52 @@ TEST_F(HrcFlattenerTest, OneNodeDeclaredInItsContext)
   EXPECT_NE(t.take_err().find("multiple declaration of identifier"), std::string::npos);
 }
 
+// A root built by hand: no declarations still gives one AND node with an
+// empty left side in INIT, INVAR and TRANS; an array define of two rows of
+// two elements declares the name and both rows as array defines and the four
+// elements as defines; a process variable stops the flattening.
+TEST_F(HrcFlattenerTest, HandBuiltRoots)
+{
+  NodeMgr_ptr m = t.nodes();
+  auto num = [&](int i) { return t.find(NUMBER, NODE_FROM_INT(i)); };
+  auto row = [&](int a, int b) {
+    return NodeMgr_new_node(m, ARRAY_DEF, NodeMgr_cons(m, num(a), NodeMgr_cons(m, num(b), nullptr)), nullptr);
+  };
+  HrcNode_ptr bare = HrcNode_create(t.env);
+  HrcNode_add_array_define(
+      bare, NodeMgr_cons(m, t.atom("d"),
+                         NodeMgr_new_node(m, ARRAY_DEF, NodeMgr_cons(m, row(1, 2), NodeMgr_cons(m, row(3, 4), nullptr)),
+                                          nullptr)));
+  FlatHierarchy_ptr flat = nullptr;
+  ASSERT_FALSE(t.fails([&] { flat = HrcToFlatHierarchy(t.env, other, bare, nullptr); })) << t.take_err();
+  EXPECT_EQ(names(FlatHierarchy_get_vars(flat)), "{}");
+  EXPECT_EQ(FlatHierarchy_get_ltlspec(flat), nullptr);
+  for (node_ptr part : {FlatHierarchy_get_init(flat), FlatHierarchy_get_invar(flat), FlatHierarchy_get_trans(flat)}) {
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(node_get_type(part), AND);
+    EXPECT_EQ(car(part), nullptr);
+  }
+  node_ptr d = var("d");
+  EXPECT_TRUE(SymbTable_is_symbol_array_define(other, d));
+  for (int i = 0; i < 2; ++i) {
+    node_ptr r = t.find(ARRAY, d, num(i));
+    EXPECT_TRUE(SymbTable_is_symbol_array_define(other, r)) << i;
+    for (int j = 0; j < 2; ++j) EXPECT_TRUE(SymbTable_is_symbol_define(other, t.find(ARRAY, r, num(j)))) << i << j;
+  }
+  FlatHierarchy_destroy(flat);
+  HrcNode_destroy(bare);
+
+  HrcNode_ptr with_process = HrcNode_create(t.env);
+  HrcNode_add_state_variable(
+      with_process,
+      NodeMgr_cons(m, t.atom("p"), NodeMgr_new_node(m, PROCESS, NodeMgr_new_node(m, MODTYPE, t.atom("cell"), nullptr),
+                                                    nullptr)));
+  SymbTable_ptr third = SymbTable_create(t.env);
+  t.take_err();
+  EXPECT_TRUE(t.fails([&] { flat = HrcToFlatHierarchy(t.env, third, with_process, nullptr); }));
+  EXPECT_NE(t.take_err().find("Processes are not yet supported by the HRC hierarchy\n"), std::string::npos);
+  SymbTable_destroy(third);
+  HrcNode_destroy(with_process);
+}
+
 }  // namespace

@@ -28,6 +28,8 @@ TEST_F(HrcPrefix, ContextsAndNames) {
   EXPECT_EQ(hrc_prefix_utils_concat_context(t.env, nullptr, t.atom("a")), a);
   EXPECT_EQ(hrc_prefix_utils_pop_context(t.env, abc), ab);
   EXPECT_EQ(hrc_prefix_utils_pop_context(t.env, a), nullptr);
+  // The context of an element a.b[3] is a, as for the flattener.
+  EXPECT_EQ(hrc_prefix_utils_pop_context(t.env, t.find(ARRAY, ab, t.find(NUMBER, NODE_FROM_INT(3), nullptr))), a);
 
   node_ptr x = t.atom("x");
   EXPECT_EQ(hrc_prefix_utils_contextualize_expr(t.env, nullptr, a), nullptr);

@@ -281,6 +281,25 @@ TEST_F(GrammarTest, CommandItems)
   EXPECT_EQ(ctx, t.find(CONTEXT, car(ctx), cdr(ctx)));
 }
 
+// A node built by a production carries the line of the symbol the
+// production names, also when the symbols of the production are on
+// different lines.
+TEST_F(GrammarTest, LinesOfSeparatedSymbols)
+{
+  // "noncontinuous" on line 3, its ";" on line 4: the type node has line 4.
+  ASSERT_EQ(read_model("MODULE main\nVAR x :\n real noncontinuous\n ;\n"), 0);
+  node_ptr decl = car(car(car(cdr(car(parsed_tree)))));
+  ASSERT_EQ(show(decl), "COLON(x, NON_CONTINUOUS(REAL))");
+  EXPECT_EQ(node_get_lineno(decl), 2);
+  EXPECT_EQ(node_get_lineno(cdr(decl)), 4);
+  // Each further synthesis option is put in front of the list in a cell of
+  // the line of its ",".
+  ASSERT_EQ(read_model("MODULE main\nPARSYNTH r := {a | G p, MONOPOS\n,\n\n MONONEG}\n"), 0);
+  node_ptr options = cdr(car(car(car(cdr(car(parsed_tree))))));
+  ASSERT_EQ(show(options), "[MONONEG, MONOPOS]");
+  EXPECT_EQ(node_get_lineno(options), 3);
+}
+
 TEST_F(GrammarTest, Types)
 {
   const Case cases[] = {
