@@ -771,15 +771,11 @@ const char* run_engine(ZelkSpec_ptr spec, ZelkComponent_ptr component, Implement
       static const char* const failure = "\nError: something went wrong during the kliveness check\n";
       Ic3TruxOpts o;
       Ic3_truxic3_opts_init_ltl(&o, env);
-      // -k bounds the frames of the engine, -l its k-liveness and the
-      // depth of its search for lassos: a property broken only on runs
-      // that never repeat a state has no lasso, and without these limits
-      // the check never ends.
+      // -k bounds the frames of the engine and -l its k-liveness: a
+      // property broken only on runs that never repeat a state has no
+      // lasso, and without them the check never ends.
       if (bound > 0) o.max_frames = bound;
-      if (klive_bound > 0) {
-        o.klive_max_k = klive_bound;
-        o.bmc_max_k = klive_bound;
-      }
+      if (klive_bound > 0) o.klive_max_k = klive_bound;
       int result = 1;
       const bool ran = ErrorMgr_protect(errors, [&] { result = Ic3_smt_check_ltl_property(env, prop, &o, nullptr, nullptr); });
       return ran && result == 0 ? nullptr : failure;
