@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -689,7 +691,17 @@ int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int
   return ZelkImplementation_build_smv_model(env, file, algorithm);
 }
 
-SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env) { return scalar_fsm(env); }
+SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env)
+{
+  // In hybrid time the machine is the destination of the translation of
+  // the hybrid-language model.
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+    DravinTranslateComp_ptr composite = DravinTranslate_get_src2mono(env);
+    return composite != nullptr ? (SexpFsm_ptr)DravinTranslateBase_get_dst_model((DravinTranslateBase_ptr)composite)
+                                : nullptr;
+  }
+  return scalar_fsm(env);
+}
 
 void ZelkImplementation_release_model(TarvoEnv_ptr env) { release_model(env); }
 

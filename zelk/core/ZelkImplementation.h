@@ -109,7 +109,9 @@ int ZelkImplementation_compile_flatten_input_model(TarvoEnv_ptr env, const char*
 int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* file, int algorithm);
 int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int algorithm);
 
-// The implementation's scalar machine, once built (null before).
+// The implementation's scalar machine, once built (null before): in
+// hybrid time the destination of the translation of the hybrid-language
+// model, otherwise the environment's scalar machine.
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env);
 
