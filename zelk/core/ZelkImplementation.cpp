@@ -802,7 +802,10 @@ const char* run_engine(ZelkSpec_ptr spec, ZelkComponent_ptr component, Implement
       // of the component's instance.
       node_ptr port = ZelkSpec_get_time_port(spec);
       o.callback_param.time_var = port != nullptr ? flat_name(m->st, port, m->context) : nullptr;
-      // The dumper prints the counterexample of a violated contract.
+      // k-liveness alone only proves: violations are found by the bounded
+      // search run beside it, and the dumper prints the counterexample of
+      // a violated contract.
+      o.callback_param.bmc_lockstep = true;
       o.compute_cex = opt_counter_examples(opts);
       node_ptr reached = nullptr;
       int result = 1;
