@@ -709,13 +709,12 @@ namespace {
 
 // Runs the engine of `algorithm` on `prop` (in the property database at
 // `index`); 0 when it ran, else the message of its failure.
-const char* run_engine(ZelkSpec_ptr spec, ZelkComponent_ptr component, ImplementationModel* m, Prop_ptr prop,
-                       int index, int algorithm, int bound, int klive_bound)
+const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop, int index, int algorithm, int bound,
+                       int klive_bound)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  (void)component;
   if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
     static const char* const failure = "Error: something went wrong during zelk_check_implementation with timed domain\n";
     NodeList_ptr props = NodeList_create();
@@ -852,7 +851,7 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   FILE* detached = StreamMgr_reset_output_stream(streams);
   const char* failure = nullptr;
   const bool checked = ErrorMgr_protect(errors, [&] {
-    failure = run_engine(spec, component, m, prop, index, algorithm, bound, klive_bound);
+    failure = run_engine(spec, m, prop, index, algorithm, bound, klive_bound);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   if (!checked && failure == nullptr) ErrorMgr_tarvo_exit(errors, 1);
