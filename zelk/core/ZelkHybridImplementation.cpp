@@ -90,6 +90,54 @@ std::string type_text(TarvoEnv_ptr env, SymbType_ptr t)
   return r;
 }
 
+// The model's own specifications (a system implementation carries the
+// contracts as HRELTL properties) are not what is checked, and the
+// translation would refuse some: they are taken out of the parse tree.
+void drop_specifications(node_ptr modules)
+{
+  for (node_ptr l = modules; l != nullptr; l = cdr(l)) {
+    node_ptr module = car(l);
+    if (module == nullptr || node_get_type(module) != MODULE) continue;
+    node_ptr kept = nullptr, last = nullptr;
+    for (node_ptr s = cdr(module); s != nullptr; s = cdr(s)) {
+      const int t = car(s) != nullptr ? node_get_type(car(s)) : 0;
+      if (t == SPEC || t == LTLSPEC || t == PSLSPEC || t == INVARSPEC || t == COMPUTE || t == DRAVIN_HRELTLSPEC) continue;
+      if (last == nullptr) {
+        kept = s;
+      } else {
+        setcdr(last, s);
+      }
+      last = s;
+    }
+    if (last != nullptr) setcdr(last, nullptr);
+    setcdr(module, kept);
+  }
+}
+
+}  // namespace
+
+int ZelkImplementation_compile_flatten_lumo_model(TarvoEnv_ptr env, const char* file)
+{
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  const int parsed = DravinParseFile(env, status, file);
+  if (parsed != 0) return parsed;
+  drop_specifications((node_ptr)TarvoEnv_get_value(env, "DRAVIN_PARSE_TREE"));
+  return DravinCompileModel(env, false);
+}
+
+int ZelkImplementation_build_lumo_model(TarvoEnv_ptr env, const char* /*file*/, int algorithm)
+{
+  // The time variable of the discrete model is the one the k-zeno check
+  // reads.
+  const bool time_var = algorithm == ZELK_ALG_KZENO || algorithm == ZELK_ALG_AUTO;
+  int r = DravinTranslate_discretize(env, 1, false, time_var, true, false, false, 0, 0, 0, true);
+  if (r == 0) r = DravinTranslate_async2sync(env, false, true);
+  if (r == 0) r = DravinTranslate_net2mono(env, false);
+  return r;
+}
+
+namespace {
+
 // The model's environment: compiled there with its own core compile
 // status, which is installed only while the model is worked on.
 class ModelEnv {
@@ -120,48 +168,18 @@ class ModelEnv {
   bool compile(const char* file)
   {
     set_input_file(OptsHandler_of(env_), file);
-    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env_, DRAVIN_ENV_COMPILE_STRUCT);
     bool ok = false;
-    ErrorMgr_protect(ErrorMgr_of(env_), [&] {
-      ok = DravinParseFile(env_, status, file) == 0;
-      if (ok) drop_specifications((node_ptr)TarvoEnv_get_value(env_, "DRAVIN_PARSE_TREE"));
-      ok = ok && DravinCompileModel(env_, false) == 0;
-    });
+    ErrorMgr_protect(ErrorMgr_of(env_), [&] { ok = ZelkImplementation_compile_flatten_lumo_model(env_, file) == 0; });
     return ok;
-  }
-
-  // The model's own specifications (a system implementation carries the
-  // contracts as HRELTL properties) are not what is checked, and the
-  // translation would refuse some: they are taken out of the parse tree.
-  static void drop_specifications(node_ptr modules)
-  {
-    for (node_ptr l = modules; l != nullptr; l = cdr(l)) {
-      node_ptr module = car(l);
-      if (module == nullptr || node_get_type(module) != MODULE) continue;
-      node_ptr kept = nullptr, last = nullptr;
-      for (node_ptr s = cdr(module); s != nullptr; s = cdr(s)) {
-        const int t = car(s) != nullptr ? node_get_type(car(s)) : 0;
-        if (t == SPEC || t == LTLSPEC || t == PSLSPEC || t == INVARSPEC || t == COMPUTE || t == DRAVIN_HRELTLSPEC) continue;
-        if (last == nullptr) {
-          kept = s;
-        } else {
-          setcdr(last, s);
-        }
-        last = s;
-      }
-      if (last != nullptr) setcdr(last, nullptr);
-      setcdr(module, kept);
-    }
   }
 
   // The chain hybrid -> discrete -> synchronous -> monolithic; null after
   // a message when a step fails.
-  DravinTranslateComp_ptr translate(bool time_var)
+  DravinTranslateComp_ptr translate(int algorithm)
   {
     bool ok = false;
     ErrorMgr_protect(ErrorMgr_of(env_), [&] {
-      ok = DravinTranslate_discretize(env_, 1, false, time_var, true, false, false, 0, 0, 0, true) == 0 &&
-           DravinTranslate_async2sync(env_, false, true) == 0 && DravinTranslate_net2mono(env_, false) == 0;
+      ok = ZelkImplementation_build_lumo_model(env_, nullptr, algorithm) == 0;
     });
     if (ok) composite_ = DravinTranslate_get_src2mono(env_);
     return composite_;
@@ -703,7 +721,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
   }
   std::unordered_map<node_ptr, node_ptr> renames;
   check_interface(component, henv, file, instance_context(component, henv), &renames);
-  DravinTranslateComp_ptr composite = model.translate(kzeno);
+  DravinTranslateComp_ptr composite = model.translate(kzeno ? ZELK_ALG_KZENO : ZELK_ALG_BMC);
   if (composite == nullptr) {
     StreamMgr_print_error(streams, "Error: the hybrid implementation in file %s could not be translated\n", file);
     ErrorMgr_tarvo_exit(errors, 1);

@@ -34,6 +34,15 @@ typedef struct node* node_ptr;
 #define ZELK_HYBRID_UNTIL_PREFIX "__time_until_"
 #define ZELK_HYBRID_SINCE_PREFIX "__time_since_"
 
+// The hybrid-language model in `file` read and compiled in `env` (its own
+// specifications left out: they are not what is checked); 0, else the
+// failing step's code.
+int ZelkImplementation_compile_flatten_lumo_model(TarvoEnv_ptr env, const char* file);
+// The translation of the model compiled in `env`: hybrid -> discrete (with
+// the time variable for the k-zeno and the automatic choice) ->
+// synchronous -> monolithic; 0, else the failing step's code.
+int ZelkImplementation_build_lumo_model(TarvoEnv_ptr env, const char* file, int algorithm);
+
 // Whether the hybrid-language model in `file` declares continuous
 // variables. A model that cannot be read or compiled answers true, so that
 // the hybrid check reports what is wrong with it.

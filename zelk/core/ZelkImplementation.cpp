@@ -6,13 +6,37 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
-#include "dravin/core/reqan/ReqanProxy.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "kavri/core/reqan/reqan.h"
+#include "kavri/core/time/untime/TranslateUntime.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/mc/bmcProp.h"
+#include "tarvo/core/model/compileBuild.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "kavri/core/compile/compileTheory.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -230,32 +254,6 @@ int zelk_implementation_check_unsupported_warnings(ZelkSpec_ptr spec, ZelkCompon
 }
 
 namespace {
-
-// Whether the implementation needs SMT reasoning: a variable of infinite
-// domain or a function.
-bool needs_smt(SymbTable_ptr st)
-{
-  SymbTableIter it;
-  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_FUNCTION)
-  {
-    node_ptr name = SymbTable_iter_get_symbol(st, &it);
-    if (!SymbTable_is_symbol_var(st, name)) return true;
-    SymbType_ptr t = SymbTable_get_var_type(st, name);
-    if (t != nullptr && SymbType_is_infinite_precision(t)) return true;
-  }
-  return false;
-}
-
-// Whether the SMT IC3 engine, with its default LTL options, takes a model
-// over the symbols of `st`: always with implicit abstraction (its default),
-// otherwise when they are Booleans and reals (the machine's constraints are
-// judged by the theories of its symbols).
-bool in_smt_ic3_fragment(TarvoEnv_ptr env, SymbTable_ptr st)
-{
-  Ic3TruxOpts opts;
-  Ic3_truxic3_opts_init_ltl(&opts, env);
-  return opts.use_abstraction || Kavri_compile_check_theory_symb_table(env, st, KAVRI_THEORY_BOOL | KAVRI_THEORY_LRA) == 0;
-}
 
 // Whether the component's contracts read hybrid time: a continuous port or
 // parameter, a derivative or an event clock.
@@ -475,23 +473,125 @@ namespace {
 // What the compilation and the build of an implementation leave in its
 // environment for the checks of its contracts: the hierarchy read from the
 // model, the table of its flattened symbols, its flat hierarchy, the
-// engines' front over it, the context the contracts' names are flattened
-// in and the result of the theory check of its machine.
+// context the contracts' names are flattened in and the result of the
+// theory check of its machine. While its machine is built, the flat
+// hierarchy and the table are the environment's model, and whatever the
+// environment held under those keys (and the model reader's tree and the
+// build steps' record) waits aside until the release.
 struct ImplementationModel {
   HrcNode_ptr hrc = nullptr;
   SymbTable_ptr st = nullptr;
   FlatHierarchy_ptr fh = nullptr;
-  ReqanProxy_ptr proxy = nullptr;
   node_ptr context = nullptr;
   int theory = 0;
+  bool installed = false;
+  std::vector<std::pair<const char*, void*>> saved;
+  node_ptr saved_parse_tree = nullptr;
+  cmp_struct_ptr saved_steps = nullptr;
+  std::vector<Prop_ptr> props;  // the contracts' properties, in the property database
 };
 
 const char* const kImplementationModel = "zelk_implementation_model";
+
+// The keys of the environment's model that the build of an implementation
+// fills.
+const char* const kModelKeys[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_FSM_BUILDER, ENV_BOOL_ENCODER,
+                                  ENV_BDD_ENCODER, ENV_BE_ENCODER,    ENV_TRUX_ENCODER, ENV_SEXP_FSM,
+                                  ENV_BOOL_FSM,    ENV_BDD_FSM,       ENV_BE_FSM,       ENV_TRANSLATE_UNTIME};
 
 ImplementationModel* model_of(TarvoEnv_ptr env)
 {
   if (!TarvoEnv_has_value(env, kImplementationModel)) return nullptr;
   return (ImplementationModel*)TarvoEnv_get_value(env, kImplementationModel);
+}
+
+// Makes the implementation the environment's model: its table and flat
+// hierarchy, a machine builder of its own and a fresh record of the build
+// steps.
+void install_model(TarvoEnv_ptr env, ImplementationModel* m)
+{
+  if (m->installed) return;
+  for (const char* key : kModelKeys) {
+    if (TarvoEnv_has_value(env, key)) m->saved.emplace_back(key, TarvoEnv_remove_value(env, key));
+  }
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, m->st);
+  TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, m->fh);
+  TarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
+  // The flattener must not see the modules of a model the user read.
+  m->saved_parse_tree = parsed_tree;
+  parsed_tree = nullptr;
+  CompileFlatten_init_flattener(env);
+  m->saved_steps = cmps;
+  cmps = cmp_struct_init();
+  cmp_struct_set_read_model(cmps);
+  cmp_struct_set_hrc_built(cmps);
+  cmp_struct_set_flatten_hrc(cmps);
+  m->installed = true;
+}
+
+// Takes the implementation's machines, encodings and trace services out of
+// the environment and puts back what waited aside.
+void uninstall_model(TarvoEnv_ptr env, ImplementationModel* m)
+{
+  if (!m->installed) return;
+  // The contracts' properties stay in the database with their verdicts;
+  // the machines the engines gave them go with the model's.
+  for (Prop_ptr p : m->props) {
+    Prop_set_be_fsm(p, nullptr);
+    Prop_set_bdd_fsm(p, nullptr);
+    Prop_set_bool_sexp_fsm(p, nullptr);
+    Prop_set_scalar_sexp_fsm(p, nullptr);
+  }
+  m->props.clear();
+  TimePkg_clear_time(env);
+  // The trace services work through the machines and encoders: they go
+  // first.
+  Trux_quit_encodings(env);
+  if (auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR)) {
+    for (const char* name : {"bdd", "sat"}) {
+      if (auto e = TraceMgr_get_complete_trace_executor(traces, name)) {
+        TraceMgr_unregister_complete_trace_executor(traces, name, e);
+      }
+    }
+    for (const char* name : {"bdd", "sat", "sat_r"}) {
+      if (auto e = TraceMgr_get_partial_trace_executor(traces, name)) {
+        TraceMgr_unregister_partial_trace_executor(traces, name, e);
+      }
+    }
+  }
+  if (cmp_struct_get_bmc_init(cmps)) {
+    auto be = (BaseEnc_ptr)(TarvoEnv_has_value(env, ENV_BE_ENCODER) ? TarvoEnv_remove_value(env, ENV_BE_ENCODER)
+                                                                     : nullptr);
+    Bmc_Quit(env);
+    if (be != nullptr) BaseEnc_destroy(be);
+  }
+  // Machines first: they hold BDDs and BEs of the encodings.
+  if (auto f = (BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM)) BddFsm_destroy(f);
+  if (auto f = (BeFsm_ptr)TarvoEnv_remove_value(env, ENV_BE_FSM)) BeFsm_destroy(f);
+  if (auto f = (BoolSexpFsm_ptr)TarvoEnv_remove_value(env, ENV_BOOL_FSM)) BoolSexpFsm_destroy(f);
+  if (auto f = (SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM)) SexpFsm_destroy(f);
+  if (auto b = (FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy(b);
+  if (auto e = (BddEnc_ptr)TarvoEnv_remove_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(e);
+  if (auto e = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(e);
+  TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
+  TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  CompileFlatten_quit_flattener(env);
+  parsed_tree = m->saved_parse_tree;
+  cmp_struct_quit(cmps);
+  cmps = m->saved_steps;
+  bool caller_bdds = false;
+  for (auto& kv : m->saved) {
+    TarvoEnv_set_value(env, kv.first, kv.second);
+    caller_bdds = caller_bdds || strcmp(kv.first, ENV_BDD_ENCODER) == 0 || strcmp(kv.first, ENV_BDD_FSM) == 0;
+  }
+  m->saved.clear();
+  // A fresh decision-diagram manager drops every BDD of the checks, unless
+  // a model put aside above still lives in the current one.
+  if (!caller_bdds) {
+    Dd_quit(env);
+    Dd_init(env);
+  }
+  m->installed = false;
 }
 
 // Releases the implementation built in `env`, if any. The table stays: the
@@ -501,14 +601,15 @@ void release_model(TarvoEnv_ptr env)
   ImplementationModel* m = model_of(env);
   if (m == nullptr) return;
   TarvoEnv_remove_value(env, kImplementationModel);
-  const bool proxy_owns_problem = m->proxy != nullptr && (ReqanProxy_get_layers(m->proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-  if (m->proxy != nullptr) {
-    ReqanProxy_reset(m->proxy);
-    ReqanProxy_destroy(m->proxy);
-  }
-  if (m->fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(m->fh);
+  uninstall_model(env, m);
+  if (m->fh != nullptr) FlatHierarchy_destroy(m->fh);
   if (m->hrc != nullptr) HrcNode_destroy_recur(m->hrc);
   delete m;
+}
+
+SexpFsm_ptr scalar_fsm(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ENV_SEXP_FSM) ? (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM) : nullptr;
 }
 
 }  // namespace
@@ -545,20 +646,44 @@ int ZelkImplementation_compile_flatten_input_model(TarvoEnv_ptr env, const char*
   return ZelkImplementation_compile_flatten_smv_model(env, file);
 }
 
-int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* /*file*/, int /*algorithm*/)
+int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* /*file*/, int algorithm)
 {
   ImplementationModel* m = model_of(env);
   if (m == nullptr || m->fh == nullptr) return 1;
-  const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
+  install_model(env, m);
+  // Timed time: the checks run on the untimed translation of the flat
+  // model.
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
+    const int built = Compile_create_flat_model(env);
+    return built == 0 ? TimePkg_setup_time(env) : built;
+  }
+  const int built = Compile_create_flat_model(env);
+  if (built != 0) return built;
+  const int encoded = Compile_encode_variables(env, nullptr, false);
   // Whether the machine needs more than Booleans and words (integers,
-  // reals, functions, arrays): then the SMT engines take it. The machine
-  // reads the theories of the table of its symbols.
-  if (!timed) m->theory = Kavri_compile_check_theory_symb_table(env, m->st, KAVRI_THEORY_BOOL | KAVRI_THEORY_BV);
-  // A timed implementation is checked on its untimed model (k-zeno for the
-  // contracts' LTL).
-  m->proxy = ReqanProxy_create(env, m->fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT,
-                               false);
-  return 0;
+  // reals, functions, arrays): then it takes SMT reasoning.
+  m->theory = Kavri_compile_check_theory_fsm_language(env, scalar_fsm(env), KAVRI_THEORY_BOOL | KAVRI_THEORY_BV);
+  if (encoded != 0) return encoded;
+  if (m->theory != 0 || algorithm == ZELK_ALG_IC3) {
+    const int smt = Parvend_compile_encode_variables(env);
+    if (smt != 0) return smt;
+    TruxEnc_ptr enc = Trux_get_trux_encoding(env);
+    Parvend_install_trux_evaluator(env, enc);
+    Parvend_install_smt_trace_executors(env, scalar_fsm(env), enc);
+    return 0;
+  }
+  switch (algorithm) {
+    case ZELK_ALG_BDD:
+    case ZELK_ALG_AUTO: Compile_build_model(env, -1); return 0;
+    case ZELK_ALG_BMC: {
+      const int boolean = Compile_create_boolean_model(env);
+      if (boolean != 0) return boolean;
+      Bmc_Pkg_bmc_setup(env, false);
+      return 0;
+    }
+    default: ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected algorithm\n");
+  }
+  return 1;
 }
 
 int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int algorithm)
@@ -566,7 +691,132 @@ int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int
   return ZelkImplementation_build_smv_model(env, file, algorithm);
 }
 
+SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env)
+{
+  // In hybrid time the machine is the destination of the translation of
+  // the hybrid-language model.
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+    DravinTranslateComp_ptr composite = DravinTranslate_get_src2mono(env);
+    return composite != nullptr ? (SexpFsm_ptr)DravinTranslateBase_get_dst_model((DravinTranslateBase_ptr)composite)
+                                : nullptr;
+  }
+  return scalar_fsm(env);
+}
+
 void ZelkImplementation_release_model(TarvoEnv_ptr env) { release_model(env); }
+
+namespace {
+
+// Runs the engine of `algorithm` on `prop` (in the property database at
+// `index`); 0 when it ran, else the message of its failure.
+const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop, int index, int algorithm, int bound,
+                       int klive_bound)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
+    static const char* const failure = "Error: something went wrong during zelk_check_implementation with timed domain\n";
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, (node_ptr)prop);
+    int result = 1;
+    const bool ran = ErrorMgr_protect(errors, [&] {
+      result = TimePkg_check_ltl_properties(env, props, bound, algorithm == ZELK_ALG_BMC);
+    });
+    NodeList_destroy(props);
+    return ran && result == 0 ? nullptr : failure;
+  }
+  switch (algorithm) {
+    case ZELK_ALG_BMC: {
+      static const char* const failure =
+          "Error: something went wrong during zelk_check_implementation with bmc algorithm\n";
+      // A model in the model language is discrete in every time domain:
+      // its bounded check is the discrete one (the hybrid engines take only
+      // hybrid-language models, ZelkHybridImplementation.h).
+      // The bounded engines read no compassion: on a model with
+      // COMPASSION constraints they would report runs that the
+      // constraints rule out as counterexamples. There the property is
+      // checked as (G F p -> G F q) & ... -> P over the machine without
+      // them (the requirements checks' form, kavri/core/reqan).
+      SexpFsm_ptr fsm = scalar_fsm(env);
+      if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
+        Set_t none = Set_MakeEmpty();
+        Prop_ptr fair = nullptr;
+        const bool ran = ErrorMgr_protect(errors, [&] {
+          if (m->theory == 0) {
+            Outcome outcome = OUTCOME_SUCCESS;
+            const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), &outcome);
+            fair = Reqan_check_assertion_sbmc(env, none, prop, bound, loop, false);
+          } else {
+            ReqanOptTrux o;
+            ReqanOptTrux_init(&o, env);
+            o.bound = bound;
+            fair = Reqan_check_assertion_trux(env, nullptr, none, prop, o, false);
+          }
+        });
+        Set_ReleaseSet(none);
+        if (!ran) return failure;
+        Prop_set_status(prop, Prop_get_status(fair));
+        Prop_set_trace(prop, Prop_get_trace(fair));
+        Prop_destroy(fair);
+        return nullptr;
+      }
+      int result = 1;
+      const bool ran = ErrorMgr_protect(errors, [&] {
+        if (m->theory == 0) {
+          Outcome outcome = OUTCOME_SUCCESS;
+          const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), &outcome);
+          result = Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
+        } else {
+          result = Parvend_sbmc_check_zigzag_inc(env, prop, bound, 1, 0);
+        }
+      });
+      return ran && result == 0 ? nullptr : failure;
+    }
+    case ZELK_ALG_BDD: {
+      const bool ran = ErrorMgr_protect(errors, [&] { PropDbAccessor_verify_prop_at_index(PropDbAccessor_of(env), index); });
+      if (!ran) ErrorMgr_tarvo_exit(errors, 1);
+      return nullptr;
+    }
+    case ZELK_ALG_IC3: {
+      static const char* const failure = "\nError: something went wrong during the kliveness check\n";
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_ltl(&o, env);
+      // -k bounds the frames of the engine and -l its k-liveness: a
+      // property broken only on runs that never repeat a state has no
+      // lasso, and without them the check never ends.
+      if (bound > 0) o.max_frames = bound;
+      if (klive_bound > 0) o.klive_max_k = klive_bound;
+      int result = 1;
+      const bool ran = ErrorMgr_protect(errors, [&] { result = Ic3_smt_check_ltl_property(env, prop, &o, nullptr, nullptr); });
+      return ran && result == 0 ? nullptr : failure;
+    }
+    case ZELK_ALG_KZENO: {
+      static const char* const failure = "Error: something went wrong during the kzeno check\n";
+      PrenvoZenoOpts o;
+      PrenvoZenoOpts_init(&o, env);
+      o.bmc_max_k = bound;
+      o.callback_param.k_zeno_max_k = klive_bound;
+      // The time port is named like the contracts' symbols: in the context
+      // of the component's instance.
+      node_ptr port = ZelkSpec_get_time_port(spec);
+      o.callback_param.time_var = port != nullptr ? flat_name(m->st, port, m->context) : nullptr;
+      // k-liveness alone only proves: violations are found by the bounded
+      // search run beside it, and the dumper prints the counterexample of
+      // a violated contract.
+      o.callback_param.bmc_lockstep = true;
+      o.compute_cex = opt_counter_examples(opts);
+      node_ptr reached = nullptr;
+      int result = 1;
+      const bool ran = ErrorMgr_protect(errors, [&] { result = prenvo_check_ltl_property_kzeno(env, prop, &reached, o); });
+      return ran && result == 0 ? nullptr : failure;
+    }
+    default: UTILS_UNREACHABLE();
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                        CheckImplementationDumper_ptr dumper, int algorithm, int bound,
@@ -577,67 +827,41 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   StreamMgr_ptr streams = StreamMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   ImplementationModel* m = model_of(env);
-  if (m == nullptr || m->proxy == nullptr) UTILS_UNREACHABLE();  // built before its contracts are checked
-  const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
+  if (m == nullptr || !m->installed) UTILS_UNREACHABLE();  // built before its contracts are checked
+  const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   if (zelk_implementation_check_unsupported_warnings(spec, component, contract) != 0) return;
   node_ptr formula = flat_name(m->st, ZelkContract_get_norm_guarantee(contract), m->context);
   Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
+  const int index = PropDbAccessor_add(PropDbAccessor_of(env), prop);
+  m->props.push_back(prop);
   CheckImplementationDumper_print_checking(dumper, contract, component);
   // The automatic choice: IC3 in timed time; on a discrete model BDDs,
   // unless the model needs more than Booleans and words (integers, reals,
-  // functions, arrays): then SMT IC3 when the model stays within its
-  // fragment (Booleans and real arithmetic), SMT BMC otherwise.
+  // functions, arrays): then SMT IC3 when its constraints lie in that
+  // engine's fragment, SMT BMC otherwise.
   if (algorithm == ZELK_ALG_AUTO) {
-    if (timed) algorithm = ZELK_ALG_IC3;
+    if (time == ZELK_TIME_TIMED) algorithm = ZELK_ALG_IC3;
     else if (m->theory == 0) algorithm = ZELK_ALG_BDD;
-    else algorithm = in_smt_ic3_fragment(env, m->st) ? ZELK_ALG_IC3 : ZELK_ALG_BMC;
-  }
-  // k-liveness proves a property or raises its bound; a property broken
-  // only on runs that never repeat a state (a counter that grows for ever)
-  // has no lasso for it to find, so without limits it never ends.
-  if (!timed && algorithm == ZELK_ALG_IC3) ReqanProxy_set_ic3_limits(m->proxy, bound, klive_bound);
-  const int saved_bound = get_bmc_pb_length(opts);
-  const bool had_cex = opt_counter_examples(opts);
-  if (bound >= 0) set_bmc_pb_length(opts, bound);
-  set_counter_examples(opts);
-  FILE* detached = StreamMgr_reset_output_stream(streams);
-  Prop_ptr result = nullptr;
-  Set_t none = Set_MakeEmpty();
-  const bool checked = ErrorMgr_protect(errors, [&] {
-    result = ZelkReqan_check_assertion(m->proxy, none, prop, algorithm, nullptr, spec, component);
-  });
-  Set_ReleaseSet(none);
-  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  auto restore_options = [&] {
-    if (bound >= 0) set_bmc_pb_length(opts, saved_bound);
-    if (had_cex) set_counter_examples(opts);
-    else unset_counter_examples(opts);
-  };
-  if (!checked) {
-    restore_options();
-    Prop_destroy(prop);
-    // The engine has said what failed; the check ends with which one.
-    const char* failure = timed ? "Error: something went wrong during zelk_check_implementation with timed domain\n"
-                          : algorithm == ZELK_ALG_BMC
-                              ? "Error: something went wrong during zelk_check_implementation with bmc algorithm\n"
-                          : algorithm == ZELK_ALG_IC3   ? "\nError: something went wrong during the kliveness check\n"
-                          : algorithm == ZELK_ALG_KZENO ? "Error: something went wrong during the kzeno check\n"
-                                                        : nullptr;
-    if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  if (!had_cex) unset_counter_examples(opts);
-  const bool reported = ErrorMgr_protect(errors, [&] {
-    CheckImplementationDumper_print_counterexample(dumper, result);
-    if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
-      ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
+    else {
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_ltl(&o, env);
+      algorithm = Ic3_smt_check_theory_fsm_constraints(env, scalar_fsm(env), &o, false) ? ZELK_ALG_IC3 : ZELK_ALG_BMC;
     }
-    CheckImplementationDumper_print_prop_status(dumper, result);
+  }
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const char* failure = nullptr;
+  const bool checked = ErrorMgr_protect(errors, [&] {
+    failure = run_engine(spec, m, prop, index, algorithm, bound, klive_bound);
   });
-  restore_options();
-  if (result != prop) Prop_destroy(result);
-  Prop_destroy(prop);
-  if (!reported) ErrorMgr_tarvo_exit(errors, 1);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (!checked && failure == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+  // The engine has said what failed; the check ends with which one.
+  if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
+  CheckImplementationDumper_print_counterexample(dumper, prop);
+  if (opt_counter_examples(opts) && Prop_get_status(prop) == Prop_False && Prop_get_trace(prop) > 0) {
+    ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, component, 3);
+  }
+  CheckImplementationDumper_print_prop_status(dumper, prop);
 }
 
 void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, CheckImplementationDumper_ptr dumper,
@@ -706,13 +930,6 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     if (ZelkImplementation_build_input_model(env, file, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
     ImplementationModel* m = model_of(env);
     ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file);
-    if (needs_smt(m->st) && ZelkEngine_is_finite_only(algorithm)) {
-      StreamMgr_print_error(streams,
-                            "Error: the BDD engine cannot check the implementation in file %s: it has "
-                            "infinite-domain variables or functions; choose -a ic3 or -a bmc\n",
-                            file);
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
     dumper = CheckImplementationDumper_create(env, manager);
     CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);

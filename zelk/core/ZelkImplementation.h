@@ -100,11 +100,20 @@ typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;
 int ZelkImplementation_compile_flatten_smv_model(TarvoEnv_ptr env, const char* file);
 int ZelkImplementation_compile_flatten_input_model(TarvoEnv_ptr env, const char* file);
 
-// Builds the checks' machine of the implementation compiled in `env`: the
-// theory check of its symbols (whether SMT reasoning is needed) and the
-// engines' front over its flat hierarchy. 0 on success.
+// Builds the machine of the implementation compiled in `env` for the
+// engine of `algorithm`: its flat model (in timed time with the untimed
+// translation), the variables' encoding, the theory check of the machine
+// (whether SMT reasoning is needed) and then the SMT encoding with its
+// trace services, the BDD machine or the boolean model. The model stays the
+// environment's until it is released. 0 on success.
 int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* file, int algorithm);
 int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int algorithm);
+
+// The implementation's scalar machine, once built (null before): in
+// hybrid time the destination of the translation of the hybrid-language
+// model, otherwise the environment's scalar machine.
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env);
 
 // Releases what the compilation and the build left in `env`.
 void ZelkImplementation_release_model(TarvoEnv_ptr env);

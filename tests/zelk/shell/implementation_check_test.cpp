@@ -625,3 +625,63 @@ TEST(CompositeImplementation, TimedSystemImplementation)
 }
 
 }  // namespace
+
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/reqan/ZelkSat.h"
+
+namespace {
+
+// The machine built for each engine: a model that needs SMT reasoning gets
+// the SMT encoding and its trace services whatever the engine (also for
+// BDDs and the automatic choice), a finite one the BDD machine or the
+// boolean model; no other engine has a machine of its own there. The
+// release gives the environment back without the implementation's
+// services.
+TEST(ImplementationCheck, MachineIsBuiltForTheEngine)
+{
+  const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/";
+  struct Row {
+    const char* model;
+    int algorithm;
+    bool smt;
+    const char* key;  // a machine of the environment the build makes
+  };
+  const Row rows[] = {
+      {"impl/infinite.smv", ZELK_ALG_BDD, true, nullptr},  {"impl/infinite.smv", ZELK_ALG_AUTO, true, nullptr},
+      {"impl/infinite.smv", ZELK_ALG_BMC, true, nullptr},  {"impl/Latch.smv", ZELK_ALG_IC3, true, nullptr},
+      {"impl/Latch.smv", ZELK_ALG_BDD, false, ENV_BDD_FSM}, {"impl/Latch.smv", ZELK_ALG_AUTO, false, ENV_BDD_FSM},
+      {"impl/Latch.smv", ZELK_ALG_BMC, false, ENV_BE_FSM},
+  };
+  for (const Row& r : rows) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(ZelkImplementation_compile_flatten_input_model(tool.env, (dir + r.model).c_str()), 0)
+        << tool.take(tool.err);
+    ASSERT_EQ(ZelkImplementation_build_input_model(tool.env, nullptr, r.algorithm), 0) << tool.take(tool.err);
+    TraceMgr_ptr traces = TraceMgr_of(tool.env);
+    EXPECT_EQ(Parvend_has_smt_trace_executors(tool.env), r.smt) << r.model << " " << r.algorithm;
+    EXPECT_EQ(TraceMgr_get_partial_trace_executor(traces, "smt_r") != nullptr, r.smt) << r.model;
+    if (r.key != nullptr) {
+      EXPECT_TRUE(TarvoEnv_has_value(tool.env, r.key)) << r.model << " " << r.algorithm;
+    }
+    EXPECT_NE(ZelkImplementation_get_sexp_fsm(tool.env), nullptr);
+    ZelkImplementation_release_model(tool.env);
+    EXPECT_FALSE(Parvend_has_smt_trace_executors(tool.env));
+    EXPECT_EQ(TraceMgr_get_complete_trace_executor(traces, "smt"), nullptr);
+    EXPECT_FALSE(TarvoEnv_has_value(tool.env, ENV_BDD_FSM));
+    EXPECT_FALSE(TarvoEnv_has_value(tool.env, ENV_BE_FSM));
+  }
+  // k-zeno needs SMT reasoning: on a finite model it has no machine.
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(ZelkImplementation_compile_flatten_input_model(tool.env, (dir + "impl/Latch.smv").c_str()), 0);
+  ErrorMgr_ptr errors = ErrorMgr_of(tool.env);
+  EXPECT_FALSE(ErrorMgr_protect(errors, [&] { ZelkImplementation_build_input_model(tool.env, nullptr, ZELK_ALG_KZENO); }));
+  EXPECT_NE(tool.take(tool.err).find("*** internal error *** \nUnexpected algorithm\n"), std::string::npos);
+  ZelkImplementation_release_model(tool.env);
+}
+
+}  // namespace

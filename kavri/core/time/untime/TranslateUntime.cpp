@@ -163,6 +163,27 @@ node_ptr port(TarvoEnv_ptr to, node_ptr n)
 
 // Makes the discrete environment's compile status and parse tree current
 // for the life of the object.
+// While one lives, the discrete model's engines print to the timed
+// model's output stream as it is now: the discrete environment took that
+// stream when it was made, and a caller that has detached its output since
+// (so that the engines print nothing) must not get their lines there.
+struct FollowOutput {
+  StreamMgr_ptr disc;
+  FILE* saved;
+  FollowOutput(TarvoEnv_ptr env, TarvoEnv_ptr d) : disc(StreamMgr_of(d))
+  {
+    saved = StreamMgr_reset_output_stream(disc);
+    StreamMgr_set_output_stream(disc, StreamMgr_get_output_stream(StreamMgr_of(env)));
+  }
+  ~FollowOutput()
+  {
+    StreamMgr_reset_output_stream(disc);
+    StreamMgr_set_output_stream(disc, saved);
+  }
+  FollowOutput(const FollowOutput&) = delete;
+  FollowOutput& operator=(const FollowOutput&) = delete;
+};
+
 struct InDisc {
   TranslateUntime_ptr t;
   cmp_struct_ptr saved_cmps;
@@ -1982,6 +2003,7 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
   TarvoEnv_ptr env = env_of(t);
   if (NodeList_is_empty(props)) return 0;
   if (TranslateBase_get_dst_model(t) == nullptr) return 1;
+  FollowOutput follow(env, t->disc);
   NODE_LIST_FOREACH(props, it)
   {
     auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
@@ -2125,6 +2147,7 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
   if (NodeList_is_empty(props)) return 0;
   if (TranslateBase_get_dst_model(t) == nullptr) return 1;
   TarvoEnv_ptr disc = t->disc;
+  FollowOutput follow(env, disc);
   ErrorMgr_ptr errors = ErrorMgr_of(disc);
   int result = 0;
   NODE_LIST_FOREACH(props, it)
