@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -374,6 +377,72 @@ TEST(ApiVisit, SharedSubtermsAndAborts)
     EXPECT_EQ(trux_visit_term(env, root, outer_visit, &nested), 0);
     EXPECT_EQ(nested.outer.seen, all.seen);
     EXPECT_EQ(nested.inner.seen.size(), all.seen.size() * all.seen.size() / 2);
+    trux_destroy_env(env);
+}
+
+struct Echoed {
+    std::string out;
+};
+
+int read_output(int in_fd, int out_fd, int err_fd, void *user)
+{
+    EXPECT_EQ(in_fd, -1);
+    EXPECT_EQ(err_fd, -1);
+    FILE *out = trux_open_fd(out_fd, "r");
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, out)) static_cast<Echoed *>(user)->out += buf;
+    std::fclose(out);
+    return 0;
+}
+
+// Arguments reach the program as they are: no shell reads them. A program
+// that cannot be started gives the child's failure status.
+TEST(ApiSubprocess, ArgumentsAreNotInterpreted)
+{
+    std::string marker = ::testing::TempDir() + "popen_marker_" + std::to_string(getpid());
+    std::string tricky = "$(touch " + marker + "); `touch " + marker + "` * | ; &";
+    char echo[] = "/bin/echo";
+    std::vector<char> arg(tricky.begin(), tricky.end());
+    arg.push_back(0);
+    char *argv[] = {echo, arg.data(), nullptr};
+    Echoed e;
+    EXPECT_EQ(trux_subprocess_popen("/bin/echo", argv, read_output, &e, 2, nullptr), 0);
+    EXPECT_EQ(e.out, tricky + "\n");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
+    char missing[] = "/nonexistent/program";
+    char *margv[] = {missing, nullptr};
+    Echoed none;
+    EXPECT_NE(trux_subprocess_popen(missing, margv, read_output, &none, 2, nullptr), 0);
+    EXPECT_EQ(none.out, "");
+}
+
+// A model term given twice keeps its later value.
+TEST(ApiExistElim, ModelTermGivenTwiceKeepsTheLaterValue)
+{
+    trux_env env = make_env({});
+    trux_type it = trux_get_integer_type(env);
+    trux_term x = trux_make_constant(env, trux_declare_function(env, "x", it));
+    trux_term y = trux_make_constant(env, trux_declare_function(env, "y", it));
+    // (x <= y or y <= -x) projected on x, at y = 0 first and then y = 5:
+    // with y = 5 the first disjunct is the one that holds.
+    trux_term phi = trux_make_or(env, trux_make_leq(env, x, y),
+                                 trux_make_leq(env, y, trux_make_times(env, trux_make_number(env, "-1"), x)));
+    trux_term keys[3] = {x, y, y};
+    trux_term vals[3] = {trux_make_number(env, "3"), trux_make_number(env, "0"), trux_make_number(env, "5")};
+    trux_term proj = trux_exist_elim_model(env, phi, &y, 1, keys, vals, 3);
+    ASSERT_FALSE(TRUX_ERROR_TERM(proj));
+    char *text = trux_term_repr(proj);
+    std::string s = text;
+    trux_free(text);
+    // x = 3, y = 0 satisfies only the second disjunct, projected to x <= 0;
+    // x = 3 breaks that, so the projection must come from y = 5.
+    trux_config cfg = trux_create_config();
+    trux_env check = trux_create_shared_env(cfg, env);
+    trux_destroy_config(cfg);
+    trux_assert_formula(check, proj);
+    trux_assert_formula(check, trux_make_equal(check, x, trux_make_number(env, "3")));
+    EXPECT_EQ(trux_solve(check), TRUX_SAT) << s;
+    trux_destroy_env(check);
     trux_destroy_env(env);
 }
 
