@@ -220,9 +220,9 @@ private:
 class CModelFoundHook : public Environment::ModelFoundHook {
 public:
     CModelFoundHook(Environment *e, trux_solve_diversify_model_callback f, void *d) : env(e), func(f), user_data(d) {}
-    bool operator()(ModelStore *store) const override
+    bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const override
     {
-        ApiModelIterator it{store->begin(), store->end()};
+        ApiModelIterator it{begin, end};
         if (it.pos != it.end) {
             *it.pos;
         }
