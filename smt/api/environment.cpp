@@ -1580,7 +1580,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term_ *
         ++count;
         make_model_store(nullptr);
         compute_model();
-        if (hook && !(*hook)(model_store_)) {
+        if (hook && !(*hook)(model_store_->begin(), model_store_->end())) {
             return count;
         }
         const Term_ *block = m.false_term;

@@ -236,11 +236,12 @@ public:
     virtual int allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity);
     // Diversification: checks again and again, each time excluding the
     // values the last model gave the diversifiers (by an asserted blocking
-    // formula); the hook sees each model's store and returns false to stop.
+    // formula); the hook sees each model's pairs (begin and end position of
+    // its store) and returns false to stop.
     class ModelFoundHook {
     public:
         virtual ~ModelFoundHook() {}
-        virtual bool operator()(ModelStore *) const { return true; }
+        virtual bool operator()(ModelStore::ModelIterator, ModelStore::ModelIterator) const { return true; }
     };
     int diversify(ModelFoundHook *hook, const std::vector<const Term_ *> &diversifiers);
 

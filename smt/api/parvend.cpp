@@ -191,13 +191,17 @@ void trux_destroy_env(trux_env env)
 
 int trux_set_termination_test(trux_env env, trux_termination_test func, void *user_data)
 {
-    return guard(env, -1, [&] {
+    // The adapter is installed also without a callback (it then never asks
+    // to stop); a failure records no message.
+    try {
         ApiEnv *a = api_of(env);
         a->termination.func = func;
         a->termination.user_data = user_data;
-        a->env->set_termination_test(func ? &a->termination : nullptr);
+        a->env->set_termination_test(&a->termination);
         return 0;
-    });
+    } catch (const Exception &) {
+        return -1;
+    }
 }
 
 

@@ -33,7 +33,7 @@ int with_buffer(trux_dpll_callback cb, int **out, int *status, F event)
         *out = h->buffer.data();
         if (status) *status = answer == 0 ? 0 : answer == 2 ? 1 : -1;
         return 0;
-    } catch (const std::exception &) {
+    } catch (...) {
         return -1;
     }
 }
@@ -128,7 +128,7 @@ int trux_dpll_callback_notify_assignment(trux_dpll_callback cb, int lit)
     try {
         h->sink->inform_hook_of_assignment(lit);
         return 0;
-    } catch (const std::exception &) {
+    } catch (...) {
         return -1;
     }
 }
@@ -140,7 +140,7 @@ int trux_dpll_callback_notify_new_level(trux_dpll_callback cb)
     try {
         h->sink->inform_hook_of_new_level();
         return 0;
-    } catch (const std::exception &) {
+    } catch (...) {
         return -1;
     }
 }
@@ -152,7 +152,7 @@ int trux_dpll_callback_notify_backtrack(trux_dpll_callback cb, int level)
     try {
         h->sink->inform_hook_of_backtrack(level);
         return 0;
-    } catch (const std::exception &) {
+    } catch (...) {
         return -1;
     }
 }

@@ -31,72 +31,18 @@ trux_model_iterator make_iterator(ModelStore *store)
     return trux_model_iterator{it};
 }
 
-// The walk of trux_visit_term: one pre-order and one post-order call per
-// distinct subterm; marks (bit 2 id: done, 2 id + 1: entered) are cleaned
-// for the entered terms only.
-struct TermWalk {
+// The caller's visit callback with its environment and user data, as the
+// callback of the term visitor: process descends, skip leaves the
+// subterms out, any other answer ends the walk.
+struct CTermVisitorCallback {
     trux_env env;
     trux_visit_term_callback func;
     void *user_data;
-    std::vector<bool> *marks;
-    std::vector<const Term_ *> entered;
 
-    bool get(size_t bit) const { return bit < marks->size() && (*marks)[bit]; }
-    void set(size_t bit)
+    int visit(const Term_ *t, bool preorder)
     {
-        if (bit >= marks->size()) {
-            size_t want = bit + 1, twice = 2 * marks->size();
-            marks->resize(want > twice ? want : twice, false);
-        }
-        (*marks)[bit] = true;
-    }
-    void run(const Term_ *root)
-    {
-        std::vector<const Term_ *> stack{root};
-        while (!stack.empty()) {
-            const Term_ *t = stack.back();
-            size_t done = 2 * static_cast<size_t>(t->id), in = done + 1;
-            if (get(done)) {
-                stack.pop_back();
-                continue;
-            }
-            if (!get(in)) {
-                int r = func(env, mk(t), 1, user_data);
-                set(in);
-                entered.push_back(t);
-                if (r != TRUX_VISIT_PROCESS && r != TRUX_VISIT_SKIP) {
-                    return;
-                }
-                if (r == TRUX_VISIT_PROCESS) {
-                    bool pushed = false;
-                    for (uint64_t i = 0; i < t->symbol->arity; ++i) {
-                        if (!get(2 * static_cast<size_t>(t->children[i]->id))) {
-                            stack.push_back(t->children[i]);
-                            pushed = true;
-                        }
-                    }
-                    if (pushed) {
-                        continue;
-                    }
-                }
-            }
-            stack.pop_back();
-            int r = func(env, mk(t), 0, user_data);
-            set(done);
-            if (r != TRUX_VISIT_PROCESS && r != TRUX_VISIT_SKIP) {
-                return;
-            }
-        }
-    }
-    ~TermWalk()
-    {
-        for (const Term_ *t : entered) {
-            size_t done = 2 * static_cast<size_t>(t->id);
-            if (done + 1 < marks->size()) {
-                (*marks)[done] = false;
-                (*marks)[done + 1] = false;
-            }
-        }
+        int r = func(env, mk(t), preorder ? 1 : 0, user_data);
+        return r == TRUX_VISIT_PROCESS ? DESCEND : r == TRUX_VISIT_SKIP ? SKIP_CHILDREN : STOP;
     }
 };
 
@@ -252,30 +198,39 @@ namespace {
 // The caller's all-SAT callback: each model as an array of literals.
 class CAllSatModelFoundHook : public AllSatModelFoundHook {
 public:
-    CAllSatModelFoundHook(TermManager *m, trux_all_sat_model_callback f, void *d) : mgr(m), func(f), user_data(d) {}
+    CAllSatModelFoundHook(Environment *e, trux_all_sat_model_callback f, void *d) : env(e), func(f), user_data(d) {}
     bool operator()(const std::vector<TheoryLit> &model) const override
     {
+        TermManager *mgr = env->get_term_manager();
         buf.clear();
+        buf.reserve(model.size());
         for (const TheoryLit &l : model) buf.push_back(mk(l.negated() ? mgr->make_not(l.atom()) : l.atom()));
         return func(buf.data(), static_cast<int>(buf.size()), user_data) != 0;
     }
 
 private:
-    TermManager *mgr;
+    Environment *env;
     trux_all_sat_model_callback func;
     void *user_data;
     mutable std::vector<trux_term> buf;
 };
 
-// The caller's diversification callback, given an iterator over the store.
+// The caller's diversification callback, given an iterator over the
+// model; the first pair is read at once, as for every model iterator.
 class CModelFoundHook : public Environment::ModelFoundHook {
 public:
-    CModelFoundHook(trux_solve_diversify_model_callback f, void *d) : func(f), user_data(d) {}
-    bool operator()(ModelStore *store) const override
+    CModelFoundHook(Environment *e, trux_solve_diversify_model_callback f, void *d) : env(e), func(f), user_data(d) {}
+    bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const override
     {
-        ApiModelIterator it{store->begin(), store->end()};
+        ApiModelIterator it{begin, end};
+        if (it.pos != it.end) {
+            *it.pos;
+        }
         return func(trux_model_iterator{&it}, user_data) != 0;
     }
+
+    // Not used by the call: the environment whose model the store holds.
+    Environment *env;
 
 private:
     trux_solve_diversify_model_callback func;
@@ -286,7 +241,21 @@ private:
 
 trux_proof_manager trux_get_proof_manager(trux_env env)
 {
-    return guard(env, trux_proof_manager{nullptr}, [&] { return trux_proof_manager{env_of(env)->new_proof_manager()}; });
+    return guard(env, trux_proof_manager{nullptr}, [&] {
+        ProofManager *m = env_of(env)->new_proof_manager();
+        if (!m) return trux_proof_manager{nullptr};
+        // The proof is translated now, while the engine that reads its
+        // literals is the one that made it: a later reset or rebuild of the
+        // pipeline frees that engine, and after a pop its variables name
+        // other atoms.
+        try {
+            m->get();
+        } catch (...) {
+            delete m;
+            throw;
+        }
+        return trux_proof_manager{m};
+    });
 }
 
 void trux_destroy_proof_manager(trux_proof_manager m)
@@ -340,7 +309,7 @@ int trux_all_sat_ext(trux_env env, trux_term *important, size_t n, int block_pol
                      trux_all_sat_model_callback func, void *user_data)
 {
     return guard(env, -1, [&] {
-        CAllSatModelFoundHook hook(mgr_of(env), func, user_data);
+        CAllSatModelFoundHook hook(env_of(env), func, user_data);
         std::vector<const Term_ *> atoms;
         for (size_t i = 0; i < n; ++i) atoms.push_back(T(important[i]));
         lbool pol = block_polarity == 1 ? l_True : block_polarity == 0 ? l_False : l_Undef;
@@ -357,7 +326,7 @@ int trux_solve_diversify(trux_env env, trux_term *diversifiers, size_t n, trux_s
                          void *user_data)
 {
     return guard(env, -1, [&] {
-        CModelFoundHook hook(func, user_data);
+        CModelFoundHook hook(env_of(env), func, user_data);
         std::vector<const Term_ *> ds;
         for (size_t i = 0; i < n; ++i) ds.push_back(T(diversifiers[i]));
         return env_of(env)->diversify(&hook, ds);
@@ -576,21 +545,22 @@ int trux_visit_term(trux_env env, trux_term root, trux_visit_term_callback func,
 {
     ApiEnv *a = api_of(env);
     return guard(env, -1, [&] {
-        std::vector<bool> own;
+        CTermVisitorCallback callback{env, func, user_data};
+        // The environment record's marks when they are free, else private
+        // ones (a visit from inside another visit's callback). The walk
+        // cleans the marks it set, also when an exception passes.
         bool lent = a->marks_free;
-        if (lent) {
-            a->marks_free = false;
-        }
         struct Give {
             ApiEnv *a;
-            bool lent;
-            ~Give()
-            {
-                if (lent) a->marks_free = true;
-            }
-        } give{a, lent};
-        TermWalk walk{env, func, user_data, lent ? &a->marks : &own, {}};
-        walk.run(T(root));
+            bool old;
+            ~Give() { a->marks_free = old; }
+        } give{a, a->marks_free};
+        a->marks_free = false;
+        TermVisitor<CTermVisitorCallback> visitor(&callback);
+        if (lent) {
+            visitor.marks = &a->marks;
+        }
+        visitor.visit(T(root), true);
         return 0;
     });
 }

@@ -36,25 +36,24 @@ public:
     virtual void trace_get_unsat_assumptions() = 0;
     virtual void trace_get_model() = 0;
     virtual void trace_get_model_value(const Term_ *t) = 0;
-    // Optimisation calls (written by the optimisation tracers only).
-    virtual void trace_make_minimize(const opt::OptSearch *, const Term_ *, const std::string &, bool) {}
-    virtual void trace_make_maximize(const opt::OptSearch *, const Term_ *, const std::string &, bool) {}
-    virtual void trace_make_minmax(const opt::OptSearch *, const std::vector<const Term_ *> &, const std::string &,
-                                   bool)
-    {
-    }
-    virtual void trace_make_maxmin(const opt::OptSearch *, const std::vector<const Term_ *> &, const std::string &,
-                                   bool)
-    {
-    }
-    virtual void trace_assert_optsearch(const opt::OptSearch *) {}
-    virtual void trace_destroy_optsearch(const opt::OptSearch *) {}
-    virtual void trace_assert_soft_formula(const Term_ *, const Term_ *, const std::string &) {}
-    virtual void trace_load_objective_model(int) {}
-    virtual void trace_load_objective_model(const opt::OptSearch *) {}
-    virtual void trace_get_objectives() {}
-    // While ignoring, the plain calls are not written.
-    virtual void trace_ignore(bool) {}
+    // Optimisation calls, made only by the optimisation extension.
+    virtual void trace_make_minimize(const opt::OptSearch *obj, const Term_ *t, const std::string &id,
+                                     bool is_signed) = 0;
+    virtual void trace_make_maximize(const opt::OptSearch *obj, const Term_ *t, const std::string &id,
+                                     bool is_signed) = 0;
+    virtual void trace_make_minmax(const opt::OptSearch *obj, const std::vector<const Term_ *> &terms,
+                                   const std::string &id, bool is_signed) = 0;
+    virtual void trace_make_maxmin(const opt::OptSearch *obj, const std::vector<const Term_ *> &terms,
+                                   const std::string &id, bool is_signed) = 0;
+    virtual void trace_assert_optsearch(const opt::OptSearch *obj) = 0;
+    virtual void trace_destroy_optsearch(const opt::OptSearch *obj) = 0;
+    virtual void trace_assert_soft_formula(const Term_ *formula, const Term_ *weight, const std::string &id) = 0;
+    virtual void trace_load_objective_model(int index) = 0;
+    virtual void trace_load_objective_model(const opt::OptSearch *obj) = 0;
+    virtual void trace_get_objectives() = 0;
+    // Start (true) and end (false) of a stretch of calls a caller records
+    // itself.
+    virtual void trace_ignore(bool ignore) = 0;
 };
 
 } // namespace trux

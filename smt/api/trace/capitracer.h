@@ -48,6 +48,25 @@ public:
     void trace_get_unsat_assumptions() override;
     void trace_get_model() override;
     void trace_get_model_value(const Term_ *t) override;
+    // The optimisation calls and trace_ignore write nothing here: the
+    // optimisation extension's own tracers override them.
+    void trace_make_minimize(const opt::OptSearch *, const Term_ *, const std::string &, bool) override {}
+    void trace_make_maximize(const opt::OptSearch *, const Term_ *, const std::string &, bool) override {}
+    void trace_make_minmax(const opt::OptSearch *, const std::vector<const Term_ *> &, const std::string &,
+                           bool) override
+    {
+    }
+    void trace_make_maxmin(const opt::OptSearch *, const std::vector<const Term_ *> &, const std::string &,
+                           bool) override
+    {
+    }
+    void trace_assert_optsearch(const opt::OptSearch *) override {}
+    void trace_destroy_optsearch(const opt::OptSearch *) override {}
+    void trace_assert_soft_formula(const Term_ *, const Term_ *, const std::string &) override {}
+    void trace_load_objective_model(int) override {}
+    void trace_load_objective_model(const opt::OptSearch *) override {}
+    void trace_get_objectives() override {}
+    void trace_ignore(bool) override {}
 
     // Header texts a derived tracer may change.
     virtual std::string do_get_parvend_include();

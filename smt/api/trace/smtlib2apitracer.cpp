@@ -156,8 +156,10 @@ void SmtLib2ApiTracer::visit_type(const Type *t, std::set<const Type *, TypeLt> 
 void SmtLib2ApiTracer::trace_symbol_declaration(const Symbol *s)
 {
     if (declared_symbols.insert(s).second) {
-        std::set<const Type *, TypeLt> types;
-        visit_type(s->type, types);
+        pending_types.clear();
+        visit_type(s->type, pending_types);
+        // The sort slot may be overridden: iterate over a copy.
+        std::vector<const Type *> types(pending_types.begin(), pending_types.end());
         for (const Type *t : types)
             trace_type_declaration(t);
         printer->print_symbol_declaration(*out, s);
@@ -167,23 +169,63 @@ void SmtLib2ApiTracer::trace_symbol_declaration(const Symbol *s)
     flush();
 }
 
-void SmtLib2ApiTracer::declare_new(const Term_ *t)
+void SmtLib2ApiTracer::find_symbols_and_types_to_declare(const Term_ *t)
 {
-    std::set<const Symbol *, SymbolLt> symbols;
-    std::set<const Type *, TypeLt> types;
+    pending_symbols.clear();
+    pending_types.clear();
+    auto mark = [this](size_t bit) {
+        if (bit >= visit_marks.size())
+            visit_marks.resize(std::max((bit | 1) + 1, 2 * visit_marks.size()), false);
+        visit_marks[bit] = true;
+    };
+    auto marked = [this](size_t bit) { return bit < visit_marks.size() && visit_marks[bit]; };
+    std::vector<const Term_ *> entered;
     std::vector<const Term_ *> stack{t};
-    std::set<const Term_ *> seen;
+    struct Clean {
+        std::vector<bool> &marks;
+        std::vector<const Term_ *> &entered;
+        ~Clean()
+        {
+            for (const Term_ *u : entered) {
+                marks[2 * u->id] = false;
+                marks[2 * u->id + 1] = false;
+            }
+        }
+    } clean{visit_marks, entered};
     while (!stack.empty()) {
         const Term_ *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second)
+        size_t in = 2 * static_cast<size_t>(u->id);
+        if (marked(in + 1)) {
+            stack.pop_back();
             continue;
-        if (!mgr->is_interpreted(u->symbol) && !declared_symbols.count(u->symbol))
-            symbols.insert(u->symbol);
-        visit_type(u->symbol->get_output_type(), types);
-        for (uint64_t i = 0; i < u->symbol->arity; ++i)
-            stack.push_back(u->children[i]);
+        }
+        if (!marked(in)) {
+            mark(in);
+            entered.push_back(u);
+            if (!mgr->is_interpreted(u->symbol) && !declared_symbols.count(u->symbol))
+                pending_symbols.insert(u->symbol);
+            visit_type(u->symbol->get_output_type(), pending_types);
+            bool pushed = false;
+            for (uint64_t i = 0; i < u->symbol->arity; ++i) {
+                if (!marked(2 * static_cast<size_t>(u->children[i]->id))) {
+                    stack.push_back(u->children[i]);
+                    pushed = true;
+                }
+            }
+            if (pushed)
+                continue;
+        }
+        stack.pop_back();
+        mark(in + 1);
     }
+}
+
+void SmtLib2ApiTracer::declare_new(const Term_ *t)
+{
+    find_symbols_and_types_to_declare(t);
+    // The slots may be overridden and may walk again: iterate over copies.
+    std::vector<const Type *> types(pending_types.begin(), pending_types.end());
+    std::vector<const Symbol *> symbols(pending_symbols.begin(), pending_symbols.end());
     for (const Type *ty : types)
         trace_type_declaration(ty);
     for (const Symbol *s : symbols)
@@ -226,30 +268,31 @@ void SmtLib2ApiTracer::define_new(const Term_ *t)
             s += " " + printer->to_smtlib(v);
         return s + ")";
     };
-    std::vector<std::pair<const Term_ *, std::string>> definitions;
-    std::vector<const Term_ *> stack{t};
+    pending_definitions.clear();
+    visit_stack.clear();
+    visit_stack.push_back(t);
     std::vector<std::string> children;
-    while (!stack.empty()) {
-        const Term_ *h = stack.back();
+    while (!visit_stack.empty()) {
+        const Term_ *h = visit_stack.back();
         if (defined_terms.count(h)) {
-            stack.pop_back();
+            visit_stack.pop_back();
             continue;
         }
         bool pushed = false;
         for (uint64_t i = 0; i < h->arity(); ++i) {
             if (!defined_terms.count(h->children[i])) {
-                stack.push_back(h->children[i]);
+                visit_stack.push_back(h->children[i]);
                 pushed = true;
             }
         }
         if (pushed)
             continue;
-        stack.pop_back();
+        visit_stack.pop_back();
         defined_terms.insert(h);
-        std::ostringstream d;
-        d << "(define-fun " << label(h) << " (";
-        printer->print_free_variable_list(d, h, vars_of(h));
-        d << ") " << printer->to_smtlib(h->symbol->get_output_type()) << " ";
+        definition_buffer.str(std::string());
+        definition_buffer << "(define-fun " << label(h) << " (";
+        printer->print_free_variable_list(definition_buffer, h, vars_of(h));
+        definition_buffer << ") " << printer->to_smtlib(h->symbol->get_output_type()) << " ";
         children.clear();
         bool quantifier = mgr->is_quantifier(h->symbol);
         for (uint64_t i = 0; i < h->arity(); ++i) {
@@ -257,14 +300,15 @@ void SmtLib2ApiTracer::define_new(const Term_ *t)
             children.push_back(quantifier && i == 0 ? printer->to_smtlib(h->children[0]->symbol)
                                                     : application(h->children[i]));
         }
-        printer->print_term_and_children(d, h, children);
-        d << ")\n";
-        definitions.emplace_back(h, d.str());
+        printer->print_term_and_children(definition_buffer, h, children);
+        definition_buffer << ")\n";
+        pending_definitions.emplace_back(h, definition_buffer.str());
     }
-    std::sort(definitions.begin(), definitions.end(),
+    std::sort(pending_definitions.begin(), pending_definitions.end(),
               [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
-    for (const auto &def : definitions)
+    for (const auto &def : pending_definitions)
         *out << def.second;
+    pending_definitions.clear();
 }
 
 void SmtLib2ApiTracer::trace_push_backtrack_point()

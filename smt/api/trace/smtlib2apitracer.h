@@ -13,6 +13,9 @@
 #include <iosfwd>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace trux {
@@ -43,6 +46,25 @@ public:
     void trace_get_unsat_assumptions() override;
     void trace_get_model() override;
     void trace_get_model_value(const Term_ *t) override;
+    // The optimisation calls and trace_ignore write nothing here: the
+    // optimisation extension's own tracers override them.
+    void trace_make_minimize(const opt::OptSearch *, const Term_ *, const std::string &, bool) override {}
+    void trace_make_maximize(const opt::OptSearch *, const Term_ *, const std::string &, bool) override {}
+    void trace_make_minmax(const opt::OptSearch *, const std::vector<const Term_ *> &, const std::string &,
+                           bool) override
+    {
+    }
+    void trace_make_maxmin(const opt::OptSearch *, const std::vector<const Term_ *> &, const std::string &,
+                           bool) override
+    {
+    }
+    void trace_assert_optsearch(const opt::OptSearch *) override {}
+    void trace_destroy_optsearch(const opt::OptSearch *) override {}
+    void trace_assert_soft_formula(const Term_ *, const Term_ *, const std::string &) override {}
+    void trace_load_objective_model(int) override {}
+    void trace_load_objective_model(const opt::OptSearch *) override {}
+    void trace_get_objectives() override {}
+    void trace_ignore(bool) override {}
 
 protected:
     struct TypeLt {
@@ -54,7 +76,10 @@ protected:
     class Printer;
 
     void visit_type(const Type *t, std::set<const Type *, TypeLt> &out) const;
+    // The undeclared symbols and the sorts of a term, declared (by the
+    // two declaration slots).
     void declare_new(const Term_ *t);
+    void find_symbols_and_types_to_declare(const Term_ *t);
     // The term as written inside a command: its label in global mode
     // (after define_new), the term itself otherwise.
     void print_item(const Term_ *t);
@@ -71,9 +96,17 @@ protected:
     std::vector<const Symbol *> symbol_trail;
     std::set<const Type *, TypeLt> declared_types;
     std::vector<const Type *> type_trail;
+    std::set<const Symbol *, SymbolLt> pending_symbols;
+    std::set<const Type *, TypeLt> pending_types;
     int current_group = -1;
     bool global_declarations;
     hsh::HashSet<const Term_ *> defined_terms;
+    std::vector<const Term_ *> visit_stack;
+    std::ostringstream definition_buffer;
+    std::vector<std::pair<const Term_ *, std::string>> pending_definitions;
+    // Declaration walk: bit 2 id "entered", 2 id + 1 "finished"; the bits a
+    // walk sets are cleared at its end.
+    std::vector<bool> visit_marks;
 };
 
 } // namespace trux

@@ -160,7 +160,7 @@ TEST(Diversify, IntegerRangeAndErrors)
     env.assert_formula(m.make_leq(x, m.make_number(2)));
     struct Hook : Environment::ModelFoundHook {
         mutable int calls = 0;
-        bool operator()(ModelStore *) const override
+        bool operator()(ModelStore::ModelIterator, ModelStore::ModelIterator) const override
         {
             ++calls;
             return true;
