@@ -25,6 +25,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ParamZelk.h"
+#include "zelk/core/param/ZelkParamExprResolver.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRewriter.h"
 #include "zelk/core/param/ZelkParamUtil.h"
@@ -624,8 +625,10 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     auto conn = (node_ptr)e;
     before.push_back(conn);
-    node_ptr l = rw.rewrite(car(conn), none, false);
-    node_ptr r = rewrite_formula(rw, cdr(conn), none);
+    // The indexes of array elements are evaluated: c[last].o with a define
+    // last := n - 1 names an instance once n has its value.
+    node_ptr l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rw.rewrite(car(conn), none, false));
+    node_ptr r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rewrite_formula(rw, cdr(conn), none));
     if (ZelkNode_normalize(env, l) == ZelkNode_normalize(env, car(conn)) &&
         ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn))) {
       after.push_back(conn);
