@@ -91,7 +91,7 @@ node_ptr eval(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr expr, Set
   OwnedSet inner(allowed.s == nullptr ? ZelkNode_get_it_index_vars_from_formula(nodes, expr) : nullptr);
   Set_t permitted = allowed.s != nullptr ? allowed.s : inner.s;
 
-  node_ptr e = ZelkNode_remove_nil_context_from_expr(env, expr);
+  node_ptr e = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, expr));
   if (ZelkNode_contains_node_types(e, 1, DOT)) {
     Zelk_warning_or_error_message(
         env, false,
