@@ -623,13 +623,21 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   std::vector<node_ptr> before;
   std::vector<node_ptr> after;
   bool changed = false;
+  const bool has_values = ZelkComponent_contains_used_parameters(d);
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     auto conn = (node_ptr)e;
     before.push_back(conn);
-    // The indexes of array elements are evaluated: c[last].o with a define
-    // last := n - 1 names an instance once n has its value.
-    node_ptr l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rw.rewrite(car(conn), none, false));
-    node_ptr r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rewrite_formula(rw, cdr(conn), none));
+    // The indexes of array elements are evaluated under the values: c[last].o
+    // with a define last := n - 1 names an instance once n has its value.
+    // Without values there is nothing to evaluate (the parametric refinement
+    // instantiates such types, whose indexes may read parameters that are
+    // no longer architecture parameters there).
+    node_ptr l = rw.rewrite(car(conn), none, false);
+    node_ptr r = rewrite_formula(rw, cdr(conn), none);
+    if (has_values) {
+      l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, l);
+      r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, r);
+    }
     if (ZelkNode_normalize(env, l) == ZelkNode_normalize(env, car(conn)) &&
         ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn))) {
       after.push_back(conn);

@@ -123,10 +123,14 @@ node_ptr eval(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr expr, Set
 
   SymbTable_ptr st = ZelkComponent_get_symb_table(c);
   if (st == nullptr || e == nullptr) return e;
+  // The evaluator is the trace manager's, shared: the context another user
+  // set on it is given back.
   BaseEvaluator_ptr evaluator = TraceMgr_get_evaluator(TraceMgr_of(env));
+  SymbTable_ptr saved_st = evaluator->st;
+  hash_ptr saved_env = evaluator->env;
   BaseEvaluator_set_context(evaluator, st, map.h);
   node_ptr result = BaseEvaluator_evaluate(evaluator, e);
-  BaseEvaluator_set_context(evaluator, st, nullptr);
+  BaseEvaluator_set_context(evaluator, saved_st, saved_env);
   if (result == nullptr || node_get_type(result) == FAILURE) return e;
   return result;
 }
@@ -196,6 +200,18 @@ Set_t bound_indexes(NodeMgr_ptr nodes, Olist_ptr bounds)
   return set;
 }
 
+// `e` with the sub-expression `old` (shared) replaced by `by`, in every
+// child alike (the last part of a dotted name included: s.w[i]).
+node_ptr replace_node(NodeMgr_ptr nodes, node_ptr e, node_ptr old, node_ptr by)
+{
+  if (e == old) return by;
+  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) return e;
+  node_ptr l = replace_node(nodes, car(e), old, by);
+  node_ptr r = replace_node(nodes, cdr(e), old, by);
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_find_node(nodes, node_get_type(e), l, r);
+}
+
 // The instance of an iterative body for one value of its index.
 node_ptr instance(NodeMgr_ptr nodes, node_ptr body, node_ptr index, long value)
 {
@@ -251,7 +267,7 @@ node_ptr ZelkParamExprResolver_eval_array_indexes_in_expr(ZelkInstantiator_ptr s
     if (index == nullptr || is_num(index)) continue;
     node_ptr value = evaluate(self, c, index, ZelkNode_get_it_index_vars_of_sub_expr(nodes, e, a));
     if (value == index) continue;
-    e = ZelkNode_substitute(nodes, e, a, NodeMgr_find_node(nodes, ARRAY, car(a), value));
+    e = replace_node(nodes, e, a, NodeMgr_find_node(nodes, ARRAY, car(a), value));
   }
   return e;
 }
