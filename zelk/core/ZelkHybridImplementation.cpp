@@ -204,11 +204,64 @@ bool has_continuous_vars(TarvoEnv_ptr henv)
   return false;
 }
 
-// The context the component's symbols have in the model: the instance of
-// the module named as the component when it is the one instance of main
-// (the model declares the ports in that module), otherwise none (main
-// shows them as its own symbols).
-node_ptr instance_context(ZelkComponent_ptr c, TarvoEnv_ptr henv)
+// The module structure of the model: main holds exactly one module
+// instance, of the module named as the component, made by main itself; its
+// instance name is the context of the component's symbols in the model.
+// Otherwise the error of the structure found (in the deprecated format,
+// set by zelk_old_smv_format, the structure is not required, and a model
+// laid out in the current one is refused; the context is then none).
+node_ptr instance_context(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
+{
+  TarvoEnv_ptr env = env_of(c);
+  const bool old_format = opt_zelk_old_smv_format(env);
+  auto tree = (node_ptr)TarvoEnv_get_value(henv, "DRAVIN_PARSE_TREE");
+  DravinCompiler_ptr compiler = DravinCompiler_create(henv, false, tree);
+  node_ptr context = nullptr;
+  const char* wrong = nullptr;
+  bool current_layout = false;
+  ErrorMgr_protect(ErrorMgr_of(henv), [&] {
+    DravinCompiler_construct_hierarchy(compiler);
+    auto main = (HrcNode_ptr)DravinCompiler_get_hrc_node(compiler);
+    if (main == nullptr) return;
+    Slist_ptr children = HrcNode_get_child_hrc_nodes(main);
+    if (children == nullptr || Slist_get_size(children) != 1) {
+      wrong = "Error: main module must have exactly one module instance.";
+      return;
+    }
+    node_ptr type = E2E_port_node(env, henv, ZelkComponent_get_name(c));
+    HrcNode_ptr instance = HrcNode_find_hrc_node_by_mod_type(main, type);
+    if (instance == nullptr) {
+      wrong = "Error: there is no module named as the component.";
+    } else if (HrcNode_get_parent(instance) != main) {
+      wrong = "Error: the module corresponding to the component must be instantiated in main.";
+    } else {
+      current_layout = true;
+      context = CompileFlatten_concat_contexts(henv, nullptr, HrcNode_get_instance_name(instance));
+    }
+  });
+  DravinCompiler_destroy(compiler);
+  if (old_format) {
+    if (current_layout) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: the implementation in file %s\nis written according to format of zelk "
+                                    "version > 1.2.0,\nbut %s has been set.\n",
+                                    file, "zelk_old_smv_format");
+    }
+    return nullptr;
+  }
+  if (wrong != nullptr) {
+    Zelk_warning_or_error_message(env, false,
+                                  "%s\nIf the model in file %s\nis written according to the deprecated format of zelk "
+                                  "version <= 1.2.0,\nyou need to issue 'set %s' or update the model.\n",
+                                  wrong, file, "zelk_old_smv_format");
+  }
+  return context;
+}
+
+// For a model that is not a leaf's implementation: the instance of the
+// module named as the component when it is the one instance of main, else
+// none (main shows the component's symbols as its own).
+node_ptr main_instance_context(ZelkComponent_ptr c, TarvoEnv_ptr henv)
 {
   TarvoEnv_ptr env = env_of(c);
   auto tree = (node_ptr)TarvoEnv_get_value(henv, "DRAVIN_PARSE_TREE");
@@ -218,8 +271,7 @@ node_ptr instance_context(ZelkComponent_ptr c, TarvoEnv_ptr henv)
     DravinCompiler_construct_hierarchy(compiler);
     auto main = (HrcNode_ptr)DravinCompiler_get_hrc_node(compiler);
     if (main == nullptr || Slist_get_size(HrcNode_get_child_hrc_nodes(main)) != 1) return;
-    node_ptr type = E2E_port_node(env, henv, ZelkComponent_get_name(c));
-    HrcNode_ptr instance = HrcNode_find_hrc_node_by_mod_type(main, type);
+    HrcNode_ptr instance = HrcNode_find_hrc_node_by_mod_type(main, E2E_port_node(env, henv, ZelkComponent_get_name(c)));
     if (instance == nullptr || HrcNode_get_parent(instance) != main) return;
     context = CompileFlatten_concat_contexts(henv, nullptr, HrcNode_get_instance_name(instance));
   });
@@ -720,7 +772,12 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
     ErrorMgr_tarvo_exit(errors, 1);
   }
   std::unordered_map<node_ptr, node_ptr> renames;
-  check_interface(component, henv, file, instance_context(component, henv), &renames);
+  // The structure is that of a leaf's implementation; the model of a whole
+  // architecture (the one the composite check writes, say) holds one
+  // instance per leaf and shows the system's ports in main.
+  node_ptr context = ZelkComponent_is_leaf(component) ? instance_context(component, henv, file)
+                                                      : main_instance_context(component, henv);
+  check_interface(component, henv, file, context, &renames);
   DravinTranslateComp_ptr composite = model.translate(kzeno ? ZELK_ALG_KZENO : ZELK_ALG_BMC);
   if (composite == nullptr) {
     StreamMgr_print_error(streams, "Error: the hybrid implementation in file %s could not be translated\n", file);

@@ -34,8 +34,10 @@
 #                    wait, the command fails and the session goes on
 #   fifo_input       an input (-i, -I, -m, -x, source) that is a named pipe
 #                    without a writer: SIGINT ends the wait, the script
-#                    fails (status 255 with on_failure_script_quits) with
-#                    no other message; with a writer the text is read
+#                    fails (status 255 with on_failure_script_quits), the
+#                    script's abort the last line of the error stream (the
+#                    command may say the input was not read); with a writer
+#                    the text is read
 #   reader_gone      a reader that stops early (-o to a named pipe, standard
 #                    output a pipe): a write error reported as such, not the
 #                    end of the process by SIGPIPE
@@ -298,7 +300,7 @@ EOF
         [ "$status" -eq 255 ] || bad "$cmd: exit status $status, expected 255"
         grep -qx Interrupt out || { bad "$cmd: no interrupt reported"; show out; }
         grep -q AFTER out && bad "$cmd: the script went on"
-        [ "$(cat err)" = "aborting 'source script.cmd'" ] || { bad "$cmd: error stream:"; show err; }
+        [ "$(tail -n 1 err)" = "aborting 'source script.cmd'" ] || { bad "$cmd: error stream:"; show err; }
       fi
       pid=
     done <<'EOF'

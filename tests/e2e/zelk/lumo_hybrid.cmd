@@ -14,5 +14,5 @@ zelk_check_implementation -c Valve -I impl/lumo_valve.lumo -a bmc -k 4
 zelk_check_implementation -c Valve -I impl/lumo_valve_leak.lumo
 zelk_check_implementation -c Valve -I impl/lumo_valve_leak.lumo -C fill -a bmc -k 8
 reset
-zelk_check_implementation -i specs/lumo_switch.jov -c Switch -I impl/lumo_pump.lumo
+zelk_check_implementation -i specs/lumo_switch.jov -c Switch -I impl/lumo_switch.lumo
 quit

@@ -7,4 +7,8 @@ zelk_check_validation_prop -T entailment -c Mid -r pass.GUARANTEE -p "always (i 
 zelk_check_validation_prop -T entailment -c Stage -r pass.GUARANTEE -p "always o" -w -a bdd -s
 zelk_check_validation_prop -T entailment -c Stage -r pass.GUARANTEE -p "always o" -w -a bmc -s
 zelk_check_validation_prop -T consistency -c Stage -r pass.GUARANTEE -w -f xml_no_text -o -
+# Format xml in architecture context: the document to a file, and the
+# witness as text on the output stream too.
+zelk_check_validation_prop -T consistency -c Stage -r pass.GUARANTEE -w -f xml -o arch_witness.xml
+!rm -f arch_witness.xml
 zelk_check_validation_prop -T consistency -c ALL -r ALL -w -s

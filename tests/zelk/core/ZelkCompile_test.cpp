@@ -560,6 +560,43 @@ COMPONENT Stage
   }
 }
 
+// The index of an array element read through a define of the parameters
+// (s[last].o, last := n - 1) names an instance once n has its value.
+TEST_F(CompileTest, ArrayIndexesReadDefinesUnderTheParameterValues)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : 1..3;
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+  DEFINE last := n - 1;
+  CONTRACT resp assume : TRUE; guarantee : always (req -> in the future ack);
+ REFINEMENT
+  SUB s : array(n) of Stage;
+  CONNECTION s[i].i := req for 0 <= i < n;
+  CONNECTION ack := s[last].o;
+  CONTRACT resp REFINEDBY s[i].pass for 0 <= i < n;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT pass assume : TRUE; guarantee : always (i -> in the future o);
+)";
+  struct Case {
+    const char* assignment;
+    const char* connections;
+  } cases[] = {
+      {"n = 1", "ack := s[0].o; s[0].i := req"},
+      {"n = 3", "ack := s[2].o; s[0].i := req; s[1].i := req; s[2].i := req"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(compile(text, c.assignment)) << c.assignment << "\n" << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    EXPECT_EQ(connections(sys), c.connections) << c.assignment;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -36,9 +36,9 @@ struct Tank {
 std::string model(const Tank& t)
 {
   return "MODULE main\n"
-         "VAR c : Pump;\n"
+         "VAR c : Tank;\n"
          "DEFINE level := c.level; filling := c.on;\n"
-         "MODULE Pump\n"
+         "MODULE Tank\n"
          "EVENT switch;\n"
          "VAR level : continuous; on : boolean;\n"
          "INIT level = " + std::to_string(t.start) + " & on\n"
@@ -185,8 +185,8 @@ TEST(HybridImplementation, RandomValvesWithAnInputAgainstKnownAnswers)
         << "COMPONENT Valve system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
            "  CONTRACT fill assume : TRUE; guarantee : level = 0 and always ((cmd -> der(level) = "
         << u << ") and (not cmd -> der(level) = " << d << "));\n";
-    std::ofstream(dir + "/valve.lumo") << "MODULE main\nVAR cmd : boolean; v : Tank(cmd);\nDEFINE level := v.level;\n"
-                                          "MODULE Tank(o)\nEVENT tick;\nVAR level : continuous;\nINIT level = 0\n"
+    std::ofstream(dir + "/valve.lumo") << "MODULE main\nVAR cmd : boolean; v : Valve(cmd);\nDEFINE level := v.level;\n"
+                                          "MODULE Valve(o)\nEVENT tick;\nVAR level : continuous;\nINIT level = 0\n"
                                           "FLOW (o -> der(level) = "
                                        << open << ") & (!o -> der(level) = " << shut
                                        << ")\nTRANS next(level) = level\n";
@@ -309,9 +309,9 @@ TEST(HybridImplementation, ParameterRate)
     const std::string dir = tmpl;
     auto times_r = [](long k) { return k == 1 ? std::string("r") : std::to_string(k) + " * r"; };
     std::ofstream(dir + "/pump.lumo") << "MODULE main\n"
-                                         "VAR c : Pump;\n"
+                                         "VAR c : Tank;\n"
                                          "DEFINE level := c.level; filling := c.on;\n"
-                                         "MODULE Pump\n"
+                                         "MODULE Tank\n"
                                          "EVENT switch;\n"
                                          "VAR level : continuous; on : boolean;\n"
                                          "FROZENVAR r : real;\n"

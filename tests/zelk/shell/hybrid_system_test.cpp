@@ -457,8 +457,8 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
     const char* holds = *k.engine != 0 ? "BOUNDED OK" : "OK";
     std::ofstream(dir.path + "/tank2.lumo") << tank(k.rate);
     std::ofstream(dir.path + "/gauge.lumo")
-        << "MODULE main\nVAR c : Pair;\nDEFINE reading[0] := c.r0; reading[1] := c.r1; alarm := c.r1 > " +
-               std::to_string(k.mark) + ";\nMODULE Pair\nVAR r0 : continuous; r1 : continuous;\n";
+        << "MODULE main\nVAR c : Gauge;\nDEFINE reading[0] := c.r0; reading[1] := c.r1; alarm := c.r1 > " +
+               std::to_string(k.mark) + ";\nMODULE Gauge\nVAR r0 : continuous; r1 : continuous;\n";
     const std::string out = run_script(dir.path,
                                        "zelk_print_system_implementation -i carr.jov -m carr.map -o carr.lumo\n"
                                        "zelk_check_composite_impl -m carr.map -R -M -s carr2.lumo" +

@@ -10,6 +10,8 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkValidationProp.h"
@@ -178,16 +180,31 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   const int shown = kind == ZELK_VALIDATION_CONSISTENCY ? (code == 0 ? stored_trace : 0) : (code > 0 ? code : 0);
   if (format != ZELK_OUTPUT_TEXT) {
     xmlTextWriterPtr w = writer(self);
-    // The engine wrote no trace during an architecture-context check, nor
-    // on the routes of hybrid time: the witness or counterexample goes in
-    // before the verdict (once: an engine may have written it already).
-    Trace_ptr trace = shown > 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(env), shown - 1) : nullptr;
-    if (trace != nullptr &&
-        (self->whole_arch || TraceZelkXml_get_last_trace_id(xml_plugin(env)) != Trace_get_id(trace))) {
-      xmlTextWriterPtr saved = TraceZelkXml_get_writer(xml_plugin(env));
-      TraceZelkXml_set_writer(xml_plugin(env), w);
-      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_XML_PLUGIN), shown - 1);
-      TraceZelkXml_set_writer(xml_plugin(env), self->whole_arch ? nullptr : saved);
+    const bool answered = (kind == ZELK_VALIDATION_CONSISTENCY && code == 0) ||
+                          (kind != ZELK_VALIDATION_CONSISTENCY && code > 0);
+    if (self->whole_arch) {
+      // The engine printed nothing during an architecture-context check:
+      // the witness or counterexample goes in before the verdict, written by
+      // the core's embedded XML dumper into the document's file (the writer
+      // was flushed when the check result was opened).
+      if (answered) {
+        TraceOpt_ptr opts = TraceOpt_create(ZelkOutputMgr_get_stream_mgr(out_of(self)));
+        TraceMgr_execute_plugin(TraceMgr_of(env), opts, plugin_index(env, "env_trace_embedded_xml_dumper"),
+                                stored_trace - 1);
+        OStream_flush(TraceOpt_output_stream(opts));
+        TraceOpt_destroy(opts);
+      }
+    } else {
+      // The routes of hybrid time write no trace into the document while
+      // they check: the stored one goes in before the verdict (once: an
+      // engine may have written it already).
+      Trace_ptr trace = shown > 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(env), shown - 1) : nullptr;
+      if (trace != nullptr && TraceZelkXml_get_last_trace_id(xml_plugin(env)) != Trace_get_id(trace)) {
+        xmlTextWriterPtr saved = TraceZelkXml_get_writer(xml_plugin(env));
+        TraceZelkXml_set_writer(xml_plugin(env), w);
+        TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_XML_PLUGIN), shown - 1);
+        TraceZelkXml_set_writer(xml_plugin(env), saved);
+      }
     }
     const char* value = xml_value(kind, code);
     xmlTextWriterStartElement(w, X("Value"));
@@ -204,12 +221,15 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   }
   // The engines run with the output detached: the witness or
   // counterexample is shown here, as changes only; in text format through
-  // the default plug-in; nothing in summary mode.
+  // the default plug-in (nothing in summary mode, where it is the empty one).
   if (shown > 0 && opt_counter_examples(OptsHandler_of(env))) {
-    const int plugin = format == ZELK_OUTPUT_TEXT ? -1 : plugin_index(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN);
-    if (TraceMgr_get_default_plugin(TraceMgr_of(env)) != plugin_index(env, "etraceemptyindex")) {
+    if (format == ZELK_OUTPUT_XML) {
       StreamMgr_print_output(streams_of(self), " \n");
-      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin, shown - 1);
+      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN),
+                              shown - 1);
+    } else if (TraceMgr_get_default_plugin(TraceMgr_of(env)) != plugin_index(env, "etraceemptyindex")) {
+      StreamMgr_print_output(streams_of(self), " \n");
+      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, -1, shown - 1);
     }
   }
   StreamMgr_ptr streams = streams_of(self);

@@ -235,9 +235,9 @@ void ZelkCheckDumper_end(ZelkCheckDumper_ptr self)
 {
   if (ZelkOutputMgr_has_xml(self->output)) {
     xmlTextWriterPtr w = ZelkOutputMgr_get_xml_writer(self->output);
-    // The count goes back to zero so that a dumper reused for a second
-    // check never closes the root element.
-    for (; self->open_results > 0; --self->open_results) xmlTextWriterEndElement(w);
+    // The elements the dumper opened, innermost first; what is still open
+    // beyond them is closed by the end of the document.
+    for (int k = 0; k < self->open_results; ++k) xmlTextWriterEndElement(w);
   }
   if (ZelkOutputMgr_has_text(self->output)) self->end_action(self);
   self->restore_default_trace_plugin(self);

@@ -25,6 +25,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ParamZelk.h"
+#include "zelk/core/param/ZelkParamExprResolver.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRewriter.h"
 #include "zelk/core/param/ZelkParamUtil.h"
@@ -42,6 +43,7 @@ struct ZelkInstantiator_TAG {
   ZelkParamFileHandler_ptr handler;   // the values (owned)
   bool fully_instantiated;
   hash_ptr arch_params;  // component type name atom -> Set of parameter atoms (owned)
+  hash_ptr partial_comps;  // CONS(type name, canonical assignment) -> defined component (owned)
   hash_ptr templates;    // visited: type name atom -> copy of the type before instantiation (owned)
   hash_ptr configs;      // complete components: CONS(type name, canonical assignment) -> instantiated type name
   hash_ptr counters;     // type name atom -> number of extra configurations
@@ -621,11 +623,21 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   std::vector<node_ptr> before;
   std::vector<node_ptr> after;
   bool changed = false;
+  const bool has_values = ZelkComponent_contains_used_parameters(d);
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     auto conn = (node_ptr)e;
     before.push_back(conn);
+    // The indexes of array elements are evaluated under the values: c[last].o
+    // with a define last := n - 1 names an instance once n has its value.
+    // Without values there is nothing to evaluate (the parametric refinement
+    // instantiates such types, whose indexes may read parameters that are
+    // no longer architecture parameters there).
     node_ptr l = rw.rewrite(car(conn), none, false);
     node_ptr r = rewrite_formula(rw, cdr(conn), none);
+    if (has_values) {
+      l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, l);
+      r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, r);
+    }
     if (ZelkNode_normalize(env, l) == ZelkNode_normalize(env, car(conn)) &&
         ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn))) {
       after.push_back(conn);
@@ -925,6 +937,7 @@ ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, ZelkParamFileHan
   self->handler = handler != nullptr ? handler : ZelkParamFileHandler_create_from_cons(self->env, nullptr);
   self->fully_instantiated = false;
   self->arch_params = new_assoc();
+  self->partial_comps = new_assoc();
   self->templates = new_assoc();
   self->configs = new_assoc();
   self->counters = new_assoc();
@@ -936,6 +949,8 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
   if (self == nullptr) return;
   for (auto& [k, v] : entries(self->arch_params)) Set_ReleaseSet((Set_t)v);
   free_assoc(self->arch_params);
+  for (auto& [k, v] : entries(self->partial_comps)) ZelkComponent_destroy((ZelkComponent_ptr)v);
+  free_assoc(self->partial_comps);
   for (auto& [k, v] : entries(self->templates)) {
     if (v != kPlainType) ZelkComponent_destroy((ZelkComponent_ptr)v);
   }
@@ -960,6 +975,7 @@ void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkPara
   self->handler = handler;
 }
 hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self) { return self->arch_params; }
+hash_ptr ZelkInstantiator_get_partial_comp_cache(const ZelkInstantiator_ptr self) { return self->partial_comps; }
 bool ZelkInstantiator_is_fully_instantiated(const ZelkInstantiator_ptr self) { return self->fully_instantiated; }
 
 Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)

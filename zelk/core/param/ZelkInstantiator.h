@@ -38,6 +38,10 @@ ZelkParamFileHandler_ptr ZelkInstantiator_get_param_file_handler(const ZelkInsta
 void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkParamFileHandler_ptr handler);
 // Component type name -> Set of its architecture parameters.
 hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self);
+// Components defined under one assignment: CONS(type name, canonical
+// assignment) -> component, owned by the instantiator (destroyed with it)
+// and kept across configurations.
+hash_ptr ZelkInstantiator_get_partial_comp_cache(const ZelkInstantiator_ptr self);
 bool ZelkInstantiator_is_fully_instantiated(const ZelkInstantiator_ptr self);
 // The architecture parameters of every component type: those the
 // parametric items read, and those of a parent that set a child's through

@@ -8,20 +8,12 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
-#include "tarvo/core/utils/interrupt.h"
 #include "zelk/core/ZelkOpt.h"
 
 void Zelk_warning_or_error_message(TarvoEnv_ptr env, bool is_warning, const char* fmt, ...)
 {
   const bool make_errors = opt_zelk_make_warnings_errors(env);
   if (is_warning && opt_zelk_ignore_warnings(env) && !make_errors) return;
-  // While an interrupt ends the command, what fails on the way out (an
-  // input whose wait it ended) is its consequence: the command says only
-  // that it was interrupted.
-  if (Cmd_interrupt_pending()) {
-    if (!is_warning || make_errors) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    return;
-  }
   StreamMgr_ptr streams = StreamMgr_of(env);
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   OStream_reset_indent_size(err);
