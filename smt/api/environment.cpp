@@ -994,15 +994,14 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     assert_stack_or_mark_broken();
     std::vector<dpll::Lit> lits;
     for (const Literal &a : assumptions) {
+        // A negation is given by the literal's flag, never by a negated
+        // term: the atom itself must be a Boolean atom.
         const Term_ *t = a.term;
-        bool neg = a.negated;
-        while (t->symbol == term_manager_->not_symbol) {
-            t = t->children[0];
-            neg = !neg;
-        }
+        const bool neg = a.negated;
         SymbolTag::tag tag = term_manager_->get_tag(t->symbol);
         if (t->symbol->get_output_type() != term_manager_->bool_type || tag == SymbolTag::AND ||
-            tag == SymbolTag::OR || tag == SymbolTag::IFF || tag == SymbolTag::TRUE || tag == SymbolTag::FALSE) {
+            tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF || tag == SymbolTag::TRUE ||
+            tag == SymbolTag::FALSE) {
             throw error("assumptions can only be literals");
         }
         std::string why = check_formula(*term_manager_, t);

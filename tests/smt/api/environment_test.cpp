@@ -354,6 +354,27 @@ TEST_F(EnvFixture, UnsatAssumptionsIterator)
     EXPECT_EQ(env->check(), 1);
 }
 
+// An assumption is an atom with a negation flag: a negated term, a
+// connective, a constant truth value or a term that is not Boolean is
+// refused, and a refused list leaves the next checks unaffected.
+TEST_F(EnvFixture, AssumptionsAreAtomsWithAFlag)
+{
+    make(false);
+    env->assert_formula(m->make_or(p, q));
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+    const Term_ *refused[] = {m->make_not(p), m->make_and(p, q), m->true_term,
+                              m->false_term, m->make_iff(p, q), x};
+    for (const Term_ *t : refused) {
+        for (bool neg : {false, true}) {
+            EXPECT_EQ(error_of([&] { env->check_with_assumptions({{p, false}, {t, neg}}); }),
+                      "assumptions can only be literals");
+        }
+    }
+    EXPECT_EQ(env->check_with_assumptions({{p, true}}), 1);
+    EXPECT_EQ(env->check_with_assumptions({{p, true}, {q, true}}), 0);
+    EXPECT_EQ(env->check(), 1);
+}
+
 // Models, cores and stored theory lemmas through iterators.
 TEST_F(EnvFixture, ModelCoreAndLemmaIterators)
 {
