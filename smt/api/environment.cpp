@@ -1785,12 +1785,12 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     // A traced session must stay replayable: its terms are not freed.
     if (owns_term_manager_ && !tracer_) {
         std::vector<const Term_ *> keep(roots.begin(), roots.end());
-        keep.insert(keep.end(), labels.begin(), labels.end());
         for (const Term_ *t : stack) {
             if (t) {
                 keep.push_back(t);
             }
         }
+        keep.insert(keep.end(), labels.begin(), labels.end());
         std::vector<const Symbol *> symbols;
         std::vector<const Type *> types;
         if (hook) {
@@ -1808,15 +1808,27 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 
+const Term_ *Environment::apply_substitution(const Term_ *t, const TermMap &map)
+{
+    TermMap work = map;
+    std::vector<bool> marks;
+    return apply_substitution(t, work, marks);
+}
+
+const Term_ *Environment::apply_substitution(const Term_ *t, TermMap &map, std::vector<bool> &marks)
+{
+    return term_manager_->substitute(t, map, marks, true);
+}
+
 const Term_ *Environment::apply_substitution(const Term_ *t, const std::vector<const Term_ *> &from,
                                              const std::vector<const Term_ *> &to, std::vector<bool> *marks)
 {
-    TermManager::TermMap map;
+    TermMap map;
     for (size_t i = 0; i < from.size(); ++i) {
         map[from[i]] = to[i];
     }
     std::vector<bool> own;
-    return term_manager_->substitute(t, map, marks ? *marks : own, true);
+    return apply_substitution(t, map, marks ? *marks : own);
 }
 
 const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_ *> &protect, bool toplevel)

@@ -555,6 +555,38 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
 }
 
+// The hook sees the terms to keep in order: the roots, the asserted
+// formulas, then the labels of open shallow levels; what it adds survives.
+TEST_F(EnvFixture, GarbageCollectionHookSeesRootsThenFormulas)
+{
+    cfg.shallow_incrementality = true;
+    make();
+    const Term_ *fml = m->make_equal(a, b);
+    env->assert_formula(fml);
+    env->push_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    struct Hook : Environment::gc_hook {
+        std::vector<const Term_ *> seen;
+        const Term_ *extra = nullptr;
+        void operator()(std::vector<const Term_ *> &terms, std::vector<const Symbol *> &,
+                        std::vector<const Type *> &) override
+        {
+            seen = terms;
+            terms.push_back(extra);
+        }
+    } hook;
+    const Symbol *r = m->make_symbol("r", m->bool_type);
+    hook.extra = m->make_and(m->make_constant(r), q);
+    uint64_t extra_id = hook.extra->id;
+    env->gc({p}, &hook);
+    ASSERT_EQ(hook.seen.size(), 3u);
+    EXPECT_EQ(hook.seen[0], p);
+    EXPECT_EQ(hook.seen[1], fml);
+    EXPECT_EQ(hook.seen[2], m->signature->get_symbol(".btlabel1") ? m->make_constant(m->signature->get_symbol(".btlabel1")) : nullptr);
+    EXPECT_EQ(m->make_and(m->make_constant(r), q)->id, extra_id);
+    EXPECT_EQ(env->check(), 1);
+}
+
 // A traced session must replay: its garbage collection rebuilds the
 // pipeline but frees no term; an untraced one frees what nothing reaches.
 TEST_F(EnvFixture, GarbageCollectionOfATracedSessionFreesNothing)
@@ -827,7 +859,22 @@ TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
     const Term_ *fab = m->make_uninterpreted_function(f, {a, b});
     EXPECT_EQ(env->apply_substitution(fab, {a}, {b}), m->make_uninterpreted_function(f, {b, b}));
     EXPECT_EQ(env->apply_substitution(fab, {a, a}, {b, fab}), m->make_uninterpreted_function(f, {fab, b}));
-    EXPECT_THROW(env->apply_substitution(fab, {a}, {p}), Exception);
+    EXPECT_EQ(error_of([&] { env->apply_substitution(fab, {a}, {p}); }),
+              "substitution between terms of incompatible types");
+    // The map forms: a constant map is left as it was; a caller's map and
+    // visit bits keep the results of one call for the next.
+    Environment::TermMap sub;
+    sub[a] = b;
+    EXPECT_EQ(env->apply_substitution(fab, static_cast<const Environment::TermMap &>(sub)),
+              m->make_uninterpreted_function(f, {b, b}));
+    EXPECT_EQ(sub.size(), 1u);
+    std::vector<bool> seen;
+    const Term_ *ffab = m->make_uninterpreted_function(f, {fab, a});
+    EXPECT_EQ(env->apply_substitution(fab, sub, seen), m->make_uninterpreted_function(f, {b, b}));
+    EXPECT_GT(sub.size(), 1u);
+    EXPECT_NE(sub.find(fab), sub.end());
+    const Term_ *fbb = m->make_uninterpreted_function(f, {b, b});
+    EXPECT_EQ(env->apply_substitution(ffab, sub, seen), m->make_uninterpreted_function(f, {fbb, b}));
     const Term_ *eq = m->make_and(m->make_equal(a, b), m->make_equal(fab, a));
     // Top-level propagation turns facts into substitutions, unless the
     // constants are protected.
