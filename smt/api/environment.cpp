@@ -98,21 +98,24 @@ private:
 
 } // namespace
 
-Environment::Environment(const Configuration *config, bool)
+Environment::Environment(const Configuration *config, bool tracing)
 {
     term_manager_ = new TermManager();
     owns_term_manager_ = true;
-    construct(config);
+    construct(config, tracing);
 }
 
-Environment::Environment(const Configuration *config, TermManager *shared, bool)
+Environment::Environment(const Configuration *config, TermManager *shared, bool tracing)
 {
     term_manager_ = shared;
     owns_term_manager_ = false;
-    construct(config);
+    construct(config, tracing);
 }
 
-void Environment::construct(const Configuration *config)
+// The tracing switch says whether this environment may trace API calls at
+// all: the caller's own (the function API's) may, the helper environments
+// that components make for themselves on the same configuration may not.
+void Environment::construct(const Configuration *config, bool tracing)
 {
     install_lemma_oracle_solver();
     config_ = *config;
@@ -152,9 +155,11 @@ void Environment::construct(const Configuration *config)
             logger_.enable_section(s.c_str());
         }
     }
-    setup_tracer();
     try {
         init();
+        if (tracing) {
+            setup_tracer();
+        }
     } catch (...) {
         delete tracer_;
         if (owns_trace_stream_) {

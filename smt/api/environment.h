@@ -343,7 +343,7 @@ public:
     Logger &get_logger() { return logger_; }
 
 protected:
-    void construct(const Configuration *config);
+    void construct(const Configuration *config, bool tracing);
     void setup_tracer();
     void assert_stack_or_mark_broken();
     bool solve_engine(const std::vector<int32_t> &lits, bool limited = false);

@@ -587,6 +587,82 @@ TEST_F(EnvFixture, GarbageCollectionHookSeesRootsThenFormulas)
     EXPECT_EQ(env->check(), 1);
 }
 
+// Only an environment made with tracing permitted traces the calls that
+// the configuration asks for; one that a component makes for itself on the
+// same configuration writes no trace.
+TEST(EnvironmentTracing, OnlyWhenPermitted)
+{
+    std::string trace = ::testing::TempDir() + "permitted_trace.smt2";
+    Configuration c;
+    c.debug.api_call_trace = 1;
+    c.debug.api_call_trace_filename = trace;
+    for (bool permitted : {false, true}) {
+        std::remove(trace.c_str());
+        {
+            Environment e(&c, permitted);
+            TermManager &tm = *e.get_term_manager();
+            e.assert_formula(tm.make_constant(e.declare_function("p", tm.bool_type)));
+            EXPECT_EQ(e.check(), 1);
+        }
+        std::ifstream in(trace);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(in.is_open(), permitted);
+        EXPECT_EQ(text.find("(check-sat)") != std::string::npos, permitted) << text;
+    }
+    std::remove(trace.c_str());
+}
+
+// A trace file that cannot be opened only disables tracing; the warning
+// is in section ENV, which the default sections leave out.
+TEST(EnvironmentTracing, UnopenableTraceFileWarnsInSectionEnv)
+{
+    for (bool all_sections : {false, true}) {
+        Configuration c;
+        c.verbosity = 1;
+        c.debug.api_call_trace = 1;
+        c.debug.api_call_trace_filename = "/nonexistent-dir/trace.smt2";
+        if (all_sections) c.debug.log_sections.clear();
+        ::testing::internal::CaptureStdout();
+        {
+            Environment e(&c, true);
+            TermManager &tm = *e.get_term_manager();
+            e.assert_formula(tm.make_constant(e.declare_function("p", tm.bool_type)));
+            EXPECT_EQ(e.check(), 1);
+        }
+        std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string warning = "WARNING: can't open file `/nonexistent-dir/trace.smt2' for writing, "
+                                    "tracing of API calls disabled";
+        EXPECT_EQ(out.find(warning) != std::string::npos, all_sections) << out;
+        EXPECT_EQ(out.find("(check-sat)"), std::string::npos) << out;
+    }
+}
+
+// Type declarations through the environment and their refusals.
+TEST(EnvironmentTypes, DeclaredTypesAndTheirErrors)
+{
+    Configuration c;
+    Environment e(&c, false);
+    auto error_of = [](const std::function<void()> &f) -> std::string {
+        try {
+            f();
+        } catch (const Environment::error &x) {
+            return x.what();
+        }
+        return "(no error)";
+    };
+    e.declare_simple_type("S");
+    e.declare_enum_type("E", {"e1", "e2"});
+    EXPECT_EQ(error_of([&] { e.declare_simple_type("S"); }), "Already-declared type: S");
+    EXPECT_EQ(error_of([&] { e.declare_enum_type("S", {"s1"}); }), "Already-declared type: S");
+    EXPECT_EQ(error_of([&] { e.declare_simple_type("E"); }), "Already-declared type: E");
+    EXPECT_EQ(error_of([&] { e.get_enum_type("S"); }), "Not an enum type: S");
+    EXPECT_EQ(error_of([&] { e.get_enum_type("Nope"); }), "Undeclared type: Nope");
+    EXPECT_EQ(error_of([&] { e.get_simple_type("Nope"); }), "Undeclared type: Nope");
+    EXPECT_EQ(e.get_simple_type("E"), e.get_enum_type("E"));
+    EXPECT_EQ(e.get_symbol("s1"), nullptr);
+    EXPECT_NE(e.get_symbol("e2"), nullptr);
+}
+
 // A traced session must replay: its garbage collection rebuilds the
 // pipeline but frees no term; an untraced one frees what nothing reaches.
 TEST_F(EnvFixture, GarbageCollectionOfATracedSessionFreesNothing)
