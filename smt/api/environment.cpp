@@ -208,12 +208,12 @@ void Environment::setup_tracer()
 
 Environment::~Environment()
 {
+    delete constraint_encoder_;
+    constraint_encoder_ = nullptr;
     delete tracer_;
     if (owns_trace_stream_) {
         delete trace_stream_;
     }
-    delete constraint_encoder_;
-    constraint_encoder_ = nullptr;
     destroy_pipeline();
     if (owns_term_manager_) {
         delete term_manager_;
@@ -641,9 +641,6 @@ void Environment::do_pop_backtrack_point()
         classifier_->pop_backtrack_point();
     }
     dpll_->pop_backtrack_point();
-    if (unsat_core_store_) {
-        unsat_core_store_->pop_backtrack_point();
-    }
     --engine_depth_;
     if (engine_depth_ < false_formula_depth_) {
         false_formula_group_ = -1;
@@ -661,6 +658,9 @@ void Environment::do_pop_backtrack_point()
         free_coder_->pop_backtrack_point();
     }
     polarity_checker_->pop_backtrack_point();
+    if (unsat_core_store_) {
+        unsat_core_store_->pop_backtrack_point();
+    }
 }
 
 void Environment::do_push_backtrack_point()
@@ -683,9 +683,6 @@ void Environment::do_push_backtrack_point()
     polarity_checker_->push_backtrack_point();
     cnf_generator_->push_backtrack_point();
     dpll_->push_backtrack_point();
-    if (unsat_core_store_) {
-        unsat_core_store_->push_backtrack_point();
-    }
     if (classifier_) {
         classifier_->push_backtrack_point();
         std::vector<int> points;
@@ -693,6 +690,9 @@ void Environment::do_push_backtrack_point()
         if (!points.empty()) {
             classifier_->add_btpoint_atom(points.back());
         }
+    }
+    if (unsat_core_store_) {
+        unsat_core_store_->push_backtrack_point();
     }
     ++engine_depth_;
 }
