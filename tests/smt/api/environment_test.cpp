@@ -314,6 +314,45 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     EXPECT_EQ(env->check(), 1);
 }
 
+// Backtrack points that no check has handed over never reach the
+// pipeline; a level whose formulas simplified to false answers at once
+// until it is popped, and its later formulas are still recorded.
+TEST_F(EnvFixture, PendingLevelsAndFalseLevels)
+{
+    cfg.verbosity = 1;
+    make(false);
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    env->push_backtrack_point();
+    env->push_backtrack_point();
+    EXPECT_EQ(env->num_backtrack_points(), 2);
+    env->assert_formula(p);
+    env->pop_backtrack_point();
+    env->pop_backtrack_point();
+    EXPECT_EQ(error_of([&] { env->pop_backtrack_point(); }), "no backtrack points to pop");
+    EXPECT_EQ(env->num_backtrack_points(), 0);
+    std::vector<const Term_ *> fs;
+    env->get_asserted_formulas(fs);
+    EXPECT_TRUE(fs.empty());
+    EXPECT_EQ(out.str().find("push"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("pop"), std::string::npos) << out.str();
+
+    env->assert_formula(q);
+    env->push_backtrack_point();
+    env->assert_formula(m->make_and(p, m->make_not(p)));
+    EXPECT_EQ(env->check(), 0);
+    env->assert_formula(p);
+    out.str("");
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(out.str().find("searching..."), std::string::npos) << out.str();
+    env->get_asserted_formulas(fs);
+    ASSERT_EQ(fs.size(), 3u);
+    EXPECT_EQ(fs[2], p);
+    env->pop_backtrack_point();
+    EXPECT_NE(out.str().find("pop"), std::string::npos);
+    EXPECT_EQ(env->check(), 1);
+}
+
 // A check that searches says so at level 1; one answered by the level
 // already known unsatisfiable does not search.
 TEST_F(EnvFixture, SearchingLineOnlyWhenSearching)
