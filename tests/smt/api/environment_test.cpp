@@ -351,6 +351,17 @@ TEST_F(EnvFixture, PendingLevelsAndFalseLevels)
     env->pop_backtrack_point();
     EXPECT_NE(out.str().find("pop"), std::string::npos);
     EXPECT_EQ(env->check(), 1);
+
+    // A formula the solver refuses stays pending: every later check is
+    // refused too, none answers on the rest of the stack.
+    env->push_backtrack_point();
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    env->assert_formula(m->make_leq(m->make_log(x), m->make_number(3)));
+    std::string refused = error_of([&] { env->check(); });
+    EXPECT_NE(refused.find("unsupported operator log"), std::string::npos) << refused;
+    EXPECT_EQ(error_of([&] { env->check(); }), refused);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
 }
 
 // A check that searches says so at level 1; one answered by the level
