@@ -404,6 +404,31 @@ TEST_F(EnvFixture, UnsatAssumptionsIterator)
     EXPECT_EQ(env->check(), 1);
 }
 
+// A model that a holder keeps across a reset is completed before the
+// pipeline goes: its completion reads the free coder's choices (a freed
+// free coder before).
+TEST_F(EnvFixture, HeldModelIsCompletedBeforeTheReset)
+{
+    cfg.preprocessor.free_input_propagation = true;
+    cfg.preprocessor.toplevel_propagation = true;
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+    const Term_ *z = m->make_constant(m->make_symbol("z", m->int_type));
+    const Term_ *y = m->make_constant(m->make_symbol("y", m->int_type));
+    const Term_ *small = m->make_leq(x, m->make_number(3));
+    std::vector<const Term_ *> fs = {m->make_or(m->make_and(small, m->make_not(p)), m->make_not(small)),
+                                     m->make_or(q, m->make_leq(z, y)),
+                                     m->make_equal(y, m->make_plus(z, m->make_number(1)))};
+    for (const Term_ *f : fs) env->assert_formula(f);
+    ASSERT_EQ(env->check(), 1);
+    ModelStore *held = env->get_model_store();
+    ASSERT_NE(held, nullptr);
+    held->ref();
+    env->reset_assertions();
+    for (const Term_ *f : fs) EXPECT_EQ(held->get_value(f), m->true_term) << f->to_str();
+    held->unref();
+}
+
 // An assumption is an atom with a negation flag: a negated term, a
 // connective, a constant truth value or a term that is not Boolean is
 // refused, and a refused list leaves the next checks unaffected.
