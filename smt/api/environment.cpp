@@ -98,21 +98,24 @@ private:
 
 } // namespace
 
-Environment::Environment(const Configuration *config, bool)
+Environment::Environment(const Configuration *config, bool tracing)
 {
     term_manager_ = new TermManager();
     owns_term_manager_ = true;
-    construct(config);
+    construct(config, tracing);
 }
 
-Environment::Environment(const Configuration *config, TermManager *shared, bool)
+Environment::Environment(const Configuration *config, TermManager *shared, bool tracing)
 {
     term_manager_ = shared;
     owns_term_manager_ = false;
-    construct(config);
+    construct(config, tracing);
 }
 
-void Environment::construct(const Configuration *config)
+// The tracing switch says whether this environment may trace API calls at
+// all: the caller's own (the function API's) may, the helper environments
+// that components make for themselves on the same configuration may not.
+void Environment::construct(const Configuration *config, bool tracing)
 {
     install_lemma_oracle_solver();
     config_ = *config;
@@ -152,9 +155,11 @@ void Environment::construct(const Configuration *config)
             logger_.enable_section(s.c_str());
         }
     }
-    setup_tracer();
     try {
         init();
+        if (tracing) {
+            setup_tracer();
+        }
     } catch (...) {
         delete tracer_;
         if (owns_trace_stream_) {
@@ -203,12 +208,12 @@ void Environment::setup_tracer()
 
 Environment::~Environment()
 {
+    delete constraint_encoder_;
+    constraint_encoder_ = nullptr;
     delete tracer_;
     if (owns_trace_stream_) {
         delete trace_stream_;
     }
-    delete constraint_encoder_;
-    constraint_encoder_ = nullptr;
     destroy_pipeline();
     if (owns_term_manager_) {
         delete term_manager_;
@@ -636,9 +641,6 @@ void Environment::do_pop_backtrack_point()
         classifier_->pop_backtrack_point();
     }
     dpll_->pop_backtrack_point();
-    if (unsat_core_store_) {
-        unsat_core_store_->pop_backtrack_point();
-    }
     --engine_depth_;
     if (engine_depth_ < false_formula_depth_) {
         false_formula_group_ = -1;
@@ -656,6 +658,9 @@ void Environment::do_pop_backtrack_point()
         free_coder_->pop_backtrack_point();
     }
     polarity_checker_->pop_backtrack_point();
+    if (unsat_core_store_) {
+        unsat_core_store_->pop_backtrack_point();
+    }
 }
 
 void Environment::do_push_backtrack_point()
@@ -678,9 +683,6 @@ void Environment::do_push_backtrack_point()
     polarity_checker_->push_backtrack_point();
     cnf_generator_->push_backtrack_point();
     dpll_->push_backtrack_point();
-    if (unsat_core_store_) {
-        unsat_core_store_->push_backtrack_point();
-    }
     if (classifier_) {
         classifier_->push_backtrack_point();
         std::vector<int> points;
@@ -688,6 +690,9 @@ void Environment::do_push_backtrack_point()
         if (!points.empty()) {
             classifier_->add_btpoint_atom(points.back());
         }
+    }
+    if (unsat_core_store_) {
+        unsat_core_store_->push_backtrack_point();
     }
     ++engine_depth_;
 }
@@ -994,15 +999,14 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     assert_stack_or_mark_broken();
     std::vector<dpll::Lit> lits;
     for (const Literal &a : assumptions) {
+        // A negation is given by the literal's flag, never by a negated
+        // term: the atom itself must be a Boolean atom.
         const Term_ *t = a.term;
-        bool neg = a.negated;
-        while (t->symbol == term_manager_->not_symbol) {
-            t = t->children[0];
-            neg = !neg;
-        }
+        const bool neg = a.negated;
         SymbolTag::tag tag = term_manager_->get_tag(t->symbol);
         if (t->symbol->get_output_type() != term_manager_->bool_type || tag == SymbolTag::AND ||
-            tag == SymbolTag::OR || tag == SymbolTag::IFF || tag == SymbolTag::TRUE || tag == SymbolTag::FALSE) {
+            tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF || tag == SymbolTag::TRUE ||
+            tag == SymbolTag::FALSE) {
             throw error("assumptions can only be literals");
         }
         std::string why = check_formula(*term_manager_, t);
@@ -1786,12 +1790,12 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     // A traced session must stay replayable: its terms are not freed.
     if (owns_term_manager_ && !tracer_) {
         std::vector<const Term_ *> keep(roots.begin(), roots.end());
-        keep.insert(keep.end(), labels.begin(), labels.end());
         for (const Term_ *t : stack) {
             if (t) {
                 keep.push_back(t);
             }
         }
+        keep.insert(keep.end(), labels.begin(), labels.end());
         std::vector<const Symbol *> symbols;
         std::vector<const Type *> types;
         if (hook) {
@@ -1809,15 +1813,27 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 
+const Term_ *Environment::apply_substitution(const Term_ *t, const TermMap &map)
+{
+    TermMap work = map;
+    std::vector<bool> marks;
+    return apply_substitution(t, work, marks);
+}
+
+const Term_ *Environment::apply_substitution(const Term_ *t, TermMap &map, std::vector<bool> &marks)
+{
+    return term_manager_->substitute(t, map, marks, true);
+}
+
 const Term_ *Environment::apply_substitution(const Term_ *t, const std::vector<const Term_ *> &from,
                                              const std::vector<const Term_ *> &to, std::vector<bool> *marks)
 {
-    TermManager::TermMap map;
+    TermMap map;
     for (size_t i = 0; i < from.size(); ++i) {
         map[from[i]] = to[i];
     }
     std::vector<bool> own;
-    return term_manager_->substitute(t, map, marks ? *marks : own, true);
+    return apply_substitution(t, map, marks ? *marks : own);
 }
 
 const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_ *> &protect, bool toplevel)

@@ -18,6 +18,7 @@
 #include "smt/proof/unsatcore.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/hashtable.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
 
@@ -269,6 +270,13 @@ public:
         }
     };
     void gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook = nullptr);
+    // Substitution: every occurrence of a key of the map is replaced by its
+    // value, bottom-up. The first form works on copies; the second
+    // memoises in the caller's map and visit bits, which later calls may
+    // share. The list form builds the map from two parallel lists.
+    using TermMap = hsh::HashMap<const Term_ *, const Term_ *>;
+    const Term_ *apply_substitution(const Term_ *t, const TermMap &map);
+    const Term_ *apply_substitution(const Term_ *t, TermMap &map, std::vector<bool> &marks);
     const Term_ *apply_substitution(const Term_ *t, const std::vector<const Term_ *> &from,
                                     const std::vector<const Term_ *> &to, std::vector<bool> *marks = nullptr);
     const Term_ *simplify(const Term_ *t, const std::vector<const Term_ *> &protect, bool toplevel);
@@ -336,7 +344,7 @@ public:
     Logger &get_logger() { return logger_; }
 
 protected:
-    void construct(const Configuration *config);
+    void construct(const Configuration *config, bool tracing);
     void setup_tracer();
     void assert_stack_or_mark_broken();
     bool solve_engine(const std::vector<int32_t> &lits, bool limited = false);

@@ -41,6 +41,16 @@ void *checked_malloc(size_t n, size_t size)
 
 namespace {
 
+// A text argument the caller gave as null is refused with the solver's
+// exception (a string built from it would abort the process).
+const char *text_arg(const char *s, const char *what)
+{
+    if (!s) {
+        throw Exception(std::string("invalid ") + what + ": null text", true);
+    }
+    return s;
+}
+
 trux_env make_env(trux_config cfg, TermManager *shared)
 {
     ApiConfig *c = cfg_of(cfg);
@@ -229,7 +239,7 @@ trux_type trux_get_fp_type(trux_env env, size_t exp_width, size_t mant_width)
 
 trux_type trux_get_simple_type(trux_env env, const char *name)
 {
-    return guard(env, error_type, [&] { return mk(mgr_of(env)->get_simple_type(name)); });
+    return guard(env, error_type, [&] { return mk(mgr_of(env)->get_simple_type(text_arg(name, "type name"))); });
 }
 
 trux_type trux_get_function_type(trux_env env, trux_type *args, size_t n, trux_type result)
@@ -247,7 +257,14 @@ trux_type trux_get_function_type(trux_env env, trux_type *args, size_t n, trux_t
 trux_type trux_get_enum_type(trux_env env, const char *name, size_t n, const char **values)
 {
     return guard(env, error_type, [&] {
-        std::vector<std::string> v(values, values + n);
+        text_arg(name, "type name");
+        if (n > 0 && !values) {
+            throw Exception("invalid enum type: null array of value names", true);
+        }
+        std::vector<std::string> v;
+        for (size_t i = 0; i < n; ++i) {
+            v.push_back(text_arg(values[i], "enum value name"));
+        }
         return mk(mgr_of(env)->get_enum_type(name, v));
     });
 }
@@ -323,11 +340,14 @@ char *trux_type_repr(trux_type t)
 
 trux_decl trux_declare_function(trux_env env, const char *name, trux_type type)
 {
-    return guard(env, error_decl, [&] { return mk(env_of(env)->declare_function(name, Ty(type))); });
+    return guard(env, error_decl, [&] { return mk(env_of(env)->declare_function(text_arg(name, "symbol name"), Ty(type))); });
 }
 
 trux_decl trux_find_decl(trux_env env, const char *name)
 {
+    if (!name) {
+        return error_decl;
+    }
     const Symbol *s = env_of(env)->get_symbol(name);
     return s ? mk(s) : error_decl;
 }

@@ -453,8 +453,13 @@ int SmtLib2Runner::run_check(const std::vector<const Term_ *> &assumptions)
     last_core_.clear();
     last_assumptions_ = assumptions;
     std::vector<Environment::Literal> lits;
+    // A literal of check-sat-assuming is a Boolean constant or its negation.
     for (const Term_ *a : assumptions) {
-        lits.push_back(Environment::Literal{a, false});
+        if (a->symbol == env_->get_term_manager()->not_symbol) {
+            lits.push_back(Environment::Literal{a->children[0], true});
+        } else {
+            lits.push_back(Environment::Literal{a, false});
+        }
     }
     for (const auto &l : core_labels_) {
         lits.push_back(Environment::Literal{l.first, false});
@@ -983,12 +988,8 @@ void SmtLib2Runner::get_unsat_assumptions()
     s << "(";
     bool first = true;
     for (const Term_ *a : last_assumptions_) {
-        const Term_ *atom = a;
-        bool neg = false;
-        while (atom->symbol == mgr_->not_symbol) {
-            atom = atom->children[0];
-            neg = !neg;
-        }
+        const bool neg = a->symbol == mgr_->not_symbol;
+        const Term_ *atom = neg ? a->children[0] : a;
         for (const Environment::Literal &c : core) {
             if (c.term == atom && c.negated == neg) {
                 s << (first ? "" : " ") << print_term(a);

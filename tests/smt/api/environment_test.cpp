@@ -314,6 +314,56 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     EXPECT_EQ(env->check(), 1);
 }
 
+// Backtrack points that no check has handed over never reach the
+// pipeline; a level whose formulas simplified to false answers at once
+// until it is popped, and its later formulas are still recorded.
+TEST_F(EnvFixture, PendingLevelsAndFalseLevels)
+{
+    cfg.verbosity = 1;
+    make(false);
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    env->push_backtrack_point();
+    env->push_backtrack_point();
+    EXPECT_EQ(env->num_backtrack_points(), 2);
+    env->assert_formula(p);
+    env->pop_backtrack_point();
+    env->pop_backtrack_point();
+    EXPECT_EQ(error_of([&] { env->pop_backtrack_point(); }), "no backtrack points to pop");
+    EXPECT_EQ(env->num_backtrack_points(), 0);
+    std::vector<const Term_ *> fs;
+    env->get_asserted_formulas(fs);
+    EXPECT_TRUE(fs.empty());
+    EXPECT_EQ(out.str().find("push"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("pop"), std::string::npos) << out.str();
+
+    env->assert_formula(q);
+    env->push_backtrack_point();
+    env->assert_formula(m->make_and(p, m->make_not(p)));
+    EXPECT_EQ(env->check(), 0);
+    env->assert_formula(p);
+    out.str("");
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(out.str().find("searching..."), std::string::npos) << out.str();
+    env->get_asserted_formulas(fs);
+    ASSERT_EQ(fs.size(), 3u);
+    EXPECT_EQ(fs[2], p);
+    env->pop_backtrack_point();
+    EXPECT_NE(out.str().find("pop"), std::string::npos);
+    EXPECT_EQ(env->check(), 1);
+
+    // A formula the solver refuses stays pending: every later check is
+    // refused too, none answers on the rest of the stack.
+    env->push_backtrack_point();
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    env->assert_formula(m->make_leq(m->make_log(x), m->make_number(3)));
+    std::string refused = error_of([&] { env->check(); });
+    EXPECT_NE(refused.find("unsupported operator log"), std::string::npos) << refused;
+    EXPECT_EQ(error_of([&] { env->check(); }), refused);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+}
+
 // A check that searches says so at level 1; one answered by the level
 // already known unsatisfiable does not search.
 TEST_F(EnvFixture, SearchingLineOnlyWhenSearching)
@@ -351,6 +401,52 @@ TEST_F(EnvFixture, UnsatAssumptionsIterator)
     }
     EXPECT_FALSE(got.empty());
     for (const auto &g : got) EXPECT_EQ(g.first, p);
+    EXPECT_EQ(env->check(), 1);
+}
+
+// A model that a holder keeps across a reset is completed before the
+// pipeline goes: its completion reads the free coder's choices (a freed
+// free coder before).
+TEST_F(EnvFixture, HeldModelIsCompletedBeforeTheReset)
+{
+    cfg.preprocessor.free_input_propagation = true;
+    cfg.preprocessor.toplevel_propagation = true;
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+    const Term_ *z = m->make_constant(m->make_symbol("z", m->int_type));
+    const Term_ *y = m->make_constant(m->make_symbol("y", m->int_type));
+    const Term_ *small = m->make_leq(x, m->make_number(3));
+    std::vector<const Term_ *> fs = {m->make_or(m->make_and(small, m->make_not(p)), m->make_not(small)),
+                                     m->make_or(q, m->make_leq(z, y)),
+                                     m->make_equal(y, m->make_plus(z, m->make_number(1)))};
+    for (const Term_ *f : fs) env->assert_formula(f);
+    ASSERT_EQ(env->check(), 1);
+    ModelStore *held = env->get_model_store();
+    ASSERT_NE(held, nullptr);
+    held->ref();
+    env->reset_assertions();
+    for (const Term_ *f : fs) EXPECT_EQ(held->get_value(f), m->true_term) << f->to_str();
+    held->unref();
+}
+
+// An assumption is an atom with a negation flag: a negated term, a
+// connective, a constant truth value or a term that is not Boolean is
+// refused, and a refused list leaves the next checks unaffected.
+TEST_F(EnvFixture, AssumptionsAreAtomsWithAFlag)
+{
+    make(false);
+    env->assert_formula(m->make_or(p, q));
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+    const Term_ *refused[] = {m->make_not(p), m->make_and(p, q), m->true_term,
+                              m->false_term, m->make_iff(p, q), x};
+    for (const Term_ *t : refused) {
+        for (bool neg : {false, true}) {
+            EXPECT_EQ(error_of([&] { env->check_with_assumptions({{p, false}, {t, neg}}); }),
+                      "assumptions can only be literals");
+        }
+    }
+    EXPECT_EQ(env->check_with_assumptions({{p, true}}), 1);
+    EXPECT_EQ(env->check_with_assumptions({{p, true}, {q, true}}), 0);
     EXPECT_EQ(env->check(), 1);
 }
 
@@ -532,6 +628,114 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     // p was kept; the application f(b) was neither asserted nor kept.
     EXPECT_NE(m->signature->get_symbol("p"), nullptr);
     EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
+}
+
+// The hook sees the terms to keep in order: the roots, the asserted
+// formulas, then the labels of open shallow levels; what it adds survives.
+TEST_F(EnvFixture, GarbageCollectionHookSeesRootsThenFormulas)
+{
+    cfg.shallow_incrementality = true;
+    make();
+    const Term_ *fml = m->make_equal(a, b);
+    env->assert_formula(fml);
+    env->push_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    struct Hook : Environment::gc_hook {
+        std::vector<const Term_ *> seen;
+        const Term_ *extra = nullptr;
+        void operator()(std::vector<const Term_ *> &terms, std::vector<const Symbol *> &,
+                        std::vector<const Type *> &) override
+        {
+            seen = terms;
+            terms.push_back(extra);
+        }
+    } hook;
+    const Symbol *r = m->make_symbol("r", m->bool_type);
+    hook.extra = m->make_and(m->make_constant(r), q);
+    uint64_t extra_id = hook.extra->id;
+    env->gc({p}, &hook);
+    ASSERT_EQ(hook.seen.size(), 3u);
+    EXPECT_EQ(hook.seen[0], p);
+    EXPECT_EQ(hook.seen[1], fml);
+    EXPECT_EQ(hook.seen[2], m->signature->get_symbol(".btlabel1") ? m->make_constant(m->signature->get_symbol(".btlabel1")) : nullptr);
+    EXPECT_EQ(m->make_and(m->make_constant(r), q)->id, extra_id);
+    EXPECT_EQ(env->check(), 1);
+}
+
+// Only an environment made with tracing permitted traces the calls that
+// the configuration asks for; one that a component makes for itself on the
+// same configuration writes no trace.
+TEST(EnvironmentTracing, OnlyWhenPermitted)
+{
+    std::string trace = ::testing::TempDir() + "permitted_trace.smt2";
+    Configuration c;
+    c.debug.api_call_trace = 1;
+    c.debug.api_call_trace_filename = trace;
+    for (bool permitted : {false, true}) {
+        std::remove(trace.c_str());
+        {
+            Environment e(&c, permitted);
+            TermManager &tm = *e.get_term_manager();
+            e.assert_formula(tm.make_constant(e.declare_function("p", tm.bool_type)));
+            EXPECT_EQ(e.check(), 1);
+        }
+        std::ifstream in(trace);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(in.is_open(), permitted);
+        EXPECT_EQ(text.find("(check-sat)") != std::string::npos, permitted) << text;
+    }
+    std::remove(trace.c_str());
+}
+
+// A trace file that cannot be opened only disables tracing; the warning
+// is in section ENV, which the default sections leave out.
+TEST(EnvironmentTracing, UnopenableTraceFileWarnsInSectionEnv)
+{
+    for (bool all_sections : {false, true}) {
+        Configuration c;
+        c.verbosity = 1;
+        c.debug.api_call_trace = 1;
+        c.debug.api_call_trace_filename = "/nonexistent-dir/trace.smt2";
+        if (all_sections) c.debug.log_sections.clear();
+        ::testing::internal::CaptureStdout();
+        {
+            Environment e(&c, true);
+            TermManager &tm = *e.get_term_manager();
+            e.assert_formula(tm.make_constant(e.declare_function("p", tm.bool_type)));
+            EXPECT_EQ(e.check(), 1);
+        }
+        std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string warning = "WARNING: can't open file `/nonexistent-dir/trace.smt2' for writing, "
+                                    "tracing of API calls disabled";
+        EXPECT_EQ(out.find(warning) != std::string::npos, all_sections) << out;
+        EXPECT_EQ(out.find("(check-sat)"), std::string::npos) << out;
+    }
+}
+
+// Type declarations through the environment and their refusals.
+TEST(EnvironmentTypes, DeclaredTypesAndTheirErrors)
+{
+    Configuration c;
+    Environment e(&c, false);
+    auto error_of = [](const std::function<void()> &f) -> std::string {
+        try {
+            f();
+        } catch (const Environment::error &x) {
+            return x.what();
+        }
+        return "(no error)";
+    };
+    e.declare_simple_type("S");
+    e.declare_enum_type("E", {"e1", "e2"});
+    EXPECT_EQ(error_of([&] { e.declare_simple_type("S"); }), "Already-declared type: S");
+    EXPECT_EQ(error_of([&] { e.declare_enum_type("S", {"s1"}); }), "Already-declared type: S");
+    EXPECT_EQ(error_of([&] { e.declare_simple_type("E"); }), "Already-declared type: E");
+    EXPECT_EQ(error_of([&] { e.get_enum_type("S"); }), "Not an enum type: S");
+    EXPECT_EQ(error_of([&] { e.get_enum_type("Nope"); }), "Undeclared type: Nope");
+    EXPECT_EQ(error_of([&] { e.get_simple_type("Nope"); }), "Undeclared type: Nope");
+    EXPECT_EQ(e.get_simple_type("E"), e.get_enum_type("E"));
+    EXPECT_EQ(e.get_symbol("s1"), nullptr);
+    EXPECT_NE(e.get_symbol("e2"), nullptr);
 }
 
 // A traced session must replay: its garbage collection rebuilds the
@@ -806,7 +1010,22 @@ TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
     const Term_ *fab = m->make_uninterpreted_function(f, {a, b});
     EXPECT_EQ(env->apply_substitution(fab, {a}, {b}), m->make_uninterpreted_function(f, {b, b}));
     EXPECT_EQ(env->apply_substitution(fab, {a, a}, {b, fab}), m->make_uninterpreted_function(f, {fab, b}));
-    EXPECT_THROW(env->apply_substitution(fab, {a}, {p}), Exception);
+    EXPECT_EQ(error_of([&] { env->apply_substitution(fab, {a}, {p}); }),
+              "substitution between terms of incompatible types");
+    // The map forms: a constant map is left as it was; a caller's map and
+    // visit bits keep the results of one call for the next.
+    Environment::TermMap sub;
+    sub[a] = b;
+    EXPECT_EQ(env->apply_substitution(fab, static_cast<const Environment::TermMap &>(sub)),
+              m->make_uninterpreted_function(f, {b, b}));
+    EXPECT_EQ(sub.size(), 1u);
+    std::vector<bool> seen;
+    const Term_ *ffab = m->make_uninterpreted_function(f, {fab, a});
+    EXPECT_EQ(env->apply_substitution(fab, sub, seen), m->make_uninterpreted_function(f, {b, b}));
+    EXPECT_GT(sub.size(), 1u);
+    EXPECT_NE(sub.find(fab), sub.end());
+    const Term_ *fbb = m->make_uninterpreted_function(f, {b, b});
+    EXPECT_EQ(env->apply_substitution(ffab, sub, seen), m->make_uninterpreted_function(f, {fbb, b}));
     const Term_ *eq = m->make_and(m->make_equal(a, b), m->make_equal(fab, a));
     // Top-level propagation turns facts into substitutions, unless the
     // constants are protected.

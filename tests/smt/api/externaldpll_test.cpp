@@ -228,7 +228,7 @@ trux_env make_env(bool model)
 TEST(ExternalDpllApi, RandomFormulasAgreeWithTheBuiltInEngine)
 {
     int sat = 0, unsat = 0, reasons = 0;
-    for (unsigned seed = 1; seed <= 30; ++seed) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
         ToyEngine toy;
         trux_env ext = make_env(true), ref = make_env(false);
         ASSERT_EQ(trux_set_external_dpll_engine(ext, &toy.table), 0) << trux_last_error_message(ext);
@@ -288,6 +288,21 @@ TEST(ExternalDpllApi, RandomFormulasAgreeWithTheBuiltInEngine)
                 trux_pop_backtrack_point(ext);
                 trux_pop_backtrack_point(ref);
                 --depth;
+            } else if (op == 5) {
+                // A rebuild by garbage collection: the external engine
+                // forgets the clauses of the old pipeline.
+                // The constants stay: later steps build atoms over them.
+                std::vector<trux_term> keep_e, keep_r;
+                for (const std::vector<Pair> *v : {&bools, &ints, &us}) {
+                    for (const Pair &c : *v) {
+                        keep_e.push_back(c.e);
+                        keep_r.push_back(c.r);
+                    }
+                }
+                int before = toy.resets;
+                ASSERT_EQ(trux_gc_env(ext, keep_e.data(), keep_e.size()), 0) << trux_last_error_message(ext);
+                ASSERT_EQ(trux_gc_env(ref, keep_r.data(), keep_r.size()), 0);
+                EXPECT_EQ(toy.resets, before + 1);
             } else if (op == 6) {
                 Pair a = literal();
                 trux_result re = trux_solve_with_assumptions(ext, &a.e, 1);

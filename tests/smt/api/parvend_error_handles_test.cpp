@@ -90,6 +90,12 @@ TEST_F(ErrorHandles, CallsWithAnEnvironmentReportThem)
         {"to_nnf", [](ErrorHandles &f) { return TRUX_ERROR_TERM(trux_to_nnf(f.env, f.bad)); }, "invalid term"},
         {"exist_elim", [](ErrorHandles &f) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(f.env, f.bad, nullptr, 0, 0, o)); }, "invalid term"},
         {"all_sat", [](ErrorHandles &f) { return trux_all_sat(f.env, &f.bad, 1, nullptr, nullptr) == -1; }, "invalid term"},
+        // Null texts and arrays where a name or a list of names is asked.
+        {"get_enum_type null values", [](ErrorHandles &f) { return TRUX_ERROR_TYPE(trux_get_enum_type(f.env, "E", 2, nullptr)); }, "invalid enum type: null array"},
+        {"get_enum_type null value", [](ErrorHandles &f) { const char *v[2] = {"e0", nullptr}; return TRUX_ERROR_TYPE(trux_get_enum_type(f.env, "E", 2, v)); }, "invalid enum value name"},
+        {"get_enum_type null name", [](ErrorHandles &f) { const char *v[1] = {"e0"}; return TRUX_ERROR_TYPE(trux_get_enum_type(f.env, nullptr, 1, v)); }, "invalid type name"},
+        {"get_simple_type null name", [](ErrorHandles &f) { return TRUX_ERROR_TYPE(trux_get_simple_type(f.env, nullptr)); }, "invalid type name"},
+        {"declare_function null name", [](ErrorHandles &f) { return TRUX_ERROR_DECL(trux_declare_function(f.env, nullptr, f.I)); }, "invalid symbol name"},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(c.failed(*this)) << c.call;
@@ -103,6 +109,17 @@ TEST_F(ErrorHandles, CallsWithAnEnvironmentReportThem)
     trux_free(fs);
     EXPECT_EQ(trux_num_backtrack_points(env), 0u);
     EXPECT_EQ(trux_solve(env), TRUX_SAT);
+    // The refused enumerations made nothing: the type and its values are
+    // still free, and an empty list of names needs no array.
+    EXPECT_TRUE(TRUX_ERROR_DECL(trux_find_decl(env, "e0")));
+    EXPECT_TRUE(TRUX_ERROR_DECL(trux_find_decl(env, nullptr)));
+    const char *v[2] = {"e0", "e1"};
+    trux_type E = trux_get_enum_type(env, "E", 2, v);
+    ASSERT_FALSE(TRUX_ERROR_TYPE(E));
+    size_t count = 0;
+    EXPECT_EQ(trux_is_enum_type(env, E, &count, nullptr), 1);
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(TRUX_ERROR_TYPE(trux_get_enum_type(env, "Empty", 0, nullptr)));
 }
 
 // Calls without an environment: their error value or 0.

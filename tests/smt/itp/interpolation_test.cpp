@@ -639,6 +639,27 @@ TEST_F(EnvItpFixture, AbstractedEncodedTermsAreNamedForTheirGroup)
     EXPECT_EQ(m->signature->get_symbol(name.c_str()), nullptr);
 }
 
+// A rebuild (here by garbage collection) keeps the groups made so far: a
+// new group gets the next index, not one that formulas on the stack use.
+TEST_F(EnvItpFixture, GroupsSurviveARebuild)
+{
+    make(true);
+    int g0 = env->new_interpolation_group();
+    env->set_interpolation_group(g0);
+    env->assert_formula(m->make_or(p, q));
+    EXPECT_EQ(env->check(), 1);
+    env->gc({p, q});
+    int g1 = env->new_interpolation_group();
+    EXPECT_EQ(g1, g0 + 1);
+    env->set_interpolation_group(g1);
+    env->assert_formula(m->make_not(p));
+    env->assert_formula(m->make_not(q));
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(env->get_interpolant({g0}), m->make_or(p, q));
+    EXPECT_EQ(env->get_interpolant({g1}), m->make_and(m->make_not(p), m->make_not(q)));
+    env->set_interpolation_group(g0);
+}
+
 TEST_F(EnvItpFixture, FalseFormulaGroupAndBacktracking)
 {
     make(true);

@@ -47,7 +47,7 @@ TEST(SmtLib2ApiTracer, TracedSessionsReplayWithTheSameAnswers)
                 cfg.debug.api_call_trace = mode;
                 cfg.debug.api_call_trace_filename = path;
                 cfg.debug.api_call_trace_dump_config = seed % 2 == 0;
-                Environment env(&cfg, false);
+                Environment env(&cfg, true);
                 TermManager &m = *env.get_term_manager();
                 std::mt19937 rng(seed);
                 auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -200,7 +200,7 @@ TEST(SmtLib2ApiTracer, GlobalLabelsOfMixedArithmeticReplay)
         Configuration cfg;
         cfg.debug.api_call_trace = 1;
         cfg.debug.api_call_trace_filename = path;
-        Environment env(&cfg, false);
+        Environment env(&cfg, true);
         TermManager &m = *env.get_term_manager();
         const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
         const Term_ *r = m.make_constant(m.make_symbol("r", m.real_type));
