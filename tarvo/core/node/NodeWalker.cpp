@@ -52,10 +52,16 @@ void node_walker_init(NodeWalker_ptr self, TarvoEnv_ptr env, const char* name, i
   self->finalize = node_walker_finalize;
   self->copy = node_walker_copy;
 
-  NodeEnv_log(env, 8, "Created walker '%s' to handle nodes from %d to %lu%s",
-                  name != nullptr ? name : "", low,
-                  (unsigned long)((long)low + (long)num - 1),
-                  can_handle_null ? " (and NULL nodes)\n" : "\n");
+  // The line ends in the format itself, so that the next log line starts
+  // at the logger's indentation. A walker without a name shows an empty one.
+  const unsigned long last = (unsigned long)((long)low + (long)num - 1);
+  const char* shown = name != nullptr ? name : "";
+  if (can_handle_null) {
+    NodeEnv_log(env, 8, "Created walker '%s' to handle nodes from %d to %lu (and NULL nodes)\n", shown,
+                low, last);
+  } else {
+    NodeEnv_log(env, 8, "Created walker '%s' to handle nodes from %d to %lu\n", shown, low, last);
+  }
 }
 
 NodeWalker_ptr NodeWalker_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
