@@ -19,13 +19,14 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
 void log(TarvoEnv_ptr env, int above, const char* text)
 {
   Logger_ptr logger = Logger_of(env);
-  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), above)) Logger_log(logger, "%s", text);
+  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), above)) OStream_print_text(Logger_get_ostream(logger), text);
 }
 
 void set_flag(TarvoEnv_ptr env, const char* name)

@@ -4,13 +4,14 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
 // Package lines appear from verbose level 1 on.
 void log_package(TarvoEnv_ptr env, const char* text)
 {
-  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "%s", text);
+  if (opt_verbose_level_ge(OptsHandler_of(env), 1)) OStream_print_text(Logger_get_ostream(Logger_of(env)), text);
 }
 
 const char* const kPortfolioExe = "ic3.portfolio_exe";

@@ -560,7 +560,7 @@ void print_aggregate(RefinementChecker_ptr self, int a)
   }
   if (line == nullptr) return;
   StreamMgr_reset_indent_size(streams);
-  StreamMgr_print_output(streams, "%s", line);
+  StreamMgr_print_output_text(streams, line);
 }
 
 void walk(RefinementChecker_ptr self, node_ptr name, bool recursive)

@@ -193,7 +193,7 @@ class HybridSystem {
   }
   [[noreturn]] void fail(const std::string& message)
   {
-    StreamMgr_print_error(StreamMgr_of(env_), "%s", message.c_str());
+    StreamMgr_print_error_text(StreamMgr_of(env_), message.c_str());
     ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
     abort();
   }

@@ -131,7 +131,7 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
       whole_arch = true;
     };
     auto fail = [&](const std::string& message) {
-      StreamMgr_print_error(streams, "%s", message.c_str());
+      StreamMgr_print_error_text(streams, message.c_str());
       ErrorMgr_tarvo_exit(errors, 1);
     };
 

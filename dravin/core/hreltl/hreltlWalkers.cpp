@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ void unregister(TarvoEnv_ptr env, const char* key, const char* name)
 void log(TarvoEnv_ptr env, const char* text)
 {
   Logger_ptr logger = Logger_of(env);
-  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(logger, "%s", text);
+  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), 0)) OStream_print_text(Logger_get_ostream(logger), text);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/OStream.h"
 
 struct DravinKZeno_TAG : EnvObject_TAG {
   TruxEnc_ptr enc;      // not owned
@@ -204,7 +205,7 @@ namespace {
 void mv_log(TarvoEnv_ptr env, const char* text)
 {
   Logger_ptr logger = Logger_of(env);
-  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(logger, "%s", text);
+  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), 0)) OStream_print_text(Logger_get_ostream(logger), text);
 }
 }  // namespace
 

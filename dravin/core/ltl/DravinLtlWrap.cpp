@@ -62,7 +62,7 @@ constexpr const char* kFlattenerInitialized = "flattener_initialized";
 
 TarvoEnv_ptr src_env_of(DravinMcWrapper_ptr w) { return DravinTranslateBase_get_src_env(w->translation); }
 TarvoEnv_ptr dst_env_of(DravinMcWrapper_ptr w) { return DravinTranslateBase_get_dst_env(w->translation); }
-void print_error(DravinMcWrapper_ptr w, const char* text) { StreamMgr_print_error(StreamMgr_of(src_env_of(w)), "%s", text); }
+void print_error(DravinMcWrapper_ptr w, const char* text) { StreamMgr_print_error_text(StreamMgr_of(src_env_of(w)), text); }
 
 // The steps of the hybrid chain: hybrid to discrete, then asynchronous to
 // synchronous (null when the chain is shorter).

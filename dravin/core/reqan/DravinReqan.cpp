@@ -883,10 +883,10 @@ int show(DravinReqan_ptr self, Prop_ptr prop, const char* unchecked, const char*
   StreamMgr_ptr streams = StreamMgr_of(self->env);
   // 5 is the error status a checker may leave.
   switch ((int)Prop_get_status(prop)) {
-    case Prop_Unchecked: StreamMgr_print_output(streams, "%s", unchecked); break;
-    case Prop_True: StreamMgr_print_output(streams, "%s", holds); break;
+    case Prop_Unchecked: StreamMgr_print_output_text(streams, unchecked); break;
+    case Prop_True: StreamMgr_print_output_text(streams, holds); break;
     case Prop_False:
-      StreamMgr_print_output(streams, "%s", fails);
+      StreamMgr_print_output_text(streams, fails);
       if (!with_trace) {
         StreamMgr_print_output(streams, "\n");
       } else if (opt_counter_examples(OptsHandler_of(self->env))) {

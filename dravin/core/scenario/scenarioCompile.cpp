@@ -74,9 +74,9 @@ struct Compiler {
 
   [[noreturn]] void undeclared(const char* what, node_ptr name, const char* needed_by, node_ptr user)
   {
-    StreamMgr_print_error(streams, "%s", what);
+    StreamMgr_print_error_text(streams, what);
     StreamMgr_nprint_error(streams, printer, "%N", name);
-    StreamMgr_print_error(streams, "%s", needed_by);
+    StreamMgr_print_error_text(streams, needed_by);
     if (user != nullptr) {
       StreamMgr_nprint_error(streams, printer, "%N", user);
       StreamMgr_print_error(streams, " ");

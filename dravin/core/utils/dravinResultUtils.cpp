@@ -22,7 +22,7 @@
 void dravin_utils_print_res_trace(TarvoEnv_ptr env, StreamMgr_ptr streams, Trace_ptr trace, const char* header)
 {
   if (!opt_counter_examples(OptsHandler_of(env))) return;
-  StreamMgr_print_output(streams, "%s", header);
+  StreamMgr_print_output_text(streams, header);
   auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
   for (int i = 0; i < TraceMgr_get_size(traces); ++i) {
     if (TraceMgr_get_trace_at_index(traces, i) != trace) continue;

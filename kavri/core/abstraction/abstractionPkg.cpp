@@ -12,6 +12,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ OptsHandler_ptr opts_of(TarvoEnv_ptr env) { return (OptsHandler_ptr)TarvoEnv_get
 
 void log_line(TarvoEnv_ptr env, const char* text)
 {
-  Logger_vlog((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), opts_of(env), 1, "%s", text);
+  if (opt_verbose_level_ge(opts_of(env), 1)) OStream_print_text(Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER)), text);
 }
 
 

@@ -171,24 +171,24 @@ void BaPsl_Ba_generate_ba(BaPsl_Ba_ptr self)
   if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
     Logger_ptr log = Logger_of(env);
     MasterPrinter_ptr p = printer_of(self);
-    Logger_log(log, "%s", "\n\nThe formula:\n\n");
+    Logger_log(log, "\n\nThe formula:\n\n");
     Logger_nlog(log, p, "%N", self->formula);
-    Logger_log(log, "%s", "\n\nhas been abstracted to:\n\n");
+    Logger_log(log, "\n\nhas been abstracted to:\n\n");
     Logger_nlog(log, p, "%N", self->ba_formula);
-    Logger_log(log, "%s", "\n\n\nThe correspondence between ba variables and subformulas is as follows:\n\n");
+    Logger_log(log, "\n\n\nThe correspondence between ba variables and subformulas is as follows:\n\n");
     for (Olist_ptr list : {self->ba_sat_atoms, self->ba_theory_atoms}) {
       OLIST_FOREACH(list, it)
       {
         auto atom = (node_ptr)Oiter_element(it);
         Logger_nlog(log, p, "%N", atom);
-        Logger_log(log, "%s", " := ");
+        Logger_log(log, " := ");
         Logger_nlog(log, p, "%N", (node_ptr)find_assoc(self->ba_map_atom_expr, atom));
-        Logger_log(log, "%s", "\n\n");
+        Logger_log(log, "\n\n");
       }
     }
     Logger_log(log, "There are %d ba SAT variables.\n\n", Olist_get_size(self->ba_sat_atoms));
     Logger_log(log, "There are %d ba theory variables.\n\n", Olist_get_size(self->ba_theory_atoms));
-    Logger_log(log, "%s", "\n");
+    Logger_log(log, "\n");
   }
 }
 

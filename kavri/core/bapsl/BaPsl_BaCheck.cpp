@@ -226,10 +226,10 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
                 StreamMgr_nprint_error(streams, printer, "%s%N, ", positive ? "" : "-", car(car(l)));
               }
             }
-            StreamMgr_print_error(streams, "%s", "\n\n");
-            StreamMgr_print_error(streams, "%s", "corresponding to concrete prime implicant:\n\n");
+            StreamMgr_print_error(streams, "\n\n");
+            StreamMgr_print_error(streams, "corresponding to concrete prime implicant:\n\n");
             StreamMgr_nprint_error(streams, printer, "%N", f);
-            StreamMgr_print_error(streams, "%s", "\n\n");
+            StreamMgr_print_error(streams, "\n\n");
             Set_t vars = (Set_t)bapsl_ba_get_vars_pi(self, f);
             int model_vars = 0;
             for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {

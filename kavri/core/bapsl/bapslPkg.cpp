@@ -12,6 +12,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ void BaPslCheckPslSpecBaOpts_init(BaPslCheckPslSpecBaOpts* opts)
 
 void BaPsl_Init(TarvoEnv_ptr env)
 {
-  if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "%s", "Initializing the BaPsl package... \n");
+  if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Initializing the BaPsl package... \n");
   TarvoEnv_set_flag(env, kInitialized, true);
 }
 
 void BaPsl_Quit(TarvoEnv_ptr env)
 {
-  if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "%s", "Quitting the BaPsl package... \n");
+  if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Quitting the BaPsl package... \n");
 }
 
 void BaPsl_Reset(TarvoEnv_ptr env)
@@ -67,7 +68,7 @@ void BaPsl_Log(TarvoEnv_ptr env, int level, const char* fmt, ...)
   va_start(args, fmt);
   vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
-  Logger_log(log, "%s", text);
+  OStream_print_text(Logger_get_ostream(log), text);
 }
 
 void BaPsl_Log_entryexit(TarvoEnv_ptr env, const char* name, int exiting, int is_private)

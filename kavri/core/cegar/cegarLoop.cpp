@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value
 
 void log_line(TarvoEnv_ptr env, const char* text)
 {
-  Logger_vlog((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), opts_of(env), 1, "%s", text);
+  if (opt_verbose_level_ge(opts_of(env), 1)) OStream_print_text(Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER)), text);
 }
 
 void cegar_init_opts(OptsHandler_ptr opts)

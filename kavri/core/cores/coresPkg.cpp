@@ -12,13 +12,13 @@
 
 void Cores_Init(TarvoEnv_ptr env)
 {
-  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "%s", "Initializing the Cores package... \n");
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "Initializing the Cores package... \n");
   TarvoEnv_set_flag(env, "cores_initialized", true);
 }
 
 void Cores_Quit(TarvoEnv_ptr env)
 {
-  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "%s", "Quitting the Cores package... \n");
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "Quitting the Cores package... \n");
 }
 
 void ExtractCoreLtlSpecOpts_init(ExtractCoreLtlSpecOpts* o)

@@ -37,6 +37,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/OStream.h"
 
 struct CtpState_TAG {
   Olist_ptr properties;
@@ -59,7 +60,7 @@ namespace {
 
 void log_line(TarvoEnv_ptr env, const char* text)
 {
-  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "%s", text);
+  if (opt_verbose_level_ge(OptsHandler_of(env), 1)) OStream_print_text(Logger_get_ostream(Logger_of(env)), text);
 }
 
 void append_new(Olist_ptr to, Olist_ptr from, bool* grown)

@@ -135,7 +135,7 @@ void print_skip(TarvoEnv_ptr env, Prop_ptr prop, const char* ending)
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   OStream_printf(err, "The property \"");
   Prop_print(prop, err, PROP_PRINT_FMT_FORMULA);
-  OStream_printf(err, "%s", ending);
+  OStream_print_text(err, ending);
 }
 
 const char* const kEndingA = "\" cannot be converted into INVARSPEC. Skipping it.\n";

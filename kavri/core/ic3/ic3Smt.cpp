@@ -894,7 +894,7 @@ int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3Trux
   auto skip = [&](Prop_ptr p, const char* ending) {
     StreamMgr_print_error(streams, "The property \"");
     Prop_print(p, StreamMgr_get_error_ostream(streams), PROP_PRINT_FMT_FORMULA);
-    StreamMgr_print_error(streams, "%s", ending);
+    StreamMgr_print_error_text(streams, ending);
   };
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (Prop_ptr)Oiter_element(it);

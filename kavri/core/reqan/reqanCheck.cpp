@@ -542,8 +542,8 @@ int show(TarvoEnv_ptr env, Prop_ptr prop, const char* unchecked, const char* hol
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   switch (Prop_get_status(prop)) {
-    case Prop_Unchecked: StreamMgr_print_output(streams, "%s", unchecked); break;
-    case Prop_True: StreamMgr_print_output(streams, "%s", holds); break;
+    case Prop_Unchecked: StreamMgr_print_output_text(streams, unchecked); break;
+    case Prop_True: StreamMgr_print_output_text(streams, holds); break;
     case Prop_False: StreamMgr_print_output(streams, fails, Prop_get_trace(prop)); break;
     default: break;
   }

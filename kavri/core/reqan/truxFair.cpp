@@ -49,6 +49,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -377,7 +378,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
     part = ExprMgr_and(x, part, TruxBmc_untimed_expr_to_time(x, SexpFsm_get_invar(fsm), E));
     const char* const rule = "==============================================================\n";
     if (verbose_above(env, 3)) {
-      Logger_log(Logger_of(env), "%s", rule);
+      OStream_print_text(Logger_get_ostream(Logger_of(env)), rule);
       Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: fairness condition %d:\n%N\n", i, justice[(size_t)i - 1]);
     }
     if (a >= 1) {
@@ -394,7 +395,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       }
       part = ExprMgr_and(x, part, ExprMgr_or(x, back, distinct));
     }
-    if (verbose_above(env, 3)) Logger_log(Logger_of(env), "%s", rule);
+    if (verbose_above(env, 3)) OStream_print_text(Logger_get_ostream(Logger_of(env)), rule);
     S = ExprMgr_and(x, S, part);
   }
   if (verbose_above(env, 2)) Logger_nlog(Logger_of(env), printer_of(env), "FAIR: static skeleton query:\n%N\n", S);

@@ -25,6 +25,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ void log_cone(TarvoEnv_ptr env, SymbTable_ptr st, const char* what, node_ptr e)
   Logger_log(log, strcmp(what, "Original") == 0 ? "Original cone depth one size: %d\n" : "Abstracted cone depth one size: %d\n",
              Set_GiveCardinality(deps));
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
-    Logger_log(log, "%s", "Cone: [");
+    Logger_log(log, "Cone: [");
     bool first = true;
     SET_FOREACH(deps, it)
     {
       Logger_nlog(log, printer_of(env), "%s%N", first ? "" : ", ", (node_ptr)Set_GetMember(deps, it));
       first = false;
     }
-    Logger_log(log, "%s", "]\n");
+    Logger_log(log, "]\n");
   }
   Set_ReleaseSet(deps);
 }
@@ -236,13 +237,13 @@ FlatHierarchy_ptr Simp_Abs_boolean_abstract(TarvoEnv_ptr env, FlatHierarchy_ptr 
                               : do_weak_boolean_abstraction(normal, st, layer, cluster, map, memo, h, nullptr);
     FlatHierarchy_insert_assign(h, key, abs);
     if (verbose) {
-      Logger_log(log, "%s", "----------------------------------------------------------------------\n");
-      Logger_log(log, "%s", aggressive ? "Aggressive Boolean Abstraction:" : "Weak Boolean Abstraction:");
+      Logger_log(log, "----------------------------------------------------------------------\n");
+      OStream_print_text(Logger_get_ostream(log), aggressive ? "Aggressive Boolean Abstraction:" : "Weak Boolean Abstraction:");
       Logger_nlog(log, printer_of(env), "%N", key);
-      Logger_log(log, "%s", "\n");
+      Logger_log(log, "\n");
       log_cone(env, st, "Original", normal);
       log_cone(env, st, "Abstracted", abs);
-      Logger_log(log, "%s", "----------------------------------------------------------------------\n");
+      Logger_log(log, "----------------------------------------------------------------------\n");
     }
   }
 

@@ -418,9 +418,9 @@ void Sugar_AutomatonPrint(const Sugar_Automaton* a, StreamMgr_ptr streams, int d
   if (a == nullptr) return;
   const char* sep = "-----------------------------------------------\n";
   StreamMgr_print_output(streams, "\nAutomaton:\n");
-  StreamMgr_print_output(streams, "%s", sep);
+  StreamMgr_print_output_text(streams, sep);
   if (a->name != nullptr) StreamMgr_print_output(streams, "Name: %s \n", a->name);
-  StreamMgr_print_output(streams, "%s", sep);
+  StreamMgr_print_output_text(streams, sep);
   if (detail < 1) return;
   auto ident = [](const SugarAutomatonNode* n) { return (int)(intptr_t)n; };
   if (detail >= 3) {

@@ -184,7 +184,7 @@ Sugar_Automaton_ptr ignored(TarvoEnv_ptr env, const char* name, Sugar_Automaton_
       {"whilenot", "Construct 'whilenot' not implemented yet! IGNORED!\n"},
       {"whilenot_", "Construct 'whilenot_' not implemented yet! IGNORED!\n"}};
   for (const auto& m : messages)
-    if (strcmp(m[0], name) == 0) StreamMgr_print_output(streams(env), "%s", m[1]);
+    if (strcmp(m[0], name) == 0) StreamMgr_print_output_text(streams(env), m[1]);
   if (b != nullptr) Sugar_AutomatonFree(b);
   return a;
 }

@@ -30,6 +30,7 @@
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -847,7 +848,7 @@ int Trace_executor_dump_c(TarvoEnv_ptr env, SexpFsm_ptr machine, const char* pat
 namespace {
 void log_package(TarvoEnv_ptr env, const char* text)
 {
-  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "%s", text);
+  if (opt_verbose_level_ge(OptsHandler_of(env), 1)) OStream_print_text(Logger_get_ostream(Logger_of(env)), text);
 }
 }  // namespace
 

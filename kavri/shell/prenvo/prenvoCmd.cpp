@@ -691,12 +691,12 @@ bool PrenvoCmd_quit(TarvoEnv_ptr env)
 
 void Prenvo_init(TarvoEnv_ptr env)
 {
-  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "%s", "Initializing the prenvo package... \n");
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "Initializing the prenvo package... \n");
 }
 
 void Prenvo_quit(TarvoEnv_ptr env)
 {
-  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "%s", "Quitting the prenvo addon... \n");
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "Quitting the prenvo addon... \n");
 }
 
 void Prenvo_reset(TarvoEnv_ptr env)

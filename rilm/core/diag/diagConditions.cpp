@@ -38,7 +38,7 @@ const size_t kLineBuffer = 65538;
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 bool verbose_gt(TarvoEnv_ptr env, int level) { return opt_verbose_level_gt(OptsHandler_of(env), level); }
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
-void error(TarvoEnv_ptr env, const char* text) { StreamMgr_print_error(StreamMgr_of(env), "%s", text); }
+void error(TarvoEnv_ptr env, const char* text) { StreamMgr_print_error_text(StreamMgr_of(env), text); }
 
 struct ConditionsCell {
   DiagConditionList* list;

@@ -481,7 +481,7 @@ int Diag_simplifyTwinPlant(TarvoEnv_ptr env)
     bool any = false;
     auto report = [&](bool changed, const char* text) {
       if (!changed) return;
-      StreamMgr_print_error(streams, "%s", text);
+      StreamMgr_print_error_text(streams, text);
       any = true;
     };
     report(SexpFsm_get_init(fsm) != SexpFsm_get_init(old_fsm), "  init changed\n");

@@ -161,7 +161,7 @@ int unit_btp_isobservable(TarvoEnv_ptr env)
                 {"twin_L.b.a", false, "fail on twin_L.b.a\n"}};
   for (const Probe& p : probes) {
     if (symb_is_observable(env, &list, name(env, p.text)) != p.expected) {
-      StreamMgr_print_error(StreamMgr_of(env), "%s", p.failure);
+      StreamMgr_print_error_text(StreamMgr_of(env), p.failure);
       r = 1;
     }
   }

@@ -48,7 +48,7 @@ FlatHierarchy_ptr fh_of(TarvoEnv_ptr env)
                                                      : nullptr;
 }
 
-void error(TarvoEnv_ptr env, const char* text) { StreamMgr_print_error(StreamMgr_of(env), "%s", text); }
+void error(TarvoEnv_ptr env, const char* text) { StreamMgr_print_error_text(StreamMgr_of(env), text); }
 
 void error_node(TarvoEnv_ptr env, const char* fmt, node_ptr n)
 {

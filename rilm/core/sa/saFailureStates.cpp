@@ -139,7 +139,7 @@ int show_failure_states(TarvoEnv_ptr env, Prop_ptr prop, node_ptr spec, bdd_hand
     OStream_printf(out, "\n-- minimal cut sets for specification ");
     OStream_nprintf(out, printer_of(env), "%N\n", spec);
   }
-  if (title != nullptr) OStream_printf(out, "%s", title);
+  if (title != nullptr) OStream_print_text(out, title);
   if (picked.empty()) OStream_printf(out, "\n    [no cut set found]\n");
   auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
   TraceMgr_ptr traces = TraceMgr_of(env);

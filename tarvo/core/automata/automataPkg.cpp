@@ -10,6 +10,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void log_verbose(TarvoEnv_ptr env, const char* text)
 {
   auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
   if (opts != nullptr && opt_verbose_level_gt(opts, 0)) {
-    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "%s", text);
+    OStream_print_text(Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER)), text);
   }
 }
 

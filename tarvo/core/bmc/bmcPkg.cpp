@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void log_verbose(TarvoEnv_ptr env, const char* text) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   Logger_ptr logger = Logger_of(env);
   if (opts != nullptr && logger != nullptr && opt_verbose_level_gt(opts, 0)) {
-    Logger_log(logger, "%s", text);
+    OStream_print_text(Logger_get_ostream(logger), text);
   }
 }
 

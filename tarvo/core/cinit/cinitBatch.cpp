@@ -30,6 +30,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ bool bmc_checkable(Prop_ptr prop) {
 void bmc_solve_all(TarvoEnv_ptr env, PropType type, const char* message) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (bmc_kind_ignored(opts, type)) return;
-  Logger_log(Logger_of(env), "%s", message);
+  OStream_print_text(Logger_get_ostream(Logger_of(env)), message);
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   int first = -1, last = -1;
   ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);

@@ -10,6 +10,7 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void register_checkers(TarvoEnv_ptr env) {
 void init_memory_env(TarvoEnv_ptr) { init_memory(); }
 
 void log_verbose(TarvoEnv_ptr env, int above, const char* text) {
-  if (opt_verbose_level_gt(OptsHandler_of(env), above)) Logger_log(Logger_of(env), "%s", text);
+  if (opt_verbose_level_gt(OptsHandler_of(env), above)) OStream_print_text(Logger_get_ostream(Logger_of(env)), text);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ node_ptr sexp_fsm_id(FsmBuilder_ptr self, SexpFsm_ptr m) {
 // message: the whole log line of the kind of machine found in a cache.
 void log_cached(FsmBuilder_ptr self, const char* message) {
   OptsHandler_ptr opts = OptsHandler_of(env_of(self));
-  if (get_verbose_level(opts) >= 2) Logger_log(Logger_of(env_of(self)), "%s", message);
+  if (get_verbose_level(opts) >= 2) OStream_print_text(Logger_get_ostream(Logger_of(env_of(self))), message);
 }
 
 HierKey* lookup_hier(FsmBuilder_ptr self, std::vector<HierKey>& cache, FlatHierarchy_ptr h, Set_t vars) {

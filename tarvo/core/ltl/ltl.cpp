@@ -154,7 +154,7 @@ void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
 
 [[noreturn]] void fail(Ltl_StructCheckLtlSpec_ptr self, const char* msg) {
   remove_layer(self);
-  StreamMgr_print_error(StreamMgr_of(self->env), "%s", msg);
+  StreamMgr_print_error_text(StreamMgr_of(self->env), msg);
   ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
 }
 

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ bool verbose_above(TarvoEnv_ptr env, int level) {
 }
 
 void log(TarvoEnv_ptr env, const char* text) {
-  Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "%s", text);
+  OStream_print_text(Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER)), text);
 }
 
 // The environment's machine builder (made here when the compile package

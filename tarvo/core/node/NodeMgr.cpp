@@ -137,7 +137,10 @@ void grow(NodeMgr_ptr mgr)
     free(mgr->buckets);
     mgr->buckets = fresh;
   } else {
-    // Last resort: enlarge the old array and redistribute inside it.
+    // The allocator's out-of-memory hook is told first, as for every failed
+    // allocation; when it comes back, the last resort is to enlarge the old
+    // array and redistribute inside it.
+    if (MMoutOfMemory != nullptr) MMoutOfMemory(sizeof(node_ptr) * new_count);
     node_ptr* same = (node_ptr*)realloc(mgr->buckets, sizeof(node_ptr) * new_count);
     if (same == nullptr) pool_exhausted(mgr, sizeof(node_ptr) * new_count);
     redistribute(same, old_count, same, new_count, false);

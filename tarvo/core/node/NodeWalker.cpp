@@ -10,6 +10,7 @@
 #include "tarvo/core/node/node_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
 
 /* ------------------------------------------------------------- walker */
@@ -48,14 +49,19 @@ void node_walker_init(NodeWalker_ptr self, TarvoEnv_ptr env, const char* name, i
   self->can_handle_null = can_handle_null;
   self->master = nullptr;
   self->transformations = nullptr;
-  self->transformations_count = 0;
   self->finalize = node_walker_finalize;
   self->copy = node_walker_copy;
 
-  NodeEnv_log(env, 8, "Created walker '%s' to handle nodes from %d to %lu%s",
-                  name != nullptr ? name : "", low,
-                  (unsigned long)((long)low + (long)num - 1),
-                  can_handle_null ? " (and NULL nodes)\n" : "\n");
+  // The line ends in the format itself, so that the next log line starts
+  // at the logger's indentation. A walker without a name shows an empty one.
+  const unsigned long last = (unsigned long)((long)low + (long)num - 1);
+  const char* shown = name != nullptr ? name : "";
+  if (can_handle_null) {
+    NodeEnv_log(env, 8, "Created walker '%s' to handle nodes from %d to %lu (and NULL nodes)\n", shown,
+                low, last);
+  } else {
+    NodeEnv_log(env, 8, "Created walker '%s' to handle nodes from %d to %lu\n", shown, low, last);
+  }
 }
 
 NodeWalker_ptr NodeWalker_create(TarvoEnv_ptr env, const char* name, int low, size_t num,
@@ -69,8 +75,8 @@ NodeWalker_ptr NodeWalker_create(TarvoEnv_ptr env, const char* name, int low, si
 void node_walker_deinit(NodeWalker_ptr self)
 {
   if (self->master != nullptr) master_node_walker_forget(self->master, self);
-  FREE(self->transformations);
-  self->transformations_count = 0;
+  if (self->transformations != nullptr) array_free(self->transformations);
+  self->transformations = nullptr;
   FREE(self->name);
   env_object_deinit(ENV_OBJECT(self));
 }
@@ -95,14 +101,7 @@ void node_walker_copy_aux(const NodeWalker_ptr self, NodeWalker_ptr copy)
   copy->num = self->num;
   copy->can_handle_null = self->can_handle_null;
   copy->master = nullptr;  // a copy is never registered
-  copy->transformations_count = self->transformations_count;
-  if (self->transformations != nullptr) {
-    copy->transformations = ALLOC(NodeTransformationRec, self->transformations_count);
-    memcpy(copy->transformations, self->transformations,
-           sizeof(NodeTransformationRec) * self->transformations_count);
-  } else {
-    copy->transformations = nullptr;
-  }
+  copy->transformations = self->transformations != nullptr ? array_dup(self->transformations) : nullptr;
 }
 
 const char* NodeWalker_get_name(const NodeWalker_ptr self)
@@ -128,36 +127,32 @@ bool NodeWalker_collides(const NodeWalker_ptr a, const NodeWalker_ptr b)
 
 int NodeWalker_add_node_transformation(NodeWalker_ptr self, const NodeTransformationRec* t)
 {
-  const size_t n = self->transformations_count;
-  self->transformations = REALLOC(NodeTransformationRec, self->transformations, n + 1);
-  self->transformations[n] = *t;
-  self->transformations_count = n + 1;
-  return (int)n;
+  if (self->transformations == nullptr) self->transformations = array_alloc(NodeTransformationRec, 1);
+  array_insert_last(NodeTransformationRec, self->transformations, *t);
+  return array_count(self->transformations) - 1;
 }
 
 void NodeWalker_remove_node_transformation(NodeWalker_ptr self, int position)
 {
-  const size_t n = self->transformations_count;
-  if (position < 0 || (size_t)position >= n) return;
-  if (n == 1) {
-    FREE(self->transformations);
-    self->transformations_count = 0;
-    return;
+  array_t* old = self->transformations;
+  if (old == nullptr || position < 0 || position >= array_count(old)) return;
+  const int n = array_count(old);
+  array_t* fresh = nullptr;
+  if (n > 1) {
+    fresh = array_alloc(NodeTransformationRec, n - 1);
+    for (int i = 0; i < n; ++i) {
+      if (i != position) array_insert_last(NodeTransformationRec, fresh, array_fetch(NodeTransformationRec, old, i));
+    }
   }
-  NodeTransformationRec* fresh = ALLOC(NodeTransformationRec, n - 1);
-  size_t j = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i != (size_t)position) fresh[j++] = self->transformations[i];
-  }
-  MMfree(self->transformations);
+  array_free(old);
   self->transformations = fresh;
-  self->transformations_count = n - 1;
 }
 
 node_ptr node_walker_run_transformation_chain(const NodeWalker_ptr self, node_ptr node)
 {
-  for (size_t i = 0; i < self->transformations_count; ++i) {
-    const NodeTransformationRec& t = self->transformations[i];
+  if (self->transformations == nullptr) return node;
+  for (int i = 0; i < array_count(self->transformations); ++i) {
+    const NodeTransformationRec t = array_fetch(NodeTransformationRec, self->transformations, i);
     node = t.func(self, node, t.arg);
   }
   return node;

@@ -18,6 +18,7 @@
 typedef struct NodeWalker_TAG* NodeWalker_ptr;
 typedef struct MasterNodeWalker_TAG* MasterNodeWalker_ptr;
 struct NodeList_TAG;
+struct array_t;
 
 // A transformation applied to a node before a printer walker prints it.
 typedef node_ptr (*NodeTransformation)(NodeWalker_ptr walker, node_ptr node, void* arg);
@@ -34,8 +35,7 @@ struct NodeWalker_TAG : EnvObject_TAG {
   size_t num;                 // number of consecutive types handled
   bool can_handle_null;
   MasterNodeWalker_ptr master;
-  NodeTransformationRec* transformations;  // NULL when there are none
-  size_t transformations_count;
+  array_t* transformations;   // of NodeTransformationRec; NULL when there are none
 };
 
 // Registered walkers in registration order (elements are NodeWalker_ptr).

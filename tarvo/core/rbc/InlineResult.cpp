@@ -13,6 +13,7 @@
 #include "tarvo/core/utils/LRUCache.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/utils/OStream.h"
 
 struct InlineResult_TAG {
   Rbc_Manager_t* mgr;
@@ -33,7 +34,7 @@ void inline_log(Rbc_Manager_t* mgr, const char* text) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   Logger_ptr logger = Logger_of(env);
   if (opts != nullptr && logger != nullptr && opt_verbose_level_gt(opts, 2)) {
-    Logger_log(logger, "%s", text);
+    OStream_print_text(Logger_get_ostream(logger), text);
   }
 }
 

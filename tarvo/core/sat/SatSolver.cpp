@@ -12,6 +12,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/utils/OStream.h"
 
 bool sat_solver_verbose(TarvoEnv_ptr env, int level) {
     OptsHandler_ptr opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
@@ -25,7 +26,7 @@ void sat_solver_log(TarvoEnv_ptr env, const char* fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(buf, sizeof(buf), fmt, ap);
     va_end(ap);
-    if (logger != nullptr) Logger_log(logger, "%s", buf);
+    if (logger != nullptr) OStream_print_text(Logger_get_ostream(logger), buf);
     else std::fputs(buf, stderr);
 }
 

@@ -498,7 +498,7 @@ bdd_handle simulate_get_constraints_from_string(TarvoEnv_ptr env, const char* te
   node_ptr parsed = nullptr;
   const char* simple = "Parsing error: constraints must be \"simple expressions\".\n";
   if (Parser_ReadNextExprFromString(env, text, &parsed) != 0 || parsed == nullptr || node_get_type(parsed) != NEXTWFF) {
-    StreamMgr_print_error(streams, "%s", simple);
+    StreamMgr_print_error_text(streams, simple);
     restore();
     return nullptr;
   }
@@ -523,7 +523,7 @@ bdd_handle simulate_get_constraints_from_string(TarvoEnv_ptr env, const char* te
       StreamMgr_print_error(streams, "Parsing error: constraints cannot contain input variables.\n");
       error = true;
     } else if (!allow_nexts && has_next) {
-      StreamMgr_print_error(streams, "%s", simple);
+      StreamMgr_print_error_text(streams, simple);
       error = true;
     } else {
       result = BddEnc_expr_to_bdd(enc, expr, nullptr);
@@ -533,7 +533,7 @@ bdd_handle simulate_get_constraints_from_string(TarvoEnv_ptr env, const char* te
   Set_ReleaseSet(deps);
   restore();
   if (!ok) {
-    StreamMgr_print_error(streams, "%s", simple);
+    StreamMgr_print_error_text(streams, simple);
     ErrorMgr_error_type_system_violation(ErrorMgr_of(env));
   }
   return error ? nullptr : result;

@@ -492,16 +492,16 @@ MasterPrinter_ptr wff_printer(ErrorMgr_ptr self) {
 [[noreturn]] void located_node(ErrorMgr_ptr self, const char* before, node_ptr n,
                                const char* after = "") {
   ErrorMgr_start_parsing_err(self);
-  StreamMgr_print_error(self->streams, "%s", before);
+  StreamMgr_print_error_text(self->streams, before);
   print_node_err(self, n);
-  StreamMgr_print_error(self->streams, "%s", after);
+  StreamMgr_print_error_text(self->streams, after);
   ErrorMgr_finish_parsing_err(self);
 }
 
 // Located exit: as a located error without the context lines.
 [[noreturn]] void located_exit_node(ErrorMgr_ptr self, const char* before, node_ptr n) {
   ErrorMgr_start_parsing_err(self);
-  StreamMgr_print_error(self->streams, "%s", before);
+  StreamMgr_print_error_text(self->streams, before);
   print_node_err(self, n);
   StreamMgr_print_error(self->streams, "\n");
   ErrorMgr_tarvo_exit(self, 1);
@@ -520,7 +520,7 @@ void framed_node_warning(ErrorMgr_ptr self, const char* before, node_ptr n, cons
   flush_both(self);
   StreamMgr_print_error(self->streams, "\n********   WARNING   ********\n%s", before);
   print_node_err(self, n);
-  StreamMgr_print_error(self->streams, "%s", after);
+  StreamMgr_print_error_text(self->streams, after);
   if (end_line) StreamMgr_print_error(self->streams, "******** END WARNING ********\n");
 }
 

@@ -68,10 +68,10 @@ void format_one(std::string& out, const char* spec, UtilsIOArgClass cls, va_list
   }
 }
 
-// The walk shared by every printer: calls sink(piece, is_node_text) for each
-// piece of output. A printed node (%N) is flagged so that the indenting
-// printer does not indent after newlines inside it; text of every other
-// conversion is indented like the format itself.
+// The walk shared by every printer: calls sink(piece, from_format) for each
+// piece of output. Characters of the format itself (and the "%" of "%%") are
+// flagged, so that the indenting printer marks a line start only after the
+// format's own newlines, never after newlines inside an argument's text.
 template <typename Sink>
 void walk_format(MasterPrinter_ptr printer, bool allow_node, const char* fmt, va_list args,
                  Sink&& sink) {
@@ -79,12 +79,12 @@ void walk_format(MasterPrinter_ptr printer, bool allow_node, const char* fmt, va
   va_copy(ap, args);
   for (const char* p = fmt; *p != '\0';) {
     if (*p != '%') {
-      sink(std::string_view(p, 1), false);
+      sink(std::string_view(p, 1), true);
       ++p;
       continue;
     }
     if (p[1] == '%') {
-      sink(std::string_view("%", 1), false);
+      sink(std::string_view("%", 1), true);
       p += 2;
       continue;
     }
@@ -93,7 +93,7 @@ void walk_format(MasterPrinter_ptr printer, bool allow_node, const char* fmt, va
       void* node = va_arg(ap, void*);
       char* text = g_node_sprinter(printer, node);
       if (text != nullptr) {
-        sink(std::string_view(text), true);
+        sink(std::string_view(text), false);
         free(text);
       }
       p += 2;
@@ -223,25 +223,32 @@ void OStream_nvprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* f
     self->at_line_start = fmt[strlen(fmt) - 1] == '\n';
     return;
   }
-  walk_format(printer, allow_node, fmt, args, [&](std::string_view s, bool is_node) {
-    while (!s.empty()) {
-      if (self->at_line_start) {
-        for (int i = 0; i < self->indent; ++i) fputs("  ", out);
-        self->at_line_start = false;
-      }
-      if (is_node) {
-        fwrite(s.data(), 1, s.size(), out);
-        return;
-      }
-      // Every line of plain text starts indented, also the lines of a "%s"
-      // argument that holds newlines.
-      size_t nl = s.find('\n');
-      size_t n = nl == std::string_view::npos ? s.size() : nl + 1;
-      fwrite(s.data(), 1, n, out);
-      if (nl != std::string_view::npos) self->at_line_start = true;
-      s.remove_prefix(n);
+  // Only the format's own newlines end a line: the text of a conversion is
+  // written as it is, newlines included, and leaves the line-start mark alone.
+  walk_format(printer, allow_node, fmt, args, [&](std::string_view s, bool is_format) {
+    if (s.empty()) return;
+    if (self->at_line_start) {
+      for (int i = 0; i < self->indent; ++i) fputs("  ", out);
+      self->at_line_start = false;
     }
+    fwrite(s.data(), 1, s.size(), out);
+    if (is_format && s.back() == '\n') self->at_line_start = true;
   });
+}
+
+void OStream_print_text(OStream_ptr self, const char* text) {
+  if (text == nullptr) return;
+  std::string line;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p != '\n') {
+      line.push_back(*p);
+      continue;
+    }
+    if (!line.empty()) OStream_printf(self, "%s", line.c_str());
+    OStream_printf(self, "\n");
+    line.clear();
+  }
+  if (!line.empty()) OStream_printf(self, "%s", line.c_str());
 }
 
 void OStream_flush(OStream_ptr self) {

@@ -37,6 +37,10 @@ FILE* OStream_reset_stream(OStream_ptr self);
 // that sends output elsewhere for a while puts the state back afterwards.
 bool OStream_is_at_line_start(const OStream_ptr self);
 void OStream_set_at_line_start(OStream_ptr self, bool at_start);
+// Writes a finished text (a message or log line built elsewhere) as if it
+// were the format itself: each of its newlines ends a line, so every line of
+// it starts at the indentation. Unlike "%s", it never reads "%" in the text.
+void OStream_print_text(OStream_ptr self, const char* text);
 
 // Node-aware printf on plain FILEs and buffers ("%N" takes a node pointer).
 int UtilsIO_node_vfprintf(MasterPrinter_ptr printer, FILE* out, const char* fmt, va_list args);

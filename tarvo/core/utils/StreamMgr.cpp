@@ -76,6 +76,15 @@ void StreamMgr_print_error(StreamMgr_ptr self, const char* fmt, ...) {
   va_end(args);
 }
 
+void StreamMgr_print_output_text(StreamMgr_ptr self, const char* text) {
+  OStream_print_text(self->out, text);
+}
+
+void StreamMgr_print_error_text(StreamMgr_ptr self, const char* text) {
+  if (Cmd_interrupt_pending()) return;  // as StreamMgr_print_error
+  OStream_print_text(self->err, text);
+}
+
 void StreamMgr_nprint_output(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);

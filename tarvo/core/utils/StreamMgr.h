@@ -37,6 +37,9 @@ void StreamMgr_print_output(StreamMgr_ptr self, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 void StreamMgr_print_error(StreamMgr_ptr self, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
+// A finished text printed as if it were the format (OStream_print_text).
+void StreamMgr_print_output_text(StreamMgr_ptr self, const char* text);
+void StreamMgr_print_error_text(StreamMgr_ptr self, const char* text);
 void StreamMgr_nprint_output(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...);
 void StreamMgr_nprint_error(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...);
 void StreamMgr_flush_streams(StreamMgr_ptr self);

@@ -152,5 +152,5 @@ void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr s
     xmlTextWriterEndElement(writer(self));  // CheckResult
     xmlTextWriterEndElement(writer(self));  // Contract
   }
-  if (ZelkOutputMgr_has_text(out_of(self))) StreamMgr_print_output(StreamMgr_of(env_of_d(self)), "%s", line);
+  if (ZelkOutputMgr_has_text(out_of(self))) StreamMgr_print_output_text(StreamMgr_of(env_of_d(self)), line);
 }

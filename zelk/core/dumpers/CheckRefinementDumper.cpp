@@ -68,7 +68,7 @@ void text_print_on_end(ZelkCheckDumper_ptr base)
   }
   if (line != nullptr) {
     StreamMgr_reset_indent_size(streams_of(d));
-    StreamMgr_print_output(streams_of(d), "%s", line);
+    StreamMgr_print_output_text(streams_of(d), line);
   }
 }
 

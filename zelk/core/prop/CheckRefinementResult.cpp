@@ -208,7 +208,7 @@ int CheckRefinementResult_get_res_summary(const CheckRefinementResult_ptr self) 
 void CheckRefinementResult_validate_xml(TarvoEnv_ptr env, const char* xml_path, const char* schema_path)
 {
   auto fail = [env](const char* msg) {
-    StreamMgr_print_error(StreamMgr_of(env), "%s", msg);
+    StreamMgr_print_error_text(StreamMgr_of(env), msg);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   };
   xmlParserCtxtPtr doc_ctxt = xmlNewParserCtxt();

@@ -79,8 +79,8 @@ void ZelkUsage_print(TarvoEnv_ptr env, const ZelkUsage& usage, const char* comma
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   auto print = [&](bool output, const std::string& text) {
-    if (output) StreamMgr_print_output(streams, "%s", text.c_str());
-    else StreamMgr_print_error(streams, "%s", text.c_str());
+    if (output) StreamMgr_print_output_text(streams, text.c_str());
+    else StreamMgr_print_error_text(streams, text.c_str());
   };
   print(on_output, std::string("usage: ") + command + " " + usage.synopsis + "\n");
   for (const ZelkUsageEntry& e : usage.entries) print(on_output || e.on_output, e.line);

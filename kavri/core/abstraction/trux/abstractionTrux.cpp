@@ -16,6 +16,7 @@
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/utils/assoc.h"
@@ -67,8 +68,8 @@ BddEnc_ptr bdd_of(TarvoEnv_ptr env) { return (BddEnc_ptr)TarvoEnv_get_value(env,
 
 void log_at(TarvoEnv_ptr env, const char* text)
 {
-  Logger_vlog((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER),
-              1, "%s", text);
+  if (opt_verbose_level_ge((OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER), 1))
+    OStream_print_text(Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER)), text);
 }
 
 void init_ctx(SmtAbsContext& c, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr predicates, NodeList_ptr mirrors)

@@ -75,7 +75,7 @@ struct Check {
     node_ptr p = nullptr;
     rw = TruxPropRewriter_open_check(env, orig, enc, nullptr, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
-    if (verbose(0)) Logger_log(Logger_of(env), "%s", banner);
+    if (verbose(0)) OStream_print_text(Logger_get_ostream(Logger_of(env)), banner);
     return p;
   }
 

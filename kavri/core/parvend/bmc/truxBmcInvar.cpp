@@ -88,7 +88,7 @@ struct Frame {
   }
   void log(const char* banner)
   {
-    if (opt_verbose_level_gt(opts, 0)) Logger_log(Logger_of(env), "%s", banner);
+    if (opt_verbose_level_gt(opts, 0)) OStream_print_text(Logger_get_ostream(Logger_of(env)), banner);
   }
 
   PropPrintFormat fmt() const { return (PropPrintFormat)get_prop_print_method(opts); }
@@ -140,7 +140,7 @@ struct Frame {
   void report_true(const char* tail)
   {
     verdict_head();
-    OStream_printf(out, "%s", tail);
+    OStream_print_text(out, tail);
     OStream_flush(out);
     Prop_set_status(prop, Prop_True);
   }

@@ -117,7 +117,7 @@ struct Frame {
     // monitor variables (a layer committed to the encoder for the check).
     rw = TruxPropRewriter_open_check(env, orig, enc, nullptr, &prop, &p);
     fsm = Prop_get_scalar_sexp_fsm(prop);
-    if (verbose_ge(1)) Logger_log(log(), "%s", banner);
+    if (verbose_ge(1)) OStream_print_text(Logger_get_ostream(log()), banner);
     return true;
   }
 

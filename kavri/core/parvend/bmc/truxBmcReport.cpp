@@ -37,14 +37,14 @@ bool trux_bmc_invoke_sat_solver_for_problem(TruxEnc_ptr enc, node_ptr formula, c
   const int r = TruxEnc_solve(enc);
   if (r != 0 && r != 1) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected result from Parvend (%d)", r);
   if (r != 0) {
-    if (sat_head != nullptr) OStream_printf(out, "%s", sat_head);
+    if (sat_head != nullptr) OStream_print_text(out, sat_head);
     if (sat_prop != nullptr) print_invar(out, sat_prop, fmt);
-    if (sat_tail != nullptr) OStream_printf(out, "%s", sat_tail);
+    if (sat_tail != nullptr) OStream_print_text(out, sat_tail);
     OStream_printf(out, "\n");
   } else if (unsat_head != nullptr || unsat_prop != nullptr || unsat_tail != nullptr) {
-    if (unsat_head != nullptr) OStream_printf(out, "%s", unsat_head);
+    if (unsat_head != nullptr) OStream_print_text(out, unsat_head);
     if (unsat_prop != nullptr) print_invar(out, unsat_prop, fmt);
-    if (unsat_tail != nullptr) OStream_printf(out, "%s", unsat_tail);
+    if (unsat_tail != nullptr) OStream_print_text(out, unsat_tail);
     OStream_printf(out, "\n");
   }
   OStream_flush(out);

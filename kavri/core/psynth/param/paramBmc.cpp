@@ -903,7 +903,7 @@ hash_ptr TruxEnc_model_get_map(TarvoEnv_ptr env, TruxEnc_ptr enc)
     if (show) StreamMgr_nprint_output(streams, printer_of(env), "%N = %N\n", t, v);
   }
   if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
-  if (show) StreamMgr_print_output(streams, "%s", dashes);
+  if (show) StreamMgr_print_output_text(streams, dashes);
   return map;
 }
 

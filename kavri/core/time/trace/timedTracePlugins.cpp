@@ -201,14 +201,14 @@ void print_times(const TracePlugin_ptr self, const Transition& tr, const char* o
   // discrete exactly when its target adds nothing.
   const bool discrete = is_relation(tr.t2) ? is_unchanged_relation(env_of_trace(self->trace), tr.t2) : tr.t1 == tr.t2;
   if (discrete) {
-    OStream_printf(out, "%s", close[0] == ']' && close[1] == '\n' ? "[D]\n" : "[D] ");
+    OStream_print_text(out, close[0] == ']' && close[1] == '\n' ? "[D]\n" : "[D] ");
     return;
   }
-  OStream_printf(out, "%s", open);
+  OStream_print_text(out, open);
   if (tr.t1 != nullptr) TracePlugin_print_symbol(self, tr.t1);
   OStream_printf(out, " - ");
   if (tr.t2 != nullptr) TracePlugin_print_symbol(self, tr.t2);
-  OStream_printf(out, "%s", close);
+  OStream_print_text(out, close);
 }
 
 void timed_trace_compact_print_transition(const TracePlugin_ptr self, unsigned i)

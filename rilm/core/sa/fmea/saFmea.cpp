@@ -447,7 +447,7 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
   NodeMgr_ptr nodes = nodes_of(env);
   FaultTreeList_ptr gates = ft_get_children(tree);
   auto step = [&](const char* text) {
-    StreamMgr_print_output(streams, "%s", text);
+    StreamMgr_print_output_text(streams, text);
     StreamMgr_flush_streams(streams);
   };
   for (int i = 0; i < count; ++i) {

@@ -45,6 +45,7 @@
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ struct Incr {
       va_start(ap, fmt);
       std::vsnprintf(name, sizeof(name), fmt, ap);
       va_end(ap);
-      Logger_log(logger, "%s", name);
+      OStream_print_text(Logger_get_ostream(logger), name);
       dump(c);
       Logger_log(logger, "\n");
     }
@@ -153,7 +154,7 @@ struct Incr {
     for (size_t k = 0; k < xs.size(); ++k) Logger_nlog(logger, printer, k == 0 ? "%N" : ",%N", xs[k]);
   }
   void log_var(const char* label, node_ptr x) const {
-    Logger_log(logger, "%s", label);
+    OStream_print_text(Logger_get_ostream(logger), label);
     if (x != nullptr) Logger_nlog(logger, printer, "%N", x);
     Logger_log(logger, "\n");
   }
@@ -173,7 +174,7 @@ struct Incr {
         {"State variables in formula are: ", &formula_state},
         {"Input variables in formula are: ", &formula_input}};
     for (const auto& [label, list] : lists) {
-      Logger_log(logger, "%s", label);
+      OStream_print_text(Logger_get_ostream(logger), label);
       log_list(*list);
       Logger_log(logger, "\n");
     }

@@ -20,6 +20,7 @@
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/OStream.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr const char* kLoopLayer = "SBMC LOOP var";
 
 void log_gt1(TarvoEnv_ptr env, const char* text) {
   OptsHandler_ptr opts = OptsHandler_of(env);
-  if (opts != nullptr && opt_verbose_level_gt(opts, 1)) Logger_log(Logger_of(env), "%s", text);
+  if (opts != nullptr && opt_verbose_level_gt(opts, 1)) OStream_print_text(Logger_get_ostream(Logger_of(env)), text);
 }
 
 }  // namespace

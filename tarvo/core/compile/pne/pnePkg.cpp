@@ -17,6 +17,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/OStream.h"
 
 #include <unordered_set>
 
@@ -27,7 +28,7 @@ constexpr const char* kExtractors = "PredicateExtractorCoreWalkers";
 
 void log(TarvoEnv_ptr env, const char* text) {
   if (opt_verbose_level_gt(OptsHandler_of(env), 4) && TarvoEnv_has_value(env, ENV_LOGGER)) {
-    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "%s", text);
+    OStream_print_text(Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER)), text);
   }
 }
 
@@ -79,7 +80,7 @@ NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const
   if (w == nullptr) {
     TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(master));
     StreamMgr_ptr streams = StreamMgr_of(env);
-    StreamMgr_print_error(streams, "%s", missing);
+    StreamMgr_print_error_text(streams, missing);
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N\n", expr);
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), "%N\n", expr);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

@@ -480,33 +480,33 @@ int BddFsm_print_reachable_states(BddFsm_ptr self, TarvoEnv_ptr env, OStream_ptr
   StreamMgr_ptr streams = StreamMgr_of(env);
   set_forward_search(opts);
   set_print_reachable(opts);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   BddFsm_print_reachable_states_info(env_bdd_fsm(env), print_states, print_defines, print_formula, out);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   return 0;
 }
 
 int BddFsm_print_fair_states(BddFsm_ptr self, TarvoEnv_ptr env, OStream_ptr out, bool print_states) {
   StreamMgr_ptr streams = StreamMgr_of(env);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   BddFsm_print_fair_states_info(self, print_states, out);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   return 0;
 }
 
 int BddFsm_print_fair_state_input_pairs(BddFsm_ptr self, TarvoEnv_ptr env, OStream_ptr out, bool print_pairs) {
   StreamMgr_ptr streams = StreamMgr_of(env);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   BddFsm_print_fair_state_input_pairs_info(self, print_pairs, out);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   return 0;
 }
 
 int BddFsm_print_fair_transitions(BddFsm_ptr self, TarvoEnv_ptr env, int format, OStream_ptr out) {
   StreamMgr_ptr streams = StreamMgr_of(env);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   BddFsm_print_fair_transitions_info(self, format, out);
-  StreamMgr_print_output(streams, "%s", kFrame);
+  StreamMgr_print_output_text(streams, kFrame);
   return 0;
 }
 

@@ -45,7 +45,7 @@ bool refuse(TarvoEnv_ptr env, PslNode_ptr e, const char* reason)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   StreamMgr_nprint_error(streams, wff_printer(env), "In PSL expression '%N", e);
-  StreamMgr_print_error(streams, "%s", reason);
+  StreamMgr_print_error_text(streams, reason);
   return false;
 }
 

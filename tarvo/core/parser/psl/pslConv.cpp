@@ -91,9 +91,9 @@ NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(
 void print_expr_err(TarvoEnv_ptr env, const char* before, PslNode_ptr e, const char* after) {
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  StreamMgr_print_error(streams, "%s", before);
+  StreamMgr_print_error_text(streams, before);
   print_node(printer, StreamMgr_get_error_stream(streams), e);
-  StreamMgr_print_error(streams, "%s", after);
+  StreamMgr_print_error_text(streams, after);
 }
 
 // Replicator ids in scope while a property is walked.

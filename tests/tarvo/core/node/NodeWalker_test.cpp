@@ -5,6 +5,7 @@
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 
 namespace {
@@ -101,6 +102,25 @@ TEST_F(NodeWalkerTest, UnregisterHandsTheWalkerBack)
   MasterNodeWalker_destroy(master);
 }
 
+// A walker destroyed while registered leaves its master's list, also when it
+// has no name or shares its name with another walker of that master: the
+// master never holds a freed walker, and the other walker stays.
+TEST_F(NodeWalkerTest, DestroyingARegisteredWalkerRemovesThatVeryWalker)
+{
+  MasterNodeWalker_ptr master = MasterNodeWalker_create(t_.env);
+  NodeWalker_ptr nameless = walker(nullptr, 100, 10);
+  NodeWalker_ptr first = walker("twin", 200, 10);
+  NodeWalker_ptr second = walker("twin", 300, 10);
+  for (NodeWalker_ptr w : {nameless, first, second}) ASSERT_TRUE(MasterNodeWalker_register_walker(master, w));
+  NodeWalker_destroy(nameless);
+  NodeWalker_destroy(second);
+  ASSERT_EQ(NodeList_get_length(master->walkers), 1);
+  EXPECT_EQ(NodeList_get_elem_at(master->walkers, NodeList_get_first_iter(master->walkers)), first);
+  EXPECT_EQ(first->master, master);
+  EXPECT_EQ(master_node_walker_find_walker(master, of_type(205)), first);
+  MasterNodeWalker_destroy(master);  // destroys `first` once
+}
+
 int destroyed = 0;
 void counting_finalize(Object_ptr object, void* arg)
 {
@@ -171,6 +191,14 @@ TEST_F(NodeWalkerTest, ProgressMessagesFollowTheVerbosity)
   EXPECT_EQ(t_.take_log(),
             "Created walker 'loud' to handle nodes from 200 to 270 (and NULL nodes)\n"
             "MasterNodeWalker: registering walker 'loud'... ok\n");
+  // Each line starts at the logger's indentation.
+  Logger_set_indent_size(Logger_of(t_.env), 1);
+  NodeWalker_ptr indented = walker("indented", 300, 10);
+  MasterNodeWalker_register_walker(master, indented);
+  Logger_set_indent_size(Logger_of(t_.env), 0);
+  EXPECT_EQ(t_.take_log(),
+            "  Created walker 'indented' to handle nodes from 300 to 309\n"
+            "  MasterNodeWalker: registering walker 'indented'... ok\n");
   MasterNodeWalker_destroy(master);
 
   // Growth of the unique table is logged above level 3.

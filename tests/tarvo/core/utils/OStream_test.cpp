@@ -29,17 +29,31 @@ char* fake_node_printer(MasterPrinter_ptr, void* node) {
   return strdup(static_cast<const char*>(node));
 }
 
-TEST(OStream, IndentsEveryLineAlsoInsideStringArguments) {
+TEST(OStream, IndentsTheFormatsLinesButNotNewlinesFromArguments) {
   Capture c;
   OStream_set_indent_size(c.s, 2);
   OStream_printf(c.s, "a\nb\n");
   OStream_printf(c.s, "%s|", "x\ny");
   OStream_printf(c.s, "\n");
-  // A text that ends its line inside a "%s" argument: the next print is
-  // indented (the logger passes whole lines that way).
+  // A newline that ends a "%s" argument does not start a line either: the
+  // next print goes on without indentation, until the format's own newline.
   OStream_printf(c.s, "%s", "Done\n");
-  OStream_printf(c.s, "%s", "next\n");
-  EXPECT_EQ(c.text(), "    a\n    b\n    x\n    y|\n    Done\n    next\n");
+  OStream_printf(c.s, "next%s\n", "!");
+  OStream_printf(c.s, "last\n");
+  EXPECT_EQ(c.text(), "    a\n    b\n    x\ny|\n    Done\nnext!\n    last\n");
+}
+
+TEST(OStream, FinishedTextIsIndentedLikeAFormat) {
+  Capture c;
+  OStream_set_indent_size(c.s, 1);
+  // Every line of the text starts indented, a "%" in it is written as it is,
+  // and its final newline starts a line for the next print.
+  OStream_print_text(c.s, "first\n\n100% done\nno end");
+  OStream_printf(c.s, "|\n");
+  OStream_print_text(c.s, "");
+  OStream_print_text(c.s, nullptr);
+  OStream_printf(c.s, "next\n");
+  EXPECT_EQ(c.text(), "  first\n  \n  100% done\n  no end|\n  next\n");
 }
 
 TEST(OStream, IndentsOnlyAtLineStart) {
