@@ -224,8 +224,8 @@ int MasterPrinter_flush_stream(MasterPrinter_ptr self)
     case STREAM_TYPE_STDOUT:
     case STREAM_TYPE_STDERR:
     case STREAM_TYPE_FILE: {
-      FILE* f = target_file(self);
-      return (f != nullptr && fflush(f) == 0) ? 1 : 0;
+      // A NULL FILE of kind 4 flushes every output stream, as fflush does.
+      return fflush(target_file(self)) == 0 ? 1 : 0;
     }
     default:
       UTILS_UNREACHABLE();

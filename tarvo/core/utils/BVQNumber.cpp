@@ -139,8 +139,11 @@ void BVQNumber_set_bit(QNumber& x, unsigned long i, bool value) {
       x = QNumber_from_long(value ? (x.num | mask) : (x.num & ~mask));
       return;
     }
-    // Bits 63 and up of a small number all equal its sign bit.
-    if (value == (x.num < 0)) return;
+    // Bits 63 and up of a small number all equal its sign bit: clearing one
+    // of a non-negative number changes nothing. Setting one goes to the GMP
+    // form; so does clearing one of a negative number, whose high bits are
+    // all ones (left alone, its value would not change).
+    if (!value && x.num >= 0) return;
     QNumber_make_big(x);
   }
   if (value)

@@ -80,7 +80,7 @@ QNumber small(int64_t n, int64_t d) {
 
 // The integer n, in the GMP form when n is INT64_MIN (the small form never
 // holds it).
-QNumber fix_int_min(int64_t n) {
+QNumber QNumber_fix_int_min(int64_t n) {
   if (n != INT64_MIN) return small(n, 1);
   mpq_ptr p = new_pair();
   mpq_set_si(p, n, 1);
@@ -95,6 +95,16 @@ QNumber from_mpz_integer(mpz_srcptr z) {
   QNumber r;
   adopt_pair(r, p);
   return r;
+}
+
+// Scratch GMP integers of one operation: initialized before use, cleared
+// before it returns.
+void init_mpz_pool(mpz_t* pool, int count) {
+  for (int i = 0; i < count; ++i) mpz_init(pool[i]);
+}
+
+void clean_mpz_pool(mpz_t* pool, int count) {
+  for (int i = 0; i < count; ++i) mpz_clear(pool[i]);
 }
 
 bool fits_int32(mpz_srcptr z) { return mpz_cmp_si(z, INT_MIN) >= 0 && mpz_cmp_si(z, INT_MAX) <= 0; }
@@ -158,7 +168,7 @@ void QNumber_clean_gmp(QNumber& n) {
 
 QNumber QNumber_from_nothing(void) { return QNumber(); }
 
-QNumber QNumber_from_long(int64_t n) { return fix_int_min(n); }
+QNumber QNumber_from_long(int64_t n) { return QNumber_fix_int_min(n); }
 
 QNumber QNumber_from_two_longs(int64_t n, int64_t d) {
   if (n == INT64_MIN || d == INT64_MIN) {
@@ -423,7 +433,9 @@ QNumber QNumber_operator_minus(const QNumber& a, const QNumber& b) {
 QNumber QNumber_operator_mul(const QNumber& a, const QNumber& b) {
   QNumber r;
   if (a.den != 0 && b.den != 0 && small_product(a, b, &r)) return r;
-  if (QNumber_sgn(a) == 0 || QNumber_sgn(b) == 0) return QNumber();
+  // A small zero multiplier gives the small zero; any other product is
+  // computed in GMP (and stays in that form, zero included).
+  if (b.den != 0 && b.num == 0) return QNumber();
   return gmp_binary(a, b, [](mpq_ptr p, mpq_srcptr x, mpq_srcptr y) { mpq_mul(p, x, y); });
 }
 
@@ -475,22 +487,22 @@ QNumber QNumber_floor(const QNumber& n) {
     if (n.num % n.den != 0 && n.num < 0) --q;
     return small(q, 1);
   }
-  mpz_t z;
-  mpz_init(z);
-  mpz_fdiv_q(z, mpq_numref(n.gmp), mpq_denref(n.gmp));
-  QNumber r = from_mpz_integer(z);
-  mpz_clear(z);
+  mpz_t pool[1];
+  init_mpz_pool(pool, 1);
+  mpz_fdiv_q(pool[0], mpq_numref(n.gmp), mpq_denref(n.gmp));
+  QNumber r = from_mpz_integer(pool[0]);
+  clean_mpz_pool(pool, 1);
   return r;
 }
 
 QNumber QNumber_gcd(const QNumber& a, const QNumber& b) {
   if (a.den != 0 && b.den != 0) return small(QNumber_gcd_long(a.num, b.num), 1);
   MpqView va(a), vb(b);
-  mpz_t z;
-  mpz_init(z);
-  mpz_gcd(z, mpq_numref(va.get()), mpq_numref(vb.get()));
-  QNumber r = from_mpz_integer(z);
-  mpz_clear(z);
+  mpz_t pool[1];
+  init_mpz_pool(pool, 1);
+  mpz_gcd(pool[0], mpq_numref(va.get()), mpq_numref(vb.get()));
+  QNumber r = from_mpz_integer(pool[0]);
+  clean_mpz_pool(pool, 1);
   return r;
 }
 
@@ -508,14 +520,12 @@ void QNumber_divmod(const QNumber& a, const QNumber& b, QNumber* q, QNumber* r) 
     return;
   }
   MpqView va(a), vb(b);
-  mpz_t zq, zr;
-  mpz_init(zq);
-  mpz_init(zr);
-  mpz_fdiv_qr(zq, zr, mpq_numref(va.get()), mpq_numref(vb.get()));
-  *q = from_mpz_integer(zq);
-  *r = from_mpz_integer(zr);
-  mpz_clear(zq);
-  mpz_clear(zr);
+  mpz_t pool[2];
+  init_mpz_pool(pool, 2);
+  mpz_fdiv_qr(pool[0], pool[1], mpq_numref(va.get()), mpq_numref(vb.get()));
+  *q = from_mpz_integer(pool[0]);
+  *r = from_mpz_integer(pool[1]);
+  clean_mpz_pool(pool, 2);
 }
 
 // --------------------------------------------------------------- comparison

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/node/compileContexts.h"
+#include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -17,21 +17,14 @@ namespace {
 
 TarvoEnv_ptr env_of(NodeAnonymizerBase_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
-// The fully qualified name of an identifier read in the main context; a
-// constant is its own name.
-node_ptr resolve(NodeAnonymizerST_ptr self, node_ptr id)
-{
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_MGR);
-  node_ptr shared = NodeMgr_find_atom(nodes, id);
-  if (node_get_type(id) == ATOM && SymbTable_is_symbol_constant(self->symb_table, shared)) return shared;
-  return CompileFlatten_concat_contexts(env_of(self), nullptr, id);
-}
-
 node_ptr st_translate(NodeAnonymizerBase_ptr base, node_ptr id, const char* prefix)
 {
   auto self = NODE_ANONYMIZER_ST(base);
-  node_ptr name = resolve(self, id);
-  if (!SymbTable_is_symbol_declared(self->symb_table, name)) return id;
+  // The fully qualified name, as the symbol table resolves it at top level
+  // (a constant is its own name); an undefined symbol keeps its name.
+  ResolveSymbol_ptr resolved = SymbTable_resolve_symbol(self->symb_table, id, nullptr);
+  if (ResolveSymbol_is_undefined(resolved)) return id;
+  node_ptr name = ResolveSymbol_get_resolved_name(resolved);
 
   node_ptr found = node_anonymizer_base_search_mapping(base, name);
   if (found != nullptr) return found;

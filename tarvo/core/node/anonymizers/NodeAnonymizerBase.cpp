@@ -109,16 +109,6 @@ node_ptr parse_field(NodeAnonymizerBase_ptr self, const char* field)
   return parse_id(self, &field);
 }
 
-// Adds a pair read from a file to the temporary map; false when the file
-// contradicts itself (one name mapped twice differently).
-bool add_read_pair(BiMap_ptr tmp, node_ptr orig, node_ptr anon)
-{
-  if (BiMap_domain_contains(tmp, orig)) return BiMap_get(tmp, orig) == anon;
-  if (BiMap_codomain_contains(tmp, anon)) return false;
-  BiMap_put(tmp, orig, anon);
-  return true;
-}
-
 }  // namespace
 
 /* ------------------------------------------------------------ life cycle */
@@ -318,8 +308,9 @@ int NodeAnonymizerBase_read_map_from_stream(NodeAnonymizerBase_ptr self, FILE* i
     }
     node_ptr orig = parse_field(self, orig_text);
     node_ptr anon = parse_field(self, anon_text);
-    ok = orig != nullptr && anon != nullptr &&
-         add_read_pair(tmp, normalize(self, orig), normalize(self, anon));
+    ok = orig != nullptr && anon != nullptr;
+    // Pairs that contradict each other are found by the merge, in file order.
+    if (ok) BiMap_put(tmp, normalize(self, orig), normalize(self, anon));
   }
   int result = ok ? NodeAnonymizer_read_map_from_bimap(self, tmp) : 1;
   BiMap_destroy(tmp);

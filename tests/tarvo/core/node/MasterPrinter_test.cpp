@@ -171,6 +171,8 @@ TEST_F(MasterPrinterTest, DispatchAndEverydayEntries)
   free(s);
 
   EXPECT_EQ(print_node(printer_, t_.out, nullptr), 1);
+  // Nothing to write on a NULL FILE, and its flush flushes every stream.
+  EXPECT_EQ(print_node(printer_, nullptr, NodeMgr_find_node(t_.mgr(), 300, nullptr, nullptr)), 1);
   EXPECT_EQ(print_node(printer_, t_.out, NodeMgr_find_node(t_.mgr(), 300, nullptr, nullptr)), 1);
   EXPECT_EQ(t_.take_out(), "nil");
   EXPECT_EQ(MasterPrinter_get_stream_type(printer_), STREAM_TYPE_FILE);

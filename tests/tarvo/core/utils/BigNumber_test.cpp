@@ -213,6 +213,26 @@ TEST(QNumber, BoundaryForms) {
   EXPECT_FALSE(QNumber_self_to_int(QNumber_from_long(1L << 40), &out));
   EXPECT_FALSE(QNumber_self_to_int(QNumber_from_two_longs(1, 2), &out));
 
+  // Only a small zero multiplier demotes a product to the small zero; a
+  // small zero times a GMP-form number is computed in GMP and stays there.
+  QNumber zero = QNumber_from_long(0);
+  EXPECT_FALSE(QNumber_big(QNumber_operator_mul(p63, zero)));
+  QNumber zero_times_big = QNumber_operator_mul(zero, p63);
+  EXPECT_TRUE(QNumber_big(zero_times_big));
+  EXPECT_EQ(QNumber_sgn(zero_times_big), 0);
+  EXPECT_TRUE(QNumber_operator_equals(zero_times_big, zero));
+
+  // Setting bit 63 or higher of a small number goes to the GMP form, even
+  // where the value stays; clearing it of a non-negative one changes nothing.
+  QNumber minus_one = QNumber_from_long(-1);
+  BVQNumber_set_bit(minus_one, 63, true);
+  EXPECT_TRUE(QNumber_big(minus_one));
+  EXPECT_EQ(to_mpz(minus_one), -1);
+  QNumber five = QNumber_from_long(5);
+  BVQNumber_set_bit(five, 70, false);
+  EXPECT_FALSE(QNumber_big(five));
+  EXPECT_EQ(to_mpz(five), 5);
+
   // Copies are deep: changing one leaves the other alone.
   QNumber big = QNumber_operator_plus(max, max), copy = QNumber_from_other(big);
   QNumber_self_neg(big);

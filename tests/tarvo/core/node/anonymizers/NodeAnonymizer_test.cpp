@@ -160,7 +160,8 @@ TEST_F(AnonymizerTest, ReadMapFileCases)
       {"h\nb:y1\n,:y2\n", 1, 1},                   // NULL identifier: nothing merged
       {"h\nb:x1\n", 1, 1},                         // x1 already names a
       {"h\nb:y1\na:y2\nc:y3\n", 1, 2},            // a is x1: b stays merged, c is not
-      {"h\nb:y1\nc:y1\n", 1, 1},                   // file maps two names to one
+      {"h\nb:y1\nc:y1\n", 1, 2},                   // file maps two names to one: b stays
+      {"h\nb:y1\nb:y2\nc:y3\n", 1, 2},            // one name mapped twice: b:y1 stays
   };
   for (const Case& c : cases) {
     auto anon = NODE_ANONYMIZER_BASE(NodeAnonymizerAtom_create(t_.env, nullptr, 16));
@@ -173,6 +174,12 @@ TEST_F(AnonymizerTest, ReadMapFileCases)
   // than read as truncated names; a long header is still skipped.
   auto longer = NODE_ANONYMIZER_BASE(NodeAnonymizerAtom_create(t_.env, nullptr, 16));
   EXPECT_EQ(read_text(longer, "h\nb:" + std::string(1200, 'y') + "\n"), 1);
+  // Cut at the buffer, this line of three fields would read as the two
+  // pairs b:yyy... and c:z.
+  std::string three_fields = "h\nb:" + std::string(997, 'y');
+  three_fields += "c:z\n";
+  EXPECT_EQ(read_text(longer, three_fields), 1);
+  EXPECT_EQ(NodeAnonymizerBase_get_map_size(longer), 0u);
   std::string long_header(1500, 'h');  // (appended: g++ 12 warns of + on the temporary)
   long_header += "\nb:y1\n";
   EXPECT_EQ(read_text(longer, long_header), 0);
