@@ -132,10 +132,15 @@ public:
     bool reuse_trail = false;
     // A satisfiable search ends as soon as every clause is satisfied, the
     // remaining decision variables taking their decision value at once
-    // (`writeModel`); the model is the same, reached without deciding and
-    // propagating each of them. Off with chronological backtracking, whose
-    // trail does not keep the watch invariant the test relies on.
-    bool complete_satisfied = true;
+    // (`writeModel`), without deciding and propagating each of them. The
+    // solve's model is the same, but the search state it leaves differs (the
+    // decision heap keeps those variables, watches stay where they were, no
+    // draws are made and no propagations counted), so later solves of an
+    // incremental caller take other paths and find other models. Off by
+    // default: a caller that only wants speed switches it on. Unused with
+    // chronological backtracking, whose trail does not keep the watch
+    // invariant the test relies on.
+    bool complete_satisfied = false;
     // Decision order by recency instead of activity (variable move-to-front):
     // the variables of each conflict move to the front of a queue, and the
     // next decision is the first unassigned variable from the front. A

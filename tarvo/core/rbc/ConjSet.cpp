@@ -1,9 +1,10 @@
 // Learned assignments of the inlining: one entry per variable (expression,
 // flattened expression, dependencies), an order of first assignment, and the
-// substitution made by flattening. The substitution holds the assigned
-// variables only: every other variable stands for itself, so flattening costs
-// the assignments, not the number of variables the manager has made (it runs
-// once per inlined formula, and incremental BMC makes variables all along).
+// substitution made by flattening. Flattening substitutes over the whole
+// variable table (every variable standing for itself unless it was
+// assigned, the missing ones made then); the set keeps only the assigned
+// entries of that substitution, since every result of the inlining cache
+// keeps its set and the table grows with the bound.
 #include "tarvo/core/rbc/ConjSet.h"
 
 #include <unordered_map>
@@ -48,7 +49,8 @@ struct ConjSet_TAG {
   Rbc_Manager_t* mgr;
   hash_ptr assignments;   // variable handle -> ConjSetEntry*
   NodeList_ptr order;     // variables in the order of their first assignment
-  // variable index -> flattened expression, from ConjSet_flattenize
+  // assigned variable index -> flattened expression, from
+  // ConjSet_flattenize (every other variable stands for itself); NULL before
   std::unordered_map<int, RbcNode>* subst;
 };
 
@@ -110,15 +112,21 @@ void ConjSet_inherit_from(ConjSet_ptr self, ConjSet_ptr other) {
   }
 }
 
-// Each variable of the order is flattened after its dependencies (depth
-// first, with an explicit stack). A variable is marked when the walk enters
-// it, so a cycle stops at the variable already in progress, which is then
-// still itself in the substitution array.
+// The substitution starts as the identity over the manager's variable table,
+// whose variables still missing are made now, in index order (the manager
+// remembers up to where they all exist, so each index is scanned once over
+// its life). Each variable of the order is then flattened after its
+// dependencies (depth first, with an explicit stack). A variable is marked
+// when the walk enters it, so a cycle stops at the variable already in
+// progress, which is then still itself in the substitution.
 void ConjSet_flattenize(ConjSet_ptr self) {
   Rbc_Manager_t* mgr = self->mgr;
   delete self->subst;
   self->subst = new std::unordered_map<int, RbcNode>();
   std::unordered_map<int, RbcNode>& subst = *self->subst;
+  const int n = Rbc_ManagerCapacity(mgr);
+  for (int i = mgr->varsMadeBelow; i < n; ++i) Rbc_GetIthVar(mgr, i);
+  if (n > mgr->varsMadeBelow) mgr->varsMadeBelow = n;
 
   std::unordered_set<int> visited;
   struct Frame {

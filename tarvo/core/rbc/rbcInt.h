@@ -63,6 +63,9 @@ struct Rbc_Manager_TAG {
   int maxCnfVariable;           // last CNF variable handed out
   int nextId;
   int varsMade;
+  // Every index below this one has its variable vertex (the inlining makes
+  // the whole table's variables; vertices are never freed).
+  int varsMadeBelow;
   // Explicit stacks of the visits, one per nesting depth, reused.
   std::vector<std::vector<RbcFrame>*> dfsStacks;
   int dfsDepth;

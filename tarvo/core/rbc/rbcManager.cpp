@@ -78,6 +78,7 @@ Rbc_Manager_t* Rbc_ManagerAlloc(TarvoEnv_ptr env, int varCapacity) {
   mgr->maxCnfVariable = 0;
   mgr->nextId = 1;
   mgr->varsMade = 0;
+  mgr->varsMadeBelow = 0;
   mgr->dfsDepth = 0;
   mgr->one = rbc_handle(rbc_find_vertex(mgr, TRUEEXP, nullptr, nullptr));
   mgr->zero = rbc_not(mgr->one);

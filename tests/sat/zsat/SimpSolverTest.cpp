@@ -115,6 +115,24 @@ TEST(ZsatSimp, SelfSubsumptionMakesUnit) {
     EXPECT_EQ(s.value(L(1)), l_True);
 }
 
+// A solve whose simplification finds the clauses contradictory answers
+// l_False with an empty conflict (unsatisfiable whatever is assumed): the
+// failed assumptions of the solve before are not reported for it.
+TEST(ZsatSimp, ContradictionFoundBySimplificationLeavesNoStaleConflict) {
+    SimpSolver s;
+    makeVars(s, 4, {});
+    add(s, {-1, -2});
+    s.assumptions.push(L(1));
+    s.assumptions.push(L(2));
+    ASSERT_EQ(s.solve_(), l_False);
+    ASSERT_EQ(s.conflict.size(), 2);
+    for (std::initializer_list<int> c : {std::initializer_list<int>{3, 4}, {3, -4}, {-3, 4}, {-3, -4}}) add(s, c);
+    ASSERT_TRUE(s.okay());  // no unit: propagation alone finds nothing
+    EXPECT_EQ(s.solve_(), l_False);
+    EXPECT_EQ(s.conflict.size(), 0);
+    EXPECT_FALSE(s.okay());
+}
+
 TEST(ZsatSimp, ImpliedClauseCheck) {
     SimpSolver s;
     s.use_rcheck = true;

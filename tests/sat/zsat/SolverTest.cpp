@@ -412,17 +412,36 @@ TEST(ZsatSolver, TrailReuseAndChronologicalBacktrackingAgreeWithPlainSearch) {
 
 namespace {
 
-// Once every clause is satisfied the search stops deciding and gives the
-// remaining variables their decision value at once: on formulas over a few
-// of many variables (the rest free, one with a user polarity), the model
-// equals the one of the full search, every decision variable has a value and
-// a non-decision variable has none.
+// By default a satisfiable search decides every decision variable and
+// propagates each decision, as the search is specified: 20 free variables
+// and the clause (x0 | x1) take 19 decisions (x1 is implied by the first,
+// negative one) plus the last call that finds nothing left to decide, and 20
+// propagations; later solves start from the state that full search leaves.
+TEST(ZsatSolver, SatisfiableSearchDecidesEveryVariableByDefault) {
+    Solver s;
+    for (int i = 0; i < 20; i++) s.newVar();
+    vec<Lit> ps;
+    ps.push(mkLit(0));
+    ps.push(mkLit(1));
+    ASSERT_TRUE(s.addClause_(ps));
+    ASSERT_EQ(s.solve_(), l_True);
+    EXPECT_EQ(s.decisions, 20u);
+    EXPECT_EQ(s.propagations, 20u);
+    EXPECT_EQ(s.model[0], l_False);
+    EXPECT_EQ(s.model[1], l_True);
+}
+
+// Once every clause is satisfied the search (when asked to) stops deciding
+// and gives the remaining variables their decision value at once: on
+// formulas over a few of many variables (the rest free, one with a user
+// polarity), the model equals the one of the full search, every decision
+// variable has a value and a non-decision variable has none.
 TEST(ZsatSolver, SatisfiedClausesEndTheSearchWithTheSameModel) {
     std::mt19937 rng(77);
     for (int round = 0; round < 200; round++) {
         Cnf cnf = randomCnf(rng, 8, 4 + (int)(rng() % 20), 3);
         Solver a, b;
-        b.complete_satisfied = false;
+        a.complete_satisfied = true;
         for (Solver* s : {&a, &b}) {
             s->phase_saving = 2;
             for (int i = 0; i < 60; i++) s->newVar();
@@ -453,6 +472,7 @@ TEST(ZsatSolver, SatisfiedClausesEndTheSearchWithTheSameModel) {
         int n = 20 + (int)(rng() % 40);
         Cnf cnf = randomCnf(rng, n, (int)(n * (3.5 + (rng() % 100) / 100.0)), 4);
         Solver s;
+        s.complete_satisfied = true;
         s.phase_saving = 2;
         s.reuse_trail = round % 2 == 1;
         for (int i = 0; i < n + 10; i++) s.newVar();
@@ -485,7 +505,7 @@ TEST(ZsatSolver, FixedTailVariablesKeepTheCompletedModel) {
         int n = 15 + (int)(rng() % 25);
         Cnf cnf = randomCnf(rng, n, (int)(n * 3.0), 4);
         Solver a, b;
-        b.complete_satisfied = false;
+        a.complete_satisfied = true;
         for (Solver* s : {&a, &b}) {
             s->phase_saving = 2;
             for (int i = 0; i < n; i++) s->newVar();

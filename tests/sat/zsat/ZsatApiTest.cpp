@@ -200,3 +200,19 @@ TEST(ZsatApi, TerminationTestStopsTheSearch) {
     Zsat_Set_Termination_Test(easy.s, nullptr, nullptr);
     EXPECT_EQ(Zsat_Solve(easy.s), 0);
 }
+
+// A stop request makes a solve answer -1 even when the problem is plainly
+// satisfiable: answering 0 would read as unsatisfiable.
+TEST(ZsatApi, StoppedSolveIsNeverReadAsUnsatisfiable) {
+    Handle h;
+    int v = Zsat_New_Variable(h.s);
+    ASSERT_EQ(addClause(h.s, {v}), 1);
+    static volatile int stop = 1;
+    Zsat_Set_Stop_Flag(&stop);
+    EXPECT_EQ(Zsat_Solve(h.s), -1);
+    int assumed[] = {v};
+    EXPECT_EQ(Zsat_Solve_Assume(h.s, 1, assumed), -1);
+    Zsat_Set_Stop_Flag(nullptr);
+    EXPECT_EQ(Zsat_Solve(h.s), 1);
+    EXPECT_EQ(Zsat_Get_Value(h.s, v), 1);
+}

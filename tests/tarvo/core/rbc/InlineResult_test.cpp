@@ -159,3 +159,23 @@ TEST(RbcInline, EquivalentWithConstraintsOnRandomConjunctions) {
   }
   EXPECT_GT(learned, 1000);
 }
+
+// Flattening makes the substitution over the whole variable table, so every
+// variable the table has room for exists once a formula is inlined (made in
+// index order, before anything the inlining builds afterwards); a variable
+// the table grows to later stands for itself.
+TEST(RbcInline, FlatteningMakesTheVariablesOfTheWholeTable) {
+  RbcFixtureEnv e;
+  Rbc_ManagerReserve(e.mgr, 12);
+  RbcNode x = e.var(1), y = e.var(2);
+  InlineResult_ptr r = InlineResult_create(e.mgr, e.land(e.iff(x, y), e.lor(x, e.var(3))));
+  EXPECT_EQ(InlineResult_get_inlined_f(r), e.lor(y, e.var(3)));
+  RbcNode later = e.land(y, e.var(3));
+  for (int i = 4; i < 12; i++) {
+    EXPECT_LT(Rbc_GetId(e.var(i)), Rbc_GetId(later)) << i;
+    EXPECT_GT(Rbc_GetId(e.var(i)), Rbc_GetId(e.var(i - 1))) << i;
+  }
+  RbcNode beyond = e.var(20);
+  EXPECT_EQ(ConjSet_substitute(InlineResult_get_conj_set(r), e.land(x, beyond)), e.land(y, beyond));
+  InlineResult_destroy(r);
+}

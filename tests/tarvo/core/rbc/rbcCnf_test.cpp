@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "tarvo/core/rbc/clg.h"
 #include "tarvo/core/rbc/rbc.h"
 #include "rbc_fixture.h"
 #include "sat/zsat/Zsat.h"
@@ -251,6 +252,31 @@ TEST(RbcCnf, AlgorithmNames) {
   EXPECT_STREQ(Rbc_CnfGetValidRbc2CnfAlgorithms(), "tseitin, sheridan");
   RbcFixtureEnv e;
   EXPECT_DEATH(convert(e, e.var(1), 1, 3), "No RBC2CNF conversion algorithm has been enabled");
+}
+
+// Clause extraction: a clause holding a literal and its negation is dropped,
+// a literal met twice appears once, a null graph gives no clause, and both
+// kinds give the same clauses.
+TEST(RbcCnf, ClauseGraphExtractionDropsTautologiesAndRepeats) {
+  std::vector<std::vector<int>> got;
+  auto commit = [](void* data, int* lits, int len) {
+    ((std::vector<std::vector<int>>*)data)->push_back(std::vector<int>(lits, lits + len));
+  };
+  // (1 | (-1 & 2)) & (3 | 3): clauses {1,-1} (dropped), {1,2}, {3}.
+  clause_graph g = Clg_Conj(Clg_Disj(Clg_Lit(1), Clg_Conj(Clg_Lit(-1), Clg_Lit(2))),
+                            Clg_Disj(Clg_Lit(3), Clg_Lit(3)));
+  EXPECT_EQ(Clg_Size(g), 3);
+  for (int kind : {CLG_EXTRACT_ARRAY, CLG_EXTRACT_LIST}) {
+    got.clear();
+    Clg_Extract(nullptr, g, kind, commit, &got);
+    for (auto& c : got) std::sort(c.begin(), c.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 2}, {3}})) << kind;
+  }
+  got.clear();
+  Clg_Extract(nullptr, nullptr, CLG_EXTRACT_LIST, commit, &got);
+  EXPECT_TRUE(got.empty());
+  Clg_Free(g);
 }
 
 TEST(RbcCnf, SmallCircuitsByEnumeration) {
