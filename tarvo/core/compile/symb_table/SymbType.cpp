@@ -548,8 +548,9 @@ bool SymbType_equals(const SymbType_ptr a, const SymbType_ptr b) {
 }
 
 SymbType_ptr SymbType_make_memory_shared(const SymbType_ptr self) {
+  // Shared types are mapped by kind as well: the shared enumerations stand
+  // for whole classes of enumerations.
   TarvoEnv_ptr env = env_of(self);
-  if (self->memory_shared) return self;
   switch (self->tag) {
     case SYMB_TYPE_BOOLEAN: return SymbTablePkg_boolean_type(env);
     case SYMB_TYPE_INTEGER: return SymbTablePkg_integer_type(env);

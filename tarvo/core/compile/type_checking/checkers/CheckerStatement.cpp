@@ -79,7 +79,6 @@ const char* statement_name(int type)
     case PROCESS: return "'running'";
     case MODTYPE: return "\n(MODTYPE ";
     case LAMBDA: return "\n(LAMBDA ";
-    case URGENT: return "URGENT";
     case ATTIME: return "\nATTIME ";
     default: return nullptr;
   }
@@ -98,9 +97,6 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr expr, n
   switch (node_get_type(expr)) {
     case TRANS: case INIT: case INVAR: case FAIRNESS: case JUSTICE: case COMPASSION: case SPEC: case LTLSPEC:
     case PSLSPEC: case INVARSPEC: case ISA: case CONSTRAINT: case MODULE: case PROCESS: case MODTYPE: case LAMBDA:
-    // URGENT conditions are boolean like invariants (timed-model checkers
-    // refine this).
-    case URGENT:
       t = require_boolean(self, key, checker_base_throw_check_expr(self, car(expr), nullptr), true);
       break;
     case ASSIGN: case DEFINE:
@@ -113,6 +109,8 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr expr, n
       t = attime(self, expr, context, key);
       break;
     default:
+      // GOTO, CONSTANTS, URGENT and PRED belong to the statement checkers of
+      // the extended languages, which take this walker's place.
       UTILS_UNREACHABLE();
   }
   return tc_set_expression_type(tc, key, t);
@@ -143,7 +141,7 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
 
   switch (node_get_type(expr)) {
     case TRANS: case INIT: case INVAR: case FAIRNESS: case JUSTICE: case COMPASSION: case SPEC: case LTLSPEC:
-    case PSLSPEC: case INVARSPEC: case COMPUTE: case CONSTRAINT: case PROCESS: case URGENT: {
+    case PSLSPEC: case INVARSPEC: case COMPUTE: case CONSTRAINT: case PROCESS: {
       bool is_error = false;
       if (!checker_start_operand_message(tc, kind, expr, &is_error)) return false;
       fputs("type of ", err);

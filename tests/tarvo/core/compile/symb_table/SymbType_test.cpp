@@ -40,6 +40,12 @@ TEST_F(SymbTypeTest, EnumerationKindPrintingAndSharing) {
   EXPECT_TRUE(SymbType_is_int_symbolic_enum(mixed));
   EXPECT_EQ(print(SymbType_make_memory_shared(mixed)), "integer-and-symbolic-enum");
   EXPECT_EQ(print(SymbTablePkg_pure_int_enum_type(t.env)), "integer-enum");
+  // A shared type is mapped by its kind like any other: the shared integer
+  // enumeration stands for integer-only enumerations, whose shared form is
+  // the integer type.
+  EXPECT_EQ(SymbType_make_memory_shared(SymbTablePkg_pure_int_enum_type(t.env)), shared_int());
+  EXPECT_EQ(SymbType_make_memory_shared(shared_symb()), shared_symb());
+  EXPECT_EQ(SymbType_make_memory_shared(shared_int_symb()), shared_int_symb());
   EXPECT_EQ(print(shared_symb()), "symbolic-enum");
 
   SymbType_ptr empty = SymbType_create(t.env, SYMB_TYPE_ENUM, nullptr);

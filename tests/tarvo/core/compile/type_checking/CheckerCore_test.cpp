@@ -147,6 +147,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "w8 / 2", "error-type", "E: illegal operand types of \"/\" : unsigned word[8] and integer\n"},
       {N, "i / b", "error-type", "E: illegal operand types of \"/\" : integer and boolean\n"},
       {N, "e + 1", "error-type", "E: illegal operand types of \"+\" : symbolic-enum and integer\n"},
+      {N, "i + b", "error-type", "E: illegal operand types of \"+\" : integer and boolean\n"},
       {N, "s4 + u4", "error-type", "E: illegal operand types of \"+\" : signed word[4] and unsigned word[4]\n"},
       // unary minus
       {N, "-i", "integer", ""},
@@ -189,6 +190,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
        "E: word width is out of range [1..2147483647] ('extend' operator)\n"},
       {N, "extend(i, 2)", "error-type", "E: illegal operand type of \"extend\" : integer\n"},
       {N, "resize(s4, 8)", "signed word[8]", ""},
+      {N, "resize(u4, 0)", "error-type", "E: word width is out of range [1..2147483647] ('resize' operator)\n"},
       {N, "resize(u4, i)", "error-type", "E: Expected constant expression in 'resize(u4, i)'\n"},
       {N, "resize(u4, zz)", "error-type", "E: undefined identifier 'zz'\n"},
       {N, "resize(b, 2)", "error-type", "E: illegal operand types of \"resize\" : boolean and integer\n"},

@@ -30,7 +30,9 @@ TEST_F(TypeCheckerTest, Statements)
   EXPECT_EQ(type_of(op(SPEC, parse("AG b", "CTLWFF"))), "boolean");
   EXPECT_EQ(type_of(op(COMPUTE, parse("i + 1"))), "error-type");
   EXPECT_EQ(messages(), "E: illegal type of COMPUTE expression : integer\n");
-  EXPECT_EQ(type_of(op(URGENT, op(LT, v("cl"), t.num(3)))), "boolean");
+  // URGENT is typed by the statement checkers of the timed languages only.
+  node_ptr urgent = op(URGENT, op(LT, v("cl"), t.num(3)));
+  EXPECT_EXIT(type_of(urgent), testing::ExitedWithCode(4), "reached invalid code");
   node_ptr at = op(ATTIME, v("b"), t.num(2));
   EXPECT_EQ(type_of(at), "boolean");
   EXPECT_EQ(type_of(op(ATTIME, op(AND, op(ATTIME, v("b2"), t.num(3)), v("b")), t.num(1))), "error-type");
@@ -103,12 +105,14 @@ TEST_F(TypeCheckerTest, ConstraintSections)
             "\nTYPE ERROR file stdin: line 7 : illegal type of INIT expression : unsigned word[8]\n"
             "\nTYPE ERROR file stdin: line 11 : illegal operand types of \":=\" : boolean and integer\n");
 
-  // A clock is refused in URGENT only.
-  node_ptr clocked = lined(OR, parse("cl < 3"), parse("b"), 4);
+  // A clock is refused in URGENT only, before any walker sees the
+  // constraint; every leaf is reported.
+  node_ptr clocked = lined(OR, parse("cl < 3"), parse("cl = 0"), 4);
   EXPECT_FALSE(TypeChecker_check_constraints(tc, nullptr, nullptr, nullptr, nullptr, clocked, nullptr, nullptr));
-  EXPECT_EQ(t.take_err(), "\nTYPE ERROR file stdin: line 4 : invalid usage of Clock type in 'cl < 3'\n");
+  EXPECT_EQ(t.take_err(),
+            "\nTYPE ERROR file stdin: line 4 : invalid usage of Clock type in 'cl < 3'\n"
+            "\nTYPE ERROR file stdin: line 4 : invalid usage of Clock type in 'cl = 0'\n");
   EXPECT_TRUE(TypeChecker_check_constraints(tc, nullptr, car(clocked), nullptr, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_TRUE(TypeChecker_check_constraints(tc, nullptr, nullptr, nullptr, nullptr, cdr(clocked), nullptr, nullptr));
   // Compassion pairs are lists of two conditions.
   node_ptr compassion = lined(CONS, lined(CONS, v("b"), v("i"), 3), nullptr, 3);
   EXPECT_FALSE(TypeChecker_check_constraints(tc, nullptr, nullptr, nullptr, nullptr, nullptr, v("b2"), compassion));
