@@ -19,6 +19,7 @@
 // property false is bounded (see there).
 #include "ic3smt/ic3smtlive.h"
 
+#include "ic3smt/ic3log.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
@@ -27,9 +28,9 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
-#include "smt/utils/rusage.h"
 
 #include <algorithm>
+#include <string>
 
 namespace trux::ic3 {
 
@@ -66,31 +67,59 @@ bool value_in(TermManager *tm, const Term_ *t, const Cube &step, QNumber *out)
 // The k-liveness step at which the time-bound proof is tried (earlier
 // steps are cheap), how many time limits it tries and the factor between
 // them (the proof costs about the same for any limit above the true one),
-// the frames each of its searches may open, and the processor time all of
-// them may take: as much as the steps before it, and at least a second.
+// the frames each of its searches may open, and the solver calls all of
+// them may make. The work is counted in solver calls, not in processor
+// time: a budget of time made the verdict depend on the speed of the build
+// and of the machine (a sanitizer build ran out of it where the plain one
+// proved the eventuality).
 constexpr int kTimeBoundMinK = 4;
 constexpr int kTimeBoundRounds = 3;
 constexpr long kTimeBoundGrowth = 1024;
 constexpr int kTimeBoundFrames = 40;
-constexpr double kTimeBoundMinSeconds = 1.0;
+constexpr unsigned long kTimeBoundSolverCalls = 5000;
 
-// Stops a search at the end of a frame once the time is up (a search may
-// run on past it until its frame ends). The engines only tell the callback
-// the frame they completed, so it ends the search by raising an error,
-// which the time-bound proof takes as a failed attempt.
-class Deadline : public Prover::SearchBoundCallback {
+// The solver calls a prover's IC3 core has made so far.
+unsigned long solver_calls(const Prover &p)
+{
+    Stats stats;
+    p.get_stats(stats);
+    for (const auto &[name, value] : stats) {
+        if (name == "num_solve_calls") return std::stoul(value);
+    }
+    return 0;
+}
+
+// Stops a search at the end of a frame once the budget is spent (a search
+// may run on past it until its frame ends). The engines only tell the
+// callback the frame they completed, so it ends the search by raising an
+// error, which the time-bound proof takes as a failed attempt.
+class CallBudget : public Prover::SearchBoundCallback {
 public:
-    explicit Deadline(double end) : end_(end) {}
+    explicit CallBudget(unsigned long limit) : limit_(limit) {}
+    // The search whose calls count from now on, after those of the
+    // searches before it.
+    void watch(const Prover *p) { prover_ = p; }
+    void close()
+    {
+        if (prover_) spent_before_ += solver_calls(*prover_);
+        prover_ = nullptr;
+    }
+    unsigned long spent() const { return spent_before_ + (prover_ ? solver_calls(*prover_) : 0); }
     bool operator()(int) const override
     {
-        if (get_cpu_time_sec() >= end_) throw Exception("time-bound proof out of time");
+        if (spent() >= limit_) throw Exception(out_of_budget);
         return true;
     }
-    // Whether the time is up, or will be after another run of this length.
-    bool passed(double run) const { return get_cpu_time_sec() + run >= end_; }
+    // Whether the budget is spent, or will be after another run as long as
+    // the last one.
+    bool passed(unsigned long run) const { return spent() + run >= limit_; }
+    unsigned long limit() const { return limit_; }
+    static constexpr const char *out_of_budget = "time-bound proof out of solver calls";
 
 private:
-    double end_;
+    unsigned long limit_;
+    unsigned long spent_before_ = 0;
+    const Prover *prover_ = nullptr;
 };
 
 const Term_ *minus(TermManager *tm, const Term_ *a, const Term_ *b)
@@ -120,16 +149,29 @@ bool IC3SmtLiveHandler::prove_time_bound()
 {
     if (time_bound_tried_ || k_ < kTimeBoundMinK) return false;
     time_bound_tried_ = true;
+    // Each failure says why in the log and in the reason of an unknown
+    // answer that follows.
+    auto give_up = [this](std::string why) {
+        time_bound_failure_ = std::move(why);
+        log_time_bound_failure();
+        return false;
+    };
     TermManager *tm = model_->term_manager();
     const Term_ *T = model_->kzeno_time_var();
     const ModelManager::KLiveData &d = klive_data_;
-    if (!T || !d.save_var || !d.counter || !d.time_copy || !d.bound || d.bound_copy) return false;
+    if (!T || !d.save_var || !d.counter || !d.time_copy || !d.bound || d.bound_copy) {
+        return give_up("the monitor has no fixed bound");
+    }
     Witness cex;
-    if (host_->concrete_counterexample(cex) == -2 || cex.empty()) return false;
+    if (host_->concrete_counterexample(cex) == -2 || cex.empty()) return give_up("no counterexample to start from");
     QNumber b, t_first(0), t_last(0);
-    if (!tm->is_number(d.bound->symbol, &b) && !value_in(tm, d.bound, cex.back(), &b)) return false;
-    if (!(QNumber(0) < b)) return false;
-    if (!value_in(tm, T, cex.front(), &t_first) || !value_in(tm, T, cex.back(), &t_last)) return false;
+    if (!tm->is_number(d.bound->symbol, &b) && !value_in(tm, d.bound, cex.back(), &b)) {
+        return give_up("the bound has no value");
+    }
+    if (!(QNumber(0) < b)) return give_up("the bound is not positive");
+    if (!value_in(tm, T, cex.front(), &t_first) || !value_in(tm, T, cex.back(), &t_last)) {
+        return give_up("the time has no value in the counterexample");
+    }
     QNumber M = t_last - t_first;
     if (M < b) M = b;
     M = M * QNumber(kTimeBoundGrowth);
@@ -142,19 +184,18 @@ bool IC3SmtLiveHandler::prove_time_bound()
         Unroller u(model_);
         env.assert_formula(u.at_time(model_->init(), 0));
         env.assert_formula(u.at_time(tm->make_not(tm->make_equal(T, T0)), 0));
-        if (env.check() != 0) return false;
-    } catch (Exception &) {
-        return false;
+        if (env.check() != 0) return give_up("the initial time is not the same in every initial state");
+    } catch (Exception &e) {
+        return give_up(e.what());
     }
 
     const Term_ *signal = tm->make_not(model_->properties().at(prop_idx_).formula);
     const Term_ *K = d.counter, *C = d.time_copy, *B = d.bound;
     const Term_ *elapsed = minus(tm, T, T0);
-    const double now = get_cpu_time_sec();
-    const Deadline deadline(now + std::max(kTimeBoundMinSeconds, now - start_time_));
-    double last_round = 0;
-    for (int round = 0; round < kTimeBoundRounds && !deadline.passed(last_round); ++round) {
-        const double round_start = get_cpu_time_sec();
+    CallBudget budget(kTimeBoundSolverCalls);
+    unsigned long last_round = 0;
+    for (int round = 0; round < kTimeBoundRounds && !budget.passed(last_round); ++round) {
+        const unsigned long round_start = budget.spent();
         const QNumber kstar = (M / b).floor() + QNumber(2);
         // The terms are made one statement at a time: the order in which a
         // call's arguments are evaluated is the compiler's, and the order in
@@ -162,7 +203,8 @@ bool IC3SmtLiveHandler::prove_time_bound()
         const Term_ *bn = tm->make_number(b);
         const Term_ *two_b = tm->make_number(b + b);
         const Term_ *since_t0 = minus(tm, C, T0);
-        const Term_ *spacing = tm->make_leq(tm->make_times(bn, K), tm->make_plus(since_t0, two_b));
+        const Term_ *spacing_limit = tm->make_plus(since_t0, two_b);
+        const Term_ *spacing = tm->make_leq(tm->make_times(bn, K), spacing_limit);
         const Term_ *b_le_B = tm->make_leq(bn, B);
         const Term_ *C_le_T = tm->make_leq(C, T);
         const Term_ *counted = tm->make_and(tm->make_and(C_le_T, b_le_B), spacing);
@@ -189,38 +231,57 @@ bool IC3SmtLiveHandler::prove_time_bound()
         try {
             sub.init(ts);
             IC3Smt prover(&sub, &opts);
-            prover.set_search_bound_callback(&deadline);
-            r = prover.prove(0);
+            prover.set_search_bound_callback(&budget);
+            budget.watch(&prover);
+            try {
+                r = prover.prove(0);
+            } catch (...) {
+                budget.close();
+                throw;
+            }
+            budget.close();
             if (r == l_True && !prover.invariant(w)) r = l_Undef;
             if (r == l_False && prover.counterexample(w) == -2) r = l_Undef;
-        } catch (Exception &) {
-            return false;
+        } catch (Exception &e) {
+            if (std::string(e.what()) != CallBudget::out_of_budget) return give_up(e.what());
+            return give_up("out of its budget of " + std::to_string(budget.limit()) + " solver calls");
         }
         if (r == l_True) {
             // The invariant must contain the initial states, be closed
             // under the transitions and imply S (hence K <= k*).
+            bool checked = false;
             try {
-                if (!WitnessChecker(&sub).check_safe(0, w)) return false;
+                checked = WitnessChecker(&sub).check_safe(0, w);
             } catch (Exception &) {
-                return false;
             }
+            if (!checked) return give_up("its invariant did not check");
             time_bound_clauses_ = w;
             time_bound_clauses_.push_back({term_to_lit(tm, goal)});
             time_bound_proved_ = true;
             int kv = 0;
             if (kstar.get_int(&kv)) k_ = kv;
+            if (opts_->verbosity >= 2) {
+                ic3log(opts_, 2) << "k-zeno time-bound proof: the counter stays within " << kstar.to_str() << " ("
+                                 << budget.spent() << " solver calls)" << endlog;
+            }
             return true;
         }
-        if (r != l_False || w.empty()) return false;
+        if (r != l_False || w.empty()) return give_up("its search gave no answer");
         // Go on only when the time limit is what the counterexample broke.
         QNumber u0(0), u1(0);
-        if (!value_in(tm, T, w.front(), &u0) || !value_in(tm, T, w.back(), &u1)) return false;
+        bool grows = value_in(tm, T, w.front(), &u0) && value_in(tm, T, w.back(), &u1);
         const QNumber seen = u1 - u0;
-        if (!(M < seen)) return false;
+        if (grows) grows = M < seen;
+        if (!grows) return give_up("a counterexample within its time limit");
         M = seen * QNumber(kTimeBoundGrowth);
-        last_round = get_cpu_time_sec() - round_start;
+        last_round = budget.spent() - round_start;
     }
-    return false;
+    return give_up("out of its budget of " + std::to_string(budget.limit()) + " solver calls");
+}
+
+void IC3SmtLiveHandler::log_time_bound_failure() const
+{
+    if (opts_->verbosity >= 1) ic3log(opts_, 2) << "k-zeno time-bound proof failed: " << time_bound_failure_ << endlog;
 }
 
 bool IC3SmtLiveHandler::invariant(Witness &clauses) const

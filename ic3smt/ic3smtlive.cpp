@@ -50,7 +50,7 @@ void IC3SmtLiveHandler::init(int prop_idx)
     live_refinement_time_ = 0;
     kzeno_first_ = true;
     time_bound_tried_ = false;
-    start_time_ = get_cpu_time_sec();
+    time_bound_failure_.clear();
     time_bound_proved_ = false;
     time_bound_clauses_.clear();
     kzeno_count_ = 0;
@@ -178,7 +178,9 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
     if (mode_ == 2) {
         if (check_cex(static_cast<int>(chain.size()))) return l_False;
         if (opts_->live.klive_max_k > 0 && k_ >= opts_->live.klive_max_k) {
-            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k_), -4);
+            std::string why = "exceeded maximum K for K-liveness: " + std::to_string(k_);
+            if (!time_bound_failure_.empty()) why += " (the k-zeno time-bound proof failed: " + time_bound_failure_ + ")";
+            throw Prover::error(why, -4);
         }
         if (prove_time_bound()) return l_True;
         (*this)();

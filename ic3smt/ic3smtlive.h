@@ -23,6 +23,7 @@
 #include "smt/utils/qnumber.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace trux::ic3 {
@@ -114,6 +115,7 @@ protected:
     // Tries to bound the k-zeno counter by the time that can pass while the
     // property is false (see ic3smtkzeno.cpp); true when proved.
     bool prove_time_bound();
+    void log_time_bound_failure() const;
     // Replays the last counterexample; true when it lets more time pass
     // than the bound allows (x: time at its end, y: the bound's value).
     bool check_time_bound_violation(QNumber &x, QNumber &y);
@@ -143,7 +145,9 @@ protected:
     // Time-bound proof of the counter: tried once, at the k-liveness step
     // kzeno_time_bound_min_k; its invariant when it succeeded.
     bool time_bound_tried_ = false;
-    double start_time_ = 0;
+    // Why the time-bound proof failed (empty while it was not tried or
+    // succeeded): the reason of an unknown answer that follows.
+    std::string time_bound_failure_;
     bool time_bound_proved_ = false;
     Witness time_bound_clauses_;
     // Liveness to safety.

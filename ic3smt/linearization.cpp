@@ -360,8 +360,14 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
         const Term_ *sorted = abs->abstract(shifted(abs->conc(p)));
         if (sorted != pn && present.count(sorted)) out.push_back(tm->make_equal(pn, sorted));
         const Term_ *x = p->children[0], *y = p->children[1];
-        out.push_back(tm->make_or(tm->make_not(tm->make_and(tm->make_equal(shifted(x), x), tm->make_equal(shifted(y), y))),
-                                  tm->make_equal(pn, p)));
+        // (terms that a call's arguments make are made one a statement, last
+        // argument first: the order in which a compiler evaluates arguments
+        // is its own, and the order in which terms are made decides their
+        // ids, hence the search)
+        const Term_ *same = tm->make_equal(pn, p);
+        const Term_ *y_kept = tm->make_equal(shifted(y), y);
+        const Term_ *x_kept = tm->make_equal(shifted(x), x);
+        out.push_back(tm->make_or(tm->make_not(tm->make_and(x_kept, y_kept)), same));
         for (const Term_ *q : prods) {
             if (q == p || q == pn || q == sorted || !current_only(q)) continue;
             for (int side = 0; side < 2 && out.size() < max_lemmas; ++side) {
@@ -372,11 +378,14 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
                     const Term_ *u = q->children[qs];
                     const auto [d, w] = scaled(tm, q->children[1 - qs]);
                     if (w != t) continue;
-                    const Term_ *cond = tm->make_and(tm->make_equal(shifted(t), t), sum_step(shifted(grows), grows, u));
+                    const Term_ *grown = sum_step(shifted(grows), grows, u);
+                    const Term_ *t_kept = tm->make_equal(shifted(t), t);
+                    const Term_ *cond = tm->make_and(t_kept, grown);
                     if (cond == tm->false_term) continue;
                     QNumber k = c / d;
                     const Term_ *inc = k == 1 ? q : tm->make_times(tm->make_number(k), q);
-                    out.push_back(tm->make_or(tm->make_not(cond), tm->make_equal(pn, tm->make_plus(p, inc))));
+                    const Term_ *moved = tm->make_equal(pn, tm->make_plus(p, inc));
+                    out.push_back(tm->make_or(tm->make_not(cond), moved));
                 }
                 // x moved by a multiple of the other factor of Q, by an
                 // equation of the transition.
@@ -391,7 +400,8 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
                         if (cond == tm->false_term) continue;
                         QNumber k = st.e * c / (a * d);
                         const Term_ *inc = k == 1 ? q : tm->make_times(tm->make_number(k), q);
-                        out.push_back(tm->make_or(tm->make_not(cond), tm->make_equal(pn, tm->make_plus(p, inc))));
+                        const Term_ *moved = tm->make_equal(pn, tm->make_plus(p, inc));
+                        out.push_back(tm->make_or(tm->make_not(cond), moved));
                     }
                 }
             }

@@ -603,7 +603,10 @@ const Term_ *Interpolator::get_A_justification(EufItpGraph &g, EufItpPath *p)
     PremiseSet prem = get_B_premise_set(g, p);
     for (EufItpPath *q : prem)
         C = mgr->make_and(C, path_to_term(q));
-    return mgr->make_or(mgr->make_not(C), path_to_term(p));
+    // (the path's term first, as the call's arguments were once evaluated:
+    // the order in which terms are made decides their ids, hence the search)
+    const Term_ *justified = path_to_term(p);
+    return mgr->make_or(mgr->make_not(C), justified);
 }
 
 const Term_ *Interpolator::get_B_interpolant(EufItpGraph &g, EufItpPath *p)

@@ -31,7 +31,12 @@ bool TermIteEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&, 
                                 ConstraintEncoder::TermSet &)
 {
     const Term_ *c = t->children[0], *a = t->children[1], *b = t->children[2];
-    cs.push_back(m->make_or(m->make_not(c), m->make_equal(t, a)));
+    // Terms that a call's arguments make are made one a statement, last
+    // argument first: the order in which a compiler evaluates arguments is
+    // its own, and the order in which terms are made decides their ids,
+    // hence the search.
+    const Term_ *then_value = m->make_equal(t, a);
+    cs.push_back(m->make_or(m->make_not(c), then_value));
     cs.push_back(m->make_or(c, m->make_equal(t, b)));
     return true;
 }
@@ -362,7 +367,8 @@ const Term_ *TermIteEncoder::make_bool_ite(const Term_ *c, const Term_ *a, const
     if (a == mgr->false_term && b == mgr->true_term) return mgr->make_not(c);
     if (b->symbol == mgr->not_symbol && b->children[0] == a) return mgr->make_iff(c, a);
     if (a->symbol == mgr->not_symbol && a->children[0] == b) return mgr->make_not(mgr->make_iff(c, b));
-    return mgr->make_or(mgr->make_and(c, a), mgr->make_and(mgr->make_not(c), b));
+    const Term_ *else_part = mgr->make_and(mgr->make_not(c), b);
+    return mgr->make_or(mgr->make_and(c, a), else_part);
 }
 
 } // namespace trux

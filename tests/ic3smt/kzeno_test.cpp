@@ -307,5 +307,26 @@ TEST_F(KZenoRunTest, EventualityOfAClockWhateverItsLimit)
     }
 }
 
+// A run that ends without a verdict says why, and the time-bound proof's
+// failure is part of the reason: with x that may stay where it is, q may
+// hold for ever in a non-Zeno run, which no BMC falsifier looks for here,
+// so the counter grows to its limit after the proof failed.
+TEST_F(KZenoRunTest, UndecidedRunSaysWhyTheTimeBoundProofFailed)
+{
+    load(eventually_vmt("(or (= xn (+ x d)) (= xn x))", "40.0").c_str());
+    env->set_option("live.mode", "2");
+    env->set_option("live.klive_use_bmc", "false");
+    env->set_option("live.klive_max_k", "8");
+    env->initialize(1);
+    std::string error;
+    try {
+        env->prove(0);
+    } catch (Exception &e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("exceeded maximum K for K-liveness: 8"), std::string::npos) << error;
+    EXPECT_NE(error.find("(the k-zeno time-bound proof failed: "), std::string::npos) << error;
+}
+
 } // namespace
 } // namespace trux::ic3::testing

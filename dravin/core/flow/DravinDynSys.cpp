@@ -327,7 +327,11 @@ void DravinDynSys_build_matrix_repr(DravinDynSys_ptr self)
       }
     }
   }
-  if (verbose(self, 3)) print_matrix(self, StreamMgr_get_output_stream(StreamMgr_of(self->env)));
+  // (a check that gives its own verdict line detaches the output stream
+  // while it runs: the printout then has nowhere to go)
+  if (verbose(self, 3)) {
+    if (FILE* out = StreamMgr_get_output_stream(StreamMgr_of(self->env))) print_matrix(self, out);
+  }
 }
 
 bool DravinDynSys_has_matrix_repr(DravinDynSys_ptr self) { return self->n >= 0; }
