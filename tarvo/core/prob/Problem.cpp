@@ -200,11 +200,8 @@ uint64_t ProblemDb_get_tags(ProblemDb_ptr self, const char* name) {
   const uint64_t mask = ProblemDb_new_tag(self);
   const int row = db_find_row_by_mask(self, mask);
   if (row >= 0) {
-    if (self->row_names[(size_t)row] == nullptr) {
-      std::string* s = new std::string(name);
-      self->owned_names.push_back(s);
-      self->row_names[(size_t)row] = s->c_str();
-    }
+    // The name is bound to the row already holding the mask; the row keeps
+    // the name it had (none for a row appended for a problem's tags).
     self->tag_names[name] = (size_t)row + 1;
   } else {
     self->tag_names[name] = 1 + db_add_row(self, name, mask);

@@ -95,6 +95,18 @@ TEST_F(ProblemDbTest, TagsArePowersOfTwoAndCombinedMasksGetNamelessRows) {
   EXPECT_EQ(ProblemDb_remove_problems(db, ~(uint64_t)0), 2);
 }
 
+TEST_F(ProblemDbTest, NewTagNameBindsToAnExistingNamelessRowWithoutNamingIt) {
+  std::vector<Problem_ptr> ps = fill(1);
+  // A problem tagged 1 before any name exists gets a nameless row of mask 1.
+  ProblemDb_set_problem_tags(db, ps[0], 1);
+  EXPECT_EQ(ProblemDb_get_tags(db, "a"), 1u);
+  EXPECT_TRUE(ProblemDb_tag_name_exists(db, "a"));
+  EXPECT_EQ(ProblemDb_tags_to_name(db, 1), nullptr);
+  // The name and the problem share the row: rebinding the name retags it.
+  EXPECT_EQ(ProblemDb_set_tags(db, "a", 16), 1u);
+  EXPECT_EQ(ProblemDb_get_problem_tags(db, ps[0]), 16u);
+}
+
 TEST_F(ProblemDbTest, IndexTextSelection) {
   fill(8);
   ProblemDbIter iter;

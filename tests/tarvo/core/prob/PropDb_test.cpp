@@ -192,6 +192,21 @@ TEST_F(PropDbTest, PslOutsideBothFragmentsIsAddedUnchecked) {
   EXPECT_TRUE(Prop_is_psl_ltl(PropDbAccessor_get_prop_at_index(db(), 1)));
 }
 
+// A branching-time PSL property goes through the input-variable check of
+// CTL properties, its log line included.
+TEST_F(PropDbTest, BranchingPslPropertyIsCheckedForInputVariablesLikeCtl) {
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "verbose_level", "6"));
+  t.take_err();
+  const int index = add("AG (x = 1)", Prop_Psl);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "verbose_level", "0"));
+  ASSERT_EQ(index, 0);
+  EXPECT_TRUE(Prop_is_psl_obe(PropDbAccessor_get_prop_at_index(db(), 0)));
+  EXPECT_NE(t.take_err().find("Checking PSL property (index 0) for input variables. \n"), std::string::npos);
+  EXPECT_TRUE(t.fails([&] { add("AG i", Prop_Psl); }));
+  EXPECT_NE(t.take_err().find("Property contains input variables:\n001 :"), std::string::npos);
+}
+
 TEST_F(PropDbTest, ConversionToInvariants) {
   struct Case {
     const char* text;
