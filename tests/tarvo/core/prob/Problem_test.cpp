@@ -117,6 +117,13 @@ TEST_F(ProblemDbTest, IndexTextSelection) {
   for (size_t i = 0; i < v->size; ++i) got.push_back(((NumProblem*)v->storage[i])->n);
   Vector_destroy(v);
   EXPECT_EQ(got, (std::vector<int>{0, 2, 4, 7}));  // slot 3 is empty
+  // An untagged problem is selected by mask -1 only.
+  ProblemDb_add_problem(db, make(8));
+  for (uint64_t mask : {(uint64_t)1, ~(uint64_t)0}) {
+    Vector_ptr w = ProblemDb_get_problems_at_indices(db, "8", mask);
+    EXPECT_EQ(w->size, mask == 1 ? 0u : 1u);
+    Vector_destroy(w);
+  }
 
   struct Case {
     const char* text;
@@ -126,7 +133,7 @@ TEST_F(ProblemDbTest, IndexTextSelection) {
       {"4-2", "Range error: 4-2"},
       {"x", "Error: string \"x\" is not valid. An integer was expected.\n"},
       {"1-y", "Error: string \"y\" is not valid. An integer was expected.\n"},
-      {"9", "Problem index 9 is not valid (must be in the range [0,7])"},
+      {"9", "Problem index 9 is not valid (must be in the range [0,8])"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(t.fails([&] { ProblemDb_get_problems_at_indices(db, c.text, 1); })) << c.text;
