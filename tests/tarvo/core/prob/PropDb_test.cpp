@@ -88,6 +88,13 @@ TEST_F(PropDbTest, AddingChecksTypesAndInputVariables) {
   EXPECT_EQ(add("garbage (", Prop_Ctl), -1);
   EXPECT_NE(t.take_err().find("Parsing error: expected an \"CTL\" expression.\n"), std::string::npos);
   EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db())), 4);
+  // A property that already has an index keeps it; it is tagged with the view's mask.
+  Prop_ptr p = Prop_create_partial(t.env, ctx(parse("AG x = 1", "CTLWFF")), Prop_Ctl);
+  Prop_set_index(p, 9);
+  EXPECT_EQ(PropDbAccessor_add(db(), p), 4);
+  EXPECT_EQ(Prop_get_index(p), 9);
+  PropDbAccessor_ptr view = db();
+  EXPECT_EQ(ProblemDb_get_problem_tags(view->db, PROBLEM(p)), view->mask);
 }
 
 TEST_F(PropDbTest, FillStopsAtTheFirstBadSpecification) {
