@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 
 /* ------------------------------------------------------------- Problem */
@@ -73,18 +74,20 @@ void problem_copy_aux(const Problem_ptr self, Problem_ptr copy) {
 struct ProblemDb_TAG : EnvObject_TAG {
   std::vector<Problem_ptr> problems;
   std::unordered_map<Problem_ptr, size_t> problem_tags;  // 1 + row
-  std::unordered_map<std::string, size_t> tag_names;     // 1 + row
-  std::vector<const char*> row_names;                    // NULL for a nameless row
+  UStringMgr_ptr strings;                                // tag names are interned here
+  std::unordered_map<string_ptr, size_t> tag_names;      // 1 + row
+  std::vector<string_ptr> row_names;                     // NULL for a nameless row
   std::vector<uint64_t> row_masks;
-  std::vector<std::string*> owned_names;
   int32_t next_tag;
 };
 
 static void problem_db_finalize(Object_ptr object, void*) {
   ProblemDb_ptr self = (ProblemDb_ptr)object;
-  for (std::string* s : self->owned_names) delete s;
-  self->owned_names.clear();
   self->tag_names.clear();
+  self->row_names.clear();
+  self->row_masks.clear();
+  UStringMgr_destroy(self->strings);
+  self->strings = nullptr;
   self->problem_tags.clear();
   for (Problem_ptr p : self->problems) {
     if (p == nullptr) continue;
@@ -95,14 +98,12 @@ static void problem_db_finalize(Object_ptr object, void*) {
   delete self;
 }
 
-static size_t db_add_row(ProblemDb_ptr self, const char* name, uint64_t mask) {
-  const char* stored = nullptr;
-  if (name != nullptr) {
-    std::string* s = new std::string(name);
-    self->owned_names.push_back(s);
-    stored = s->c_str();
-  }
-  self->row_names.push_back(stored);
+static string_ptr db_intern(const ProblemDb_ptr self, const char* name) {
+  return UStringMgr_find_string(self->strings, name);
+}
+
+static size_t db_add_row(ProblemDb_ptr self, string_ptr name, uint64_t mask) {
+  self->row_names.push_back(name);
   self->row_masks.push_back(mask);
   return self->row_names.size() - 1;
 }
@@ -113,8 +114,10 @@ ProblemDb_ptr ProblemDb_create(TarvoEnv_ptr env) {
   self->finalize = problem_db_finalize;
   self->copy = nullptr;
   self->next_tag = 1;
-  self->tag_names["no-tag"] = 1 + db_add_row(self, "no-tag", 0);
-  self->tag_names["all-tags"] = 1 + db_add_row(self, "all-tags", ~(uint64_t)0);
+  self->strings = UStringMgr_create();
+  string_ptr none = db_intern(self, "no-tag"), all = db_intern(self, "all-tags");
+  self->tag_names[none] = 1 + db_add_row(self, none, 0);
+  self->tag_names[all] = 1 + db_add_row(self, all, ~(uint64_t)0);
   return self;
 }
 
@@ -195,43 +198,43 @@ static int db_find_row_by_mask(const ProblemDb_ptr self, uint64_t mask) {
 }
 
 uint64_t ProblemDb_get_tags(ProblemDb_ptr self, const char* name) {
-  auto it = self->tag_names.find(name);
+  string_ptr key = db_intern(self, name);
+  auto it = self->tag_names.find(key);
   if (it != self->tag_names.end()) return self->row_masks[it->second - 1];
   const uint64_t mask = ProblemDb_new_tag(self);
   const int row = db_find_row_by_mask(self, mask);
   if (row >= 0) {
-    if (self->row_names[(size_t)row] == nullptr) {
-      std::string* s = new std::string(name);
-      self->owned_names.push_back(s);
-      self->row_names[(size_t)row] = s->c_str();
-    }
-    self->tag_names[name] = (size_t)row + 1;
+    // The name is bound to the row already holding the mask; the row keeps
+    // the name it had (none for a row appended for a problem's tags).
+    self->tag_names[key] = (size_t)row + 1;
   } else {
-    self->tag_names[name] = 1 + db_add_row(self, name, mask);
+    self->tag_names[key] = 1 + db_add_row(self, key, mask);
   }
   return mask;
 }
 
 uint64_t ProblemDb_set_tags(ProblemDb_ptr self, const char* name, uint64_t mask) {
-  auto it = self->tag_names.find(name);
+  string_ptr key = db_intern(self, name);
+  auto it = self->tag_names.find(key);
   if (it != self->tag_names.end()) {
     const uint64_t old = self->row_masks[it->second - 1];
     self->row_masks[it->second - 1] = mask;
     return old;
   }
   const int row = db_find_row_by_mask(self, mask);
-  if (row >= 0) self->tag_names[name] = (size_t)row + 1;
-  else self->tag_names[name] = 1 + db_add_row(self, name, mask);
+  if (row >= 0) self->tag_names[key] = (size_t)row + 1;
+  else self->tag_names[key] = 1 + db_add_row(self, key, mask);
   return 0;
 }
 
 bool ProblemDb_tag_name_exists(const ProblemDb_ptr self, const char* name) {
-  return self->tag_names.count(name) != 0;
+  return self->tag_names.count(db_intern(self, name)) != 0;
 }
 
 const char* ProblemDb_tags_to_name(const ProblemDb_ptr self, uint64_t mask) {
   const int row = db_find_row_by_mask(self, mask);
-  return row < 0 ? nullptr : self->row_names[(size_t)row];
+  string_ptr name = row < 0 ? nullptr : self->row_names[(size_t)row];
+  return name == nullptr ? nullptr : UStringMgr_get_string_text(name);
 }
 
 uint64_t ProblemDb_get_problem_tags(const ProblemDb_ptr self, const Problem_ptr problem) {

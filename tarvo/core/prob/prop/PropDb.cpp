@@ -89,6 +89,10 @@ int prop_db_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st, node_ptr f
         if (ok) Compile_check_next(st, body, ctx, false);
       } else if (Prop_is_psl_obe(prop)) {
         ok = TypeChecker_check_property_formula(tc, type, formula);
+        if (ok) {
+          Logger_vlog(logger, opts, 6, "Checking %s property (index %d) for input variables. \n",
+                      PropType_to_string(type), index);
+        }
         if (ok && depends_on_input(st, prop)) {
           Prop_set_index(prop, index);
           ErrorMgr_ptr errmgr = ErrorMgr_of(env);

@@ -95,6 +95,18 @@ TEST_F(ProblemDbTest, TagsArePowersOfTwoAndCombinedMasksGetNamelessRows) {
   EXPECT_EQ(ProblemDb_remove_problems(db, ~(uint64_t)0), 2);
 }
 
+TEST_F(ProblemDbTest, NewTagNameBindsToAnExistingNamelessRowWithoutNamingIt) {
+  std::vector<Problem_ptr> ps = fill(1);
+  // A problem tagged 1 before any name exists gets a nameless row of mask 1.
+  ProblemDb_set_problem_tags(db, ps[0], 1);
+  EXPECT_EQ(ProblemDb_get_tags(db, "a"), 1u);
+  EXPECT_TRUE(ProblemDb_tag_name_exists(db, "a"));
+  EXPECT_EQ(ProblemDb_tags_to_name(db, 1), nullptr);
+  // The name and the problem share the row: rebinding the name retags it.
+  EXPECT_EQ(ProblemDb_set_tags(db, "a", 16), 1u);
+  EXPECT_EQ(ProblemDb_get_problem_tags(db, ps[0]), 16u);
+}
+
 TEST_F(ProblemDbTest, IndexTextSelection) {
   fill(8);
   ProblemDbIter iter;
@@ -105,6 +117,13 @@ TEST_F(ProblemDbTest, IndexTextSelection) {
   for (size_t i = 0; i < v->size; ++i) got.push_back(((NumProblem*)v->storage[i])->n);
   Vector_destroy(v);
   EXPECT_EQ(got, (std::vector<int>{0, 2, 4, 7}));  // slot 3 is empty
+  // An untagged problem is selected by mask -1 only.
+  ProblemDb_add_problem(db, make(8));
+  for (uint64_t mask : {(uint64_t)1, ~(uint64_t)0}) {
+    Vector_ptr w = ProblemDb_get_problems_at_indices(db, "8", mask);
+    EXPECT_EQ(w->size, mask == 1 ? 0u : 1u);
+    Vector_destroy(w);
+  }
 
   struct Case {
     const char* text;
@@ -114,7 +133,7 @@ TEST_F(ProblemDbTest, IndexTextSelection) {
       {"4-2", "Range error: 4-2"},
       {"x", "Error: string \"x\" is not valid. An integer was expected.\n"},
       {"1-y", "Error: string \"y\" is not valid. An integer was expected.\n"},
-      {"9", "Problem index 9 is not valid (must be in the range [0,7])"},
+      {"9", "Problem index 9 is not valid (must be in the range [0,8])"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(t.fails([&] { ProblemDb_get_problems_at_indices(db, c.text, 1); })) << c.text;

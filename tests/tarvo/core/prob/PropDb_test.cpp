@@ -88,6 +88,13 @@ TEST_F(PropDbTest, AddingChecksTypesAndInputVariables) {
   EXPECT_EQ(add("garbage (", Prop_Ctl), -1);
   EXPECT_NE(t.take_err().find("Parsing error: expected an \"CTL\" expression.\n"), std::string::npos);
   EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db())), 4);
+  // A property that already has an index keeps it; it is tagged with the view's mask.
+  Prop_ptr p = Prop_create_partial(t.env, ctx(parse("AG x = 1", "CTLWFF")), Prop_Ctl);
+  Prop_set_index(p, 9);
+  EXPECT_EQ(PropDbAccessor_add(db(), p), 4);
+  EXPECT_EQ(Prop_get_index(p), 9);
+  PropDbAccessor_ptr view = db();
+  EXPECT_EQ(ProblemDb_get_problem_tags(view->db, PROBLEM(p)), view->mask);
 }
 
 TEST_F(PropDbTest, FillStopsAtTheFirstBadSpecification) {
@@ -190,6 +197,21 @@ TEST_F(PropDbTest, PslOutsideBothFragmentsIsAddedUnchecked) {
   // Replicated properties are classified after expansion.
   EXPECT_EQ(add("forall k in {1, 2}: always (x = k)", Prop_Psl), 1);
   EXPECT_TRUE(Prop_is_psl_ltl(PropDbAccessor_get_prop_at_index(db(), 1)));
+}
+
+// A branching-time PSL property goes through the input-variable check of
+// CTL properties, its log line included.
+TEST_F(PropDbTest, BranchingPslPropertyIsCheckedForInputVariablesLikeCtl) {
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "verbose_level", "6"));
+  t.take_err();
+  const int index = add("AG (x = 1)", Prop_Psl);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "verbose_level", "0"));
+  ASSERT_EQ(index, 0);
+  EXPECT_TRUE(Prop_is_psl_obe(PropDbAccessor_get_prop_at_index(db(), 0)));
+  EXPECT_NE(t.take_err().find("Checking PSL property (index 0) for input variables. \n"), std::string::npos);
+  EXPECT_TRUE(t.fails([&] { add("AG i", Prop_Psl); }));
+  EXPECT_NE(t.take_err().find("Property contains input variables:\n001 :"), std::string::npos);
 }
 
 TEST_F(PropDbTest, ConversionToInvariants) {

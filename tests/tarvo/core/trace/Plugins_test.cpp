@@ -8,6 +8,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/loaders/TraceLoader.h"
@@ -163,6 +164,36 @@ TEST_F(PluginTest, ExplainerMarksLoopsAndRegexFilters) {
   EXPECT_EQ(out.find("i ="), std::string::npos);
   EXPECT_NE(out.find("-> Input: 1.2 <-\n"), std::string::npos);
   EXPECT_NE(out.find("x = 1\n"), std::string::npos);
+}
+
+TEST_F(PluginTest, OptionsReadFromTheEnvironment) {
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  OptsHandler_set_option_value(opts, "traces_hiding_prefix", "_k");
+  TraceOpt_ptr opt = TraceOpt_create_from_env(t.env);
+  EXPECT_TRUE(TraceOpt_show_defines_with_next(opt));
+  EXPECT_STREQ(TraceOpt_hiding_prefix(opt), "_k");
+  EXPECT_EQ(TraceOpt_from_here(opt), 0u);
+  EXPECT_EQ(TraceOpt_to_here(opt), 0u);
+  TraceOpt_destroy(opt);
+  // Backward compatibility never shows defines with next.
+  OptsHandler_set_option_value(opts, "backward_compatibility", "1");
+  opt = TraceOpt_create_from_env(t.env);
+  EXPECT_FALSE(TraceOpt_show_defines_with_next(opt));
+  TraceOpt_destroy(opt);
+  OptsHandler_set_option_value(opts, "backward_compatibility", "0");
+  // Changing the output FILE leaves the previous one open.
+  FILE* f = tmpfile();
+  opt = TraceOpt_create(StreamMgr_of(t.env));
+  TraceOpt_set_output_stream(opt, f);
+  OStream_printf(TraceOpt_output_stream(opt), "one");
+  TraceOpt_set_output_stream(opt, t.out);
+  EXPECT_GE(fputs("two", f), 0);
+  TraceOpt_destroy(opt);
+  rewind(f);
+  char buf[16] = {0};
+  EXPECT_NE(fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "onetwo");
+  fclose(f);
 }
 
 TEST_F(PluginTest, XmlDumperHeaderEscapesAndLoops) {

@@ -257,6 +257,12 @@ TEST_F(TraceTest, EvaluatorCasesSetsAndMissingValues) {
       EXPECT_EQ(text(r), c.value) << c.text;
     }
   }
+  // A read of an array built by writes finds the latest write at an equal
+  // index, else the value of the constant array underneath.
+  node_ptr arr = op(WAWRITE, op(WAWRITE, op(CONST_ARRAY, nullptr, n(0)), op(WAWRITE, n(1), n(5))),
+                    op(WAWRITE, n(1), n(7)));
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(WAREAD, arr, n(1))), n(7));
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(WAREAD, arr, n(3))), n(0));
   node_ptr nx = BaseEvaluator_evaluate(ev, op(NEXT, v("y"), nullptr));
   EXPECT_STREQ(ErrorMgr_failure_get_msg(ErrorMgr_of(t.env), nx), "Uknown symbol: 'next(y)'");
   BaseEvaluator_destroy(ev);
