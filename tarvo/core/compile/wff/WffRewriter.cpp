@@ -516,9 +516,21 @@ node_ptr master_wff_rewriter_create_substitution(MasterWffRewriter_ptr self, int
 
 node_ptr wff_rewriter_make_monitor(TarvoEnv_ptr env, int method, FlatHierarchy_ptr outfh,
                                    node_ptr expr, int spec_type, NodeList_ptr new_vars) {
-  // Every occurrence gets its own monitor, in the order they are met.
-  node_ptr name = SymbTable_get_fresh_symbol_name(FlatHierarchy_get_symb_table(outfh), "__WFF_MONITOR_");
-  NodeList_append(new_vars, Pair_create(name, expr));
+  // One monitor per distinct subformula of a rewriting: a formula that
+  // repeats a subformula over inputs (as PSL operators expand into) would
+  // otherwise get a state variable for each copy, and the copies, though
+  // always equal, multiply the state space the engines search (a hybrid
+  // IC3 refinement check that ends in seconds with shared monitors did not
+  // end in minutes with one monitor per copy).
+  node_ptr name = nullptr;
+  NODE_LIST_FOREACH(new_vars, it) {
+    auto pair = (Pair_ptr)NodeList_get_elem_at(new_vars, it);
+    if ((node_ptr)Pair_get_second(pair) == expr) name = (node_ptr)Pair_get_first(pair);
+  }
+  if (name == nullptr) {
+    name = SymbTable_get_fresh_symbol_name(FlatHierarchy_get_symb_table(outfh), "__WFF_MONITOR_");
+    NodeList_append(new_vars, Pair_create(name, expr));
+  }
   if (method == WFF_REWRITE_METHOD_DEADLOCK_FREE && spec_type != INVARSPEC)
     return NodeMgr_find_node(nodes_of(env), OP_NEXT, name, nullptr);
   return name;
