@@ -518,7 +518,10 @@ node_ptr wff_rewriter_make_monitor(TarvoEnv_ptr env, int method, FlatHierarchy_p
                                    node_ptr expr, int spec_type, NodeList_ptr new_vars) {
   // One monitor per distinct subformula of a rewriting: a formula that
   // repeats a subformula over inputs (as PSL operators expand into) would
-  // otherwise get a state variable for each copy.
+  // otherwise get a state variable for each copy, and the copies, though
+  // always equal, multiply the state space the engines search (a hybrid
+  // IC3 refinement check that ends in seconds with shared monitors did not
+  // end in minutes with one monitor per copy).
   node_ptr name = nullptr;
   NODE_LIST_FOREACH(new_vars, it) {
     auto pair = (Pair_ptr)NodeList_get_elem_at(new_vars, it);

@@ -80,6 +80,12 @@ const ConvRow* row_of_token(int token) {
   return nullptr;
 }
 
+// The invalid-code stop names this source file and the converting function.
+[[noreturn]] void invalid_code(int line, const char* func) {
+  fflush(stdout);
+  Utils_unreachable_code("pslConv.cpp", line, func);
+}
+
 [[noreturn]] void unsupported_op(TarvoEnv_ptr env, int code) {
   StreamMgr_print_error(StreamMgr_of(env), "psl_conv_op: operator type not supported \"%d\"\n",
                         code);
@@ -164,7 +170,7 @@ bool is_ltl_plain_op(int op) {
 
 int number_of(PslNode_ptr n) { return psl_node_number_get_value(n); }
 
-PslNode_ptr ltl(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids);
+PslNode_ptr psl_node_pslltl2ltl(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids);
 
 // The n-fold next-event expansion NE^n(f).
 PslNode_ptr next_event_power(TarvoEnv_ptr env, int op, PslNode_ptr f, PslNode_ptr b, int n,
@@ -188,11 +194,11 @@ PslNode_ptr next_event_power(TarvoEnv_ptr env, int op, PslNode_ptr f, PslNode_pt
   ErrorMgr_error_psl_not_supported_feature_next_number(ErrorMgr_of(env));
 }
 
-PslNode_ptr ltl(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids) {
+PslNode_ptr psl_node_pslltl2ltl(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids) {
   if (e == nullptr || psl_node_is_leaf(e)) return e;
   NodeMgr_ptr m = nodes_of(env);
   const int op = psl_node_get_op(e);
-  auto C = [&](PslNode_ptr x) { return ltl(env, x, d, ids); };
+  auto C = [&](PslNode_ptr x) { return psl_node_pslltl2ltl(env, x, d, ids); };
   auto cv = [&](int code) { return psl_conv_op(env, d, code); };
   auto mk = [&](int code, PslNode_ptr l, PslNode_ptr r) { return psl_new_node(m, cv(code), l, r); };
 
@@ -283,11 +289,11 @@ PslNode_ptr ltl(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids) {
     default:
       StreamMgr_print_error(StreamMgr_of(env),
                             "psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
-      UTILS_UNREACHABLE();
+      invalid_code(__LINE__, __func__);
   }
 }
 
-PslNode_ptr obe(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids) {
+PslNode_ptr psl_node_pslobe2ctl(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids) {
   if (e == nullptr || psl_node_is_leaf(e)) return e;
   NodeMgr_ptr m = nodes_of(env);
   const int op = psl_node_get_op(e);
@@ -297,17 +303,17 @@ PslNode_ptr obe(TarvoEnv_ptr env, PslNode_ptr e, int d, IdScope& ids) {
     case DOT: case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_EQEQ:
       break;
     case PSL_REPLPROP:
-      return expand_replicated(env, e, ids, [&](PslNode_ptr x) { return obe(env, x, d, ids); });
+      return expand_replicated(env, e, ids, [&](PslNode_ptr x) { return psl_node_pslobe2ctl(env, x, d, ids); });
     case PSL_ITE: return ite_to_case(env, e);
     case PSL_SELECT: return select_to_bits(env, e);
     default:
       if ((op >= EQUAL && op <= DIVIDE) || is_expression_op(op) || op == XNOR) break;
       StreamMgr_print_error(StreamMgr_of(env),
                             "psl_node_pslobe2ctl: operator type not supported \"%d\"\n", op);
-      UTILS_UNREACHABLE();
+      invalid_code(__LINE__, __func__);
   }
-  PslNode_ptr r = obe(env, psl_node_get_right(e), d, ids);
-  PslNode_ptr l = obe(env, psl_node_get_left(e), d, ids);
+  PslNode_ptr r = psl_node_pslobe2ctl(env, psl_node_get_right(e), d, ids);
+  PslNode_ptr l = psl_node_pslobe2ctl(env, psl_node_get_left(e), d, ids);
   return psl_new_node(m, psl_conv_op(env, d, op), l, r);
 }
 
@@ -409,12 +415,12 @@ PslNode_ptr psl_node_expand_next_event(TarvoEnv_ptr env, int op, PslNode_ptr f, 
 
 PslNode_ptr PslNode_pslltl2ltl(TarvoEnv_ptr env, PslNode_ptr formula, int direction) {
   IdScope ids;
-  return ltl(env, formula, direction, ids);
+  return psl_node_pslltl2ltl(env, formula, direction, ids);
 }
 
 PslNode_ptr PslNode_pslobe2ctl(TarvoEnv_ptr env, PslNode_ptr formula, int direction) {
   IdScope ids;
-  return obe(env, formula, direction, ids);
+  return psl_node_pslobe2ctl(env, formula, direction, ids);
 }
 
 node_ptr PslNode_convert_psl_to_core(TarvoEnv_ptr env, PslNode_ptr p) {

@@ -51,20 +51,20 @@ PslNode_ptr sere_or(TarvoEnv_ptr env, PslNode_ptr r, PslNode_ptr s)
 }
 
 // first(r): the leftmost element; last(r): the rightmost one.
-PslNode_ptr first_of(PslNode_ptr r)
+PslNode_ptr psl_node_sere_get_leftmost(PslNode_ptr r)
 {
   while (r != nullptr && !is_element(r)) r = car(r);
   return r;
 }
 
-PslNode_ptr last_of(PslNode_ptr r)
+PslNode_ptr psl_node_sere_get_rightmost(PslNode_ptr r)
 {
   while (r != nullptr && !is_element(r)) r = has_op(r, PSL_SEREBRACKETS) ? car(r) : cdr(r);
   return r;
 }
 
 // rest(r) and init(r): r without its first (last) element, NULL when r has a
-// single element. The element is cut along the very path first_of (last_of)
+// single element. The element is cut along the very path psl_node_sere_get_leftmost (_rightmost)
 // takes, so a repeated element elsewhere in the chain is left alone; brackets
 // around SEREs on that path are dropped.
 PslNode_ptr rest_of(TarvoEnv_ptr env, PslNode_ptr r)
@@ -85,8 +85,8 @@ PslNode_ptr init_of(TarvoEnv_ptr env, PslNode_ptr r)
   return mk(env, node_get_type(r), car(r), right);
 }
 
-PslNode_ptr content_first(PslNode_ptr r) { return car(first_of(r)); }
-PslNode_ptr content_last(PslNode_ptr r) { return car(last_of(r)); }
+PslNode_ptr content_first(PslNode_ptr r) { return car(psl_node_sere_get_leftmost(r)); }
+PslNode_ptr content_last(PslNode_ptr r) { return car(psl_node_sere_get_rightmost(r)); }
 
 // {content(first(r)) & content(first(s))}
 PslNode_ptr join_heads(TarvoEnv_ptr env, PslNode_ptr r, PslNode_ptr s)

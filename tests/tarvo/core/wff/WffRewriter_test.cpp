@@ -75,6 +75,21 @@ TEST_F(WffRewrite, MonitorsReplaceInputsAndNextUnderTemporalOperators) {
   EXPECT_EQ(SymbLayer_get_vars_num(monitors), 1);
 }
 
+// A sub-expression that occurs twice under temporal operators shares one
+// monitor: G(x = i) & F(x = i) becomes G m & F m with one TRANS m <-> x = i.
+TEST_F(WffRewrite, RepeatedSubExpressionsShareAMonitor) {
+  node_ptr eq = n(EQUAL, x, i);
+  std::string r = rewrite(n(AND, n(OP_GLOBAL, eq), n(OP_FUTURE, eq)), LTLSPEC);
+  EXPECT_EQ(Set_GiveCardinality(FlatHierarchy_get_vars(fh)), 1);
+  EXPECT_EQ(SymbLayer_get_vars_num(monitors), 1);
+  const size_t g = r.find("G __WFF_MONITOR_"), f = r.find("F __WFF_MONITOR_");
+  ASSERT_NE(g, std::string::npos) << r;
+  ASSERT_NE(f, std::string::npos) << r;
+  auto name_at = [&](size_t at) { return r.substr(at + 2, r.find_first_of(" )", at + 2) - at - 2); };
+  EXPECT_EQ(name_at(g), name_at(f)) << r;
+  EXPECT_NE(text(FlatHierarchy_get_trans(fh)).find(name_at(g) + " <-> x = i"), std::string::npos);
+}
+
 TEST_F(WffRewrite, NextStateMonitors) {
   // Method 1: G(X m), INIT m, TRANS next(m) <-> (x = i).
   std::string r = rewrite(n(OP_GLOBAL, n(EQUAL, x, i)), LTLSPEC, WFF_REWRITE_METHOD_DEADLOCK_FREE);

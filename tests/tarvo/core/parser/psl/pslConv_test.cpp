@@ -151,6 +151,19 @@ TEST_F(PslConv, Refusals) {
   EXPECT_NE(t.take_err().find("invalid numeric value: 2"), std::string::npos);
 }
 
+// A tree that the classification would have refused stops the conversions
+// with the invalid-code report, which names this converter's source and the
+// converting function.
+TEST_F(PslConv, UnconvertibleOperatorsStopWithInvalidCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  node_ptr aborted = parse("a abort b");
+  EXPECT_EXIT(PslNode_pslltl2ltl(t.env, aborted, CONV_PSL_TO_CORE), ::testing::ExitedWithCode(4),
+              "pslConv.cpp:[0-9]+:psl_node_pslltl2ltl: reached invalid code");
+  node_ptr ag_g = t.find(AG, t.find(OP_GLOBAL, t.atom("a")));
+  EXPECT_EXIT(PslNode_pslobe2ctl(t.env, ag_g, CONV_PSL_TO_CORE), ::testing::ExitedWithCode(4),
+              "pslConv.cpp:[0-9]+:psl_node_pslobe2ctl: reached invalid code");
+}
+
 // Lasso words over the atoms a, b, c (bits 0-2; x[k] reads bit k too): the
 // letters w[0..n-1], and the step after n-1 goes back to `loop`.
 struct Lasso {
