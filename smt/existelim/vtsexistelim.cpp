@@ -28,18 +28,16 @@ using la::LinearTerm;
 
 namespace {
 
-// Whether x occurs in t, by a walk with a set of its own (shared subterms
-// are walked once).
+// Whether x occurs in t, by a depth-first walk over the given stack. It
+// marks nothing (atoms are small), so a shared subterm may be walked twice.
 bool has_var(std::vector<const Term_ *> &stack, const Term_ *t, const Term_ *x)
 {
     stack.clear();
-    hsh::HashSet<const Term_ *> seen;
     stack.push_back(t);
     while (!stack.empty()) {
         const Term_ *u = stack.back();
         stack.pop_back();
         if (u == x) return true;
-        if (!seen.insert(u).second) continue;
         for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
     }
     return false;
@@ -120,91 +118,6 @@ bool integral_bound(const TermManager *m, const la::LinearTermMapper &mapper, co
         if (!vc.coeff.is_integer() || !is_int_term(m, mapper.term(vc.var))) return false;
     }
     return true;
-}
-
-// The inverse of a modulo m (gcd(a, m) = 1, both fit in a machine word),
-// or 0 when there is none that fits.
-long mod_inverse(long a, long m)
-{
-    long r0 = m, r1 = ((a % m) + m) % m, t0 = 0, t1 = 1;
-    while (r1 != 0) {
-        long q = r0 / r1;
-        long r2 = r0 - q * r1, t2 = t0 - q * t1;
-        r0 = r1, r1 = r2, t0 = t1, t1 = t2;
-    }
-    if (r0 != 1) return 0;
-    return ((t0 % m) + m) % m;
-}
-
-// The congruence sum(d) == k (mod m) over integer terms in lowest terms:
-// coefficients and constant reduced modulo m, the common divisor of the
-// coefficients and the modulus divided out, and a single coefficient made 1.
-// Smaller moduli and coefficients keep the checks of the enumeration easy.
-const Term_ *make_congruence(TermManager *mgr, const la::LinearTermMapper &mapper, LinearTerm d, QNumber m)
-{
-    bool integral = d.constant.is_integer() && m.is_integer() && m.sign() > 0;
-    for (const Equation::VarCoeff &vc : d.eq) integral = integral && vc.coeff.is_integer();
-    if (integral) {
-        Equation reduced;
-        for (const Equation::VarCoeff &vc : d.eq) {
-            QNumber a = floor_mod(vc.coeff, m);
-            if (!a.is_zero()) reduced.add_var(a, vc.var);
-        }
-        d.eq = reduced;
-        d.constant = floor_mod(d.constant, m);
-        QNumber g = m;
-        for (const Equation::VarCoeff &vc : d.eq) g = gcd(g, vc.coeff);
-        if (!(g == QNumber(1L))) {
-            if (!floor_mod(d.constant, g).is_zero()) return mgr->false_term;
-            d.eq.mult(QNumber(1L) / g);
-            d.constant /= g;
-            m /= g;
-        }
-        if (m == QNumber(1L) || d.eq.empty()) return floor_mod(d.constant, m).is_zero() ? mgr->true_term : mgr->false_term;
-        long a, ml, k;
-        if (d.eq.size() == 1 && d.eq[0].coeff.get_long(&a) && m.get_long(&ml) && d.constant.get_long(&k) &&
-            ml < (1L << 30)) {
-            long inv = mod_inverse(a, ml);
-            if (inv != 0) {
-                Equation one;
-                one.add_var(QNumber(1L), d.eq[0].var);
-                d.eq = one;
-                d.constant = QNumber((k % ml) * inv % ml);
-            }
-        }
-    }
-    const Term_ *l = mgr->make_number(0);
-    for (const Equation::VarCoeff &vc : d.eq)
-        l = mgr->make_plus(l, mgr->make_times(mgr->make_number(vc.coeff), mapper.term(vc.var)));
-    return mgr->make_int_modular_congruence(m, l, mgr->make_number(d.constant));
-}
-
-// An atom over integer terms with integer coefficients divided by their
-// common divisor (the constant rounded down for <=; an equality whose
-// constant the divisor does not divide is false).
-const Term_ *normalize_int_atom(TermManager *mgr, la::LinearTermMapper &mapper, const Term_ *atom)
-{
-    if (!is_int_term(mgr, atom->arity() == 2 ? atom->children[0] : nullptr)) return atom;
-    SymbolTag::tag tag = mgr->get_tag(atom->symbol);
-    if (tag != SymbolTag::LEQ && tag != SymbolTag::EQ) return atom;
-    LinearTerm a = mapper.make_linear(atom, false);
-    if (a.eq.empty()) return atom;
-    QNumber g(0L);
-    for (const Equation::VarCoeff &vc : a.eq) {
-        if (!vc.coeff.is_integer() || !is_int_term(mgr, mapper.term(vc.var))) return atom;
-        g = g.is_zero() ? qabs(vc.coeff) : gcd(g, vc.coeff);
-    }
-    if (g == QNumber(1L) || !a.constant.is_integer()) return atom;
-    QNumber k = a.constant / g;
-    if (tag == SymbolTag::EQ) {
-        if (!k.is_integer()) return mgr->false_term;
-    } else {
-        k = k.floor();
-    }
-    const Term_ *l = mgr->make_number(0);
-    for (const Equation::VarCoeff &vc : a.eq)
-        l = mgr->make_plus(l, mgr->make_times(mgr->make_number(vc.coeff / g), mapper.term(vc.var)));
-    return tag == SymbolTag::EQ ? mgr->make_equal(l, mgr->make_number(k)) : mgr->make_leq(l, mgr->make_number(k));
 }
 
 [[noreturn]] void integer_real_mix(const Term_ *x)
@@ -418,20 +331,6 @@ public:
 
     const Term_ *apply_subst_linear(const Term_ *atom)
     {
-        const Term_ *r = do_apply_subst_linear(atom);
-        if (!is_int || r == atom) return r;
-        bool neg = false;
-        const Term_ *a = r;
-        if (a->symbol == mgr->not_symbol) {
-            a = a->children[0];
-            neg = true;
-        }
-        a = normalize_int_atom(mgr, *mapper, a);
-        return neg ? mgr->make_not(a) : a;
-    }
-
-    const Term_ *do_apply_subst_linear(const Term_ *atom)
-    {
         LinearTerm a = mapper->make_linear(atom, false);
         int xv = mapper->variable(x, false);
         QNumber c = a.eq.get_coefficient(xv);
@@ -529,16 +428,12 @@ public:
         d.constant *= f;
         if (value.kind != Value::TERM && value.kind != Value::PLUS_INF_MOD && value.kind != Value::MINUS_INF_MOD)
             return nullptr;
-        // sign(c)*t + (the other entries) == constant (mod m*f), read again
-        // as one linear form over the terms of t.
-        LinearTerm tl = mapper->make_linear(value.term, false);
-        LinearTerm e;
-        for (const Equation::VarCoeff &vc : tl.eq) e.eq.add_var(vc.coeff * sign_of(c), vc.var);
-        e.constant = d.constant + tl.constant * sign_of(c);
+        // sign(c)*t + (the other entries) == constant (mod m*f).
+        const Term_ *l = mgr->make_times(mgr->make_number(sign_of(c)), value.term);
         for (const Equation::VarCoeff &vc : d.eq) {
-            if (vc.var != xv) e.eq.add_var(vc.coeff, vc.var);
+            if (vc.var != xv) l = mgr->make_plus(l, mgr->make_times(mgr->make_number(vc.coeff), mapper->term(vc.var)));
         }
-        return make_congruence(mgr, *mapper, e, m * f);
+        return mgr->make_int_modular_congruence(m * f, l, mgr->make_number(d.constant));
     }
 
     TermManager *mgr;
@@ -585,12 +480,6 @@ const Term_ *VtsExistElim::make_term(const LinearTerm &lt, int var)
     return r;
 }
 
-const Term_ *VtsExistElim::scaled(const QNumber &f, const Term_ *t)
-{
-    if (f == QNumber(1L)) return t;
-    return mgr_->make_times(mgr_->make_number(f), t);
-}
-
 QNumber VtsExistElim::model_number(const Term_ *t, Model &model)
 {
     const Term_ *v = mgr_->substitute(t, model, marks_, false);
@@ -624,38 +513,47 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
     if (!mgr_->is_number(v->symbol, &xval))
         throw Exception("quantifier elimination: the model value of " + x->to_shallow_str() + " is not a number");
     auto d_of = [&](const LinearTerm &b) { return qabs(b.eq.get_coefficient(xv)); };
+    // abs(L/d)*T of a bound (T itself for a rational variable).
+    auto scaled_term = [&](const LinearTerm &b, const Term_ *t) {
+        return integer ? mgr_->make_times(mgr_->make_number(qabs(L / d_of(b))), t) : t;
+    };
     Value r;
-    // An equality that holds gives the test point exactly.
+    // An equality that holds gives the test point exactly; values are
+    // equal in the model when they substitute to the same term.
     bool mixed_equality = false;
     for (const LinearTerm &e : bounds.equalities) {
-        QNumber d = d_of(e);
         const Term_ *t = make_term(e, xv);
-        if (!(model_number(t, model) == d * xval)) continue;
+        const Term_ *dv = mgr_->make_times(v, mgr_->make_number(d_of(e)));
+        if (mgr_->substitute(dv, model, marks_, false) != mgr_->substitute(t, model, marks_, false)) continue;
         if (integer && !integral_bound(mgr_, *mapper_, e, xv)) {
             mixed_equality = true;
             continue;
         }
         r.kind = Value::TERM;
-        r.term = integer ? scaled(qabs(L / d), t) : t;
+        r.term = scaled_term(e, t);
         return r;
     }
     if (mixed_equality) integer_real_mix(x);
     // The greatest lower (least upper) bound among those that hold, the
     // first of equal ones.
     const std::vector<LinearTerm> &cands = lower ? bounds.lower_bounds : bounds.upper_bounds;
-    std::vector<QNumber> vals;
+    std::vector<const Term_ *> terms;
     std::vector<bool> ok;
     for (const LinearTerm &b : cands) {
-        QNumber d = d_of(b);
-        QNumber tv = model_number(make_term(b, xv), model);
-        bool h = lower ? tv < d * xval : d * xval < tv;
-        ok.push_back(h);
-        vals.push_back(h ? (integer ? qabs(L / d) * tv : tv / d) : QNumber(0L));
+        const Term_ *t = make_term(b, xv);
+        const Term_ *dv = mgr_->make_times(v, mgr_->make_number(d_of(b)));
+        ok.push_back(holds(mgr_->make_not(lower ? mgr_->make_leq(dv, t) : mgr_->make_leq(t, dv)), model));
+        terms.push_back(scaled_term(b, t));
     }
     size_t best = cands.size();
-    for (size_t i = 0; i < cands.size(); ++i) {
+    for (size_t i = 0; i < cands.size() && best == cands.size(); ++i) {
         if (!ok[i]) continue;
-        if (best == cands.size() || (lower ? vals[best] < vals[i] : vals[i] < vals[best])) best = i;
+        bool greatest = true;
+        for (size_t j = 0; j < cands.size() && greatest; ++j) {
+            if (j == i || !ok[j]) continue;
+            greatest = holds(lower ? mgr_->make_leq(terms[j], terms[i]) : mgr_->make_leq(terms[i], terms[j]), model);
+        }
+        if (greatest) best = i;
     }
     if (best < cands.size()) {
         const LinearTerm &b = cands[best];
@@ -669,8 +567,8 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
         // s < L*x (or L*x < s): the test term lies just beyond s and has the
         // residue of L*v modulo the period L*P of the congruences and of
         // the divisibility by L, so it keeps every literal true at v.
-        const Term_ *s = scaled(qabs(L / d_of(b)), t);
-        QNumber sv = vals[best], yv = L * xval, period = L * P;
+        const Term_ *s = terms[best];
+        QNumber sv = model_number(s, model), yv = L * xval, period = L * P;
         r.kind = Value::TERM;
         if (lower) {
             QNumber res = floor_mod(yv - (sv + QNumber(1L)), period);
@@ -683,7 +581,15 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
     }
     if (integer) {
         r.kind = lower ? Value::MINUS_INF_MOD : Value::PLUS_INF_MOD;
-        r.term = mgr_->make_number(floor_mod(L * xval, L * P));
+        if (L == QNumber(1L)) {
+            // The remainder of v by P (its sign is v's): a residue and that
+            // residue plus P make every congruence alike.
+            QNumber q, res;
+            xval.divmod(P, q, res);
+            r.term = mgr_->make_number(res);
+        } else {
+            r.term = mgr_->make_number(floor_mod(L * xval, L * P));
+        }
     } else {
         r.kind = lower ? Value::MINUS_INF : Value::PLUS_INF;
         r.term = nullptr;
@@ -711,7 +617,7 @@ const Term_ *VtsExistElim::make_congr(const QNumber &lcm, const Value &value)
 {
     if (value.kind != Value::TERM && value.kind != Value::PLUS_INF_MOD && value.kind != Value::MINUS_INF_MOD)
         return nullptr;
-    return make_congruence(mgr_, *mapper_, mapper_->make_linear(value.term, false), lcm);
+    return mgr_->make_int_modular_congruence(lcm, value.term, mgr_->make_number(0));
 }
 
 // --- projections ------------------------------------------------------------------------

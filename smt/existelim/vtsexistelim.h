@@ -105,7 +105,6 @@ private:
     bool is_bool(const Term_ *x) const;
     QNumber model_number(const Term_ *t, Model &model);
     bool holds(const Term_ *t, Model &model);
-    const Term_ *scaled(const QNumber &f, const Term_ *t);
 
     Environment *env_;
     TermManager *mgr_;

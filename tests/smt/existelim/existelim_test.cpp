@@ -467,6 +467,45 @@ TEST(VtsProjection, TestPoints)
         EXPECT_EQ(number(v.term), QNumber(3L));
     }
     {
+        // No bound for i: the residue of the infinite test point is the
+        // remainder of i's value by the period, with the sign of the value.
+        const Term_ *i = f.var("i");
+        const Term_ *phi = f.parse("((_ divisible 2) i)");
+        VtsExistElim vts(&f.env, nullptr, phi, {i}, nullptr);
+        VtsExistElim::Bounds b;
+        EXPECT_TRUE(vts.collect_bounds(i, phi, b));
+        val("i", -4);
+        VtsExistElim::Value v = vts.eval_pivots(true, i, model[i], b, model);
+        EXPECT_EQ(v.kind, VtsExistElim::Value::MINUS_INF_MOD);
+        EXPECT_EQ(v.term, f.m->make_number(0));
+        val("i", -3);
+        v = vts.eval_pivots(true, i, model[i], b, model);
+        EXPECT_EQ(v.term, f.m->make_number(-1));
+    }
+    {
+        // A congruence is rewritten as sign(c)*t plus the other entries,
+        // modulus m*|L/c|; the divisibility literal is t == 0 (mod L). Neither
+        // is brought to lowest terms.
+        const Term_ *i = f.var("i");
+        const Term_ *j = f.var("j");
+        const Term_ *phi = f.parse("(and ((_ divisible 3) (+ (* 2 i) j)) (<= i (* 2 j)))");
+        VtsExistElim vts(&f.env, nullptr, phi, {i}, nullptr);
+        VtsExistElim::Bounds b;
+        vts.collect_bounds(i, phi, b);
+        EXPECT_EQ(b.coeff_lcm, QNumber(2L));
+        EXPECT_EQ(b.modulus_lcm, QNumber(3L));
+        VtsExistElim::Value v;
+        v.kind = VtsExistElim::Value::TERM;
+        v.term = f.m->make_times(f.m->make_number(4), j);
+        const Term_ *congr = f.m->make_int_modular_congruence(
+            QNumber(3L), f.m->make_plus(f.m->make_times(f.m->make_number(1), v.term), f.m->make_times(f.m->make_number(1), j)),
+            f.m->make_number(0));
+        const Term_ *r = vts.apply_subst(f.parse("((_ divisible 3) (+ (* 2 i) j))"), i, v, b.coeff_lcm);
+        EXPECT_EQ(r, congr) << r->to_str();
+        EXPECT_EQ(vts.make_congr(b.coeff_lcm, v),
+                  f.m->make_int_modular_congruence(QNumber(2L), v.term, f.m->make_number(0)));
+    }
+    {
         // x under a non-linear product: met, nothing filed, left alone.
         const Term_ *phi = f.parse("(< (* x y) 3.0)");
         VtsExistElim vts(&f.env, nullptr, phi, {x}, nullptr);

@@ -49,12 +49,25 @@ void parse(ParserIdList_ptr self, std::string text) {
     parser_idlist_error(env, sc.token_text,
                         tok == ListToken::ILLEGAL ? "illegal character" : "syntax error");
   };
+  // One parser stack entry for the start and one per identifier read until
+  // the end of the list.
+  auto exhausted_stack = [&]() { parser_idlist_error(env, sc.token_text, "memory exhausted"); };
   std::vector<node_ptr> read;
   ListToken tok = sc.next();
-  while (tok != ListToken::END) {
+  for (;;) {
+    const size_t depth = read.size() + 1;
+    if (tok == ListToken::END) {
+      if (depth + 1 >= LIST_PARSER_MAX_DEPTH) exhausted_stack();
+      break;
+    }
     if (tok != ListToken::NAME) fail(tok);
+    if (depth + 1 >= LIST_PARSER_MAX_DEPTH) exhausted_stack();
     node_ptr id;
-    if (!list_scanner_read_name(sc, nodes, strings, ListNameSyntax{false, false}, &id, &tok)) fail(tok);
+    bool exhausted = false;
+    if (!list_scanner_read_name(sc, nodes, strings, ListNameSyntax{false, false}, depth, &id, &tok, &exhausted)) {
+      if (exhausted) exhausted_stack();
+      fail(tok);
+    }
     read.push_back(id);
   }
   list_prepend_names(self->ids, read, ErrorMgr_of(env), ErrorMgr_warning_id_appears_twice_in_idlist_file);

@@ -75,13 +75,22 @@ void parse(ParserOrd_ptr self, std::string text) {
     fail(complete, "illegal character");
   };
 
+  // The parser stack holds the start entry and one entry per variable read
+  // until the end of the list; a file that fills it adds nothing.
   ListToken tok = sc.next();
   for (;;) {
-    if (tok == ListToken::END) break;
+    const size_t depth = read.size() + 1;
+    if (tok == ListToken::END) {
+      if (depth + 1 >= LIST_PARSER_MAX_DEPTH) return fail(false, "memory exhausted");
+      break;
+    }
     if (tok == ListToken::ILLEGAL) return illegal(true);
     if (tok != ListToken::NAME) return fail(true, "syntax error");
+    if (depth + 1 >= LIST_PARSER_MAX_DEPTH) return fail(false, "memory exhausted");
     node_ptr var;
-    if (!list_scanner_read_name(sc, nodes, strings, ListNameSyntax{true, true}, &var, &tok)) {
+    bool exhausted = false;
+    if (!list_scanner_read_name(sc, nodes, strings, ListNameSyntax{true, true}, depth, &var, &tok, &exhausted)) {
+      if (exhausted) return fail(false, "memory exhausted");
       return tok == ListToken::ILLEGAL ? illegal(false) : fail(false, "syntax error");
     }
     read.push_back(var);

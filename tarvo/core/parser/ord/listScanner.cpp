@@ -108,7 +108,14 @@ std::string list_scanner_read_stream(FILE* in) {
 }
 
 bool list_scanner_read_name(ListScanner& sc, NodeMgr_ptr nodes, UStringMgr_ptr strings, const ListNameSyntax& syntax,
-                            node_ptr* name, ListToken* tok) {
+                            size_t depth, node_ptr* name, ListToken* tok, bool* exhausted) {
+  *exhausted = false;
+  // A suffix token taken onto the stack `k` entries above the name.
+  auto full = [&](size_t k) {
+    if (depth + k + 1 < LIST_PARSER_MAX_DEPTH) return false;
+    *exhausted = true;
+    return true;
+  };
   auto atom = [&](const std::string& text) {
     return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, text.c_str())), nullptr);
   };
@@ -116,7 +123,9 @@ bool list_scanner_read_name(ListScanner& sc, NodeMgr_ptr nodes, UStringMgr_ptr s
   for (;;) {
     *tok = sc.next();
     if (*tok == ListToken::DOT) {
+      if (full(1)) return false;
       *tok = sc.next();
+      if ((*tok == ListToken::NAME || *tok == ListToken::NUMBER) && full(2)) return false;
       if (*tok == ListToken::NAME) {
         id = NodeMgr_find_node(nodes, DOT, id, atom(sc.token_text));
       } else if (*tok == ListToken::NUMBER) {
@@ -126,16 +135,21 @@ bool list_scanner_read_name(ListScanner& sc, NodeMgr_ptr nodes, UStringMgr_ptr s
         return false;
       }
     } else if (*tok == ListToken::LB) {
+      if (full(1)) return false;
       *tok = sc.next();
+      size_t k = 2;
       bool negative = false;
       if (*tok == ListToken::MINUS) {
+        if (full(k++)) return false;
         negative = true;
         *tok = sc.next();
       }
       if (*tok != ListToken::NUMBER) return false;
+      if (full(k++)) return false;
       node_ptr index = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(negative ? -sc.number : sc.number), nullptr);
       *tok = sc.next();
       if (*tok != ListToken::RB) return false;
+      if (full(k)) return false;
       id = NodeMgr_find_node(nodes, ARRAY, id, index);
     } else {
       *name = id;

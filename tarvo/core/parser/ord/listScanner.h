@@ -39,12 +39,19 @@ struct ListNameSyntax {
   bool bit_suffix;
 };
 
+// The parser stack of the list readers: one entry for the start, one per
+// name read until the end of the list and one per token of the name being
+// read; it holds at most this many entries ("memory exhausted" beyond).
+constexpr size_t LIST_PARSER_MAX_DEPTH = 10000;
+
 // Reads a name whose first NAME token is the scanner's current token, with
-// its ".field", ".N" and "[N]" suffixes. On success *name is the name and
-// *tok the token after it; on a syntax error inside the name the answer is
-// false and *tok is the offending token.
+// its ".field", ".N" and "[N]" suffixes; `depth` is the stack entry of that
+// first token. On success *name is the name and *tok the token after it; on
+// a syntax error inside the name the answer is false and *tok is the
+// offending token; when a suffix token finds the stack full, *exhausted is
+// set and the answer is false.
 bool list_scanner_read_name(ListScanner& sc, NodeMgr_ptr nodes, UStringMgr_ptr strings, const ListNameSyntax& syntax,
-                            node_ptr* name, ListToken* tok);
+                            size_t depth, node_ptr* name, ListToken* tok, bool* exhausted);
 
 // Prepends the names read (last first, so that the list keeps the reading
 // order); a name already in the list is not added again but reported with

@@ -156,4 +156,35 @@ TEST_F(ListReaders, IdentifierListFiles) {
   }
 }
 
+// The parser stack keeps one entry per name until the end of the list and
+// holds at most 10000 entries: a longer list is refused as a whole with
+// "memory exhausted", a shorter one is read.
+TEST_F(ListReaders, ParserStackLimit) {
+  auto names = [](int n, const char* suffix) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "v" + std::to_string(i) + suffix + "\n";
+    return text;
+  };
+  struct {
+    int count;
+    const char* suffix;
+    bool fits;
+  } cases[] = {{9997, "", true}, {9998, "", false}, {9995, "[3]", true}, {9996, "[-3]", false}, {12000, ".b", false}};
+  for (const auto& c : cases) {
+    const std::string text = names(c.count, c.suffix);
+    t.take_err();
+    ParserOrd_ptr p = ParserOrd_create(t.env);
+    ParserOrd_parse_from_string(p, text.c_str());
+    EXPECT_EQ(NodeList_get_length(ParserOrd_get_vars_list(p)), c.fits ? c.count : 0) << c.count << c.suffix;
+    ParserOrd_destroy(p);
+    std::string err = t.take_err();
+    EXPECT_EQ(err.find(": memory exhausted\n") != std::string::npos, !c.fits) << c.count << c.suffix << err;
+    if (c.suffix[1] == '-') continue;  // the identifier lists have no negative index
+    const std::string ids = idlist(text.c_str());
+    err = t.take_err();
+    EXPECT_EQ(ids == "ERROR", !c.fits) << c.count << c.suffix;
+    EXPECT_EQ(err.find(": memory exhausted\n") != std::string::npos, !c.fits) << c.count << c.suffix;
+  }
+}
+
 }  // namespace
