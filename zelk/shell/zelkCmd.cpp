@@ -391,10 +391,10 @@ extern const ZelkCommand ZelkCommand_zelk_validate_xml = {
 void Zelk_Cmd_init(TarvoEnv_ptr env)
 {
   for (int i = 0; i < kRegistered; ++i) Cmd_CommandAdd(env, kRecords[i]->name, kRecords[i]->handler, 0, false);
+  Recept_init_cmd(env);
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   zelk_cmd_help_init(env);
-  Recept_init_cmd(env);
 }
 
 const ZelkCommand* zelk_cmd_find(const char* name)
@@ -417,8 +417,8 @@ std::vector<std::string> zelk_cmd_command_names()
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   zelk_cmd_help_deinit(env);
-  Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
+  Recept_quit_cmd(env);
   for (int i = 0; i < kRegistered; ++i) {
     if (!Cmd_CommandRemove(env, kRecords[i]->name)) break;
   }
