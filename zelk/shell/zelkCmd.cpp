@@ -305,7 +305,6 @@ int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_syntax");
   return guarded(env, opts, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) leave(env);
-    if (ZelkCmdState_is_zelk_built(state_of(env))) ZelkCmdOpts_precondition_jov(opts);
     zelk_cmd_parse_jov_model(opts);
     if (ZelkCmdOpts_get_string(opts, 'p') == nullptr) {
       if (ZelkCmdOpts_get_flag(opts, 'Q')) zelk_cmd_instantiate_zelk(opts);

@@ -54,6 +54,13 @@ TEST(ZelkCmd, BuiltSpecificationIsShared)
   EXPECT_EQ(t.run("zelk_check_syntax -i " + spec), 1);
   EXPECT_NE(t.take(t.err).find("An jov model has already been read: issue reset to read a new model\n"),
             std::string::npos);
+  EXPECT_EQ(t.run("zelk_check_syntax"), 1);  // the file form fails also without -i
+  EXPECT_NE(t.take(t.err).find("An jov model has already been read"), std::string::npos);
+  // A lone formula is only parsed: it does not touch the built specification.
+  EXPECT_EQ(t.run("zelk_check_syntax -p \"G (a -> F b)\""), 0);
+  EXPECT_NE(t.take(t.err).find("warning: the assertion is checked only for compliance to the language"),
+            std::string::npos);
+  EXPECT_NE(t.take(t.out).find("Success: the jov specification is syntactically correct\n"), std::string::npos);
   EXPECT_EQ(t.run("_zelk_print_info"), 0);
   EXPECT_NE(t.take(t.out).find("Number of components: 2\n"), std::string::npos);
 }
