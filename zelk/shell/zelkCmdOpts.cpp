@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,13 +173,6 @@ Spec spec_of(const ZelkCmdOpts_ptr self, char letter)
 ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }
 
 bool file_exists(const char* path) { return path != nullptr && access(path, F_OK) == 0; }
-
-// Whether anything (a dangling link too) has this name.
-bool path_exists(const char* path)
-{
-  struct stat info;
-  return path != nullptr && lstat(path, &info) == 0;
-}
 
 bool is_directory(const char* path)
 {
@@ -596,12 +588,6 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
         // stay when the command ends up not writing it.
         if (written && !OutFile_can_write(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);
-        }
-        // A file that does not exist yet is made empty by the test; no link
-        // is followed and nothing that exists is opened.
-        if (written && !path_exists(arg)) {
-          const int fd = open(arg, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-          if (fd >= 0) close(fd);
         }
         if (written) written_files.emplace_back((char)c, arg);
         const bool input = c == 'i' || c == 'I' || c == 'x' || c == 'm' || (c == 's' && validate) ||
