@@ -40,6 +40,39 @@ RECORD = re.compile(r'extern const ZelkCommand ZelkCommand_(\w+) = \{\s*\.name =
                     r'\.task = "([^"]+)",\s*\};', re.S)
 
 
+FIELD = r'\.%s = ((?:"(?:[^"\\]|\\.)*"\s*)+),'
+
+
+def c_text(literals):
+    """The text of adjacent C string literals."""
+    parts = re.findall(r'"((?:[^"\\]|\\.)*)"', literals)
+    return "".join(parts).encode().decode("unicode_escape")
+
+
+def help_keys():
+    """command -> the key of its help entry (None: it has none), from the
+    records: a record's help_alias replaces its name, and help_entry = false
+    means no entry."""
+    keys = {}
+    for folder, dirs, files in sorted(os.walk(os.path.join(ROOT, "zelk"))):
+        for name in sorted(files):
+            if not name.endswith(".cpp"):
+                continue
+            with open(os.path.join(folder, name)) as f:
+                for m in re.finditer(r'extern const ZelkCommand ZelkCommand_\w+ = \{(.*?)\};', f.read(), re.S):
+                    body = m.group(1)
+                    command = re.search(r'\.name = "([^"]+)"', body).group(1)
+                    alias = re.search(r'\.help_alias = "([^"]+)"', body)
+                    if re.search(r'\.help_entry = false', body):
+                        title = re.search(FIELD % "title", body, re.S)
+                        synopsis = re.search(FIELD % "synopsis", body, re.S)
+                        keys[command] = (None, c_text(title.group(1)) if title else "",
+                                         c_text(synopsis.group(1)) if synopsis else "")
+                    elif alias:
+                        keys[command] = (alias.group(1), None, None)
+    return keys
+
+
 def registered_tasks():
     """(command, task) of every contract command's record, in the order of
     the command table (zelk/shell/zelkCmd.cpp)."""
@@ -115,10 +148,21 @@ def listed_commands(zelk):
 
 
 def help_pages(zelk, names, setting=None):
+    """The help page of each command, under the key of its entry; a command
+    without an entry gets its title and usage line in place of one."""
+    keys = help_keys()
     lines = [setting] if setting else []
     for name in names:
-        lines += ["echo \"%s%s\"" % (MARK, name), "help -p " + name]
-    return split_pages(run(zelk, lines))
+        key = keys.get(name, (name, None, None))[0]
+        if key is not None:
+            lines += ["echo \"%s%s\"" % (MARK, name), "help -p " + key]
+    pages = split_pages(run(zelk, lines))
+    for name in names:
+        key, title, synopsis = keys.get(name, (name, None, None))
+        if key is None:
+            pages[name] = ("Command %s: %s" % (name, title)).split("\n") + [
+                "", "usage: %s %s" % (name, synopsis), "", "(this command has no help entry)"]
+    return pages
 
 
 def summary(name, page):

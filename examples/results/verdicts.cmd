@@ -5,7 +5,7 @@ echo "'late' by SAT bounded model checking up to 4 steps: no counterexample that
 zelk_check_refinement -C late -a bmc -k 4
 echo "'late' again with the engine and bound of the whole check: its checks hold, the summary is that of the kept result"
 zelk_check_refinement -C late
-echo "with -s only the checks that fail, and the summary line"
+echo "with -s: the kept result answers the question, so it is printed again in full"
 zelk_check_refinement -s
 echo "the kept result again, as an XML document"
 zelk_check_refinement -f xml_no_text

@@ -120,7 +120,10 @@ def main(argv):
         sys.exit(__doc__)
     zelk = os.path.abspath(argv[1])
     # Pages given as one text are the tool's as they stand, not made from -h.
-    names = [name for name, _ in commands_doc.registered_tasks() if name not in given_pages()]
+    # Commands without a help entry have no page to compare.
+    keys = commands_doc.help_keys()
+    names = [name for name, _ in commands_doc.registered_tasks()
+             if name not in given_pages() and keys.get(name, (name,))[0] is not None]
     pages = commands_doc.help_pages(zelk, names)
     failures = []
     for name in names:

@@ -293,11 +293,7 @@ OutFile_ptr open_new_file(TarvoEnv_ptr env, const std::string& name, char** path
   struct stat info;
   if (stat(name.c_str(), &info) == 0) ErrorMgr_error_file_clobbering(ErrorMgr_of(env), name.c_str());
   OutFile_ptr f = OutFile_try_open(env, name.c_str());
-  if (f == nullptr) {
-    // Without a word the command would only say that it failed.
-    StreamMgr_print_error(StreamMgr_of(env), "Error: file %s cannot be written\n", name.c_str());
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
+  if (f == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   if (path != nullptr) *path = strdup(name.c_str());
   return f;
 }

@@ -305,7 +305,6 @@ int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_syntax");
   return guarded(env, opts, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) leave(env);
-    if (ZelkCmdState_is_zelk_built(state_of(env))) ZelkCmdOpts_precondition_jov(opts);
     zelk_cmd_parse_jov_model(opts);
     if (ZelkCmdOpts_get_string(opts, 'p') == nullptr) {
       if (ZelkCmdOpts_get_flag(opts, 'Q')) zelk_cmd_instantiate_zelk(opts);
@@ -391,10 +390,10 @@ extern const ZelkCommand ZelkCommand_zelk_validate_xml = {
 void Zelk_Cmd_init(TarvoEnv_ptr env)
 {
   for (int i = 0; i < kRegistered; ++i) Cmd_CommandAdd(env, kRecords[i]->name, kRecords[i]->handler, 0, false);
+  Recept_init_cmd(env);
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   zelk_cmd_help_init(env);
-  Recept_init_cmd(env);
 }
 
 const ZelkCommand* zelk_cmd_find(const char* name)
@@ -417,8 +416,8 @@ std::vector<std::string> zelk_cmd_command_names()
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   zelk_cmd_help_deinit(env);
-  Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
+  Recept_quit_cmd(env);
   for (int i = 0; i < kRegistered; ++i) {
     if (!Cmd_CommandRemove(env, kRecords[i]->name)) break;
   }

@@ -15,7 +15,7 @@ namespace {
 const ZelkCommand* page_of(const char* key)
 {
   for (const ZelkCommand* c : zelk_cmd_records()) {
-    if (strcmp(c->name, key) == 0 || (c->help_alias != nullptr && strcmp(c->help_alias, key) == 0)) return c;
+    if (c->help_entry && strcmp(c->help_alias != nullptr ? c->help_alias : c->name, key) == 0) return c;
   }
   return nullptr;
 }
@@ -50,8 +50,7 @@ std::vector<std::string> zelk_cmd_help_keys()
 {
   std::vector<std::string> keys;
   for (const ZelkCommand* c : zelk_cmd_records()) {
-    keys.emplace_back(c->name);
-    if (c->help_alias != nullptr) keys.emplace_back(c->help_alias);
+    if (c->help_entry) keys.emplace_back(c->help_alias != nullptr ? c->help_alias : c->name);
   }
   return keys;
 }

@@ -23,6 +23,8 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "dravin/core/reqan/ReqanEngine.h"
+#include "kavri/core/compile/compileTheory.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
@@ -646,6 +648,9 @@ void ZelkCmdOpts_precondition_output_fileformat(ZelkCmdOpts_ptr self)
 void ZelkCmdOpts_precondition_fileformat(ZelkCmdOpts_ptr self)
 {
   if (ZelkCmdOpts_get_int(self, 'f') == 2 && !ZelkCmdOpts_is_given(self, 'o')) mandatory(self->env, 'o', " with -f xml");
+  // Only a format that was given is said to be ignored: warning about one
+  // the user did not give would, with warnings made errors, fail every
+  // check that does not skip the refinement.
   if (is(self, "zelk_check_composite_impl") && ZelkCmdOpts_is_given(self, 'f') && !ZelkCmdOpts_get_flag(self, 'R')) {
     warn_ignored(self->env, 'f',
                  ". For changing the output format it is necessary to compute again the result. Issue \"reset\" and "
@@ -672,7 +677,7 @@ void ZelkCmdOpts_precondition_bound(ZelkCmdOpts_ptr self)
   }
 }
 
-int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec)
+int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec, SexpFsm_ptr fsm)
 {
   TarvoEnv_ptr env = self->env;
   int algorithm = ZelkCmdOpts_get_int(self, 'a');
@@ -686,6 +691,11 @@ int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec)
       Zelk_warning_or_error_message(env, false,
                                     "Error: impossible to use the ic3 engine since the zelk specification contains\n "
                                     "unsupported types\n");
+    } else if (spec == nullptr && fsm != nullptr) {
+      // The check prints the theory the engine does not take.
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_ltl(&o, env);
+      if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, &o, true)) Zelk_warning_or_error_message(env, false, "%s", "");
     }
   } else if (algorithm == ZELK_ALG_KZENO) {
     if (self->domain == ZELK_TIME_DISCRETE &&
@@ -698,6 +708,10 @@ int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec)
                                     "Warning: infinite precision and BDD algorithm are not compatible, switching to "
                                     "default algorithm.\n");
       algorithm = ZELK_ALG_AUTO;
+    } else if (spec == nullptr && fsm != nullptr &&
+               Kavri_compile_check_theory_fsm_language_report(env, fsm, KAVRI_THEORY_BOOL | KAVRI_THEORY_BV) != 0) {
+      // The report names the type BDDs cannot represent.
+      Zelk_warning_or_error_message(env, false, "%s", "");
     }
   }
   if (ZelkCmdOpts_has(self, 't') && ZelkCmdOpts_get_string(self, 't') != nullptr) {
@@ -746,9 +760,6 @@ void ZelkCmdOpts_precondition_map_file(ZelkCmdOpts_ptr self)
 {
   const char* m = ZelkCmdOpts_get_string(self, 'm');
   if (m == nullptr) mandatory(self->env, 'm', "");
-  // Refused before any check runs; an empty or unreadable file is refused
-  // by the reader of the mapping.
-  if (is_directory(m)) Zelk_warning_or_error_message(self->env, false, "Error: the mapping file %s is a directory\n", m);
 }
 
 void ZelkCmdOpts_precondition_system_file(ZelkCmdOpts_ptr self)

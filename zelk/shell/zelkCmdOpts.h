@@ -12,6 +12,7 @@ struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
 
@@ -70,7 +71,7 @@ void ZelkCmdOpts_precondition_output_fileformat(ZelkCmdOpts_ptr self);
 void ZelkCmdOpts_precondition_fileformat(ZelkCmdOpts_ptr self);
 void ZelkCmdOpts_precondition_bound(ZelkCmdOpts_ptr self);
 // The algorithm code to use (-a) for a specification (or none).
-int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec);
+int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec, SexpFsm_ptr fsm = nullptr);
 // The specification file (-i) and the specification string (-p).
 void ZelkCmdOpts_precondition_jov(ZelkCmdOpts_ptr self);
 void ZelkCmdOpts_precondition_jov_string(ZelkCmdOpts_ptr self);

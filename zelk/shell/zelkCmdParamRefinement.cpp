@@ -170,8 +170,7 @@ extern const ZelkCommand ZelkCommand_zelk_check_param_refinement = {
     .name = "zelk_check_param_refinement",
     .handler = zelk_cmd_zelk_check_param_refinement,
     .letters = "C:hi:k:a:f:o:c:Ot:b:s",
-    .synopsis = "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>] "
-                "[-c <string>] [-O]",
+    .synopsis = "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>]",
     .title = "check the contract refinements of\n"
              "a parametric architecture for every parameter configuration.",
     .description = "Checks every proof obligation of the refined contracts (plain contracts\n"

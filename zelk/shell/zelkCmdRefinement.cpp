@@ -11,6 +11,8 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkLtl2SmvRefinement.h"
+#include "zelk/core/ZelkOpt.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
 
@@ -32,6 +34,7 @@ int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     }
     RefinementChecker_ptr checker = RefinementChecker_create(spec);
+    if (opt_zelk_use_contract2smv(env)) ZelkLtl2SmvRefinement_enable_checker(checker);
     RefinementChecker_set_output(checker, output);
     RefinementChecker_set_jov(checker, jov);
     const bool dumped = ErrorMgr_protect(ErrorMgr_of(env), [&] { RefinementChecker_dump_specification(checker); });
@@ -157,9 +160,6 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    if (leaf && !cross) {
-      Zelk_warning_or_error_message(env, false, "Warning: option -l requires -w option to be enabled.\n");
-    }
     const bool contract2smv = opt_zelk_use_contract2smv(env);
     if (cross && contract2smv) {
       // The tableaux of the LTL-to-SMV route live in the refinement problem
@@ -181,13 +181,20 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       if (contract2smv) ZelkLtl2SmvRefinement_enable_checker(checker);
       if (cross) RefinementChecker_set_crosslevel(checker);
       if (cross && leaf) RefinementChecker_set_leaf_subcontracts(checker);
+      if (leaf && !cross) {
+        Zelk_warning_or_error_message(env, false, "Warning: option -l requires -w option to be enabled.\n");
+      }
       if (summarize) RefinementChecker_set_summarize(checker);
       if (d != nullptr) RefinementChecker_set_dumper(checker, d);
     };
     // A stored result is shown again, or added to, only when it answers the
-    // question of this call; a summary needs the walk itself.
+    // question of this call (the same engine, bound, cross-level and leaf
+    // options): another bound or engine may find what the stored one did
+    // not. Where the walk started does not change a complete result.
     const ZelkCheckQuestion question = zelk_cmd_refinement_question(spec, algorithm, bound, k, cross, leaf);
-    if (contract == nullptr && !only && !summarize && ZelkCmdState_is_refinement_checked_for(state, question)) {
+    ZelkCheckQuestion from_anywhere = question;
+    from_anywhere.component = ZelkCmdState_get_refinement_question(state).component;
+    if (contract == nullptr && ZelkCmdState_is_refinement_checked_for(state, from_anywhere)) {
       CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement(state);
       dumper = CheckRefinementDumper_create(env, manager, stored);
       configure(dumper);
@@ -232,9 +239,6 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       ZelkCmdState_set_refinement_question(state, question);
     }
     ZelkOutputMgr_end_or_leave(manager);
-    // The summary speaks of the contracts checked: those without a
-    // refinement are named on the error stream.
-    if (contract == nullptr) RefinementChecker_warn_unrefined_contracts(spec, k, !only);
   });
   return ok ? 0 : 1;
 }
@@ -258,8 +262,8 @@ extern const ZelkCommand ZelkCommand_zelk_check_refinement = {
                    "[UNKNOWN]; a summary line ends the run. The text goes to the shell's\n"
                    "output; -f xml writes the same verdicts into an XML document.",
     .side_effects = "the result of a check of the whole tree is kept; a later call\n"
-                    "that asks the same question (engine, bound and options) prints it\n"
-                    "again instead of checking. Checks of one contract (-C) with the same\n"
+                    "without -C that asks the same question (engine, bound, -w and -j)\n"
+                    "prints it again instead of checking, whatever its -c, -O and -s. Checks of one contract (-C) with the same\n"
                     "engine and bound add their verdicts to it, and their summary line is\n"
                     "that of the whole result: after a whole-tree check that failed, a -C\n"
                     "check whose own checks all hold still ends \"Summary: some checks\n"

@@ -67,6 +67,7 @@ extern const ZelkCommand ZelkCommand_zelk_split_contracts = {
     .description = "Writes to tmp.jov the specification in which every contract of the\n"
                    "system component is split into one contract per conjunct of its\n"
                    "guarantee.",
+    .help_entry = false,
     .task = "Other hidden commands",
 };
 
@@ -106,5 +107,6 @@ extern const ZelkCommand ZelkCommand_zelk_write_constraint_2_behaviour_model = {
              "with constraints turned into behaviour",
     .description = "Writes the current specification with the CONSTRAINT of every refined\n"
                    "component turned into behaviour (to tmp.jov without -o).",
+    .help_entry = false,
     .task = "Other hidden commands",
 };

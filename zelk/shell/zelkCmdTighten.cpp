@@ -160,11 +160,12 @@ extern const ZelkCommand ZelkCommand_zelk_generate_tighten_script = {
     .name = "_zelk_generate_tighten_script",
     .handler = zelk_cmd_zelk_generate_tighten_script,
     .letters = "hi:s",
-    .synopsis = "[-h] [-i <file>] [-s]",
+    .synopsis = "[-h] [-i <file>]",
     .title = "write scripts that tighten every\n"
              "contract refinement",
     .description = "Writes, for every refined contract, a command script that checks its\n"
                    "refinement, tightens it top-down and bottom-up, and checks the\n"
                    "tightened specifications again.",
+    .help_entry = false,
     .task = "Other hidden commands",
 };

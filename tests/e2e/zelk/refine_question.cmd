@@ -7,7 +7,7 @@ zelk_check_refinement -a bmc -k 10
 zelk_check_refinement -a bdd
 echo "## the bound does not change a bdd verdict: stored (trace 2)"
 zelk_check_refinement -a bdd -k 3
-echo "## a summary is a new walk"
+echo "## -s with a stored result: the stored result again"
 zelk_check_refinement -a bdd -s
 echo "## one contract with another engine: not added to the bdd result"
 zelk_check_refinement -C quiet -a bmc -k 1

@@ -54,6 +54,13 @@ TEST(ZelkCmd, BuiltSpecificationIsShared)
   EXPECT_EQ(t.run("zelk_check_syntax -i " + spec), 1);
   EXPECT_NE(t.take(t.err).find("An jov model has already been read: issue reset to read a new model\n"),
             std::string::npos);
+  EXPECT_EQ(t.run("zelk_check_syntax"), 1);  // the file form fails also without -i
+  EXPECT_NE(t.take(t.err).find("An jov model has already been read"), std::string::npos);
+  // A lone formula is only parsed: it does not touch the built specification.
+  EXPECT_EQ(t.run("zelk_check_syntax -p \"G (a -> F b)\""), 0);
+  EXPECT_NE(t.take(t.err).find("warning: the assertion is checked only for compliance to the language"),
+            std::string::npos);
+  EXPECT_NE(t.take(t.out).find("Success: the jov specification is syntactically correct\n"), std::string::npos);
   EXPECT_EQ(t.run("_zelk_print_info"), 0);
   EXPECT_NE(t.take(t.out).find("Number of components: 2\n"), std::string::npos);
 }
@@ -65,11 +72,23 @@ TEST(ZelkCmd, QuitRemovesCommandsAndHelp)
     EXPECT_TRUE(Cmd_CommandDefined(t.env, name)) << name;
   }
   EXPECT_NE(cmd_help_get(t.env, "go_zelk"), nullptr);
+  // 28 help entries: two under the name without its leading underscore, and
+  // three hidden commands without one.
+  const std::vector<std::string> keys = zelk_cmd_help_keys();
+  EXPECT_EQ(keys.size(), 28u);
+  for (const char* key : {"zelk_print_info", "zelk_validate_xml", "_recept_check_receptiveness"}) {
+    EXPECT_NE(cmd_help_get(t.env, key), nullptr) << key;
+  }
+  for (const char* key : {"_zelk_print_info", "_zelk_validate_xml", "_zelk_split_contracts",
+                          "_zelk_generate_tighten_script", "_zelk_write_constraint_2_behaviour_model"}) {
+    EXPECT_EQ(cmd_help_get(t.env, key), nullptr) << key;
+  }
   Zelk_Cmd_quit(t.env);
   for (const char* name : {"zelk_check_syntax", "go_zelk", "_zelk_print_info", "_zelk_validate_xml"}) {
     EXPECT_FALSE(Cmd_CommandDefined(t.env, name)) << name;
   }
-  EXPECT_EQ(cmd_help_get(t.env, "go_zelk"), nullptr);
+  for (const std::string& key : keys) EXPECT_EQ(cmd_help_get(t.env, key.c_str()), nullptr) << key;
+  for (const std::string& name : zelk_cmd_command_names()) EXPECT_FALSE(Cmd_CommandDefined(t.env, name.c_str())) << name;
   Zelk_Cmd_init(t.env);  // the shutdown removes them again
 }
 
@@ -97,10 +116,11 @@ TEST(ZelkCmd, HelpPagesListTheOptionsOfTheUsage)
 {
   for (const char* domain : {"unset zelk_discrete_time", "set zelk_discrete_time"}) {
     for (const std::string& name : zelk_cmd_command_names()) {
-      if (zelk_cmd_find(name.c_str())->help_text != nullptr) continue;  // a page given as one text
+      const ZelkCommand* c = zelk_cmd_find(name.c_str());
+      if (c->help_text != nullptr || !c->help_entry) continue;  // a page given as one text, or none
       Tool t;
       t.run(domain);
-      const char* help = cmd_help_get(t.env, name.c_str());
+      const char* help = cmd_help_get(t.env, c->help_alias != nullptr ? c->help_alias : name.c_str());
       ASSERT_NE(help, nullptr) << name;
       const std::string page = help;
       t.run(name + " -h");
@@ -127,11 +147,12 @@ TEST(ZelkCmd, HelpPagesGiveTheValuesOfEveryOption)
 {
   for (const char* domain : {"unset zelk_discrete_time", "set zelk_discrete_time", "set zelk_timed"}) {
     for (const std::string& name : zelk_cmd_command_names()) {
-      if (zelk_cmd_find(name.c_str())->help_text != nullptr) continue;  // a page given as one text
+      const ZelkCommand* c = zelk_cmd_find(name.c_str());
+      if (c->help_text != nullptr || !c->help_entry) continue;  // a page given as one text, or none
       Tool t;
       if (std::string(domain) == "set zelk_timed") t.run("unset zelk_discrete_time");
       t.run(domain);
-      const char* help = cmd_help_get(t.env, name.c_str());
+      const char* help = cmd_help_get(t.env, c->help_alias != nullptr ? c->help_alias : name.c_str());
       ASSERT_NE(help, nullptr) << name;
       const std::string page = help;
       const size_t from = page.find("Command options:");

@@ -17,12 +17,13 @@ struct ZelkCommand {
   const char* letters = nullptr;
   const char* synopsis = nullptr;
   const ZelkUsage& (*usage)() = nullptr;
-  // The help page, under the command's name and, when set, also under
-  // `help_alias`.
+  // The help page, under the command's name or, when set, under
+  // `help_alias` in its place; a command with `help_entry` false has none.
   const char* title = nullptr;
   const char* description = nullptr;
   const char* side_effects = nullptr;
   const char* help_alias = nullptr;
+  bool help_entry = true;
   // A help page given as one text, used as it stands in place of the page
   // made from the usage table.
   const char* help_text = nullptr;
