@@ -141,26 +141,15 @@ NodeList_ptr check_vars(BddFsm_ptr self) {
 
 }  // namespace
 
-// Kept in the cache with the set it was computed from: the fixpoints of
-// the explanations ask for it at every step, and one image with the inputs
-// kept can cost much more than all the steps.
+// The pairs of R (the reachable states, or every state) that have a
+// successor: forward, the successors of R with their inputs; backward, the
+// pairs of R with a successor under the transition relation alone.
 bdd_handle BddFsm_get_states_inputs_constraints(BddFsm_ptr self, bool forward) {
   DDMgr_ptr dd = self->dd;
   Bdd r(dd, opt_use_reachable_states(OptsHandler_of(env_of(self))) ? BddFsm_get_reachable_states(self)
                                                                      : bdd_true(dd));
-  BddFsmCache_ptr c = self->cache;
-  const int k = forward ? 1 : 0;
-  if (c->states_inputs_constraints[k] != nullptr && c->states_inputs_constraints_from[k] == r.f) {
-    return bdd_dup(c->states_inputs_constraints[k]);
-  }
-  bdd_handle legal = forward ? BddFsm_get_forward_image_states_inputs(self, r)
-                             : BddTrans_get_backward_image_state_input(self->trans, r);
-  for (bdd_handle* f : {&c->states_inputs_constraints[k], &c->states_inputs_constraints_from[k]}) {
-    if (*f != nullptr) bdd_free(dd, *f);
-  }
-  c->states_inputs_constraints[k] = bdd_dup(legal);
-  c->states_inputs_constraints_from[k] = bdd_dup(r.f);
-  return legal;
+  return forward ? BddFsm_get_forward_image_states_inputs(self, r)
+                 : BddTrans_get_backward_image_state_input(self->trans, r);
 }
 
 bdd_handle BddFsm_get_fair_states_inputs(BddFsm_ptr self) {
