@@ -38,7 +38,6 @@ BddFsmCache_ptr BddFsmCache_create(DDMgr_ptr dd) {
   self->reachable.reachable_states = nullptr;
   self->not_successor_states = self->deadlock_states = nullptr;
   self->legal_state_input = self->monolithic_trans = nullptr;
-  for (int k = 0; k < 2; ++k) self->states_inputs_constraints[k] = self->states_inputs_constraints_from[k] = nullptr;
   return self;
 }
 
@@ -65,10 +64,6 @@ BddFsmCache_ptr BddFsmCache_hard_copy(const BddFsmCache_ptr self) {
   c->deadlock_states = dup_or_null(self->deadlock_states);
   c->legal_state_input = dup_or_null(self->legal_state_input);
   c->monolithic_trans = dup_or_null(self->monolithic_trans);
-  for (int k = 0; k < 2; ++k) {
-    c->states_inputs_constraints[k] = dup_or_null(self->states_inputs_constraints[k]);
-    c->states_inputs_constraints_from[k] = dup_or_null(self->states_inputs_constraints_from[k]);
-  }
   BddFsmCache_copy_reachables(c, self);
   return c;
 }
@@ -76,9 +71,7 @@ BddFsmCache_ptr BddFsmCache_hard_copy(const BddFsmCache_ptr self) {
 void BddFsmCache_reset_not_reusable_fields_after_product(BddFsmCache_ptr self) {
   for (bdd_handle* f : {&self->fair_states, &self->fair_states_inputs, &self->revfair_states,
                         &self->revfair_states_inputs, &self->not_successor_states, &self->deadlock_states,
-                        &self->legal_state_input, &self->monolithic_trans, &self->states_inputs_constraints[0],
-                        &self->states_inputs_constraints[1], &self->states_inputs_constraints_from[0],
-                        &self->states_inputs_constraints_from[1]}) {
+                        &self->legal_state_input, &self->monolithic_trans}) {
     release(self->dd, f);
   }
 }

@@ -87,7 +87,6 @@ bdd_handle emerson_lei(BddFsm_ptr self, bool backward) {
                        : "Computing the set of reverse fair <state>x<input> pairs\n");
   Bdd z(dd, bdd_true(dd));
   Bdd zold(dd, bdd_false(dd));
-  const bool trace_steps = opt_verbose_level_gt(opts, 5);
   int r = 0;
   while (z.f != zold.f) {
     if (opt_verbose_level_gt(opts, 5)) {
@@ -102,10 +101,6 @@ bdd_handle emerson_lei(BddFsm_ptr self, bool backward) {
       Bdd p(dd, JusticeList_get_p(self->justice, it));
       Bdd y(dd, bdd_and(dd, z, p));
       if (use_reach) y.reset(bdd_and(dd, y, reach));
-      // Y only grows from here: when it holds all of A already, A stays as
-      // it is, and the fixpoint of Y is not needed (it is still computed
-      // when its steps are logged, for the same log).
-      if (!trace_steps && bdd_entailed(dd, a, y)) continue;
       Bdd n(dd, bdd_dup(y));
       int j = 0;
       while (!bdd_is_false(dd, n)) {
@@ -133,79 +128,6 @@ bdd_handle emerson_lei(BddFsm_ptr self, bool backward) {
   return out;
 }
 
-// Whether the machine has input variables and no justice set reads one.
-// Then the fair states are those of the Emerson-Lei fixpoint over states
-// alone, whose images take the inputs out as they go: the pairs' fixpoint
-// carries every input through each of its sets, to be projected away at
-// the end (a model whose inputs say, each, whether a variable keeps its
-// value has sets many times the size of those over its states).
-bool fair_states_without_inputs(BddFsm_ptr self) {
-  DDMgr_ptr dd = self->dd;
-  Bdd cube(dd, BddEnc_get_input_vars_cube(self->enc));
-  if (bdd_is_true(dd, cube)) return false;
-  for (FairnessListIterator_ptr it = FairnessList_begin(self->justice); !FairnessListIterator_is_end(it);
-       it = FairnessListIterator_next(it)) {
-    Bdd p(dd, JusticeList_get_p(self->justice, it));
-    Bdd q(dd, bdd_forsome(dd, p, cube));
-    if (q.f != p.f) return false;
-  }
-  return true;
-}
-
-// Emerson-Lei backward over states, with the equations of the pairs'
-// fixpoint: for justice sets over states only, its greatest fixpoint is the
-// projection of the pairs' one, the states from which some input starts a
-// fair path (within the reachable states when those are used).
-bdd_handle emerson_lei_states(BddFsm_ptr self) {
-  DDMgr_ptr dd = self->dd;
-  TarvoEnv_ptr env = env_of(self);
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  const bool use_reach = opt_use_reachable_states(opts);
-  Bdd reach(dd, use_reach ? BddFsm_get_reachable_states(self) : bdd_true(dd));
-  // The states with a transition (within the reachable states).
-  Bdd legal(dd, BddTrans_get_backward_image_state(self->trans, reach));
-  if (use_reach) legal.reset(bdd_and(dd, legal, reach));
-  auto ex = [&](bdd_handle states) {
-    bdd_handle r = BddFsm_get_backward_image(self, states);
-    if (!use_reach) return r;
-    bdd_handle in = bdd_and(dd, r, reach);
-    bdd_free(dd, r);
-    return in;
-  };
-  Logger_vlog(Logger_of(env), opts, 2, "Computing the set of fair states\n");
-  Bdd z(dd, bdd_true(dd));
-  Bdd zold(dd, bdd_false(dd));
-  while (z.f != zold.f) {
-    zold.reset(bdd_dup(z));
-    Bdd a(dd, bdd_dup(z));
-    for (FairnessListIterator_ptr it = FairnessList_begin(self->justice); !FairnessListIterator_is_end(it);
-         it = FairnessListIterator_next(it)) {
-      Bdd p(dd, JusticeList_get_p(self->justice, it));
-      Bdd y(dd, bdd_and(dd, z, p));
-      if (use_reach) y.reset(bdd_and(dd, y, reach));
-      // As over pairs: a Y that holds all of A already leaves A as it is.
-      if (bdd_entailed(dd, a, y)) continue;
-      Bdd n(dd, bdd_dup(y));
-      while (!bdd_is_false(dd, n)) {
-        Bdd yold(dd, bdd_dup(y));
-        Bdd step(dd, ex(n));
-        step.reset(bdd_and(dd, legal, step));
-        y.reset(bdd_or(dd, y, step));
-        Bdd nyold(dd, bdd_not(dd, yold));
-        n.reset(bdd_and(dd, y, nyold));
-      }
-      a.reset(bdd_and(dd, a, y));
-    }
-    Bdd ea(dd, ex(a));
-    ea.reset(bdd_and(dd, ea, legal));
-    z.reset(bdd_and(dd, z, ea));
-  }
-  Logger_vlog(Logger_of(env), opts, 2, "done\n");
-  bdd_handle out = z.f;
-  z.f = nullptr;
-  return out;
-}
-
 void print_rule(FILE* out) { fprintf(out, "##########################################################\n"); }
 
 // The current-state, frozen and input variables of the layers of the
@@ -219,26 +141,15 @@ NodeList_ptr check_vars(BddFsm_ptr self) {
 
 }  // namespace
 
-// Kept in the cache with the set it was computed from: the fixpoints of
-// the explanations ask for it at every step, and one image with the inputs
-// kept can cost much more than all the steps.
+// The pairs of R (the reachable states, or every state) that have a
+// successor: forward, the successors of R with their inputs; backward, the
+// pairs of R with a successor under the transition relation alone.
 bdd_handle BddFsm_get_states_inputs_constraints(BddFsm_ptr self, bool forward) {
   DDMgr_ptr dd = self->dd;
   Bdd r(dd, opt_use_reachable_states(OptsHandler_of(env_of(self))) ? BddFsm_get_reachable_states(self)
                                                                      : bdd_true(dd));
-  BddFsmCache_ptr c = self->cache;
-  const int k = forward ? 1 : 0;
-  if (c->states_inputs_constraints[k] != nullptr && c->states_inputs_constraints_from[k] == r.f) {
-    return bdd_dup(c->states_inputs_constraints[k]);
-  }
-  bdd_handle legal = forward ? BddFsm_get_forward_image_states_inputs(self, r)
-                             : BddTrans_get_backward_image_state_input(self->trans, r);
-  for (bdd_handle* f : {&c->states_inputs_constraints[k], &c->states_inputs_constraints_from[k]}) {
-    if (*f != nullptr) bdd_free(dd, *f);
-  }
-  c->states_inputs_constraints[k] = bdd_dup(legal);
-  c->states_inputs_constraints_from[k] = bdd_dup(r.f);
-  return legal;
+  return forward ? BddFsm_get_forward_image_states_inputs(self, r)
+                 : BddTrans_get_backward_image_state_input(self->trans, r);
 }
 
 bdd_handle BddFsm_get_fair_states_inputs(BddFsm_ptr self) {
@@ -247,12 +158,6 @@ bdd_handle BddFsm_get_fair_states_inputs(BddFsm_ptr self) {
 }
 
 bdd_handle BddFsm_get_fair_states(BddFsm_ptr self) {
-  // The pairs, when known, give the states at once; otherwise they are
-  // only computed for those who ask for them.
-  if (self->cache->fair_states == nullptr && self->cache->fair_states_inputs == nullptr &&
-      fair_states_without_inputs(self)) {
-    self->cache->fair_states = emerson_lei_states(self);
-  }
   if (self->cache->fair_states == nullptr) {
     Bdd si(self->dd, BddFsm_get_fair_states_inputs(self));
     self->cache->fair_states = BddFsm_states_inputs_to_states(self, si);

@@ -23,10 +23,6 @@ struct BddFsmCache_TAG {
   bdd_handle deadlock_states;
   bdd_handle legal_state_input;
   bdd_handle monolithic_trans;
-  // The legal state-input pairs, backward [0] and forward [1], and the
-  // reachable states (or TRUE) they were computed from.
-  bdd_handle states_inputs_constraints[2];
-  bdd_handle states_inputs_constraints_from[2];
 };
 
 struct BddFsm_TAG {

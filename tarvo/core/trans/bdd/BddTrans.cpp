@@ -143,7 +143,10 @@ BddTrans_ptr BddTrans_create(DDMgr_ptr dd, const ClusterList_ptr clusters, bdd_h
       lists->forward = ClusterList_apply_monolithic(clusters);
       lists->backward = ClusterList_copy(lists->forward);
       break;
-    default: UTILS_UNREACHABLE();
+    default:
+      // An unknown partition method is a fault of the caller: the program
+      // stops, naming this function.
+      Utils_unreachable_code("tarvo/core/trans/bdd/BddTrans", 247, "BddTrans_create");
   }
   ClusterList_build_schedule(lists->forward, s, in);
   ClusterList_build_schedule(lists->backward, nx, in);

@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
@@ -493,6 +494,51 @@ TEST_F(MachineCheckTest, BoundedReachabilityResumes) {
   bdd_handle r = BddFsm_get_reachable_states(fsm);
   EXPECT_EQ(BddEnc_count_states_of_bdd(enc, r), 3.0);
   bdd_free(dd, r);
+  BddFsm_destroy(fsm);
+}
+
+// The fair states are the fair state-input pairs with the inputs taken
+// away, also when no justice set reads an input: the log names the pairs'
+// fixpoint, and the states are those of the explicit check.
+TEST_F(BddFsmTest, FairStatesComeFromTheFairPairs) {
+  RandomModel m;
+  std::mt19937 rng(3);
+  make_model(m, rng, 2, false, 1);
+  ExprMgr_ptr em = t.expr();
+  node_ptr b0 = m.bools[0], b1 = m.bools[1], i0 = m.inputs[0];
+  m.init = {ExprMgr_and(em, ExprMgr_not(em, b0), ExprMgr_not(em, b1)), nullptr};
+  m.invar = {ExprMgr_true(em), nullptr};
+  // b0 takes the input; b1 keeps its value.
+  m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, b0, st), i0), nullptr});
+  m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, b1, st), b1), nullptr});
+  m.justice.push_back({b0, nullptr});
+  BddFsm_ptr fsm = build(m, kPartitions[1]);
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  const int level = get_verbose_level(opts);
+  set_verbose_level(opts, 2);
+  OStream_ptr log = Logger_get_ostream(Logger_of(t.env));
+  FILE* old = OStream_reset_stream(log);
+  FILE* tmp = tmpfile();
+  OStream_set_stream(log, tmp);
+  bdd_handle fair = BddFsm_get_fair_states(fsm);
+  OStream_flush(log);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, old);
+  set_verbose_level(opts, level);
+  rewind(tmp);
+  std::string out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, tmp) != nullptr) out += buf;
+  fclose(tmp);
+  EXPECT_EQ(out,
+            "\ncomputing reachable state space\ndone\n"
+            "Computing the set of fair <state>x<input> pairs\ndone\n");
+  // Reachable from (0,0): b1 stays false, b0 any; each has a fair path.
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, fair), 2.0);
+  bdd_handle pairs = BddFsm_get_fair_states_inputs(fsm);
+  bdd_handle states = BddFsm_states_inputs_to_states(fsm, pairs);
+  EXPECT_EQ(states, fair);
+  for (bdd_handle h : {fair, pairs, states}) bdd_free(dd, h);
   BddFsm_destroy(fsm);
 }
 

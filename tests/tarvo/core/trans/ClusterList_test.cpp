@@ -188,6 +188,13 @@ TEST_F(ClusterListTest, TransitionCopiesAreIndependent) {
   ClusterList_destroy(l);
 }
 
+TEST_F(ClusterListTest, UnknownPartitionMethodStopsTheProgram) {
+  ClusterList_ptr l = toggles();
+  EXPECT_EXIT(BddTrans_create(dd, l, S, I, N, 3, opts), ::testing::ExitedWithCode(4),
+              "^tarvo/core/trans/bdd/BddTrans:247:BddTrans_create: reached invalid code\n$");
+  ClusterList_destroy(l);
+}
+
 TEST(TransType, Names) {
   EXPECT_EQ(TransType_from_string("Iwls95CP"), 2);
   EXPECT_EQ(TransType_from_string("threshold"), -1);
