@@ -335,6 +335,22 @@ void add_constant_to_instance(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_pt
   }
 }
 
+// The number of elements of port array `array` of `owner` when its indexes
+// run from 0 and `index` is one of them, else 0.
+int array_slots(ZelkComponent_ptr owner, node_ptr array, int index)
+{
+  if (owner == nullptr) return 0;
+  SymbTable_ptr st = ZelkComponent_get_symb_table(owner);
+  node_ptr sym = ZelkComponent_resolve(owner, array);
+  if (sym == nullptr || !SymbTable_is_symbol_variable_array(st, sym)) return 0;
+  SymbType_ptr type = SymbTable_get_variable_array_type(st, sym);
+  if (type == nullptr) return 0;
+  const int lower = SymbType_get_array_lower_bound(type);
+  const int upper = SymbType_get_array_upper_bound(type);
+  if (lower != 0 || index < lower || index > upper) return 0;
+  return upper - lower + 1;
+}
+
 // Element `index` of array `array` of `owner` (reached through `key`) takes
 // `actual`; a new entry has one slot per element of the declared range.
 void store_array_element(Zelk2Hrc_ptr self, ZelkComponent_ptr owner, node_ptr key, node_ptr array, int index,
@@ -342,18 +358,9 @@ void store_array_element(Zelk2Hrc_ptr self, ZelkComponent_ptr owner, node_ptr ke
 {
   auto it = self->arrays.find({key, norm(self, array)});
   if (it == self->arrays.end()) {
-    size_t slots = 0;
-    SymbTable_ptr st = owner != nullptr ? ZelkComponent_get_symb_table(owner) : nullptr;
-    node_ptr sym = owner != nullptr ? ZelkComponent_resolve(owner, array) : nullptr;
-    SymbType_ptr type = st != nullptr ? SymbTable_get_variable_array_type(st, sym) : nullptr;
-    if (type != nullptr) {
-      const int lower = SymbType_get_array_lower_bound(type);
-      const int upper = SymbType_get_array_upper_bound(type);
-      if (upper >= lower) slots = (size_t)(upper - lower + 1);
-    }
+    const auto slots = (size_t)array_slots(owner, array, index);
     it = self->arrays.emplace(std::make_pair(key, norm(self, array)), std::vector<node_ptr>(slots, nullptr)).first;
   }
-  if (index < 0) return;
   if ((size_t)index >= it->second.size()) it->second.resize((size_t)index + 1, nullptr);
   it->second[(size_t)index] = actual;
 }
@@ -394,7 +401,13 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
       node_ptr base = car(pl);
       const bool input = node_get_type(base) == DOT && ZelkSpec_is_input_port(self->spec, c, base);
       const bool output = !input && node_get_type(base) == ATOM && ZelkSpec_is_output_port(self->spec, c, base);
-      if (input || output) {
+      ZelkComponent_ptr owner =
+          input ? ZelkSpec_get_subcomponent(self->spec, c, car(base)) : output ? c : nullptr;
+      node_ptr array = input ? cdr(base) : base;
+      // Slots run from index 0: an array whose indexes start elsewhere, or
+      // an index outside its range, would need elements it does not have;
+      // such connections are enforced through the tableau.
+      if ((input || output) && array_slots(owner, array, NODE_TO_INT(car(cdr(pl)))) > 0) {
         log_error_stream(self, 3, input ? "case (input,input) or (input, expression)\n" : "case (ATOM,expr)\n");
         node_ptr actual = plain(self, R);
         if (input) {
@@ -403,8 +416,6 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
           log_node(self, 3, "actual %N\n", actual);
           add_constant_to_instance(self, c, m, norm(self, car(base)), R, actual);
         }
-        ZelkComponent_ptr owner = input ? ZelkSpec_get_subcomponent(self->spec, c, car(base)) : c;
-        node_ptr array = input ? cdr(base) : base;
         store_array_element(self, owner, input ? norm(self, car(base)) : HrcNode_get_name(m), array,
                             NODE_TO_INT(car(cdr(pl))), actual);
         continue;

@@ -260,4 +260,34 @@ TEST_F(Zelk2HrcTest, ArraysDrivenByElementBecomeArrayDefines)
   EXPECT_EQ(model.find("w : array"), std::string::npos) << model;
 }
 
+// Indexes that do not start at 0 have no slot 0: such an array keeps its
+// declaration and its elements are tied through the tableau.
+TEST_F(Zelk2HrcTest, ArraysFromAnotherLowerIndexStayVariables)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT t : array 1..2 of boolean;
+  CONTRACT c assume : TRUE; guarantee : always (t[1] = x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.i := x;
+  CONNECTION t[1] := s.o;
+  CONNECTION t[2] := x;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = i);
+)")) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  EXPECT_NE(model.find("t : array 1 .. 2 of boolean;"), std::string::npos) << model;
+  EXPECT_EQ(model.find("_t["), std::string::npos) << model;
+}
+
 }  // namespace
