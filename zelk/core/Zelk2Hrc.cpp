@@ -63,6 +63,9 @@ struct Zelk2Hrc_TAG {
   hash_ptr impl_files = nullptr;                 // owned
   HrcNode_ptr root = nullptr;                    // owned
   std::map<std::pair<node_ptr, node_ptr>, node_ptr> actuals;  // (instance, formal) -> actual
+  // (instance or module name, array name) -> element actuals by index; an
+  // empty slot is an element no connection drives.
+  std::map<std::pair<node_ptr, node_ptr>, std::vector<node_ptr>> arrays;
   bool process_contracts = false;
   bool process_norm_guarantees = false;
   bool hybrid = false;  // the root is a network of the hybrid language
@@ -319,6 +322,64 @@ node_ptr prefixed_atom(Zelk2Hrc_ptr self, const char* prefix, node_ptr instance)
   return Zelk_atom(env_of_tr(self), text.c_str());
 }
 
+// A single symbolic constant driving an input joins the constants of the
+// instance's module.
+void add_constant_to_instance(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr inst, node_ptr R,
+                              node_ptr actual)
+{
+  if (node_get_type(actual) != ATOM || !ZelkComponent_is_symbol_constant(c, R)) return;
+  std::vector<HrcNode_ptr> children;
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(m), ci) children.push_back(HRC_NODE(Siter_element(ci)));
+  for (HrcNode_ptr child : children) {
+    if (HrcNode_get_instance_name(child) == inst) HrcNode_add_constants(child, cons(self, actual, nullptr));
+  }
+}
+
+// The number of elements of port array `array` of `owner` when its indexes
+// run from 0 and `index` is one of them, else 0.
+int array_slots(ZelkComponent_ptr owner, node_ptr array, int index)
+{
+  if (owner == nullptr) return 0;
+  SymbTable_ptr st = ZelkComponent_get_symb_table(owner);
+  node_ptr sym = ZelkComponent_resolve(owner, array);
+  if (sym == nullptr || !SymbTable_is_symbol_variable_array(st, sym)) return 0;
+  SymbType_ptr type = SymbTable_get_variable_array_type(st, sym);
+  if (type == nullptr) return 0;
+  const int lower = SymbType_get_array_lower_bound(type);
+  const int upper = SymbType_get_array_upper_bound(type);
+  if (lower != 0 || index < lower || index > upper) return 0;
+  return upper - lower + 1;
+}
+
+// Element `index` of array `array` of `owner` (reached through `key`) takes
+// `actual`; a new entry has one slot per element of the declared range.
+void store_array_element(Zelk2Hrc_ptr self, ZelkComponent_ptr owner, node_ptr key, node_ptr array, int index,
+                         node_ptr actual)
+{
+  auto it = self->arrays.find({key, norm(self, array)});
+  if (it == self->arrays.end()) {
+    const auto slots = (size_t)array_slots(owner, array, index);
+    it = self->arrays.emplace(std::make_pair(key, norm(self, array)), std::vector<node_ptr>(slots, nullptr)).first;
+  }
+  if ((size_t)index >= it->second.size()) it->second.resize((size_t)index + 1, nullptr);
+  it->second[(size_t)index] = actual;
+}
+
+// The array define body over the slots from index 0 up, an empty slot i
+// filled by fill(i).
+template <typename Fill>
+node_ptr array_body(Zelk2Hrc_ptr self, const std::vector<node_ptr>& slots, Fill fill)
+{
+  node_ptr list = nullptr;
+  for (size_t i = slots.size(); i-- > 0;) list = cons(self, slots[i] != nullptr ? slots[i] : fill((int)i), list);
+  return NodeMgr_new_node(nodes_tr(self), ARRAY_DEF, list, nullptr);
+}
+
+node_ptr element(Zelk2Hrc_ptr self, node_ptr array, int i)
+{
+  return find(self, ARRAY, array, find(self, NUMBER, NODE_FROM_INT(i), nullptr));
+}
+
 // Connections of composite C: parameters, defines, and the rest enforced
 // through a tableau.
 void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
@@ -334,6 +395,32 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
     const bool non_temporal = !ZelkNode_expr_contains_temporal_op(R) && !ZelkNode_expr_contains_next_op(R);
     node_ptr pl = plain(self, L);
     const bool array_elem = node_get_type(pl) == ARRAY;
+    // An element with a constant index of an input array of an instance, or
+    // of an output array of C, is one slot of that array's actual.
+    if (non_temporal && array_elem && node_get_type(cdr(pl)) == NUMBER) {
+      node_ptr base = car(pl);
+      const bool input = node_get_type(base) == DOT && ZelkSpec_is_input_port(self->spec, c, base);
+      const bool output = !input && node_get_type(base) == ATOM && ZelkSpec_is_output_port(self->spec, c, base);
+      ZelkComponent_ptr owner =
+          input ? ZelkSpec_get_subcomponent(self->spec, c, car(base)) : output ? c : nullptr;
+      node_ptr array = input ? cdr(base) : base;
+      // Slots run from index 0: an array whose indexes start elsewhere, or
+      // an index outside its range, would need elements it does not have;
+      // such connections are enforced through the tableau.
+      if ((input || output) && array_slots(owner, array, NODE_TO_INT(car(cdr(pl)))) > 0) {
+        log_error_stream(self, 3, input ? "case (input,input) or (input, expression)\n" : "case (ATOM,expr)\n");
+        node_ptr actual = plain(self, R);
+        if (input) {
+          log_error_stream(self, 3, "Stored parameter:\n");
+          log_node(self, 3, "formal %N\n", pl);
+          log_node(self, 3, "actual %N\n", actual);
+          add_constant_to_instance(self, c, m, norm(self, car(base)), R, actual);
+        }
+        store_array_element(self, owner, input ? norm(self, car(base)) : HrcNode_get_name(m), array,
+                            NODE_TO_INT(car(cdr(pl))), actual);
+        continue;
+      }
+    }
     if (non_temporal && !array_elem && ZelkSpec_is_input_port(self->spec, c, L) && node_get_type(pl) == DOT) {
       if (debug(self, 3)) {
         const int rt = node_get_type(R);
@@ -348,16 +435,7 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
       log_error_stream(self, 3, "Stored parameter:\n");
       log_node(self, 3, "formal %N\n", pl);
       log_node(self, 3, "actual %N\n", actual);
-      // A single symbolic constant joins the constants of the instance's module.
-      if (node_get_type(actual) == ATOM && ZelkComponent_is_symbol_constant(c, R)) {
-        for (HrcNode_ptr child : [&] {
-               std::vector<HrcNode_ptr> v;
-               SLIST_FOREACH(HrcNode_get_child_hrc_nodes(m), ci) v.push_back(HRC_NODE(Siter_element(ci)));
-               return v;
-             }()) {
-          if (HrcNode_get_instance_name(child) == key_inst) HrcNode_add_constants(child, cons(self, actual, nullptr));
-        }
-      }
+      add_constant_to_instance(self, c, m, key_inst, R, actual);
       continue;
     }
     if (non_temporal && !array_elem && ZelkSpec_is_output_port(self->spec, c, L) && node_get_type(pl) == ATOM) {
@@ -385,8 +463,21 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
       node_ptr f = car((node_ptr)Oiter_element(fi));
       auto found = self->actuals.find({norm(self, inst), norm(self, f)});
       node_ptr actual;
+      auto arr = self->arrays.find({norm(self, inst), norm(self, f)});
       if (found != self->actuals.end()) {
         actual = found->second;
+      } else if (arr != self->arrays.end()) {
+        // Driven element by element: an array define of the slots, the
+        // undriven elements dangling variables of their own.
+        actual = find(self, DOT, prefixed_atom(self, "__", inst), f);
+        node_ptr body = array_body(self, arr->second, [&](int i) {
+          node_ptr elem = element(self, f, i);
+          node_ptr dangling = find(self, DOT, prefixed_atom(self, "_", inst), elem);
+          declare_like_formal(self, m, t, ZelkComponent_resolve(t, elem), dangling);
+          self->actuals[{norm(self, inst), norm(self, elem)}] = dangling;
+          return dangling;
+        });
+        HrcNode_add_array_define(m, cons(self, actual, body));
       } else {
         actual = find(self, DOT, prefixed_atom(self, "_", inst), f);
         declare_like_formal(self, m, t, ZelkComponent_resolve(t, f), actual);
@@ -395,6 +486,22 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
       Olist_append(actuals, cons(self, actual, nullptr));
     }
     HrcNode_replace_actual_parameters(child, actuals);
+  }
+  // C's own output arrays driven element by element become array defines.
+  for (auto& [key, slots] : self->arrays) {
+    if (key.first != HrcNode_get_name(m)) continue;
+    node_ptr array = key.second;
+    remove_declaration(m, array);
+    const std::vector<node_ptr>& elems = slots;
+    node_ptr body = array_body(self, elems, [&](int i) {
+      node_ptr elem = element(self, array, i);
+      char* printed = Zelk_sprint(env_of_tr(self), elem);
+      node_ptr fresh = Zelk_atom(env_of_tr(self), ("_" + std::string(printed)).c_str());
+      free(printed);
+      declare_like_formal(self, m, c, ZelkComponent_resolve(c, elem), fresh);
+      return fresh;
+    });
+    HrcNode_add_array_define(m, cons(self, array, body));
   }
   if (!ExprMgr_is_true(exprs, kept)) {
     formula2smv(self, c, m, find(self, OP_GLOBAL, kept, nullptr));
@@ -517,6 +624,7 @@ HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
       add_behaviour(self, c, m);
       process_connections(self, c, m);
       self->actuals.clear();
+      self->arrays.clear();
       node_ptr constraint = ZelkComponent_get_constraint(c);
       if (constraint != nullptr && !ExprMgr_is_true(exprs_tr(self), constraint)) formula2smv(self, c, m, constraint);
     } catch (...) {
@@ -543,6 +651,7 @@ HrcNode_ptr refinement_problem(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
       if (b != nullptr) add_behaviour_node(self, c, m, b);
     }
     self->actuals.clear();
+    self->arrays.clear();
     if (ZelkComponent_is_async(c)) {
       ZelkAsyncSMV_refinement_problem(self->spec, c, m, self->process_contracts || self->process_norm_guarantees);
     }
@@ -600,7 +709,15 @@ HrcNode_ptr embed_into_environment(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNo
     if (SymbTable_is_symbol_define(st, sym)) {
       HrcNode_add_define(main, cons(self, name, plain(self, SymbTable_get_define_body(st, sym))));
     } else if (ZelkComponent_is_input_symbol(c, sym)) {
-      node_ptr decl = cons(self, name, decl_type(self, c, sym));
+      node_ptr type = decl_type(self, c, sym);
+      // The table keeps enumeration values last first: "main" lists them as
+      // declared.
+      if (type != nullptr && node_get_type(type) == SCALAR) {
+        node_ptr values = nullptr;
+        for (node_ptr l = car(type); l != nullptr; l = cdr(l)) values = cons(self, car(l), values);
+        type = find(self, SCALAR, values, nullptr);
+      }
+      node_ptr decl = cons(self, name, type);
       if (is_event(c, sym)) {
         HrcNode_add_input_variable(main, decl);
       } else if (ZelkComponent_is_symbol_parameter(c, sym)) {

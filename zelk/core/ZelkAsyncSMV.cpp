@@ -485,12 +485,6 @@ int arch_async(ZelkSpec_ptr spec, ZelkComponent_ptr c, std::unordered_map<node_p
   return r;
 }
 
-void log_node(TarvoEnv_ptr env, int level, const char* fmt, node_ptr n)
-{
-  if (!opt_verbose_level_ge(OptsHandler_of(env), level)) return;
-  Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, n);
-}
-
 }  // namespace
 
 bool ZelkAsyncSMV_is_component_arch_async(ZelkSpec_ptr spec, ZelkComponent_ptr component)
@@ -591,7 +585,6 @@ void process_behaviours(ZelkComponent_ptr owner, HrcNode_ptr n, node_ptr stutter
   }
   rw.known.insert(cx.key(stutter));
   rw.run();
-  log_node(cx.env, 3, "Behaviours rewritten for stuttering of %N\n", stutter);
 }
 
 }  // namespace

@@ -213,3 +213,81 @@ TEST_F(Zelk2HrcTest, DumpWithoutABuildReportsNothingBuilt)
 }
 
 }  // namespace
+
+namespace {
+
+// Arrays of ports connected element by element, and an enumerated input.
+const char* const kArraySpec = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  INPUT PORT mode : {idle, busy, done};
+  OUTPUT PORT w : array(2) of boolean;
+  CONTRACT c assume : TRUE; guarantee : always (w[0] = x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.a[0] := x;
+  CONNECTION s.m := mode;
+  CONNECTION w[0] := s.o;
+  CONNECTION w[1] := x;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT a : array(2) of boolean;
+  INPUT PORT m : {idle, busy, done};
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = a[0]);
+)";
+
+// An input array of an instance driven element by element is passed as an
+// array define of its slots (the undriven element a dangling variable), an
+// output array of the parent becomes an array define, and "main" lists an
+// enumeration's values as declared.
+TEST_F(Zelk2HrcTest, ArraysDrivenByElementBecomeArrayDefines)
+{
+  ASSERT_TRUE(compile(kArraySpec)) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_ptr root = Zelk2Hrc_do(tr, false);
+  HrcNode_destroy_recur(root);
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  for (const char* text : {"s : Leaf(__s.a, mode);", "_s.a[1] : boolean;", "__s.a := [x, _s.a[1]];",
+                           "w := [s.o, x];", "mode : {idle, busy, done};"}) {
+    EXPECT_NE(model.find(text), std::string::npos) << text << "\n" << model;
+  }
+  // No tableau is needed for these connections, and w is no variable.
+  EXPECT_EQ(model.find("__ZELK_"), std::string::npos) << model;
+  EXPECT_EQ(model.find("w : array"), std::string::npos) << model;
+}
+
+// Indexes that do not start at 0 have no slot 0: such an array keeps its
+// declaration and its elements are tied through the tableau.
+TEST_F(Zelk2HrcTest, ArraysFromAnotherLowerIndexStayVariables)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT t : array 1..2 of boolean;
+  CONTRACT c assume : TRUE; guarantee : always (t[1] = x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.i := x;
+  CONNECTION t[1] := s.o;
+  CONNECTION t[2] := x;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = i);
+)")) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  EXPECT_NE(model.find("t : array 1 .. 2 of boolean;"), std::string::npos) << model;
+  EXPECT_EQ(model.find("_t["), std::string::npos) << model;
+}
+
+}  // namespace

@@ -172,12 +172,13 @@ TEST_F(ZelkNodeTest, IndexVariablesOfEnclosingIterativeNodes)
 TEST_F(ZelkNodeTest, ExpandsOverIterationBounds)
 {
   node_ptr i = t.atom("i"), j = t.atom("j");
-  // 0 < i <= 2 gives i = 1, 2; then 0 <= j < 2 gives j = 0, 1 for each.
+  // 0 < i <= 2 gives i = 1, 2; then 0 <= j < 2 gives j = 0, 1 for each,
+  // the block of the last instance first.
   node_ptr bounds = t.list({op(CONS, op(LT, t.num(0), i), op(LE, i, t.num(2))),
                             op(CONS, op(LE, t.num(0), j), op(LT, j, t.num(2)))});
   Olist_ptr out = Olist_create();
   ZelkUtils_expand_iteration_bounds_expression(t.env, op(EQUAL, t.elem(a(), 0), op(PLUS, i, j)), bounds, out);
-  EXPECT_EQ(texts(out), (std::vector<std::string>{"a[0] = 1 + 0", "a[0] = 1 + 1", "a[0] = 2 + 0", "a[0] = 2 + 1"}));
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"a[0] = 2 + 0", "a[0] = 2 + 1", "a[0] = 1 + 0", "a[0] = 1 + 1"}));
   Olist_clean(out);
   ZelkUtils_expand_iteration_bounds_expression(t.env, b(), bounds, out);  // no index: kept once
   EXPECT_EQ(texts(out), (std::vector<std::string>{"b"}));

@@ -835,9 +835,11 @@ TEST_P(CompositeConstraints, RestrictTheRunsOfTheNetwork)
     std::ifstream in(dir.path + "/plant.lumo");
     const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // (an event read under X makes the tableau of always a moving one,
-    // with a fairness condition of its own)
+    // with a fairness condition of its own; always (not cmd) is read as the
+    // negation of an eventuality, whose until keeps its fairness condition)
     const bool fair = std::string(k.constraint).find("future") != std::string::npos ||
-                      std::string(k.constraint).find("X (go") != std::string::npos;
+                      std::string(k.constraint).find("X (go") != std::string::npos ||
+                      std::string(k.constraint) == "always (not cmd)";
     if (r[1].verdict == "NOT OK") {
       // The command stays given from some state on.
       const TraceRun run = parse(r[1].text);

@@ -37,7 +37,7 @@ unsigned next_spec_number(TarvoEnv_ptr env)
 node_ptr zelk_ltl2smv(SymbTable_ptr st, unsigned n, node_ptr formula)
 {
   Ltl2SmvPrefixes prefixes{"__ZELK_", nullptr, "ltl_spec_"};
-  return ltl2smv_core_extended(st, n, formula, &prefixes, LTL2SMV_SHARE_NODES | LTL2SMV_NO_NEG_UNTIL_JUSTICE,
+  return ltl2smv_core_extended(st, n, formula, &prefixes, LTL2SMV_SHARE_NODES,
                                nullptr, nullptr);
 }
 

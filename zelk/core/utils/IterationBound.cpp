@@ -122,29 +122,50 @@ void IterationBound_print(const IterationBound_ptr self, FILE* out)
   print_node(printer, out, cdr(self->right));
 }
 
+// The instances of f, last index first (none for an empty range), or f
+// alone when the index does not occur in it.
+namespace {
+
+node_ptr instances(const IterationBound_ptr self, NodeMgr_ptr nodes, node_ptr var, node_ptr f, bool* stands_alone)
+{
+  *stands_alone = !ZelkNode_is_var_in_formula(f, var);
+  if (*stands_alone) return nullptr;
+  node_ptr list = nullptr;
+  for (int v = self->lower; v < self->upper; ++v) {
+    list = NodeMgr_cons(nodes, ZelkNode_substitute(nodes, f, var, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr)),
+                        list);
+  }
+  return list;
+}
+
+}  // namespace
+
+// A list of formulas gives the elements' instances block by block, the last
+// element's block first and each block in increasing index order (every
+// instance is pushed in front of the result). A single formula gives its
+// instances last index first. A formula without the index stands for
+// itself; it is still handed back as a one-element list, since the caller
+// frees the cells of the result as a list.
 node_ptr IterationBound_expand_formula(const IterationBound_ptr self, node_ptr formulas)
 {
   NodeMgr_ptr nodes = Zelk_nodes(self->env);
-  std::vector<node_ptr> in;
-  if (formulas != nullptr && node_get_type(formulas) == CONS) {
-    for (node_ptr l = formulas; l != nullptr; l = cdr(l)) in.push_back(car(l));
-  } else {
-    in.push_back(formulas);
-  }
   node_ptr var = IterationBound_get_index_var(self);
-  std::vector<node_ptr> out;
-  for (node_ptr f : in) {
-    if (!ZelkNode_is_var_in_formula(f, var)) {
-      out.push_back(f);
+  bool alone = false;
+  if (formulas == nullptr || node_get_type(formulas) != CONS) {
+    node_ptr list = instances(self, nodes, var, formulas, &alone);
+    return alone ? NodeMgr_cons(nodes, formulas, nullptr) : list;
+  }
+  node_ptr result = nullptr;
+  for (node_ptr l = formulas; l != nullptr; l = cdr(l)) {
+    node_ptr list = instances(self, nodes, var, car(l), &alone);
+    if (alone) {
+      result = NodeMgr_cons(nodes, car(l), result);
       continue;
     }
-    for (int v = self->lower; v < self->upper; ++v) {
-      out.push_back(ZelkNode_substitute(nodes, f, var, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr)));
-    }
+    for (node_ptr k = list; k != nullptr; k = cdr(k)) result = NodeMgr_cons(nodes, car(k), result);
+    free_list(nodes, list);
   }
-  node_ptr list = nullptr;
-  for (auto it = out.rbegin(); it != out.rend(); ++it) list = NodeMgr_cons(nodes, *it, list);
-  return list;
+  return result;
 }
 
 std::vector<node_ptr> IterationBound_nodes(Olist_ptr bounds)

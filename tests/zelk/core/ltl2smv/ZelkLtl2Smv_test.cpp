@@ -74,4 +74,15 @@ TEST_F(Ltl2SmvTest, TrueGivesNothing)
   FlatHierarchy_destroy(fh);
 }
 
+// The tableau is the core's general one: an until under a negation keeps
+// its fairness constraint too.
+TEST_F(Ltl2SmvTest, NegatedUntilKeepsItsFairness)
+{
+  node_ptr f = t.find(NOT, t.find(UNTIL, r("i"), r("o")));
+  FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(t.env, st, "tab", f, nullptr);
+  EXPECT_NE(FlatHierarchy_get_justice(fh), nullptr);
+  FlatHierarchy_destroy(fh);
+  SymbTable_remove_layer(st, SymbTable_get_layer(st, "tab"));
+}
+
 }  // namespace

@@ -104,9 +104,18 @@ TEST_F(ParamTest, BoundLimitsInstantiationAndExpansion)
   IterationBound_set_upper_bound(b, 4);
   EXPECT_TRUE(IterationBound_is_instantiated(b));
   node_ptr p = t.find(ARRAY, t.atom("p"), t.atom("i"));
+  // A single formula: its instances, last index first.
   node_ptr list = IterationBound_expand_formula(b, p);
-  EXPECT_EQ(texts(list), (std::vector<std::string>{"p[1]", "p[2]", "p[3]"}));
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"p[3]", "p[2]", "p[1]"}));
   free_list(t.nodes(), list);
+  // A list: block by block, the last element's first, each block in
+  // increasing index order; an element without the index stands for itself.
+  node_ptr r = t.find(ARRAY, t.atom("r"), t.atom("i"));
+  node_ptr three = NodeMgr_cons(t.nodes(), p, NodeMgr_cons(t.nodes(), t.atom("q"), NodeMgr_cons(t.nodes(), r, nullptr)));
+  list = IterationBound_expand_formula(b, three);
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"r[1]", "r[2]", "r[3]", "q", "p[1]", "p[2]", "p[3]"}));
+  free_list(t.nodes(), list);
+  free_list(t.nodes(), three);
   list = IterationBound_expand_formula(b, t.atom("q"));  // no index: kept once
   EXPECT_EQ(texts(list), (std::vector<std::string>{"q"}));
   free_list(t.nodes(), list);
