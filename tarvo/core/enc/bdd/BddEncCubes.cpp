@@ -90,13 +90,13 @@ bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
   return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_minterm_vars); });
 }
 bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_vars); });
+  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_minterm_vars); });
 }
 bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_vars); });
+  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_minterm_vars); });
 }
 bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
-  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_vars); });
+  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_minterm_vars); });
 }
 
 bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {

@@ -37,7 +37,8 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   std::unordered_map<node_ptr, int> name_to_index;
   std::vector<int> current_to_next;
   std::vector<int> next_to_current;
-  std::vector<bdd_handle> input_minterm_vars, state_vars, next_vars, frozen_vars, state_frozen_minterm_vars, all_minterm_vars;
+  std::vector<bdd_handle> input_minterm_vars, state_minterm_vars, next_minterm_vars, frozen_minterm_vars,
+      state_frozen_minterm_vars, all_minterm_vars;
   std::vector<Gap> gaps;
   int max_block_level = 0;
   // Cached BDD cubes (built from the variable lists above) and masks,
