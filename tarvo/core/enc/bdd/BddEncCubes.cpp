@@ -1,6 +1,7 @@
 // Cubes, masks of legal bit patterns, counting and picking over the
 // variables of the BDD encoding. Masks are conjunctions, over the committed
-// layers, of each variable's legal patterns; they are recomputed on request.
+// layers, of each variable's legal patterns; cubes and masks are built on
+// the first request after a change of the variables and kept.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +25,8 @@
 
 namespace {
 
-// The conjunction of the variables, built from the deepest level up so
-// that each conjunction adds one node above the cube built so far.
-bdd_handle cube_of(BddEnc_ptr self, const std::vector<bdd_handle>& vars) {
-  DDMgr_ptr dd = self->dd;
-  std::vector<std::pair<int, bdd_handle>> by_level;
-  by_level.reserve(vars.size());
-  for (bdd_handle v : vars) by_level.emplace_back(dd_get_level_at_index(dd, bdd_index(dd, v)), v);
-  std::sort(by_level.begin(), by_level.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  bdd_handle r = bdd_true(dd);
-  for (const auto& [level, v] : by_level) bdd_and_accumulate(dd, &r, v);
-  return r;
-}
+// The BDD form of an ADD cube.
+bdd_handle cube_of(BddEnc_ptr self, add_handle cube) { return add_to_bdd(self->dd, cube); }
 
 // The conjunction of the masks of the committed variables of the kinds.
 add_handle mask_of_kinds(BddEnc_ptr self, unsigned kinds) {
@@ -78,7 +69,8 @@ DdkNode* cached(DdkNode** slot, Build build) {
 void bdd_enc_drop_cached_cubes(BddEnc_ptr self) {
   for (DdkNode** slot : {&self->input_cube_bdd, &self->state_cube_bdd, &self->next_cube_bdd, &self->frozen_cube_bdd,
                          &self->state_frozen_cube_bdd, &self->input_mask_add, &self->state_frozen_mask_add,
-                         &self->input_mask_bdd, &self->state_frozen_mask_bdd}) {
+                         &self->input_mask_bdd, &self->state_frozen_mask_bdd, &self->state_frozen_input_mask_add,
+                         &self->state_frozen_input_mask_bdd}) {
     if (*slot != nullptr) {
       add_free(self->dd, *slot);
       *slot = nullptr;
@@ -87,16 +79,16 @@ void bdd_enc_drop_cached_cubes(BddEnc_ptr self) {
 }
 
 bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
-  return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_minterm_vars); });
+  return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_cube_add); });
 }
 bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_minterm_vars); });
+  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_cube_add); });
 }
 bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_minterm_vars); });
+  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_cube_add); });
 }
 bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
-  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_minterm_vars); });
+  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_cube_add); });
 }
 
 bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {
@@ -140,21 +132,23 @@ bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self) {
 }
 
 add_handle BddEnc_get_state_frozen_input_vars_mask_add(BddEnc_ptr self) {
-  add_handle a = BddEnc_get_input_vars_mask_add(self);
-  add_handle b = BddEnc_get_state_frozen_vars_mask_add(self);
-  add_handle r = add_and(self->dd, a, b);
-  add_free(self->dd, a);
-  add_free(self->dd, b);
-  return r;
+  return cached(&self->state_frozen_input_mask_add, [&] {
+    add_handle a = BddEnc_get_input_vars_mask_add(self);
+    add_handle b = BddEnc_get_state_frozen_vars_mask_add(self);
+    add_handle r = add_and(self->dd, a, b);
+    add_free(self->dd, a);
+    add_free(self->dd, b);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self) {
-  bdd_handle a = BddEnc_get_input_vars_mask_bdd(self);
-  bdd_handle b = BddEnc_get_state_frozen_vars_mask_bdd(self);
-  bdd_handle r = bdd_and(self->dd, a, b);
-  bdd_free(self->dd, a);
-  bdd_free(self->dd, b);
-  return r;
+  return cached(&self->state_frozen_input_mask_bdd, [&] {
+    add_handle m = BddEnc_get_state_frozen_input_vars_mask_add(self);
+    bdd_handle r = add_to_bdd(self->dd, m);
+    add_free(self->dd, m);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_apply_state_frozen_vars_mask_bdd(BddEnc_ptr self, bdd_handle f) {

@@ -203,7 +203,6 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
   SymbType_ptr type = SymbTable_get_var_type(self->symb_table, resolved);
   if (SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
     Utils_set_data_for_range_check(self->environment, resolved, SymbType_get_enum_type_values(type));
-    struct Ctx { TarvoEnv_ptr env; };
     static thread_local TarvoEnv_ptr current = nullptr;
     current = self->environment;
     add_walkleaves(self->dd, [](void*, node_ptr leaf) { Utils_range_check(current, leaf); }, AddArray_get_add(r));
