@@ -1041,3 +1041,21 @@ TEST_F(BddEncTest, TheLastIndexOfAGapAfterABreakIsNotReused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading an element outside an ADD array is the array fetch stop of the
+// program, not an exception that an error recovery point could take.
+TEST_F(BddEncTest, AnElementOutsideAnAddArrayStopsTheProgram) {
+  add_bool("b");
+  commit();
+  AddArray_ptr a = AddArray_from_add(add_true(dd));
+  EXPECT_EQ(AddArray_get_add(a), AddArray_get_n(a, 0));
+  EXPECT_EXIT(AddArray_get_n(a, 1), testing::ExitedWithCode(4), "reached invalid code");
+  AddArray_ptr empty = AddArray_create(2);
+  EXPECT_EXIT(AddArray_get_add(empty), testing::ExitedWithCode(4), "reached invalid code");
+  AddArray_destroy(dd, empty);
+  AddArray_destroy(dd, a);
+}
+
+}  // namespace
