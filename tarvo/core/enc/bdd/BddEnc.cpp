@@ -197,22 +197,6 @@ BitKind kind_of(BddEnc_ptr self, node_ptr bit) {
   return BitKind::Frozen;
 }
 
-// cube := cube and the variable of the index.
-void cube_add_var(BddEnc_ptr self, add_handle* cube, int index) {
-  add_handle v = add_new_var_with_index(self->dd, index);
-  add_and_accumulate(self->dd, cube, v);
-  add_free(self->dd, v);
-}
-
-// cube := cube without the variable of the index.
-void cube_remove_var(BddEnc_ptr self, add_handle* cube, int index) {
-  add_handle v = add_new_var_with_index(self->dd, index);
-  add_handle r = add_cube_diff(self->dd, *cube, v);
-  add_free(self->dd, v);
-  add_free(self->dd, *cube);
-  *cube = r;
-}
-
 // Records the variable at the index.
 void record_var(BddEnc_ptr self, node_ptr name, int index) {
   grow(self, index);
@@ -251,8 +235,6 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
       self->all_minterm_vars.push_back(vc);
       self->next_minterm_vars.push_back(vn);
-      cube_add_var(self, &self->state_cube_add, c);
-      cube_add_var(self, &self->next_cube_add, n);
       self->state_bits += 2;
       level += 2;
     } else {
@@ -266,12 +248,10 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       }
       if (kind == BitKind::Input) {
         self->input_minterm_vars.push_back(bdd_dup(vc));
-        cube_add_var(self, &self->input_cube_add, c);
         self->input_bits += 1;
       } else {
         self->frozen_minterm_vars.push_back(bdd_dup(vc));
         self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
-        cube_add_var(self, &self->frozen_cube_add, c);
         self->frozen_bits += 1;
       }
       self->all_minterm_vars.push_back(vc);
@@ -649,8 +629,6 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
         removals.add(&self->next_minterm_vars, n);
-        cube_remove_var(self, &self->state_cube_add, c);
-        cube_remove_var(self, &self->next_cube_add, n);
         forget_var(self, b);
         forget_var(self, nb);
         self->state_bits -= 2;
@@ -659,7 +637,6 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
       case BitKind::Input:
         removals.add(&self->input_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
-        cube_remove_var(self, &self->input_cube_add, c);
         forget_var(self, b);
         self->input_bits -= 1;
         break;
@@ -667,7 +644,6 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         removals.add(&self->frozen_minterm_vars, c);
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
-        cube_remove_var(self, &self->frozen_cube_add, c);
         forget_var(self, b);
         self->frozen_bits -= 1;
         break;
@@ -717,9 +693,6 @@ void bdd_enc_finalize(Object_ptr object, void*) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
   bdd_enc_drop_cached_cubes(self);
-  for (add_handle* cube : {&self->input_cube_add, &self->state_cube_add, &self->next_cube_add, &self->frozen_cube_add}) {
-    add_free(dd, *cube);
-  }
   for (auto& [layer, blocks] : self->layer_blocks) {
     if (blocks.empty()) continue;
     if (verbose(self) > 5) {
@@ -756,9 +729,6 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
   self->dd = VarsHandler_get_dd_manager(handler);
   self->ord_groups = ord_groups != nullptr ? ord_groups : OrdGroups_create();
   self->cache = BddEncCache_create(symb_table, self->dd);
-  for (add_handle* cube : {&self->input_cube_add, &self->state_cube_add, &self->next_cube_add, &self->frozen_cube_add}) {
-    *cube = add_true(self->dd);
-  }
   self->index_to_name.assign(kInitialTableSize, nullptr);
   self->current_to_next.assign(kInitialTableSize, 0);
   self->next_to_current.assign(kInitialTableSize, 0);

@@ -41,14 +41,8 @@ struct BddEnc_TAG : BoolEncClient_TAG {
       state_frozen_minterm_vars, all_minterm_vars;
   std::vector<Gap> gaps;
   int max_block_level = 0;
-  // The conjunction of the variables of each kind, kept up to date at
-  // every commit and removal (TRUE while empty; owned).
-  add_handle input_cube_add = nullptr;
-  add_handle state_cube_add = nullptr;
-  add_handle next_cube_add = nullptr;
-  add_handle frozen_cube_add = nullptr;
-  // Cached BDD forms of the cubes and the masks, dropped whenever
-  // variables come or go (null: stale).
+  // Cached BDD cubes (built from the variable lists above) and masks,
+  // dropped whenever variables come or go (null: stale).
   bdd_handle input_cube_bdd = nullptr;
   bdd_handle state_cube_bdd = nullptr;
   bdd_handle next_cube_bdd = nullptr;
