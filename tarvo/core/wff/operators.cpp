@@ -106,8 +106,8 @@ bool exact_value(node_ptr n, mpq_t out) {
 }
 
 // Compares two numeric constants of which one at least is a real literal,
-// exactly: their values, not their nodes (1.0 is 1, and 0.5 < 1). Returns
-// false when they are not two such constants.
+// exactly: their values, not their nodes (1.0 is 1). Returns false when
+// they are not two such constants. Equality only: ordering is on integers.
 bool compare_reals(node_ptr a, node_ptr b, int* cmp) {
   if (!is_real_literal(a) && !is_real_literal(b)) return false;
   mpq_t x;
@@ -124,8 +124,6 @@ bool compare_reals(node_ptr a, node_ptr b, int* cmp) {
 template <typename F>
 node_ptr ordering(node_ptr a, node_ptr b, TarvoEnv_ptr env, const char* op, F holds) {
   if (node_ptr fl = failure_of(a, b)) return fl;
-  int cmp = 0;
-  if (compare_reals(a, b, &cmp)) return truth(env, holds(cmp));
   if (!is_number(a) || !is_number(b)) bad_operands(env, op, a, b);
   const int32_t x = node_get_int(a);
   const int32_t y = node_get_int(b);

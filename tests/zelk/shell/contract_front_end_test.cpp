@@ -94,9 +94,10 @@ TEST(ContractFrontEnd, RealConstantsInFormulasOverFinitePorts)
   }
 }
 
-// Real constants in a leaf model are compared by value by every engine;
-// arithmetic on them, which the decision diagrams do not do, is an error
-// that names the model's line, also from inside nested defines (the stack
+// Real constants in a leaf model are compared for equality by value by
+// every engine; ordering them, or arithmetic on them, which the decision
+// diagrams do not do, is an error that names the operator (and the
+// model's line), also from inside nested defines (the stack
 // of definitions it printed was popped again: an internal error).
 TEST(ContractFrontEnd, RealConstantsInLeafModels)
 {
@@ -108,8 +109,10 @@ TEST(ContractFrontEnd, RealConstantsInLeafModels)
   const std::vector<Case> cases = {
       {"DEFINE d := (1.0 = 1);\n", "bdd", "[OK]"},
       {"DEFINE d := (1.0 = 1);\n", "bmc", "[BOUNDED OK]"},
-      {"DEFINE d := (f'1/2 = 0.50) & (2.5e-1 < 0.3) & (1e2 >= 100);\n", "bdd", "[OK]"},
-      {"DEFINE d := (0.5 != 0.50) | (3 <= 2.9);\n", "bdd", "The implementation violates the contract"},
+      {"DEFINE d := (f'1/2 = 0.50) & (2.5e-1 = 0.25) & (1e2 = 100);\n", "bdd", "[OK]"},
+      {"DEFINE d := (0.5 != 0.50) | (3 = 2.9);\n", "bdd", "The implementation violates the contract"},
+      // Ordering is on integers only: a real literal is not a suitable constant.
+      {"DEFINE d := (2.5e-1 < 0.3);\n", "bdd", "not suitable constants for operator '<'"},
       {"DEFINE c := 0.5 + 1;\nDEFINE d := c > 0;\n", "bdd", "line 3: not suitable constants for operator '+'"},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
@@ -13,6 +14,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -123,30 +125,46 @@ void u_divmod(Pad& p, const Bits& a, const Bits& b, Bits* q_out, Bits* r_out) {
   *r_out = t;
 }
 
-// Signed division through magnitudes: the quotient truncated toward zero and
-// the remainder with the dividend's sign; a zero divisor gives failures.
+// Signed division as the hardware does it, on the two's complement bits:
+// the remainder register starts as copies of the dividend's sign; at each
+// step the divisor is added or subtracted by the signs and the step is kept
+// when the sign of the remainder stays (or the remainder and every dividend
+// bit still to come are zero). The quotient is truncated toward zero and
+// the remainder has the dividend's sign; a zero divisor gives failures.
 void s_divmod(Pad& p, const Bits& a, const Bits& b, Bits* q_out, Bits* r_out) {
-  if (a.empty()) {
+  const size_t n = a.size();
+  if (n == 0) {
     q_out->clear();
     r_out->clear();
     return;
   }
-  add_handle s1 = a.back();
-  add_handle s2 = b.back();
-  Bits na = negate(p, a);
-  Bits nb = negate(p, b);
-  Bits abs_a(a.size());
-  Bits abs_b(b.size());
-  for (size_t j = 0; j < a.size(); ++j) abs_a[j] = p.ITE(s1, na[j], a[j]);
-  for (size_t j = 0; j < b.size(); ++j) abs_b[j] = p.ITE(s2, nb[j], b[j]);
-  Bits q;
-  Bits r;
-  u_divmod(p, abs_a, abs_b, &q, &r);
+  Bits q(n);
+  Bits r(n, a[n - 1]);
+  for (size_t k = n; k-- > 0;) {
+    for (size_t j = n - 1; j >= 1; --j) r[j] = r[j - 1];
+    r[0] = a[k];
+    Bits plus = adder(p, r, b, p.F(), nullptr);
+    Bits less = minus(p, r, b);
+    add_handle same = p.IFF(r[n - 1], b[n - 1]);
+    Bits e(n);
+    for (size_t j = 0; j < n; ++j) e[j] = p.ITE(same, less[j], plus[j]);
+    add_handle any = p.F();
+    for (size_t j = 0; j < n; ++j) any = p.OR(any, e[j]);
+    for (size_t j = k; j-- > 0;) any = p.OR(any, a[j]);
+    add_handle keep = p.OR(p.IFF(r[n - 1], e[n - 1]), p.NOT(any));
+    q[k] = keep;
+    for (size_t j = 0; j < n; ++j) r[j] = p.ITE(keep, e[j], r[j]);
+  }
+  add_handle same_sign = p.IFF(a[n - 1], b[n - 1]);
   Bits nq = negate(p, q);
-  Bits nr = negate(p, r);
-  add_handle sq = p.XOR(s1, s2);
-  for (size_t j = 0; j < q.size(); ++j) q[j] = p.ITE(sq, nq[j], q[j]);
-  for (size_t j = 0; j < r.size(); ++j) r[j] = p.ITE(s1, nr[j], r[j]);
+  for (size_t j = 0; j < n; ++j) q[j] = p.ITE(same_sign, q[j], nq[j]);
+  add_handle nz = p.F();
+  for (add_handle x : b) nz = p.OR(nz, x);
+  add_handle f = p.failure("Division by zero", 0);
+  for (size_t j = 0; j < n; ++j) {
+    q[j] = p.ITE(nz, q[j], f);
+    r[j] = p.ITE(nz, r[j], f);
+  }
   *q_out = q;
   *r_out = r;
 }
@@ -285,8 +303,23 @@ void AddArray_destroy(DDMgr_ptr dd, AddArray_ptr a) {
 }
 
 int AddArray_get_size(const AddArray_ptr a) { return (int)a->elems.size(); }
-add_handle AddArray_get_add(const AddArray_ptr a) { return a->elems.at(0); }
-add_handle AddArray_get_n(const AddArray_ptr a, int i) { return a->elems.at(i); }
+// An element outside the array is a caller error: the array fetch stop.
+static void check_index(const AddArray_ptr a, int i) {
+  if (i < 0 || (size_t)i >= a->elems.size()) {
+    printf("array_t: fetch index %d not in [0,%d]\n", i, (int)a->elems.size() - 1);
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
+}
+
+add_handle AddArray_get_add(const AddArray_ptr a) {
+  check_index(a, 0);
+  return a->elems[0];
+}
+add_handle AddArray_get_n(const AddArray_ptr a, int i) {
+  check_index(a, i);
+  return a->elems[i];
+}
 const std::vector<add_handle>& AddArray_get_array(const AddArray_ptr a) { return a->elems; }
 
 void AddArray_set_n(AddArray_ptr a, int i, add_handle add) {

@@ -32,6 +32,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -153,8 +154,12 @@ int start_level(BddEnc_ptr self, int size, int chunk, int deepest) {
   for (const Gap& g : self->gaps) {
     std::vector<int> levels;
     for (int i = g.first; i < g.first + g.length; ++i) levels.push_back(dd_get_level_at_index(self->dd, i));
+    // A run opened by the gap's last index after a break is never closed,
+    // and not examined.
+    std::vector<std::pair<int, int>> runs = runs_of(levels);
+    if (runs.size() > 1 && runs.back().second == 1) runs.pop_back();
     bool done = false;
-    for (const auto& [first, len] : runs_of(levels)) {
+    for (const auto& [first, len] : runs) {
       if (len >= chunk && VarsHandler_can_group(self->vars_handler, first, len, chunk)) {
         for (int l = first; l < first + len; ++l) candidates.push_back(l);
         if (chunk == size) done = true;
@@ -226,10 +231,10 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->next_to_current[n] = c;
       self->next_to_current[c] = c;
       bdd_handle vn = bdd_new_var_with_index(self->dd, n);
-      self->state_vars.push_back(bdd_dup(vc));
+      self->state_minterm_vars.push_back(bdd_dup(vc));
       self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
       self->all_minterm_vars.push_back(vc);
-      self->next_vars.push_back(vn);
+      self->next_minterm_vars.push_back(vn);
       self->state_bits += 2;
       level += 2;
     } else {
@@ -245,7 +250,7 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
         self->input_minterm_vars.push_back(bdd_dup(vc));
         self->input_bits += 1;
       } else {
-        self->frozen_vars.push_back(bdd_dup(vc));
+        self->frozen_minterm_vars.push_back(bdd_dup(vc));
         self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
         self->frozen_bits += 1;
       }
@@ -293,10 +298,7 @@ void forget_var(BddEnc_ptr self, node_ptr name) {
   self->index_to_name[index] = nullptr;
   self->current_to_next[index] = 0;
   self->next_to_current[index] = 0;
-  // The entry goes (a name without one has no index): names of removed
-  // layers are seldom met again, and the walks over every encoded name
-  // would pass them at each commit.
-  self->name_to_index.erase(it);
+  it->second = 0;
   insert_gap(self, index);
 }
 
@@ -409,6 +411,22 @@ void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
 
 void dissolve_committed_blocks(BddEnc_ptr self);
 
+// Reserves a block of the handler for the layer and gives the level
+// obtained.
+int create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int size, int chunk, bool shared) {
+  int obtained = 0;
+  GroupReservation* r = VarsHandler_reserve_group(self->vars_handler, level, size, chunk, shared, &obtained);
+  self->layer_blocks[layer].push_back(r);
+  if (verbose(self) > 4) {
+    Logger_log(logger_of(self),
+               "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from level %d to "
+               "level %lu\n",
+               shared ? "shared" : "not shared", (unsigned long)size, level, obtained,
+               (unsigned long)(obtained + size - 1));
+  }
+  return obtained;
+}
+
 void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   auto self = BDD_ENC(base);
   DdStopDeferral whole;  // the encoding's tables are never left half made
@@ -514,15 +532,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       if (size <= 0) continue;
       suspend(self);
       const int start = start_level(self, size, chunk, deepest);
-      int obtained = 0;
-      GroupReservation* r = VarsHandler_reserve_group(self->vars_handler, start, size, chunk, true, &obtained);
-      self->layer_blocks[layer].push_back(r);
-      if (verbose(self) > 4) {
-        Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),
-                   "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from level %d to "
-                   "level %lu\n",
-                   "shared", (unsigned long)size, start, obtained, (unsigned long)(obtained + size - 1));
-      }
+      const int obtained = create_block(self, layer, start, size, chunk, true);
       self->max_block_level = std::max(self->max_block_level, obtained + size - 1);
       deepest = std::max(deepest, obtained + size - 1);
       create_group_vars(self, part, obtained);
@@ -558,9 +568,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
         const bool state = kind_of(self, b) == BitKind::State;
         const int size = state ? 2 : 1;
         const int level = dd_get_level_at_index(self->dd, self->name_to_index[b]);
-        int obtained = 0;
-        GroupReservation* r = VarsHandler_reserve_group(self->vars_handler, level, size, size, false, &obtained);
-        self->layer_blocks[SymbTable_variable_get_layer(self->symb_table, b)].push_back(r);
+        create_block(self, SymbTable_variable_get_layer(self->symb_table, b), level, size, size, false);
       }
       resume(self);
     }
@@ -617,10 +625,10 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
       case BitKind::State: {
         node_ptr nb = next_of(self, b);
         const int n = self->name_to_index[nb];
-        removals.add(&self->state_vars, c);
+        removals.add(&self->state_minterm_vars, c);
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
-        removals.add(&self->next_vars, n);
+        removals.add(&self->next_minterm_vars, n);
         forget_var(self, b);
         forget_var(self, nb);
         self->state_bits -= 2;
@@ -633,7 +641,7 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         self->input_bits -= 1;
         break;
       case BitKind::Frozen:
-        removals.add(&self->frozen_vars, c);
+        removals.add(&self->frozen_minterm_vars, c);
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
         forget_var(self, b);
@@ -680,7 +688,7 @@ void bdd_enc_finalize(Object_ptr object, void*) {
   auto self = BDD_ENC(object);
   BddEncCache_destroy(self->cache);
   DDMgr_ptr dd = self->dd;
-  for (auto* list : {&self->input_minterm_vars, &self->state_vars, &self->next_vars, &self->frozen_vars,
+  for (auto* list : {&self->input_minterm_vars, &self->state_minterm_vars, &self->next_minterm_vars, &self->frozen_minterm_vars,
                      &self->state_frozen_minterm_vars, &self->all_minterm_vars}) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
@@ -738,7 +746,9 @@ OrdGroups_ptr BddEnc_get_ord_groups(const BddEnc_ptr self) { return self->ord_gr
 
 node_ptr BddEnc_get_var_name_from_index(const BddEnc_ptr self, int index) {
   if (index < 0 || (size_t)index >= self->index_to_name.size()) {
-    ErrorMgr_internal_error(ErrorMgr_of(self->environment), "array: index %d out of bounds", index);
+    printf("array_t: fetch index %d not in [0,%d]\n", index, (int)self->index_to_name.size() - 1);
+    fflush(stdout);
+    UTILS_UNREACHABLE();
   }
   return self->index_to_name[index];
 }
@@ -749,8 +759,11 @@ int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name) {
   if (layer != nullptr && !BaseEnc_layer_occurs(self, SymbLayer_get_name(layer))) {
     BaseEnc_commit_layer(self, SymbLayer_get_name(layer));
   }
-  auto it = self->name_to_index.find(name);
-  return it == self->name_to_index.end() ? 0 : it->second;
+  add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
+  if (var == nullptr) return 0;
+  const int index = add_index(self->dd, var);
+  add_free(self->dd, var);
+  return index;
 }
 
 bool BddEnc_has_var_at_index(const BddEnc_ptr self, int index) {

@@ -1,6 +1,7 @@
 // Cubes, masks of legal bit patterns, counting and picking over the
 // variables of the BDD encoding. Masks are conjunctions, over the committed
-// layers, of each variable's legal patterns; they are recomputed on request.
+// layers, of each variable's legal patterns; cubes and masks are built on
+// the first request after a change of the variables and kept.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,9 @@
 namespace {
 
 // The conjunction of the variables, built from the deepest level up so
-// that each conjunction adds one node above the cube built so far.
+// that each conjunction adds one node above the cube built so far (a cube
+// kept up to date at every new variable would be rebuilt whole for each
+// variable placed below it: quadratic in the number of variables).
 bdd_handle cube_of(BddEnc_ptr self, const std::vector<bdd_handle>& vars) {
   DDMgr_ptr dd = self->dd;
   std::vector<std::pair<int, bdd_handle>> by_level;
@@ -78,7 +81,8 @@ DdkNode* cached(DdkNode** slot, Build build) {
 void bdd_enc_drop_cached_cubes(BddEnc_ptr self) {
   for (DdkNode** slot : {&self->input_cube_bdd, &self->state_cube_bdd, &self->next_cube_bdd, &self->frozen_cube_bdd,
                          &self->state_frozen_cube_bdd, &self->input_mask_add, &self->state_frozen_mask_add,
-                         &self->input_mask_bdd, &self->state_frozen_mask_bdd}) {
+                         &self->input_mask_bdd, &self->state_frozen_mask_bdd, &self->state_frozen_input_mask_add,
+                         &self->state_frozen_input_mask_bdd}) {
     if (*slot != nullptr) {
       add_free(self->dd, *slot);
       *slot = nullptr;
@@ -90,13 +94,13 @@ bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
   return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_minterm_vars); });
 }
 bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_vars); });
+  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_minterm_vars); });
 }
 bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_vars); });
+  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_minterm_vars); });
 }
 bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
-  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_vars); });
+  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_minterm_vars); });
 }
 
 bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {
@@ -140,21 +144,23 @@ bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self) {
 }
 
 add_handle BddEnc_get_state_frozen_input_vars_mask_add(BddEnc_ptr self) {
-  add_handle a = BddEnc_get_input_vars_mask_add(self);
-  add_handle b = BddEnc_get_state_frozen_vars_mask_add(self);
-  add_handle r = add_and(self->dd, a, b);
-  add_free(self->dd, a);
-  add_free(self->dd, b);
-  return r;
+  return cached(&self->state_frozen_input_mask_add, [&] {
+    add_handle a = BddEnc_get_input_vars_mask_add(self);
+    add_handle b = BddEnc_get_state_frozen_vars_mask_add(self);
+    add_handle r = add_and(self->dd, a, b);
+    add_free(self->dd, a);
+    add_free(self->dd, b);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self) {
-  bdd_handle a = BddEnc_get_input_vars_mask_bdd(self);
-  bdd_handle b = BddEnc_get_state_frozen_vars_mask_bdd(self);
-  bdd_handle r = bdd_and(self->dd, a, b);
-  bdd_free(self->dd, a);
-  bdd_free(self->dd, b);
-  return r;
+  return cached(&self->state_frozen_input_mask_bdd, [&] {
+    add_handle m = BddEnc_get_state_frozen_input_vars_mask_add(self);
+    bdd_handle r = add_to_bdd(self->dd, m);
+    add_free(self->dd, m);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_apply_state_frozen_vars_mask_bdd(BddEnc_ptr self, bdd_handle f) {

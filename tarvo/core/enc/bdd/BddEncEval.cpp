@@ -203,7 +203,6 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
   SymbType_ptr type = SymbTable_get_var_type(self->symb_table, resolved);
   if (SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
     Utils_set_data_for_range_check(self->environment, resolved, SymbType_get_enum_type_values(type));
-    struct Ctx { TarvoEnv_ptr env; };
     static thread_local TarvoEnv_ptr current = nullptr;
     current = self->environment;
     add_walkleaves(self->dd, [](void*, node_ptr leaf) { Utils_range_check(current, leaf); }, AddArray_get_add(r));
@@ -258,6 +257,43 @@ AddArray_ptr eval_array_comparison(BddEnc_ptr self, node_ptr e, node_ptr c) {
     ErrorMgr_rpterr_node(errors_of(self), e, "arrays of unknown bounds cannot be compared element by element: ");
   }
   return eval(self, flat, nullptr);
+}
+
+// Leaf operation of the integer-to-word conversion: bit k (the right
+// leaf, a NUMBER) of the two's complement form of the integer leaf, as TRUE
+// or FALSE. Bits above the 32 of an integer repeat its sign, so the word
+// holds the integer modulo 2 to the width, as on the SMT side. A failure
+// leaf travels unchanged.
+node_ptr node_integer_bit(node_ptr v, node_ptr k, TarvoEnv_ptr env) {
+  if (v != nullptr && node_get_type(v) == FAILURE) return v;
+  if (v == nullptr || node_get_type(v) != NUMBER) {
+    ErrorMgr_error_not_proper_number(ErrorMgr_of(env), "to_unsigned_word", v);
+  }
+  const int bit = node_get_int(k);
+  const long long value = node_get_int(v);
+  const bool set = ((value >> (bit < 63 ? bit : 63)) & 1) != 0;
+  auto* exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  return set ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+}
+
+// unsigned word[n](x) of an integer x: bit k of the word is bit k of x,
+// taken leaf by leaf from x's ADD.
+AddArray_ptr eval_integer_to_word(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  DDMgr_ptr dd = self->dd;
+  SymbType_ptr t = nullptr;
+  if (!is_word_typed(self, e, c, &t)) {
+    ErrorMgr_internal_error(errors_of(self), "to_unsigned_word has always to be a word exp");
+  }
+  const int width = SymbType_get_word_width(t);
+  Held v(dd, eval(self, car(e), c));
+  ErrorMgr_set_the_node(errors_of(self), e);
+  Held r(dd, AddArray_create(width));
+  for (int k = 0; k < width; ++k) {
+    add_handle index = add_leaf(dd, ExprMgr_number(exprs_of(self), k));
+    AddArray_set_n(r.a, k, add_apply(dd, node_integer_bit, AddArray_get_add(v.a), index));
+    add_free(dd, index);
+  }
+  return r.release();
 }
 
 AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
@@ -373,6 +409,7 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       return wordwise(self, s ? AddArray_word_signed_resize : AddArray_word_unsigned_resize, e, c);
     }
     case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: return eval(self, car(e), c);
+    case CAST_TO_UNSIGNED_WORD: return eval_integer_to_word(self, e, c);
     case CAST_BOOL: case WAREAD: return eval(self, Compile_FlattenSexp(self->symb_table, e, c), nullptr);
     case UWCONST: case SWCONST: case WSIZEOF: case COUNT: return eval_flattened(self, e, c);
     case CAST_TOINT: {

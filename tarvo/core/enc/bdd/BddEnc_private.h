@@ -37,11 +37,12 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   std::unordered_map<node_ptr, int> name_to_index;
   std::vector<int> current_to_next;
   std::vector<int> next_to_current;
-  std::vector<bdd_handle> input_minterm_vars, state_vars, next_vars, frozen_vars, state_frozen_minterm_vars, all_minterm_vars;
+  std::vector<bdd_handle> input_minterm_vars, state_minterm_vars, next_minterm_vars, frozen_minterm_vars,
+      state_frozen_minterm_vars, all_minterm_vars;
   std::vector<Gap> gaps;
   int max_block_level = 0;
   // Cached BDD cubes (built from the variable lists above) and masks,
-  // dropped whenever variables of their kind come or go (null: stale).
+  // dropped whenever variables come or go (null: stale).
   bdd_handle input_cube_bdd = nullptr;
   bdd_handle state_cube_bdd = nullptr;
   bdd_handle next_cube_bdd = nullptr;
@@ -51,6 +52,8 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   add_handle state_frozen_mask_add = nullptr;
   bdd_handle input_mask_bdd = nullptr;
   bdd_handle state_frozen_mask_bdd = nullptr;
+  add_handle state_frozen_input_mask_add = nullptr;
+  bdd_handle state_frozen_input_mask_bdd = nullptr;
   bool constant_required = false;
   std::vector<struct BddEncPrintScope*> print_stack;  // open print scopes, newest last
   std::unordered_set<add_handle> failure_checked;

@@ -18,6 +18,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/AddArray.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/wff/nodeWord.h"
@@ -92,6 +93,33 @@ node_ptr scalar_atom2bexpr(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   add_free(BddEnc_get_dd_manager(x.enc), add);
   tarvo_yylineno = saved;
   return r;
+}
+
+// unsigned word[n](x) of an integer x: the word's bits are taken from the
+// BDD encoding's evaluation of the conversion, one ADD per bit, each read
+// back as an expression over encoding bits.
+node_ptr integer_to_word(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(x.enc));
+  BaseEnc_commit_layers_list(BASE_ENC(x.enc), BaseEnc_get_committed_layers(BASE_ENC(benc)));
+  node_ptr target = next ? next_of(x, e) : e;
+  DDMgr_ptr dd = BddEnc_get_dd_manager(x.enc);
+  AddArray_ptr bits = BddEnc_expr_to_addarray(x.enc, target, ctx);
+  const int width = AddArray_get_size(bits);
+  const int saved = tarvo_yylineno;
+  tarvo_yylineno = node_get_lineno(e);
+  node_ptr list = nullptr;
+  try {
+    for (int k = 0; k < width; ++k) {
+      list = find(x, CONS, BddEnc_add_to_expr(x.enc, AddArray_get_n(bits, k), x.det_layer), list);
+    }
+  } catch (...) {
+    tarvo_yylineno = saved;
+    AddArray_destroy(dd, bits);
+    throw;
+  }
+  tarvo_yylineno = saved;
+  AddArray_destroy(dd, bits);
+  return node_word_create_from_list(list, width, x.env);
 }
 
 bool is_conditional(node_ptr e) { return e != nullptr && (node_get_type(e) == CASE || node_get_type(e) == IFTHENELSE); }
@@ -646,6 +674,7 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       node_ptr lo = CompileFlatten_resolve_number(x.st, cdr(cdr(e)), ctx);
       return node_word_selection(w, find(x, COLON, hi, lo), x.env);
     }
+    case CAST_TO_UNSIGNED_WORD: return integer_to_word(x, e, ctx, next);
     case CAST_WORD1: {
       node_ptr a = expr2bexpr_recur(x, car(e), ctx, next);
       if (is_true(a) || is_false(a)) {

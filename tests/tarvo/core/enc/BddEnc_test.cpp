@@ -38,6 +38,9 @@ TEST_F(BddEncTest, StateBitsGetAdjacentCurrentAndNextVariables) {
   bdd_handle back = BddEnc_next_state_var_to_state_var(enc, moved);
   EXPECT_EQ(back, vc);
   for (bdd_handle h : {vc, moved, back}) bdd_free(dd, h);
+  // An index beyond the table is the array bounds stop of the program.
+  EXPECT_EXIT(BddEnc_get_var_name_from_index(enc, 4096), testing::ExitedWithCode(4),
+              "reached invalid code");
 }
 
 TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
@@ -506,7 +509,14 @@ TEST_F(OrderTest, InterleavedReshuffleGivesEachBitItsOwnBlock) {
   // w = 2 & next(w) != w, built before the reshuffle.
   node_ptr f = t.find(AND, t.find(EQUAL, w, uw(2, 2)), t.find(NOTEQUAL, t.find(NEXT, w), w));
   bdd_handle before = BddEnc_expr_to_bdd(enc, f, nullptr);
+  t.take_err();
+  set_verbose_level(OptsHandler_of(t.env), 5);
   BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  const std::string log = t.take_err();
+  EXPECT_NE(log.find("BddEnc: created a (shared) block of 4 variables: Asked from level "), std::string::npos) << log;
+  EXPECT_NE(log.find("BddEnc: created a (not shared) block of 2 variables: Asked from level "), std::string::npos)
+      << log;
 
   // Bits of equal significance side by side, each next variable right
   // below its current one.
@@ -981,6 +991,71 @@ TEST_F(BddEncTest, VerboseLevelFiveTracesVariablesAndEvaluations) {
                            "BddEnc: removing gaps for reusing of "}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Freed indices are reused by runs of consecutive levels within a gap; the
+// run that the gap's last index opens after a break in the levels is not
+// one of them. Gaps (a, b) and (z): with b moved below k, the levels of a
+// and b are apart, and b with z would make the only run of two levels.
+TEST_F(BddEncTest, TheLastIndexOfAGapAfterABreakIsNotReused) {
+  for (const char* n : {"a", "b"}) SymbLayer_declare_input_var(model, top(n), boolean());
+  SymbLayer_ptr keep = SymbTable_create_layer(st, "keep", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_input_var(keep, top("k"), boolean());
+  SymbLayer_ptr tail = SymbTable_create_layer(st, "tail", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_input_var(tail, top("z"), boolean());
+  commit();
+  for (const char* l : {"keep", "tail"}) {
+    BaseEnc_commit_layer(BASE_ENC(benc), l);
+    BaseEnc_commit_layer(BASE_ENC(enc), l);
+  }
+  const int ia = BddEnc_get_var_index_from_name(enc, top("a"));
+  const int ib = BddEnc_get_var_index_from_name(enc, top("b"));
+  const int ik = BddEnc_get_var_index_from_name(enc, top("k"));
+  const int iz = BddEnc_get_var_index_from_name(enc, top("z"));
+  ASSERT_EQ(ib, ia + 1);
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  BaseEnc_remove_layer(BASE_ENC(enc), "tail");
+  int firsts[4];
+  int lengths[4];
+  ASSERT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 2);
+  // Levels: a, k, b, z after whatever else the package holds.
+  std::vector<int> order;
+  for (int l = 0; l < dd_get_size(dd); ++l) {
+    const int i = dd_get_index_at_level(dd, l);
+    if (i != ia && i != ib && i != ik && i != iz) order.push_back(i);
+  }
+  for (int i : {ia, ik, ib, iz}) order.push_back(i);
+  ASSERT_NE(dd_set_order(dd, order.data()), 0);
+  ASSERT_EQ(dd_get_level_at_index(dd, iz), dd_get_level_at_index(dd, ib) + 1);
+  SymbLayer_ptr fresh = SymbTable_create_layer(st, "fresh", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_input_var(fresh, top("n"), uword(2));
+  BaseEnc_commit_layer(BASE_ENC(benc), "fresh");
+  BaseEnc_commit_layer(BASE_ENC(enc), "fresh");
+  // The two bits went to new levels: both gaps are still there.
+  EXPECT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 2);
+  EXPECT_NE(BddEnc_get_var_index_from_name(enc, BoolEnc_make_var_bit(benc, top("n"), 0)), ib);
+}
+
+}  // namespace
+
+namespace {
+
+// Reading an element outside an ADD array is the array fetch stop of the
+// program, not an exception that an error recovery point could take.
+TEST_F(BddEncTest, AnElementOutsideAnAddArrayStopsTheProgram) {
+  add_bool("b");
+  commit();
+  AddArray_ptr a = AddArray_from_add(add_true(dd));
+  EXPECT_EQ(AddArray_get_add(a), AddArray_get_n(a, 0));
+  EXPECT_EXIT(AddArray_get_n(a, 1), testing::ExitedWithCode(4), "reached invalid code");
+  AddArray_ptr empty = AddArray_create(2);
+  EXPECT_EXIT(AddArray_get_add(empty), testing::ExitedWithCode(4), "reached invalid code");
+  AddArray_destroy(dd, empty);
+  AddArray_destroy(dd, a);
 }
 
 }  // namespace

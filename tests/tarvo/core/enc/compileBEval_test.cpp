@@ -410,6 +410,40 @@ TEST_F(BEvalTest, WordToIntegerCasts) {
   }
 }
 
+// unsigned word[n](x) holds x modulo 2 to the n: negative values wrap, bits
+// above the integer's 32 repeat its sign. The BDD evaluation and the word of
+// bits of the booleaniser agree with that on every value; a comparison over
+// the conversion booleanises as well.
+TEST_F(BEvalTest, IntegerToUnsignedWordConversion) {
+  std::vector<node_ptr> values;
+  for (int v = -3; v <= 5; ++v) values.push_back(t.num(v));
+  node_ptr r = add_enum("r", values);
+  commit();
+  for (int w : {1, 2, 3, 8, 40}) {
+    node_ptr x = op(CAST_TO_UNSIGNED_WORD, r, t.num(w));
+    AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
+    ASSERT_EQ(AddArray_get_size(a), w);
+    node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+    node_ptr cmp = op(EQUAL, x, uw(w == 1 ? 1 : 3, w));
+    node_ptr be_cmp = Compile_expr2bexpr(enc, nullptr, cmp);
+    const uint64_t mask = (uint64_t(1) << w) - 1;
+    for (const auto& asg : assignments()) {
+      const int64_t v = asg.at(r).v;
+      Val want;
+      want.kind = Val::Word;
+      want.v = (int64_t)((uint64_t)v & mask);
+      want.width = w;
+      EXPECT_TRUE(want == add_value_at(a, index_values(asg), true, w, false)) << w << " " << v;
+      EXPECT_TRUE(want == bexpr_value_at(be, asg, true, w, false)) << w << " " << v;
+      Val want_cmp;
+      want_cmp.kind = Val::Bool;
+      want_cmp.v = want.v == (w == 1 ? 1 : 3);
+      EXPECT_TRUE(want_cmp == bexpr_value_at(be_cmp, asg, false, 0, false)) << w << " " << v;
+    }
+    AddArray_destroy(dd, a);
+  }
+}
+
 }  // namespace
 
 namespace {
