@@ -23,6 +23,10 @@ void run(const char* name, void (*fn)(TarvoEnv_ptr), TarvoEnv_ptr env) {
 
 #define RUN(fn, env) run(#fn, fn, env)
 
+// The machine package's start and stop take no environment.
+void fsm_init_env(TarvoEnv_ptr) { Fsm_init(); }
+void fsm_quit_env(TarvoEnv_ptr) { Fsm_quit(); }
+
 // The BDD engines that verify properties register with the property
 // package; this is part of its start-up, not a package of its own.
 void register_checkers(TarvoEnv_ptr env) {
@@ -64,7 +68,7 @@ void CInit_init(TarvoEnv_ptr env) {
   RUN(Compile_init, env);
   RUN(Dd_init, env);
   RUN(Enc_init_encodings, env);
-  RUN(Fsm_init, env);
+  run("Fsm_init", fsm_init_env, env);
   RUN(Bmc_init_opt, env);
   RUN(TracePkg_init, env);
   RUN(Utils_pkg_init, env);
@@ -103,7 +107,7 @@ void CInit_reset_first(TarvoEnv_ptr env) {
   RUN(ProbPkg_quit, env);
   RUN(Bmc_Quit, env);
   RUN(Simulate_Pkg_quit, env);
-  RUN(Fsm_quit, env);
+  run("Fsm_quit", fsm_quit_env, env);
   RUN(Enc_quit_encodings, env);
   RUN(Compile_quit, env);
   RUN(WffPkg_quit, env);
@@ -136,7 +140,7 @@ void CInit_reset_last(TarvoEnv_ptr env) {
     dd_autodyn_enable((DDMgr_ptr)TarvoEnv_get_value(env, "+2_dd_manager"), get_reorder_method(opts));
   }
   RUN(Enc_init_encodings, env);
-  RUN(Fsm_init, env);
+  run("Fsm_init", fsm_init_env, env);
   RUN(ProbPkg_init, env);
   RUN(TracePkg_init, env);
   RUN(Simulate_Pkg_init, env);

@@ -177,6 +177,12 @@ void remove_group_at(VarsHandler_ptr self, GroupList* list, size_t pos) {
   destroy_group(self, g);
 }
 
+// The last level a walk for record r must look at: its high level, or its
+// low level for an empty reservation (high = low - 1), whose group starts
+// at that low level. Stopping above the high level would leave such a
+// record among its group's users after it was freed.
+int record_top(const GroupReservation* r) { return std::max(r->low, r->high); }
+
 // Removes record r from the groups of `list`; the number of groups that
 // died because r was their last user.
 int remove_record(VarsHandler_ptr self, GroupList* list, GroupReservation* r) {
@@ -184,7 +190,7 @@ int remove_record(VarsHandler_ptr self, GroupList* list, GroupReservation* r) {
   size_t i = 0;
   while (i < list->size()) {
     VarsGroup* g = (*list)[i];
-    if (g->low > r->high) break;
+    if (g->low > record_top(r)) break;
     if (!(g->low <= r->low && r->high <= g->high)) {
       ++i;
       continue;
@@ -209,7 +215,7 @@ int remove_record(VarsHandler_ptr self, GroupList* list, GroupReservation* r) {
 // The group whose users hold r, or null.
 VarsGroup* find_owner(GroupList& list, GroupReservation* r) {
   for (VarsGroup* g : list) {
-    if (g->low > r->high) break;
+    if (g->low > record_top(r)) break;
     if (!(g->low <= r->low && r->high <= g->high)) continue;
     if (std::find(g->users.begin(), g->users.end(), r) != g->users.end()) return g;
     if (VarsGroup* o = find_owner(g->nested, r)) return o;

@@ -217,8 +217,9 @@ bdd_handle bdd_between(DDMgr_ptr dd, bdd_handle f_min, bdd_handle f_max) {
 
 // One satisfying cube of f, short along the walk from the root: at each node
 // the walk stops as soon as a child is true, and otherwise follows the child
-// that is not false. The literals met are conjoined from the last (lowest)
-// one up, so that each adds one node on top of the cube built so far.
+// that is not false. The literals met are conjoined (by if-then-else with
+// false) from the last (lowest) one up, so that each adds one node on top of
+// the cube built so far.
 bdd_handle bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_handle f) {
   ReorderPause pause(dd);
   if (bdd_is_true(dd, f)) return bdd_true(dd);
@@ -238,6 +239,7 @@ bdd_handle bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_handle f) {
     literals.emplace_back(index, positive);
     n = positive ? t : e;
   }
+  bdd_handle zero = bdd_false(dd);
   bdd_handle cube = bdd_true(dd);
   for (auto it = literals.rbegin(); it != literals.rend(); ++it) {
     bdd_handle v = bdd_new_var_with_index(dd, it->first);
@@ -246,11 +248,12 @@ bdd_handle bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_handle f) {
       bdd_free(dd, v);
       v = nv;
     }
-    bdd_handle c2 = bdd_and(dd, v, cube);
+    bdd_handle c2 = bdd_ite(dd, v, cube, zero);
     bdd_free(dd, cube);
     bdd_free(dd, v);
     cube = c2;
   }
+  bdd_free(dd, zero);
   return cube;
 }
 

@@ -1,6 +1,7 @@
-// Start and stop of the package. Nothing is set up yet.
+// Start and stop of the package: the machines keep no package state, so
+// both take nothing and do nothing.
 #include "tarvo/core/fsm/fsm.h"
 
-void Fsm_init(TarvoEnv_ptr) {}
+void Fsm_init(void) {}
 
-void Fsm_quit(TarvoEnv_ptr) {}
+void Fsm_quit(void) {}

@@ -137,4 +137,43 @@ TEST_F(Groups, RequestsSeeGroupsWhereAReorderingLeftThem) {
   EXPECT_EQ(print(), "");
 }
 
+// A free run is looked for past every group that reaches `from`, also one
+// that starts above it: a run that cut such a group could get no block of
+// its own (the package refuses a partial overlap), ending the process.
+TEST_F(Groups, FreeRunsNeverCutAGroupThatReachesTheStart) {
+  int low = 0;
+  GroupReservation* a = VarsHandler_reserve_group(vh, -1, 4, 1, true, &low);  // levels 1-4
+  GroupReservation* b = VarsHandler_reserve_group(vh, -1, 4, 1, true, &low);  // levels 5-8
+  VarsHandler_release_group(vh, b);
+  ASSERT_EQ(dd_get_size(dd), 9);
+  EXPECT_FALSE(VarsHandler_can_group(vh, 3, 4, 1));
+  GroupReservation* c = VarsHandler_reserve_group(vh, 3, 4, 1, true, &low);
+  EXPECT_EQ(low, 5);
+  EXPECT_EQ(print(), "P 1-4 idx:1 chunk:1 (1 users: 0)\nP 5-8 idx:5 chunk:1 (1 users: 2)\n");
+  // The same after a reordering has moved the first group down to 5-8.
+  int order[] = {0, 5, 6, 7, 8, 1, 2, 3, 4};
+  ASSERT_EQ(dd_set_order(dd, order), 1);
+  GroupReservation* d = VarsHandler_reserve_group(vh, 3, 4, 1, true, &low);
+  EXPECT_EQ(low, 9);
+  for (GroupReservation* r : {a, c, d}) VarsHandler_release_group(vh, r);
+  EXPECT_EQ(print(), "");
+}
+
+// An empty reservation makes a logical group past the last level and no
+// variable, rather than asking for the variable of a level that does not
+// exist; given back (released or dissolved), its record leaves the group
+// with it, so nothing refers to the freed record afterwards.
+TEST_F(Groups, EmptyReservationNeedsNoLevel) {
+  int low = -5;
+  GroupReservation* r = VarsHandler_reserve_group(vh, -1, 0, 1, false, &low);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(dd_get_size(dd), 0);
+  EXPECT_EQ(print(), "L 1-0 idx:1 chunk:1 (1 users: 0)\n");
+  EXPECT_TRUE(VarsHandler_release_group(vh, r));
+  EXPECT_EQ(print(), "");
+  r = VarsHandler_reserve_group(vh, -1, 0, 1, false, &low);
+  VarsHandler_dissolve_group(vh, r);
+  EXPECT_EQ(print(), "");
+}
+
 }  // namespace
