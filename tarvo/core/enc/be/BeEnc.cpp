@@ -167,24 +167,25 @@ void commit_one(BeEnc_ptr self, SymbLayer_ptr layer) {
   const int f = (int)frozens.size();
   const int T = self->max_time;
   const int total = s * (T + 3) + (a + f) * (T + 2);
-  if (total <= 0) return;
-  make_space(self, total);
   const int S = self->S, F = self->F, I = self->I;
   const int W = S + F + I, U = W + S;
   const int S2 = S + s, F2 = F + f, I2 = I + a;
   const int W2 = S2 + F2 + I2, U2 = W2 + S2;
-  self->names.resize(2 * S2 + F2 + I2, nullptr);
-  for (int t = T; t >= 0; --t) {
-    const int old_base = U + t * W;
-    const int new_base = U2 + t * W2;
-    move_block(self, old_base + S + F, new_base + S2 + F2, I);
-    move_block(self, old_base + S, new_base + S2, F);
-    move_block(self, old_base, new_base, S);
+  if (total > 0) {
+    make_space(self, total);
+    self->names.resize(2 * S2 + F2 + I2, nullptr);
+    for (int t = T; t >= 0; --t) {
+      const int old_base = U + t * W;
+      const int new_base = U2 + t * W2;
+      move_block(self, old_base + S + F, new_base + S2 + F2, I);
+      move_block(self, old_base + S, new_base + S2, F);
+      move_block(self, old_base, new_base, S);
+    }
+    move_block(self, W, S2 + F2 + I2, S);
+    move_block(self, S + F, S2 + F2, I);
+    move_block(self, S, S2, F);
   }
-  move_block(self, W, S2 + F2 + I2, S);
-  move_block(self, S + F, S2 + F2, I);
-  move_block(self, S, S2, F);
-  // New variables.
+  // New variables; each category is logged even when it is empty.
   if (verbose(self) > 3) Logger_log(logger(self), "BeEnc: encoding %d input variables...\n", a);
   for (int i = 0; i < a; ++i) {
     const int off = S2 + F2 + I + i;
@@ -206,6 +207,7 @@ void commit_one(BeEnc_ptr self, SymbLayer_ptr layer) {
   self->I = I2;
   self->S = S2;
   self->F = F2;
+  if (total <= 0) return;
   // Names follow their variables' logical places.
   self->names.assign(U2, nullptr);
   for (const auto& [name, var] : self->name_to_var) self->names[self->Q[Be_Var2Index(self->be_mgr, var)]] = name;
@@ -548,16 +550,19 @@ be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int c, int f, in
 
 be_ptr BeEnc_shift_curr_to_next(BeEnc_ptr self, be_ptr expr) { return subst_shift(self, expr, -1, -3, -4, -4); }
 
+// The conjunction nests to the left: (((TRUE and e@from) and ...) and e@to).
 be_ptr BeEnc_untimed_to_timed_and_interval(BeEnc_ptr self, be_ptr expr, int from, int to) {
-  if (to < from) return Be_Truth(self->be_mgr);
-  be_ptr r = BeEnc_untimed_expr_to_timed(self, expr, from);
-  for (int t = from + 1; t <= to; ++t) r = Be_And(self->be_mgr, r, BeEnc_untimed_expr_to_timed(self, expr, t));
+  be_ptr r = Be_Truth(self->be_mgr);
+  for (int t = from; t <= to; ++t) r = Be_And(self->be_mgr, r, BeEnc_untimed_expr_to_timed(self, expr, t));
   return r;
 }
 
+// The disjunction nests to the right: e@from or (... or (e@to or FALSE)).
+// The timed copies are made in increasing time order.
 be_ptr BeEnc_untimed_to_timed_or_interval(BeEnc_ptr self, be_ptr expr, int from, int to) {
-  if (to < from) return Be_Falsity(self->be_mgr);
-  be_ptr r = BeEnc_untimed_expr_to_timed(self, expr, from);
-  for (int t = from + 1; t <= to; ++t) r = Be_Or(self->be_mgr, r, BeEnc_untimed_expr_to_timed(self, expr, t));
+  std::vector<be_ptr> timed;
+  for (int t = from; t <= to; ++t) timed.push_back(BeEnc_untimed_expr_to_timed(self, expr, t));
+  be_ptr r = Be_Falsity(self->be_mgr);
+  for (auto it = timed.rbegin(); it != timed.rend(); ++it) r = Be_Or(self->be_mgr, *it, r);
   return r;
 }
