@@ -31,7 +31,10 @@ constexpr int kNotAllowed = 2147483647;
 
 struct BeEnc_TAG : BoolEncClient_TAG {
   Be_Manager_ptr be_mgr = nullptr;
+  int phy_capacity = 0;   // physical indices reserved in the manager
   int max_var_index = 0;  // highest physical index handed out
+  int log_capacity = 0;   // logical entries P has room for
+  int growth = 0;         // extra room added on each growth
   int max_time = -1;
   int S = 0;
   int F = 0;
@@ -80,12 +83,18 @@ int logical_of(const BeEnc_ptr self, int index) {
 // Makes room for n more logical entries and physical indices.
 void make_space(BeEnc_ptr self, int n) {
   const int need_phy = self->max_var_index + n + 1 - (int)self->free_indices.size();
-  if ((int)self->Q.size() < need_phy + 1) {
-    Be_RbcManager_Reserve(self->be_mgr, (size_t)need_phy + 1);
-    self->Q.resize(need_phy + 1, -1);
+  if (self->phy_capacity < need_phy) {
+    self->growth = (self->growth + n) / 2;
+    self->phy_capacity = need_phy + self->growth;
+    Be_RbcManager_Reserve(self->be_mgr, (size_t)self->phy_capacity);
+    if ((int)self->Q.size() < self->phy_capacity) self->Q.resize(self->phy_capacity, -1);
   }
   const int need_log = self->logical_size() + n;
-  if ((int)self->P.size() < need_log) self->P.resize(need_log, -1);
+  if (self->log_capacity < need_log) {
+    self->growth = (self->growth + n) / 2;
+    self->log_capacity = need_log + self->growth;
+    if ((int)self->P.size() < self->log_capacity) self->P.resize(self->log_capacity, -1);
+  }
 }
 
 int new_physical(BeEnc_ptr self) {
@@ -120,10 +129,11 @@ void create_var(BeEnc_ptr self, int L, node_ptr name) {
 }
 
 void move_block(BeEnc_ptr self, int from, int to, int n) {
-  if (n <= 0 || from == to) return;
+  if (n <= 0) return;
   if (verbose(self) > 5) {
     Logger_log(logger(self), "BeEnc: moving a log block of %d indices from %d to %d\n", n, from, to);
   }
+  if (from == to) return;
   if ((int)self->P.size() < to + n) self->P.resize(to + n, -1);
   auto move_one = [&](int k) {
     const int p = self->P[from + k];

@@ -136,4 +136,25 @@ TEST_F(BeEncTest, EmptyLayerLogsItsCategories) {
   BaseEnc_remove_layer(BASE_ENC(enc), "empty");
 }
 
+// Every block of entries is logged when it is moved, even onto itself: a
+// frozen-only layer leaves the frozen part where it was.
+TEST_F(BeEncTest, BlockMovesAreLoggedEvenInPlace) {
+  SymbLayer_ptr more = SymbTable_create_layer(st, "more", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_frozen_var(more, top("g"), boolean());
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER);
+  set_verbose_level(opts, 6);
+  t.take_out();
+  t.take_err();
+  BaseEnc_commit_layer(BASE_ENC(enc), "more");
+  const std::string log = t.take_out() + t.take_err();
+  set_verbose_level(opts, 0);
+  for (const char* text : {"BeEnc: moving a log block of 2 indices from 4 to 5\n",
+                           "BeEnc: moving a log block of 1 indices from 3 to 4\n",
+                           "BeEnc: moving a log block of 1 indices from 2 to 2\n"}) {
+    EXPECT_NE(log.find(text), std::string::npos) << text << log;
+  }
+  EXPECT_EQ(BeEnc_get_frozen_vars_num(enc), 2);
+  BaseEnc_remove_layer(BASE_ENC(enc), "more");
+}
+
 }  // namespace
