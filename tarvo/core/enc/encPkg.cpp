@@ -187,7 +187,8 @@ void Enc_init_be_encoding(TarvoEnv_ptr env) {
   if (get_verbose_level(opts) > 1) Logger_log(logger, "\nInitializing global BE encoding...\n");
   auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   auto* benc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
-  if (auto* old = (BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER)) BaseEnc_destroy(old);
+  // A second call replaces the stored encoding without touching the first:
+  // whoever still holds the first one keeps a live object.
   TarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(st, benc));
   if (get_verbose_level(opts) > 1) Logger_log(logger, "Global BE encoding initialized.\n");
 }

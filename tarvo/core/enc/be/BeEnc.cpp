@@ -31,7 +31,10 @@ constexpr int kNotAllowed = 2147483647;
 
 struct BeEnc_TAG : BoolEncClient_TAG {
   Be_Manager_ptr be_mgr = nullptr;
+  int phy_capacity = 0;   // physical indices reserved in the manager
   int max_var_index = 0;  // highest physical index handed out
+  int log_capacity = 0;   // logical entries P has room for
+  int growth = 0;         // extra room added on each growth
   int max_time = -1;
   int S = 0;
   int F = 0;
@@ -80,12 +83,18 @@ int logical_of(const BeEnc_ptr self, int index) {
 // Makes room for n more logical entries and physical indices.
 void make_space(BeEnc_ptr self, int n) {
   const int need_phy = self->max_var_index + n + 1 - (int)self->free_indices.size();
-  if ((int)self->Q.size() < need_phy + 1) {
-    Be_RbcManager_Reserve(self->be_mgr, (size_t)need_phy + 1);
-    self->Q.resize(need_phy + 1, -1);
+  if (self->phy_capacity < need_phy) {
+    self->growth = (self->growth + n) / 2;
+    self->phy_capacity = need_phy + self->growth;
+    Be_RbcManager_Reserve(self->be_mgr, (size_t)self->phy_capacity);
+    if ((int)self->Q.size() < self->phy_capacity) self->Q.resize(self->phy_capacity, -1);
   }
   const int need_log = self->logical_size() + n;
-  if ((int)self->P.size() < need_log) self->P.resize(need_log, -1);
+  if (self->log_capacity < need_log) {
+    self->growth = (self->growth + n) / 2;
+    self->log_capacity = need_log + self->growth;
+    if ((int)self->P.size() < self->log_capacity) self->P.resize(self->log_capacity, -1);
+  }
 }
 
 int new_physical(BeEnc_ptr self) {
@@ -120,10 +129,11 @@ void create_var(BeEnc_ptr self, int L, node_ptr name) {
 }
 
 void move_block(BeEnc_ptr self, int from, int to, int n) {
-  if (n <= 0 || from == to) return;
+  if (n <= 0) return;
   if (verbose(self) > 5) {
     Logger_log(logger(self), "BeEnc: moving a log block of %d indices from %d to %d\n", n, from, to);
   }
+  if (from == to) return;
   if ((int)self->P.size() < to + n) self->P.resize(to + n, -1);
   auto move_one = [&](int k) {
     const int p = self->P[from + k];
@@ -167,24 +177,25 @@ void commit_one(BeEnc_ptr self, SymbLayer_ptr layer) {
   const int f = (int)frozens.size();
   const int T = self->max_time;
   const int total = s * (T + 3) + (a + f) * (T + 2);
-  if (total <= 0) return;
-  make_space(self, total);
   const int S = self->S, F = self->F, I = self->I;
   const int W = S + F + I, U = W + S;
   const int S2 = S + s, F2 = F + f, I2 = I + a;
   const int W2 = S2 + F2 + I2, U2 = W2 + S2;
-  self->names.resize(2 * S2 + F2 + I2, nullptr);
-  for (int t = T; t >= 0; --t) {
-    const int old_base = U + t * W;
-    const int new_base = U2 + t * W2;
-    move_block(self, old_base + S + F, new_base + S2 + F2, I);
-    move_block(self, old_base + S, new_base + S2, F);
-    move_block(self, old_base, new_base, S);
+  if (total > 0) {
+    make_space(self, total);
+    self->names.resize(2 * S2 + F2 + I2, nullptr);
+    for (int t = T; t >= 0; --t) {
+      const int old_base = U + t * W;
+      const int new_base = U2 + t * W2;
+      move_block(self, old_base + S + F, new_base + S2 + F2, I);
+      move_block(self, old_base + S, new_base + S2, F);
+      move_block(self, old_base, new_base, S);
+    }
+    move_block(self, W, S2 + F2 + I2, S);
+    move_block(self, S + F, S2 + F2, I);
+    move_block(self, S, S2, F);
   }
-  move_block(self, W, S2 + F2 + I2, S);
-  move_block(self, S + F, S2 + F2, I);
-  move_block(self, S, S2, F);
-  // New variables.
+  // New variables; each category is logged even when it is empty.
   if (verbose(self) > 3) Logger_log(logger(self), "BeEnc: encoding %d input variables...\n", a);
   for (int i = 0; i < a; ++i) {
     const int off = S2 + F2 + I + i;
@@ -206,6 +217,7 @@ void commit_one(BeEnc_ptr self, SymbLayer_ptr layer) {
   self->I = I2;
   self->S = S2;
   self->F = F2;
+  if (total <= 0) return;
   // Names follow their variables' logical places.
   self->names.assign(U2, nullptr);
   for (const auto& [name, var] : self->name_to_var) self->names[self->Q[Be_Var2Index(self->be_mgr, var)]] = name;
@@ -548,16 +560,19 @@ be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int c, int f, in
 
 be_ptr BeEnc_shift_curr_to_next(BeEnc_ptr self, be_ptr expr) { return subst_shift(self, expr, -1, -3, -4, -4); }
 
+// The conjunction nests to the left: (((TRUE and e@from) and ...) and e@to).
 be_ptr BeEnc_untimed_to_timed_and_interval(BeEnc_ptr self, be_ptr expr, int from, int to) {
-  if (to < from) return Be_Truth(self->be_mgr);
-  be_ptr r = BeEnc_untimed_expr_to_timed(self, expr, from);
-  for (int t = from + 1; t <= to; ++t) r = Be_And(self->be_mgr, r, BeEnc_untimed_expr_to_timed(self, expr, t));
+  be_ptr r = Be_Truth(self->be_mgr);
+  for (int t = from; t <= to; ++t) r = Be_And(self->be_mgr, r, BeEnc_untimed_expr_to_timed(self, expr, t));
   return r;
 }
 
+// The disjunction nests to the right: e@from or (... or (e@to or FALSE)).
+// The timed copies are made in increasing time order.
 be_ptr BeEnc_untimed_to_timed_or_interval(BeEnc_ptr self, be_ptr expr, int from, int to) {
-  if (to < from) return Be_Falsity(self->be_mgr);
-  be_ptr r = BeEnc_untimed_expr_to_timed(self, expr, from);
-  for (int t = from + 1; t <= to; ++t) r = Be_Or(self->be_mgr, r, BeEnc_untimed_expr_to_timed(self, expr, t));
+  std::vector<be_ptr> timed;
+  for (int t = from; t <= to; ++t) timed.push_back(BeEnc_untimed_expr_to_timed(self, expr, t));
+  be_ptr r = Be_Falsity(self->be_mgr);
+  for (auto it = timed.rbegin(); it != timed.rend(); ++it) r = Be_Or(self->be_mgr, *it, r);
   return r;
 }

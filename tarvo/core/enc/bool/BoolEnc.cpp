@@ -519,11 +519,9 @@ void BitValues_set_from_values_list(BitValues_ptr self, BoolEnc_ptr enc, node_pt
     } else {
       invalid_code("BitValues_set_from_values_list", __LINE__);
     }
-    // The value is a closed expression; the simplifier folds it to a constant
-    // (the numbers 0 and 1 are taken as FALSE and TRUE).
+    // The value is a closed boolean expression: the simplifier folds it to
+    // TRUE or FALSE, and anything else is not a bit value.
     node_ptr folded = ExprMgr_simplify(exprs, st, value);
-    if (folded != nullptr && node_get_type(folded) == NUMBER && (node_get_int(folded) == 0 || node_get_int(folded) == 1))
-      folded = node_get_int(folded) == 1 ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
     BitValues_set_from_expr(self, BoolEnc_get_index_from_bit(enc, bit), folded);
   }
 }

@@ -206,3 +206,34 @@ TEST_F(ModelSteps, AFailedBooleanMachineLeavesNoDeterminisationLayer) {
 }
 
 }  // namespace
+
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+
+namespace {
+
+// A second global BE encoding replaces the stored one and leaves the first
+// alive for whoever holds it: no clean-up of the first is logged.
+TEST_F(Readiness, SecondBeEncodingReplacesTheFirstWithoutDestroyingIt) {
+  Enc_init_bool_encoding(t.env);
+  Be_Init();
+  Enc_init_be_encoding(t.env);
+  auto* first = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BE_ENCODER);
+  set_verbose_level(opts(), 5);
+  t.take_out();
+  t.take_err();
+  Enc_init_be_encoding(t.env);
+  const std::string log = t.take_out() + t.take_err();
+  auto* second = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BE_ENCODER);
+  EXPECT_NE(first, second);
+  EXPECT_NE(log.find("\nInitializing global BE encoding...\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Global BE encoding initialized.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cleaning up the shifting memoizing cache"), std::string::npos) << log;
+  EXPECT_EQ(BaseEnc_get_symb_table(first), BaseEnc_get_symb_table(second));
+  set_verbose_level(opts(), 0);
+  BaseEnc_destroy(first);
+  Enc_quit_encodings(t.env);
+  Be_Quit();
+}
+
+}  // namespace

@@ -100,3 +100,61 @@ TEST_F(BeEncTest, ShiftsKeepTheirMeaningAcrossCommits) {
 }
 
 }  // namespace
+
+#include "tarvo/core/utils/opt.h"
+
+namespace {
+
+// The or-interval nests to the right and the and-interval to the left.
+TEST_F(BeEncTest, IntervalsNestAsBuilt) {
+  be_ptr s0 = var("s0");
+  be_ptr at0 = BeEnc_untimed_expr_to_timed(enc, s0, 0);
+  be_ptr at1 = BeEnc_untimed_expr_to_timed(enc, s0, 1);
+  be_ptr at2 = BeEnc_untimed_expr_to_timed(enc, s0, 2);
+  EXPECT_EQ(BeEnc_untimed_to_timed_or_interval(enc, s0, 0, 2), Be_Or(mgr(), at0, Be_Or(mgr(), at1, at2)));
+  EXPECT_EQ(BeEnc_untimed_to_timed_and_interval(enc, s0, 0, 2), Be_And(mgr(), Be_And(mgr(), at0, at1), at2));
+  EXPECT_EQ(BeEnc_untimed_to_timed_or_interval(enc, s0, 1, 1), at1);
+}
+
+// A layer without boolean variables still logs its three (empty) categories.
+TEST_F(BeEncTest, EmptyLayerLogsItsCategories) {
+  SymbLayer_ptr empty = SymbTable_create_layer(st, "empty", SYMB_LAYER_POS_BOTTOM);
+  (void)empty;
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER);
+  set_verbose_level(opts, 4);
+  t.take_out();
+  t.take_err();
+  BaseEnc_commit_layer(BASE_ENC(enc), "empty");
+  const std::string log = t.take_out() + t.take_err();
+  set_verbose_level(opts, 0);
+  EXPECT_NE(log.find("BeEnc: encoding layer empty\n"), std::string::npos) << log;
+  for (const char* text : {"BeEnc: encoding 0 input variables...\n", "BeEnc: encoding 0 state variables...\n",
+                           "BeEnc: encoding 0 frozen variables...\n"}) {
+    EXPECT_NE(log.find(text), std::string::npos) << log;
+  }
+  EXPECT_EQ(BeEnc_get_vars_num(enc), 4);
+  BaseEnc_remove_layer(BASE_ENC(enc), "empty");
+}
+
+// Every block of entries is logged when it is moved, even onto itself: a
+// frozen-only layer leaves the frozen part where it was.
+TEST_F(BeEncTest, BlockMovesAreLoggedEvenInPlace) {
+  SymbLayer_ptr more = SymbTable_create_layer(st, "more", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_frozen_var(more, top("g"), boolean());
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER);
+  set_verbose_level(opts, 6);
+  t.take_out();
+  t.take_err();
+  BaseEnc_commit_layer(BASE_ENC(enc), "more");
+  const std::string log = t.take_out() + t.take_err();
+  set_verbose_level(opts, 0);
+  for (const char* text : {"BeEnc: moving a log block of 2 indices from 4 to 5\n",
+                           "BeEnc: moving a log block of 1 indices from 3 to 4\n",
+                           "BeEnc: moving a log block of 1 indices from 2 to 2\n"}) {
+    EXPECT_NE(log.find(text), std::string::npos) << text << log;
+  }
+  EXPECT_EQ(BeEnc_get_frozen_vars_num(enc), 2);
+  BaseEnc_remove_layer(BASE_ENC(enc), "more");
+}
+
+}  // namespace

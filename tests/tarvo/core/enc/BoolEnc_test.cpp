@@ -148,6 +148,10 @@ TEST_F(BoolEncTest, WordValueFromBitsAndValueLists) {
   EXPECT_EQ(BitValues_get(bv, 0), BIT_VALUE_FALSE);
   EXPECT_EQ(BitValues_get(bv, 1), BIT_VALUE_TRUE);
   EXPECT_EQ(BitValues_get(bv, 2), BIT_VALUE_TRUE);
+  // A value that does not fold to TRUE or FALSE (the number 1 is not a
+  // boolean) is an impossible case.
+  pairs = list({op(EQUAL, bit(top("w"), 0), t.num(1))});
+  EXPECT_EXIT(BitValues_set_from_values_list(bv, enc, pairs), testing::ExitedWithCode(4), "reached invalid code");
   BitValues_destroy(bv);
 }
 
