@@ -244,7 +244,6 @@ int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format,
     StreamMgr_print_error(streams, "Type of expression is not supported\n");
     return 1;
   }
-  if (format != 1 && format != 2) ErrorMgr_internal_error(ErrorMgr_of(self->environment), "Unknown format");
   AddArray_ptr a = BddEnc_expr_to_addarray(self, e, nullptr);
   const int k = AddArray_get_size(a);
   std::vector<std::string> texts;
@@ -260,6 +259,7 @@ int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format,
   }
   std::vector<const char*> labels;
   for (const std::string& s : texts) labels.push_back(s.c_str());
+  if (format != 1 && format != 2) ErrorMgr_internal_error(ErrorMgr_of(self->environment), "Unknown format");
   const int r = dump_addarray(self, a, labels.data(), out, format == 1);
   AddArray_destroy(self->dd, a);
   return r;
