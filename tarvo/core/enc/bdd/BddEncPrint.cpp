@@ -129,8 +129,10 @@ void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes
   OStream_inc_indent_size(out);
   for (int i = 0; i < count; ++i) {
     OStream_printf(out, "------- Input %4.d ------\n", i + 1);
+    // Without input variables nothing was picked: there is no input to show.
+    if (picked[i] == nullptr) continue;
     BddEnc_print_bdd(self, picked[i], fn, out, arg);
-    if (picked[i] != nullptr) bdd_free(self->dd, picked[i]);
+    bdd_free(self->dd, picked[i]);
   }
   OStream_printf(out, "-------------------------\n");
   OStream_dec_indent_size(out);

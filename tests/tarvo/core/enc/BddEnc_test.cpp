@@ -925,6 +925,22 @@ TEST_F(BddEncTest, RelationModelsNameTheVariablesOfTheDefaultClass) {
   bdd_free(dd, f);
 }
 
+// An encoding without input variables has no input to pick: the inputs of
+// a BDD print their headers and nothing else.
+TEST_F(BddEncTest, InputsOfAnEncodingWithoutInputVariablesPrintNoAssignment) {
+  add_bool("x");
+  commit();
+  bdd_handle one = bdd_true(dd);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_inputs(enc, one, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  const std::string printed = t.take_out();
+  EXPECT_EQ(printed.find('='), std::string::npos) << printed;
+  EXPECT_NE(printed.find("-------------------------\n"), std::string::npos) << printed;
+  bdd_free(dd, one);
+}
+
 TEST_F(BddEncTest, VariablesInCubesAndStateInputPairs) {
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
   node_ptr b = add_bool("b");
