@@ -717,6 +717,23 @@ std::vector<node_ptr> bdd_enc_layer_bits(BddEnc_ptr self, SymbLayer_ptr layer) {
   return layers_bits(self, {layer});
 }
 
+std::vector<node_ptr> bdd_enc_committed_scalar_bits(BddEnc_ptr self, bool* interleaved) {
+  std::vector<SymbLayer_ptr> scalar_layers;
+  NodeList_ptr committed = BaseEnc_get_committed_layers(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto l = (SymbLayer_ptr)NodeList_get_elem_at(committed, it);
+    const char* name = SymbLayer_get_name(l);
+    if (BoolEnc_is_bool_layer(name)) continue;
+    if (SymbTable_get_layer(self->symb_table, BoolEnc_scalar_layer_to_bool_layer(self->bool_enc, name)) == nullptr) {
+      continue;
+    }
+    scalar_layers.push_back(l);
+  }
+  return layers_bits(self, scalar_layers, interleaved);
+}
+
+void bdd_enc_dissolve_committed_blocks(BddEnc_ptr self) { dissolve_committed_blocks(self); }
+
 void bdd_enc_suspend_reordering(BddEnc_ptr self) { suspend(self); }
 void bdd_enc_resume_reordering(BddEnc_ptr self) { resume(self); }
 

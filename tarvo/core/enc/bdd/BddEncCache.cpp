@@ -72,7 +72,9 @@ struct OccurrenceHash {
 typedef std::unordered_set<Occurrence, OccurrenceHash> Occurrences;
 
 // Whether expression e (in context ctx) mentions one of the symbols, defines
-// and parameters followed into their bodies. The walk keeps its own stack
+// and parameters followed into their bodies (a define of another layer
+// over a removed variable must go too: its evaluation holds the removed
+// variable's BDD variable, whose index the next commit reuses). The walk keeps its own stack
 // (a key may be a conjunction of many thousands of constraints) and visits
 // each shared subexpression once; clean holds the occurrences that earlier
 // walks of the same removal explored whole without meeting a symbol.

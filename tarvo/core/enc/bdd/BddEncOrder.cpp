@@ -45,34 +45,6 @@ std::vector<node_ptr> to_vector(NodeList_ptr l) {
   return v;
 }
 
-// The bits of every committed scalar layer, in the base's layer order.
-std::vector<node_ptr> committed_bits(BddEnc_ptr self) {
-  std::vector<node_ptr> bits;
-  std::unordered_set<node_ptr> seen;
-  for (node_ptr b : to_vector(BaseEnc_get_committed_layers(self))) {
-    auto layer = (SymbLayer_ptr)b;
-    const char* name = SymbLayer_get_name(layer);
-    if (BoolEnc_is_bool_layer(name)) continue;
-    SymbLayerIter iter;
-    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
-         SymbLayer_iter_next(layer, &iter)) {
-      node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
-      std::vector<node_ptr> contrib;
-      if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
-        contrib.push_back(var);
-      } else if (BoolEnc_get_var_encoding(self->bool_enc, var) != nullptr) {
-        NodeList_ptr l = BoolEnc_get_var_bits(self->bool_enc, var);
-        contrib = to_vector(l);
-        NodeList_destroy(l);
-      }
-      for (node_ptr x : contrib) {
-        if (self->name_to_index.count(x) && self->name_to_index[x] != 0 && seen.insert(x).second) bits.push_back(x);
-      }
-    }
-  }
-  return bits;
-}
-
 }  // namespace
 
 namespace {
@@ -167,7 +139,8 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted) {
 }
 
 void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
-  std::vector<node_ptr> all = committed_bits(self);
+  bool interleaved = false;
+  std::vector<node_ptr> all = bdd_enc_committed_scalar_bits(self, &interleaved);
   std::unordered_set<node_ptr> in_all(all.begin(), all.end());
   std::vector<node_ptr> wanted;
   std::unordered_set<node_ptr> taken;
@@ -191,6 +164,8 @@ void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
       wanted.push_back(b);
     }
   }
+  // Interleaved bits of several layers keep no per-variable blocks.
+  if (interleaved) bdd_enc_dissolve_committed_blocks(self);
   bdd_enc_suspend_reordering(self);
   NodeList_ptr list = NodeList_create();
   for (node_ptr b : wanted) NodeList_append(list, b);
@@ -209,6 +184,12 @@ void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
       int obtained = 0;
       self->layer_blocks[layer].push_back(
           VarsHandler_reserve_group(self->vars_handler, level, size, chunk, true, &obtained));
+      if (verbose(self) > 4) {
+        Logger_log(logger(self),
+                   "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from level %d to "
+                   "level %lu\n",
+                   "shared", (unsigned long)size, level, obtained, (unsigned long)(obtained + size - 1));
+      }
     }
   }
   bdd_enc_resume_reordering(self);

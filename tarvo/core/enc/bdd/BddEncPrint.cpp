@@ -10,6 +10,7 @@
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
@@ -128,8 +129,10 @@ void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes
   OStream_inc_indent_size(out);
   for (int i = 0; i < count; ++i) {
     OStream_printf(out, "------- Input %4.d ------\n", i + 1);
+    // Without input variables nothing was picked: there is no input to show.
+    if (picked[i] == nullptr) continue;
     BddEnc_print_bdd(self, picked[i], fn, out, arg);
-    if (picked[i] != nullptr) bdd_free(self->dd, picked[i]);
+    bdd_free(self->dd, picked[i]);
   }
   OStream_printf(out, "-------------------------\n");
   OStream_dec_indent_size(out);
@@ -143,16 +146,32 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr
     return;
   }
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
-  NodeList_ptr symbols = NodeList_create();
-  std::vector<node_ptr> states;
-  SymbTableIter iter;
-  SYMB_TABLE_FOREACH(self->symb_table, iter, STT_VAR) {
-    node_ptr v = SymbTable_iter_get_symbol(self->symb_table, &iter);
-    if (!in_committed_layer(self, v) || BoolEnc_is_var_bit(self->bool_enc, v)) continue;
-    NodeList_append(symbols, v);
-    if (SymbTable_is_symbol_state_var(self->symb_table, v)) states.push_back(v);
+  // The variables of the layers of the default class (the model's), then
+  // the next variable of each of their state variables. A bare encoding
+  // without that class takes its own scalar layers: the models would
+  // otherwise name no variable at all.
+  array_t* layers =
+      SymbTable_get_class_layer_names(self->symb_table, SymbTable_get_default_layers_class_name(self->symb_table));
+  array_t* own = nullptr;
+  if (layers == nullptr || layers->num == 0) {
+    array_t* committed = BaseEnc_get_committed_layer_names(self);
+    own = array_alloc(const char*, 0);
+    for (int i = 0; i < array_count(committed); ++i) {
+      const char* name = array_fetch(const char*, committed, i);
+      if (!BoolEnc_is_bool_layer(name)) array_insert_last(const char*, own, name);
+    }
+    layers = own;
   }
-  for (node_ptr v : states) NodeList_append(symbols, NodeMgr_find_node(nodes, NEXT, v, nullptr));
+  NodeList_ptr symbols = SymbTable_get_layers_sf_i_vars(self->symb_table, layers);
+  NodeList_ptr current = SymbTable_get_layers_sf_vars(self->symb_table, layers);
+  for (ListIter_ptr it = NodeList_get_first_iter(current); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(current, it);
+    if (SymbTable_is_symbol_state_var(self->symb_table, v)) {
+      NodeList_append(symbols, NodeMgr_find_node(nodes, NEXT, v, nullptr));
+    }
+  }
+  NodeList_destroy(current);
+  if (own != nullptr) array_free(own);
   bdd_handle r = bdd_dup(f);
   while (!bdd_is_false(self->dd, r)) {
     bdd_handle c = nullptr;
@@ -227,7 +246,6 @@ int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format,
     StreamMgr_print_error(streams, "Type of expression is not supported\n");
     return 1;
   }
-  if (format != 1 && format != 2) ErrorMgr_internal_error(ErrorMgr_of(self->environment), "Unknown format");
   AddArray_ptr a = BddEnc_expr_to_addarray(self, e, nullptr);
   const int k = AddArray_get_size(a);
   std::vector<std::string> texts;
@@ -243,6 +261,7 @@ int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format,
   }
   std::vector<const char*> labels;
   for (const std::string& s : texts) labels.push_back(s.c_str());
+  if (format != 1 && format != 2) ErrorMgr_internal_error(ErrorMgr_of(self->environment), "Unknown format");
   const int r = dump_addarray(self, a, labels.data(), out, format == 1);
   AddArray_destroy(self->dd, a);
   return r;

@@ -71,6 +71,12 @@ void bdd_enc_resume_reordering(BddEnc_ptr self);
 // the bits of its other variables (of words only while
 // bdd_encode_word_bits is set), in the order vars_order_type gives.
 std::vector<node_ptr> bdd_enc_layer_bits(BddEnc_ptr self, SymbLayer_ptr layer);
+// The bits of every committed scalar layer (one whose boolean companion
+// layer exists), in the base's layer order, as a commit takes them;
+// *interleaved tells whether bits of more than one layer were interleaved.
+std::vector<node_ptr> bdd_enc_committed_scalar_bits(BddEnc_ptr self, bool* interleaved);
+// Dissolves the blocks of every committed layer.
+void bdd_enc_dissolve_committed_blocks(BddEnc_ptr self);
 // Puts the next automatic reordering off until the diagrams are large for
 // the number of variables of the package (see BddEncOrder.cpp); with
 // only_large, only in a package of many variables.

@@ -112,4 +112,22 @@ TEST_F(BddEncCacheTest, CleaningAboutSymbolsDropsEveryKeyThatDependsOnThem) {
   EXPECT_FALSE(stored(c));
 }
 
+// A define of one layer over a variable of another: removing the
+// variable's layer drops the define's cached evaluation too, which would
+// otherwise hold the removed variable's BDD variable, an index the next
+// commit gives to another variable.
+TEST_F(BddEncCacheTest, RemovingALayerDropsTheDefinesOfOtherLayersOverItsVariables) {
+  node_ptr x = add_bool("x");
+  SymbLayer_ptr defs = SymbTable_create_layer(st, "defs", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_define(defs, top("d"), nullptr, x);
+  commit();
+  BaseEnc_commit_layer(BASE_ENC(benc), "defs");
+  BaseEnc_commit_layer(BASE_ENC(enc), "defs");
+  node_ptr d = top("d");
+  AddArray_destroy(dd, BddEnc_get_symbol_add(enc, d));
+  ASSERT_TRUE(stored(d));
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  EXPECT_FALSE(stored(d));
+}
+
 }  // namespace

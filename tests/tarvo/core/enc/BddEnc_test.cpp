@@ -1,6 +1,7 @@
 // The BDD encoding: variable layout and index reuse, and evaluation of
 // expressions into ADDs checked against direct evaluation on every
 // assignment.
+#include <cstdlib>
 #include <map>
 #include <algorithm>
 #include <string>
@@ -497,6 +498,31 @@ namespace {
 // bits of an earlier layer dissolves the per-variable blocks, interleaves
 // the bits and keeps each bit (with its next variable) in a block of its
 // own; BDDs built before keep their meaning.
+// Forcing an order takes the committed bits as a commit does: with an
+// interleaving order type the bits of the layers stay interleaved where no
+// group asks otherwise, and the per-variable blocks of the layers go.
+TEST_F(OrderTest, ForcedOrderKeepsTheInterleavingOfTheCommittedBits) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER);
+  ASSERT_TRUE(set_vars_order_type(opts, 5));  // topological_bi
+  node_ptr w = add_word("w", 2, false);
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("v"), SymbType_create(t.env, SYMB_TYPE_UNSIGNED_WORD, t.num(2)));
+  node_ptr v = top("v");
+  commit();
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  const std::vector<std::string> interleaved = ordering(1);
+  ASSERT_EQ(interleaved.size(), 4u);
+  // Bits of one significance side by side: w's bits do not come as a run.
+  EXPECT_EQ(std::abs(level_of(BoolEnc_make_var_bit(benc, w, 0)) - level_of(BoolEnc_make_var_bit(benc, v, 0))), 2);
+
+  OrdGroups_ptr none = OrdGroups_create();
+  BddEnc_force_order(enc, none);
+  OrdGroups_destroy(none);
+  EXPECT_EQ(ordering(1), interleaved);
+  for (const auto& [layer, blocks] : enc->layer_blocks) EXPECT_TRUE(blocks.empty()) << SymbLayer_get_name(layer);
+}
+
 TEST_F(OrderTest, InterleavedReshuffleGivesEachBitItsOwnBlock) {
   auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER);
   ASSERT_TRUE(set_vars_order_type(opts, 5));  // topological_bi
@@ -884,6 +910,45 @@ TEST_F(BddEncTest, NegativeLiteralsOfACubeCountAsItsVariables) {
     EXPECT_EQ(std::count(models.begin(), models.end(), '='), 2) << models;
     bdd_free(dd, f);
   }
+}
+
+// The models of a relation name the variables of the model's layers (the
+// default layer class) with their next variables, not those of the other
+// layers the encoding holds.
+TEST_F(BddEncTest, RelationModelsNameTheVariablesOfTheDefaultClass) {
+  node_ptr x = add_bool("x");
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(extra, top("z"), boolean());
+  node_ptr z = top("z");
+  commit();
+  BaseEnc_commit_layer(BASE_ENC(benc), "extra");
+  BaseEnc_commit_layer(BASE_ENC(enc), "extra");
+  SymbTable_create_layer_class(st, "Model Class");
+  SymbTable_layer_add_to_class(st, "model", "Model Class");
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, t.find(AND, x, z), t.find(NOT, t.find(NEXT, x))), nullptr);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_trans_models(enc, f, out);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  EXPECT_EQ(t.take_out(), "x = TRUE\tnext(x) = FALSE\t\n");
+  bdd_free(dd, f);
+}
+
+// An encoding without input variables has no input to pick: the inputs of
+// a BDD print their headers and nothing else.
+TEST_F(BddEncTest, InputsOfAnEncodingWithoutInputVariablesPrintNoAssignment) {
+  add_bool("x");
+  commit();
+  bdd_handle one = bdd_true(dd);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_inputs(enc, one, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  const std::string printed = t.take_out();
+  EXPECT_EQ(printed.find('='), std::string::npos) << printed;
+  EXPECT_NE(printed.find("-------------------------\n"), std::string::npos) << printed;
+  bdd_free(dd, one);
 }
 
 TEST_F(BddEncTest, VariablesInCubesAndStateInputPairs) {
