@@ -265,7 +265,9 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated) {
   if (is_var_side(self, e) && t != SMALLINIT) {
     node_ptr eq = NodeMgr_find_node(nodes_of(self), IFF, e, negated ? ExprMgr_false(em) : ExprMgr_true(em));
     res = try_acquire(self, eq, negated);
-    if (res == eq) res = e;  // nothing learned: the literal stays
+    // Nothing learned: b <-> TRUE stands for b as it is, but b <-> FALSE
+    // under a negation would turn the literal over, so the literal stays.
+    if (res == eq && negated) res = e;
   } else if ((t == EQUAL || t == IFF) && !negated) {
     res = try_acquire(self, e, false);
   } else if (t == NOTEQUAL && negated) {

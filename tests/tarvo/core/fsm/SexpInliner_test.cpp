@@ -3,6 +3,8 @@
 // learning cases of small fixed constraints.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fsm_fixture.h"
 #include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/utils/symbols.h"
@@ -136,6 +138,36 @@ TEST_F(SexpInlinerTest, LearningCases) {
   node_ptr ne = ExprMgr_not(em, ExprMgr_equal(em, n, num(5), st));
   EXPECT_NE(inlined(ne), T());
   SexpInliner_destroy(inl);
+}
+
+// Inputs on which learning must not lose or turn a constraint: each result
+// must mean its input.
+TEST_F(SexpInlinerTest, ExtractionKeepsPolarityAndCallsApart) {
+  node_ptr b = m.bools[0], c = m.bools[1];
+  node_ptr k3 = ExprMgr_equal(em, k, num(3), st);
+  struct Case {
+    const char* what;
+    std::vector<node_ptr> calls;  // inlined one after the other by one inliner
+    bool blacklist_b;
+  } cases[] = {
+      // !b learned under a negation, then met again positively as NOT b.
+      {"!b & !(b | c)", {ExprMgr_and(em, ExprMgr_not(em, b), ExprMgr_not(em, ExprMgr_or(em, b, c)))}, false},
+      // A conjunct learned in one call is met again in the next one.
+      {"k = 3, then k = 3 & n = k", {k3, ExprMgr_and(em, k3, ExprMgr_equal(em, n, k, st))}, false},
+      // A negated variable that cannot be learned stays as it was.
+      {"!b, b never learned", {ExprMgr_and(em, ExprMgr_not(em, b), c)}, true},
+  };
+  for (const Case& cs : cases) {
+    SexpInliner_ptr inl = SexpInliner_create(st, 0);
+    if (cs.blacklist_b) SexpInliner_blacklist_name(inl, b);
+    for (node_ptr e : cs.calls) {
+      InlineRes_ptr r = SexpInliner_inline(inl, e, nullptr);
+      EXPECT_TRUE(same(InlineRes_get_result(r), e)) << cs.what << ": " << text(e) << " gave "
+                                                    << text(InlineRes_get_result(r));
+      InlineRes_destroy(r);
+    }
+    SexpInliner_destroy(inl);
+  }
 }
 
 }  // namespace
