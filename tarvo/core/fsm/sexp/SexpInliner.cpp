@@ -110,8 +110,9 @@ void nlog(const SexpInliner_ptr self, const char* fmt, node_ptr n) {
   ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "%s", msg);
 }
 
+// Every rebuilt node goes through the expression manager, also when its
+// operands did not change: the node comes back shared and simplified.
 node_ptr resolve(const SexpInliner_ptr self, node_ptr e, node_ptr l, node_ptr r) {
-  if (l == car(e) && r == cdr(e)) return e;
   return ExprMgr_resolve(em_of(self), self->symb_table, node_get_type(e), l, r);
 }
 
@@ -300,7 +301,7 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated) {
   } else if (t == CONTEXT) {
     internal(self, "SexpInliner::auto_learn_equals: CONTEXT in expression  assumed to be already flattened");
   } else {
-    res = e;
+    res = resolve(self, e, car(e), cdr(e));
   }
   (*cache)[key] = res;
   return res;

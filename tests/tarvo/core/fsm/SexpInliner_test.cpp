@@ -137,6 +137,8 @@ TEST_F(SexpInlinerTest, LearningCases) {
   // NOT (n = 5) teaches nothing
   node_ptr ne = ExprMgr_not(em, ExprMgr_equal(em, n, num(5), st));
   EXPECT_NE(inlined(ne), T());
+  // A node that teaches nothing is still rebuilt by the expression manager.
+  EXPECT_EQ(inlined(t.find(OR, ExprMgr_false(em), T())), T());
   SexpInliner_destroy(inl);
 }
 
