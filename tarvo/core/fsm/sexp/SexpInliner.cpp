@@ -174,11 +174,31 @@ Set_t deps_of(SexpInliner_ptr self, node_ptr e) {
   return Formula_GetDependenciesByType(self->symb_table, e, nullptr, VFT_CNIF, false);
 }
 
+// Whether the shared node n occurs in e.
+bool occurs_in(node_ptr e, node_ptr n) {
+  std::vector<node_ptr> stack{e};
+  std::unordered_set<node_ptr> seen;
+  while (!stack.empty()) {
+    node_ptr x = stack.back();
+    stack.pop_back();
+    if (x == n) return true;
+    if (x == nullptr || !seen.insert(x).second) continue;
+    const int t = node_get_type(x);
+    if (is_constant_node(t) || is_name_node(t)) continue;
+    stack.push_back(car(x));
+    stack.push_back(cdr(x));
+  }
+  return false;
+}
+
+// Whether e depends on var. Dependencies name untimed variables only: for a
+// next-state or timed variable (time is at the leaves, so it is one shared
+// node) its own occurrences are looked for, else next(x) = next(x) + 1
+// would pass as loop-free and every pass would substitute it once more.
 bool depends_on(SexpInliner_ptr self, node_ptr e, node_ptr var) {
+  if (node_get_type(var) == NEXT || node_get_type(var) == ATTIME) return occurs_in(e, var);
   Set_t d = deps_of(self, e);
-  node_ptr plain = var;
-  if (node_get_type(plain) == NEXT || node_get_type(plain) == ATTIME) plain = car(plain);
-  const bool r = Set_IsMember(d, var) || Set_IsMember(d, plain);
+  const bool r = Set_IsMember(d, var);
   Set_ReleaseSet(d);
   return r;
 }
@@ -608,9 +628,9 @@ InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool* chan
         continue;
       }
       Set_t d = deps_of(self, value);
-      const bool loop = Set_IsMember(d, var);
       const int n = Set_GiveCardinality(d);
       Set_ReleaseSet(d);
+      const bool loop = depends_on(self, value, var);
       if (loop) {
         reintro.add(eq);
         continue;

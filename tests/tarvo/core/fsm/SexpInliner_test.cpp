@@ -74,6 +74,12 @@ TEST_F(SexpInlinerTest, ForcedFactsAndLimitedPasses) {
   node_ptr b0 = m.bools[0], b1 = m.bools[1];
   EXPECT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
   EXPECT_FALSE(SexpInliner_force_equivalence(inl, b1, ExprMgr_not(em, b1)));  // depends on itself
+  // next(n) follows from n; next(n) + 1 is next(n) itself again.
+  node_ptr next_n = ExprMgr_next(em, n, st);
+  EXPECT_TRUE(SexpInliner_force_equivalence(inl, next_n, ExprMgr_plus(em, n, num(1))));
+  EXPECT_FALSE(SexpInliner_force_equivalence(inl, next_n, ExprMgr_plus(em, next_n, num(1))));
+  SexpInliner_clear_equivalences(inl);
+  EXPECT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
   bool changed = false;
   node_ptr e = SexpInliner_inline_no_learning(inl, ExprMgr_and(em, b0, m.bools[2]), &changed);
   EXPECT_TRUE(changed);
@@ -156,6 +162,11 @@ TEST_F(SexpInlinerTest, ExtractionKeepsPolarityAndCallsApart) {
       {"!b & !(b | c)", {ExprMgr_and(em, ExprMgr_not(em, b), ExprMgr_not(em, ExprMgr_or(em, b, c)))}, false},
       // A conjunct learned in one call is met again in the next one.
       {"k = 3, then k = 3 & n = k", {k3, ExprMgr_and(em, k3, ExprMgr_equal(em, n, k, st))}, false},
+      // A next-state equality whose value holds its own variable is a loop.
+      {"next(n) = next(n) + 1 & next(n) < 3",
+       {ExprMgr_and(em, ExprMgr_equal(em, ExprMgr_next(em, n, st), ExprMgr_plus(em, ExprMgr_next(em, n, st), num(1)), st),
+                    ExprMgr_lt(em, ExprMgr_next(em, n, st), num(3)))},
+       false},
       // A negated variable that cannot be learned stays as it was.
       {"!b, b never learned", {ExprMgr_and(em, ExprMgr_not(em, b), c)}, true},
   };
