@@ -522,9 +522,41 @@ void SexpInlinerHash_foreach(SexpInlinerHash_ptr table, void (*fn)(node_ptr var,
   for (const auto& [var, expr] : *table) fn(var, expr, arg);
 }
 
+namespace {
+
+// Whether x reaches var through the forced facts already held: forcing
+// b0 := b1 and then b1 := b0 & b3 would make every substitution pass
+// change the expression again, and the passes would never end.
+bool reaches_through_forced(SexpInliner_ptr self, node_ptr x, node_ptr var) {
+  if (depends_on(self, x, var)) return true;
+  std::vector<node_ptr> todo{x};
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    Set_t d = deps_of(self, todo.back());
+    todo.pop_back();
+    SET_FOREACH(d, it) {
+      node_ptr v = (node_ptr)Set_GetMember(d, it);
+      if (!seen.insert(v).second) continue;
+      for (const NodeTable* t : {self->var2expr, self->var2invar}) {
+        auto f = t->find(v);
+        if (f == t->end()) continue;
+        if (depends_on(self, f->second, var)) {
+          Set_ReleaseSet(d);
+          return true;
+        }
+        todo.push_back(f->second);
+      }
+    }
+    Set_ReleaseSet(d);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SexpInliner_force_equivalence(SexpInliner_ptr self, node_ptr var, node_ptr expr) {
   node_ptr x = move_time(self, expr, -2);
-  if (!is_deterministic(self, x) || depends_on(self, x, var)) return false;
+  if (!is_deterministic(self, x) || reaches_through_forced(self, x, var)) return false;
   (*self->var2expr)[var] = x;
   if (verbose_gt(self, 6)) {
     nlog(self, "SexpInliner: accepted user-provided equivalence '%N", var);
@@ -545,7 +577,7 @@ bool SexpInliner_force_equivalences(SexpInliner_ptr self, Set_t equivs) {
 
 bool SexpInliner_force_invariant(SexpInliner_ptr self, node_ptr var, node_ptr expr) {
   node_ptr x = move_time(self, expr, -2);
-  if (!is_deterministic(self, x) || depends_on(self, x, var)) return false;
+  if (!is_deterministic(self, x) || reaches_through_forced(self, x, var)) return false;
   auto it = self->var2invar->find(var);
   node_ptr cur = it != self->var2invar->end() ? it->second : nullptr;
   if (cur == x) return false;

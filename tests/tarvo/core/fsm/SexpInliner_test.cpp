@@ -79,6 +79,10 @@ TEST_F(SexpInlinerTest, ForcedFactsAndLimitedPasses) {
   EXPECT_TRUE(SexpInliner_force_equivalence(inl, next_n, ExprMgr_plus(em, n, num(1))));
   EXPECT_FALSE(SexpInliner_force_equivalence(inl, next_n, ExprMgr_plus(em, next_n, num(1))));
   SexpInliner_clear_equivalences(inl);
+  // Two forced facts that would replace each other's variable for ever.
+  EXPECT_TRUE(SexpInliner_force_equivalence(inl, b0, b1));
+  EXPECT_FALSE(SexpInliner_force_equivalence(inl, b1, ExprMgr_and(em, b0, m.bools[3])));
+  SexpInliner_clear_equivalences(inl);
   EXPECT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
   bool changed = false;
   node_ptr e = SexpInliner_inline_no_learning(inl, ExprMgr_and(em, b0, m.bools[2]), &changed);
@@ -96,13 +100,15 @@ TEST_F(SexpInlinerTest, TablesShowTheForcedFacts) {
   EXPECT_EQ(SexpInlinerHash_size(invs), 0u);
   ASSERT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
   ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, b2));
-  ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, ExprMgr_not(em, b0)));
+  // b1 through !b0 would come back to b1 (b0 is !b1): refused.
+  EXPECT_FALSE(SexpInliner_force_invariant(inl, b1, ExprMgr_not(em, b0)));
+  ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, ExprMgr_not(em, m.bools[3])));
   // The handles are the inliner's own tables: they follow its changes.
   EXPECT_EQ(SexpInlinerHash_size(eqs), 1u);
   EXPECT_EQ(SexpInlinerHash_lookup(eqs, b0), ExprMgr_not(em, b1));
   EXPECT_EQ(SexpInlinerHash_lookup(eqs, b1), nullptr);
   EXPECT_EQ(SexpInlinerHash_size(invs), 1u);
-  EXPECT_TRUE(same(SexpInlinerHash_lookup(invs, b1), ExprMgr_and(em, b2, ExprMgr_not(em, b0))));
+  EXPECT_TRUE(same(SexpInlinerHash_lookup(invs, b1), ExprMgr_and(em, b2, ExprMgr_not(em, m.bools[3]))));
   int entries = 0;
   SexpInlinerHash_foreach(
       eqs, [](node_ptr, node_ptr, void* arg) { ++*(int*)arg; }, &entries);
