@@ -15,7 +15,9 @@ struct BeFsm_TAG {
   be_ptr init;
   be_ptr invar;
   be_ptr trans;
-  node_ptr fairness;  // own cons cells
+  // Held as given: copies share it, a product only puts cells in front of
+  // it, so a list once handed over is never changed under anyone.
+  node_ptr fairness;
 };
 
 namespace {
@@ -23,19 +25,6 @@ namespace {
 NodeMgr_ptr nodes_of(BeEnc_ptr enc) {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-}
-
-node_ptr fair_copy(NodeMgr_ptr nodes, node_ptr l) {
-  node_ptr rev = nullptr;
-  for (; l != nullptr; l = cdr(l)) rev = NodeMgr_cons(nodes, car(l), rev);
-  node_ptr out = nullptr;
-  while (rev != nullptr) {
-    node_ptr next = cdr(rev);
-    setcdr(rev, out);
-    out = rev;
-    rev = next;
-  }
-  return out;
 }
 
 }  // namespace
@@ -46,7 +35,7 @@ BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans
   self->init = init;
   self->invar = invar;
   self->trans = trans;
-  self->fairness = fair_copy(nodes_of(be_enc), fairness);
+  self->fairness = fairness;
   return self;
 }
 
@@ -60,7 +49,6 @@ BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, BoolSexpFsm_ptr bfsm) {
   be_ptr invar = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(s));
   be_ptr init = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_init(s));
   BeFsm_ptr self = BeFsm_create(be_enc, init, invar, trans, justice);
-  free_list(nodes_of(be_enc), justice);
   free_list(nodes_of(be_enc), propositional);
   return self;
 }
@@ -70,8 +58,8 @@ BeFsm_ptr BeFsm_copy(BeFsm_ptr self) {
 }
 
 void BeFsm_destroy(BeFsm_ptr self) {
-  if (self == nullptr) return;
-  free_list(nodes_of(self->be_enc), self->fairness);
+  // The record only: the expressions belong to the manager and the list
+  // may be shared with copies.
   delete self;
 }
 
@@ -82,12 +70,12 @@ be_ptr BeFsm_get_trans(const BeFsm_ptr self) { return self->trans; }
 node_ptr BeFsm_get_fairness_list(const BeFsm_ptr self) { return self->fairness; }
 
 void BeFsm_apply_synchronous_product(BeFsm_ptr self, const BeFsm_ptr other) {
-  Be_Manager_ptr mgr = BeEnc_get_be_manager(self->be_enc);
-  self->init = Be_And(mgr, self->init, other->init);
-  self->invar = Be_And(mgr, self->invar, other->invar);
-  self->trans = Be_And(mgr, self->trans, other->trans);
   // The other's constraints go in front, one after the other (so in
   // reverse order, before self's own).
   NodeMgr_ptr nodes = nodes_of(self->be_enc);
   for (node_ptr l = other->fairness; l != nullptr; l = cdr(l)) self->fairness = NodeMgr_cons(nodes, car(l), self->fairness);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(self->be_enc);
+  self->init = Be_And(mgr, self->init, other->init);
+  self->trans = Be_And(mgr, self->trans, other->trans);
+  self->invar = Be_And(mgr, self->invar, other->invar);
 }

@@ -13,11 +13,14 @@ typedef struct BeEnc_TAG* BeEnc_ptr;
 typedef struct BeFsm_TAG* BeFsm_ptr;
 typedef struct BoolSexpFsm_TAG* BoolSexpFsm_ptr;
 
-// `fairness` is a cons list of untimed expressions, copied.
+// `fairness` is a cons list of untimed expressions, held as given (not
+// copied, never freed by the machine).
 BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans, node_ptr fairness);
 // From a boolean expression-level machine, converting its parts.
 BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, BoolSexpFsm_ptr bfsm);
+// A copy shares the encoding, the expressions and the fairness list.
 BeFsm_ptr BeFsm_copy(BeFsm_ptr self);
+// Frees the record only.
 void BeFsm_destroy(BeFsm_ptr self);
 
 BeEnc_ptr BeFsm_get_be_encoding(const BeFsm_ptr self);

@@ -110,8 +110,9 @@ void nlog(const SexpInliner_ptr self, const char* fmt, node_ptr n) {
   ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "%s", msg);
 }
 
+// Every rebuilt node goes through the expression manager, also when its
+// operands did not change: the node comes back shared and simplified.
 node_ptr resolve(const SexpInliner_ptr self, node_ptr e, node_ptr l, node_ptr r) {
-  if (l == car(e) && r == cdr(e)) return e;
   return ExprMgr_resolve(em_of(self), self->symb_table, node_get_type(e), l, r);
 }
 
@@ -173,11 +174,31 @@ Set_t deps_of(SexpInliner_ptr self, node_ptr e) {
   return Formula_GetDependenciesByType(self->symb_table, e, nullptr, VFT_CNIF, false);
 }
 
+// Whether the shared node n occurs in e.
+bool occurs_in(node_ptr e, node_ptr n) {
+  std::vector<node_ptr> stack{e};
+  std::unordered_set<node_ptr> seen;
+  while (!stack.empty()) {
+    node_ptr x = stack.back();
+    stack.pop_back();
+    if (x == n) return true;
+    if (x == nullptr || !seen.insert(x).second) continue;
+    const int t = node_get_type(x);
+    if (is_constant_node(t) || is_name_node(t)) continue;
+    stack.push_back(car(x));
+    stack.push_back(cdr(x));
+  }
+  return false;
+}
+
+// Whether e depends on var. Dependencies name untimed variables only: for a
+// next-state or timed variable (time is at the leaves, so it is one shared
+// node) its own occurrences are looked for, else next(x) = next(x) + 1
+// would pass as loop-free and every pass would substitute it once more.
 bool depends_on(SexpInliner_ptr self, node_ptr e, node_ptr var) {
+  if (node_get_type(var) == NEXT || node_get_type(var) == ATTIME) return occurs_in(e, var);
   Set_t d = deps_of(self, e);
-  node_ptr plain = var;
-  if (node_get_type(plain) == NEXT || node_get_type(plain) == ATTIME) plain = car(plain);
-  const bool r = Set_IsMember(d, var) || Set_IsMember(d, plain);
+  const bool r = Set_IsMember(d, var);
   Set_ReleaseSet(d);
   return r;
 }
@@ -265,7 +286,9 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated) {
   if (is_var_side(self, e) && t != SMALLINIT) {
     node_ptr eq = NodeMgr_find_node(nodes_of(self), IFF, e, negated ? ExprMgr_false(em) : ExprMgr_true(em));
     res = try_acquire(self, eq, negated);
-    if (res == eq) res = e;  // nothing learned: the literal stays
+    // Nothing learned: b <-> TRUE stands for b as it is, but b <-> FALSE
+    // under a negation would turn the literal over, so the literal stays.
+    if (res == eq && negated) res = e;
   } else if ((t == EQUAL || t == IFF) && !negated) {
     res = try_acquire(self, e, false);
   } else if (t == NOTEQUAL && negated) {
@@ -298,7 +321,7 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated) {
   } else if (t == CONTEXT) {
     internal(self, "SexpInliner::auto_learn_equals: CONTEXT in expression  assumed to be already flattened");
   } else {
-    res = e;
+    res = resolve(self, e, car(e), cdr(e));
   }
   (*cache)[key] = res;
   return res;
@@ -499,9 +522,41 @@ void SexpInlinerHash_foreach(SexpInlinerHash_ptr table, void (*fn)(node_ptr var,
   for (const auto& [var, expr] : *table) fn(var, expr, arg);
 }
 
+namespace {
+
+// Whether x reaches var through the forced facts already held: forcing
+// b0 := b1 and then b1 := b0 & b3 would make every substitution pass
+// change the expression again, and the passes would never end.
+bool reaches_through_forced(SexpInliner_ptr self, node_ptr x, node_ptr var) {
+  if (depends_on(self, x, var)) return true;
+  std::vector<node_ptr> todo{x};
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    Set_t d = deps_of(self, todo.back());
+    todo.pop_back();
+    SET_FOREACH(d, it) {
+      node_ptr v = (node_ptr)Set_GetMember(d, it);
+      if (!seen.insert(v).second) continue;
+      for (const NodeTable* t : {self->var2expr, self->var2invar}) {
+        auto f = t->find(v);
+        if (f == t->end()) continue;
+        if (depends_on(self, f->second, var)) {
+          Set_ReleaseSet(d);
+          return true;
+        }
+        todo.push_back(f->second);
+      }
+    }
+    Set_ReleaseSet(d);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SexpInliner_force_equivalence(SexpInliner_ptr self, node_ptr var, node_ptr expr) {
   node_ptr x = move_time(self, expr, -2);
-  if (!is_deterministic(self, x) || depends_on(self, x, var)) return false;
+  if (!is_deterministic(self, x) || reaches_through_forced(self, x, var)) return false;
   (*self->var2expr)[var] = x;
   if (verbose_gt(self, 6)) {
     nlog(self, "SexpInliner: accepted user-provided equivalence '%N", var);
@@ -522,7 +577,7 @@ bool SexpInliner_force_equivalences(SexpInliner_ptr self, Set_t equivs) {
 
 bool SexpInliner_force_invariant(SexpInliner_ptr self, node_ptr var, node_ptr expr) {
   node_ptr x = move_time(self, expr, -2);
-  if (!is_deterministic(self, x) || depends_on(self, x, var)) return false;
+  if (!is_deterministic(self, x) || reaches_through_forced(self, x, var)) return false;
   auto it = self->var2invar->find(var);
   node_ptr cur = it != self->var2invar->end() ? it->second : nullptr;
   if (cur == x) return false;
@@ -605,9 +660,9 @@ InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool* chan
         continue;
       }
       Set_t d = deps_of(self, value);
-      const bool loop = Set_IsMember(d, var);
       const int n = Set_GiveCardinality(d);
       Set_ReleaseSet(d);
+      const bool loop = depends_on(self, value, var);
       if (loop) {
         reintro.add(eq);
         continue;

@@ -339,9 +339,22 @@ TEST_F(SexpFsmTest, BooleanExpressionMachine) {
   BeFsm_ptr f1 = BeFsm_create_from_sexp_fsm(be, b1);
   EXPECT_EQ(length(BeFsm_get_fairness_list(f1)), 2);
   BeFsm_ptr copy = BeFsm_copy(f1);
+  // The copy holds the very list; the product only puts cells in front of
+  // it, so the copy's list stays as it was.
+  node_ptr l1 = BeFsm_get_fairness_list(f1);
+  EXPECT_EQ(BeFsm_get_fairness_list(copy), l1);
   BeFsm_apply_synchronous_product(f1, copy);
   EXPECT_EQ(length(BeFsm_get_fairness_list(f1)), 4);
   EXPECT_EQ(length(BeFsm_get_fairness_list(copy)), 2);
+  EXPECT_EQ(BeFsm_get_fairness_list(copy), l1);
+  EXPECT_EQ(cdr(cdr(BeFsm_get_fairness_list(f1))), l1);
+  {
+    // A machine made from parts holds exactly the list it was given.
+    BeFsm_ptr made = BeFsm_create(be, BeFsm_get_init(copy), BeFsm_get_invar(copy), BeFsm_get_trans(copy), l1);
+    EXPECT_EQ(BeFsm_get_fairness_list(made), l1);
+    BeFsm_destroy(made);
+    EXPECT_EQ(length(l1), 2);
+  }
   bdd_handle a = BddEnc_expr_to_bdd(enc, Bmc_Conv_Be2Bexp(be, BeFsm_get_init(f1)), nullptr);
   bdd_handle c = BddEnc_expr_to_bdd(enc, Bmc_Conv_Be2Bexp(be, BeFsm_get_init(copy)), nullptr);
   EXPECT_EQ(a, c);

@@ -3,6 +3,8 @@
 // learning cases of small fixed constraints.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fsm_fixture.h"
 #include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/utils/symbols.h"
@@ -72,6 +74,16 @@ TEST_F(SexpInlinerTest, ForcedFactsAndLimitedPasses) {
   node_ptr b0 = m.bools[0], b1 = m.bools[1];
   EXPECT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
   EXPECT_FALSE(SexpInliner_force_equivalence(inl, b1, ExprMgr_not(em, b1)));  // depends on itself
+  // next(n) follows from n; next(n) + 1 is next(n) itself again.
+  node_ptr next_n = ExprMgr_next(em, n, st);
+  EXPECT_TRUE(SexpInliner_force_equivalence(inl, next_n, ExprMgr_plus(em, n, num(1))));
+  EXPECT_FALSE(SexpInliner_force_equivalence(inl, next_n, ExprMgr_plus(em, next_n, num(1))));
+  SexpInliner_clear_equivalences(inl);
+  // Two forced facts that would replace each other's variable for ever.
+  EXPECT_TRUE(SexpInliner_force_equivalence(inl, b0, b1));
+  EXPECT_FALSE(SexpInliner_force_equivalence(inl, b1, ExprMgr_and(em, b0, m.bools[3])));
+  SexpInliner_clear_equivalences(inl);
+  EXPECT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
   bool changed = false;
   node_ptr e = SexpInliner_inline_no_learning(inl, ExprMgr_and(em, b0, m.bools[2]), &changed);
   EXPECT_TRUE(changed);
@@ -88,13 +100,15 @@ TEST_F(SexpInlinerTest, TablesShowTheForcedFacts) {
   EXPECT_EQ(SexpInlinerHash_size(invs), 0u);
   ASSERT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
   ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, b2));
-  ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, ExprMgr_not(em, b0)));
+  // b1 through !b0 would come back to b1 (b0 is !b1): refused.
+  EXPECT_FALSE(SexpInliner_force_invariant(inl, b1, ExprMgr_not(em, b0)));
+  ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, ExprMgr_not(em, m.bools[3])));
   // The handles are the inliner's own tables: they follow its changes.
   EXPECT_EQ(SexpInlinerHash_size(eqs), 1u);
   EXPECT_EQ(SexpInlinerHash_lookup(eqs, b0), ExprMgr_not(em, b1));
   EXPECT_EQ(SexpInlinerHash_lookup(eqs, b1), nullptr);
   EXPECT_EQ(SexpInlinerHash_size(invs), 1u);
-  EXPECT_TRUE(same(SexpInlinerHash_lookup(invs, b1), ExprMgr_and(em, b2, ExprMgr_not(em, b0))));
+  EXPECT_TRUE(same(SexpInlinerHash_lookup(invs, b1), ExprMgr_and(em, b2, ExprMgr_not(em, m.bools[3]))));
   int entries = 0;
   SexpInlinerHash_foreach(
       eqs, [](node_ptr, node_ptr, void* arg) { ++*(int*)arg; }, &entries);
@@ -135,7 +149,44 @@ TEST_F(SexpInlinerTest, LearningCases) {
   // NOT (n = 5) teaches nothing
   node_ptr ne = ExprMgr_not(em, ExprMgr_equal(em, n, num(5), st));
   EXPECT_NE(inlined(ne), T());
+  // A node that teaches nothing is still rebuilt by the expression manager.
+  EXPECT_EQ(inlined(t.find(OR, ExprMgr_false(em), T())), T());
   SexpInliner_destroy(inl);
+}
+
+// Inputs on which learning must not lose or turn a constraint: each result
+// must mean its input.
+TEST_F(SexpInlinerTest, ExtractionKeepsPolarityAndCallsApart) {
+  node_ptr b = m.bools[0], c = m.bools[1];
+  node_ptr k3 = ExprMgr_equal(em, k, num(3), st);
+  struct Case {
+    const char* what;
+    std::vector<node_ptr> calls;  // inlined one after the other by one inliner
+    bool blacklist_b;
+  } cases[] = {
+      // !b learned under a negation, then met again positively as NOT b.
+      {"!b & !(b | c)", {ExprMgr_and(em, ExprMgr_not(em, b), ExprMgr_not(em, ExprMgr_or(em, b, c)))}, false},
+      // A conjunct learned in one call is met again in the next one.
+      {"k = 3, then k = 3 & n = k", {k3, ExprMgr_and(em, k3, ExprMgr_equal(em, n, k, st))}, false},
+      // A next-state equality whose value holds its own variable is a loop.
+      {"next(n) = next(n) + 1 & next(n) < 3",
+       {ExprMgr_and(em, ExprMgr_equal(em, ExprMgr_next(em, n, st), ExprMgr_plus(em, ExprMgr_next(em, n, st), num(1)), st),
+                    ExprMgr_lt(em, ExprMgr_next(em, n, st), num(3)))},
+       false},
+      // A negated variable that cannot be learned stays as it was.
+      {"!b, b never learned", {ExprMgr_and(em, ExprMgr_not(em, b), c)}, true},
+  };
+  for (const Case& cs : cases) {
+    SexpInliner_ptr inl = SexpInliner_create(st, 0);
+    if (cs.blacklist_b) SexpInliner_blacklist_name(inl, b);
+    for (node_ptr e : cs.calls) {
+      InlineRes_ptr r = SexpInliner_inline(inl, e, nullptr);
+      EXPECT_TRUE(same(InlineRes_get_result(r), e)) << cs.what << ": " << text(e) << " gave "
+                                                    << text(InlineRes_get_result(r));
+      InlineRes_destroy(r);
+    }
+    SexpInliner_destroy(inl);
+  }
 }
 
 }  // namespace
