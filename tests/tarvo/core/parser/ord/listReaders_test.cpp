@@ -179,7 +179,7 @@ TEST_F(ListReaders, ParserStackLimit) {
     ParserOrd_destroy(p);
     std::string err = t.take_err();
     EXPECT_EQ(err.find(": memory exhausted\n") != std::string::npos, !c.fits) << c.count << c.suffix << err;
-    if (c.suffix[1] == '-') continue;  // the identifier lists have no negative index
+    if (std::string(c.suffix).find('-') != std::string::npos) continue;  // the identifier lists have no negative index
     const std::string ids = idlist(text.c_str());
     err = t.take_err();
     EXPECT_EQ(ids == "ERROR", !c.fits) << c.count << c.suffix;
