@@ -123,11 +123,8 @@ bool sat_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
       ++count;
       state = n;
     }
-    // Only a trace without a second step has no transitions; a replay that
-    // stops at its first transition is a failure, reported below.
-    if (TraceIter_is_end(TraceIter_get_next(Trace_first_iter(trace)))) {
-      fprintf(err, "Warning: trace has no transitions.\n");
-    }
+    // No transition was replayed: the trace has none, or its first one fails.
+    if (count == 0) fprintf(err, "Warning: trace has no transitions.\n");
     if (count == (int)Trace_get_length(trace)) {
       ok = complete_trace_executor_check_loopbacks(self, trace);
       if (ok) {

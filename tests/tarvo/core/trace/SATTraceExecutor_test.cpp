@@ -183,6 +183,13 @@ TEST_F(SatExecTest, ReplayReportsWhereATraceStops) {
   EXPECT_EQ(t.take_err(), "Warning: trace has no transitions.\n");
   EXPECT_EQ(t.take_out(), "Trace -1 execution completed successfully.\n0 steps performed.\n");
 
+  // The first transition already fails (c cannot change without input): no
+  // transition was replayed, which the warning says before the failure.
+  Trace_ptr first_fails = make({{0, 0, 0, -1}, {0, 0, 1, 0}});
+  EXPECT_EQ(run(sat_complete, first_fails), std::make_pair(0, false));
+  EXPECT_EQ(t.take_err(), "Warning: trace has no transitions.\n");
+  EXPECT_EQ(t.take_out(), "Trace execution failed!\n");
+
   // Executable, but a loopback mark on a state unlike the last one.
   Trace_freeze(good);
   Trace_step_force_loopback(good, Trace_ith_iter(good, 2));
@@ -194,7 +201,7 @@ TEST_F(SatExecTest, ReplayReportsWhereATraceStops) {
   Trace_ptr gaps = make({{0, -1, 0, -1}, {1, 0, 1, 1}});
   EXPECT_TRUE(t.fails([&] { run(sat_complete, gaps); }));
   EXPECT_NE(t.take_err().find("This executor does not support partial traces."), std::string::npos);
-  for (Trace_ptr tr : {good, broken, bad_last, not_initial, single, gaps}) Trace_destroy(tr);
+  for (Trace_ptr tr : {good, broken, bad_last, not_initial, single, first_fails, gaps}) Trace_destroy(tr);
 }
 
 // Random runs, some with one value flipped: the SAT replay stops where
