@@ -10,9 +10,10 @@
 
 namespace {
 
-// A decimal number starts here (after an optional sign); the parser alone
-// would take an empty or blank text for 0.
+// A decimal number starts here (after the blanks and the optional sign the
+// parser skips too); the parser alone would take an empty or blank text for 0.
 bool starts_with_number(const char* s) {
+  while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r') ++s;
   if (*s == '-' || *s == '+') ++s;
   return *s >= '0' && *s <= '9';
 }

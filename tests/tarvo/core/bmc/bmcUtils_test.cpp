@@ -18,6 +18,7 @@ TEST(BmcLoopback, TextForms) {
       {"*", OUTCOME_SUCCESS, BMC_ALL_LOOPBACKS},
       {"-1", OUTCOME_SUCCESS, -1},
       {"7", OUTCOME_SUCCESS, 7},
+      {" 5", OUTCOME_SUCCESS, 5},  // blanks before the number, as the parser reads them
       {"x", OUTCOME_GENERIC_ERROR, 0},
       {"**", OUTCOME_GENERIC_ERROR, 0},
       {"", OUTCOME_GENERIC_ERROR, 0},
