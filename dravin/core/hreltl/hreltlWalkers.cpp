@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/utils/dravinWalkers.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -314,16 +315,6 @@ void dravin_hreltl_dep_finalize(Object_ptr object, void*)
   free(object);
 }
 
-void register_in(TarvoEnv_ptr env, const char* key, NodeWalker_ptr walker)
-{
-  auto master = TarvoEnv_has_value(env, key) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key) : nullptr;
-  if (master == nullptr || MasterNodeWalker_get_walker(master, walker->name) != nullptr) {
-    NodeWalker_destroy(walker);
-    return;
-  }
-  MasterNodeWalker_register_walker(master, walker);
-}
-
 }  // namespace
 
 FlattenerBase_ptr FlattenerHreltl_create(TarvoEnv_ptr env)
@@ -353,8 +344,8 @@ void Hreltl_Init(TarvoEnv_ptr env)
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(NormalizerHreltl_create(e, n)); });
     register_once(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME,
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(PrinterHreltl_create(e, n)); });
-    register_in(env, ENV_FLATTENER, NODE_WALKER(FlattenerHreltl_create(env)));
-    register_in(env, ENV_DEPENDENCY, NODE_WALKER(DravinHreltlDep_create(env)));
+    DravinWalkers_register_in(env, ENV_FLATTENER, NODE_WALKER(FlattenerHreltl_create(env)));
+    DravinWalkers_register_in(env, ENV_DEPENDENCY, NODE_WALKER(DravinHreltlDep_create(env)));
     if (TarvoEnv_has_value(env, ENV_SEXP_PRINTER)) {
       register_once(env, ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME,
                     [](TarvoEnv_ptr e, const char*) { return NODE_WALKER(DravinHreltlSexpPrinter_create(e)); });

@@ -382,16 +382,6 @@ void dependency_dravin_finalize(Object_ptr object, void*)
   free(object);
 }
 
-void register_in(TarvoEnv_ptr env, const char* key, NodeWalker_ptr walker)
-{
-  auto master = TarvoEnv_has_value(env, key) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key) : nullptr;
-  if (master == nullptr || MasterNodeWalker_get_walker(master, walker->name) != nullptr) {
-    NodeWalker_destroy(walker);
-    return;
-  }
-  MasterNodeWalker_register_walker(master, walker);
-}
-
 }  // namespace
 
 FlattenerBase_ptr FlattenerDravin_create(TarvoEnv_ptr env)
@@ -412,10 +402,20 @@ DependencyBase_ptr DependencyDravin_create(TarvoEnv_ptr env)
   return self;
 }
 
+void DravinWalkers_register_in(TarvoEnv_ptr env, const char* key, NodeWalker_ptr walker)
+{
+  auto master = TarvoEnv_has_value(env, key) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key) : nullptr;
+  if (master == nullptr || MasterNodeWalker_get_walker(master, walker->name) != nullptr) {
+    NodeWalker_destroy(walker);
+    return;
+  }
+  MasterNodeWalker_register_walker(master, walker);
+}
+
 void DravinCompile_register_walkers(TarvoEnv_ptr env)
 {
-  register_in(env, ENV_FLATTENER, NODE_WALKER(FlattenerDravin_create(env)));
-  register_in(env, ENV_DEPENDENCY, NODE_WALKER(DependencyDravin_create(env)));
+  DravinWalkers_register_in(env, ENV_FLATTENER, NODE_WALKER(FlattenerDravin_create(env)));
+  DravinWalkers_register_in(env, ENV_DEPENDENCY, NODE_WALKER(DependencyDravin_create(env)));
 }
 
 void DravinCompile_unregister_walkers(TarvoEnv_ptr env)

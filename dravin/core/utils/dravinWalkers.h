@@ -11,6 +11,7 @@ typedef struct node* node_ptr;
 typedef struct PrinterBase_TAG* PrinterBase_ptr;
 typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct NodeWalker_TAG* NodeWalker_ptr;
 
 #define DRAVIN_PRINTER_NAME "DRAVIN PRINTER"
 #define DRAVIN_SEXP_PRINTER_NAME "DRAVIN_SEXP_PRINTER_NAME"
@@ -49,6 +50,10 @@ typedef struct DependencyBase_TAG* DependencyBase_ptr;
 // (each name once) and unregisters and destroys them at its quit.
 FlattenerBase_ptr FlattenerDravin_create(TarvoEnv_ptr env);
 DependencyBase_ptr DependencyDravin_create(TarvoEnv_ptr env);
+// Registers walker with the master stored under key, unless there is no
+// such master or it already has a walker of that name (then walker is
+// destroyed).
+void DravinWalkers_register_in(TarvoEnv_ptr env, const char* key, NodeWalker_ptr walker);
 void DravinCompile_register_walkers(TarvoEnv_ptr env);
 void DravinCompile_unregister_walkers(TarvoEnv_ptr env);
 
