@@ -41,8 +41,12 @@ struct ConvCtx {
   hash_ptr memo;  // only for untimed conversion
 };
 
+// The offending node goes to the error stream in s-expression form before
+// the internal error ends the program.
 [[noreturn]] void unexpected(ConvCtx& c, node_ptr n, const char* fmt) {
-  std::fprintf(stderr, "node type %d\n", node_get_type(n));
+  StreamMgr_nprint_error(StreamMgr_of(c.env), (MasterPrinter_ptr)TarvoEnv_get_value(c.env, ENV_SEXP_PRINTER), "%N",
+                         n);
+  StreamMgr_print_error(StreamMgr_of(c.env), "\n");
   ErrorMgr_internal_error(c.err, fmt, node_get_type(n));
 }
 
@@ -51,7 +55,9 @@ be_ptr failure_value(ConvCtx& c, node_ptr n) {
     case 0: ErrorMgr_warning_possible_div_by_zero(c.err, n); break;
     case 1: ErrorMgr_warning_case_not_exhaustive(c.err, n); break;
     case 2: ErrorMgr_warning_possible_array_out_of_bounds(c.err, n); break;
-    default: ErrorMgr_report_failure_node(c.err, n);
+    default:
+      ErrorMgr_report_failure_node(c.err, n);
+      ErrorMgr_warning_possible_array_out_of_bounds(c.err, n);
   }
   return Be_Truth(c.mgr);
 }
@@ -94,11 +100,10 @@ int children(node_ptr n, node_ptr out[3]) {
       return 2;
     case NOT: out[0] = car(n); return 1;
     case CASE: case IFTHENELSE:
-      // ((cond : value), rest)
+      // ((cond : value), rest): the condition first; the branches are
+      // pushed once its value is known (see `convert`).
       out[0] = car(car(n));
-      out[1] = cdr(car(n));
-      out[2] = cdr(n);
-      return 3;
+      return 1;
     default: return 0;
   }
 }
@@ -125,11 +130,11 @@ be_ptr combine(ConvCtx& c, node_ptr n, int time, std::vector<be_ptr>& vals) {
       return Be_Not(c.mgr, a);
     }
     case CASE: case IFTHENELSE: {
+      // Reached with both branches converted (a constant condition never
+      // gets here: `convert` takes the one branch that counts).
       be_ptr rest = vals.back(); vals.pop_back();
       be_ptr value = vals.back(); vals.pop_back();
       be_ptr cond = vals.back(); vals.pop_back();
-      if (Be_IsTrue(c.mgr, cond)) return value;
-      if (Be_IsFalse(c.mgr, cond)) return rest;
       return Be_Ite(c.mgr, cond, value, rest);
     }
     case TRUEEXP: return Be_Truth(c.mgr);
@@ -158,20 +163,43 @@ be_ptr combine(ConvCtx& c, node_ptr n, int time, std::vector<be_ptr>& vals) {
 be_ptr convert(ConvCtx& c, node_ptr root, int time) {
   if (root == nullptr) return Be_Truth(c.mgr);
   hash_ptr memo = time == kUntimed ? c.memo : new_assoc();
-  struct Frame { node_ptr n; bool expanded; };
-  std::vector<Frame> stack{{root, false}};
+  // Stages of a frame: 0 not expanded, 1 operands converted; a case has
+  // stage 1 with its condition converted and stage 2 with both branches.
+  // A case whose condition is a constant takes the one branch that counts
+  // as a forwarding frame (`forward`), so the other branch (and any failure
+  // warning it holds) is never converted.
+  struct Frame { node_ptr n; int stage; bool forward; };
+  std::vector<Frame> stack{{root, 0, false}};
   std::vector<be_ptr> vals;
   while (!stack.empty()) {
     Frame f = stack.back();
     stack.pop_back();
+    if (f.forward) {  // the chosen branch's value stands for the case
+      insert_assoc(memo, f.n, vals.back());
+      continue;
+    }
     be_ptr hit = (be_ptr)find_assoc(memo, f.n);
     if (hit != nullptr) { vals.push_back(hit); continue; }
+    const int type = node_get_type(f.n);
     node_ptr kids[3];
-    const int nk = node_get_type(f.n) == ATTIME ? 0 : children(f.n, kids);
-    if (!f.expanded && nk > 0) {
-      stack.push_back({f.n, true});
+    const int nk = type == ATTIME ? 0 : children(f.n, kids);
+    if (f.stage == 0 && nk > 0) {
+      stack.push_back({f.n, 1, false});
       // Pushed in reverse so that kids[0] is converted first.
-      for (int i = nk - 1; i >= 0; --i) stack.push_back({kids[i], false});
+      for (int i = nk - 1; i >= 0; --i) stack.push_back({kids[i], 0, false});
+      continue;
+    }
+    if (f.stage == 1 && (type == CASE || type == IFTHENELSE)) {
+      be_ptr cond = vals.back();
+      if (Be_IsTrue(c.mgr, cond) || Be_IsFalse(c.mgr, cond)) {
+        vals.pop_back();
+        stack.push_back({f.n, 0, true});
+        stack.push_back({Be_IsTrue(c.mgr, cond) ? cdr(car(f.n)) : cdr(f.n), 0, false});
+        continue;
+      }
+      stack.push_back({f.n, 2, false});
+      stack.push_back({cdr(f.n), 0, false});
+      stack.push_back({cdr(car(f.n)), 0, false});
       continue;
     }
     be_ptr r = combine(c, f.n, time, vals);

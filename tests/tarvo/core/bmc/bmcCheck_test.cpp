@@ -30,6 +30,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Vector.h"
 #include <unistd.h>
 #include "tarvo/core/enc/be/BeEnc.h"
@@ -665,6 +666,35 @@ TEST(BmcModel, UnrollingFairnessAndConversions) {
   node_ptr back = Bmc_Conv_Be2Bexp(f.be, Be_Not(mgr, Be_And(mgr, v2, BeEnc_name_to_untimed(f.be, f.m.bools[1]))));
   ASSERT_EQ(node_get_type(back), NOT);
   EXPECT_EQ(node_get_type(car(back)), AND);
+}
+
+// A case with a constant condition converts only the branch that counts:
+// the failure of a case that is never reached gives no warning, while the
+// same failure under an open condition does.
+TEST(BmcConv, ConstantCaseConditionSkipsTheOtherBranch) {
+  std::mt19937 rng(7);
+  World f;
+  f.build(rng, 2, 1, 1);
+  ErrorMgr_ptr err = ErrorMgr_of(f.t.env);
+  node_ptr fail = ErrorMgr_failure_make(err, "case conditions are not exhaustive", 1, 12);
+  auto case_of = [&](node_ptr cond, node_ptr value, node_ptr rest) {
+    return f.op(CASE, f.op(COLON, cond, value), rest);
+  };
+  node_ptr b0 = f.m.bools[0], b1 = f.m.bools[1];
+  f.t.take_err();
+  be_ptr taken = Bmc_Conv_Bexp2Be(f.be, case_of(f.op(OR, b1, f.op(NOT, b1)), b0, fail));
+  EXPECT_EQ(f.t.take_err(), "");
+  EXPECT_EQ(taken, Bmc_Conv_Bexp2Be(f.be, b0));
+  // A false condition takes the rest of the cases, never the value.
+  node_ptr nested = case_of(f.op(AND, b1, f.op(NOT, b1)), fail, case_of(f.T(), b1, fail));
+  f.t.take_err();
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, nested), Bmc_Conv_Bexp2Be(f.be, b1));
+  EXPECT_EQ(f.t.take_err(), "");
+  f.t.take_err();
+  Bmc_Conv_Bexp2Be(f.be, case_of(b1, b0, fail));
+  std::string said = f.t.take_err();
+  EXPECT_NE(said.find("at line 12 CASE expression might contain not exhaustive"), std::string::npos)
+      << said;
 }
 
 // A model split into symbolic lists: literals go to their kind and time,
