@@ -15,6 +15,7 @@
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -23,11 +24,6 @@
 namespace {
 
 int generated_formulas = 0;
-
-[[noreturn]] void invalid_code(const char* fun) {
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "bmcTest", __LINE__, fun);
-  std::exit(4);
-}
 
 struct Gen {
   BeEnc_ptr enc;
@@ -189,7 +185,7 @@ int Bmc_Test_test_tableau(TarvoEnv_ptr env, node_ptr wff, int wff_kind, int max_
       case 6: wff = NodeMgr_find_node(nodes, OP_ONCE, r(), nullptr); break;
       case 7: wff = bin(SINCE); break;
       case 8: wff = bin(TRIGGERED); break;
-      default: invalid_code("Bmc_Test_test_tableau");
+      default: UTILS_UNREACHABLE();
     }
   }
   wff = Wff2Nnf(env, wff);
