@@ -28,6 +28,7 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
@@ -145,21 +146,15 @@ struct Sim {
 
 }  // namespace
 
-be_ptr bmc_simulate_trace_step_as_be(BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, Trace_ptr trace, TraceIter step) {
-  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
-  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
-  auto* exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  be_ptr res = Be_Truth(mgr);
-  TraceStepIter it;
-  node_ptr symb, value;
-  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_SF_VARS, it, symb, value) {
-    node_ptr eq = ExprMgr_equal(exprs, symb, value, st);
-    res = Be_And(mgr, res, Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(bdd_enc, eq)));
-  }
-  return res;
+namespace {
+
+// The state and frozen values of one step of a trace, as an untimed
+// boolean expression.
+be_ptr step_as_be(BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, Trace_ptr trace, TraceIter step) {
+  return TraceUtils_fetch_as_be(trace, step, TRACE_ITER_SF_VARS, BeFsm_get_be_encoding(be_fsm), bdd_enc);
 }
+
+}  // namespace
 
 int Bmc_pick_state_from_constr(TarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr constr, int mode,
                                bool display_all) {
@@ -183,7 +178,7 @@ int Bmc_pick_state_from_constr(TarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_e
       std::vector<Trace_ptr> cands{trace};
       const int shown = opt_shown_states_level(sim.opts);
       while ((int)cands.size() < shown) {
-        be_ptr last = bmc_simulate_trace_step_as_be(fsm, bdd_enc, cands.back(), Trace_first_iter(cands.back()));
+        be_ptr last = step_as_be(fsm, bdd_enc, cands.back(), Trace_first_iter(cands.back()));
         Bmc_Utils_add_be_into_non_inc_solver_positively(
             solver, BeEnc_untimed_expr_to_timed(sim.enc, Be_Not(sim.mgr, last), 0), sim.enc, sim.cnf_alg);
         if (!sim.more_candidates(SatSolver_solve_all_groups(solver))) break;
@@ -217,7 +212,7 @@ int Bmc_Simulate(TarvoEnv_ptr env, const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, b
   }
   sim.set_mode(solver, mode, "Bmc_Simulate", false);
   Trace_ptr sim_trace = bmc_simulate_get_curr_sim_trace(env);
-  be_ptr start = bmc_simulate_trace_step_as_be(be_fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace));
+  be_ptr start = step_as_be(be_fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace));
   be_ptr problem = Be_And(sim.mgr, Bmc_Model_GetPathNoInit(be_fsm, k), BeEnc_untimed_expr_to_timed(sim.enc, start, 0));
   if (!Be_IsTrue(sim.mgr, constraints)) {
     be_ptr c = constr_is_next ? BeEnc_shift_curr_to_next(sim.enc, constraints) : constraints;
@@ -255,8 +250,9 @@ int Bmc_StepWiseSimulation(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_en
   sim.set_mode(s, mode, "Bmc_StepWiseSimulation", true);
   be_ptr invar = BeFsm_get_invar(be_fsm);
   be_ptr c = time_shift ? BeEnc_shift_curr_to_next(sim.enc, constraints) : constraints;
-  be_ptr step_rel = Be_And(sim.mgr, BeFsm_get_trans(be_fsm),
-                           Be_And(sim.mgr, Be_And(sim.mgr, invar, BeEnc_shift_curr_to_next(sim.enc, invar)), c));
+  be_ptr step_rel = Be_And(
+      sim.mgr, Be_And(sim.mgr, BeFsm_get_trans(be_fsm), Be_And(sim.mgr, invar, BeEnc_shift_curr_to_next(sim.enc, invar))),
+      c);
   Bmc_Utils_add_be_into_inc_solver_positively(inc, SatSolver_get_permanent_group(s),
                                               BeEnc_untimed_expr_to_timed(sim.enc, step_rel, 0), sim.enc,
                                               sim.cnf_alg);
@@ -268,7 +264,7 @@ int Bmc_StepWiseSimulation(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_en
   for (;; ++step) {
     if (opt_verbose_level_gt(sim.opts, 1)) Logger_log(logger, "Performing simulation step %d ...", step);
     SatClauseGroup g = SatIncSolver_create_group(inc);
-    be_ptr from = bmc_simulate_trace_step_as_be(be_fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace));
+    be_ptr from = step_as_be(be_fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace));
     Bmc_Utils_add_be_into_inc_solver_positively(inc, g, BeEnc_untimed_expr_to_timed(sim.enc, from, 0), sim.enc,
                                                 sim.cnf_alg);
     const SatResultCode r = SatSolver_solve_all_groups(s);
@@ -280,7 +276,7 @@ int Bmc_StepWiseSimulation(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_en
       std::vector<SatClauseGroup> extra;
       const int shown = opt_shown_states_level(sim.opts);
       while ((int)cands.size() < shown) {
-        be_ptr last = bmc_simulate_trace_step_as_be(be_fsm, bdd_enc, cands.back(), Trace_last_iter(cands.back()));
+        be_ptr last = step_as_be(be_fsm, bdd_enc, cands.back(), Trace_last_iter(cands.back()));
         extra.push_back(SatIncSolver_create_group(inc));
         Bmc_Utils_add_be_into_inc_solver_positively(inc, extra.back(),
                                                     BeEnc_untimed_expr_to_timed(sim.enc, Be_Not(sim.mgr, last), 1),
@@ -341,10 +337,7 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(TarvoEnv_ptr env, BeFsm_ptr be
     Bmc_Utils_add_be_into_inc_solver_positively(inc, g, BeEnc_untimed_expr_to_timed(sim.enc, Oiter_element(it), 0),
                                                 sim.enc, sim.cnf_alg);
     const SatResultCode r = SatSolver_solve_all_groups(s);
-    if (r != SAT_RESULT_SATISFIABLE && r != SAT_RESULT_UNSATISFIABLE) {
-      std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "bmcSimulate", __LINE__, __func__);
-      std::exit(4);
-    }
+    if (r != SAT_RESULT_SATISFIABLE && r != SAT_RESULT_UNSATISFIABLE) UTILS_UNREACHABLE();
     Olist_append(res, (void*)(intptr_t)(r == SAT_RESULT_SATISFIABLE));
     SatIncSolver_destroy_group(inc, g);
   }
@@ -490,7 +483,7 @@ int Bmc_Simulate_bmc_simulate_check_feasible_constraints(TarvoEnv_ptr env, Olist
   // From the last state of the simulation (the initial states without one).
   Trace_ptr sim_trace = bmc_simulate_get_curr_sim_trace(env);
   be_ptr from = sim_trace != nullptr
-                    ? bmc_simulate_trace_step_as_be(fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace))
+                    ? step_as_be(fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace))
                     : nullptr;
   Olist_ptr feasible = Bmc_simulate_check_feasible_constraints(env, fsm, bdd_enc, be_constraints, from);
   auto* printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);

@@ -46,8 +46,6 @@ int Bmc_StepWiseSimulation(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_en
 // a new list of booleans.
 Olist_ptr Bmc_simulate_check_feasible_constraints(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc,
                                                   Olist_ptr constraints, be_ptr from_state);
-// The state and frozen values of a trace step as an untimed expression.
-be_ptr bmc_simulate_trace_step_as_be(BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, Trace_ptr trace, TraceIter step);
 
 /* ------------------------------------------- printing, prompt, front ends */
 
