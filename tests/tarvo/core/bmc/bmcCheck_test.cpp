@@ -25,6 +25,9 @@
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/bmc/bmcTest.h"
 #include "tarvo/core/bmc/sbmc/sbmcIncr.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/sat/SatSolver.h"
+#include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/bmc/bmcSimulate.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
@@ -695,6 +698,115 @@ TEST(BmcConv, ConstantCaseConditionSkipsTheOtherBranch) {
   std::string said = f.t.take_err();
   EXPECT_NE(said.find("at line 12 CASE expression might contain not exhaustive"), std::string::npos)
       << said;
+}
+
+// Records shared by the SBMC checks: unique ids and names, state indices,
+// the formula index table, the variables of a formula.
+TEST(Sbmc, SharedRecords) {
+  std::mt19937 rng(3);
+  World f;
+  f.build(rng, 2, 1);
+  SBmc_Init(f.t.env);
+  EXPECT_EQ(sbmc_get_unique_id(f.t.env), -1);
+  sbmc_add_loop_variable(nullptr, f.fsm);
+  EXPECT_EQ(sbmc_get_unique_id(f.t.env), 0);
+  EXPECT_EQ(f.text(sbmc_loop_var_name_get(f.t.env)), "0_#SBMC_LTL_l");
+  sbmc_add_loop_variable(nullptr, f.fsm);
+  EXPECT_EQ(f.text(sbmc_loop_var_name_get(f.t.env)), "1_#SBMC_LTL_l");
+  sbmc_remove_loop_variable(nullptr, f.fsm);
+  EXPECT_EQ(sbmc_loop_var_name_get(f.t.env), nullptr);
+  for (auto [index, text] : std::vector<std::pair<unsigned, std::string>>{{0, "L"}, {1, "E"}, {7, "5"}}) {
+    char* s = sbmc_real_k_string(index);
+    EXPECT_EQ(std::string(s), text);
+    std::free(s);
+  }
+
+  hashPtr h = Bmc_Hash_new_htable(f.t.env);
+  std::vector<int> keys(300);
+  Bmc_Hash_insert(h, &keys[0], 7);
+  Bmc_Hash_insert(h, &keys[0], 9);
+  EXPECT_EQ(Bmc_Hash_find(h, &keys[0]), 7);
+  for (int i = 1; i < 126; ++i) Bmc_Hash_insert(h, &keys[(size_t)i], i);
+  EXPECT_EQ(h->capacity, 127u);
+  EXPECT_EQ(Bmc_Hash_size(h), 126);
+  Bmc_Hash_insert(h, &keys[126], 126);
+  EXPECT_EQ(h->capacity, 254u);
+  for (int i = 1; i <= 126; ++i) EXPECT_EQ(Bmc_Hash_find(h, &keys[(size_t)i]), i);
+  EXPECT_EQ(Bmc_Hash_find(h, &keys[200]), -1);
+  Bmc_Hash_delete_table(h);
+
+  Bmc_Stack_ptr st = Bmc_Stack_new_stack(f.t.env);
+  for (int i = 0; i < 300; ++i) Bmc_Stack_push(st, &keys[(size_t)i]);
+  EXPECT_EQ(Bmc_Stack_size(st), 300);
+  EXPECT_EQ(Bmc_Stack_pop(st), &keys[299]);
+  EXPECT_EQ(Bmc_Stack_top(st), &keys[298]);
+  Bmc_Stack_delete(st);
+
+  // (a AND b) OR a: each variable once.
+  node_ptr a = f.m.bools[0], b = f.m.bools[1];
+  lsList vars = sbmc_find_formula_vars(f.t.env, f.op(OR, f.op(AND, a, b), a));
+  EXPECT_EQ(lsLength(vars), 2);
+  lsDestroy(vars, nullptr);
+
+  // The simple-path variables: the machine's, then the formula's state and
+  // input variables, without repetition; frozen ones never.
+  state_vars_struct_ptr svs = sbmc_state_vars_create(f.t.env);
+  lsNewEnd(sbmc_state_vars_get_trans_state_vars(svs), (lsGeneric)b, nullptr);
+  sbmc_find_relevant_vars(svs, f.fsm, f.op(AND, f.op(OP_NEXT, a), f.op(OR, b, f.m.inputs[0])));
+  EXPECT_EQ(lsLength(sbmc_state_vars_get_formula_state_vars(svs)), 2);
+  EXPECT_EQ(lsLength(sbmc_state_vars_get_formula_input_vars(svs)), 1);
+  EXPECT_EQ(lsLength(sbmc_state_vars_get_simple_path_system_vars(svs)), 3);
+  lsGeneric first = nullptr;
+  lsFirstItem(sbmc_state_vars_get_simple_path_system_vars(svs), &first, nullptr);
+  EXPECT_EQ((node_ptr)first, b);
+  sbmc_state_vars_destroy(svs);
+  SBmc_Quit(f.t.env);
+}
+
+// The solver wrapper writes to the volatile group only after the goto form,
+// and a model of the incremental encoding becomes a trace: steps 0..k, the
+// input of the last state index dropped, the loop read from the selector.
+TEST(Sbmc, SolverWrapperAndCounterexample) {
+  std::mt19937 rng(5);
+  World f;
+  f.build(rng, 2, 1);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+  sbmc_MetaSolver* ms = sbmc_MS_create(f.be);
+  ASSERT_NE(ms, nullptr);
+  node_ptr x = f.m.bools[0], sel = f.m.bools[1], in = f.m.inputs[0];
+  auto at = [&](node_ptr v, unsigned state) { return BeEnc_name_to_timed(f.be, v, (int)state); };
+  const int alg = get_rbc2cnf_algorithm(OptsHandler_of(f.t.env));
+  sbmc_MS_create_volatile_group(ms);
+  sbmc_MS_force_true(ms, Be_Not(mgr, at(x, sbmc_real_k(0))), alg);  // permanent: no goto
+  sbmc_MS_destroy_volatile_group(ms);
+  sbmc_MS_goto_volatile_group(ms);
+  sbmc_MS_force_true(ms, at(x, sbmc_real_k(0)), alg);
+  EXPECT_EQ(sbmc_MS_solve(ms), SAT_RESULT_UNSATISFIABLE);
+  sbmc_MS_goto_permanent_group(ms);
+  ASSERT_EQ(sbmc_MS_solve(ms), SAT_RESULT_SATISFIABLE);
+  // k = 2: the selector true at step 1 only; the input true at steps 0 and
+  // 1, false at step 2 (which would land on step 3, outside the trace).
+  for (unsigned i = 0; i <= 2; ++i) {
+    sbmc_MS_force_true(ms, i == 1 ? at(sel, sbmc_real_k(i)) : Be_Not(mgr, at(sel, sbmc_real_k(i))), alg);
+    sbmc_MS_force_true(ms, i < 2 ? at(in, sbmc_real_k(i)) : Be_Not(mgr, at(in, sbmc_real_k(i))), alg);
+  }
+  ASSERT_EQ(sbmc_MS_solve(ms), SAT_RESULT_SATISFIABLE);
+  NodeList_ptr symbols = NodeList_create();
+  NodeList_append(symbols, x);
+  NodeList_append(symbols, in);
+  f.t.take_out();
+  Trace_ptr trace = Sbmc_Utils_generate_cntexample(f.be, ms, sel, 2, "SBMC Counterexample", symbols);
+  EXPECT_EQ(f.t.take_out(), "   the loop starts at state 1 (that is redundantly printed also as state 3)\n");
+  EXPECT_EQ(Trace_get_length(trace), 2u);
+  TraceIter first = Trace_first_iter(trace);
+  EXPECT_EQ(node_get_type(Trace_step_get_value(trace, first, x)), FALSEEXP);
+  // The last step's input is the one of state index k + 1; that of k + 2
+  // is dropped.
+  EXPECT_EQ(node_get_type(Trace_step_get_value(trace, Trace_ith_iter(trace, 3), in)), TRUEEXP);
+  EXPECT_TRUE(Trace_step_is_loopback(trace, Trace_ith_iter(trace, 1)));
+  Trace_destroy(trace);
+  NodeList_destroy(symbols);
+  sbmc_MS_destroy(ms);
 }
 
 // A model split into symbolic lists: literals go to their kind and time,
