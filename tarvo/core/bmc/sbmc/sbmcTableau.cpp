@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/be/be.h"
@@ -18,7 +16,9 @@
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/utils/bmcUtils.h"
+#include "tarvo/core/bmc/sbmc/sbmcStructs.h"
 #include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
@@ -46,23 +46,68 @@ struct Sbmc {
   NodeMgr_ptr nodes;
   ErrorMgr_ptr err;
   node_ptr loop_var;
-  // Memos of f and g by (subformula, time, past depth), for one bound: a
-  // local table, as node keys would stay in the node manager for good,
-  // k times the formula's size per bound.
-  struct Key {
-    node_ptr a;
-    int t, d;
-    bool operator==(const Key& o) const { return a == o.a && t == o.t && d == o.d; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& x) const {
-      return std::hash<const void*>()(x.a) ^ ((size_t)(unsigned)x.t * 0x9e3779b97f4a7c15ULL) ^ ((size_t)x.d << 7);
-    }
-  };
-  std::unordered_map<Key, be_ptr, KeyHash> memo;
-  std::unordered_map<Key, be_ptr, KeyHash> gmemo;
   int k, l;
   bool il_opt, gf_fg_opt;
+  // Past depth of the whole formula and the index of each temporal
+  // subformula (propositional nodes: -2).
+  int past_depth = 0;
+  hashPtr index = nullptr;
+  int indexes = 0;
+  // f and g per (index, time, depth) when caching is on; IL per time when
+  // the InLoop forms are on as well. Every f result is also kept in `memo`
+  // under CONS(a, CONS(t, CONS(k, CONS(l, d)))).
+  std::vector<be_ptr> cache_f{}, cache_g{}, cache_il{};
+  bool caching = false;
+  hash_ptr memo = nullptr;
+
+  size_t cache_slot(int h, int t, int d) const {
+    return (size_t)t + (size_t)(k + 1) * ((size_t)d + (size_t)h * (size_t)(past_depth + 1));
+  }
+  int index_of(node_ptr a) const { return Bmc_Hash_find(index, a); }
+  node_ptr memo_key(node_ptr a, int t, int d) const {
+    node_ptr ld = NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(l), NODE_FROM_INT(d));
+    node_ptr kld = NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(k), ld);
+    return NodeMgr_find_node(nodes, CONS, a, NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(t), kld));
+  }
+
+  // Indexes of the temporal subformulas, depth first with the node before
+  // its left operand; G F c and F G c take one index under the GF/FG
+  // shortcut and the walk goes on at c.
+  void formula_map(TarvoEnv_ptr env, node_ptr p) {
+    index = Bmc_Hash_new_htable(env);
+    Bmc_Stack_ptr stack = Bmc_Stack_new_stack(env);
+    Bmc_Stack_push(stack, p);
+    while (Bmc_Stack_size(stack) > 0) {
+      auto n = (node_ptr)Bmc_Stack_pop(stack);
+      if (Bmc_Hash_find(index, n) != -1) continue;
+      switch (node_get_type(n)) {
+        case ARRAY: case TRUEEXP: case FALSEEXP: case DOT: case BIT:
+          Bmc_Hash_insert(index, n, -2);
+          break;
+        case AND: case OR: case IFF:
+          Bmc_Hash_insert(index, n, -2);
+          Bmc_Stack_push(stack, cdr(n));
+          Bmc_Stack_push(stack, car(n));
+          break;
+        case NOT:
+          Bmc_Hash_insert(index, n, -2);
+          Bmc_Stack_push(stack, car(n));
+          break;
+        case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
+          Bmc_Hash_insert(index, n, indexes++);
+          Bmc_Stack_push(stack, cdr(n));
+          Bmc_Stack_push(stack, car(n));
+          break;
+        case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL:
+        case OP_ONCE:
+          Bmc_Hash_insert(index, n, indexes++);
+          Bmc_Stack_push(stack, is_gf_fg(n) ? car(car(n)) : car(n));
+          break;
+        default: invalid_code("formulaMap");
+      }
+    }
+    Bmc_Stack_delete(stack);
+  }
 
   bool all_loops() const { return Bmc_Utils_IsAllLoopbacks(l); }
   bool no_loop() const { return Bmc_Utils_IsNoLoopback(l); }
@@ -73,17 +118,30 @@ struct Sbmc {
     return t == l ? Be_Truth(mgr) : Be_Falsity(mgr);
   }
 
-  // Whether the selected loop starts before t: the prefix disjunctions of
-  // the selectors, made once per bound (an encoding asks for every t up to
-  // k, and rebuilding each from scratch would cost k^2 per bound).
-  std::vector<be_ptr> il_prefix;
+  // InLoop: whether the selected loop starts before t (IL(1) = l_0,
+  // IL(t) = IL(t - 1) | l_(t-1)), kept per t in the IL cache when there is
+  // one.
   be_ptr il(int t) {
-    if (il_prefix.empty()) il_prefix.push_back(Be_Falsity(mgr));
-    while ((int)il_prefix.size() <= t) {
-      const int i = (int)il_prefix.size() - 1;
-      il_prefix.push_back(Be_Or(mgr, il_prefix.back(), sel(i)));
+    if (t <= 1) return t <= 0 ? Be_Falsity(mgr) : sel(0);
+    if (!cache_il.empty() && cache_il[(size_t)t - 1] != nullptr) return cache_il[(size_t)t - 1];
+    // Iterative from the last cached (or the first) point: the recursion
+    // would nest k deep.
+    int from = 1;
+    be_ptr acc = sel(0);
+    if (!cache_il.empty()) {
+      for (int u = t - 1; u >= 2; --u) {
+        if (cache_il[(size_t)u - 1] != nullptr) {
+          from = u;
+          acc = cache_il[(size_t)u - 1];
+          break;
+        }
+      }
     }
-    return il_prefix[(size_t)t];
+    for (int u = from + 1; u <= t; ++u) {
+      acc = Be_Or(mgr, acc, sel(u - 1));
+      if (!cache_il.empty()) cache_il[(size_t)u - 1] = acc;
+    }
+    return acc;
   }
 
   bool is_gf_fg(node_ptr a) const {
@@ -150,9 +208,8 @@ struct Sbmc {
   }
 
   be_ptr g(node_ptr a, int t, int d) {
-    const Key kk{a, t, d};
-    auto hit = gmemo.find(kk);
-    if (hit != gmemo.end()) return hit->second;
+    const int h = caching ? index_of(a) : -1;
+    if (h >= 0 && cache_g[cache_slot(h, t, d)] != nullptr) return cache_g[cache_slot(h, t, d)];
     be_ptr r;
     switch (node_get_type(a)) {
       case UNTIL:
@@ -168,7 +225,7 @@ struct Sbmc {
         ErrorMgr_internal_error(err, "g: Unexpected CTL operator, node type %d\n", node_get_type(a));
       default: invalid_code("get_g_at_time");
     }
-    gmemo.emplace(kk, r);
+    if (h >= 0) cache_g[cache_slot(h, t, d)] = r;
     return r;
   }
 
@@ -194,11 +251,13 @@ struct Sbmc {
         return var_at(car(a), true, t);
       default: break;
     }
-    const Key kk{a, t, d};
-    auto hit = memo.find(kk);
-    if (hit != memo.end()) return hit->second;
+    const int h = caching ? index_of(a) : -1;
+    if (h >= 0 && cache_f[cache_slot(h, t, d)] != nullptr) return cache_f[cache_slot(h, t, d)];
+    node_ptr key = memo_key(a, t, d);
+    if (auto hit = (be_ptr)find_assoc(memo, key); hit != nullptr) return hit;
     be_ptr r = compute(a, t, d);
-    memo.emplace(kk, r);
+    if (h >= 0) cache_f[cache_slot(h, t, d)] = r;
+    insert_assoc(memo, key, r);
     return r;
   }
 
@@ -291,15 +350,22 @@ be_ptr BmcInt_SBMCTableau_GetAtTime(const BeEnc_ptr be_enc, const node_ptr ltl_w
          (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
          ErrorMgr_of(env),
          sbmc_loop_var_name_get(env),
-         {},
-         {},
          k,
          l,
          opt_on(opts, "bmc_sbmc_il_opt"),
-         opt_on(opts, "bmc_sbmc_gf_fg_opt"),
-         {}};
+         opt_on(opts, "bmc_sbmc_gf_fg_opt")};
   if (s.loop_var == nullptr && Bmc_Utils_IsAllLoopbacks(l)) {
     ErrorMgr_internal_error(s.err, "SBMC tableau: the loop selector variable has not been declared\n");
+  }
+  s.past_depth = bmc_past_depth(ltl_wff);
+  s.formula_map(env, ltl_wff);
+  s.memo = new_assoc();
+  s.caching = opt_on(opts, "bmc_sbmc_cache_opt");
+  if (s.caching) {
+    const size_t dim = (size_t)std::max(s.indexes, 0) * (size_t)(k + 1) * (size_t)(s.past_depth + 1);
+    s.cache_f.assign(dim, nullptr);
+    s.cache_g.assign(dim, nullptr);
+    if (s.il_opt) s.cache_il.assign((size_t)std::max(k, 0), nullptr);
   }
   be_ptr res = s.f(ltl_wff, time, 0);
   if (Bmc_Utils_IsAllLoopbacks(l)) {
@@ -316,6 +382,8 @@ be_ptr BmcInt_SBMCTableau_GetAtTime(const BeEnc_ptr be_enc, const node_ptr ltl_w
     }
     res = Be_And(mgr, res, Be_And(mgr, loop_cond, at_most_one));
   }
+  free_assoc(s.memo);
+  Bmc_Hash_delete_table(s.index);
   return res;
 }
 

@@ -495,7 +495,8 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
     found += expected >= 0;
     deep += expected >= 2;
     // engines: non-incremental, incremental, past-capable encoding forced,
-    // optimised tableau, SBMC, SBMC without its InLoop and GF/FG reductions,
+    // optimised tableau, SBMC, SBMC without its InLoop and GF/FG reductions
+    // and its caches,
     // incremental SBMC without and with its completeness check (all loops
     // always: not on the finite-path runs of past formulas).
     for (int eng = 0; eng < 8; ++eng) {
@@ -504,8 +505,8 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       OptsHandler_ptr opts = OptsHandler_of(f.t.env);
       if (eng == 2) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
       if (eng == 3) set_bmc_optimized_tableau(opts); else unset_bmc_optimized_tableau(opts);
-      if (eng == 5) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); }
-      else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); }
+      if (eng == 5) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); unset_bmc_sbmc_cache(opts); }
+      else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); set_bmc_sbmc_cache(opts); }
       BmcCheckResult r;
       NodeList_ptr symbols = NodeList_create();
       for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
@@ -584,7 +585,7 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
     }
     OptsHandler_ptr opts = OptsHandler_of(f.t.env);
     // engines: future tableau (single loops only), past-capable tableau,
-    // SBMC with and without its reductions, incremental SBMC with virtual
+    // SBMC with and without its reductions and caches, incremental SBMC with virtual
     // unrolling, and without it, without and with
     // the completeness check (all loops only). Without virtual unrolling a
     // past operator must take the same value in the first unrolling of the
@@ -595,8 +596,8 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       SCOPED_TRACE(eng);
       if (eng >= 4 && single) continue;
       if (eng == 0) unset_bmc_force_pltl_tableau(opts); else set_bmc_force_pltl_tableau(opts);
-      if (eng == 3) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); }
-      else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); }
+      if (eng == 3) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); unset_bmc_sbmc_cache(opts); }
+      else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); set_bmc_sbmc_cache(opts); }
       if (eng == 0 && !single) continue;  // past operators need the past-capable tableau
       BmcCheckResult r;
       NodeList_ptr symbols = NodeList_create();
