@@ -40,13 +40,18 @@ int kind_of(const std::string& t)
   return 0;
 }
 
-// Whether some component has a refinement-level assertion or a contract
-// whose assumption or guarantee names symbols below its subcomponents.
+// Whether some component has a refinement-level assertion, or a contract
+// whose assumption or guarantee, that names symbols below its
+// subcomponents.
 bool any_comp_requires_whole_arch(ZelkSpec_ptr spec)
 {
   for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
     auto c = (ZelkComponent_ptr)Oiter_element(ci);
-    if (!Olist_is_empty(ZelkComponent_get_ltlspec_ref_list(c))) return true;
+    for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      // An assertion is (id . formula) under its context.
+      auto a = (node_ptr)Oiter_element(it);
+      if (ZelkSyntacticCheck_contains_subsubcomponent_symbols(c, cdr(car(a)))) return true;
+    }
     for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       if (ZelkSyntacticCheck_contains_subsubcomponent_symbols(c, ZelkContract_get_assumption(k)) ||
