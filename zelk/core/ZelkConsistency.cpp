@@ -90,7 +90,6 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
                                 "unsatisfiable up to the bound!\n",
                                 r.text(f).c_str(), cname.c_str());
           ZelkSpec_update_property(spec, name, ZELK_PROP_UNKNOWN, -1, false);
-          ZelkSat_warn_undecided(env);
           failed = true;
         } else if (v == ZELK_SAT_MODEL) {
           r.relate(c);
@@ -149,20 +148,23 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
                                       "bound!\n",
                                       ZelkNode_remove_nil_context_from_expr(env, g), ZelkComponent_get_name(c));
             }
-            if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) ZelkSat_warn_undecided(env);
             failed = true;
           }
         }
       }
       for (node_ptr f : conjunctions) {
         const int v = ZelkSat_check_satisfiability(spec, c, f, ZELK_ALG_AUTO, ZELK_SAT_INTERFACE_PROBLEM);
-        if (v == ZELK_SAT_NO_MODEL || v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) {
+        if (v == ZELK_SAT_NO_MODEL) {
           StreamMgr_print_output(r.streams,
                                  "\nAssertion \n%s\nbelonging to the conjunction of the assumption and guarantee of "
-                                 "component %s is %s!\n",
-                                 r.text(f).c_str(), cname.c_str(),
-                                 v == ZELK_SAT_NO_MODEL ? "not satisfiable" : "unsatisfiable up to the bound");
-          if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) ZelkSat_warn_undecided(env);
+                                 "component %s is not satisfiable!\n",
+                                 r.text(f).c_str(), cname.c_str());
+          failed = true;
+        } else if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) {
+          StreamMgr_print_output(r.streams,
+                                 "\nAssertion \n%s\nbelonging to the conjunction of the assumption and guarantee of "
+                                 "component %s is unsatisfiable up to the bound!\n",
+                                 r.text(f).c_str(), cname.c_str());
           failed = true;
         } else if (v == ZELK_SAT_MODEL) {
           r.relate(c);
@@ -181,7 +183,6 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
                                      : "Constraint\n%s\nbelonging to component %s                              is "
                                        "unsatisfiable up to the bound!\n",
                               r.text(constraint).c_str(), cname.c_str());
-        if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) ZelkSat_warn_undecided(env);
         overall_failed = true;
       } else if (v == ZELK_SAT_MODEL) {
         r.relate(c);

@@ -308,6 +308,7 @@ struct Debugger {
           k, ZelkComponent_prefix_comp_vars(ZelkContract_get_assumption(sk), sub, inst, st));
       node_ptr g = ZelkComponent_apply_connection(
           k, ZelkComponent_prefix_comp_vars(ZelkContract_get_guarantee(sk), sub, inst, st));
+      StreamMgr_reset_indent_size(StreamMgr_of(env));
       out(env, "  Debugging subcontract \"%N\" \n", member);
       assume_or_guarantee(a, true, trace, true);
       assume_or_guarantee(g, false, trace, true);

@@ -53,7 +53,7 @@ struct Guarder {
   {
     switch (node_get_type(f)) {
       case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
-      case NUMBER_EXP: case FAILURE: return true;
+      case NUMBER_EXP: case TIME: case FAILURE: return true;
       default: return false;
     }
   }

@@ -304,16 +304,6 @@ int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv
   Trace_ptr trace = TraceMgr_get_trace_at_index(traces, number - 1);
   if (!Trace_has_loopback(trace)) {
     StreamMgr_print_error(streams, "Error: The trace \"%d\" is finite and cannot satisfy any LTL formula.\n", number);
-    // Hybrid counterexamples come back from the discretised model without
-    // their loop: along it time and the continuous variables keep growing, so
-    // no step repeats an earlier one and closing the trace at a step would
-    // evaluate formulas on a run the model never has.
-    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
-      StreamMgr_print_error(streams,
-                            "In hybrid time the traces of the checks are stored without a loop: time and the "
-                            "continuous variables keep growing along the loop of a counterexample.\nFormulas can be "
-                            "checked on the traces of discrete time only.\n");
-    }
     return 1;
   }
   int loopback;

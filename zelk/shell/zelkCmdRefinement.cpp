@@ -324,7 +324,11 @@ extern const ZelkCommand ZelkCommand_zelk_check_refinement = {
 
 /* ----------------------------------------------------- zelk_check_consistency */
 
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "zelk/core/ZelkConsistency.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 int zelk_cmd_zelk_validate_contracts(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -336,6 +340,8 @@ int zelk_cmd_zelk_validate_contracts(TarvoEnv_ptr env, int argc, char** argv)
     ZelkSpec_ptr spec;
     if (ZelkCmdState_is_zelk_built(state)) {
       spec = ZelkCmdState_get_zelk(state);
+      if (opt_verbose_level_ge(OptsHandler_of(env), 3) && TarvoEnv_has_value(env, ZELK_ENV_LOGGER))
+        Logger_log((Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER), "zelk already built\n");
     } else {
       zelk_cmd_parse_jov_model(opts);
       spec = zelk_cmd_compile_zelk(opts);

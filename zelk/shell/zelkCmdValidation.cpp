@@ -10,6 +10,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkCheckValidationProp.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
@@ -40,13 +42,18 @@ int kind_of(const std::string& t)
   return 0;
 }
 
-// Whether some component has a refinement-level assertion or a contract
-// whose assumption or guarantee names symbols below its subcomponents.
+// Whether some component has a refinement-level assertion, or a contract
+// whose assumption or guarantee, that names symbols below its
+// subcomponents.
 bool any_comp_requires_whole_arch(ZelkSpec_ptr spec)
 {
   for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
     auto c = (ZelkComponent_ptr)Oiter_element(ci);
-    if (!Olist_is_empty(ZelkComponent_get_ltlspec_ref_list(c))) return true;
+    for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      // An assertion is (id . formula) under its context.
+      auto a = (node_ptr)Oiter_element(it);
+      if (ZelkSyntacticCheck_contains_subsubcomponent_symbols(c, cdr(car(a)))) return true;
+    }
     for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       if (ZelkSyntacticCheck_contains_subsubcomponent_symbols(c, ZelkContract_get_assumption(k)) ||
@@ -98,6 +105,8 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkOutputMgr_ptr manager = nullptr;
   CheckValidationPropDumper_ptr dumper = nullptr;
+  Zelk2Hrc_ptr translator = nullptr;
+  HrcNode_ptr hrc = nullptr;
   int result = 0;
   int status = 0;
 
@@ -115,20 +124,34 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
     const char* p_opt = ZelkCmdOpts_get_string(opts, 'p');
     const bool unsat_cores = ZelkCmdOpts_get_flag(opts, 'u');
     const bool summary = ZelkCmdOpts_get_flag(opts, 's');
-    bool whole_arch = ZelkCmdOpts_get_flag(opts, 'w');
+    const bool w_given = ZelkCmdOpts_get_flag(opts, 'w');
+    bool whole_arch = false;
 
     manager = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
     ZelkOutputMgr_set_output_filename(manager, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(manager);
-    dumper = CheckValidationPropDumper_create(env, manager, unsat_cores, whole_arch);
-    // Architecture-context checks run over the whole system; the automatic
-    // switch tells the user first.
+    dumper = CheckValidationPropDumper_create(env, manager, unsat_cores, w_given);
+    // Architecture-context checks run over the whole system's hierarchy,
+    // contracts included.
+    auto prepare_whole_arch = [&] {
+      translator = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+      Zelk2Hrc_set_process_contracts(translator);
+      hrc = Zelk2Hrc_get_hrc_node(translator, false);
+      whole_arch = true;
+    };
+    // The automatic switch tells the user first.
     auto automatic_whole_arch = [&] {
       Zelk_warning_or_error_message(env, true,
                                     "Warning: zelk_check_validation_prop requires option -w.\n -w option has been "
                                     "enabled automatically.\n");
       CheckValidationPropDumper_set_check_whole_arch(dumper);
-      whole_arch = true;
+      prepare_whole_arch();
+    };
+    // -w, or the automatic switch when `required` tells that the property
+    // needs it.
+    auto choose_context = [&](auto required) {
+      if (w_given) prepare_whole_arch();
+      else if (required()) automatic_whole_arch();
     };
     auto fail = [&](const std::string& message) {
       StreamMgr_print_error_text(streams, message.c_str());
@@ -151,9 +174,9 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
         free(cname);
         fail(m);
       }
-      if (!whole_arch && ZelkValidationProp_prop_requires_check_whole_arch(env, vprop)) automatic_whole_arch();
+      choose_context([&] { return ZelkValidationProp_prop_requires_check_whole_arch(env, vprop); });
       CheckValidationPropDumper_begin(dumper);
-      result = Zelk_CheckValidationProp_check_validation_prop(spec, nullptr, algorithm, vprop, whole_arch, unsat_cores,
+      result = Zelk_CheckValidationProp_check_validation_prop(spec, hrc, algorithm, vprop, whole_arch, unsat_cores,
                                                               summary, dumper);
     } else if (T != nullptr) {
       const int kind = kind_of(T);
@@ -165,9 +188,9 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
           fail("Error: option -c ALL -r ALL is valid only for consistency check \n");
         }
         CheckValidationPropDumper_set_comp_consistency_check(dumper);
-        if (!whole_arch && any_comp_requires_whole_arch(spec)) automatic_whole_arch();
+        choose_context([&] { return any_comp_requires_whole_arch(spec); });
         CheckValidationPropDumper_begin(dumper);
-        Zelk_CheckValidationProp_check_all_comps_consistency(spec, nullptr, algorithm, whole_arch, unsat_cores,
+        Zelk_CheckValidationProp_check_all_comps_consistency(spec, hrc, algorithm, whole_arch, unsat_cores,
                                                              summary, dumper);
         return;
       }
@@ -250,17 +273,17 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
       node_ptr node = Zelk_atom(env, ids_text.c_str());
       if (p_opt != nullptr) node = NodeMgr_find_node(Zelk_nodes(env), CONS, Zelk_atom(env, p_opt), node);
       ZelkSpec_add_validation_property(spec, vprop, node, component, kind);
-      if (!whole_arch && ZelkValidationProp_prop_requires_check_whole_arch(env, vprop)) automatic_whole_arch();
+      choose_context([&] { return ZelkValidationProp_prop_requires_check_whole_arch(env, vprop); });
       if (r_all) CheckValidationPropDumper_set_comp_consistency_check(dumper);
       CheckValidationPropDumper_begin(dumper);
-      result = Zelk_CheckValidationProp_check_input_validation_prop(spec, nullptr, algorithm, vprop, component,
+      result = Zelk_CheckValidationProp_check_input_validation_prop(spec, hrc, algorithm, vprop, component,
                                                                     whole_arch, unsat_cores, summary, dumper);
     } else if (r_opt != nullptr || c_opt != nullptr || p_opt != nullptr) {
       fail("Error: No validation type was given\n");
     } else if (ZelkSpec_contain_validation_props(spec)) {
-      if (!whole_arch && any_prop_requires_whole_arch(env, spec)) automatic_whole_arch();
+      choose_context([&] { return any_prop_requires_whole_arch(env, spec); });
       CheckValidationPropDumper_begin(dumper);
-      Zelk_CheckValidationProp_check_all_validation_prop(spec, nullptr, algorithm, whole_arch, unsat_cores, summary,
+      Zelk_CheckValidationProp_check_all_validation_prop(spec, hrc, algorithm, whole_arch, unsat_cores, summary,
                                                          dumper);
     } else {
       StreamMgr_print_output(streams, "There are not validation properties declared in the input specification \n");
@@ -273,6 +296,8 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
     ZelkOutputMgr_destroy(manager);
   }
   ZelkCmdOpts_destroy(opts);
+  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  if (translator != nullptr) Zelk2Hrc_destroy(translator);
   // An undecided verdict is reported, not a failure: the handler returns 0,
   // never a negative value, which would end the shell's loop.
   (void)result;

@@ -11,6 +11,9 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkUnsatCores.h"
+#include "tarvo/core/utils/Olist.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -139,5 +142,46 @@ INSTANTIATE_TEST_SUITE_P(Domains, UnsatCores, testing::Combine(testing::ValuesIn
                          [](const testing::TestParamInfo<std::tuple<Domain, Case>>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).property;
                          });
+
+// The guards of one formula in positive and in negative position, and the
+// order in which their parameters are made (a left-to-right walk).
+TEST(UnsatCoreGuards, PositiveAndNegativePositions)
+{
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/cores.jov"), 0);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(ZelkSpec_get_system(ZelkCmdState_get_zelk(state)));
+  struct Row {
+    const char* formula;
+    const char* positive;
+    const char* negative;
+  };
+  const Row rows[] = {
+      // A boolean variable as a whole conjunct: guarded, but not under NOT.
+      {"x", "(__param_0 -> x)", "x"},
+      {"TRUE", "(__param_0 -> TRUE)", "(!__param_0 -> TRUE)"},
+      {"not x", "(__param_0 -> !x)", "!(__param_0 -> x)"},
+      {"x and always y", "((__param_0 -> (__param_2 -> x)) & (__param_1 -> (__param_3 ->  G y)))",
+       "(((!__param_0 -> x) & (!__param_1 -> (!__param_2 ->  G y))) & ((__param_0 & __param_1) -> (x & (!__param_2 "
+       "->  G y))))"},
+      {"x -> y", "((__param_0 -> (__param_2 -> !x)) | (__param_1 -> (__param_3 -> y)))", nullptr},
+  };
+  for (const Row& r : rows) {
+    ASSERT_EQ(ZelkParser_ReadJOVFromString(tool.env, r.formula, true), 0) << r.formula;
+    node_ptr f = ZelkNode_normalize(tool.env, zelk_parsed);
+    for (const bool positive : {true, false}) {
+      const char* want = positive ? r.positive : r.negative;
+      if (want == nullptr) continue;
+      Olist_ptr params = Olist_create();
+      node_ptr g = positive ? get_parameterized_formula(tool.env, st, f, &params)
+                            : get_neg_parameterized_formula(tool.env, st, f, &params);
+      char* text = Zelk_sprint(tool.env, g);
+      EXPECT_EQ(std::string(text), want) << r.formula << (positive ? " positive" : " negative");
+      free(text);
+      Olist_destroy(params);
+    }
+  }
+}
 
 }  // namespace

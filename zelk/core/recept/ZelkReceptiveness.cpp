@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -14,6 +15,7 @@
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/model/compileHrcBuild.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
@@ -53,21 +55,32 @@ std::string text(TarvoEnv_ptr env, node_ptr n)
   return r;
 }
 
-// The component's input ports that are variables of the implementation
-// (main-level names), pushed in front of the list.
+// The implementation's symbols of the layer "model" (variables, array
+// defines, parameters and functions) that are input ports of the
+// component, each pushed in front of the list: the list holds them in the
+// reverse of the layer's order.
 Slist_ptr zelk_receptiveness_get_input_variable_list(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr st)
 {
-  Slist_ptr inputs = Slist_create();
+  // The implementation's names of the component's own input ports.
+  std::unordered_set<node_ptr> ports;
   ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
   for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
     node_ptr s = ZelkCompSymbIter_element(it);
     if (!ZelkComponent_is_input_symbol(c, s) || ZelkComponent_is_symbol_define(c, s) ||
         ZelkComponent_is_stutter_var(c, s))
       continue;
-    node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
-    if (SymbTable_is_symbol_var(st, n)) Slist_push(inputs, n);
+    ports.insert(CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s)));
   }
   ZelkCompSymbIter_destroy(it);
+  Slist_ptr inputs = Slist_create();
+  SymbLayer_ptr layer = SymbTable_get_layer(st, "model");
+  if (layer == nullptr) return inputs;
+  constexpr SymbKindMask kMask = (SymbKindMask)(STT_VAR | STT_ARRAY_DEFINE | STT_PARAMETER | STT_FUNCTION);
+  SymbLayerIter li;
+  for (SymbLayer_gen_iter(layer, &li, kMask); !SymbLayer_iter_is_end(layer, &li); SymbLayer_iter_next(layer, &li)) {
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &li);
+    if (ports.count(v) != 0) Slist_push(inputs, v);
+  }
   return inputs;
 }
 
@@ -92,7 +105,7 @@ void zelk_receptiveness_validate_input_variable_list(TarvoEnv_ptr env, ZelkCompo
   if (!missing.empty()) {
     Slist_destroy(inputs);
     StreamMgr_print_error(streams, "Error: some input symbols of jov component are missing from the smv model:\n");
-    StreamMgr_print_error(streams, "{%s}\n", missing.c_str());
+    StreamMgr_print_error(streams, "{%s}", missing.c_str());
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
   if (Slist_is_empty(inputs)) {
@@ -192,7 +205,7 @@ void zelk_receptiveness_check_contract_receptiveness_aux_recept(const ReceptChec
       }
       break;
     default:
-      StreamMgr_print_output(streams, "Unexpected property status");
+      fputs("Unexpected property status", stdout);
       fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
       exit(4);
   }
