@@ -115,7 +115,7 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
   in->input_is_temp = false;
   in->last_stage = nullptr;
   in->chain_buffer = nullptr;
-  std::string dir = ".";
+  std::string dir;  // empty: the working directory
   if (path != nullptr) {
     const char* slash = strrchr(path, '/');
     if (slash != nullptr) dir.assign(path, (size_t)(slash - path + 1));
