@@ -547,7 +547,7 @@ int ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(const ZelkSpec
   OutFileScope out(OutFile_try_open(env, "tmp.jov"));
   if (out.get() != nullptr) {
     ZelkSpec_print(copy, out.stream());
-    status = out.commit() ? 0 : 1;
+    status = out.commit() ? 0 : EOF;  // the status of closing the file
   }
   ZelkSpec_destroy(copy);
   return status;

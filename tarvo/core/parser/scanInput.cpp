@@ -115,7 +115,7 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
   in->input_is_temp = false;
   in->last_stage = nullptr;
   in->chain_buffer = nullptr;
-  std::string dir = ".";
+  std::string dir;  // empty: the working directory
   if (path != nullptr) {
     const char* slash = strrchr(path, '/');
     if (slash != nullptr) dir.assign(path, (size_t)(slash - path + 1));
@@ -250,9 +250,13 @@ int ScanInput_close_chain(ScanInput* in, TarvoEnv_ptr env)
   in->last_stage = nullptr;
   in->input_is_temp = false;
   if (buffer != nullptr) in->scanner.delete_buffer(buffer);
-  const int status = last != nullptr ? pclose(last) : 0;
   *in->scanner.yyin = nullptr;
-  if (temp) remove_temp(env, input, "error deleting file \"%s\"");
+  // The last temporary file goes first, then the pipe is closed; a failed
+  // deletion is reported once the pipe is closed, so that no child is left
+  // behind.
+  const bool removed = !temp || !readable(input) || remove(input.c_str()) == 0;
+  const int status = last != nullptr ? pclose(last) : 0;
+  if (!removed) ErrorMgr_rpterr(errors(env), "error deleting file \"%s\"", input.c_str());
   return status;
 }
 

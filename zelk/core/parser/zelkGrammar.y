@@ -83,7 +83,6 @@ static node_ptr in_order(node_ptr list) { return reverse(list); }
 static bool checked(node_ptr e, int allowed) { return zelkparse::isCorrectExp(e, allowed); }
 static node_ptr case_item_of(node_ptr cond, node_ptr value, int line);
 static node_ptr function_call_of(node_ptr name, node_ptr args, int line);
-static void nested_sub_array(void);
 static node_ptr filled(node_ptr op, node_ptr l, node_ptr r);
 static node_ptr iteration_bound(node_ptr lo, node_ptr r1, node_ptr index, node_ptr r2, node_ptr hi);
 static node_ptr negated(node_ptr number);
@@ -369,14 +368,6 @@ subcomponent_decl
         node_ptr size = lined(ARRAY_TYPE, range, plain(BOOLEAN, nullptr, nullptr), $4);
         $$ = lined(ZELK_SUB_ARRAY, cons($2, $9), size, $8);
       }
-  /* Arrays of sub-components have one dimension: an array of arrays is
-     refused with a message that says so, not as a bare syntax error. */
-  | TOK_SUB TOK_ATOM TOK_COLON TOK_ARRAY TOK_LP formula TOK_RP TOK_OF TOK_ARRAY
-      { nested_sub_array(); YYABORT; }
-  | TOK_SUB TOK_ATOM TOK_COLON TOK_ARRAY TOK_LP TOK_NUMBER TOK_RP TOK_OF TOK_ARRAY
-      { nested_sub_array(); YYABORT; }
-  | TOK_SUB TOK_ATOM TOK_LB TOK_NUMBER TOK_RB TOK_LB
-      { nested_sub_array(); YYABORT; }
   ;
 
 /* ------------------------------------------------------------ iterations and guards */
@@ -816,13 +807,6 @@ static node_ptr case_item_of(node_ptr cond, node_ptr value, int line)
     cond = plain(TRUEEXP, nullptr, nullptr);
   }
   return lined(COLON, cond, value, line);
-}
-
-static void nested_sub_array(void)
-{
-  ++zelk_yynerrs;
-  zelk_yyerror("syntax error: an array of sub-components has one dimension "
-               "(SUB name : array(size) of Type); arrays of arrays of sub-components are not supported");
 }
 
 /* Only a plain or dotted name can be called. */

@@ -75,13 +75,17 @@ int zelk_parser_read_from_file(TarvoEnv_ptr env, const char* path, int start_tok
     free(e);
   }
   const char* file = path != nullptr ? expanded.c_str() : nullptr;
-  // A directory opens for reading but cannot be read: the same error as a
-  // file that cannot be opened, before any pre-processor runs.
-  if (file != nullptr && ScanInput_is_directory(file))
-    ErrorMgr_rpterr(ErrorMgr_of(env), "cannot open input file %s", file);
   const char* list = ScanInput_pp_list(env);
-  if (list != nullptr) zelk_parser_open_input_pp(env, file, list);
-  else ScanInput_open(&g_input, env, file, nullptr);
+  if (list != nullptr) {
+    // The pre-processors read the file themselves.
+    zelk_parser_open_input_pp(env, file, list);
+  } else {
+    // A directory opens for reading but cannot be read: the same error as
+    // a file that cannot be opened.
+    if (file != nullptr && ScanInput_is_directory(file))
+      ErrorMgr_rpterr(ErrorMgr_of(env), "cannot open input file %s", file);
+    ScanInput_open(&g_input, env, file, nullptr);
+  }
 
   // Reports of the read name the file, unless the option input_file already
   // names it (a name the caller has set, the file as the user calls it).

@@ -41,16 +41,12 @@ TEST_F(ErrorsTest, BrokenSpecifications)
       {"COMPONENT c INTERFACE\n  CONTRACT k assume : exists x; guarantee : b;",
        "\nline 2: at token \"exists\": syntax error\n"},
       {"COMPONENT c INTERFACE\n  x : union;", "\nline 2: at token \"union\": syntax error\n"},
-      // Arrays of sub-components have one dimension (size a formula or a number).
+      // Arrays of sub-components have one dimension: a second one fits no rule.
       {"COMPONENT c INTERFACE REFINEMENT\n  SUB s : array(n) of array(m) of D;",
-       "\nline 2: at token \"array\": syntax error: an array of sub-components has one dimension "
-       "(SUB name : array(size) of Type); arrays of arrays of sub-components are not supported\n"},
-      {"COMPONENT c INTERFACE REFINEMENT\n  SUB s[1][2] : D;",
-       "\nline 2: at token \"[\": syntax error: an array of sub-components has one dimension "
-       "(SUB name : array(size) of Type); arrays of arrays of sub-components are not supported\n"},
+       "\nline 2: at token \"array\": syntax error\n"},
+      {"COMPONENT c INTERFACE REFINEMENT\n  SUB s[1][2] : D;", "\nline 2: at token \"[\": syntax error\n"},
       {"COMPONENT c INTERFACE REFINEMENT\n  SUB s : array(2) of\n array(3) of D;",
-       "\nline 3: at token \"array\": syntax error: an array of sub-components has one dimension "
-       "(SUB name : array(size) of Type); arrays of arrays of sub-components are not supported\n"},
+       "\nline 3: at token \"array\": syntax error\n"},
       // A multi-word keyword swallows the start of the next word.
       {"COMPONENT c INTERFACE\n  x : array 3 of typeA;", "\nline 2: at token \"of type\": syntax error\n"},
       // An identifier swallows a following "-": "a->F b" is "a-" > (F b).

@@ -118,19 +118,48 @@ TEST_F(ReaderTest, PreprocessorChains)
   EXPECT_EQ(show(zelk_parsed), "[PASSIGN(EQDEF(n, 4))]");
 }
 
-// A directory opens for reading but cannot be read: an ordinary fatal
-// report, with or without pre-processors (the scanner never sees it, and a
-// read error is never the end of the process).
-TEST_F(ReaderTest, DirectoryIsAnOrdinaryReadError)
+// A directory opens for reading but cannot be read. Without pre-processors
+// it is refused like a file that cannot be opened (the scanner never sees
+// it); a chain refuses an input it cannot read; a single pre-processor is
+// given it like any file, and the parse sees its empty output.
+TEST_F(ReaderTest, DirectoryAsInput)
 {
-  for (const char* list : {"", "cpp", "cpp m4"}) {
-    set_text("pp_list", list);
-    t.take_err();
-    EXPECT_EQ(read_spec_file(dir), -1) << list;
-    EXPECT_EQ(t.take_err(), "\nfile stdin: cannot open input file " + dir + "\n") << list;
-    EXPECT_TRUE(t.fails([&] { ZelkParser_ReadParamAssignmentFromFile(t.env, dir.c_str()); })) << list;
-    t.take_err();
-  }
+  set_text("pp_list", "");
+  t.take_err();
+  EXPECT_EQ(read_spec_file(dir), -1);
+  EXPECT_EQ(t.take_err(), "\nfile stdin: cannot open input file " + dir + "\n");
+  EXPECT_TRUE(t.fails([&] { ZelkParser_ReadParamAssignmentFromFile(t.env, dir.c_str()); }));
+  set_text("pp_list", "cpp m4");
+  t.take_err();
+  EXPECT_EQ(read_spec_file(dir), -1);
+  EXPECT_EQ(t.take_err(), "\nfile stdin: cannot open " + dir + " for input\n");
+  set_text("pp_list", "cpp");
+  t.take_err();
+  EXPECT_EQ(read_spec_file(dir), 1);
+  EXPECT_NE(t.take_err().find("syntax error"), std::string::npos);
+}
+
+// A chain over a file named without a directory writes its temporary files
+// in the working directory, named by the template alone.
+TEST_F(ReaderTest, ChainInTheWorkingDirectory)
+{
+  write_file("s.ctr", kSpec);
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  set_text("pp_list", "m4 cpp");
+  set_text("verbose_level", "3");
+  t.take_err();
+  const int res = read_spec_file("s.ctr");
+  set_text("verbose_level", "0");
+  const std::string log = t.take_err();
+  EXPECT_EQ(chdir(cwd), 0);
+  free(cwd);
+  EXPECT_EQ(res, 0) << log;
+  const std::string head = "Calling m4 preprocessor\n\nInvoking the command: 'm4 's.ctr''...\n"
+                           "Calling cpp preprocessor\n\nInvoking the command: 'cpp ";
+  EXPECT_EQ(log.substr(0, head.size()), head);
+  EXPECT_NE(log.find(" 'Tarvo", head.size()), std::string::npos) << log;
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{"s.ctr"});
 }
 
 // A read error while scanning (the standard input is a directory, which
