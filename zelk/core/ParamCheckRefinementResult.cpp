@@ -53,6 +53,7 @@ void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult* self, n
 ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr env, const char* source)
 {
   auto self = new ParamCheckRefinementResult_TAG;
+  check_refinement_result_init(&self->base, nullptr);
   self->env = env;
   self->source = source != nullptr ? source : "";
   return self;
@@ -61,6 +62,7 @@ ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr en
 void ParamCheckRefinementResult_destroy(ParamCheckRefinementResult_ptr self)
 {
   if (self == nullptr) return;
+  check_refinement_result_deinit(&self->base);
   if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
   delete self;
 }
@@ -84,12 +86,12 @@ void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, n
                                           int proof_type, int verdict_index, bool bound_only)
 {
   ParamCrrSingleResult r;
-  r.proof_type = proof_type;
-  r.trace_index = -1;
-  r.contract_name = proof_type == ZELK_PO_IMPLEMENTATION ? contract : item;
+  r.base.proof_type = proof_type;
+  r.base.trace_index = -1;
+  r.base.contractName = proof_type == ZELK_PO_IMPLEMENTATION ? contract : item;
   r.valid_region = valid_region;
   r.invalid_region = invalid_region;
-  r.value = ParamCrrSingleResult_value_of_verdict_index(verdict_index);
+  r.base.value = ParamCrrSingleResult_value_of_verdict_index(verdict_index);
   r.bound_only = bound_only;
   ParamCheckRefinementResult_add_result(self, component, contract, item, r);
 }

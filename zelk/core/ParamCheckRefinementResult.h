@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/prop/ZelkCheckQuestion.h"
 
 struct TarvoEnv_TAG;
@@ -19,13 +20,18 @@ typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 // The outcome of one obligation (verdict values of the refinement results:
 // 4 OK, 2 BOUND OK, 1 UNKNOWN, 3 NOT OK).
 struct ParamCrrSingleResult {
-  node_ptr contract_name = nullptr;  // the contract (implementation) or the refining item (environment)
-  int proof_type = 1;
-  int value = 1;
-  int trace_index = -1;
+  // First, as the plain single result: the contract (implementation) or
+  // the refining item (environment), the trace index, the proof type and
+  // the verdict.
+  CrrSingleResult base;
   node_ptr valid_region = nullptr;
   node_ptr invalid_region = nullptr;
   bool bound_only = false;  // no violation was found, within the bound for some configuration
+
+  ParamCrrSingleResult() { crr_single_result_init(&base); }
+  ParamCrrSingleResult(const ParamCrrSingleResult&) = default;
+  ParamCrrSingleResult& operator=(const ParamCrrSingleResult&) = default;
+  ~ParamCrrSingleResult() { crr_single_result_deinit(&base); }
 };
 typedef ParamCrrSingleResult* ParamCrrSingleResult_ptr;
 
@@ -46,6 +52,9 @@ void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult* self, n
 typedef struct ParamCheckRefinementResult_TAG ParamCheckRefinementResult;
 typedef ParamCheckRefinementResult* ParamCheckRefinementResult_ptr;
 struct ParamCheckRefinementResult_TAG {
+  // First, as the plain refinement result: the specification (not owned
+  // there), its map and summary fields, set up and released with it.
+  CheckRefinementResult_TAG base;
   TarvoEnv_ptr env;
   std::string source;  // the specification file the results belong to
   ZelkSpec_ptr spec = nullptr;  // the partially compiled specification read from it (owned)

@@ -324,7 +324,7 @@ struct Printer {
     if (xml()) {
       xmlTextWriterStartElement(writer(), X("Value"));
       xmlTextWriterWriteAttribute(writer(), X("Summary"), X(word));
-      xmlTextWriterWriteAttribute(writer(), X(r.value == CRR_BOUND_OK ? "BoundValid" : "Valid"), X(valid.c_str()));
+      xmlTextWriterWriteAttribute(writer(), X(r.base.value == CRR_BOUND_OK ? "BoundValid" : "Valid"), X(valid.c_str()));
       xmlTextWriterWriteAttribute(writer(), X("Invalid"), X(invalid.c_str()));
       xmlTextWriterEndElement(writer());
       xmlTextWriterEndElement(writer());  // CheckResult
@@ -374,9 +374,9 @@ void end(ParamRefinementChecker_ptr self)
 void merge_summary(ParamRefinementChecker_ptr self, const ParamCrrSingleResult& r)
 {
   int code = 1;
-  if (r.value == CRR_NOT_OK) code = 5;
-  else if (r.value == CRR_UNKNOWN) code = 3;
-  else if (r.value == CRR_BOUND_OK) code = 2;
+  if (r.base.value == CRR_NOT_OK) code = 5;
+  else if (r.base.value == CRR_UNKNOWN) code = 3;
+  else if (r.base.value == CRR_BOUND_OK) code = 2;
   if (code == 5 || (code == 3 && self->summary_code != 5) || (code == 2 && self->summary_code == 1)) {
     self->summary_code = code;
   }

@@ -125,7 +125,12 @@ node_ptr flat(const Ctx&, node_ptr e, node_ptr ctx, SymbTable_ptr table)
   return Compile_FlattenSexp(table, e, ctx);
 }
 
-node_ptr resolve_assertion_rec(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable_ptr table)
+node_ptr resolve_assertion_rec(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable_ptr table);
+
+// One step of the resolution of an assertion; its sub-results come from
+// `resolve_assertion_rec`, so that with a context every one of them is
+// already flattened in it.
+node_ptr resolve_assertion_step(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable_ptr table)
 {
   ZelkComponent_ptr C = c.comp;
   if (e == nullptr) return nullptr;
@@ -152,11 +157,16 @@ node_ptr resolve_assertion_rec(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable
   return NodeMgr_find_node(c.nodes, node_get_type(e), l, r);
 }
 
-// The assertion over the component's ports; with a context, flattened in
-// it (once, on the whole result: flattening is compositional).
+// The assertion over the component's ports; with a context, the result of
+// every step, at every level, is flattened in it before it is returned.
+node_ptr resolve_assertion_rec(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable_ptr table)
+{
+  return flat(c, resolve_assertion_step(c, e, ctx, table), ctx, table);
+}
+
 node_ptr resolve_assertion(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable_ptr table)
 {
-  return flat(c, resolve_assertion_rec(c, e, ctx, table), ctx, table);
+  return resolve_assertion_rec(c, e, ctx, table);
 }
 
 Prop_ptr ltl(TarvoEnv_ptr env, node_ptr f) { return Prop_create_partial(env, f, Prop_Ltl); }

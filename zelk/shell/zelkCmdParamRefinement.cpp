@@ -73,6 +73,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     if (!built) {
       if (result->spec != nullptr) ZelkSpec_destroy(result->spec);
       result->spec = spec;
+      CheckRefinementResult_set_zelk(&result->base, spec);
     }
     if (fresh != nullptr) {
       // The state keeps the result (and the specification it owns) from now on.
@@ -116,7 +117,9 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
       if (!result->results.empty() || !result->checked.empty()) {
         ParamCheckRefinementResult_ptr again = ParamCheckRefinementResult_create(env, source.c_str());
         again->spec = result->spec;
+        CheckRefinementResult_set_zelk(&again->base, again->spec);
         result->spec = nullptr;
+        CheckRefinementResult_set_zelk(&result->base, nullptr);
         ZelkCmdState_set_param_refinement(state, again);
         result = again;
       }

@@ -11,6 +11,8 @@
 #include "tarvo/core/node/Set.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ParamCheckRefinementResult.h"
+#include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -124,6 +126,27 @@ TEST_F(CrrTest, CompleteOnceEveryRefinedContractHasItsImplementationResult)
   CheckRefinementResult_add_value(r, CRR_OK, top, k, nullptr, CRR_IMPLEMENTATION, true);
   EXPECT_TRUE(CheckRefinementResult_is_complete(r));
   EXPECT_TRUE(CheckRefinementResult_has_contract_been_checked(r, top, k));
+}
+
+// The parametric results are plain results first: the single results are
+// read through the plain accessors, and the whole record starts without a
+// summary.
+TEST_F(CrrTest, ParametricResultsArePlainResultsFirst)
+{
+  ParamCheckRefinementResult_ptr p = ParamCheckRefinementResult_create(t.env, "spec.jov");
+  EXPECT_EQ(CheckRefinementResult_get_res_summary(&p->base), -1);
+  EXPECT_EQ(CheckRefinementResult_get_single_result(&p->base, t.atom("Top"), t.atom("k"), nullptr),
+            nullptr);
+  ParamCheckRefinementResult_add_value(p, t.atom("Top"), t.atom("k"), t.atom("s"), nullptr, nullptr,
+                                       ZELK_PO_ENVIRONMENT, 5, false);
+  auto single = (CrrSingleResult_ptr)ParamCheckRefinementResult_get_single_result(p, t.atom("Top"), t.atom("k"),
+                                                                                   t.atom("s"));
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(CrrSingleResult_get_value(single), CRR_NOT_OK);
+  EXPECT_EQ(CrrSingleResult_get_proof_type(single), ZELK_PO_ENVIRONMENT);
+  EXPECT_EQ(CrrSingleResult_get_contractName(single), t.atom("s"));
+  EXPECT_EQ(CrrSingleResult_get_trace_index(single), -1);
+  ParamCheckRefinementResult_destroy(p);
 }
 
 struct XmlCase {

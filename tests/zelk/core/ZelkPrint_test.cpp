@@ -157,6 +157,15 @@ TEST_F(ZelkPrintTest, ValidationPropertiesAndNameLists)
   ZelkValidationProp_ptr v = ZelkValidationProp_create(t.env, t.atom("v"), t.atom("C"), ids, t.atom("p"),
                                                        ZELK_VALIDATION_ENTAILMENT);
   EXPECT_EQ(capture([&](FILE* f) { ZelkValidationProp_print(t.env, v, f); }), "ENTAILMENT NAME v := p BY k.GUARANTEE;\n");
+  // Consistency has no assertion part; the ids are a list.
+  Olist_ptr two = Olist_create();
+  Olist_append(two, t.find(DOT, t.atom("k"), t.atom("ASSUMPTION")));
+  Olist_append(two, t.find(DOT, t.atom("k"), t.atom("GUARANTEE")));
+  ZelkValidationProp_ptr cons = ZelkValidationProp_create(t.env, t.atom("w"), t.atom("C"), two, nullptr,
+                                                          ZELK_VALIDATION_CONSISTENCY);
+  EXPECT_EQ(capture([&](FILE* f) { ZelkValidationProp_print(t.env, cons, f); }),
+            "CONSISTENCY NAME w := k.ASSUMPTION, k.GUARANTEE;\n");
+  ZelkValidationProp_destroy(cons);
   ZelkComponent_add_ltlspec(c, t.find(LTLSPEC, t.find(EQDEF, t.atom("A1"), t.atom("x"))), false);
   ZelkComponent_add_ltlspec(c, t.find(LTLSPEC, t.find(EQDEF, t.atom("R1"), t.atom("x"))), true);
   char* s = ZelkComponent_get_contract_and_ltlspec_ids_as_string(c);

@@ -44,40 +44,12 @@ SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env)
 
 void ZelkSymbTable_destroy(SymbTable_ptr table) { SymbTable_destroy(table); }
 
-namespace {
-
-// The shared node of a dotted name made of atoms and numbers only, which is
-// what the simplifier gives for it (it has no index to fold, and the
-// simplifier memoises nothing for dots and leaves); null when the name has
-// some other part, or is deeper than `depth` dots.
-node_ptr shared_plain_name(NodeMgr_ptr nodes, node_ptr name, int depth)
-{
-  if (name == nullptr) return nullptr;
-  const int t = node_get_type(name);
-  if (t == ATOM || t == NUMBER) return NodeMgr_find_node(nodes, t, car(name), cdr(name));
-  if (t != DOT || depth == 0) return nullptr;
-  node_ptr left = nullptr;
-  if (car(name) != nullptr) {
-    left = shared_plain_name(nodes, car(name), depth - 1);
-    if (left == nullptr) return nullptr;
-  }
-  node_ptr right = shared_plain_name(nodes, cdr(name), depth - 1);
-  if (right == nullptr) return nullptr;
-  return NodeMgr_find_node(nodes, DOT, left, right);
-}
-
-}  // namespace
-
 node_ptr ZelkSymbTable_resolve_symbol(SymbTable_ptr table, node_ptr name, node_ptr context)
 {
-  // Constant index expressions are folded first (a[1 + 1] is a[2]). Names
-  // without an index, the most asked for (the checks of an architecture
-  // ask for every port of every instance), skip the simplifier's walk.
-  if (name != nullptr && (node_get_type(name) == ARRAY || node_get_type(name) == DOT)) {
+  // Constant index expressions are folded first (a[1 + 1] is a[2]).
+  if (name != nullptr) {
     auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(table)), ENV_EXPR_MANAGER);
-    node_ptr plain = node_get_type(name) == DOT ? shared_plain_name(ExprMgr_get_node_manager(exprs), name, 64)
-                                                 : nullptr;
-    node_ptr simple = plain != nullptr ? plain : ExprMgr_simplify(exprs, table, name);
+    node_ptr simple = ExprMgr_simplify(exprs, table, name);
     if (simple != nullptr) name = simple;
   }
   ResolveSymbol_ptr r = SymbTable_resolve_symbol(table, name, context);
