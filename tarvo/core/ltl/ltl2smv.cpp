@@ -10,9 +10,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCheck.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -461,13 +463,14 @@ void copy_vars(TarvoEnv_ptr env, int flags, Ltl2SmvTableauVars* vars)
   vars->past_vars = NodeList_copy(list_of(env, kPVar));
 }
 
-// Shares the nodes, or checks next() and normalises the predicates.
-node_ptr prepare(SymbTable_ptr st, node_ptr formula, int flags)
+// Shares the nodes; without flag 1 the next operators are checked first.
+// The predicates are not normalised: callers hand in formulas over names
+// the symbol table does not declare (the separated PSL forms, formulas of
+// an instance's context), which the normaliser's type check refuses.
+node_ptr share_or_normalise(SymbTable_ptr st, node_ptr formula, int flags, bool check_next = true)
 {
   TarvoEnv_ptr env = env_of(st);
-  if ((flags & LTL2SMV_SHARE_NODES) == 0) Compile_check_next(st, formula, nullptr, false);
-  // Without a registered predicate normaliser the predicates are kept as
-  // they are; sharing the nodes is what the memo tables need.
+  if ((flags & LTL2SMV_SHARE_NODES) == 0 && check_next) Compile_check_next(st, formula, nullptr, false);
   return perform_memory_sharing(env, formula, nullptr);
 }
 
@@ -512,7 +515,7 @@ node_ptr ltl2smv_core_extended(SymbTable_ptr st, unsigned int n, node_ptr formul
   const Names names = names_of(prefixes);
   tarvo_yylineno = node_get_lineno(formula);
 
-  node_ptr f = prepare(st, formula, flags);
+  node_ptr f = share_or_normalise(st, Compile_remove_ltl_bop(env, formula), flags);
   const bool safety = (flags & LTL2SMV_SAFETY) != 0;
   if (safety) f = Wff2Nnf(env, f);
   f = normalise_formula(env, f, safety);
@@ -573,6 +576,7 @@ NodeList_ptr ltl2smv_core_multiple(SymbTable_ptr st, unsigned int n, NodeList_pt
   NodeList_ptr modules = NodeList_create();
   NodeList_ptr justice_lists = NodeList_create();
   NodeList_ptr tops = NodeList_create();
+  std::vector<node_ptr> checked;
   auto release = [&] {
     for (ListIter_ptr i = NodeList_get_first_iter(justice_lists); !ListIter_is_end(i); i = ListIter_get_next(i)) {
       NodeList_destroy((NodeList_ptr)NodeList_get_elem_at(justice_lists, i));
@@ -585,7 +589,13 @@ NodeList_ptr ltl2smv_core_multiple(SymbTable_ptr st, unsigned int n, NodeList_pt
     for (ListIter_ptr i = NodeList_get_first_iter(formulas); !ListIter_is_end(i); i = ListIter_get_next(i)) {
       node_ptr f = (node_ptr)NodeList_get_elem_at(formulas, i);
       tarvo_yylineno = node_get_lineno(f);
-      NodeList_append(prepared, normalise_formula(env, prepare(st, f, flags)));
+      f = Compile_remove_ltl_bop(env, f);
+      if ((flags & LTL2SMV_SHARE_NODES) == 0) Compile_check_next(st, f, nullptr, false);
+      checked.push_back(f);
+    }
+    // Into normal form, then shared or with normalised predicates.
+    for (node_ptr f : checked) {
+      NodeList_append(prepared, share_or_normalise(st, normalise_formula(env, f), flags, false));
     }
     initialise_transformation(env, n);
     NodeList_destroy((NodeList_ptr)TarvoEnv_remove_value(env, kJusDecl));
