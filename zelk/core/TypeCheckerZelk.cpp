@@ -142,26 +142,11 @@ bool is_plain_symbol(node_ptr n)
   return t == ATOM || t == DOT || t == ARRAY;
 }
 
-// The type of a symbol as declared (ranges and annotations as written),
-// looked up in the component that declares it; the resolved type when the
-// declaration is not at hand.
-node_ptr declared_type(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr symbol)
-{
-  node_ptr s = symbol;
-  ZelkComponent_ptr owner = c;
-  if (node_get_type(s) == DOT && car(s) != nullptr) {
-    owner = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, car(s));
-    s = cdr(s);
-  }
-  node_ptr t = owner != nullptr && node_get_type(s) == ATOM ? ZelkComponent_get_var_type(owner, s) : nullptr;
-  return t != nullptr ? t : ZelkComponent_get_symbol_node_type(c, symbol);
-}
-
 void print_type(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr symbol)
 {
   TarvoEnv_ptr env = env_of(spec);
   FILE* err = StreamMgr_get_error_stream(StreamMgr_of(env));
-  ZelkNode_print_type(printer_of(env), err, declared_type(spec, c, symbol));
+  ZelkNode_print_type(printer_of(env), err, ZelkComponent_get_symbol_node_type(c, symbol));
 }
 
 void check_refinedby_set(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, Set_t set)
@@ -170,9 +155,14 @@ void check_refinedby_set(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, Set_t se
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto item = (node_ptr)Set_GetMember(set, it);
     if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
+    // Once a guard failed, every later parametric item of the set fails.
+    if (failed) {
+      failure(self);
+      continue;
+    }
     node_ptr name = car(item);
     if (name == nullptr || node_get_type(name) != CONS || cdr(name) == nullptr) continue;
-    if (failed || !TypeChecker_is_specification_wellformed(checker_of(c), cdr(name))) {
+    if (!TypeChecker_is_specification_wellformed(checker_of(c), cdr(name))) {
       failed = true;
       failure(self);
     }

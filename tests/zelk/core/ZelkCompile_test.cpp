@@ -448,6 +448,48 @@ TEST_F(CompileTest, ConnectionsCompareDeclaredValues)
   EXPECT_NE(t.take_err().find("CONNECTIONs must be between expressions with the same type"), std::string::npos);
 }
 
+// The type checker's own messages as they stand: a noncontinuous side is
+// named in the type it prints, and with keep-going every ill-typed
+// assertion is reported before the compilation fails once.
+TEST_F(CompileTest, TypeCheckerMessages)
+{
+  const char* const nc = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : {idle, busy} noncontinuous;
+ REFINEMENT
+  SUB a : Stage;
+  CONNECTION a.i := req;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : {idle, busy};
+)";
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, false);
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TIMED, true);
+  EXPECT_FALSE(compile(nc));
+  std::string err = t.take_err();
+  EXPECT_NE(err.find("Type Checking Error at line 7.\nCONNECTIONs must be between expressions with the same type, "
+                     "but\nthe left expression has type "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("{idle, busy}\nand the right expression has type {idle, busy} noncontinuous\n"),
+            std::string::npos)
+      << err;
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TIMED, false);
+
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TYPE_CHECKING_KEEP_GOING, true);
+  std::string two = kPipeline;
+  two.replace(two.find("guarantee : always (req -> in the future ack);"), 46, "guarantee : 3;");
+  two.replace(two.find("guarantee : always (i -> in the future o);"), 42, "guarantee : 4;");
+  EXPECT_FALSE(compile(two));
+  err = t.take_err();
+  const std::string message = "Type Checking Error at line 6.\nType of the assertion is not boolean!\n";
+  EXPECT_NE(err.find(message), std::string::npos) << err;
+  EXPECT_NE(err.find("Type Checking Error at line 18.\nType of the assertion is not boolean!\n"), std::string::npos)
+      << err;
+}
+
 /* ------------------------------------------------------------ parametric */
 
 const char* const kParametric = R"(

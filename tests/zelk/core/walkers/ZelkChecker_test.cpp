@@ -101,6 +101,7 @@ namespace {
 // sits in the master flattener next to the core's.
 TEST(ZelkFlattenerDeathTest, ContractNodesAreRefused)
 {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ZelkEnv t;
   FlatteningPkg_init(t.env);
   ZelkWalkers_register(t.env);
