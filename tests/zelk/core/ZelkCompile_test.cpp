@@ -190,6 +190,9 @@ TEST_F(CompileTest, StaticErrors)
       {"guarantee : always (i -> in the future o);", "guarantee : 3;", "Type of the assertion is not boolean!"},
       {"OUTPUT PORT o : boolean;", "OUTPUT PORT o : 0..3;",
        "CONNECTIONs must be between expressions with the same type"},
+      // A connection from an expression is typed as the definition of its
+      // target: the source is checked too.
+      {"CONNECTION ack := b.o;", "CONNECTION ack := 3;", "illegal operand types of \":=\" : boolean and integer"},
       {"SUB a : Stage;", "SUB a : Stage;\n  VAR v : clock noncontinuous;",
        "has type noncompatible with `noncontinuous` annotation"},
   };
@@ -476,8 +479,25 @@ COMPONENT Stage
             std::string::npos)
       << err;
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TIMED, false);
-
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);
+
+  std::string ops = R"(
+COMPONENT System system
+ INTERFACE
+  PROVIDED OPERATION f (IN a : boolean) : void;
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION f := s.g;
+COMPONENT Leaf
+ INTERFACE
+  PROVIDED OPERATION g (IN a : integer) : void;
+)";
+  EXPECT_FALSE(compile(ops));
+  EXPECT_NE(t.take_err().find("Type Checking Error at line 7.\nCONNECTIONs must be between operations with the same firm\n"),
+            std::string::npos);
+  ops.replace(ops.find("IN a : integer"), 14, "IN a : boolean");
+  EXPECT_TRUE(compile(ops)) << t.take_err();
+
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TYPE_CHECKING_KEEP_GOING, true);
   std::string two = kPipeline;
   two.replace(two.find("guarantee : always (req -> in the future ack);"), 46, "guarantee : 3;");
