@@ -308,60 +308,13 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
   if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-namespace {
-
-void add_formula_vars(NodeMgr_ptr nodes, node_ptr e, Set_t* vars)
-{
-  if (e == nullptr) return;
-  Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, e);
-  *vars = Set_Union(*vars, its);
-  Set_ReleaseSet(its);
-}
-
-// The index variables of every parametric item of a component: those of
-// its bounds (ZelkParamUtil_get_all_indexes_from_component), and those the
-// iterative formulas of its guards and connections bind.
-Set_t index_vars(TarvoEnv_ptr env, ZelkComponent_ptr c)
-{
-  NodeMgr_ptr nodes = nodes_of(env);
-  Set_t vars = ZelkParamUtil_get_all_indexes_from_component(c);
-  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
-    add_formula_vars(nodes, ParamZelkConnection_get_guard(k), &vars);
-    add_formula_vars(nodes, ParamZelkConnection_get_right_side(k), &vars);
-  }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto k = (ParamZelkContract_ptr)Oiter_element(it);
-    if (ParamZelkContract_get_index_var(k) != nullptr && node_get_type(ParamZelkContract_get_index_var(k)) == ATOM) {
-      vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, ParamZelkContract_get_index_var(k)));
-    }
-    add_formula_vars(nodes, ParamZelkContract_get_guard(k), &vars);
-  }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    add_formula_vars(nodes, cdr((node_ptr)Oiter_element(it)), &vars);
-  }
-  return vars;
-}
-
-}  // namespace
-
 void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
 {
   TarvoEnv_ptr env = env_of(self->spec);
   for (Oiter ci = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
     auto c = (ZelkComponent_ptr)Oiter_element(ci);
     // Index variables are declared as integers while the guards are checked.
-    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
-    std::vector<node_ptr> declared;
-    Set_t vars = index_vars(env, c);
-    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      auto v = (node_ptr)Set_GetMember(vars, it);
-      node_ptr r = ZelkComponent_resolve(c, v);
-      if (SymbTable_is_symbol_declared(st, r)) continue;
-      ZelkParamUtil_add_index_var_to_symbtable(st, ZELK_INTERNAL_LAYER, v);
-      if (SymbTable_is_symbol_declared(st, r)) declared.push_back(v);
-    }
-    Set_ReleaseSet(vars);
+    ZelkParamUtil_add_all_indexes_to_component_symbtable(c);
     auto guard_ok = [&](node_ptr g) {
       if (g != nullptr) check_wellformed(self, c, g);
     };
@@ -388,7 +341,7 @@ void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
       check_refinedby_set(self, c, (Set_t)v);
     }
     for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_set(self, c, (Set_t)v);
-    for (node_ptr v : declared) ZelkParamUtil_remove_index_var_from_symbtable(st, ZELK_INTERNAL_LAYER, v);
+    ZelkParamUtil_remove_all_indexes_to_component_symbtable(c);
   }
   if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
