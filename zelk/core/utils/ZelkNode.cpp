@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -81,20 +82,7 @@ node_ptr Zelk_build_symbol(TarvoEnv_ptr env, node_ptr name, const char* prefix, 
 
 /* ------------------------------------------------------ contexts, names */
 
-node_ptr ZelkNode_pop_context(TarvoEnv_ptr env, node_ptr symbol)
-{
-  if (symbol == nullptr) return nullptr;
-  switch (node_get_type(symbol)) {
-    case DOT: return car(symbol);
-    case CONTEXT: return car(symbol);
-    case ARRAY:
-    case BIT: {
-      node_ptr inner = ZelkNode_pop_context(env, car(symbol));
-      return inner;
-    }
-    default: return nullptr;
-  }
-}
+node_ptr ZelkNode_pop_context(TarvoEnv_ptr env, node_ptr symbol) { return CompileFlatten_pop_context(env, symbol); }
 
 node_ptr ZelkNode_concat_contexts(TarvoEnv_ptr env, node_ptr context, node_ptr name)
 {
