@@ -291,8 +291,7 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
     for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       TypeCheckerZelk_check_contract(self, c, (ZelkContract_ptr)Oiter_element(it));
     }
-    node_ptr constraint = ZelkComponent_get_constraint(c);
-    if (constraint != nullptr && !ExprMgr_is_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), constraint)) check_assertion(self, c, constraint);
+    check_assertion(self, c, ZelkComponent_get_constraint(c));
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       TypeCheckerZelk_check_connection(self, c, (node_ptr)Oiter_element(it));
     }
