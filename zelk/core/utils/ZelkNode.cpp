@@ -12,6 +12,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -233,7 +234,7 @@ bool ZelkNode_same_array_name(TarvoEnv_ptr env, node_ptr a, node_ptr b)
   NodeMgr_ptr nodes = Zelk_nodes(env);
   node_ptr sa = array_skeleton(nodes, a);
   node_ptr sb = array_skeleton(nodes, b);
-  const bool same = ZelkNode_symbol_names_equal(sa, sb);
+  const bool same = sym_names_are_equal(env, sa, sb);
   free_skeleton(nodes, sa);
   free_skeleton(nodes, sb);
   return same;
