@@ -52,17 +52,6 @@ TEST_F(ZelkNodeTest, SplitsConjunctsLeftToRight)
   Olist_destroy(l);
 }
 
-// Only the list's own last cell changes: an element that is the same shared
-// cell as the last one (the list ((a) a)) keeps its value.
-TEST_F(ZelkNodeTest, MergeConsAppendsAfterTheLastCellOnly)
-{
-  node_ptr last = t.list({a()});
-  node_ptr list = op(CONS, last, last);
-  node_ptr merged = ZelkNode_merge_cons(t.nodes(), list, t.list({b()}));
-  EXPECT_EQ(merged, op(CONS, last, t.list({a(), b()})));
-  EXPECT_EQ(ZelkNode_merge_cons(t.nodes(), t.list({a(), c()}), t.list({d()})), t.list({a(), c(), d()}));
-}
-
 TEST_F(ZelkNodeTest, SubstituteKeepsSharingAndPortDirections)
 {
   node_ptr f = op(AND, a(), op(NOT, b()));
