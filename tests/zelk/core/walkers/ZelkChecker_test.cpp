@@ -40,6 +40,9 @@ TEST(ZelkChecker, IteratedFormulasAndConnections)
     EXPECT_EQ(SymbType_is_boolean(type), k.is_boolean) << t.text(k.expr);
     EXPECT_FALSE(SymbType_is_error(type)) << t.text(k.expr);
   }
+  // The second look at the connection is the memo's answer.
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, conn, nullptr));
+  EXPECT_EQ(TypeChecker_get_expression_type(tc, conn, nullptr), TypeChecker_get_expression_type(tc, conn, nullptr));
   node_ptr bad = t.find(ZELK_BIG_AND, t.atom("x"), t.find(CONS, t.find(PLUS, t.num(0), t.num(1)), t.find(LT, t.atom("j"), t.num(3))));
   SymbType_ptr type = TypeChecker_get_expression_type(tc, bad, nullptr);
   EXPECT_TRUE(type == nullptr || SymbType_is_error(type));
