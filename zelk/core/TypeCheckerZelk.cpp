@@ -142,26 +142,11 @@ bool is_plain_symbol(node_ptr n)
   return t == ATOM || t == DOT || t == ARRAY;
 }
 
-// The type of a symbol as declared (ranges and annotations as written),
-// looked up in the component that declares it; the resolved type when the
-// declaration is not at hand.
-node_ptr declared_type(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr symbol)
-{
-  node_ptr s = symbol;
-  ZelkComponent_ptr owner = c;
-  if (node_get_type(s) == DOT && car(s) != nullptr) {
-    owner = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, car(s));
-    s = cdr(s);
-  }
-  node_ptr t = owner != nullptr && node_get_type(s) == ATOM ? ZelkComponent_get_var_type(owner, s) : nullptr;
-  return t != nullptr ? t : ZelkComponent_get_symbol_node_type(c, symbol);
-}
-
 void print_type(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr symbol)
 {
   TarvoEnv_ptr env = env_of(spec);
   FILE* err = StreamMgr_get_error_stream(StreamMgr_of(env));
-  ZelkNode_print_type(printer_of(env), err, declared_type(spec, c, symbol));
+  ZelkNode_print_type(printer_of(env), err, ZelkComponent_get_symbol_node_type(c, symbol));
 }
 
 void check_refinedby_set(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, Set_t set)
@@ -170,9 +155,14 @@ void check_refinedby_set(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, Set_t se
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto item = (node_ptr)Set_GetMember(set, it);
     if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
+    // Once a guard failed, every later parametric item of the set fails.
+    if (failed) {
+      failure(self);
+      continue;
+    }
     node_ptr name = car(item);
     if (name == nullptr || node_get_type(name) != CONS || cdr(name) == nullptr) continue;
-    if (failed || !TypeChecker_is_specification_wellformed(checker_of(c), cdr(name))) {
+    if (!TypeChecker_is_specification_wellformed(checker_of(c), cdr(name))) {
       failed = true;
       failure(self);
     }
@@ -301,8 +291,7 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
     for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       TypeCheckerZelk_check_contract(self, c, (ZelkContract_ptr)Oiter_element(it));
     }
-    node_ptr constraint = ZelkComponent_get_constraint(c);
-    if (constraint != nullptr && !ExprMgr_is_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), constraint)) check_assertion(self, c, constraint);
+    check_assertion(self, c, ZelkComponent_get_constraint(c));
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       TypeCheckerZelk_check_connection(self, c, (node_ptr)Oiter_element(it));
     }
@@ -318,60 +307,13 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
   if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-namespace {
-
-void add_formula_vars(NodeMgr_ptr nodes, node_ptr e, Set_t* vars)
-{
-  if (e == nullptr) return;
-  Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, e);
-  *vars = Set_Union(*vars, its);
-  Set_ReleaseSet(its);
-}
-
-// The index variables of every parametric item of a component: those of
-// its bounds (ZelkParamUtil_get_all_indexes_from_component), and those the
-// iterative formulas of its guards and connections bind.
-Set_t index_vars(TarvoEnv_ptr env, ZelkComponent_ptr c)
-{
-  NodeMgr_ptr nodes = nodes_of(env);
-  Set_t vars = ZelkParamUtil_get_all_indexes_from_component(c);
-  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
-    add_formula_vars(nodes, ParamZelkConnection_get_guard(k), &vars);
-    add_formula_vars(nodes, ParamZelkConnection_get_right_side(k), &vars);
-  }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto k = (ParamZelkContract_ptr)Oiter_element(it);
-    if (ParamZelkContract_get_index_var(k) != nullptr && node_get_type(ParamZelkContract_get_index_var(k)) == ATOM) {
-      vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, ParamZelkContract_get_index_var(k)));
-    }
-    add_formula_vars(nodes, ParamZelkContract_get_guard(k), &vars);
-  }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    add_formula_vars(nodes, cdr((node_ptr)Oiter_element(it)), &vars);
-  }
-  return vars;
-}
-
-}  // namespace
-
 void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
 {
   TarvoEnv_ptr env = env_of(self->spec);
   for (Oiter ci = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
     auto c = (ZelkComponent_ptr)Oiter_element(ci);
     // Index variables are declared as integers while the guards are checked.
-    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
-    std::vector<node_ptr> declared;
-    Set_t vars = index_vars(env, c);
-    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      auto v = (node_ptr)Set_GetMember(vars, it);
-      node_ptr r = ZelkComponent_resolve(c, v);
-      if (SymbTable_is_symbol_declared(st, r)) continue;
-      ZelkParamUtil_add_index_var_to_symbtable(st, ZELK_INTERNAL_LAYER, v);
-      if (SymbTable_is_symbol_declared(st, r)) declared.push_back(v);
-    }
-    Set_ReleaseSet(vars);
+    ZelkParamUtil_add_all_indexes_to_component_symbtable(c);
     auto guard_ok = [&](node_ptr g) {
       if (g != nullptr) check_wellformed(self, c, g);
     };
@@ -398,7 +340,7 @@ void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
       check_refinedby_set(self, c, (Set_t)v);
     }
     for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_set(self, c, (Set_t)v);
-    for (node_ptr v : declared) ZelkParamUtil_remove_index_var_from_symbtable(st, ZELK_INTERNAL_LAYER, v);
+    ZelkParamUtil_remove_all_indexes_to_component_symbtable(c);
   }
   if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }

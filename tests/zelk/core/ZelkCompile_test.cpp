@@ -190,6 +190,9 @@ TEST_F(CompileTest, StaticErrors)
       {"guarantee : always (i -> in the future o);", "guarantee : 3;", "Type of the assertion is not boolean!"},
       {"OUTPUT PORT o : boolean;", "OUTPUT PORT o : 0..3;",
        "CONNECTIONs must be between expressions with the same type"},
+      // A connection from an expression is typed as the definition of its
+      // target: the source is checked too.
+      {"CONNECTION ack := b.o;", "CONNECTION ack := 3;", "illegal operand types of \":=\" : boolean and integer"},
       {"SUB a : Stage;", "SUB a : Stage;\n  VAR v : clock noncontinuous;",
        "has type noncompatible with `noncontinuous` annotation"},
   };
@@ -446,6 +449,65 @@ TEST_F(CompileTest, ConnectionsCompareDeclaredValues)
   narrower.replace(narrower.find("INPUT PORT i : 0..3"), 19, "INPUT PORT i : 0..2");
   EXPECT_FALSE(compile(narrower));
   EXPECT_NE(t.take_err().find("CONNECTIONs must be between expressions with the same type"), std::string::npos);
+}
+
+// The type checker's own messages as they stand: a noncontinuous side is
+// named in the type it prints, and with keep-going every ill-typed
+// assertion is reported before the compilation fails once.
+TEST_F(CompileTest, TypeCheckerMessages)
+{
+  const char* const nc = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : {idle, busy} noncontinuous;
+ REFINEMENT
+  SUB a : Stage;
+  CONNECTION a.i := req;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : {idle, busy};
+)";
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, false);
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TIMED, true);
+  EXPECT_FALSE(compile(nc));
+  std::string err = t.take_err();
+  EXPECT_NE(err.find("Type Checking Error at line 7.\nCONNECTIONs must be between expressions with the same type, "
+                     "but\nthe left expression has type "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("{idle, busy}\nand the right expression has type {idle, busy} noncontinuous\n"),
+            std::string::npos)
+      << err;
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TIMED, false);
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);
+
+  std::string ops = R"(
+COMPONENT System system
+ INTERFACE
+  PROVIDED OPERATION f (IN a : boolean) : void;
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION f := s.g;
+COMPONENT Leaf
+ INTERFACE
+  PROVIDED OPERATION g (IN a : integer) : void;
+)";
+  EXPECT_FALSE(compile(ops));
+  EXPECT_NE(t.take_err().find("Type Checking Error at line 7.\nCONNECTIONs must be between operations with the same firm\n"),
+            std::string::npos);
+  ops.replace(ops.find("IN a : integer"), 14, "IN a : boolean");
+  EXPECT_TRUE(compile(ops)) << t.take_err();
+
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_TYPE_CHECKING_KEEP_GOING, true);
+  std::string two = kPipeline;
+  two.replace(two.find("guarantee : always (req -> in the future ack);"), 46, "guarantee : 3;");
+  two.replace(two.find("guarantee : always (i -> in the future o);"), 42, "guarantee : 4;");
+  EXPECT_FALSE(compile(two));
+  err = t.take_err();
+  const std::string message = "Type Checking Error at line 6.\nType of the assertion is not boolean!\n";
+  EXPECT_NE(err.find(message), std::string::npos) << err;
+  EXPECT_NE(err.find("Type Checking Error at line 18.\nType of the assertion is not boolean!\n"), std::string::npos)
+      << err;
 }
 
 /* ------------------------------------------------------------ parametric */

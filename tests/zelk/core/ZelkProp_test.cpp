@@ -12,6 +12,9 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
+#include <cstdint>
+
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk_fixture.h"
 
@@ -116,6 +119,9 @@ TEST_F(ZelkPropTest, TraceListsArePadded)
   EXPECT_EQ(traces(p, false), "  0,1,2,3,4,5,6,7,8");
   EXPECT_TRUE(ZelkProp_is_member_on_trace_not_ok(p, 0));
   EXPECT_FALSE(ZelkProp_is_member_on_trace_ok(p, 0));
+  // The sets hold the trace numbers themselves.
+  EXPECT_TRUE(Set_IsMember(ZelkProp_get_traces_ok(p), (Set_Element_t)(intptr_t)3));
+  EXPECT_FALSE(Set_IsMember(ZelkProp_get_traces_ok(p), (Set_Element_t)(intptr_t)4));
 }
 
 TEST_F(ZelkPropTest, ListingOfANewProperty)

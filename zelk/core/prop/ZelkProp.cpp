@@ -23,10 +23,9 @@
 
 namespace {
 
-// Trace numbers start at 0; the sets hold them shifted by one so that no
-// member is a null pointer.
-void* trace_key(int trace) { return (void*)(intptr_t)(trace + 1); }
-int trace_of(void* key) { return (int)(intptr_t)key - 1; }
+// The sets hold the trace numbers themselves.
+void* trace_key(int trace) { return (void*)(intptr_t)trace; }
+int trace_of(void* key) { return (int)(intptr_t)key; }
 
 void zelk_prop_finalize(Object_ptr object, void*)
 {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -81,20 +83,7 @@ node_ptr Zelk_build_symbol(TarvoEnv_ptr env, node_ptr name, const char* prefix, 
 
 /* ------------------------------------------------------ contexts, names */
 
-node_ptr ZelkNode_pop_context(TarvoEnv_ptr env, node_ptr symbol)
-{
-  if (symbol == nullptr) return nullptr;
-  switch (node_get_type(symbol)) {
-    case DOT: return car(symbol);
-    case CONTEXT: return car(symbol);
-    case ARRAY:
-    case BIT: {
-      node_ptr inner = ZelkNode_pop_context(env, car(symbol));
-      return inner;
-    }
-    default: return nullptr;
-  }
-}
+node_ptr ZelkNode_pop_context(TarvoEnv_ptr env, node_ptr symbol) { return CompileFlatten_pop_context(env, symbol); }
 
 node_ptr ZelkNode_concat_contexts(TarvoEnv_ptr env, node_ptr context, node_ptr name)
 {
@@ -245,7 +234,7 @@ bool ZelkNode_same_array_name(TarvoEnv_ptr env, node_ptr a, node_ptr b)
   NodeMgr_ptr nodes = Zelk_nodes(env);
   node_ptr sa = array_skeleton(nodes, a);
   node_ptr sb = array_skeleton(nodes, b);
-  const bool same = ZelkNode_symbol_names_equal(sa, sb);
+  const bool same = sym_names_are_equal(env, sa, sb);
   free_skeleton(nodes, sa);
   free_skeleton(nodes, sb);
   return same;

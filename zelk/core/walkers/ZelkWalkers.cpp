@@ -1,9 +1,11 @@
-// Normalizer and printer of the contract node types.
+// Normalizer, printer, flattener and type checker of the contract node
+// types.
 #include "zelk/core/walkers/ZelkWalkers.h"
 
 #include <cstdlib>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
@@ -13,6 +15,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -153,6 +156,24 @@ void printer_zelk_finalize(Object_ptr object, void*)
   free(object);
 }
 
+/* ----------------------------------------------------------- flattener */
+
+// Contract nodes never reach a flattened model: they are translated into
+// modules before anything is flattened. One that does is a fault of the
+// caller, reported at the node's line.
+node_ptr flattener_zelk_flatten(FlattenerBase_ptr, SymbTable_ptr, hash_ptr, node_ptr expr, node_ptr, int)
+{
+  if (expr == nullptr) return nullptr;
+  tarvo_yylineno = node_get_lineno(expr);
+  UTILS_UNREACHABLE();
+}
+
+void flattener_zelk_finalize(Object_ptr object, void*)
+{
+  flattener_base_deinit(FLATTENER_BASE(object));
+  free(object);
+}
+
 /* ------------------------------------------------------------- checker */
 
 // The type of an iterative node: its body and bound are typed, an error of
@@ -266,6 +287,17 @@ PrinterBase_ptr PrinterZelk_create(TarvoEnv_ptr env)
 
 void PrinterZelk_destroy(PrinterBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
+FlattenerBase_ptr FlattenerZelk_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(FlattenerBase_TAG, 1);
+  flattener_base_init(self, env, ZELK_FLATTENER_NAME, kLow, kCount, false);
+  self->flatten = flattener_zelk_flatten;
+  OBJECT(self)->finalize = flattener_zelk_finalize;
+  return self;
+}
+
+void FlattenerZelk_destroy(FlattenerBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
 void ZelkWalkers_register(TarvoEnv_ptr env)
 {
   auto norm = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
@@ -275,6 +307,10 @@ void ZelkWalkers_register(TarvoEnv_ptr env)
   auto printer = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   if (printer != nullptr && MasterNodeWalker_get_walker(printer, ZELK_PRINTER_NAME) == nullptr) {
     MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterZelk_create(env)));
+  }
+  MasterNodeWalker_ptr flattener = MasterCompileFlattener_of(env);
+  if (flattener != nullptr && MasterNodeWalker_get_walker(flattener, ZELK_FLATTENER_NAME) == nullptr) {
+    MasterNodeWalker_register_walker(flattener, NODE_WALKER(FlattenerZelk_create(env)));
   }
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   if (st != nullptr) CheckerZelk_register(SymbTable_get_type_checker(st));

@@ -1,6 +1,8 @@
 // The contract walkers: the type checker inside a component's type checker
 // (iterated formulas and connections), the printer of contract nodes in the
 // language's syntax, and the normalizer.
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -8,6 +10,7 @@
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 #include "../zelk_fixture.h"
 
 namespace {
@@ -37,6 +40,9 @@ TEST(ZelkChecker, IteratedFormulasAndConnections)
     EXPECT_EQ(SymbType_is_boolean(type), k.is_boolean) << t.text(k.expr);
     EXPECT_FALSE(SymbType_is_error(type)) << t.text(k.expr);
   }
+  // The second look at the connection is the memo's answer.
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, conn, nullptr));
+  EXPECT_EQ(TypeChecker_get_expression_type(tc, conn, nullptr), TypeChecker_get_expression_type(tc, conn, nullptr));
   node_ptr bad = t.find(ZELK_BIG_AND, t.atom("x"), t.find(CONS, t.find(PLUS, t.num(0), t.num(1)), t.find(LT, t.atom("j"), t.num(3))));
   SymbType_ptr type = TypeChecker_get_expression_type(tc, bad, nullptr);
   EXPECT_TRUE(type == nullptr || SymbType_is_error(type));
@@ -88,6 +94,28 @@ TEST(ZelkNormalizer, SharedTreesAndDirectionsKept)
   node_ptr normal = ZelkNode_normalize(t.env, port);
   EXPECT_EQ(node_get_int(normal), 3);
   EXPECT_EQ(cdr(normal), t.find(ZELK_PORT, t.atom("o"), t.boolean_type()));
+}
+
+}  // namespace
+
+namespace {
+
+// Contract nodes are refused by the flattener at their line; the walker
+// sits in the master flattener next to the core's.
+TEST(ZelkFlattenerDeathTest, ContractNodesAreRefused)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ZelkEnv t;
+  FlatteningPkg_init(t.env);
+  ZelkWalkers_register(t.env);
+  node_ptr conn = NodeMgr_new_lined_node(t.nodes(), ZELK_CONNECTION, t.atom("y"), t.atom("x"), 7);
+  FlattenerBase_ptr w = MasterCompileFlattener_find_walker(t.env, conn);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(NODE_WALKER(w)->name, ZELK_FLATTENER_NAME);
+  EXPECT_EQ(FlattenerBase_flatten(w, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  EXPECT_EXIT(Compile_FlattenSexp(st, conn, nullptr), testing::ExitedWithCode(4), "reached invalid code");
+  FlatteningPkg_quit(t.env);
 }
 
 }  // namespace
