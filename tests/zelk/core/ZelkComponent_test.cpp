@@ -323,6 +323,65 @@ TEST_F(ZelkComponentTest, IteratorWalksSelectedLayersAndKinds)
   EXPECT_EQ(iterate(ZELK_ITER_INTERFACE | ZELK_ITER_REFINEMENT, 22), (Names{"i", "n", "v"}));
 }
 
+TEST_F(ZelkComponentTest, DefinesInExpressionsAndTheirBodies)
+{
+  t.add_port(c, ZELK_INPUT, "x", t.integer_type());
+  ZelkComponent_declare_interface_define(c, t.define("d", t.find(PLUS, t.atom("x"), t.num(1))));
+  ZelkComponent_declare_interface_define(c, t.define("e", t.atom("d")));
+  // A body is not expanded again.
+  EXPECT_EQ(t.text(ZelkComponent_replace_define_in_expr(c, t.find(LT, t.atom("e"), t.atom("d")))), "d < x + 1");
+  EXPECT_EQ(ZelkComponent_replace_define_in_expr(c, t.atom("x")), t.atom("x"));
+  EXPECT_EQ(ZelkComponent_replace_define_in_expr(c, nullptr), nullptr);
+  ZelkComponent_set_define_body(c, t.atom("d"), t.num(5));
+  EXPECT_TRUE(ZelkComponent_is_symbol_define(c, t.atom("d")));
+  EXPECT_EQ(ZelkComponent_get_define_body(c, t.atom("d")), t.num(5));
+  SymbLayer_ptr iface = SymbTable_get_layer(ZelkComponent_get_symb_table(c), ZELK_INTERFACE_LAYER);
+  EXPECT_TRUE(SymbLayer_is_symbol_in_layer(iface, ZelkComponent_resolve(c, t.atom("d"))));
+}
+
+TEST_F(ZelkComponentTest, StutterVariable)
+{
+  node_ptr stutter = t.atom("stutter");
+  EXPECT_EQ(ZelkComponent_get_stutter_var(c), stutter);
+  node_ptr decl = ZelkComponent_get_stutter_var_with_type(c);
+  EXPECT_EQ(car(decl), stutter);
+  EXPECT_EQ(node_get_type(cdr(decl)), BOOLEAN);
+  EXPECT_EQ(ZelkComponent_get_stutter_var_resolved(c), t.top("stutter"));
+  EXPECT_TRUE(ZelkComponent_is_stutter_var(c, stutter));
+  EXPECT_TRUE(ZelkComponent_is_stutter_var(c, t.elem(stutter, 1)));
+  EXPECT_FALSE(ZelkComponent_is_stutter_var(c, t.atom("other")));
+  ZelkComponent_set_stutter_var(c, t.atom("st2"));
+  EXPECT_FALSE(ZelkComponent_is_stutter_var(c, stutter));
+}
+
+TEST_F(ZelkComponentTest, SubInstancesChangeTheirType)
+{
+  node_ptr s1 = sub(t.atom("s1"), "T");
+  ZelkComponent_declare_sub(c, s1);
+  ZelkComponent_declare_sub(c, sub(t.atom("s2"), "T"));
+  ZelkComponent_update_sub_instance_comptype(c, t.atom("s1"), t.atom("U"));
+  EXPECT_EQ(ZelkComponent_get_sub_type_name(c, t.atom("s1")), t.atom("U"));
+  EXPECT_EQ(ZelkComponent_get_sub_type_name(c, t.atom("s2")), t.atom("T"));
+  EXPECT_EQ(texts(ZelkComponent_get_sub_list(c)).size(), 2u);
+  EXPECT_EQ(cdr((node_ptr)Oiter_element(Olist_first(ZelkComponent_get_sub_list(c)))), t.atom("U"));
+  ZelkComponent_update_sub_instance_comptype(c, t.atom("none"), t.atom("U"));  // nothing happens
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_sub_list(c)), 2);
+  ZelkComponent_remove_sub(c, t.atom("s2"));
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_sub_list(c)), 1);
+  EXPECT_EQ(ZelkComponent_get_sub_type_name(c, t.atom("s2")), nullptr);
+}
+
+TEST_F(ZelkComponentTest, InstantiatedParametricRefinementClauses)
+{
+  // A clause header (name, guard and bound) is found again by its name.
+  node_ptr header = t.find(CONS, t.atom("pc"), t.find(CONS, nullptr, t.atom("bound")));
+  EXPECT_FALSE(ZelkComponent_is_param_refinedby_instantiated(c, header));
+  ZelkComponent_add_instantiated_param_refinedby(c, header);
+  EXPECT_TRUE(ZelkComponent_is_param_refinedby_instantiated(c, header));
+  EXPECT_TRUE(ZelkComponent_is_param_refinedby_instantiated(c, t.atom("pc")));
+  EXPECT_FALSE(ZelkComponent_is_param_refinedby_instantiated(c, t.atom("other")));
+}
+
 TEST_F(ZelkComponentTest, ParametricItems)
 {
   node_ptr arr_type = t.find(ARRAY_TYPE, t.find(TWODOTS, t.num(0), t.num(4)), t.boolean_type());
