@@ -347,9 +347,9 @@ void ZelkComponent_add_refinedby(ZelkComponent_ptr self, node_ptr contract_id, S
 
 void ZelkComponent_update_refinedby(ZelkComponent_ptr self, node_ptr contract_id, Set_t subcontracts)
 {
+  // The replaced set goes back to the caller, who releases it once done.
   node_ptr key = NodeMgr_find_atom(nodes_of(env_of(self)), contract_id);
-  auto old = (Set_t)remove_assoc(self->refine_assoc, key);
-  if (old != subcontracts) Set_ReleaseSet(old);  // the component owns its sets
+  remove_assoc(self->refine_assoc, key);
   insert_assoc(self->refine_assoc, key, subcontracts);
 }
 

@@ -282,10 +282,8 @@ void ZelkComponent_add_param_refinedby(ZelkComponent_ptr self, node_ptr contract
 }
 void ZelkComponent_update_param_refinedby(ZelkComponent_ptr self, node_ptr contract_id, Set_t set)
 {
-  node_ptr key = NodeMgr_find_atom(nodes_of(env_of(self)), contract_id);
-  auto old = (Set_t)remove_assoc(self->param_refine_assoc, key);
-  if (old != set) Set_ReleaseSet(old);  // the component owns its sets
-  insert_assoc(self->param_refine_assoc, key, set);
+  // The replaced set goes back to the caller, who releases it once done.
+  insert_assoc(self->param_refine_assoc, NodeMgr_find_atom(nodes_of(env_of(self)), contract_id), set);
 }
 void ZelkComponent_remove_param_refinedby(ZelkComponent_ptr self, node_ptr contract_id)
 {

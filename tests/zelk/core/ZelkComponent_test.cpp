@@ -382,6 +382,30 @@ TEST_F(ZelkComponentTest, InstantiatedParametricRefinementClauses)
   EXPECT_FALSE(ZelkComponent_is_param_refinedby_instantiated(c, t.atom("other")));
 }
 
+TEST_F(ZelkComponentTest, UpdatedRefinementsHandTheOldSetBack)
+{
+  ZelkComponent_add_contract(c, contract(t.atom("k")));
+  Set_t first = Set_MakeSingleton(t.dot("s", "a"));
+  ZelkComponent_add_refinedby(c, t.atom("k"), first);
+  Set_t second = Set_MakeSingleton(t.dot("s", "b"));
+  ZelkComponent_update_refinedby(c, t.atom("k"), second);
+  EXPECT_EQ(ZelkComponent_get_contract_refinement(c, ZelkComponent_get_contract(c, t.atom("k"))), second);
+  // The replaced set is the caller's again: still whole, and released here.
+  EXPECT_EQ(Set_GiveCardinality(first), 1);
+  EXPECT_EQ((node_ptr)Set_GetMember(first, Set_GetFirstIter(first)), t.dot("s", "a"));
+  Set_ReleaseSet(first);
+
+  Set_t p1 = Set_MakeSingleton(t.atom("x"));
+  ZelkComponent_add_param_refinedby(c, t.atom("pk"), p1);
+  Set_t p2 = Set_MakeSingleton(t.atom("y"));
+  ZelkComponent_update_param_refinedby(c, t.atom("pk"), p2);
+  EXPECT_EQ(ZelkComponent_get_param_contract_refinement(c, t.atom("pk")), p2);
+  EXPECT_EQ(Set_GiveCardinality(p1), 1);
+  Set_ReleaseSet(p1);
+  ZelkComponent_remove_param_refinedby(c, t.atom("pk"));
+  EXPECT_FALSE(ZelkComponent_is_param_contract_refined(c, t.atom("pk")));
+}
+
 TEST_F(ZelkComponentTest, ParametricItems)
 {
   node_ptr arr_type = t.find(ARRAY_TYPE, t.find(TWODOTS, t.num(0), t.num(4)), t.boolean_type());
