@@ -306,10 +306,10 @@ void ZelkComponent_set_param_refine_assoc(ZelkComponent_ptr self, hash_ptr map)
 }
 void ZelkComponent_add_instantiated_param_refinedby(ZelkComponent_ptr self, node_ptr clause)
 {
-  // Kept by contract name, as the test below looks it up (a parametric
-  // header was kept whole and never found again).
-  node_ptr c = clause != nullptr && node_get_type(clause) == CONS ? car(clause) : clause;
-  self->inst_param_refinedby = Set_AddMember(self->inst_param_refinedby, NodeMgr_find_atom(nodes_of(env_of(self)), c));
+  // The instantiation records the contract's id, which the test below finds
+  // again from the clause's header.
+  self->inst_param_refinedby =
+      Set_AddMember(self->inst_param_refinedby, NodeMgr_find_atom(nodes_of(env_of(self)), clause));
 }
 bool ZelkComponent_is_param_refinedby_instantiated(const ZelkComponent_ptr self, node_ptr clause)
 {

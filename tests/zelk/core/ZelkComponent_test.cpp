@@ -373,10 +373,11 @@ TEST_F(ZelkComponentTest, SubInstancesChangeTheirType)
 
 TEST_F(ZelkComponentTest, InstantiatedParametricRefinementClauses)
 {
-  // A clause header (name, guard and bound) is found again by its name.
+  // The contract's id is recorded; its clause header (id, guard and bound)
+  // finds it again.
   node_ptr header = t.find(CONS, t.atom("pc"), t.find(CONS, nullptr, t.atom("bound")));
   EXPECT_FALSE(ZelkComponent_is_param_refinedby_instantiated(c, header));
-  ZelkComponent_add_instantiated_param_refinedby(c, header);
+  ZelkComponent_add_instantiated_param_refinedby(c, t.atom("pc"));
   EXPECT_TRUE(ZelkComponent_is_param_refinedby_instantiated(c, header));
   EXPECT_TRUE(ZelkComponent_is_param_refinedby_instantiated(c, t.atom("pc")));
   EXPECT_FALSE(ZelkComponent_is_param_refinedby_instantiated(c, t.atom("other")));

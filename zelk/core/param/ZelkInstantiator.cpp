@@ -784,7 +784,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     } else {
       add(none, name);
     }
-    ZelkComponent_add_instantiated_param_refinedby(d, header);
+    ZelkComponent_add_instantiated_param_refinedby(d, name);
   }
   for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(d))) {
     Set_t set = (Set_t)v;
