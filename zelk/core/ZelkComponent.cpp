@@ -512,11 +512,11 @@ void ZelkComponent_update_connection(ZelkComponent_ptr self, node_ptr lhs, node_
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr old = (node_ptr)Oiter_element(it);
     if (!ZelkNode_symbol_names_equal(car(old), lhs)) continue;
-    // Line numbers of the old sides carry over (only private nodes may change).
-    if (lhs != nullptr && lhs->link == nullptr && car(old) != nullptr) lhs->lineno = car(old)->lineno;
-    if (rhs != nullptr && rhs->link == nullptr && cdr(old) != nullptr) rhs->lineno = cdr(old)->lineno;
+    // The new sides carry the lines of the old ones, so that messages about
+    // the connection still name where it was written.
+    if (lhs != nullptr && car(old) != nullptr) lhs->lineno = node_get_lineno(car(old));
+    if (rhs != nullptr && cdr(old) != nullptr) rhs->lineno = node_get_lineno(cdr(old));
     node_ptr fresh = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, lhs, rhs, node_get_lineno(old));
-    remove_assoc(self->connection_assoc, car(old));
     Oiter_set_element(it, fresh);
     insert_assoc(self->connection_assoc, lhs, rhs);
     return;

@@ -142,6 +142,29 @@ TEST_F(ZelkComponentTest, ConnectionsApplyInListOrder)
   ZelkComponent_destroy(other);
 }
 
+TEST_F(ZelkComponentTest, UpdatedConnectionKeepsTheLinesOfTheOldOne)
+{
+  node_ptr lhs = NodeMgr_new_lined_node(t.nodes(), DOT, t.atom("s"), t.atom("i"), 5);
+  node_ptr rhs = NodeMgr_new_lined_node(t.nodes(), NOT, t.atom("x"), nullptr, 6);
+  ZelkComponent_add_connection(c, NodeMgr_new_lined_node(t.nodes(), ZELK_CONNECTION, lhs, rhs, 7));
+  ZelkComponent_add_connection(c, connection(t.atom("o"), t.atom("x")));
+  // Updated through the shared name of the same port.
+  node_ptr shared = t.dot("s", "i");
+  node_ptr y = t.find(NOT, t.atom("y"));
+  ZelkComponent_update_connection(c, shared, y);
+  node_ptr now = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_connection_list(c)));
+  EXPECT_EQ(car(now), shared);
+  EXPECT_EQ(cdr(now), y);
+  EXPECT_EQ(node_get_lineno(now), 7);
+  EXPECT_EQ(node_get_lineno(shared), 5);
+  EXPECT_EQ(node_get_lineno(y), 6);
+  EXPECT_EQ(find_assoc(ZelkComponent_get_connection_assoc(c), shared), y);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_connection_list(c)), 2);
+  // No connection of that name: nothing happens.
+  ZelkComponent_update_connection(c, t.atom("none"), y);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_connection_list(c)), 2);
+}
+
 TEST_F(ZelkComponentTest, SubTypeNamesOfArrayElements)
 {
   ZelkComponent_define_array_var(c, t.atom("s"), t.atom("T"), 3);
