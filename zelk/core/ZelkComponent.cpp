@@ -435,15 +435,7 @@ void ZelkComponent_remove_sub(ZelkComponent_ptr self, node_ptr instance)
   node_ptr key = NodeMgr_find_atom(nodes, instance);
   auto type = (node_ptr)remove_assoc(self->sub_assoc, key);
   if (type == nullptr) return;
-  node_ptr shared = NodeMgr_find_node(nodes, ZELK_SUB, key, type);
-  for (Oiter it = Olist_first(self->subs); !Oiter_is_end(it);) {
-    node_ptr s = (node_ptr)Oiter_element(it);
-    if (s == shared || (ZelkNode_symbol_names_equal(car(s), key) && NodeMgr_find_atom(nodes, cdr(s)) == type)) {
-      it = Olist_delete(self->subs, it, nullptr);
-    } else {
-      it = Oiter_next(it);
-    }
-  }
+  Olist_remove(self->subs, NodeMgr_find_node(nodes, ZELK_SUB, key, type));
 }
 
 node_ptr ZelkComponent_get_sub_type_name(const ZelkComponent_ptr self, node_ptr instance)
