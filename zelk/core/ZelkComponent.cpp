@@ -347,9 +347,9 @@ void ZelkComponent_add_refinedby(ZelkComponent_ptr self, node_ptr contract_id, S
 
 void ZelkComponent_update_refinedby(ZelkComponent_ptr self, node_ptr contract_id, Set_t subcontracts)
 {
+  // The replaced set goes back to the caller, who releases it once done.
   node_ptr key = NodeMgr_find_atom(nodes_of(env_of(self)), contract_id);
-  auto old = (Set_t)remove_assoc(self->refine_assoc, key);
-  if (old != subcontracts) Set_ReleaseSet(old);  // the component owns its sets
+  remove_assoc(self->refine_assoc, key);
   insert_assoc(self->refine_assoc, key, subcontracts);
 }
 
@@ -435,15 +435,7 @@ void ZelkComponent_remove_sub(ZelkComponent_ptr self, node_ptr instance)
   node_ptr key = NodeMgr_find_atom(nodes, instance);
   auto type = (node_ptr)remove_assoc(self->sub_assoc, key);
   if (type == nullptr) return;
-  node_ptr shared = NodeMgr_find_node(nodes, ZELK_SUB, key, type);
-  for (Oiter it = Olist_first(self->subs); !Oiter_is_end(it);) {
-    node_ptr s = (node_ptr)Oiter_element(it);
-    if (s == shared || (ZelkNode_symbol_names_equal(car(s), key) && NodeMgr_find_atom(nodes, cdr(s)) == type)) {
-      it = Olist_delete(self->subs, it, nullptr);
-    } else {
-      it = Oiter_next(it);
-    }
-  }
+  Olist_remove(self->subs, NodeMgr_find_node(nodes, ZELK_SUB, key, type));
 }
 
 node_ptr ZelkComponent_get_sub_type_name(const ZelkComponent_ptr self, node_ptr instance)
@@ -512,11 +504,11 @@ void ZelkComponent_update_connection(ZelkComponent_ptr self, node_ptr lhs, node_
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr old = (node_ptr)Oiter_element(it);
     if (!ZelkNode_symbol_names_equal(car(old), lhs)) continue;
-    // Line numbers of the old sides carry over (only private nodes may change).
-    if (lhs != nullptr && lhs->link == nullptr && car(old) != nullptr) lhs->lineno = car(old)->lineno;
-    if (rhs != nullptr && rhs->link == nullptr && cdr(old) != nullptr) rhs->lineno = cdr(old)->lineno;
+    // The new sides carry the lines of the old ones, so that messages about
+    // the connection still name where it was written.
+    if (lhs != nullptr && car(old) != nullptr) lhs->lineno = node_get_lineno(car(old));
+    if (rhs != nullptr && cdr(old) != nullptr) rhs->lineno = node_get_lineno(cdr(old));
     node_ptr fresh = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, lhs, rhs, node_get_lineno(old));
-    remove_assoc(self->connection_assoc, car(old));
     Oiter_set_element(it, fresh);
     insert_assoc(self->connection_assoc, lhs, rhs);
     return;

@@ -282,10 +282,8 @@ void ZelkComponent_add_param_refinedby(ZelkComponent_ptr self, node_ptr contract
 }
 void ZelkComponent_update_param_refinedby(ZelkComponent_ptr self, node_ptr contract_id, Set_t set)
 {
-  node_ptr key = NodeMgr_find_atom(nodes_of(env_of(self)), contract_id);
-  auto old = (Set_t)remove_assoc(self->param_refine_assoc, key);
-  if (old != set) Set_ReleaseSet(old);  // the component owns its sets
-  insert_assoc(self->param_refine_assoc, key, set);
+  // The replaced set goes back to the caller, who releases it once done.
+  insert_assoc(self->param_refine_assoc, NodeMgr_find_atom(nodes_of(env_of(self)), contract_id), set);
 }
 void ZelkComponent_remove_param_refinedby(ZelkComponent_ptr self, node_ptr contract_id)
 {
@@ -308,10 +306,10 @@ void ZelkComponent_set_param_refine_assoc(ZelkComponent_ptr self, hash_ptr map)
 }
 void ZelkComponent_add_instantiated_param_refinedby(ZelkComponent_ptr self, node_ptr clause)
 {
-  // Kept by contract name, as the test below looks it up (a parametric
-  // header was kept whole and never found again).
-  node_ptr c = clause != nullptr && node_get_type(clause) == CONS ? car(clause) : clause;
-  self->inst_param_refinedby = Set_AddMember(self->inst_param_refinedby, NodeMgr_find_atom(nodes_of(env_of(self)), c));
+  // The instantiation records the contract's id, which the test below finds
+  // again from the clause's header.
+  self->inst_param_refinedby =
+      Set_AddMember(self->inst_param_refinedby, NodeMgr_find_atom(nodes_of(env_of(self)), clause));
 }
 bool ZelkComponent_is_param_refinedby_instantiated(const ZelkComponent_ptr self, node_ptr clause)
 {

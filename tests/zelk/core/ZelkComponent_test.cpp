@@ -142,6 +142,29 @@ TEST_F(ZelkComponentTest, ConnectionsApplyInListOrder)
   ZelkComponent_destroy(other);
 }
 
+TEST_F(ZelkComponentTest, UpdatedConnectionKeepsTheLinesOfTheOldOne)
+{
+  node_ptr lhs = NodeMgr_new_lined_node(t.nodes(), DOT, t.atom("s"), t.atom("i"), 5);
+  node_ptr rhs = NodeMgr_new_lined_node(t.nodes(), NOT, t.atom("x"), nullptr, 6);
+  ZelkComponent_add_connection(c, NodeMgr_new_lined_node(t.nodes(), ZELK_CONNECTION, lhs, rhs, 7));
+  ZelkComponent_add_connection(c, connection(t.atom("o"), t.atom("x")));
+  // Updated through the shared name of the same port.
+  node_ptr shared = t.dot("s", "i");
+  node_ptr y = t.find(NOT, t.atom("y"));
+  ZelkComponent_update_connection(c, shared, y);
+  node_ptr now = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_connection_list(c)));
+  EXPECT_EQ(car(now), shared);
+  EXPECT_EQ(cdr(now), y);
+  EXPECT_EQ(node_get_lineno(now), 7);
+  EXPECT_EQ(node_get_lineno(shared), 5);
+  EXPECT_EQ(node_get_lineno(y), 6);
+  EXPECT_EQ(find_assoc(ZelkComponent_get_connection_assoc(c), shared), y);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_connection_list(c)), 2);
+  // No connection of that name: nothing happens.
+  ZelkComponent_update_connection(c, t.atom("none"), y);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_connection_list(c)), 2);
+}
+
 TEST_F(ZelkComponentTest, SubTypeNamesOfArrayElements)
 {
   ZelkComponent_define_array_var(c, t.atom("s"), t.atom("T"), 3);
@@ -321,6 +344,90 @@ TEST_F(ZelkComponentTest, IteratorWalksSelectedLayersAndKinds)
   EXPECT_EQ(iterate(ZELK_ITER_INTERFACE, 8), Names{"d"});
   EXPECT_EQ(iterate(ZELK_ITER_INTERFACE, 15), (Names{"i", "n", "d"}));
   EXPECT_EQ(iterate(ZELK_ITER_INTERFACE | ZELK_ITER_REFINEMENT, 22), (Names{"i", "n", "v"}));
+}
+
+TEST_F(ZelkComponentTest, DefinesInExpressionsAndTheirBodies)
+{
+  t.add_port(c, ZELK_INPUT, "x", t.integer_type());
+  ZelkComponent_declare_interface_define(c, t.define("d", t.find(PLUS, t.atom("x"), t.num(1))));
+  ZelkComponent_declare_interface_define(c, t.define("e", t.atom("d")));
+  // A body is not expanded again.
+  EXPECT_EQ(t.text(ZelkComponent_replace_define_in_expr(c, t.find(LT, t.atom("e"), t.atom("d")))), "d < x + 1");
+  EXPECT_EQ(ZelkComponent_replace_define_in_expr(c, t.atom("x")), t.atom("x"));
+  EXPECT_EQ(ZelkComponent_replace_define_in_expr(c, nullptr), nullptr);
+  ZelkComponent_set_define_body(c, t.atom("d"), t.num(5));
+  EXPECT_TRUE(ZelkComponent_is_symbol_define(c, t.atom("d")));
+  EXPECT_EQ(ZelkComponent_get_define_body(c, t.atom("d")), t.num(5));
+  SymbLayer_ptr iface = SymbTable_get_layer(ZelkComponent_get_symb_table(c), ZELK_INTERFACE_LAYER);
+  EXPECT_TRUE(SymbLayer_is_symbol_in_layer(iface, ZelkComponent_resolve(c, t.atom("d"))));
+}
+
+TEST_F(ZelkComponentTest, StutterVariable)
+{
+  node_ptr stutter = t.atom("stutter");
+  EXPECT_EQ(ZelkComponent_get_stutter_var(c), stutter);
+  node_ptr decl = ZelkComponent_get_stutter_var_with_type(c);
+  EXPECT_EQ(car(decl), stutter);
+  EXPECT_EQ(node_get_type(cdr(decl)), BOOLEAN);
+  EXPECT_EQ(ZelkComponent_get_stutter_var_resolved(c), t.top("stutter"));
+  EXPECT_TRUE(ZelkComponent_is_stutter_var(c, stutter));
+  EXPECT_TRUE(ZelkComponent_is_stutter_var(c, t.elem(stutter, 1)));
+  EXPECT_FALSE(ZelkComponent_is_stutter_var(c, t.atom("other")));
+  ZelkComponent_set_stutter_var(c, t.atom("st2"));
+  EXPECT_FALSE(ZelkComponent_is_stutter_var(c, stutter));
+}
+
+TEST_F(ZelkComponentTest, SubInstancesChangeTheirType)
+{
+  node_ptr s1 = sub(t.atom("s1"), "T");
+  ZelkComponent_declare_sub(c, s1);
+  ZelkComponent_declare_sub(c, sub(t.atom("s2"), "T"));
+  ZelkComponent_update_sub_instance_comptype(c, t.atom("s1"), t.atom("U"));
+  EXPECT_EQ(ZelkComponent_get_sub_type_name(c, t.atom("s1")), t.atom("U"));
+  EXPECT_EQ(ZelkComponent_get_sub_type_name(c, t.atom("s2")), t.atom("T"));
+  EXPECT_EQ(texts(ZelkComponent_get_sub_list(c)).size(), 2u);
+  EXPECT_EQ(cdr((node_ptr)Oiter_element(Olist_first(ZelkComponent_get_sub_list(c)))), t.atom("U"));
+  ZelkComponent_update_sub_instance_comptype(c, t.atom("none"), t.atom("U"));  // nothing happens
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_sub_list(c)), 2);
+  ZelkComponent_remove_sub(c, t.atom("s2"));
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_sub_list(c)), 1);
+  EXPECT_EQ(ZelkComponent_get_sub_type_name(c, t.atom("s2")), nullptr);
+}
+
+TEST_F(ZelkComponentTest, InstantiatedParametricRefinementClauses)
+{
+  // The contract's id is recorded; its clause header (id, guard and bound)
+  // finds it again.
+  node_ptr header = t.find(CONS, t.atom("pc"), t.find(CONS, nullptr, t.atom("bound")));
+  EXPECT_FALSE(ZelkComponent_is_param_refinedby_instantiated(c, header));
+  ZelkComponent_add_instantiated_param_refinedby(c, t.atom("pc"));
+  EXPECT_TRUE(ZelkComponent_is_param_refinedby_instantiated(c, header));
+  EXPECT_TRUE(ZelkComponent_is_param_refinedby_instantiated(c, t.atom("pc")));
+  EXPECT_FALSE(ZelkComponent_is_param_refinedby_instantiated(c, t.atom("other")));
+}
+
+TEST_F(ZelkComponentTest, UpdatedRefinementsHandTheOldSetBack)
+{
+  ZelkComponent_add_contract(c, contract(t.atom("k")));
+  Set_t first = Set_MakeSingleton(t.dot("s", "a"));
+  ZelkComponent_add_refinedby(c, t.atom("k"), first);
+  Set_t second = Set_MakeSingleton(t.dot("s", "b"));
+  ZelkComponent_update_refinedby(c, t.atom("k"), second);
+  EXPECT_EQ(ZelkComponent_get_contract_refinement(c, ZelkComponent_get_contract(c, t.atom("k"))), second);
+  // The replaced set is the caller's again: still whole, and released here.
+  EXPECT_EQ(Set_GiveCardinality(first), 1);
+  EXPECT_EQ((node_ptr)Set_GetMember(first, Set_GetFirstIter(first)), t.dot("s", "a"));
+  Set_ReleaseSet(first);
+
+  Set_t p1 = Set_MakeSingleton(t.atom("x"));
+  ZelkComponent_add_param_refinedby(c, t.atom("pk"), p1);
+  Set_t p2 = Set_MakeSingleton(t.atom("y"));
+  ZelkComponent_update_param_refinedby(c, t.atom("pk"), p2);
+  EXPECT_EQ(ZelkComponent_get_param_contract_refinement(c, t.atom("pk")), p2);
+  EXPECT_EQ(Set_GiveCardinality(p1), 1);
+  Set_ReleaseSet(p1);
+  ZelkComponent_remove_param_refinedby(c, t.atom("pk"));
+  EXPECT_FALSE(ZelkComponent_is_param_contract_refined(c, t.atom("pk")));
 }
 
 TEST_F(ZelkComponentTest, ParametricItems)

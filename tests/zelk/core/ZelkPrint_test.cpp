@@ -9,6 +9,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -216,6 +217,40 @@ TEST_F(ZelkPrintTest, ConstraintToBehaviourReportsOtherRefinementSymbols)
   const std::string err = t.take_err();
   EXPECT_NE(err.find("Unmanaged symbol w in ZelkComponent_constraint2behaviour\n"), std::string::npos) << err;
   EXPECT_EQ(comp_text(ZelkSpec_get_system(converted)).find(" w :"), std::string::npos);
+  ZelkSpec_destroy(converted);
+}
+
+// The behaviour variables declared before the conversion stay declared once;
+// only the tableau's variables join them. A component whose constraint is
+// TRUE is left as it is.
+TEST_F(ZelkPrintTest, ConstraintToBehaviourKeepsEarlierBehaviourVariablesOnce)
+{
+  ZelkComponent_ptr top = component("Top");
+  ZelkSpec_set_system(spec, top);
+  t.add_port(top, ZELK_INPUT, "i", t.boolean_type());
+  ZelkComponent_declare_symbol(top, t.find(VAR, t.atom("v"), t.boolean_type()));
+  ZelkComponent_declare_refinement_var(top, t.find(VAR, t.find(CONS, t.atom("v"), t.boolean_type())));
+  ZelkComponent_add_init(top, t.atom("v"));
+  ZelkComponent_add_constraint(top, t.find(OP_GLOBAL, t.find(IMPLIES, t.atom("i"), t.atom("v"))));
+  ZelkComponent_ptr other = component("Other");
+  ZelkComponent_declare_sub(top, t.find(ZELK_SUB, t.atom("o1"), t.atom("Other")));
+  t.take_err();
+  ZelkSpec_ptr converted = ZelkSpec_constraint2behaviour(spec);
+  EXPECT_EQ(t.take_err(), "");
+  const std::string text = comp_text(ZelkSpec_get_system(converted));
+  const size_t first = text.find("VAR v:");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("VAR v:", first + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("VAR LTL_0_SPECF_"), std::string::npos) << text;
+  int vars = 0;
+  for (Oiter it = HrcNode_get_state_variables_iter(ZelkComponent_get_behaviour(ZelkSpec_get_system(converted)));
+       !Oiter_is_end(it); it = Oiter_next(it)) {
+    vars += car((node_ptr)Oiter_element(it)) == t.atom("v") ? 1 : 0;
+  }
+  EXPECT_EQ(vars, 1);
+  ZelkComponent_ptr cother = ZelkSpec_get_component(converted, t.atom("Other"));
+  EXPECT_FALSE(ZelkComponent_has_behaviour(cother));
+  EXPECT_FALSE(ZelkComponent_has_behaviour(other));
   ZelkSpec_destroy(converted);
 }
 

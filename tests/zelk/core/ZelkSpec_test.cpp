@@ -7,7 +7,9 @@
 
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
@@ -319,6 +321,84 @@ TEST_F(ZelkSpecTest, OperationConnectionsBecomePortConnections)
   ZelkComponent_add_connection(s, NodeMgr_new_lined_node(t.nodes(), ZELK_CONNECTION, t.atom("r"), t.atom("r_call"), 9));
   EXPECT_TRUE(t.fails([&] { ZelkSpec_declare_operation_connections(spec); }));
   EXPECT_EQ(t.take_err(), "Error: definition over an operation and another symbol at line 9:\nCONNECTION r := r_call;\n");
+}
+
+TEST_F(ZelkSpecTest, PortDefinedByAnOperationIsRejected)
+{
+  ZelkComponent_ptr s = component("S");
+  ZelkSpec_set_system(spec, s);
+  ZelkComponent_ptr leaf = component("L");
+  t.add_port(s, ZELK_OUTPUT, "o", t.boolean_type());
+  add_operation(leaf, ZELK_PROVIDED, "q");
+  add_sub(s, "l", "L");
+  ZelkSpec_declare_refinement_vars(spec, false);
+  ZelkComponent_add_connection(s, NodeMgr_new_lined_node(t.nodes(), ZELK_CONNECTION, t.atom("o"), t.dot("l", "q"), 4));
+  EXPECT_TRUE(t.fails([&] { ZelkSpec_declare_operation_connections(spec); }));
+  EXPECT_EQ(t.take_err(), "Error: definition over a non-operation an operation at line 4:\nCONNECTION o := l.q;\n");
+}
+
+TEST_F(ZelkSpecTest, EachRefinedTypeIsProcessedOnceAfterTheTypesItUses)
+{
+  // Top holds b1 of B and c of C; C holds b2 of B; B holds x of A.
+  top = component("Top");
+  ZelkSpec_set_system(spec, top);
+  A = component("A");
+  B = component("B");
+  ZelkComponent_ptr C = component("C");
+  t.add_port(A, ZELK_INPUT, "i", t.boolean_type());
+  add_sub(top, "b1", "B");
+  add_sub(top, "c", "C");
+  add_sub(C, "b2", "B");
+  add_sub(B, "x", "A");
+  // The logger writes to a file of its own (it closes it when it quits).
+  auto streams = (StreamMgr_ptr)TarvoEnv_get_value(t.env, ENV_STREAM_MANAGER);
+  FILE* log_file = tmpfile();
+  FILE* err = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, log_file);
+  Logger_init(t.env);
+  StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, err);
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 3);
+  ZelkSpec_declare_refinement_vars(spec, false);
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 0);
+  fflush(log_file);
+  rewind(log_file);
+  std::string log;
+  for (int ch = fgetc(log_file); ch != EOF; ch = fgetc(log_file)) log += (char)ch;
+  Logger_quit(t.env);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string line = "ZelkSpec_declare_component_refinement_vars: Declaring refinement symbols for component ";
+  EXPECT_EQ(count(line + "B\n"), 1u) << log;
+  EXPECT_EQ(count(line + "A\n"), 0u) << log;  // a leaf
+  EXPECT_LT(log.find(line + "B\n"), log.find(line + "C\n")) << log;
+  EXPECT_LT(log.find(line + "C\n"), log.find(line + "Top\n")) << log;
+  // B's own sub-component symbols were there when C and Top took them over.
+  EXPECT_EQ(layer_symbols(C, ZELK_SUB_SUB_COMPONENTS_LAYER), (Names{"b2.x.i"}));
+  EXPECT_EQ(layer_symbols(top, ZELK_SUB_SUB_COMPONENTS_LAYER), (Names{"b1.x.i", "c.b2.x.i"}));
+}
+
+TEST_F(ZelkSpecTest, SymbolsOfSubComponentsAndTheirOperations)
+{
+  architecture();
+  ZelkOperation_ptr op = add_operation(A, ZELK_PROVIDED, "p");
+  ZelkSpec_declare_refinement_vars(spec, false);
+  EXPECT_EQ(ZelkComponent_get_symbol_comp_instance(top, t.dot("a2", "o")), t.atom("a2"));
+  EXPECT_EQ(ZelkComponent_get_symbol_comp_instance(A, t.atom("o")), nullptr);
+  EXPECT_EQ(ZelkSpec_get_operation(spec, top, t.dot("a1", "p")), op);
+  EXPECT_EQ(ZelkSpec_get_operation(spec, A, t.atom("p")), op);
+  EXPECT_EQ(ZelkSpec_get_component_operation(spec, top, t.dot("a1", "p")), op);
+  EXPECT_TRUE(ZelkSpec_is_symbol_operation(spec, top, t.dot("a1", "p")));
+  EXPECT_TRUE(ZelkComponent_is_symbol_operation(top, t.dot("a1", "p")));
+  EXPECT_FALSE(ZelkSpec_is_symbol_operation(spec, top, t.dot("a1", "o")));
+  EXPECT_EQ(ZelkSpec_get_var_direction(spec, top, t.dot("a1", "p_ret")), ZELK_OUTPUT);
+  EXPECT_TRUE(ZelkSpec_does_var_have_direction(spec, top, t.dot("b", "j")));
+  EXPECT_EQ(ZelkSpec_get_param_var_direction(spec, top, t.dot("a1", "i")), ZELK_INPUT);
+  EXPECT_EQ(t.text(ZelkSpec_prefix_comp_vars(spec, A, t.atom("a1"), t.find(AND, t.atom("i"), t.atom("o")))),
+            "(a1.i & a1.o)");
 }
 
 TEST_F(ZelkSpecTest, StatisticsOfOneLeafComponent)

@@ -770,8 +770,9 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       if (!rw.holds(guard, b)) return;
       node_ptr nid = ZelkNode_normalize(env, id);
       Set_t set = get_refinedby_body_defined(rw, refined, b);
-      if (find_assoc(ZelkComponent_get_refine_assoc(d), nid) != nullptr) {
+      if (auto old = (Set_t)find_assoc(ZelkComponent_get_refine_assoc(d), nid)) {
         ZelkComponent_update_refinedby(d, nid, set);
+        if (old != set) Set_ReleaseSet(old);
       } else {
         ZelkComponent_add_refinedby(d, nid, set);
       }
@@ -783,7 +784,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     } else {
       add(none, name);
     }
-    ZelkComponent_add_instantiated_param_refinedby(d, header);
+    ZelkComponent_add_instantiated_param_refinedby(d, name);
   }
   for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(d))) {
     Set_t set = (Set_t)v;
@@ -792,7 +793,10 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       auto item = (node_ptr)Set_GetMember(set, it);
       parametric = parametric || (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY);
     }
-    if (parametric) ZelkComponent_update_refinedby(d, (node_ptr)key, get_refinedby_body_defined(rw, set, none));
+    if (!parametric) continue;
+    Set_t defined = get_refinedby_body_defined(rw, set, none);
+    ZelkComponent_update_refinedby(d, (node_ptr)key, defined);
+    if (defined != set) Set_ReleaseSet(set);
   }
 }
 
