@@ -447,6 +447,17 @@ TEST_F(Ltl2SmvTest, FutureGivesOneVariableDefineTransAndJustice)
   EXPECT_EQ(NOT, node_get_type(g.init[0]));
 }
 
+// A bounded operator given to the translator is unrolled first: F [1,2] p
+// is X (p | X p), two next-state names and no justice.
+TEST_F(Ltl2SmvTest, BoundedOperatorsAreUnrolled)
+{
+  node_ptr range = op(TWODOTS, t_.num(1),
+                      t_.num(2));
+  node_ptr module = ltl2smv(st(), 1, op(OP_FUTURE, p(), range));
+  EXPECT_EQ(2, count_list(module, VAR));
+  EXPECT_EQ(0, count_sections(module, JUSTICE));
+}
+
 TEST_F(Ltl2SmvTest, PastVariablesStartFalseUnlessAsked)
 {
   node_ptr f = op(SINCE, p(), q());
