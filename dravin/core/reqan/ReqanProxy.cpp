@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/parvend.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -77,8 +80,8 @@ TarvoEnv_ptr env_of(const ReqanProxy_TAG* self) { return EnvObject_get_environme
 
 // The keys the set-up takes over besides the symbol table.
 const char* const kTakenKeys[] = {ENV_FLAT_HIERARCHY, ENV_FSM_BUILDER, ENV_BOOL_ENCODER, ENV_BDD_ENCODER,
-                                  ENV_BE_ENCODER,     ENV_SEXP_FSM,    ENV_BOOL_FSM,     ENV_BDD_FSM,
-                                  ENV_BE_FSM};
+                                  ENV_BE_ENCODER,     ENV_TRUX_ENCODER, ENV_SEXP_FSM,   ENV_BOOL_FSM,
+                                  ENV_BDD_FSM,        ENV_BE_FSM};
 
 // Where the model of a hybrid proxy is written.
 const char* const kProxyLog = "zelk.log";
@@ -273,11 +276,15 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
   auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   if (layer == REQAN_PROXY_LAYER_SMT) {
-    // The SMT encoders are made per check over the BDD encoding and read
-    // the scalar machine: no machine of decision diagrams is built, since
+    // The SMT encoding over the BDD encoding, with an evaluator of trace
+    // values through it; no machine of decision diagrams is built, since
     // infinite domains have none.
-    commit_default_layers(env, st, nullptr);
+    Trux_init_trux_encoding(env);
+    auto trux = (TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER);
+    TraceMgr_register_evaluator((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR),
+                                (BaseEvaluator_ptr)TruxEvaluator_create(trux));
     self->layers |= REQAN_PROXY_LAYER_SMT;
+    commit_default_layers(env, st, ENV_TRUX_ENCODER);
   } else if (layer == REQAN_PROXY_LAYER_SAT) {
     Be_Init();
     Enc_init_be_encoding(env);
@@ -320,6 +327,13 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
   if (self->type == REQAN_PROXY_HYBRID || !self->installed) return 0;
   TarvoEnv_ptr env = env_of(self);
   if (self->type == REQAN_PROXY_TIMED) TimePkg_clear_time(env);
+  if (self->type == REQAN_PROXY_DISCRETE && (self->layers & REQAN_PROXY_LAYER_SMT) != 0) {
+    // The trace manager's evaluator reads through the SMT encoding: the
+    // plain one takes its place before the encoding goes.
+    TraceMgr_register_evaluator((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), BaseEvaluator_create());
+    Trux_quit_encodings(env);
+    Parvend_init(env);
+  }
   destroy_machines(env);
   if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   if ((self->layers & REQAN_PROXY_LAYER_SAT) != 0) {
@@ -420,17 +434,19 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
         limited.bmc_max_k = self->max_k;
         o = &limited;
       }
-      if (consistency) return Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, o);
-      if (assertion) return Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, o);
-      return Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, o);
+      TruxEnc_ptr trux = Trux_get_trux_encoding(env);
+      if (consistency) return Reqan_check_consistency_ic3_smt(env, trux, formulas, e, o);
+      if (assertion) return Reqan_check_assertion_ic3_smt(env, trux, formulas, p, e, o);
+      return Reqan_check_possibility_ic3_smt(env, trux, formulas, p, e, o);
     }
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_SBMC: {
       ReqanOptTrux o;
       ReqanOptTrux_init(&o, env);
-      if (consistency) return Reqan_check_consistency_trux(env, nullptr, formulas, o, e);
-      if (assertion) return Reqan_check_assertion_trux(env, nullptr, formulas, p, o, e);
-      return Reqan_check_possibility_trux(env, nullptr, formulas, p, o, e);
+      TruxEnc_ptr trux = Trux_get_trux_encoding(env);
+      if (consistency) return Reqan_check_consistency_trux(env, trux, formulas, o, e);
+      if (assertion) return Reqan_check_assertion_trux(env, trux, formulas, p, o, e);
+      return Reqan_check_possibility_trux(env, trux, formulas, p, o, e);
     }
     case REQAN_PROXY_ALG_KZENO:
       if (consistency) return Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);

@@ -12,6 +12,7 @@
 
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -338,8 +339,13 @@ TEST(ReqanProxy, SmtSetUpResetsOverAnIntegerModel) {
   SymbTable_ptr st = SymbTable_create(m.env);
   FlatHierarchy_ptr fh = HrcToFlatHierarchy(m.env, st, hrc, nullptr);
   ReqanProxy_ptr proxy = ReqanProxy_create(m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
   ASSERT_EQ(ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT), 0);
   EXPECT_EQ(ReqanProxy_get_layers(proxy) & (2 | 4), 2 | 4);
+  // The SMT encoding of the problem, with the trace values evaluated
+  // through it, lasts until the reset.
+  ASSERT_TRUE(TarvoEnv_has_value(m.env, ENV_TRUX_ENCODER));
+  EXPECT_NE(TraceMgr_get_evaluator(traces), nullptr);
   Prop_ptr reaches2 = Prop_create_from_string(m.env, "F i = 2", Prop_Ltl);
   Set_t none = Set_MakeEmpty();
   Prop_ptr r = ReqanProxy_check_possibility(proxy, none, reaches2, REQAN_PROXY_ALG_SMT_BMC, nullptr);
@@ -348,6 +354,7 @@ TEST(ReqanProxy, SmtSetUpResetsOverAnIntegerModel) {
   Prop_destroy(reaches2);
   Set_ReleaseSet(none);
   EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  EXPECT_FALSE(TarvoEnv_has_value(m.env, ENV_TRUX_ENCODER));
   ReqanProxy_destroy(proxy);
   EXPECT_EQ(TarvoEnv_get_value(m.env, ENV_SYMB_TABLE), user_st);
   SymbTable_destroy(st);
