@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/TruxEvaluator.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -199,6 +200,20 @@ void proxy_finalize(Object_ptr object, void*)
   // A hybrid proxy installs nothing in the environment: its analysis runs
   // each check on a discrete proxy of its own.
   if (self->hybrid_analysis != nullptr) DravinReqan_destroy(self->hybrid_analysis);
+  if (self->type == REQAN_PROXY_HYBRID && (self->layers & REQAN_PROXY_LAYER_BASE) != 0) {
+    TarvoEnv_ptr env = env_of(self);
+    if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) SymbTable_destroy((SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
+    CompileFlatten_quit_flattener(env);
+    parsed_tree = self->saved_parse_tree;
+    if (self->saved_st != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, self->saved_st);
+    // A fresh decision-diagram manager, unless the caller's model still
+    // holds diagrams of the current one.
+    if (!TarvoEnv_has_value(env, ENV_BDD_ENCODER) && !TarvoEnv_has_value(env, ENV_BDD_FSM) &&
+        !TarvoEnv_has_value(env, ENV_FSM_BUILDER)) {
+      Dd_quit(env);
+      Dd_init(env);
+    }
+  }
   // A flat problem that was set up once belongs to the proxy.
   if (self->type != REQAN_PROXY_HYBRID && (self->layers & REQAN_PROXY_LAYER_BASE) != 0 && self->language != nullptr) {
     FlatHierarchy_destroy((FlatHierarchy_ptr)self->language);
@@ -248,7 +263,22 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
     UTILS_UNREACHABLE();
   }
   if ((self->built_layers & layer) != 0) return 0;
-  if (self->type == REQAN_PROXY_HYBRID) return 0;
+  if (self->type == REQAN_PROXY_HYBRID) {
+    // The hybrid analysis runs each check on discrete proxies of its own;
+    // meanwhile the environment holds a fresh symbol table of the extended
+    // language, which the destruction removes.
+    if ((self->layers & REQAN_PROXY_LAYER_BASE) == 0) {
+      TarvoEnv_ptr env = env_of(self);
+      self->saved_st =
+          TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE) : nullptr;
+      TarvoEnv_set_value(env, ENV_SYMB_TABLE, KavriSymbTable_create(env));
+      self->saved_parse_tree = parsed_tree;
+      parsed_tree = nullptr;
+      CompileFlatten_init_flattener(env);
+      self->layers |= REQAN_PROXY_LAYER_BASE;
+    }
+    return 0;
+  }
   TarvoEnv_ptr env = env_of(self);
   if (self->type == REQAN_PROXY_TIMED) {
     // Timed problems are decided on their discrete translation, which has

@@ -276,22 +276,26 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
       {[&] { ReqanProxy_check_consistency(hybrid, none, 7, nullptr); },
        "Error: the hybrid SAT BMC engine is not available in this version\n"},
   };
-  // A hybrid proxy installs nothing: its analysis works on proxies of its own.
+  // A set-up hybrid proxy holds a fresh symbol table in the environment
+  // until it is destroyed; its analysis works on proxies of its own.
   EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT), 0);
-  EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+  void* hybrid_st = e.value(ENV_SYMB_TABLE);
+  EXPECT_NE(hybrid_st, user_st);
+  EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
   // No requirement: consistent, with a witness, by k-zeno and by BDD.
   for (int alg : {REQAN_PROXY_ALG_KZENO, REQAN_PROXY_ALG_BDD}) {
     Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, alg, nullptr);
     EXPECT_EQ(Prop_get_status(c), Prop_False) << alg;
     EXPECT_GE(Prop_get_trace(c), 1) << alg;
     Prop_destroy(c);
-    EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
   }
   e.m.take_out();
   for (const auto& [call, message] : refused) {
     EXPECT_TRUE(e.unwinds(call)) << message;
     EXPECT_NE(e.m.take_err().find(message), std::string::npos) << message;
-    EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
   }
   EXPECT_EQ(ReqanProxy_get_symb_table(hybrid), HrcNode_get_symbol_table(hrc));
   EXPECT_EQ(ReqanProxy_get_param_region(timed, none, nullptr, 7), nullptr);
@@ -313,6 +317,7 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
     ReqanProxy_reset(p);
     ReqanProxy_destroy(p);
   }
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
   // Never set up: the problems are still the caller's.
   FlatHierarchy_destroy(fh);
   FlatHierarchy_destroy(timed_fh);
