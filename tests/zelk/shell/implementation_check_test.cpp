@@ -571,10 +571,13 @@ TEST(ImplementationTemplate, TimedTemplatePassesTheInterfaceCheck)
                                      "set zelk_timed\n"
                                      "zelk_print_implementation_template -i watch.jov\n"
                                      "zelk_check_implementation -I Watchdog.smv\n"
+                                     "zelk_show_traces -t\n"
                                      "quit\n");
   const std::vector<Check> r = checks(out);
   ASSERT_EQ(r.size(), 1u) << out;
   EXPECT_EQ(r[0].verdict, "NOT OK");  // the alarm is left free
+  // The counterexample of a timed leaf stays in the leaf's environment.
+  EXPECT_NE(out.find("There are no traces currently available."), std::string::npos) << out;
   EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
   EXPECT_EQ(out.find("invalid code"), std::string::npos) << out;
   std::ifstream in(dir + "/Watchdog.smv");
