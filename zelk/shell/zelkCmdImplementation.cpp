@@ -620,8 +620,16 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
           configure(dumper);
           RefinementChecker_check_contract(checker, ZelkContract_get_id(contract), ZelkComponent_get_name(top));
           CheckRefinementDumper_end(dumper);
+          // The command state keeps the result (a new one is not complete:
+          // it answers one contract).
+          if (res == own_result) {
+            ZelkCmdState_set_refinement(state, own_result);
+            ZelkCmdState_set_refinement_question(state, question);
+            own_result = nullptr;
+          }
         } else {
           Zelk_warning_or_error_message(env, true, "The specified contract '%s' is not refined \n", contract_name);
+          ZelkCmdState_set_refinement(state, nullptr);
         }
       } else if (ZelkSpec_any_component_has_contract_refinement(spec)) {
         configure(nullptr);
