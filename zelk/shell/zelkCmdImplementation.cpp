@@ -79,6 +79,11 @@ void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr co
       }
       break;
     }
+    case LEAF_NONE:
+      // No contract is checked; the implementation is still read, built
+      // and matched against the interface.
+      ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, false);
+      break;
     default: break;
   }
 }
@@ -88,7 +93,6 @@ void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_pt
                          int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file,
                          bool every_domain = false)
 {
-  if (mode == LEAF_NONE) return;
   // The counterexamples of a timed leaf stay with its environment, unless
   // the caller keeps them in every time domain.
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));

@@ -688,3 +688,26 @@ TEST(ImplementationCheck, MachineIsBuiltForTheEngine)
 }
 
 }  // namespace
+
+namespace {
+
+// -S none checks no contract of a leaf, but the leaf's implementation is
+// still read and matched against the component's interface.
+TEST(CompositeImplementation, NoLeafCheckStillMatchesTheInterface)
+{
+  char tmpl[] = "/tmp/zelk_none_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string e2e = ZELK_SOURCE_DIR "/tests/e2e/zelk";
+  std::system(("cp " + e2e + "/specs/sys_contracts.jov " + e2e + "/impl/missing_port.smv " + dir).c_str());
+  std::ofstream(dir + "/bad.map") << "Latch missing_port.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "zelk_check_composite_impl -i sys_contracts.jov -m bad.map -a bdd -S none -R\n"
+                                     "quit\n");
+  EXPECT_NE(out.find("Error: the port o of component Latch is not declared in the"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Checking implementation of contract"), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
