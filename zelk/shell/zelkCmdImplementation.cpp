@@ -491,11 +491,10 @@ namespace {
 
 // The leaf contracts below contract `k` of component `c`, through the
 // REFINEDBY clauses grouped by component type (the types in the order the
-// clause first names them), each checked once on the implementation the
-// map gives.
+// clause first names them), each checked on the implementation the map
+// gives, once for every way down the refinement that reaches it.
 void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k,
-                                    hash_ptr map, int algorithm, int bound, int klive_bound, int mode, ZelkOutputMgr_ptr manager,
-                                    std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>>& done)
+                                    hash_ptr map, int algorithm, int bound, int klive_bound, int mode, ZelkOutputMgr_ptr manager)
 {
   Set_t set = ZelkComponent_get_contract_refinement(c, k);
   if (set == nullptr) return;
@@ -516,9 +515,8 @@ void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCom
   }
   ZelkRefinement_free_grouped_refinement(grouped);
   for (auto& [t, sub] : todo) {
-    if (!done.insert({t, sub}).second) continue;
     if (!ZelkComponent_is_leaf(t)) {
-      zelk_cmd_check_contract_leaves(env, spec, t, sub, map, algorithm, bound, klive_bound, mode, manager, done);
+      zelk_cmd_check_contract_leaves(env, spec, t, sub, map, algorithm, bound, klive_bound, mode, manager);
       continue;
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
@@ -687,8 +685,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     } else {
       map = Zelk_read_component_impl_file(spec, mapping, false);
       if (contract != nullptr) {
-        std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>> done;
-        zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager, done);
+        zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager);
       } else {
         // Every mapped leaf, in the specification's component order.
         Olist_ptr components = ZelkSpec_get_component_list(spec);

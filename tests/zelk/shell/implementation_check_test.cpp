@@ -711,3 +711,66 @@ TEST(CompositeImplementation, NoLeafCheckStillMatchesTheInterface)
 }
 
 }  // namespace
+
+namespace {
+
+// Below a system contract, a leaf contract reached along two ways down the
+// refinement is checked along each of them.
+TEST(CompositeImplementation, LeafContractsBelowAContractAlongEveryWay)
+{
+  char tmpl[] = "/tmp/zelk_ways_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::system(("cp " ZELK_SOURCE_DIR "/tests/e2e/zelk/impl/Latch.smv " + dir).c_str());
+  std::ofstream(dir + "/two.jov") << "COMPONENT System system\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT req : boolean;\n"
+                                     "  OUTPUT PORT ack : boolean;\n"
+                                     "  OUTPUT PORT ack2 : boolean;\n"
+                                     "  CONTRACT serve assume : TRUE; guarantee : always (req -> in the future (ack and ack2));\n"
+                                     " REFINEMENT\n"
+                                     "  SUB m : M;\n"
+                                     "  SUB n : N;\n"
+                                     "  CONNECTION m.i := req;\n"
+                                     "  CONNECTION n.i := req;\n"
+                                     "  CONNECTION ack := m.o;\n"
+                                     "  CONNECTION ack2 := n.o;\n"
+                                     "  CONTRACT serve REFINEDBY m.p, n.q;\n"
+                                     "COMPONENT M\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT i : boolean;\n"
+                                     "  OUTPUT PORT o : boolean;\n"
+                                     "  CONTRACT p assume : TRUE; guarantee : always (i -> in the future o);\n"
+                                     " REFINEMENT\n"
+                                     "  SUB l : Latch;\n"
+                                     "  CONNECTION l.i := i;\n"
+                                     "  CONNECTION o := l.o;\n"
+                                     "  CONTRACT p REFINEDBY l.follow;\n"
+                                     "COMPONENT N\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT i : boolean;\n"
+                                     "  OUTPUT PORT o : boolean;\n"
+                                     "  CONTRACT q assume : TRUE; guarantee : always (i -> in the future o);\n"
+                                     " REFINEMENT\n"
+                                     "  SUB l : Latch;\n"
+                                     "  CONNECTION l.i := i;\n"
+                                     "  CONNECTION o := l.o;\n"
+                                     "  CONTRACT q REFINEDBY l.follow;\n"
+                                     "COMPONENT Latch\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT i : boolean;\n"
+                                     "  OUTPUT PORT o : boolean;\n"
+                                     "  CONTRACT follow assume : TRUE; guarantee : always (i -> in the future o);\n";
+  std::ofstream(dir + "/l.map") << "Latch Latch.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "zelk_check_composite_impl -i two.jov -m l.map -a bdd -R -C serve\n"
+                                     "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[1].verdict, "OK") << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
