@@ -635,11 +635,10 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
         }
       } else if (ZelkSpec_any_component_has_contract_refinement(spec)) {
         configure(nullptr);
-        RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(top));
+        RefinementChecker_check_specification(checker);
         dumper = RefinementChecker_get_dumper(checker);
         ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
         ZelkCmdState_set_refinement_question(state, question);
-        RefinementChecker_warn_unrefined_contracts(spec, top, true);
       } else {
         Zelk_warning_or_error_message(env, true, "The input model does not contain any contract refinement \n");
       }

@@ -728,6 +728,7 @@ TEST(CompositeImplementation, LeafContractsBelowAContractAlongEveryWay)
                                      "  OUTPUT PORT ack : boolean;\n"
                                      "  OUTPUT PORT ack2 : boolean;\n"
                                      "  CONTRACT serve assume : TRUE; guarantee : always (req -> in the future (ack and ack2));\n"
+                                     "  CONTRACT spare assume : TRUE; guarantee : TRUE;\n"
                                      " REFINEMENT\n"
                                      "  SUB m : M;\n"
                                      "  SUB n : N;\n"
@@ -765,11 +766,16 @@ TEST(CompositeImplementation, LeafContractsBelowAContractAlongEveryWay)
   const std::string out = run_script(dir,
                                      "set zelk_discrete_time\n"
                                      "zelk_check_composite_impl -i two.jov -m l.map -a bdd -R -C serve\n"
+                                     "zelk_check_composite_impl -m l.map -a bdd -S none\n"
                                      "quit\n");
   const std::vector<Check> r = checks(out);
   ASSERT_EQ(r.size(), 2u) << out;
   EXPECT_EQ(r[0].verdict, "OK") << out;
   EXPECT_EQ(r[1].verdict, "OK") << out;
+  // The refinement check of the whole specification names no unrefined
+  // contract (spare).
+  EXPECT_NE(out.find("Checking refinement of component: System"), std::string::npos) << out;
+  EXPECT_EQ(out.find("has no refinement"), std::string::npos) << out;
   std::system(("rm -rf " + dir).c_str());
 }
 
