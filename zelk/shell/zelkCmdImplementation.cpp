@@ -541,6 +541,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   FILE* mapping = nullptr;
   hash_ptr map = nullptr;
   int status = 0;
+  bool leaves_started = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     zelk_cmd_refuse_read_model(opts);
@@ -649,6 +650,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     }
 
     mapping = open_mapping(env, mapping_name, "Map file %s could not be opened\n");
+    leaves_started = true;
     if (monolithic) {
       // The whole system built from the leaf implementations, checked as
       // the system component's implementation.
@@ -698,6 +700,12 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       }
     }
   });
+  // Once the leaf checks have begun (also when one of them failed), a fresh
+  // compile status is left behind.
+  if (leaves_started) {
+    cmp_struct_quit(cmps);
+    cmps = cmp_struct_init();
+  }
   if (checker != nullptr) RefinementChecker_destroy(checker);
   if (tr != nullptr) Zelk2Hrc_destroy(tr);
   if (mapping != nullptr) fclose(mapping);
