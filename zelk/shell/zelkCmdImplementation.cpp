@@ -312,7 +312,7 @@ int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
       if (tr != nullptr) Zelk2Hrc_destroy(tr);
       tr = Zelk2Hrc_create(spec, Zelk_atom(env, comp.c_str()));
       // The translator owns the table it is given.
-      if (map != nullptr && mapping != nullptr) Zelk2Hrc_set_component2impl_file(tr, copy_assoc(map));
+      if (map != nullptr) Zelk2Hrc_set_component2impl_file(tr, copy_assoc(map));
       if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
       // The translator keeps the hierarchy it dumps; the copy handed back is not needed.
       HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
