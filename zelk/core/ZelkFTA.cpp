@@ -90,6 +90,12 @@ void log3(TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr n)
   Logger_nlog(logger, printer_of(env), fmt, n);
 }
 
+// An obligation on the contract logger (the caller tests the level).
+void log_obligation(TarvoEnv_ptr env, const char* fmt, node_ptr n)
+{
+  if (auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)) Logger_nlog(logger, printer_of(env), fmt, n);
+}
+
 bool verbose_ge(TarvoEnv_ptr env, int level) { return opt_verbose_level_ge(OptsHandler_of(env), level); }
 
 // Declares a boolean port of the given direction in a component unless its
@@ -546,9 +552,7 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
         node_ptr w = ExprMgr_and(x, v, ZelkComponent_get_constraint(C));
         if (opt_verbose_level_gt(OptsHandler_of(env), 0)) StreamMgr_nprint_output(streams, printer, "\nProof obligation:\n%N\n", w);
         node_ptr P = ZelkComponent_apply_connection(C, w);
-        if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
-          StreamMgr_nprint_output(streams, printer, "\nProof obligation after defined substitutions:\n%N\n", P);
-        }
+        if (opt_verbose_level_gt(OptsHandler_of(env), 1)) log_obligation(env, "\nProof obligation after defined substitutions:\n%N\n", P);
         if (verbose_ge(env, 1)) StreamMgr_nprint_output(streams, printer, "\nProof obligation: %N\n", P);
         if (ExprMgr_is_true(x, P)) {
           CheckRefinementResult_add_value(result, 3, C, c, nullptr, ZELK_PO_IMPLEMENTATION, true);
@@ -580,9 +584,7 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
           node_ptr G = ExprMgr_and(x, Fo, ZelkComponent_get_constraint(C));
           if (opt_verbose_level_gt(OptsHandler_of(env), 0)) StreamMgr_nprint_output(streams, printer, "\nProof obligation:\n%N\n", G);
           node_ptr P = ZelkComponent_apply_connection(C, G);
-          if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
-            StreamMgr_nprint_output(streams, printer, "\nProof obligation after defined substitutions:\n%N", P);
-          }
+          if (opt_verbose_level_gt(OptsHandler_of(env), 1)) log_obligation(env, "\nProof obligation after defined substitutions:\n%N", P);
           if (verbose_ge(env, 1)) StreamMgr_nprint_output(streams, printer, "\nProof obligation: %N\n", P);
           node_ptr local = failure_port(env, ZelkContract_get_id(j), ZELK_FAILURE_I);
           node_ptr K = qualified(env, s, local);
@@ -654,14 +656,14 @@ CheckRefinementResult_ptr ZelkFTA_generate_fault_tree(ZelkSpec_ptr spec, const c
   ZelkComponent_ptr system = ZelkSpec_get_system_component(spec);
   Olist_ptr contracts = ZelkComponent_get_contract_list(system);
   if (Olist_is_empty(contracts)) {
-    Zelk_warning_or_error_message(env, true, "ZELK Compute Fault Tree:\nsystem component has no contract refinement, exiting.\n");
+    Zelk_warning_or_error_message(env, true, "ZELK Compute Fault Tree:\nsystem component has no contract refinement, exiting.");
     return nullptr;
   }
   ZelkContract_ptr selected = nullptr;
   if (contract_name != nullptr) {
     selected = ZelkComponent_get_contract(system, Zelk_atom(env, contract_name));
     if (selected == nullptr) {
-      Zelk_warning_or_error_message(env, true, "ZELK Compute Fault Tree:\ncontract \"%s\" is not defined.\n", contract_name);
+      Zelk_warning_or_error_message(env, true, "ZELK Compute Fault Tree:\ncontract \"%s\" is not defined.", contract_name);
       return nullptr;
     }
   }

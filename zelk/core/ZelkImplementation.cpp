@@ -889,7 +889,7 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
 
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
-                                   ZelkOutputMgr_ptr manager)
+                                   ZelkOutputMgr_ptr manager, bool check_contracts)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -904,7 +904,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     if (hybrid_check == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
     if (ZelkImplementation_is_lumo_file(file) &&
         (hybrid_contracts || hybrid_check->has_continuous(env, file))) {
-      hybrid_check->check(spec, component, contract, file, algorithm, bound, manager);
+      if (check_contracts) hybrid_check->check(spec, component, contract, file, algorithm, bound, manager);
       return;
     }
     if (hybrid_contracts) {
@@ -936,7 +936,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     OLIST_FOREACH(contracts, it)
     {
       auto k = (ZelkContract_ptr)Oiter_element(it);
-      if (contract != nullptr && k != contract) continue;
+      if (!check_contracts || (contract != nullptr && k != contract)) continue;
       ZelkImplementation_check_contract(spec, component, k, dumper, algorithm, bound, klive_bound);
     }
   });

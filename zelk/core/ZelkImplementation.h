@@ -87,9 +87,13 @@ struct ZelkSpecFileScope {
 // With the SMT IC3 engine, `bound` limits its frames and `klive_bound` its
 // k-liveness (and the depth of its search for lassos): a check that reaches
 // either ends without a verdict.
+// Without `check_contracts` the model is read, built and checked against
+// the interface, and the dumper's result stays empty (no contract is
+// checked); a hybrid-language model with continuous variables is then not
+// read at all.
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
-                                   ZelkOutputMgr_ptr manager);
+                                   ZelkOutputMgr_ptr manager, bool check_contracts = true);
 
 typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "kavri/core/reqan/reqan.h"
-#include "rilm/core/fault_ext/FeLib.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -74,10 +73,6 @@ int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
       StreamMgr_print_error(streams, "ERROR: mapfile or xml file not provided.\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
-    // The fault-extension file is read and checked on its own before any
-    // analysis: its errors are reported at its own lines, not after the
-    // whole refinement has been analysed.
-    if (fe != nullptr) FeLibDoc_destroy(ZelkFailuresUtil_read_fault_extension(env, fe));
     switch (ZelkTimeDomain_get_time_domain(env)) {
       case ZELK_TIME_HYBRID:
         Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");

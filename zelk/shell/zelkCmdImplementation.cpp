@@ -24,6 +24,11 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 #include "zelk/shell/zelkEnvUtils.h"
+#include "zelk/core/recept/ZelkReceptiveness.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 #include <sys/stat.h>
 
@@ -49,6 +54,59 @@ FILE* open_mapping(TarvoEnv_ptr env, const char* name, const char* fmt)
 
 }  // namespace
 
+namespace {
+
+// Leaf-check modes of option -S.
+enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE = 3 };
+
+// The checks of one leaf implementation: its contracts (or the one given)
+// on the model in `file`, and/or the receptiveness of the model with
+// respect to them. In full mode each contract is checked and then the
+// receptiveness with respect to it.
+void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
+                     int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
+{
+  switch (mode) {
+    case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager); break;
+    case LEAF_RECEPTIVENESS: ZelkReceptiveness_check_file(spec, c, contract, file); break;
+    case LEAF_FULL: {
+      Olist_ptr contracts = ZelkComponent_get_contract_list(c);
+      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto k = (ZelkContract_ptr)Oiter_element(it);
+        if (contract != nullptr && k != contract) continue;
+        ZelkImplementation_check_file(spec, c, k, file, algorithm, bound, klive_bound, manager);
+        ZelkReceptiveness_check_file(spec, c, k, file);
+      }
+      break;
+    }
+    case LEAF_NONE:
+      // No contract is checked; the implementation is still read, built
+      // and matched against the interface.
+      ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, false);
+      break;
+    default: break;
+  }
+}
+
+// The same in a fresh environment for the leaf.
+void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
+                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file,
+                         bool every_domain = false)
+{
+  // The counterexamples of a timed leaf stay with its environment, unless
+  // the caller keeps them in every time domain.
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  const bool port_back = every_domain || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_TIMED;
+  ZelkEnvUtils_run_leaf_check(
+      spec, c, contract,
+      [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
+        check_leaf_here(q, cq, kq, algorithm, bound, klive_bound, mode, manager, file);
+      },
+      port_back);
+}
+
+}  // namespace
+
 int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -68,12 +126,14 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     ZelkCmdOpts_precondition_output_fileformat(opts);
     ZelkCmdOpts_precondition_fileformat(opts);
     ZelkCmdOpts_precondition_bound(opts);
-    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
-    if (!ZelkComponent_is_leaf(component)) {
-      StreamMgr_print_error(streams, "Error: component %s is not a leaf as it should be\n", comp_name);
-      ErrorMgr_tarvo_exit(errors, 1);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    if (ZelkCmdState_is_zelk_built(state) && opt_verbose_level_ge(OptsHandler_of(env), 3)) {
+      if (auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)) Logger_log(logger, "zelk already built\n");
     }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
+    // Any component may be checked on an implementation of its whole
+    // interface, a composite one included.
+    ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
     ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
@@ -83,9 +143,10 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     const char* file = ZelkCmdOpts_get_string(opts, 'I');
     const int bound = ZelkCmdOpts_get_int(opts, 'k');
     const int klive_bound = ZelkCmdOpts_get_int(opts, 'l');
-    ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
-      ZelkImplementation_check_file(q, c, k, file, algorithm, bound, klive_bound, manager);
-    });
+    zelk_cmd_check_leaf(spec, component, contract, algorithm, bound, klive_bound, LEAF_IMPLEMENTATION, manager, file);
+    // The implementation's reading leaves a fresh compile status behind.
+    cmp_struct_quit(cmps);
+    cmps = cmp_struct_init();
   });
   if (manager != nullptr && ZelkOutputMgr_end(manager) != 0) status = 1;
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);
@@ -251,7 +312,7 @@ int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
       if (tr != nullptr) Zelk2Hrc_destroy(tr);
       tr = Zelk2Hrc_create(spec, Zelk_atom(env, comp.c_str()));
       // The translator owns the table it is given.
-      if (map != nullptr && mapping != nullptr) Zelk2Hrc_set_component2impl_file(tr, copy_assoc(map));
+      if (map != nullptr) Zelk2Hrc_set_component2impl_file(tr, copy_assoc(map));
       if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
       // The translator keeps the hierarchy it dumps; the copy handed back is not needed.
       HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
@@ -348,7 +409,7 @@ int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
       const char* impl = file != nullptr ? UStringMgr_get_string_text(file) : "";
       Zelk_warning_or_error_message(env, true,
                                     "No need to compute the system implementation:\nThe jov model has only one "
-                                    "component and you provided its implementation:\njust copying %s to %s\n",
+                                    "component and you provided its implementation:\njust copying %s to %s",
                                     impl, out_name);
       FILE* in = Utils_fopen_read(impl);
       if (in == nullptr) {
@@ -428,50 +489,12 @@ extern const ZelkCommand ZelkCommand_zelk_print_system_implementation = {
 
 namespace {
 
-// Leaf-check modes of option -S.
-enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE = 3 };
-
-// The checks of one leaf implementation: its contracts (or the one given)
-// on the model in `file`, and/or the receptiveness of the model with
-// respect to them. In full mode each contract is checked and then the
-// receptiveness with respect to it.
-void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                     int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
-{
-  switch (mode) {
-    case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager); break;
-    case LEAF_RECEPTIVENESS: ZelkReceptiveness_check_file(spec, c, contract, file); break;
-    case LEAF_FULL: {
-      Olist_ptr contracts = ZelkComponent_get_contract_list(c);
-      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto k = (ZelkContract_ptr)Oiter_element(it);
-        if (contract != nullptr && k != contract) continue;
-        ZelkImplementation_check_file(spec, c, k, file, algorithm, bound, klive_bound, manager);
-        ZelkReceptiveness_check_file(spec, c, k, file);
-      }
-      break;
-    }
-    default: break;
-  }
-}
-
-// The same in a fresh environment for the leaf.
-void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
-{
-  if (mode == LEAF_NONE) return;
-  ZelkEnvUtils_run_leaf_check(spec, c, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
-    check_leaf_here(q, cq, kq, algorithm, bound, klive_bound, mode, manager, file);
-  });
-}
-
 // The leaf contracts below contract `k` of component `c`, through the
 // REFINEDBY clauses grouped by component type (the types in the order the
-// clause first names them), each checked once on the implementation the
-// map gives.
+// clause first names them), each checked on the implementation the map
+// gives, once for every way down the refinement that reaches it.
 void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k,
-                                    hash_ptr map, int algorithm, int bound, int klive_bound, int mode, ZelkOutputMgr_ptr manager,
-                                    std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>>& done)
+                                    hash_ptr map, int algorithm, int bound, int klive_bound, int mode, ZelkOutputMgr_ptr manager)
 {
   Set_t set = ZelkComponent_get_contract_refinement(c, k);
   if (set == nullptr) return;
@@ -492,14 +515,14 @@ void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCom
   }
   ZelkRefinement_free_grouped_refinement(grouped);
   for (auto& [t, sub] : todo) {
-    if (!done.insert({t, sub}).second) continue;
     if (!ZelkComponent_is_leaf(t)) {
-      zelk_cmd_check_contract_leaves(env, spec, t, sub, map, algorithm, bound, klive_bound, mode, manager, done);
+      zelk_cmd_check_contract_leaves(env, spec, t, sub, map, algorithm, bound, klive_bound, mode, manager);
       continue;
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
     if (file == nullptr) continue;
-    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file));
+    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file),
+                        true);
   }
 }
 
@@ -518,6 +541,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   FILE* mapping = nullptr;
   hash_ptr map = nullptr;
   int status = 0;
+  bool leaves_started = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     zelk_cmd_refuse_read_model(opts);
@@ -599,16 +623,23 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
           configure(dumper);
           RefinementChecker_check_contract(checker, ZelkContract_get_id(contract), ZelkComponent_get_name(top));
           CheckRefinementDumper_end(dumper);
+          // The command state keeps the result (a new one is not complete:
+          // it answers one contract).
+          if (res == own_result) {
+            ZelkCmdState_set_refinement(state, own_result);
+            ZelkCmdState_set_refinement_question(state, question);
+            own_result = nullptr;
+          }
         } else {
           Zelk_warning_or_error_message(env, true, "The specified contract '%s' is not refined \n", contract_name);
+          ZelkCmdState_set_refinement(state, nullptr);
         }
       } else if (ZelkSpec_any_component_has_contract_refinement(spec)) {
         configure(nullptr);
-        RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(top));
+        RefinementChecker_check_specification(checker);
         dumper = RefinementChecker_get_dumper(checker);
         ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
         ZelkCmdState_set_refinement_question(state, question);
-        RefinementChecker_warn_unrefined_contracts(spec, top, true);
       } else {
         Zelk_warning_or_error_message(env, true, "The input model does not contain any contract refinement \n");
       }
@@ -619,6 +650,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     }
 
     mapping = open_mapping(env, mapping_name, "Map file %s could not be opened\n");
+    leaves_started = true;
     if (monolithic) {
       // The whole system built from the leaf implementations, checked as
       // the system component's implementation.
@@ -654,8 +686,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     } else {
       map = Zelk_read_component_impl_file(spec, mapping, false);
       if (contract != nullptr) {
-        std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>> done;
-        zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager, done);
+        zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager);
       } else {
         // Every mapped leaf, in the specification's component order.
         Olist_ptr components = ZelkSpec_get_component_list(spec);
@@ -669,6 +700,12 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       }
     }
   });
+  // Once the leaf checks have begun (also when one of them failed), a fresh
+  // compile status is left behind.
+  if (leaves_started) {
+    cmp_struct_quit(cmps);
+    cmps = cmp_struct_init();
+  }
   if (checker != nullptr) RefinementChecker_destroy(checker);
   if (tr != nullptr) Zelk2Hrc_destroy(tr);
   if (mapping != nullptr) fclose(mapping);

@@ -361,7 +361,7 @@ void ZelkEnvUtils_destroy_env_for_impl(TarvoEnv_ptr fresh, ZelkSpec_ptr spec)
 
 void ZelkEnvUtils_run_leaf_check(
     ZelkSpec_ptr spec, ZelkComponent_ptr leaf, ZelkContract_ptr contract,
-    const std::function<void(ZelkSpec_ptr, ZelkComponent_ptr, ZelkContract_ptr)>& check)
+    const std::function<void(ZelkSpec_ptr, ZelkComponent_ptr, ZelkContract_ptr)>& check, bool port_back)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
   TarvoEnv_ptr fresh = ZelkEnvUtils_create_and_setup_env_for_impl(env);
@@ -379,7 +379,7 @@ void ZelkEnvUtils_run_leaf_check(
     }
     if (c == nullptr || (contract != nullptr && k == nullptr)) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     const bool checked = ErrorMgr_protect(ErrorMgr_of(fresh), [&] { check(q, c, k); });
-    ZelkEnvUtils_port_result(fresh, env, q, spec);
+    if (port_back) ZelkEnvUtils_port_result(fresh, env, q, spec);
     if (!checked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   });
   ZelkEnvUtils_destroy_env_for_impl(fresh, q);

@@ -37,7 +37,8 @@ void ZelkEnvUtils_destroy_env_for_impl(TarvoEnv_ptr fresh, ZelkSpec_ptr spec);
 
 // All of it: `check` runs in a fresh environment on the specification read
 // again there, with the leaf and the contract (or none) of that name; the
-// counterexamples come back. Errors of the check end the caller's command.
+// counterexamples come back unless `port_back` is false. Errors of the check
+// end the caller's command.
 void ZelkEnvUtils_run_leaf_check(
     ZelkSpec_ptr spec, ZelkComponent_ptr leaf, ZelkContract_ptr contract,
-    const std::function<void(ZelkSpec_ptr, ZelkComponent_ptr, ZelkContract_ptr)>& check);
+    const std::function<void(ZelkSpec_ptr, ZelkComponent_ptr, ZelkContract_ptr)>& check, bool port_back = true);

@@ -187,9 +187,10 @@ TEST(ContractFrontEnd, DirectionWarningsKeepTheirLineAndStopTheChecks)
 }
 
 // A fault-extension file that is not well-formed XML, or whose contents
-// fail the checks of the file alone, stops the command before any
-// analysis, with the XML file's own name, line and reason.
-TEST(ContractFrontEnd, BrokenFaultExtensionIsReportedBeforeTheAnalysis)
+// fail the checks of the file alone, stops the command where the analysis
+// reaches the leaf whose model it extends, with the XML file's own name,
+// line and reason.
+TEST(ContractFrontEnd, BrokenFaultExtensionIsReportedAtItsLeaf)
 {
   const std::string examples = ZELK_SOURCE_DIR "/examples/contracts/";
   struct Case {
@@ -209,18 +210,20 @@ TEST(ContractFrontEnd, BrokenFaultExtensionIsReportedBeforeTheAnalysis)
   for (const Case& c : cases) {
     TempDir dir;
     const std::string xml = dir.write("fe.xml", c.xml);
-    const Session r = run_commands({"zelk_compute_fault_tree -i " + examples + "redundant_sensors.jov -m " + examples +
-                                "sensors.map -x " + xml + " -a bdd"});
+    const std::string map = dir.write("s.map", "Sensor " + examples + "Sensor.smv\n");
+    const Session r =
+        run_commands({"zelk_compute_fault_tree -i " + examples + "redundant_sensors.jov -m " + map + " -x " + xml + " -a bdd"});
     EXPECT_EQ(r.status, 1) << r.text;
     EXPECT_NE(r.text.find("Error: the fault extension file " + xml + " could not be read:\nfile " + xml + c.report),
               std::string::npos)
         << r.text;
-    EXPECT_EQ(r.text.find("Checking"), std::string::npos) << r.text;
+    EXPECT_LT(r.text.find("Checking implementation \"Sensor\""), r.text.find("Error: the fault extension file"))
+        << r.text;
   }
   TempDir dir;
+  const std::string map = dir.write("s.map", "Sensor " + examples + "Sensor.smv\n");
   const std::string missing = dir.path + "/none.xml";
-  const Session r = run_commands({"zelk_compute_fault_tree -i " + examples + "redundant_sensors.jov -m " + examples +
-                              "sensors.map -x " + missing});
+  const Session r = run_commands({"zelk_compute_fault_tree -i " + examples + "redundant_sensors.jov -m " + map + " -x " + missing});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.text.find("file " + missing + ": cannot open the file: No such file or directory"), std::string::npos)
       << r.text;
@@ -234,11 +237,10 @@ TEST(ContractFrontEnd, BrokenFaultExtensionIsReportedBeforeTheAnalysis)
       "        <events><event name=\"go\" connected=\"yes\"/></events>\n"
       "       </local_dynamics_model>\n      </fault_mode>\n     </fault_modes>\n    </fault_model>\n"
       "   </fault_models>\n  </nominal_component_extensions>\n </extensions>\n</fault_extension>\n");
-  const Session u = run_commands({"zelk_compute_fault_tree -i " + examples + "redundant_sensors.jov -m " + examples +
-                              "sensors.map -x " + unbound});
+  const Session u = run_commands({"zelk_compute_fault_tree -i " + examples + "redundant_sensors.jov -m " + map + " -x " + unbound});
   EXPECT_EQ(u.status, 1);
   EXPECT_NE(u.text.find("Connected event 'go' has no defined binding"), std::string::npos) << u.text;
-  EXPECT_EQ(u.text.find("Checking"), std::string::npos) << u.text;
+  EXPECT_LT(u.text.find("Checking implementation \"Sensor\""), u.text.find("Connected event 'go'")) << u.text;
 }
 
 }  // namespace

@@ -481,6 +481,23 @@ TEST(FaultTreeCommand, RefusalsAndWarnings)
   EXPECT_EQ(dir.read("old.xml"), "kept\n");
 }
 
+// At verbose level 2 the obligations after the substitutions of the
+// connections are logged (the contract logger writes to the error stream);
+// the obligations before them are printed on the output.
+TEST(FaultTreeCommand, SubstitutedObligationsAreLogged)
+{
+  TempDir dir;
+  dir.write("spec.jov", cases()[0].spec);
+  std::ofstream(dir.path + "/script.cmd")
+      << "set zelk_discrete_time\nset verbose_level 2\nzelk_compute_fault_tree -i spec.jov\nquit\n";
+  const std::string run = "cd " + dir.path + " && HOME=" + dir.path + " " ZELK_BINARY_DIR "/zelk -quiet -source script.cmd </dev/null";
+  const std::string out = command_output(run + " 2>/dev/null");
+  const std::string err = command_output(run + " 2>&1 >/dev/null");
+  EXPECT_NE(out.find("Proof obligation:\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("after defined substitutions"), std::string::npos) << out;
+  EXPECT_NE(err.find("Proof obligation after defined substitutions:\n"), std::string::npos) << err;
+}
+
 // The example runs in a copy of its folder and prints what it says it
 // prints; it leaves no file behind.
 TEST(FaultTreeCommand, ExampleReproducesItsExpectedOutput)

@@ -571,10 +571,13 @@ TEST(ImplementationTemplate, TimedTemplatePassesTheInterfaceCheck)
                                      "set zelk_timed\n"
                                      "zelk_print_implementation_template -i watch.jov\n"
                                      "zelk_check_implementation -I Watchdog.smv\n"
+                                     "zelk_show_traces -t\n"
                                      "quit\n");
   const std::vector<Check> r = checks(out);
   ASSERT_EQ(r.size(), 1u) << out;
   EXPECT_EQ(r[0].verdict, "NOT OK");  // the alarm is left free
+  // The counterexample of a timed leaf stays in the leaf's environment.
+  EXPECT_NE(out.find("There are no traces currently available."), std::string::npos) << out;
   EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
   EXPECT_EQ(out.find("invalid code"), std::string::npos) << out;
   std::ifstream in(dir + "/Watchdog.smv");
@@ -682,6 +685,98 @@ TEST(ImplementationCheck, MachineIsBuiltForTheEngine)
   EXPECT_FALSE(ErrorMgr_protect(errors, [&] { ZelkImplementation_build_input_model(tool.env, nullptr, ZELK_ALG_KZENO); }));
   EXPECT_NE(tool.take(tool.err).find("*** internal error *** \nUnexpected algorithm\n"), std::string::npos);
   ZelkImplementation_release_model(tool.env);
+}
+
+}  // namespace
+
+namespace {
+
+// -S none checks no contract of a leaf, but the leaf's implementation is
+// still read and matched against the component's interface.
+TEST(CompositeImplementation, NoLeafCheckStillMatchesTheInterface)
+{
+  char tmpl[] = "/tmp/zelk_none_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string e2e = ZELK_SOURCE_DIR "/tests/e2e/zelk";
+  std::system(("cp " + e2e + "/specs/sys_contracts.jov " + e2e + "/impl/missing_port.smv " + dir).c_str());
+  std::ofstream(dir + "/bad.map") << "Latch missing_port.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "zelk_check_composite_impl -i sys_contracts.jov -m bad.map -a bdd -S none -R\n"
+                                     "quit\n");
+  EXPECT_NE(out.find("Error: the port o of component Latch is not declared in the"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Checking implementation of contract"), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Below a system contract, a leaf contract reached along two ways down the
+// refinement is checked along each of them.
+TEST(CompositeImplementation, LeafContractsBelowAContractAlongEveryWay)
+{
+  char tmpl[] = "/tmp/zelk_ways_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::system(("cp " ZELK_SOURCE_DIR "/tests/e2e/zelk/impl/Latch.smv " + dir).c_str());
+  std::ofstream(dir + "/two.jov") << "COMPONENT System system\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT req : boolean;\n"
+                                     "  OUTPUT PORT ack : boolean;\n"
+                                     "  OUTPUT PORT ack2 : boolean;\n"
+                                     "  CONTRACT serve assume : TRUE; guarantee : always (req -> in the future (ack and ack2));\n"
+                                     "  CONTRACT spare assume : TRUE; guarantee : TRUE;\n"
+                                     " REFINEMENT\n"
+                                     "  SUB m : M;\n"
+                                     "  SUB n : N;\n"
+                                     "  CONNECTION m.i := req;\n"
+                                     "  CONNECTION n.i := req;\n"
+                                     "  CONNECTION ack := m.o;\n"
+                                     "  CONNECTION ack2 := n.o;\n"
+                                     "  CONTRACT serve REFINEDBY m.p, n.q;\n"
+                                     "COMPONENT M\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT i : boolean;\n"
+                                     "  OUTPUT PORT o : boolean;\n"
+                                     "  CONTRACT p assume : TRUE; guarantee : always (i -> in the future o);\n"
+                                     " REFINEMENT\n"
+                                     "  SUB l : Latch;\n"
+                                     "  CONNECTION l.i := i;\n"
+                                     "  CONNECTION o := l.o;\n"
+                                     "  CONTRACT p REFINEDBY l.follow;\n"
+                                     "COMPONENT N\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT i : boolean;\n"
+                                     "  OUTPUT PORT o : boolean;\n"
+                                     "  CONTRACT q assume : TRUE; guarantee : always (i -> in the future o);\n"
+                                     " REFINEMENT\n"
+                                     "  SUB l : Latch;\n"
+                                     "  CONNECTION l.i := i;\n"
+                                     "  CONNECTION o := l.o;\n"
+                                     "  CONTRACT q REFINEDBY l.follow;\n"
+                                     "COMPONENT Latch\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT i : boolean;\n"
+                                     "  OUTPUT PORT o : boolean;\n"
+                                     "  CONTRACT follow assume : TRUE; guarantee : always (i -> in the future o);\n";
+  std::ofstream(dir + "/l.map") << "Latch Latch.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "zelk_check_composite_impl -i two.jov -m l.map -a bdd -R -C serve\n"
+                                     "zelk_check_composite_impl -m l.map -a bdd -S none\n"
+                                     "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[1].verdict, "OK") << out;
+  // The refinement check of the whole specification names no unrefined
+  // contract (spare).
+  EXPECT_NE(out.find("Checking refinement of component: System"), std::string::npos) << out;
+  EXPECT_EQ(out.find("has no refinement"), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -31,8 +31,12 @@
 
 namespace {
 
+void trans_wff_map_finalize(Object_ptr object, void*);
+
 void trans_wff_map_init(TransWffMap_ptr self)
 {
+  object_init(OBJECT(self));
+  self->finalize = trans_wff_map_finalize;
   self->new_symbols = Set_MakeEmpty();
   self->rewriting = nullptr;
   self->global_constraints = Set_MakeEmpty();
@@ -43,6 +47,13 @@ void trans_wff_map_deinit(TransWffMap_ptr self)
 {
   Set_ReleaseSet(self->new_symbols);
   Set_ReleaseSet(self->global_constraints);
+}
+
+void trans_wff_map_finalize(Object_ptr object, void*)
+{
+  auto self = static_cast<TransWffMap_ptr>(object);
+  trans_wff_map_deinit(self);
+  delete self;
 }
 
 }  // namespace
@@ -57,8 +68,7 @@ TransWffMap_ptr TransWffMap_create(void)
 void TransWffMap_destroy(TransWffMap_ptr self)
 {
   if (self == nullptr) return;
-  trans_wff_map_deinit(self);
-  delete self;
+  Object_destroy(OBJECT(self), nullptr);
 }
 
 node_ptr TransWffMap_get_rewriting(const TransWffMap_ptr self) { return self->rewriting; }
@@ -209,6 +219,42 @@ node_ptr translate_define(MasterTransWff_ptr self, node_ptr e)
   return e;
 }
 
+// The children translated, then the first walker that handles the node
+// decides, with a map or none.
+node_ptr translate_compound(MasterTransWff_ptr self, node_ptr e)
+{
+  TarvoEnv_ptr env = env_of_t(self);
+  ++self->depth;
+  node_ptr l = car(e) != nullptr ? translate(self, car(e)) : nullptr;
+  node_ptr rr = cdr(e) != nullptr ? translate(self, cdr(e)) : nullptr;
+  --self->depth;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr q = l == car(e) && rr == cdr(e) ? e : NodeMgr_find_node(nodes, node_get_type(e), l, rr);
+  auto walker = (TransWffBase_ptr)master_node_walker_find_walker(self, q);
+  if (walker == nullptr) return q;
+  TransWffMap_ptr map = TransWffBase_compute_trans_wff_map(walker, q);
+  if (map == nullptr) return q;
+  trace(self, "master_trans_wff_translate", "Processing %N\n", q);
+  q = TransWffMap_get_rewriting(map);
+  if (TransWffMap_get_local_constraint(map) != nullptr) {
+    self->local_constraints = Set_AddMember(self->local_constraints, TransWffMap_get_local_constraint(map));
+  }
+  Set_t symbols = TransWffMap_get_new_symbols(map);
+  for (Set_Iterator_t it = Set_GetFirstIter(symbols); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto d = (node_ptr)Set_GetMember(symbols, it);
+    if (Set_IsMember(self->declared, d)) continue;
+    declare(self, d);
+    trace(self, "master_trans_wff_translate", "added symbol %N\n", d);
+    self->declared = Set_AddMember(self->declared, d);
+  }
+  Set_t globals = TransWffMap_get_global_constraints(map);
+  for (Set_Iterator_t it = Set_GetFirstIter(globals); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    add_global(self, (node_ptr)Set_GetMember(globals, it));
+  }
+  TransWffMap_destroy(map);
+  return q;
+}
+
 node_ptr translate(MasterTransWff_ptr self, node_ptr e)
 {
   TarvoEnv_ptr env = env_of_t(self);
@@ -218,49 +264,25 @@ node_ptr translate(MasterTransWff_ptr self, node_ptr e)
   } else {
     trace(self, "master_trans_wff_translate", "Traversing %N\n", e);
   }
-  if (node_is_leaf(e)) return e;
-  if (is_identifier(e)) return translate_define(self, e);
-
-  auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
-  node_ptr r = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexpExpandDefine(self->st, e, nullptr));
-  if (r != e && node_get_type(r) != COLON) trace(self, "master_trans_wff_translate", "Considering flattened %N\n", r);
-  node_ptr q = (node_ptr)find_assoc(self->cache, r);
-  if (q != nullptr) {
-    trace(self, "master_trans_wff_translate", "%s\n", (node_ptr) "Reusing cached value");
+  // Leaves and identifiers are not rewritten (a define's body is); only
+  // compound expressions go through the cache and the walkers.
+  node_ptr q = e;
+  node_ptr r = nullptr;
+  if (node_is_leaf(e)) {
+  } else if (is_identifier(e)) {
+    translate_define(self, e);
   } else {
-    ++self->depth;
-    node_ptr l = car(e) != nullptr ? translate(self, car(e)) : nullptr;
-    node_ptr rr = cdr(e) != nullptr ? translate(self, cdr(e)) : nullptr;
-    --self->depth;
-    NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-    q = l == car(e) && rr == cdr(e) ? e : NodeMgr_find_node(nodes, node_get_type(e), l, rr);
-    // The first walker that handles the node decides, with a map or none.
-    auto walker = (TransWffBase_ptr)master_node_walker_find_walker(self, q);
-    if (walker != nullptr) {
-      TransWffMap_ptr map = TransWffBase_compute_trans_wff_map(walker, q);
-      if (map != nullptr) {
-        trace(self, "master_trans_wff_translate", "Processing %N\n", q);
-        q = TransWffMap_get_rewriting(map);
-        if (TransWffMap_get_local_constraint(map) != nullptr) {
-          self->local_constraints = Set_AddMember(self->local_constraints, TransWffMap_get_local_constraint(map));
-        }
-        Set_t symbols = TransWffMap_get_new_symbols(map);
-        for (Set_Iterator_t it = Set_GetFirstIter(symbols); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-          auto d = (node_ptr)Set_GetMember(symbols, it);
-          if (Set_IsMember(self->declared, d)) continue;
-          declare(self, d);
-          trace(self, "master_trans_wff_translate", "added symbol %N\n", d);
-          self->declared = Set_AddMember(self->declared, d);
-        }
-        Set_t globals = TransWffMap_get_global_constraints(map);
-        for (Set_Iterator_t it = Set_GetFirstIter(globals); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-          add_global(self, (node_ptr)Set_GetMember(globals, it));
-        }
-        TransWffMap_destroy(map);
-      }
+    auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+    r = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexpExpandDefine(self->st, e, nullptr));
+    if (r != e && node_get_type(r) != COLON) trace(self, "master_trans_wff_translate", "Considering flattened %N\n", r);
+    q = (node_ptr)find_assoc(self->cache, r);
+    if (q != nullptr) {
+      trace(self, "master_trans_wff_translate", "%s\n", (node_ptr) "Reusing cached value");
+    } else {
+      q = translate_compound(self, e);
     }
-    insert_assoc(self->cache, r, q);
   }
+  // Pending local constraints go on the nearest boolean expression.
   if (!Set_IsEmpty(self->local_constraints) && is_boolean(self, e)) {
     auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
     node_ptr all = ExprMgr_true(exprs);
@@ -271,6 +293,9 @@ node_ptr translate(MasterTransWff_ptr self, node_ptr e)
     Set_ReleaseSet(self->local_constraints);
     self->local_constraints = Set_MakeEmpty();
   }
+  // The cached translation carries the constraints attached here: a later
+  // occurrence reads the same, constrained, expression.
+  if (r != nullptr) insert_assoc(self->cache, r, q);
   if (q != e) trace(self, "master_trans_wff_translate", "rewritten as %N\n", q);
   return q;
 }
@@ -321,10 +346,6 @@ void MasterTransWff_destroy(MasterTransWff_ptr self) { Object_destroy(OBJECT(sel
 node_ptr MasterTransWff_translate(MasterTransWff_ptr self, node_ptr formula)
 {
   TarvoEnv_ptr env = env_of_t(self);
-  // Without translation walkers nothing can change: the formula is not
-  // walked (a walk flattens every sub-expression, which deep formulas
-  // cannot afford for nothing).
-  if (NodeList_is_empty(self->walkers) && Set_IsEmpty(self->local_constraints)) return formula;
   node_ptr q = translate(self, formula);
   node_ptr result = q;
   if (!self->hrc_mode) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/utils/Object.h"
 
 struct Set_TAG;
 typedef struct Set_TAG* Set_t;
@@ -25,7 +26,7 @@ typedef st_table* hash_ptr;
 
 /* Translation maps */
 typedef struct TransWffMap_TAG* TransWffMap_ptr;
-struct TransWffMap_TAG {
+struct TransWffMap_TAG : Object_TAG {
   Set_t new_symbols;         // VAR, FROZENVAR or IVAR nodes over (name, type)
   node_ptr rewriting;        // replaces the translated expression
   Set_t global_constraints;  // hold at every step

@@ -8,8 +8,13 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/walkers/MasterTransWff.h"
 #include "../zelk_fixture.h"
@@ -46,10 +51,10 @@ struct MasterTransWffTest : ::testing::Test {
     SymbLayer_declare_define(layer, t.top("d"), nullptr, t.find(OR, t.top("b"), t.top("c")));
   }
   ~MasterTransWffTest() override { ZelkSymbTable_destroy(st); }
-  OrNamer* walker()
+  OrNamer* walker(int type = OR)
   {
     auto w = (OrNamer*)calloc(1, sizeof(OrNamer));
-    trans_wff_base_init(w, t.env, "or namer", OR, 1, false);
+    trans_wff_base_init(w, t.env, "or namer", type, 1, false);
     w->compute_trans_wff_map = name_or;
     w->t = &t;
     return w;
@@ -67,14 +72,31 @@ struct MasterTransWffTest : ::testing::Test {
   SymbLayer_ptr layer = nullptr;
 };
 
+// Without walkers the formulas are still walked: the log shows the walk and
+// the cache.
 TEST_F(MasterTransWffTest, WithoutWalkersEveryFormulaComesBackUnchanged)
 {
+  FILE* log = tmpfile();
+  ASSERT_NE(log, nullptr);
+  void* saved = TarvoEnv_has_value(t.env, ZELK_ENV_LOGGER) ? TarvoEnv_remove_value(t.env, ZELK_ENV_LOGGER) : nullptr;
+  Logger_ptr logger = Logger_create(log);
+  TarvoEnv_set_value(t.env, ZELK_ENV_LOGGER, logger);
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 3);
   MasterTransWff_ptr tr = MasterTransWff_create(t.env, nullptr, st, false);
-  for (node_ptr f : {a(), t.find(AND, a(), bc()), t.find(OP_GLOBAL, t.top("d"))}) {
+  for (node_ptr f : {a(), t.find(AND, a(), bc()), t.find(OP_GLOBAL, t.top("d")), bc()}) {
     EXPECT_EQ(MasterTransWff_translate(tr, f), f) << t.text(f);
   }
   EXPECT_TRUE(Set_IsEmpty(MasterTransWff_get_new_symbols(tr)));
   MasterTransWff_destroy(tr);
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 0);
+  std::string text;
+  rewind(log);
+  for (int ch; (ch = fgetc(log)) != EOF;) text += static_cast<char>(ch);
+  TarvoEnv_remove_value(t.env, ZELK_ENV_LOGGER);
+  Logger_destroy(logger);  // closes the file
+  if (saved != nullptr) TarvoEnv_set_value(t.env, ZELK_ENV_LOGGER, saved);
+  EXPECT_NE(text.find("master_trans_wff_translate: Traversing (a & (b | c))"), std::string::npos) << text;
+  EXPECT_NE(text.find("master_trans_wff_translate: Reusing cached value"), std::string::npos) << text;
 }
 
 TEST_F(MasterTransWffTest, MapsDeclareConstrainAndAreCached)
@@ -88,13 +110,28 @@ TEST_F(MasterTransWffTest, MapsDeclareConstrainAndAreCached)
   EXPECT_EQ(t.text(got), t.text(implies(glob(x0()), t.find(AND, a(), local))));
   EXPECT_TRUE(SymbTable_is_symbol_state_var(st, x0()));
   EXPECT_EQ(Set_GiveCardinality(MasterTransWff_get_new_symbols(tr)), 1);
-  // Met again: from the cache, with no second constraint, variable or premise.
+  // Met again: from the cache, with the constraint attached where it was
+  // first translated and no second variable or premise (a bare __or0 would
+  // be a free variable).
   node_ptr x1 = t.top("__or1");
-  node_ptr outer = t.find(OR, c(), x0());
+  node_ptr outer = t.find(OR, c(), local);
   EXPECT_EQ(t.text(MasterTransWff_translate(tr, t.find(OR, c(), bc()))),
             t.text(implies(glob(x1), t.find(AND, x1, t.find(IFF, x1, outer)))));
-  EXPECT_EQ(MasterTransWff_translate(tr, bc()), x0());
+  EXPECT_EQ(t.text(MasterTransWff_translate(tr, bc())), t.text(local));
   EXPECT_EQ(Set_GiveCardinality(MasterTransWff_get_new_symbols(tr)), 2);
+  MasterTransWff_destroy(tr);
+}
+
+// A rewriting of an expression that is not boolean leaves its local
+// constraint pending; the next boolean expression translated takes it, a
+// leaf as well.
+TEST_F(MasterTransWffTest, PendingLocalConstraintsGoOnTheNextBooleanExpression)
+{
+  MasterTransWff_ptr tr = MasterTransWff_create(t.env, nullptr, st, false);
+  ASSERT_TRUE(MasterNodeWalker_register_walker(tr, walker(PLUS)));  // a + b does not type as a boolean
+  node_ptr sum = t.find(PLUS, a(), b());
+  EXPECT_EQ(t.text(MasterTransWff_translate(tr, sum)), t.text(implies(glob(x0()), x0())));
+  EXPECT_EQ(t.text(MasterTransWff_translate(tr, c())), t.text(t.find(AND, c(), t.find(IFF, x0(), sum))));
   MasterTransWff_destroy(tr);
 }
 
