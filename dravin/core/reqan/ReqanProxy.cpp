@@ -453,17 +453,16 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
   switch (algorithm) {
     case REQAN_PROXY_ALG_DEFAULT:
     case REQAN_PROXY_ALG_SMT_IC3: {
-      // Without limits, the defaults of the property's kind; with them, the
-      // LTL defaults (the invariant check reads only the frames of them).
+      // The LTL defaults, with the caller's limits when there are some (an
+      // invariant check reads only the frames of them).
       Ic3TruxOpts limited;
-      Ic3TruxOpts* o = nullptr;
+      Ic3_truxic3_opts_init_ltl(&limited, env);
       if (self->max_frames > 0 || self->max_k > 0) {
-        Ic3_truxic3_opts_init_ltl(&limited, env);
         limited.max_frames = self->max_frames;
         limited.klive_max_k = self->max_k;
         limited.bmc_max_k = self->max_k;
-        o = &limited;
       }
+      Ic3TruxOpts* o = &limited;
       TruxEnc_ptr trux = Trux_get_trux_encoding(env);
       if (consistency) return Reqan_check_consistency_ic3_smt(env, trux, formulas, e, o);
       if (assertion) return Reqan_check_assertion_ic3_smt(env, trux, formulas, p, e, o);
