@@ -280,19 +280,9 @@ void ZelkSat_release_kept_tables(TarvoEnv_ptr env)
 
 int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
 {
-  if (algorithm != ZELK_ALG_AUTO) return algorithm;
-  if (ZelkTimeDomain_get_time_domain(env_of(spec)) == ZELK_TIME_HYBRID) {
-    // A specification without continuous variables, derivatives or event
-    // clocks reads as plain LTL: it gets BDD, or for infinite domains the
-    // k-zeno check with one time unit per step (every infinite path
-    // counts), which proves as the SMT IC3 default of discrete time does.
-    // The others go to the k-zeno check, the default of hybrid time.
-    if (!ZelkSpec_is_bdd_algo_supported(spec)) return ZELK_ALG_KZENO;
-    return ZelkSpec_does_language_require_parvend(spec) ? ZELK_ALG_KZENO : ZELK_ALG_BDD;
-  }
-  // Timed time: SMT IC3; discrete time: BDD, or SMT IC3 when the
-  // specification needs the SMT solver.
-  return ZelkSpec_get_default_algorithm(spec);
+  // Hybrid time: the k-zeno check; timed time: SMT IC3; discrete time:
+  // BDD, or SMT IC3 when the specification needs the SMT solver.
+  return algorithm == ZELK_ALG_AUTO ? ZelkSpec_get_default_algorithm(spec) : algorithm;
 }
 
 void ZelkSat_warn_undecided(TarvoEnv_ptr env)
