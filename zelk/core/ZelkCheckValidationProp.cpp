@@ -262,7 +262,8 @@ int zelk_check_validation_perform_verification(ZelkSpec_ptr spec, ZelkComponent_
       store(ZELK_PROP_OK, last_trace());
       return 0;
     }
-    store(ZELK_PROP_UNKNOWN, -1);
+    // Undecided: no verdict is stored, a later check asks again.
+    if (status == Prop_Unchecked) ZelkSat_warn_undecided(env);
     return -1;
   }
   // Possibility: True means impossible; entailment: True means entailed.
@@ -448,7 +449,7 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
       ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_OK : ZELK_PROP_NOT_OK, last, true);
     } else if (v == ZELK_SAT_NO_MODEL) {
       ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1, true);
-    } else {
+    } else if (kind != ZELK_VALIDATION_CONSISTENCY) {
       ZelkSpec_update_property(spec, G, ZELK_PROP_UNKNOWN, -1, true);
     }
     summary.attach();
