@@ -332,7 +332,15 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   OptsHandler_ptr opts = OptsHandler_of(env);
   ZelkSat_check_engine_available(spec, algorithm);
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
+  // Engines run with the output stream detached: only the dumpers print.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  ScopeGuard attach{[&] {
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  }};
   if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = ZelkAsync_add_gf_not_stutter(component, formula);
+  ZelkSatCheckSettings settings(env);
+  ScopeGuard settle{[&] { settings.restore(); }};
 
   HrcNode_ptr hrc = nullptr;
   // A hybrid architecture is a network whose main is the system component
@@ -344,14 +352,6 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   if (time != ZELK_TIME_DISCRETE && time != ZELK_TIME_TIMED && time != ZELK_TIME_HYBRID) UTILS_UNREACHABLE();
 
-  // Engines run with the output stream detached: only the dumpers print.
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  FILE* detached = StreamMgr_reset_output_stream(streams);
-  ScopeGuard attach{[&] {
-    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  }};
-  ZelkSatCheckSettings settings(env);
-  ScopeGuard settle{[&] { settings.restore(); }};
   SymbTable_ptr st = ZelkSymbTable_create(env);
   const int traces_before = TraceMgr_get_size(TraceMgr_of(env));
   FlatHierarchy_ptr fh = nullptr;
