@@ -443,8 +443,6 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   } else {
     ZelkSat_keep_table(env, st);
   }
-  // An interrupted check reports its interrupt, not an error.
-  if (!ok && !Cmd_interrupt_pending()) StreamMgr_print_error(streams, "Error in %s\n", "zelk_sat_check");
   if (!ok || verdict < 0) ErrorMgr_tarvo_exit(errors, 1);
   return verdict;
 }
