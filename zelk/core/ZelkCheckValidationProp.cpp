@@ -371,6 +371,14 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   TarvoEnv_ptr env = env_of(spec);
   ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   ZelkComponent_ptr S = ZelkSpec_get_system_component(spec);
+  // The traces of the whole architecture are shown by the trace explainer,
+  // every value of every step (the summary shows none). The XML formats
+  // keep the dumper's plug-in, which writes them into the document: text
+  // there would break it (with -o - both go to standard output).
+  const int explainer = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer") - 1;
+  if (!summary.on && explainer >= 0 && !ZelkOutputMgr_has_xml(ZELK_CHECK_DUMPER(dumper)->output)) {
+    TraceMgr_set_default_plugin(TraceMgr_of(env), explainer);
+  }
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   node_ptr question = ZelkComponent_get_constraint(component);
   Olist_ptr formulas = ZelkValidationProp_get_props_resolved(env, vprop);
