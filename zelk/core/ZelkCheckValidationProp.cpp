@@ -372,11 +372,9 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   ZelkComponent_ptr S = ZelkSpec_get_system_component(spec);
   // The traces of the whole architecture are shown by the trace explainer,
-  // every value of every step (the summary shows none). The XML formats
-  // keep the dumper's plug-in, which writes them into the document: text
-  // there would break it (with -o - both go to standard output).
+  // every value of every step (the summary shows none).
   const int explainer = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer") - 1;
-  if (!summary.on && explainer >= 0 && !ZelkOutputMgr_has_xml(ZELK_CHECK_DUMPER(dumper)->output)) {
+  if (!summary.on && explainer >= 0) {
     TraceMgr_set_default_plugin(TraceMgr_of(env), explainer);
   }
   const int kind = ZelkValidationProp_get_validation_type(vprop);
