@@ -20,6 +20,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -44,12 +45,13 @@ using namespace zelk_int;
 
 namespace {
 
-void prep_nothing(RefinementChecker_ptr, ZelkComponent_ptr, Olist_ptr) {}
-void reset_nothing(RefinementChecker_ptr, ZelkComponent_ptr) {}
-void prep_env_nothing(RefinementChecker_ptr, ZelkComponent_ptr, ZelkContract_ptr, Olist_ptr) {}
+// The built-in obligations need nothing prepared around their checks.
+void refinement_checker_prep_comp(RefinementChecker_ptr, ZelkComponent_ptr, Olist_ptr) {}
+void refinement_checker_reset_comp(RefinementChecker_ptr, ZelkComponent_ptr) {}
+void refinement_checker_prep_comp_env(RefinementChecker_ptr, ZelkComponent_ptr, ZelkContract_ptr, Olist_ptr) {}
 
-constexpr RefinementCheckerHooks kDefaultHooks{prep_nothing,     reset_nothing,
-                                               prep_env_nothing, reset_nothing,
+constexpr RefinementCheckerHooks kDefaultHooks{refinement_checker_prep_comp,     refinement_checker_reset_comp,
+                                               refinement_checker_prep_comp_env, refinement_checker_reset_comp,
                                                ZelkRefinement_build_PO_implementation,
                                                ZelkRefinement_build_PO_environment};
 
@@ -590,17 +592,35 @@ void check_contract_rec(RefinementChecker_ptr self, node_ptr contract, node_ptr 
   CheckRefinementDumper_print_component(self->dumper, k);
   const int a = contract_step(self, k, c);
   CheckRefinementDumper_print_footer(self->dumper);
+  const bool refined = ZelkComponent_is_contract_refined(k, c);
+  Set_t r = refined ? ZelkComponent_get_contract_refinement(k, c) : nullptr;
   if (self->summarize) {
+    // The refinement line of the contract step went to the detached stream.
+    CheckRefinementDumper_print_refinedby_text(self->dumper, k, c, r);
     print_aggregate(self, a);
   }
-  if (!ZelkComponent_is_contract_refined(k, c)) return;
-  Set_t r = ZelkComponent_get_contract_refinement(k, c);
+  if (!refined) return;
+  // The refined subcontracts grouped by component type, the types in the
+  // order in which the REFINEDBY clause first names one of their instances
+  // (the grouping itself is a hash table).
+  hash_ptr grouped = ZelkRefinement_get_contract_refinement_grouped_by_comp_type(self->spec, k, c);
+  std::vector<ZelkComponent_ptr> types;
   for (Set_Iterator_t it = Set_GetFirstIter(r); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto id = (node_ptr)Set_GetMember(r, it);
-    node_ptr ctx = ZelkNode_pop_context(env, id);
-    ZelkComponent_ptr t = ZelkSpec_get_subsubcomponent_by_symbol(self->spec, k, ctx);
-    if (t == nullptr || !ZelkComponent_has_contract_refinement(t)) continue;
-    ZelkContract_ptr sc = ZelkComponent_get_contract(t, ZelkNode_uncontextualize_symbol(env, id));
+    ZelkComponent_ptr t =
+        ZelkSpec_get_subsubcomponent_by_symbol(self->spec, k, ZelkNode_pop_context(env, (node_ptr)Set_GetMember(r, it)));
+    if (t != nullptr && std::find(types.begin(), types.end(), t) == types.end()) types.push_back(t);
+  }
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> todo;
+  for (ZelkComponent_ptr t : types) {
+    if (!ZelkComponent_has_contract_refinement(t)) continue;
+    auto names = (Set_t)find_assoc(grouped, NodeMgr_find_atom(nodes_of(env), ZelkComponent_get_name(t)));
+    for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      todo.emplace_back(t, (node_ptr)Set_GetMember(names, it));
+    }
+  }
+  ZelkRefinement_free_grouped_refinement(grouped);
+  for (auto& [t, n] : todo) {
+    ZelkContract_ptr sc = ZelkComponent_get_contract(t, n);
     if (sc == nullptr || !ZelkComponent_is_contract_refined(t, sc)) continue;
     if (CheckRefinementResult_has_contract_been_checked(self->result, t, sc)) continue;
     check_contract_rec(self, ZelkContract_get_id(sc), ZelkComponent_get_name(t));

@@ -262,7 +262,8 @@ int zelk_check_validation_perform_verification(ZelkSpec_ptr spec, ZelkComponent_
       store(ZELK_PROP_OK, last_trace());
       return 0;
     }
-    store(ZELK_PROP_UNKNOWN, -1);
+    // Undecided: no verdict is stored, a later check asks again.
+    if (status == Prop_Unchecked) ZelkSat_warn_undecided(env);
     return -1;
   }
   // Possibility: True means impossible; entailment: True means entailed.
@@ -370,6 +371,12 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   TarvoEnv_ptr env = env_of(spec);
   ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   ZelkComponent_ptr S = ZelkSpec_get_system_component(spec);
+  // The traces of the whole architecture are shown by the trace explainer,
+  // every value of every step (the summary shows none).
+  const int explainer = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer") - 1;
+  if (!summary.on && explainer >= 0) {
+    TraceMgr_set_default_plugin(TraceMgr_of(env), explainer);
+  }
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   node_ptr question = ZelkComponent_get_constraint(component);
   Olist_ptr formulas = ZelkValidationProp_get_props_resolved(env, vprop);
@@ -448,7 +455,7 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
       ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_OK : ZELK_PROP_NOT_OK, last, true);
     } else if (v == ZELK_SAT_NO_MODEL) {
       ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1, true);
-    } else {
+    } else if (kind != ZELK_VALIDATION_CONSISTENCY) {
       ZelkSpec_update_property(spec, G, ZELK_PROP_UNKNOWN, -1, true);
     }
     summary.attach();

@@ -153,17 +153,18 @@ void translate_subcontracts(ZelkSpec_ptr spec, ZelkComponent_ptr c, Olist_ptr su
   }
 }
 
-void ltl2smv_prep_comp_impl(RefinementChecker_ptr checker, ZelkComponent_ptr c, Olist_ptr subs)
+void _ltl2smv_prep_comp_impl(RefinementChecker_ptr checker, ZelkComponent_ptr c, Olist_ptr subs)
 {
   translate_subcontracts(RefinementChecker_get_zelk(checker), c, subs, nullptr, true);
 }
 
-void ltl2smv_prep_comp_env(RefinementChecker_ptr checker, ZelkComponent_ptr c, ZelkContract_ptr sub, Olist_ptr subs)
+void _ltl2smv_prep_comp_env(RefinementChecker_ptr checker, ZelkComponent_ptr c, ZelkContract_ptr sub, Olist_ptr subs)
 {
   translate_subcontracts(RefinementChecker_get_zelk(checker), c, subs, sub, Olist_get_size(subs) > 1);
 }
 
-void ltl2smv_reset_comp(RefinementChecker_ptr, ZelkComponent_ptr c) { ZelkComponent_reset_ltl2smv_ref_behaviors(c); }
+void _ltl2smv_reset_comp_impl(RefinementChecker_ptr, ZelkComponent_ptr c) { ZelkComponent_reset_ltl2smv_ref_behaviors(c); }
+void _ltl2smv_reset_comp_env(RefinementChecker_ptr, ZelkComponent_ptr c) { ZelkComponent_reset_ltl2smv_ref_behaviors(c); }
 
 // Instance context, then the component's connections.
 node_ptr finish(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr po, node_ptr context)
@@ -177,7 +178,7 @@ node_ptr finish(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr po, node_ptr co
 
 // Not (A -> G) under the component's CONSTRAINT: the subcontracts are in
 // the model as tableaux.
-node_ptr ltl2smv_build_po_impl(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k, node_ptr context,
+node_ptr _ltl2smv_build_po_impl(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k, node_ptr context,
                                Olist_ptr)
 {
   ExprMgr_ptr exprs = exprs_of(env_of(spec));
@@ -189,7 +190,7 @@ node_ptr ltl2smv_build_po_impl(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContr
 // The refined contract's assumption and the negated assumption of the
 // subcontract, under the CONSTRAINT; the other subcontracts' guarantees are
 // tableaux in the model.
-node_ptr ltl2smv_build_po_env(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k, ZelkContract_ptr sub,
+node_ptr _ltl2smv_build_po_env(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k, ZelkContract_ptr sub,
                               node_ptr context, Olist_ptr)
 {
   TarvoEnv_ptr env = env_of(spec);
@@ -213,8 +214,8 @@ node_ptr ltl2smv_build_po_env(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContra
   return finish(spec, c, po, context);
 }
 
-constexpr RefinementCheckerHooks kHooks{ltl2smv_prep_comp_impl, ltl2smv_reset_comp,    ltl2smv_prep_comp_env,
-                                        ltl2smv_reset_comp,     ltl2smv_build_po_impl, ltl2smv_build_po_env};
+constexpr RefinementCheckerHooks kHooks{_ltl2smv_prep_comp_impl, _ltl2smv_reset_comp_impl, _ltl2smv_prep_comp_env,
+                                        _ltl2smv_reset_comp_env,  _ltl2smv_build_po_impl,   _ltl2smv_build_po_env};
 
 }  // namespace
 

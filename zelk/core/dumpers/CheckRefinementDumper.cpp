@@ -219,6 +219,14 @@ void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, ZelkC
     }
     if (!has_text(self)) return;
   }
+  CheckRefinementDumper_print_refinedby_text(self, k, c, refinement);
+}
+
+void CheckRefinementDumper_print_refinedby_text(CheckRefinementDumper_ptr self, ZelkComponent_ptr k, ZelkContract_ptr c,
+                                                Set_t refinement)
+{
+  if (!has_text(self)) return;
+  const bool refined = ZelkComponent_is_contract_refined(k, c);
   StreamMgr_ptr streams = streams_of(self);
   if (refined) {
     StreamMgr_print_output(streams, "Checking \"CONTRACT %s REFINEDBY ", text(self, ZelkContract_get_id(c)).c_str());

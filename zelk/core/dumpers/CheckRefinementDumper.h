@@ -34,6 +34,11 @@ CheckRefinementResult_ptr CheckRefinementDumper_get_result(const CheckRefinement
 void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, ZelkComponent_ptr component);
 void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, ZelkComponent_ptr component,
                                            ZelkContract_ptr contract, Set_t refinement);
+// The refinement line again, in the text formats only: a summary of one
+// contract repeats it above its aggregate line, while the XML document
+// already holds the contract's element.
+void CheckRefinementDumper_print_refinedby_text(CheckRefinementDumper_ptr self, ZelkComponent_ptr component,
+                                                ZelkContract_ptr contract, Set_t refinement);
 void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, ZelkContract_ptr contract, int kind);
 // The proof-type line again, in the text formats only: a summary shows it
 // once more for a failed obligation whose first line went unseen, while the

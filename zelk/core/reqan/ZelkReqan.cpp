@@ -46,6 +46,27 @@ bool has_infinite_vars(ReqanProxy_ptr proxy)
   return false;
 }
 
+// Timed time: the variables the component marks non-continuous are marked
+// so in the problem's table too (there under the component's module
+// instance), so that the timed engines and traces treat them as such.
+void mark_noncontinuous(TarvoEnv_ptr env, ReqanProxy_ptr proxy, ZelkComponent_ptr component)
+{
+  SymbTable_ptr own = ZelkComponent_get_symb_table(component);
+  SymbTable_ptr problem = ReqanProxy_get_symb_table(proxy);
+  if (own == nullptr || problem == nullptr) return;
+  node_ptr ctx = opt_zelk_old_smv_format(env) ? nullptr
+                                              : CompileFlatten_concat_contexts(
+                                                    env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(own, it, STT_VAR)
+  {
+    node_ptr v = SymbTable_iter_get_symbol(own, &it);
+    if (!SymbTable_is_var_non_continuous(own, v)) continue;
+    node_ptr there = ctx != nullptr ? CompileFlatten_concat_contexts(env, ctx, v) : v;
+    if (SymbTable_is_symbol_var(problem, there)) SymbTable_mark_var_as_non_continuous(problem, there);
+  }
+}
+
 enum ReqanKind { REQAN_CONSISTENCY = 0, REQAN_ASSERTION = 1, REQAN_POSSIBILITY = 2 };
 
 const char* kind_name(int kind)
@@ -76,6 +97,7 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
   const bool smt = engine->check_sat != engine->check_smt &&
                    (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE || has_infinite_vars(proxy));
   const int proxy_alg = smt ? engine->check_smt : engine->check_sat;
+  if (time == ZELK_TIME_TIMED && component != nullptr) mark_noncontinuous(env, proxy, component);
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   ReqanProxy_set_up(proxy, layer);
 

@@ -62,12 +62,6 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
 // ZelkSat_check_satisfiability would before running an engine. Errors are
 // caught (their messages printed as usual); no engine runs.
 bool ZelkSat_problem_compiles(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int kind);
-// A weakening of `formula` around its goal (its last top-level conjunct):
-// the parts about variables that the goal is not tied to are left out, so
-// that the weakening is implied by the formula (a formula without a model
-// has none either when its weakening has none). Null when nothing would be
-// left out. Variables are read through the defines of `st`.
-node_ptr ZelkSat_weaken_around_goal(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula);
 // Refuses (through the error manager, with a message) an engine that this
 // version does not have for the specification's time model.
 // The engine an algorithm code stands for: the automatic choice is the
