@@ -433,6 +433,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
   NodeMgr_ptr nodes = nodes_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
   const bool top_down = approach == ZELK_TIGHTEN_TOP_DOWN;
   SymbTable_ptr st = ZelkComponent_get_symb_table(component);
   const bool async = ZelkComponent_is_async(component);
@@ -468,6 +469,11 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
         if (async) {
           g = ZelkAsync_rewrite_with_stuttering(sub, ExprMgr_implies(exprs, a, g));
           a = ZelkAsync_rewrite_with_stuttering(sub, a);
+          if (logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3)) {
+            Logger_log(logger, "%s: ", "weaken_strengthen_contracts");
+            Logger_nlog(logger, printer, "Stuttered A->G:\n%N\n", g);
+            Logger_nlog(logger, printer, "Stuttered A:\n%N\n", a);
+          }
         }
         a = ZelkComponent_prefix_comp_vars(a, sub, inst, st);
         g = ZelkComponent_prefix_comp_vars(g, sub, inst, st);
