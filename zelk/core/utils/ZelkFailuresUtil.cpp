@@ -212,7 +212,8 @@ void ZelkFailuresUtil_compute_gates(TarvoEnv_ptr env, const std::unordered_map<n
   while (!queue.empty()) {
     node_ptr s = ZelkFailuresUtil_expr_normalize(env, queue.front());
     queue.pop_front();
-    // Processing a name again would repeat the same steps.
+    // Processing a name again would repeat the same steps, and ports that
+    // depend on each other (a feedback loop) would be taken for ever.
     if (!processed.insert(s).second) continue;
     node_ptr phi = lookup(s);
     if (phi != nullptr) {
