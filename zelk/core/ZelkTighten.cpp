@@ -644,7 +644,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
           node_ptr r = remove_internal_symbols(env, f, stutter);
           if (r != nullptr) f = r;
         }
-        return ExprMgr_simplify(exprs, st, f);
+        return ExprMgr_simplify(exprs, declared, f);
       };
       node_ptr pf = ZelkParamUtil_remove_parameters(
           env, top_down ? ZelkContract_get_assumption(parent) : ZelkContract_get_guarantee(parent), chosen, params);
