@@ -620,11 +620,10 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
       if (region_true) {
         for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) Olist_append(chosen, Oiter_element(it));
       } else {
-        for (node_ptr lit = set; lit != nullptr;) {
-          node_ptr atom = node_get_type(lit) == AND ? car(lit) : lit;
-          if (node_get_type(atom) != NOT && node_get_type(atom) != TRUEEXP) Olist_append(chosen, atom);
-          lit = node_get_type(lit) == AND ? cdr(lit) : nullptr;
-        }
+        // The regions are monotone (a parameter set to true only ever makes
+        // the refinement easier), so their prime implicants have positive
+        // literals only.
+        ZelkParamUtil_min_params_formula_to_list(env, set, &chosen);
       }
       for (Oiter it = Olist_first(chosen); !Oiter_is_end(it); it = Oiter_next(it)) {
         key.push_back(printed(env, (node_ptr)Oiter_element(it)));
