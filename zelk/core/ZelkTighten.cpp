@@ -718,7 +718,7 @@ bool create_script_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr k, ZelkC
   fprintf(out, "reset\n");
   fprintf(out, "zelk_check_refinement -C %s%s -i %s -a ic3 \n", C.c_str(), comp.c_str(), F.c_str());
   fprintf(out, "zelk_tighten_contract_refinement -C %s%s%s -o %s%s%s_at_%s%s\n", C.c_str(), comp.c_str(),
-          bottom_up ? " -g s" : "", F.c_str(), D.c_str(), C.c_str(), P.c_str(), share ? "_T -s" : "_T ");
+          bottom_up ? " -g s " : "", F.c_str(), D.c_str(), C.c_str(), P.c_str(), share ? "_T -s" : "_T ");
   fprintf(out, "reset\n");
   fprintf(out, "zelk_check_refinement -C %s%s -i %s%s%s_at_%s_T1.jov -a ic3 \n", C.c_str(), comp.c_str(), F.c_str(),
           D.c_str(), C.c_str(), P.c_str());
