@@ -1,4 +1,6 @@
 // Failure-port names and the gate decomposition of collected dependencies.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +55,56 @@ TEST_F(FailuresUtilTest, MutuallyDependentPortsAreDecomposedOnce)
   ZelkFailuresUtil_compute_gates(t.env, formulas, top, &gates);
   EXPECT_EQ(texts(gates.gate_list), (std::vector<std::string>{"sys.out-FAILURE_O", "b.o-FAILURE_O"}));
   EXPECT_EQ(texts(gates.basic_list), (std::vector<std::string>{"a.fault1", "b.fault2"}));
+}
+
+// The numbered tree of a top event, as its XML lines without the page
+// attribute. A dependency that is not a disjunction of conjunctions is drawn
+// by the cut sets of its disjunctive normal form (taking the operands of the
+// first disjunction below the top, b and c of a & (b | c), would draw a tree
+// that fails without a).
+TEST_F(FailuresUtilTest, NumberedTreesOfTopEvents)
+{
+  node_ptr top = name("sys", "out-FAILURE_O");
+  node_ptr gate = name("b", "o-FAILURE_O");
+  node_ptr a = name("a", "f"), b = name("b", "f"), c = name("c", "f"), d = name("d", "f");
+  struct Case {
+    std::vector<std::pair<node_ptr, node_ptr>> formulas;
+    const char* tree;
+  } cases[] = {
+      {{{top, op(OR, a, op(AND, gate, c))}, {gate, d}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<event name=\"E3\" description=\"a.f\"/>\n"
+       "<gate type=\"AND\" name=\"G2\" description=\"(b.o-FAILURE_O &amp; c.f)\"\n"
+       "<gate type=\"OR\" name=\"G4\" description=\"b.o-FAILURE_O\"\n"
+       "<event name=\"E6\" description=\"d.f\"/>\n"
+       "<event name=\"E5\" description=\"c.f\"/>\n"},
+      {{{top, op(AND, a, op(OR, b, c))}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<gate type=\"AND\" name=\"G2\" description=\"(a.f &amp; b.f)\"\n"
+       "<event name=\"E4\" description=\"a.f\"/>\n"
+       "<event name=\"E5\" description=\"b.f\"/>\n"
+       "<gate type=\"AND\" name=\"G3\" description=\"(a.f &amp; c.f)\"\n"
+       "<event name=\"E6\" description=\"a.f\"/>\n"
+       "<event name=\"E7\" description=\"c.f\"/>\n"},
+  };
+  for (const Case& k : cases) {
+    ZelkFtaResults results;
+    for (auto& [port, f] : k.formulas) results.store(port, nullptr, f);
+    const std::string xml = ::testing::TempDir() + "numbered_ft.xml";
+    ZelkFailuresUtil_print_hft_ftplus(t.env, results, (::testing::TempDir() + "numbered_").c_str(), top, nullptr,
+                                      xml.c_str());
+    std::ifstream in(xml);
+    std::string lines;
+    for (std::string line; std::getline(in, line);) {
+      const size_t from = line.find('<');
+      if (from == std::string::npos || (line.find("<gate") == std::string::npos && line.find("<event") == std::string::npos)) {
+        continue;
+      }
+      const size_t page = line.find(" page=");
+      lines += line.substr(from, page == std::string::npos ? std::string::npos : page - from) + "\n";
+    }
+    EXPECT_EQ(lines, k.tree);
+  }
 }
 
 }  // namespace
