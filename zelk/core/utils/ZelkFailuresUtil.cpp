@@ -402,13 +402,16 @@ void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& r
       for (size_t i = 1; i < cube.size(); ++i) d = NodeMgr_find_node(nodes_of(env), AND, d, cube[i]);
       FaultTree_ptr and_gate = ft_make_and(env, name_of("G", next_and++).c_str(), printed(env, d).c_str(), ft_list_init());
       ft_add_child(node, and_gate);
-      for (node_ptr leaf : cube) {
+      // The children are the names and constants of the cut set (a negated
+      // name gives the name).
+      const std::vector<node_ptr> leaves = ZelkFailuresUtil_all_leaves(d);
+      for (node_ptr leaf : leaves) {
         if (!is_gate(leaf)) continue;
         ++c;
         ft_add_child(and_gate, ft_make_or(env, name_of("G", c).c_str(), printed(env, leaf).c_str(), ft_list_init()));
         remembered.emplace_back(leaf, c);
       }
-      for (node_ptr leaf : cube) {
+      for (node_ptr leaf : leaves) {
         if (is_gate(leaf)) continue;
         ++c;
         ft_add_child(and_gate, ft_make_leaf(env, name_of("E", c).c_str(), printed(env, leaf).c_str(), "", ""));

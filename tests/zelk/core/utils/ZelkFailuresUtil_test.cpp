@@ -86,6 +86,13 @@ TEST_F(FailuresUtilTest, NumberedTreesOfTopEvents)
        "<gate type=\"AND\" name=\"G3\" description=\"(a.f &amp; c.f)\"\n"
        "<event name=\"E6\" description=\"a.f\"/>\n"
        "<event name=\"E7\" description=\"c.f\"/>\n"},
+      // A negated name in a cut set gives an event named after the name.
+      {{{top, op(OR, op(AND, a, op(NOT, b)), c)}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<event name=\"E3\" description=\"c.f\"/>\n"
+       "<gate type=\"AND\" name=\"G2\" description=\"(a.f &amp; !b.f)\"\n"
+       "<event name=\"E4\" description=\"a.f\"/>\n"
+       "<event name=\"E5\" description=\"b.f\"/>\n"},
   };
   for (const Case& k : cases) {
     ZelkFtaResults results;
