@@ -365,8 +365,8 @@ std::vector<std::pair<node_ptr, node_ptr>> leaf_dependencies(ZelkSpec_ptr spec, 
   // The environment's encodings and machines are put aside for the leaf's.
   // The builder goes too: the machines it caches hold BDDs of the leaf's
   // manager, which is dropped at the end.
-  const char* keys[] = {ENV_SYMB_TABLE, ENV_BOOL_ENCODER, ENV_BE_ENCODER,     ENV_BDD_ENCODER, ENV_SEXP_FSM,
-                        ENV_BOOL_FSM,   ENV_BDD_FSM,      ENV_BE_FSM,         ENV_FLAT_HIERARCHY,
+  const char* keys[] = {ENV_SYMB_TABLE, ENV_BOOL_ENCODER, ENV_BE_ENCODER,     ENV_BDD_ENCODER, ENV_TRUX_ENCODER,
+                        ENV_SEXP_FSM,   ENV_BOOL_FSM,     ENV_BDD_FSM,        ENV_BE_FSM,      ENV_FLAT_HIERARCHY,
                         ENV_FSM_BUILDER};
   std::vector<std::pair<const char*, void*>> aside;
   for (const char* key : keys) {

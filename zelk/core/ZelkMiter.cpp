@@ -1064,12 +1064,14 @@ void print_faults_list_xml(TarvoEnv_ptr env, const std::string& path, const std:
   file.commit_or_leave(env);
 }
 
-// The new mapping file, <map cut at its first "."><suffix>.txt, one
+// The new mapping file, <map cut at the first "." of its file name><suffix>.txt
+// (beside the mapping file: the dots of "./" or "../" are not cut at), one
 // "<component> <model>" a line in the map's order; returns its name.
 std::string write_map_file(TarvoEnv_ptr env, const char* map_file, const char* suffix, hash_ptr map)
 {
   std::string map_name = map_file;
-  const size_t dot = map_name.find('.');
+  const size_t slash = map_name.rfind('/');
+  const size_t dot = map_name.find('.', slash == std::string::npos ? 0 : slash + 1);
   if (dot != std::string::npos) map_name = map_name.substr(0, dot);
   map_name += std::string(suffix) + ".txt";
   OutFileScope nm_file;

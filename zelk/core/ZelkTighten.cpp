@@ -14,7 +14,10 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/compileContexts.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
@@ -32,6 +35,7 @@
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
@@ -293,6 +297,21 @@ node_ptr remove_prefix_comp_vars(NodeMgr_ptr nodes, node_ptr f)
   }
 }
 
+// The formula with every identifier that the map renames replaced.
+node_ptr rename_formula_with_fresh_symbols_rec(NodeMgr_ptr nodes, node_ptr f, hash_ptr map)
+{
+  if (f == nullptr || node_is_leaf(f)) return f;
+  switch (node_get_type(f)) {
+    case ATOM: case DOT: case ARRAY: case BIT: {
+      auto fresh = (node_ptr)find_assoc(map, f);
+      return fresh != nullptr ? fresh : f;
+    }
+    default:
+      return NodeMgr_find_node(nodes, node_get_type(f), rename_formula_with_fresh_symbols_rec(nodes, car(f), map),
+                               rename_formula_with_fresh_symbols_rec(nodes, cdr(f), map));
+  }
+}
+
 bool nodes_are_equal_rec(TarvoEnv_ptr env, node_ptr a, node_ptr b)
 {
   if (a == nullptr || b == nullptr) return a == b;
@@ -433,6 +452,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
   NodeMgr_ptr nodes = nodes_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
   const bool top_down = approach == ZELK_TIGHTEN_TOP_DOWN;
   SymbTable_ptr st = ZelkComponent_get_symb_table(component);
   const bool async = ZelkComponent_is_async(component);
@@ -442,7 +462,11 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
   ZelkContract_ptr parent = nullptr;
   SymbTable_ptr problem = nullptr;
   SymbTable_ptr declared = nullptr;
+  std::vector<hash_ptr> renamings;  // one per obligation, none for TRUE and FALSE
   auto release = [&] {
+    for (hash_ptr m : renamings) {
+      if (m != nullptr) free_assoc(m);
+    }
     for (SubEntry& e : entries_list) ZelkContract_destroy(e.parametrised);
     Olist_destroy(subs);
     Olist_destroy(params);
@@ -468,6 +492,11 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
         if (async) {
           g = ZelkAsync_rewrite_with_stuttering(sub, ExprMgr_implies(exprs, a, g));
           a = ZelkAsync_rewrite_with_stuttering(sub, a);
+          if (logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3)) {
+            Logger_log(logger, "%s: ", "weaken_strengthen_contracts");
+            Logger_nlog(logger, printer, "Stuttered A->G:\n%N\n", g);
+            Logger_nlog(logger, printer, "Stuttered A:\n%N\n", a);
+          }
         }
         a = ZelkComponent_prefix_comp_vars(a, sub, inst, st);
         g = ZelkComponent_prefix_comp_vars(g, sub, inst, st);
@@ -537,17 +566,45 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
         Olist_destroy(list);
       }
     }
+    // The obligations renamed apart: each one but TRUE and FALSE gets fresh
+    // copies of the variables of the refinement problem (the parameters
+    // stay shared).
+    problem = Zelk_Refinement_compute_symb_table(spec, component);
+    for (node_ptr& po : pos) {
+      if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) {
+        renamings.push_back(nullptr);
+        continue;
+      }
+      hash_ptr map = new_assoc();
+      renamings.push_back(map);
+      NodeList_ptr layers = SymbTable_get_layers(problem);
+      NODE_LIST_FOREACH(layers, l)
+      {
+        auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, l);
+        SymbLayerIter it;
+        for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it);
+             SymbLayer_iter_next(layer, &it)) {
+          node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
+          insert_assoc(map, ZelkNode_remove_nil_context_from_expr(env, v),
+                       SymbTable_get_fresh_symbol_name(problem, printed(env, v).c_str()));
+        }
+      }
+      po = rename_formula_with_fresh_symbols_rec(nodes, po, map);
+    }
     // Every obligation must stay unsatisfiable: the region is where the
-    // conjunction of their negations is valid (each obligation is valid on
-    // its own paths, so no renaming apart is needed for validity).
+    // conjunction of their negations is valid.
     node_ptr n = nullptr;
     for (node_ptr po : pos) {
       node_ptr neg = NodeMgr_find_node(nodes, NOT, po, nullptr);
       n = n == nullptr ? neg : NodeMgr_find_node(nodes, AND, n, neg);
     }
-    problem = Zelk_Refinement_compute_symb_table(spec, component);
-    node_ptr ctx = CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
-    declared = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, params, nullptr, ctx);
+    // The parameters are declared where the region flattens the formula: in
+    // the component's module instance, or at the top in the old model format.
+    node_ptr ctx = opt_zelk_old_smv_format(env)
+                       ? nullptr
+                       : CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+    std::vector<void*> maps(renamings.begin(), renamings.end());
+    declared = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, params, &maps, ctx);
     node_ptr region = ZelkParamUtil_compute_param_region(env, spec, component, n, params, declared);
     TightenContractRefinemDumper_print_input_contract(dumper, ZelkContract_get_id(contract),
                                                      ZelkComponent_get_name(component), approach_text);
@@ -563,11 +620,10 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
       if (region_true) {
         for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) Olist_append(chosen, Oiter_element(it));
       } else {
-        for (node_ptr lit = set; lit != nullptr;) {
-          node_ptr atom = node_get_type(lit) == AND ? car(lit) : lit;
-          if (node_get_type(atom) != NOT && node_get_type(atom) != TRUEEXP) Olist_append(chosen, atom);
-          lit = node_get_type(lit) == AND ? cdr(lit) : nullptr;
-        }
+        // The regions are monotone (a parameter set to true only ever makes
+        // the refinement easier), so their prime implicants have positive
+        // literals only.
+        ZelkParamUtil_min_params_formula_to_list(env, set, &chosen);
       }
       for (Oiter it = Olist_first(chosen); !Oiter_is_end(it); it = Oiter_next(it)) {
         key.push_back(printed(env, (node_ptr)Oiter_element(it)));
@@ -587,7 +643,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
           node_ptr r = remove_internal_symbols(env, f, stutter);
           if (r != nullptr) f = r;
         }
-        return ExprMgr_simplify(exprs, st, f);
+        return ExprMgr_simplify(exprs, declared, f);
       };
       node_ptr pf = ZelkParamUtil_remove_parameters(
           env, top_down ? ZelkContract_get_assumption(parent) : ZelkContract_get_guarantee(parent), chosen, params);
@@ -662,7 +718,7 @@ bool create_script_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr k, ZelkC
   fprintf(out, "reset\n");
   fprintf(out, "zelk_check_refinement -C %s%s -i %s -a ic3 \n", C.c_str(), comp.c_str(), F.c_str());
   fprintf(out, "zelk_tighten_contract_refinement -C %s%s%s -o %s%s%s_at_%s%s\n", C.c_str(), comp.c_str(),
-          bottom_up ? " -g s" : "", F.c_str(), D.c_str(), C.c_str(), P.c_str(), share ? "_T -s" : "_T ");
+          bottom_up ? " -g s " : "", F.c_str(), D.c_str(), C.c_str(), P.c_str(), share ? "_T -s" : "_T ");
   fprintf(out, "reset\n");
   fprintf(out, "zelk_check_refinement -C %s%s -i %s%s%s_at_%s_T1.jov -a ic3 \n", C.c_str(), comp.c_str(), F.c_str(),
           D.c_str(), C.c_str(), P.c_str());

@@ -35,6 +35,19 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
       if (probe == nullptr) Zelk_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map);
       fclose(probe);
     }
+    // The output of the transformed specification (standard output by
+    // default). A file that cannot be created ends the command: going on
+    // without it would report success with the specification lost.
+    const char* o = ZelkCmdOpts_get_string(opts, 'o');
+    if (o == nullptr || strcmp(o, "-") == 0) {
+      out = StreamMgr_get_output_stream(streams);
+    } else {
+      char* path = util_tilde_expand(o);
+      out_file.reset(OutFile_open(env, path));
+      free(path);
+      if (out_file.get() == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      out = out_file.stream();
+    }
     switch (ZelkTimeDomain_get_time_domain(env)) {
       case ZELK_TIME_HYBRID:
         Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
@@ -51,16 +64,6 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
     if (file == nullptr) file = ZelkCmdState_get_jov_model((ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE));
     std::string dir = ".";
     if (file != nullptr && strchr(file, '/') != nullptr) dir = std::string(file).substr(0, std::string(file).rfind('/') + 1);
-    const char* o = ZelkCmdOpts_get_string(opts, 'o');
-    if (o == nullptr || strcmp(o, "-") == 0) {
-      out = StreamMgr_get_output_stream(streams);
-    } else {
-      char* path = util_tilde_expand(o);
-      out_file.reset(OutFile_open(env, path));
-      free(path);
-      if (out_file.get() == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-      out = out_file.stream();
-    }
     status = ZelkMiter_generate_miter(spec, dir.c_str(), abstraction, out, map);
     if (out_file.get() != nullptr && status == 0) out_file.commit_or_leave(env);
   });

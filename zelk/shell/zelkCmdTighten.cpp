@@ -92,10 +92,10 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
       free(name);
       ErrorMgr_tarvo_exit(errors, 1);
     }
+    // The report goes to the file -o names; in text format the results are
+    // printed on the error stream and the file is left empty.
     output = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
-    // The text report is written to the error stream; only an XML report
-    // goes to the file -o names (a text run would leave it empty).
-    if (ZelkOutputMgr_has_xml(output)) ZelkOutputMgr_set_output_filename(output, ZelkCmdOpts_get_string(opts, 'o'));
+    ZelkOutputMgr_set_output_filename(output, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(output);
     dumper = TightenContractRefinemDumper_create(spec, output);
     // The report's file name is the prefix of the tightened specifications

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zelk/shell/zelk_tool_fixture.h"
+#include "zelk_run.h"
 
 namespace {
 
@@ -96,6 +97,25 @@ TEST(Tighten, ResultsKeepTheRefinementAndAreTighter)
       EXPECT_NE(v.take(v.out).find("Entailment t: OK"), std::string::npos) << r;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An asynchronous refinement logs, at verbose level 3, each sub-contract's
+// stuttered formulas before they are parametrised.
+TEST(Tighten, AsynchronousSubContractsLogTheirStutteredFormulas)
+{
+  const std::string all = zelk_test::run_script(
+      ::testing::TempDir(), "set zelk_discrete_time\ngo_zelk -i " ZELK_SOURCE_DIR
+                            "/tests/e2e/zelk/specs/async_copy.jov\nset verbose_level 3\n"
+                            "zelk_tighten_contract_refinement -C same\nquit\n");
+  const std::string entry = "weaken_strengthen_contracts: Stuttered A->G:\n G (stutter | (o <-> i))\nStuttered A:\nTRUE\n";
+  const size_t first = all.find(entry);
+  ASSERT_NE(first, std::string::npos) << all.substr(0, 2000);
+  // One entry for each of the two sub-contracts.
+  EXPECT_NE(all.find(entry, first + 1), std::string::npos);
 }
 
 }  // namespace

@@ -209,15 +209,28 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
   if (maps != nullptr) {
     SymbLayer_ptr fresh = default_class_layer(copy, kFreshLayer);
-    for (void* m : *maps) {
-      if (m == nullptr) continue;
-      for (auto& [old_name, new_name] : entries((hash_ptr)m)) {
-        auto v = (node_ptr)old_name;
-        if (!SymbTable_is_symbol_var(st, v)) continue;
+    // Every variable of the table, by its name without empty contexts, gets
+    // the fresh copy each map gives it, of the same kind and type.
+    std::vector<node_ptr> vars;
+    NodeList_ptr layers = SymbTable_get_layers(st);
+    NODE_LIST_FOREACH(layers, l)
+    {
+      auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, l);
+      SymbLayerIter it;
+      for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+        vars.push_back(SymbLayer_iter_get_symbol(layer, &it));
+      }
+    }
+    for (node_ptr v : vars) {
+      node_ptr key = ZelkNode_remove_nil_context_from_expr(env, v);
+      for (void* m : *maps) {
+        if (m == nullptr || !SymbTable_is_symbol_var(copy, v)) continue;
+        auto new_name = (node_ptr)find_assoc((hash_ptr)m, key);
+        if (new_name == nullptr || !SymbLayer_can_declare_var(fresh, new_name)) continue;
         SymbType_ptr t = SymbType_copy(SymbTable_get_var_type(st, v));
-        if (SymbTable_is_symbol_state_var(st, v)) SymbLayer_declare_state_var(fresh, (node_ptr)new_name, t);
-        else if (SymbTable_is_symbol_frozen_var(st, v)) SymbLayer_declare_frozen_var(fresh, (node_ptr)new_name, t);
-        else SymbLayer_declare_input_var(fresh, (node_ptr)new_name, t);
+        if (SymbTable_is_symbol_state_var(st, v)) SymbLayer_declare_state_var(fresh, new_name, t);
+        else if (SymbTable_is_symbol_frozen_var(st, v)) SymbLayer_declare_frozen_var(fresh, new_name, t);
+        else SymbLayer_declare_input_var(fresh, new_name, t);
       }
     }
   }

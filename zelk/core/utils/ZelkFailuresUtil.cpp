@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/parvend.h"
 #include "rilm/core/fault_ext/FaultExt.h"
 #include "rilm/core/fault_ext/FeCheck.h"
 #include "rilm/core/sa/ft/FaultTree.h"
@@ -46,6 +48,9 @@
 #include "zelk/core/utils/ZelkSymbTable.h"
 
 namespace {
+
+// Set while the SMT package runs because a fault-tree computation started it.
+const char* const kParvendStartedHere = "zelk_fta_parvend_started";
 
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -212,7 +217,8 @@ void ZelkFailuresUtil_compute_gates(TarvoEnv_ptr env, const std::unordered_map<n
   while (!queue.empty()) {
     node_ptr s = ZelkFailuresUtil_expr_normalize(env, queue.front());
     queue.pop_front();
-    // Processing a name again would repeat the same steps.
+    // Processing a name again would repeat the same steps, and ports that
+    // depend on each other (a feedback loop) would be taken for ever.
     if (!processed.insert(s).second) continue;
     node_ptr phi = lookup(s);
     if (phi != nullptr) {
@@ -396,13 +402,16 @@ void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& r
       for (size_t i = 1; i < cube.size(); ++i) d = NodeMgr_find_node(nodes_of(env), AND, d, cube[i]);
       FaultTree_ptr and_gate = ft_make_and(env, name_of("G", next_and++).c_str(), printed(env, d).c_str(), ft_list_init());
       ft_add_child(node, and_gate);
-      for (node_ptr leaf : cube) {
+      // The children are the names and constants of the cut set (a negated
+      // name gives the name).
+      const std::vector<node_ptr> leaves = ZelkFailuresUtil_all_leaves(d);
+      for (node_ptr leaf : leaves) {
         if (!is_gate(leaf)) continue;
         ++c;
         ft_add_child(and_gate, ft_make_or(env, name_of("G", c).c_str(), printed(env, leaf).c_str(), ft_list_init()));
         remembered.emplace_back(leaf, c);
       }
-      for (node_ptr leaf : cube) {
+      for (node_ptr leaf : leaves) {
         if (is_gate(leaf)) continue;
         ++c;
         ft_add_child(and_gate, ft_make_leaf(env, name_of("E", c).c_str(), printed(env, leaf).c_str(), "", ""));
@@ -429,13 +438,19 @@ void ZelkFailuresUtil_init_encoders(TarvoEnv_ptr env, SymbTable_ptr table)
   Dd_quit(env);
   Dd_init(env);
   Enc_init_bdd_encoding(env, nullptr);
-  // The SMT encoding of models is not part of this version.
+  Trux_init_trux_encoding(env);
+  // The SMT package is shut down again by the deinit only when it was
+  // started here: the session's own SMT commands rely on it.
+  if (!TarvoEnv_get_flag(env, PARVEND_INITIALIZED)) {
+    Parvend_init(env);
+    TarvoEnv_set_flag(env, kParvendStartedHere, true);
+  }
   NodeList_ptr layers = SymbTable_get_layers(table);
   NODE_LIST_FOREACH(layers, it)
   {
     const char* name = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, it));
     if (strcmp(name, "model_bool") == 0) continue;
-    for (const char* key : {ENV_BOOL_ENCODER, ENV_BE_ENCODER, ENV_BDD_ENCODER}) {
+    for (const char* key : {ENV_BOOL_ENCODER, ENV_BE_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER}) {
       auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
       if (enc != nullptr && !BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
     }
@@ -448,13 +463,19 @@ void ZelkFailuresUtil_deinit_encoders(TarvoEnv_ptr env, SymbTable_ptr table)
   std::vector<std::string> layers;
   for (int i = 0; names != nullptr && i < array_count(names); ++i) layers.push_back(array_fetch(const char*, names, i));
   for (const std::string& name : layers) {
-    for (const char* key : {ENV_BDD_ENCODER, ENV_BE_ENCODER, ENV_BOOL_ENCODER}) {
+    for (const char* key : {ENV_TRUX_ENCODER, ENV_BDD_ENCODER, ENV_BE_ENCODER, ENV_BOOL_ENCODER}) {
+      if (!TarvoEnv_has_value(env, key)) continue;
       auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
       if (enc != nullptr && BaseEnc_layer_occurs(enc, name.c_str())) BaseEnc_remove_layer(enc, name.c_str());
     }
     SymbLayer_ptr layer = SymbTable_get_layer(table, name.c_str());
     if (layer != nullptr) SymbTable_remove_layer(table, layer);
   }
+  if (TarvoEnv_get_flag(env, kParvendStartedHere)) {
+    TarvoEnv_remove_flag(env, kParvendStartedHere);
+    Parvend_quit(env);
+  }
+  Trux_quit_encodings(env);
   Enc_quit_encodings(env);
   SBmc_Quit(env);
   Be_Quit();
