@@ -1277,6 +1277,12 @@ ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_
   TarvoEnv_ptr env = env_of(spec);
   node_ptr p = prefix;
   if (node_get_type(p) == DOT && car(p) == nullptr) p = cdr(p);
+  // A path of instances (s.t): the last instance is looked up in the
+  // component the leading ones reach.
+  if (node_get_type(p) == DOT && car(p) != nullptr) {
+    ZelkComponent_ptr outer = prefix_component(spec, c, car(p));
+    return outer != nullptr && cdr(p) != nullptr ? prefix_component(spec, outer, cdr(p)) : nullptr;
+  }
   node_ptr t = ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, p));
   if (t != nullptr) return ZelkSpec_get_component(spec, t);
   node_ptr base = node_get_type(p) == ARRAY ? car(p) : p;
@@ -1304,6 +1310,12 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c,
   if (t != ATOM && t != DOT && t != ARRAY && node_is_leaf(e)) return;
   if (t == DOT && car(e) != nullptr) {
     ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
+    // An instance of a type the specification lacks: the component-tree
+    // check names the missing type.
+    if (sub == nullptr && node_get_type(car(e)) == ATOM &&
+        ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, car(e))) != nullptr) {
+      return;
+    }
     if (sub == nullptr) not_defined(env, whole, e);
     if (node_get_type(car(e)) == ARRAY) scope_check(spec, home, home, cdr(car(e)), whole, iterated_allowed, scope);
     node_ptr rest = cdr(e);
@@ -1619,6 +1631,7 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
   TarvoEnv_ptr env = env_of(spec);
   for (ZelkComponent_ptr c : components(spec)) {
     each(ZelkComponent_get_param_sub_list(c), [&](void* e) {
+      check_expr_scope(spec, c, cdr((node_ptr)e), true);
       node_ptr part = car((node_ptr)e);
       if (node_get_type(part) != ZELK_SUB_ARRAY) return;
       node_ptr name = car(car(part));
@@ -1636,6 +1649,7 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
         }
         return;
       }
+      check_expr_scope(spec, c, size, false);
       Set_t names = Set_MakeEmpty();
       zelk_utils_get_vars_on_expr(env, size, &names);
       for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -1649,7 +1663,6 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       }
       Set_ReleaseSet(names);
     });
-    each(ZelkComponent_get_param_sub_list(c), [&](void* e) { check_expr_scope(spec, c, cdr((node_ptr)e), true); });
     each(ZelkComponent_get_param_ports(c), [&](void* e) {
       auto item = (node_ptr)e;
       check_expr_scope(spec, c, cdr(item), true);
@@ -1680,6 +1693,31 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
     each(ZelkComponent_get_param_connections(c), [&](void* e) {
       auto k = (ParamZelkConnection_ptr)e;
       if (!ZelkComponent_is_param_connection_instantiated(c, k)) check_param_connection(spec, c, k);
+    });
+    // Plain connections: each symbol is defined once, and both sides read
+    // names in scope (an instantiated family adds its connections here).
+    Set_t defined = Set_MakeEmpty();
+    const bool plain_ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      each(ZelkComponent_get_connection_list(c), [&](void* e) {
+        auto conn = (node_ptr)e;
+        node_ptr left = ZelkNode_normalize(env, car(conn));
+        if (Set_IsMember(defined, left)) {
+          Zelk_warning_or_error_message(env, false,
+                                        "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been "
+                                        "already referenced\n\n",
+                                        ZelkComponent_get_name(c), left, conn);
+        }
+        defined = Set_AddMember(defined, left);
+        check_expr_scope(spec, c, car(conn), true);
+        check_expr_scope(spec, c, cdr(conn), true);
+      });
+    });
+    Set_ReleaseSet(defined);
+    if (!plain_ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    each(ZelkComponent_get_contract_list(c), [&](void* e) {
+      auto k = (ZelkContract_ptr)e;
+      check_expr_scope(spec, c, ZelkContract_get_assumption(k), true);
+      check_expr_scope(spec, c, ZelkContract_get_guarantee(k), true);
     });
     each(ZelkComponent_get_param_contracts(c), [&](void* e) {
       auto k = (ParamZelkContract_ptr)e;
