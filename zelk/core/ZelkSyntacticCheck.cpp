@@ -1373,8 +1373,9 @@ void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool i
 }
 
 // An iteration bound cons(R1(lower, i), R2(i, upper)): an atomic, fresh
-// index variable and limits made of names of the component.
-node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound)
+// index variable and limits made of names of the component (and of the
+// index variables of `limits`, the enclosing iterations).
+node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound, const Scope& limits = Scope())
 {
   TarvoEnv_ptr env = env_of(spec);
   if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return nullptr;
@@ -1389,8 +1390,8 @@ node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr 
                                   "variable.\n",
                                   node_get_lineno(car(bound)), var);
   }
-  check_expr_scope(spec, c, car(car(bound)), false);
-  check_expr_scope(spec, c, cdr(cdr(bound)), false);
+  check_expr_scope(spec, c, car(car(bound)), false, limits);
+  check_expr_scope(spec, c, cdr(cdr(bound)), false, limits);
   return NodeMgr_find_atom(nodes_of(env), var);
 }
 
@@ -1549,6 +1550,52 @@ void check_name_indexes(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, c
   }
 }
 
+// A contract of `c`: a plain one, a family, or a member of a family.
+bool has_any_contract(ZelkComponent_ptr c, node_ptr name)
+{
+  if (ZelkComponent_get_contract(c, name) != nullptr || ZelkComponent_get_param_contract(c, name) != nullptr) {
+    return true;
+  }
+  return node_get_type(name) == ARRAY && ZelkComponent_get_param_contract(c, car(name)) != nullptr;
+}
+
+// A refining contract of a parametric architecture: as for a plain one,
+// with contract families and parametric sub-components accepted.
+void check_param_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr n = ZelkNode_remove_nil_context_from_expr(env, name);
+  if (node_get_type(n) == ARRAY && car(n) != nullptr && node_get_type(car(n)) == DOT && car(car(n)) != nullptr) {
+    NodeMgr_ptr nodes = nodes_of(env);
+    n = NodeMgr_find_node(nodes, DOT, car(car(n)), NodeMgr_find_node(nodes, ARRAY, cdr(car(n)), cdr(n)));
+  }
+  if (node_get_type(n) != DOT || car(n) == nullptr) {
+    if (!has_any_contract(c, n)) {
+      error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", n, ZelkComponent_get_name(c));
+    }
+    return;
+  }
+  node_ptr prefix = car(n);
+  node_ptr contract = cdr(n);
+  ZelkComponent_ptr owner = prefix_component(spec, c, prefix);
+  if (owner == nullptr) {
+    // An instance of a type the specification lacks: the component-tree
+    // check names the missing type.
+    if (node_get_type(prefix) == ATOM && ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, prefix)) != nullptr) {
+      return;
+    }
+    if (node_get_type(prefix) == DOT && car(prefix) != nullptr) {
+      error(env, "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n", prefix,
+            ZelkComponent_get_name(c));
+    }
+    error(env, "Error: subcomponent \"%N\" has not been defined in component %N.\n", prefix, ZelkComponent_get_name(c));
+  }
+  if (!has_any_contract(owner, contract)) {
+    error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", contract,
+          ZelkComponent_get_name(owner));
+  }
+}
+
 // The bounds, guards and indexes of the items of a parametric REFINEDBY
 // clause are fixed by the configuration: they read only parameters of the
 // component, the clause's own index variable and the item's earlier index
@@ -1582,45 +1629,52 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
   if (node_get_type(header) == CONS && cdr(header) != nullptr && node_get_type(cdr(header)) == CONS) {
     node_ptr bound = cdr(cdr(header));
     if (bound != nullptr && node_get_type(bound) == CONS && car(bound) != nullptr && cdr(car(bound)) != nullptr &&
-        node_get_type(cdr(car(bound))) == ATOM) {
-      outer.vars.push_back(NodeMgr_find_atom(nodes, cdr(car(bound))));
+        cdr(bound) != nullptr) {
+      node_ptr var = check_iteration_bound(spec, c, bound);
+      if (var != nullptr) outer.vars.push_back(var);
     }
   }
   for (Set_Iterator_t it = Set_GetFirstIter(items); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto item = (node_ptr)Set_GetMember(items, it);
     if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
     current = car(item) != nullptr && node_get_type(car(item)) == CONS ? car(car(item)) : car(item);
+    node_ptr guard = car(item) != nullptr && node_get_type(car(item)) == CONS ? cdr(car(item)) : nullptr;
     Scope scope = outer;
+    // Each bound with the index variables its limits may read: the
+    // header's and those of the item's earlier bounds (a member of a
+    // family refined by the items up to its own index: 0 <= i <= j).
+    std::vector<std::pair<node_ptr, Scope>> bounds;
     for (node_ptr b : IterationBound_list(cdr(item))) {
       if (b == nullptr || car(b) == nullptr || cdr(b) == nullptr) continue;
+      bounds.emplace_back(b, scope);
       node_ptr var = cdr(car(b));
-      if (var == nullptr || node_get_type(var) != ATOM) {
-        Zelk_warning_or_error_message(env, false, "Error at line %d:\nIndex variable '%N' must be an atomic string",
-                                      node_get_lineno(car(b)), var);
-      }
-      if (ZelkComponent_is_symbol_declared(c, var)) {
-        Zelk_warning_or_error_message(env, false,
-                                      "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's "
-                                      "variable.\n",
-                                      node_get_lineno(car(b)), var);
-      }
-      only_parameters(car(car(b)), scope);
-      only_parameters(cdr(cdr(b)), scope);
-      node_ptr interned = NodeMgr_find_atom(nodes, var);
-      if (std::find(scope.vars.begin(), scope.vars.end(), interned) != scope.vars.end()) {
+      node_ptr interned = var != nullptr ? NodeMgr_find_atom(nodes, var) : nullptr;
+      if (interned != nullptr && scope.has(interned)) {
         Zelk_warning_or_error_message(env, false,
                                       "Error: index variable `%N` has been redefined inside refined-by element `%N` "
                                       "inside the component `%N`\n",
                                       var, current, ZelkComponent_get_name(c));
       }
-      scope.vars.push_back(interned);
+      if (interned != nullptr) scope.vars.push_back(interned);
     }
-    node_ptr name = car(item);
-    if (name != nullptr && node_get_type(name) == CONS) {
-      only_parameters(cdr(name), scope);
-      name = car(name);
+    if (guard != nullptr) check_expr_scope(spec, c, guard, false, scope);
+    for (auto& [b, limits] : bounds) check_iteration_bound(spec, c, b, limits);
+    // Bounds, guard and indexes are fixed by the configuration.
+    for (const auto& bl : bounds) {
+      only_parameters(car(car(bl.first)), scope);
+      only_parameters(cdr(cdr(bl.first)), scope);
     }
-    check_name_indexes(spec, c, name, scope, only_parameters, item);
+    only_parameters(guard, scope);
+    check_name_indexes(spec, c, current, scope, only_parameters, item);
+  }
+  for (Set_Iterator_t it = Set_GetFirstIter(items); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto item = (node_ptr)Set_GetMember(items, it);
+    if (item == nullptr) continue;
+    node_ptr name = item;
+    if (node_get_type(item) == ZELK_REFINEDBY_BODY) {
+      name = car(item) != nullptr && node_get_type(car(item)) == CONS ? car(car(item)) : car(item);
+    }
+    check_param_refinedby_decl(spec, c, name);
   }
 }
 
@@ -1734,8 +1788,14 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       }
       check_refinedby_items(spec, c, header, (Set_t)v);
     }
-    // Plain contracts refined by parametric items.
-    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_items(spec, c, (node_ptr)key, (Set_t)v);
+    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) {
+      auto name = (node_ptr)key;
+      if (!has_any_contract(c, name)) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                                      node_get_lineno(name), name, ZelkComponent_get_name(c));
+      }
+      check_refinedby_items(spec, c, name, (Set_t)v);
+    }
   }
 }
 
