@@ -348,7 +348,10 @@ void compile_refinement_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr it
       node_ptr extra = cdr(item);
       node_ptr guard = nullptr;
       node_ptr bounds = nullptr;
-      if (extra != nullptr && node_get_type(extra) == DOT) {
+      // Guard and bounds together are a DOT over the bound list; a guard
+      // that is a dotted name (u.on) is a DOT too, over a name.
+      if (extra != nullptr && node_get_type(extra) == DOT && cdr(extra) != nullptr &&
+          node_get_type(cdr(extra)) == CONS) {
         guard = car(extra);
         bounds = cdr(extra);
       } else if (extra != nullptr && node_get_type(extra) == CONS) {
