@@ -1086,7 +1086,6 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
       Set_PrintSet(printer_of(env), Logger_get_stream(logger), ports, nullptr, nullptr);
       Logger_log(logger, "\nThe set of referenced symbols\n");
       Set_PrintSet(printer_of(env), Logger_get_stream(logger), referenced, nullptr, nullptr);
-      Logger_log(logger, "\n");
     }
     std::vector<node_ptr> unconnected;
     for (Set_Iterator_t it = Set_GetFirstIter(ports); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -1103,10 +1102,8 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
     Set_ReleaseSet(ports);
     Set_ReleaseSet(referenced);
     if (unconnected.empty()) continue;
-    // The list is part of the warning and silenced with it: a parametric
-    // refinement runs this check once for every configuration with warnings
-    // ignored, and would otherwise print the same list again and again.
-    if (opt_zelk_ignore_warnings(env) && !opt_zelk_make_warnings_errors(env)) continue;
+    // The list is printed directly; only the empty warning after it follows
+    // the warning options.
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_nprint_error(streams, printer_of(env),
                            "Warning: in the refinement of component %N the following ports are not connected:\n",
