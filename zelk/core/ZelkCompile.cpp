@@ -466,7 +466,7 @@ ZelkSpec_ptr zelk_compile_compile_partial(ZelkSpec_ptr spec, node_ptr tree, Type
         case ZELK_REQUIRES_DISCRETE: ZelkSpec_set_required_discrete_time(spec); break;
         case ZELK_REQUIRES_HYBRID: ZelkSpec_set_required_hybrid_time(spec); break;
         case ZELK_REQUIRES_TIMED: ZelkSpec_set_required_timed(spec); break;
-        default: ErrorMgr_internal_error(mgr, "unexpected time-model statement");
+        default: UTILS_UNREACHABLE();
       }
     }
     for (node_ptr l = cdr(tree); l != nullptr; l = cdr(l)) compile_component(spec, car(l));
@@ -566,7 +566,7 @@ void ZelkSpec_declare_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr de
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr type = cdr(decl);
-  if (node_get_type(decl) != ZELK_OPERATION && type != nullptr) {
+  if (type != nullptr) {
     if (node_get_type(type) == NON_CONTINUOUS) {
       ZelkSpec_set_is_there_noncontinuous(spec);
       type = car(type);

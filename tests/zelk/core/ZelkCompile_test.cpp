@@ -435,6 +435,20 @@ TEST_F(CompileTest, EnumerationConstantsResolve)
   EXPECT_NE(t.take_err().find("bussy"), std::string::npos);
 }
 
+// The values of an operation's result type are constants of the
+// specification like those of ports.
+TEST_F(CompileTest, OperationResultValuesAreConstants)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("  OUTPUT PORT o : boolean;"), 26,
+               "  OUTPUT PORT o : boolean;\n  PROVIDED OPERATION status() : {idle, busy};");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  EXPECT_NE(find_assoc(spec->constants, t.atom("busy")), nullptr);
+  EXPECT_NE(find_assoc(spec->constants, t.atom("idle")), nullptr);
+}
+
 // Connected ports keep their declared values: the same enumeration in
 // opposite order agrees, ranges of different extent do not.
 TEST_F(CompileTest, ConnectionsCompareDeclaredValues)
