@@ -1494,7 +1494,6 @@ void check_param_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkCon
     }
     Set_ReleaseSet(vars);
   }
-  check_expr_scope(spec, c, ParamZelkConnection_get_guard(k), true, scope);
   check_expr_scope(spec, c, left, true, scope);
   check_expr_scope(spec, c, right, true, scope);
   Scope s1 = scope;

@@ -696,7 +696,8 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
        "Index variable 'req' has been already declared as COMPONENT's variable."},
       {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[m].i := req for 0 <= i < n;",
        "in expression 's[m].i', 'm' is not defined"},
-      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "'q' is not defined"},
+      // A connection's guard is left to the type check.
+      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "undefined identifier 'q'"},
       // A dotted guard is a guard, not a guard over iteration bounds.
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if u.k;", "undefined identifier 'u.k'"},
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if n > 2;\n  CONTRACT top REFINEDBY u.c[0];",
