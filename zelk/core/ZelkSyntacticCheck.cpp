@@ -1724,19 +1724,6 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       if (t != nullptr && node_get_type(t) == TWODOTS) {
         check_expr_scope(spec, c, car(t), false);
         check_expr_scope(spec, c, cdr(t), false);
-        // The ends are fixed by the configuration: only parameters.
-        Set_t names = Set_MakeEmpty();
-        zelk_utils_get_vars_on_expr(env, t, &names);
-        for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-          auto n = (node_ptr)Set_GetMember(names, it);
-          if (ZelkComponent_is_symbol_declared(c, n) && ZelkComponent_is_symbol_parameter(c, n)) continue;
-          Set_ReleaseSet(names);
-          Zelk_warning_or_error_message(env, false,
-                                        "Error at line %d:\n'%N' is not an architectural parameter but\n is "
-                                        "considered as part of the range of port '%N'\n",
-                                        node_get_lineno(item), n, car(decl));
-        }
-        Set_ReleaseSet(names);
       }
     });
     ZelkSyntacticCheck_check_param_assumptions(spec, c);
