@@ -1530,22 +1530,6 @@ void check_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkContr
   check_expr_scope(spec, c, ParamZelkContract_get_guarantee(k), true, scope);
 }
 
-// The indexes inside a refining item's name (s[i].h[j]).
-template <typename Check>
-void check_name_indexes(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, const Scope& scope, const Check& check,
-                        node_ptr item)
-{
-  if (name == nullptr) return;
-  const int t = node_get_type(name);
-  if (t == ARRAY) {
-    check(cdr(name), scope);
-    check_name_indexes(spec, c, car(name), scope, check, item);
-  } else if (t == DOT) {
-    check_name_indexes(spec, c, car(name), scope, check, item);
-    check_name_indexes(spec, c, cdr(name), scope, check, item);
-  }
-}
-
 // A contract of `c`: a plain one, a family, or a member of a family.
 bool has_any_contract(ZelkComponent_ptr c, node_ptr name)
 {
@@ -1592,35 +1576,14 @@ void check_param_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr
   }
 }
 
-// The bounds, guards and indexes of the items of a parametric REFINEDBY
-// clause are fixed by the configuration: they read only parameters of the
-// component, the clause's own index variable and the item's earlier index
-// variables. Any other name would leave the item without instances unseen.
+// The items of a REFINEDBY clause: a parametric item's index variables are
+// fresh within it (the header's index starts its scope), its guard reads
+// names in scope, its bounds are iteration bounds; then every refining name
+// must name a contract.
 void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr header, Set_t items)
 {
   TarvoEnv_ptr env = env_of(spec);
   NodeMgr_ptr nodes = nodes_of(env);
-  node_ptr current = nullptr;  // the refining item's name
-  auto only_parameters = [&](node_ptr e, const Scope& scope) {
-    if (e == nullptr) return;
-    Set_t names = Set_MakeEmpty();
-    zelk_utils_get_vars_on_expr(env, e, &names);
-    for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      auto n = (node_ptr)Set_GetMember(names, it);
-      if (node_get_type(n) == ATOM && scope.has(NodeMgr_find_atom(nodes, n))) continue;
-      // Values of enumerative types.
-      if (node_get_type(n) == ATOM && find_assoc(spec->constants, NodeMgr_find_atom(nodes, n)) != nullptr) continue;
-      if (ZelkComponent_is_symbol_declared(c, n) && ZelkComponent_is_symbol_parameter(c, n)) continue;
-      Set_ReleaseSet(names);
-      Zelk_warning_or_error_message(env, false,
-                                    "Error: '%N' is neither an architectural parameter nor an index variable but is "
-                                    "part of the bound, guard or index of refining item '%N' of contract '%N' in "
-                                    "component '%N'\n",
-                                    n, current, node_get_type(header) == CONS ? car(header) : header,
-                                    ZelkComponent_get_name(c));
-    }
-    Set_ReleaseSet(names);
-  };
   Scope outer;
   if (node_get_type(header) == CONS && cdr(header) != nullptr && node_get_type(cdr(header)) == CONS) {
     node_ptr bound = cdr(cdr(header));
@@ -1632,9 +1595,14 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
   }
   for (Set_Iterator_t it = Set_GetFirstIter(items); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto item = (node_ptr)Set_GetMember(items, it);
-    if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
-    current = car(item) != nullptr && node_get_type(car(item)) == CONS ? car(car(item)) : car(item);
-    node_ptr guard = car(item) != nullptr && node_get_type(car(item)) == CONS ? cdr(car(item)) : nullptr;
+    if (item == nullptr) continue;
+    if (node_get_type(item) != ZELK_REFINEDBY_BODY) {
+      check_param_refinedby_decl(spec, c, item);
+      continue;
+    }
+    const bool guarded = car(item) != nullptr && node_get_type(car(item)) == CONS;
+    node_ptr name = guarded ? car(car(item)) : car(item);
+    node_ptr guard = guarded ? cdr(car(item)) : nullptr;
     Scope scope = outer;
     // Each bound with the index variables its limits may read: the
     // header's and those of the item's earlier bounds (a member of a
@@ -1649,27 +1617,12 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
         Zelk_warning_or_error_message(env, false,
                                       "Error: index variable `%N` has been redefined inside refined-by element `%N` "
                                       "inside the component `%N`\n",
-                                      var, current, ZelkComponent_get_name(c));
+                                      var, name, ZelkComponent_get_name(c));
       }
       if (interned != nullptr) scope.vars.push_back(interned);
     }
     if (guard != nullptr) check_expr_scope(spec, c, guard, false, scope);
     for (auto& [b, limits] : bounds) check_iteration_bound(spec, c, b, limits);
-    // Bounds, guard and indexes are fixed by the configuration.
-    for (const auto& bl : bounds) {
-      only_parameters(car(car(bl.first)), scope);
-      only_parameters(cdr(cdr(bl.first)), scope);
-    }
-    only_parameters(guard, scope);
-    check_name_indexes(spec, c, current, scope, only_parameters, item);
-  }
-  for (Set_Iterator_t it = Set_GetFirstIter(items); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto item = (node_ptr)Set_GetMember(items, it);
-    if (item == nullptr) continue;
-    node_ptr name = item;
-    if (node_get_type(item) == ZELK_REFINEDBY_BODY) {
-      name = car(item) != nullptr && node_get_type(car(item)) == CONS ? car(car(item)) : car(item);
-    }
     check_param_refinedby_decl(spec, c, name);
   }
 }
