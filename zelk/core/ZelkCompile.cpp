@@ -29,6 +29,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ZelkValidationProp.h"
@@ -46,6 +47,13 @@ using namespace zelk_int;
 namespace {
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+// The contract layer's logger, or the environment's when there is none.
+Logger_ptr zelk_logger(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ZELK_ENV_LOGGER) ? (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)
+                                                  : Logger_of(env);
+}
 
 [[noreturn]] void fail(TarvoEnv_ptr env, const char* fmt, node_ptr n, int line)
 {
@@ -395,8 +403,8 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
     name = given != nullptr ? given : Zelk_atom(env, "system");
   }
   OptsHandler_ptr opts = OptsHandler_of(env);
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "zelk_compile_handle_comp_name");
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Compiling component %N\n", name);
+  Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "%s: ", "zelk_compile_handle_comp_name");
+  Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Compiling component %N\n", name);
   ZelkComponent_set_name(c, name);
   if (find_assoc(ZelkSpec_get_component_assoc(spec), ZelkComponent_get_name(c)) != nullptr) {
     node_ptr n = ZelkComponent_get_name(c);

@@ -38,6 +38,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementationIndex.h"
 #include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/ParamZelk.h"
@@ -52,6 +53,13 @@ using namespace zelk_int;
 namespace {
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+// The contract layer's logger, or the environment's when there is none.
+Logger_ptr zelk_logger(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ZELK_ENV_LOGGER) ? (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)
+                                                  : Logger_of(env);
+}
 
 // Prints directly on the error stream and leaves through the error manager.
 template <typename... A>
@@ -1030,13 +1038,13 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
   OptsHandler_ptr opts = OptsHandler_of(env);
   for (ZelkComponent_ptr c : components(spec)) {
     if (!ZelkComponent_is_refined(c)) continue;
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "ZelkSyntacticCheck_connection");
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering component %N\n", ZelkComponent_get_name(c));
+    Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "%s: ", "ZelkSyntacticCheck_connection");
+    Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Considering component %N\n", ZelkComponent_get_name(c));
     Set_t referenced = Set_MakeEmpty();
     bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       each(ZelkComponent_get_connection_list(c), [&](void* e) {
         auto conn = (node_ptr)e;
-        Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering define %N\n", conn);
+        Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Considering define %N\n", conn);
         // An element named by an index that evaluates to a number is that
         // element; the right side reads the elements its indices select.
         node_ptr lhs = ZelkNode_remove_nil_context_from_expr(env, car(conn));
@@ -1081,7 +1089,7 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
       }
     }
     if (opt_verbose_level_ge(opts, 3)) {
-      Logger_ptr logger = Logger_of(env);
+      Logger_ptr logger = zelk_logger(env);
       Logger_log(logger, "The set of symbols\n");
       Set_PrintSet(printer_of(env), Logger_get_stream(logger), ports, nullptr, nullptr);
       Logger_log(logger, "\nThe set of referenced symbols\n");
