@@ -1306,6 +1306,44 @@ ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_
   return ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(c, name));
 }
 
+// An element a[k] that is neither declared nor an index variable: an
+// element of an array declared in the component under an index that is not
+// a number, of a parametric port (where iterated formulas may stand) under
+// an index within its size and with a guard that is not false, or of a
+// variable whose type reads parameters.
+bool element_allowed(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr base = car(e);
+  node_ptr index = cdr(e);
+  if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT)) return false;
+  const bool numeric = index != nullptr && node_get_type(index) == NUMBER;
+  if (ZelkComponent_is_symbol_declared(c, base)) return !numeric;
+  node_ptr atom = NodeMgr_find_atom(nodes_of(env), base);
+  if (find_assoc(ZelkComponent_get_simple_symb_table(c), atom) == nullptr) return false;
+  node_ptr item = ZelkComponent_get_param_port(c, atom);
+  // A variable of the refinement whose type reads parameters is declared
+  // at instantiation; its elements are read as its instances will have them.
+  if (item == nullptr) return true;
+  if (!iterated_allowed) return false;
+  node_ptr guard = cdr(item);
+  if (guard != nullptr && node_get_type(guard) == FALSEEXP) return false;
+  node_ptr port = car(item);
+  node_ptr decl = port != nullptr && node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+  node_ptr type = decl != nullptr ? cdr(decl) : nullptr;
+  if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
+  if (numeric && type != nullptr && node_get_type(type) == ARRAY_TYPE && car(type) != nullptr) {
+    node_ptr range = car(type);
+    node_ptr lo = car(range);
+    node_ptr hi = cdr(range);
+    if (lo != nullptr && hi != nullptr && node_get_type(lo) == NUMBER && node_get_type(hi) == NUMBER) {
+      const int k = node_get_int(index);
+      if (k < node_get_int(lo) || k > node_get_int(hi)) return false;
+    }
+  }
+  return true;
+}
+
 void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c, node_ptr e, node_ptr whole,
                  bool iterated_allowed, Scope& scope)
 {
@@ -1340,8 +1378,7 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c,
       } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
         // An element of a port array of an instance: s.w[i].
         scope_check(spec, home, c, base, whole, iterated_allowed, scope);
-      } else if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) ||
-                 !known_in(spec, c, base, scope)) {
+      } else if (!element_allowed(spec, c, e, iterated_allowed)) {
         not_defined(env, whole, e);
       }
     }

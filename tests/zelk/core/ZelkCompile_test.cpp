@@ -700,6 +700,9 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "undefined identifier 'q'"},
       // A dotted guard is a guard, not a guard over iteration bounds.
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if u.k;", "undefined identifier 'u.k'"},
+      // An element of a declared array under a number is an element it has.
+      {"guarantee : w[j];", "guarantee : w[j];\n  OUTPUT PORT v : array(2) of boolean;\n"
+       "  CONTRACT d assume : TRUE; guarantee : v[5];", "in expression 'v[5]', 'v[5]' is not defined"},
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if n > 2;\n  CONTRACT top REFINEDBY u.c[0];",
        "contract 'top' has not been defined in component 'System'"},
       {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= m < k)",
