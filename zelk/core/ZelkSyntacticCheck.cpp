@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
@@ -1232,10 +1233,6 @@ void ZelkSyntacticCheck_check_param_assumptions(ZelkSpec_ptr spec, ZelkComponent
     for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       auto n = (node_ptr)Set_GetMember(names, it);
       if (ZelkComponent_is_symbol_declared(c, n) && ZelkComponent_is_symbol_parameter(c, n)) continue;
-      if (find_assoc(ZelkComponent_get_simple_symb_table(c), NodeMgr_find_atom(nodes_of(env), n)) != nullptr &&
-          !ZelkComponent_is_symbol_declared(c, n)) {
-        continue;  // a parameter not in the symbol table yet (a parametric port)
-      }
       Set_ReleaseSet(names);
       error(env,
             "Error: '%N' used in the parameter assumption '%N' is not\n\tdefined as a parameter on component '%N' \n",
@@ -1344,69 +1341,114 @@ bool element_allowed(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool it
   return true;
 }
 
-void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c, node_ptr e, node_ptr whole,
-                 bool iterated_allowed, Scope& scope)
+// The walk keeps its own stack (a contract may be a chain of a hundred
+// thousand operands) and skips a node met again under the same component,
+// setting and scope (abs, min, max, fall and change share their operands,
+// and nesting them must not make the walk exponential). The scope changes
+// only around an iterated formula's body, marked by a frame that takes the
+// index variable out again.
+void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr start, node_ptr root, node_ptr whole,
+                 bool root_allowed, Scope& scope)
 {
   TarvoEnv_ptr env = env_of(spec);
-  if (e == nullptr) return;
-  const int t = node_get_type(e);
-  if (t != ATOM && t != DOT && t != ARRAY && node_is_leaf(e)) return;
-  if (t == DOT && car(e) != nullptr) {
-    ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
-    // An instance of a type the specification lacks: the component-tree
-    // check names the missing type.
-    if (sub == nullptr && node_get_type(car(e)) == ATOM &&
-        ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, car(e))) != nullptr) {
-      return;
+  struct Frame {
+    ZelkComponent_ptr c;
+    node_ptr e;
+    bool allowed;
+    bool pop;  // leaves an iterated formula: its index variable goes out of scope
+  };
+  struct Seen {
+    ZelkComponent_ptr c;
+    node_ptr e;
+    bool allowed;
+    long epoch;
+    bool operator==(const Seen& o) const { return c == o.c && e == o.e && allowed == o.allowed && epoch == o.epoch; }
+  };
+  struct SeenHash {
+    size_t operator()(const Seen& k) const
+    {
+      return std::hash<const void*>()(k.e) * 31u + std::hash<const void*>()(k.c) * 7u + (size_t)k.epoch * 3u +
+             (k.allowed ? 1u : 0u);
     }
-    if (sub == nullptr) not_defined(env, whole, e);
-    if (node_get_type(car(e)) == ARRAY) scope_check(spec, home, home, cdr(car(e)), whole, iterated_allowed, scope);
-    node_ptr rest = cdr(e);
-    if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
-    return;
-  }
-  if (t == ATOM || t == DOT) {
-    if (!known_in(spec, c, e, scope)) not_defined(env, whole, e);
-    return;
-  }
-  if (t == ARRAY) {
-    if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
-      node_ptr base = car(e);
-      if (base != nullptr && node_get_type(base) == ARRAY) {
-        // An element of an array of several dimensions: t[i][0].
-        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
-      } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
-        // An element of a port array of an instance: s.w[i].
-        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
-      } else if (!element_allowed(spec, c, e, iterated_allowed)) {
-        not_defined(env, whole, e);
+  };
+  std::unordered_set<Seen, SeenHash> seen;
+  long epoch = 0;
+  std::vector<Frame> todo{{start, root, root_allowed, false}};
+  while (!todo.empty()) {
+    const Frame f = todo.back();
+    todo.pop_back();
+    if (f.pop) {
+      scope.vars.pop_back();
+      ++epoch;
+      continue;
+    }
+    ZelkComponent_ptr c = f.c;
+    node_ptr e = f.e;
+    const bool iterated_allowed = f.allowed;
+    if (e == nullptr) continue;
+    const int t = node_get_type(e);
+    if (t != ATOM && t != DOT && t != ARRAY && node_is_leaf(e)) continue;
+    if (!seen.insert(Seen{c, e, iterated_allowed, epoch}).second) continue;
+    if (t == DOT && car(e) != nullptr) {
+      ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
+      // An instance of a type the specification lacks: the component-tree
+      // check names the missing type.
+      if (sub == nullptr && node_get_type(car(e)) == ATOM &&
+          ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, car(e))) != nullptr) {
+        continue;
       }
+      if (sub == nullptr) not_defined(env, whole, e);
+      node_ptr rest = cdr(e);
+      if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
+      if (node_get_type(car(e)) == ARRAY) todo.push_back({home, cdr(car(e)), iterated_allowed, false});
+      continue;
     }
-    scope_check(spec, home, home, cdr(e), whole, iterated_allowed, scope);
-    return;
+    if (t == ATOM || t == DOT) {
+      if (!known_in(spec, c, e, scope)) not_defined(env, whole, e);
+      continue;
+    }
+    if (t == ARRAY) {
+      todo.push_back({home, cdr(e), iterated_allowed, false});
+      if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
+        node_ptr base = car(e);
+        if (base != nullptr && node_get_type(base) == ARRAY) {
+          // An element of an array of several dimensions: t[i][0].
+          todo.push_back({c, base, iterated_allowed, false});
+        } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
+          // An element of a port array of an instance: s.w[i].
+          todo.push_back({c, base, iterated_allowed, false});
+        } else if (!element_allowed(spec, c, e, iterated_allowed)) {
+          not_defined(env, whole, e);
+        }
+      }
+      continue;
+    }
+    if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
+      if (!iterated_allowed) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d: iterative formula '%N' should be expanded.\n",
+                                      node_get_lineno(e), e);
+      }
+      node_ptr bound = cdr(e);
+      node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
+      node_ptr atom = var != nullptr ? NodeMgr_find_atom(nodes_of(env), var) : nullptr;
+      if (atom != nullptr && scope.has(atom)) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
+                                      "expression '%N'\n",
+                                      node_get_lineno(var), var, whole);
+      }
+      if (atom != nullptr) {
+        scope.vars.push_back(atom);
+        ++epoch;
+        todo.push_back({c, nullptr, false, true});
+      }
+      todo.push_back({c, bound, true, false});
+      todo.push_back({c, car(e), true, false});
+      continue;
+    }
+    todo.push_back({c, cdr(e), iterated_allowed, false});
+    todo.push_back({c, car(e), iterated_allowed, false});
   }
-  if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
-    if (!iterated_allowed) {
-      Zelk_warning_or_error_message(env, false, "Error at line %d: iterative formula '%N' should be expanded.\n",
-                                    node_get_lineno(e), e);
-    }
-    node_ptr bound = cdr(e);
-    node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
-    node_ptr atom = var != nullptr ? NodeMgr_find_atom(nodes_of(env), var) : nullptr;
-    if (atom != nullptr && scope.has(atom)) {
-      Zelk_warning_or_error_message(env, false,
-                                    "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
-                                    "expression '%N'\n",
-                                    node_get_lineno(var), var, whole);
-    }
-    if (atom != nullptr) scope.vars.push_back(atom);
-    scope_check(spec, home, c, car(e), whole, true, scope);
-    scope_check(spec, home, c, bound, whole, true, scope);
-    if (atom != nullptr) scope.vars.pop_back();
-    return;
-  }
-  scope_check(spec, home, c, car(e), whole, iterated_allowed, scope);
-  scope_check(spec, home, c, cdr(e), whole, iterated_allowed, scope);
 }
 
 void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed, Scope scope = Scope())
@@ -1570,7 +1612,6 @@ void check_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkContr
                                   "bound index var '%N'.\n",
                                   node_get_lineno(index), ParamZelkContract_get_id(k), index, (node_ptr) nullptr);
   }
-  check_expr_scope(spec, c, ParamZelkContract_get_guard(k), true, scope);
   check_expr_scope(spec, c, ParamZelkContract_get_assumption(k), true, scope);
   check_expr_scope(spec, c, ParamZelkContract_get_guarantee(k), true, scope);
 }

@@ -707,6 +707,11 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
        "contract 'top' has not been defined in component 'System'"},
       {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= m < k)",
        "In ParamContract 'c', index var 'j' differs from iteration bound index var 'm'."},
+      // A parameter whose type reads a parameter is no parameter yet.
+      {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER m : 0..n;\n  PARAMETER ASSUMPTIONS m <= n;",
+       "'m' used in the parameter assumption 'm <= n' is not"},
+      // A contract family's guard is left to the type check.
+      {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= j < k) if qq > 1", "undefined identifier 'qq'"},
       {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER ASSUMPTIONS req;",
        "'req' used in the parameter assumption 'req' is not\n\tdefined as a parameter on component 'System'"},
   };
