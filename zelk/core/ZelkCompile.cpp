@@ -29,6 +29,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ZelkValidationProp.h"
@@ -46,6 +47,13 @@ using namespace zelk_int;
 namespace {
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+// The contract layer's logger, or the environment's when there is none.
+Logger_ptr zelk_logger(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ZELK_ENV_LOGGER) ? (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)
+                                                  : Logger_of(env);
+}
 
 [[noreturn]] void fail(TarvoEnv_ptr env, const char* fmt, node_ptr n, int line)
 {
@@ -348,7 +356,10 @@ void compile_refinement_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr it
       node_ptr extra = cdr(item);
       node_ptr guard = nullptr;
       node_ptr bounds = nullptr;
-      if (extra != nullptr && node_get_type(extra) == DOT) {
+      // Guard and bounds together are a DOT over the bound list; a guard
+      // that is a dotted name (u.on) is a DOT too, over a name.
+      if (extra != nullptr && node_get_type(extra) == DOT && cdr(extra) != nullptr &&
+          node_get_type(cdr(extra)) == CONS) {
         guard = car(extra);
         bounds = cdr(extra);
       } else if (extra != nullptr && node_get_type(extra) == CONS) {
@@ -392,8 +403,8 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
     name = given != nullptr ? given : Zelk_atom(env, "system");
   }
   OptsHandler_ptr opts = OptsHandler_of(env);
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "zelk_compile_handle_comp_name");
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Compiling component %N\n", name);
+  Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "%s: ", "zelk_compile_handle_comp_name");
+  Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Compiling component %N\n", name);
   ZelkComponent_set_name(c, name);
   if (find_assoc(ZelkSpec_get_component_assoc(spec), ZelkComponent_get_name(c)) != nullptr) {
     node_ptr n = ZelkComponent_get_name(c);
@@ -463,7 +474,7 @@ ZelkSpec_ptr zelk_compile_compile_partial(ZelkSpec_ptr spec, node_ptr tree, Type
         case ZELK_REQUIRES_DISCRETE: ZelkSpec_set_required_discrete_time(spec); break;
         case ZELK_REQUIRES_HYBRID: ZelkSpec_set_required_hybrid_time(spec); break;
         case ZELK_REQUIRES_TIMED: ZelkSpec_set_required_timed(spec); break;
-        default: ErrorMgr_internal_error(mgr, "unexpected time-model statement");
+        default: UTILS_UNREACHABLE();
       }
     }
     for (node_ptr l = cdr(tree); l != nullptr; l = cdr(l)) compile_component(spec, car(l));
@@ -563,7 +574,7 @@ void ZelkSpec_declare_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr de
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr type = cdr(decl);
-  if (node_get_type(decl) != ZELK_OPERATION && type != nullptr) {
+  if (type != nullptr) {
     if (node_get_type(type) == NON_CONTINUOUS) {
       ZelkSpec_set_is_there_noncontinuous(spec);
       type = car(type);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
@@ -38,6 +39,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementationIndex.h"
 #include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/ParamZelk.h"
@@ -52,6 +54,13 @@ using namespace zelk_int;
 namespace {
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+// The contract layer's logger, or the environment's when there is none.
+Logger_ptr zelk_logger(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ZELK_ENV_LOGGER) ? (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)
+                                                  : Logger_of(env);
+}
 
 // Prints directly on the error stream and leaves through the error manager.
 template <typename... A>
@@ -1030,13 +1039,13 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
   OptsHandler_ptr opts = OptsHandler_of(env);
   for (ZelkComponent_ptr c : components(spec)) {
     if (!ZelkComponent_is_refined(c)) continue;
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "ZelkSyntacticCheck_connection");
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering component %N\n", ZelkComponent_get_name(c));
+    Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "%s: ", "ZelkSyntacticCheck_connection");
+    Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Considering component %N\n", ZelkComponent_get_name(c));
     Set_t referenced = Set_MakeEmpty();
     bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       each(ZelkComponent_get_connection_list(c), [&](void* e) {
         auto conn = (node_ptr)e;
-        Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering define %N\n", conn);
+        Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Considering define %N\n", conn);
         // An element named by an index that evaluates to a number is that
         // element; the right side reads the elements its indices select.
         node_ptr lhs = ZelkNode_remove_nil_context_from_expr(env, car(conn));
@@ -1081,12 +1090,11 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
       }
     }
     if (opt_verbose_level_ge(opts, 3)) {
-      Logger_ptr logger = Logger_of(env);
+      Logger_ptr logger = zelk_logger(env);
       Logger_log(logger, "The set of symbols\n");
       Set_PrintSet(printer_of(env), Logger_get_stream(logger), ports, nullptr, nullptr);
       Logger_log(logger, "\nThe set of referenced symbols\n");
       Set_PrintSet(printer_of(env), Logger_get_stream(logger), referenced, nullptr, nullptr);
-      Logger_log(logger, "\n");
     }
     std::vector<node_ptr> unconnected;
     for (Set_Iterator_t it = Set_GetFirstIter(ports); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -1103,10 +1111,8 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
     Set_ReleaseSet(ports);
     Set_ReleaseSet(referenced);
     if (unconnected.empty()) continue;
-    // The list is part of the warning and silenced with it: a parametric
-    // refinement runs this check once for every configuration with warnings
-    // ignored, and would otherwise print the same list again and again.
-    if (opt_zelk_ignore_warnings(env) && !opt_zelk_make_warnings_errors(env)) continue;
+    // The list is printed directly; only the empty warning after it follows
+    // the warning options.
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_nprint_error(streams, printer_of(env),
                            "Warning: in the refinement of component %N the following ports are not connected:\n",
@@ -1227,10 +1233,6 @@ void ZelkSyntacticCheck_check_param_assumptions(ZelkSpec_ptr spec, ZelkComponent
     for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       auto n = (node_ptr)Set_GetMember(names, it);
       if (ZelkComponent_is_symbol_declared(c, n) && ZelkComponent_is_symbol_parameter(c, n)) continue;
-      if (find_assoc(ZelkComponent_get_simple_symb_table(c), NodeMgr_find_atom(nodes_of(env), n)) != nullptr &&
-          !ZelkComponent_is_symbol_declared(c, n)) {
-        continue;  // a parameter not in the symbol table yet (a parametric port)
-      }
       Set_ReleaseSet(names);
       error(env,
             "Error: '%N' used in the parameter assumption '%N' is not\n\tdefined as a parameter on component '%N' \n",
@@ -1277,6 +1279,12 @@ ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_
   TarvoEnv_ptr env = env_of(spec);
   node_ptr p = prefix;
   if (node_get_type(p) == DOT && car(p) == nullptr) p = cdr(p);
+  // A path of instances (s.t): the last instance is looked up in the
+  // component the leading ones reach.
+  if (node_get_type(p) == DOT && car(p) != nullptr) {
+    ZelkComponent_ptr outer = prefix_component(spec, c, car(p));
+    return outer != nullptr && cdr(p) != nullptr ? prefix_component(spec, outer, cdr(p)) : nullptr;
+  }
   node_ptr t = ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, p));
   if (t != nullptr) return ZelkSpec_get_component(spec, t);
   node_ptr base = node_get_type(p) == ARRAY ? car(p) : p;
@@ -1295,64 +1303,152 @@ ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_
   return ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(c, name));
 }
 
-void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c, node_ptr e, node_ptr whole,
-                 bool iterated_allowed, Scope& scope)
+// An element a[k] that is neither declared nor an index variable: an
+// element of an array declared in the component under an index that is not
+// a number, of a parametric port (where iterated formulas may stand) under
+// an index within its size and with a guard that is not false, or of a
+// variable whose type reads parameters.
+bool element_allowed(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed)
 {
   TarvoEnv_ptr env = env_of(spec);
-  if (e == nullptr) return;
-  const int t = node_get_type(e);
-  if (t != ATOM && t != DOT && t != ARRAY && node_is_leaf(e)) return;
-  if (t == DOT && car(e) != nullptr) {
-    ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
-    if (sub == nullptr) not_defined(env, whole, e);
-    if (node_get_type(car(e)) == ARRAY) scope_check(spec, home, home, cdr(car(e)), whole, iterated_allowed, scope);
-    node_ptr rest = cdr(e);
-    if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
-    return;
+  node_ptr base = car(e);
+  node_ptr index = cdr(e);
+  if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT)) return false;
+  const bool numeric = index != nullptr && node_get_type(index) == NUMBER;
+  if (ZelkComponent_is_symbol_declared(c, base)) return !numeric;
+  node_ptr atom = NodeMgr_find_atom(nodes_of(env), base);
+  if (find_assoc(ZelkComponent_get_simple_symb_table(c), atom) == nullptr) return false;
+  node_ptr item = ZelkComponent_get_param_port(c, atom);
+  // A variable of the refinement whose type reads parameters is declared
+  // at instantiation; its elements are read as its instances will have them.
+  if (item == nullptr) return true;
+  if (!iterated_allowed) return false;
+  node_ptr guard = cdr(item);
+  if (guard != nullptr && node_get_type(guard) == FALSEEXP) return false;
+  node_ptr port = car(item);
+  node_ptr decl = port != nullptr && node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+  node_ptr type = decl != nullptr ? cdr(decl) : nullptr;
+  if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
+  if (numeric && type != nullptr && node_get_type(type) == ARRAY_TYPE && car(type) != nullptr) {
+    node_ptr range = car(type);
+    node_ptr lo = car(range);
+    node_ptr hi = cdr(range);
+    if (lo != nullptr && hi != nullptr && node_get_type(lo) == NUMBER && node_get_type(hi) == NUMBER) {
+      const int k = node_get_int(index);
+      if (k < node_get_int(lo) || k > node_get_int(hi)) return false;
+    }
   }
-  if (t == ATOM || t == DOT) {
-    if (!known_in(spec, c, e, scope)) not_defined(env, whole, e);
-    return;
-  }
-  if (t == ARRAY) {
-    if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
-      node_ptr base = car(e);
-      if (base != nullptr && node_get_type(base) == ARRAY) {
-        // An element of an array of several dimensions: t[i][0].
-        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
-      } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
-        // An element of a port array of an instance: s.w[i].
-        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
-      } else if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) ||
-                 !known_in(spec, c, base, scope)) {
-        not_defined(env, whole, e);
+  return true;
+}
+
+// The walk keeps its own stack (a contract may be a chain of a hundred
+// thousand operands) and skips a node met again under the same component,
+// setting and scope (abs, min, max, fall and change share their operands,
+// and nesting them must not make the walk exponential). The scope changes
+// only around an iterated formula's body, marked by a frame that takes the
+// index variable out again.
+void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr start, node_ptr root, node_ptr whole,
+                 bool root_allowed, Scope& scope)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  struct Frame {
+    ZelkComponent_ptr c;
+    node_ptr e;
+    bool allowed;
+    bool pop;  // leaves an iterated formula: its index variable goes out of scope
+  };
+  struct Seen {
+    ZelkComponent_ptr c;
+    node_ptr e;
+    bool allowed;
+    long epoch;
+    bool operator==(const Seen& o) const { return c == o.c && e == o.e && allowed == o.allowed && epoch == o.epoch; }
+  };
+  struct SeenHash {
+    size_t operator()(const Seen& k) const
+    {
+      return std::hash<const void*>()(k.e) * 31u + std::hash<const void*>()(k.c) * 7u + (size_t)k.epoch * 3u +
+             (k.allowed ? 1u : 0u);
+    }
+  };
+  std::unordered_set<Seen, SeenHash> seen;
+  long epoch = 0;
+  std::vector<Frame> todo{{start, root, root_allowed, false}};
+  while (!todo.empty()) {
+    const Frame f = todo.back();
+    todo.pop_back();
+    if (f.pop) {
+      scope.vars.pop_back();
+      ++epoch;
+      continue;
+    }
+    ZelkComponent_ptr c = f.c;
+    node_ptr e = f.e;
+    const bool iterated_allowed = f.allowed;
+    if (e == nullptr) continue;
+    const int t = node_get_type(e);
+    if (t != ATOM && t != DOT && t != ARRAY && node_is_leaf(e)) continue;
+    if (!seen.insert(Seen{c, e, iterated_allowed, epoch}).second) continue;
+    if (t == DOT && car(e) != nullptr) {
+      ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
+      // An instance of a type the specification lacks: the component-tree
+      // check names the missing type.
+      if (sub == nullptr && node_get_type(car(e)) == ATOM &&
+          ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, car(e))) != nullptr) {
+        continue;
       }
+      if (sub == nullptr) not_defined(env, whole, e);
+      node_ptr rest = cdr(e);
+      if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
+      if (node_get_type(car(e)) == ARRAY) todo.push_back({home, cdr(car(e)), iterated_allowed, false});
+      continue;
     }
-    scope_check(spec, home, home, cdr(e), whole, iterated_allowed, scope);
-    return;
+    if (t == ATOM || t == DOT) {
+      if (!known_in(spec, c, e, scope)) not_defined(env, whole, e);
+      continue;
+    }
+    if (t == ARRAY) {
+      todo.push_back({home, cdr(e), iterated_allowed, false});
+      if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
+        node_ptr base = car(e);
+        if (base != nullptr && node_get_type(base) == ARRAY) {
+          // An element of an array of several dimensions: t[i][0].
+          todo.push_back({c, base, iterated_allowed, false});
+        } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
+          // An element of a port array of an instance: s.w[i].
+          todo.push_back({c, base, iterated_allowed, false});
+        } else if (!element_allowed(spec, c, e, iterated_allowed)) {
+          not_defined(env, whole, e);
+        }
+      }
+      continue;
+    }
+    if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
+      if (!iterated_allowed) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d: iterative formula '%N' should be expanded.\n",
+                                      node_get_lineno(e), e);
+      }
+      node_ptr bound = cdr(e);
+      node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
+      node_ptr atom = var != nullptr ? NodeMgr_find_atom(nodes_of(env), var) : nullptr;
+      if (atom != nullptr && scope.has(atom)) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
+                                      "expression '%N'\n",
+                                      node_get_lineno(var), var, whole);
+      }
+      if (atom != nullptr) {
+        scope.vars.push_back(atom);
+        ++epoch;
+        todo.push_back({c, nullptr, false, true});
+      }
+      todo.push_back({c, bound, true, false});
+      todo.push_back({c, car(e), true, false});
+      continue;
+    }
+    todo.push_back({c, cdr(e), iterated_allowed, false});
+    todo.push_back({c, car(e), iterated_allowed, false});
   }
-  if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
-    if (!iterated_allowed) {
-      Zelk_warning_or_error_message(env, false, "Error at line %d: iterative formula '%N' should be expanded.\n",
-                                    node_get_lineno(e), e);
-    }
-    node_ptr bound = cdr(e);
-    node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
-    node_ptr atom = var != nullptr ? NodeMgr_find_atom(nodes_of(env), var) : nullptr;
-    if (atom != nullptr && scope.has(atom)) {
-      Zelk_warning_or_error_message(env, false,
-                                    "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
-                                    "expression '%N'\n",
-                                    node_get_lineno(var), var, whole);
-    }
-    if (atom != nullptr) scope.vars.push_back(atom);
-    scope_check(spec, home, c, car(e), whole, true, scope);
-    scope_check(spec, home, c, bound, whole, true, scope);
-    if (atom != nullptr) scope.vars.pop_back();
-    return;
-  }
-  scope_check(spec, home, c, car(e), whole, iterated_allowed, scope);
-  scope_check(spec, home, c, cdr(e), whole, iterated_allowed, scope);
 }
 
 void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed, Scope scope = Scope())
@@ -1361,8 +1457,9 @@ void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool i
 }
 
 // An iteration bound cons(R1(lower, i), R2(i, upper)): an atomic, fresh
-// index variable and limits made of names of the component.
-node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound)
+// index variable and limits made of names of the component (and of the
+// index variables of `limits`, the enclosing iterations).
+node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound, const Scope& limits = Scope())
 {
   TarvoEnv_ptr env = env_of(spec);
   if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return nullptr;
@@ -1377,8 +1474,8 @@ node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr 
                                   "variable.\n",
                                   node_get_lineno(car(bound)), var);
   }
-  check_expr_scope(spec, c, car(car(bound)), false);
-  check_expr_scope(spec, c, cdr(cdr(bound)), false);
+  check_expr_scope(spec, c, car(car(bound)), false, limits);
+  check_expr_scope(spec, c, cdr(cdr(bound)), false, limits);
   return NodeMgr_find_atom(nodes_of(env), var);
 }
 
@@ -1484,7 +1581,6 @@ void check_param_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkCon
     }
     Set_ReleaseSet(vars);
   }
-  check_expr_scope(spec, c, ParamZelkConnection_get_guard(k), true, scope);
   check_expr_scope(spec, c, left, true, scope);
   check_expr_scope(spec, c, right, true, scope);
   Scope s1 = scope;
@@ -1516,99 +1612,104 @@ void check_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkContr
                                   "bound index var '%N'.\n",
                                   node_get_lineno(index), ParamZelkContract_get_id(k), index, (node_ptr) nullptr);
   }
-  check_expr_scope(spec, c, ParamZelkContract_get_guard(k), true, scope);
   check_expr_scope(spec, c, ParamZelkContract_get_assumption(k), true, scope);
   check_expr_scope(spec, c, ParamZelkContract_get_guarantee(k), true, scope);
 }
 
-// The indexes inside a refining item's name (s[i].h[j]).
-template <typename Check>
-void check_name_indexes(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, const Scope& scope, const Check& check,
-                        node_ptr item)
+// A contract of `c`: a plain one, a family, or a member of a family.
+bool has_any_contract(ZelkComponent_ptr c, node_ptr name)
 {
-  if (name == nullptr) return;
-  const int t = node_get_type(name);
-  if (t == ARRAY) {
-    check(cdr(name), scope);
-    check_name_indexes(spec, c, car(name), scope, check, item);
-  } else if (t == DOT) {
-    check_name_indexes(spec, c, car(name), scope, check, item);
-    check_name_indexes(spec, c, cdr(name), scope, check, item);
+  if (ZelkComponent_get_contract(c, name) != nullptr || ZelkComponent_get_param_contract(c, name) != nullptr) {
+    return true;
+  }
+  return node_get_type(name) == ARRAY && ZelkComponent_get_param_contract(c, car(name)) != nullptr;
+}
+
+// A refining contract of a parametric architecture: as for a plain one,
+// with contract families and parametric sub-components accepted.
+void check_param_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr n = ZelkNode_remove_nil_context_from_expr(env, name);
+  if (node_get_type(n) == ARRAY && car(n) != nullptr && node_get_type(car(n)) == DOT && car(car(n)) != nullptr) {
+    NodeMgr_ptr nodes = nodes_of(env);
+    n = NodeMgr_find_node(nodes, DOT, car(car(n)), NodeMgr_find_node(nodes, ARRAY, cdr(car(n)), cdr(n)));
+  }
+  if (node_get_type(n) != DOT || car(n) == nullptr) {
+    if (!has_any_contract(c, n)) {
+      error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", n, ZelkComponent_get_name(c));
+    }
+    return;
+  }
+  node_ptr prefix = car(n);
+  node_ptr contract = cdr(n);
+  ZelkComponent_ptr owner = prefix_component(spec, c, prefix);
+  if (owner == nullptr) {
+    // An instance of a type the specification lacks: the component-tree
+    // check names the missing type.
+    if (node_get_type(prefix) == ATOM && ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, prefix)) != nullptr) {
+      return;
+    }
+    if (node_get_type(prefix) == DOT && car(prefix) != nullptr) {
+      error(env, "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n", prefix,
+            ZelkComponent_get_name(c));
+    }
+    error(env, "Error: subcomponent \"%N\" has not been defined in component %N.\n", prefix, ZelkComponent_get_name(c));
+  }
+  if (!has_any_contract(owner, contract)) {
+    error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", contract,
+          ZelkComponent_get_name(owner));
   }
 }
 
-// The bounds, guards and indexes of the items of a parametric REFINEDBY
-// clause are fixed by the configuration: they read only parameters of the
-// component, the clause's own index variable and the item's earlier index
-// variables. Any other name would leave the item without instances unseen.
+// The items of a REFINEDBY clause: a parametric item's index variables are
+// fresh within it (the header's index starts its scope), its guard reads
+// names in scope, its bounds are iteration bounds; then every refining name
+// must name a contract.
 void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr header, Set_t items)
 {
   TarvoEnv_ptr env = env_of(spec);
   NodeMgr_ptr nodes = nodes_of(env);
-  node_ptr current = nullptr;  // the refining item's name
-  auto only_parameters = [&](node_ptr e, const Scope& scope) {
-    if (e == nullptr) return;
-    Set_t names = Set_MakeEmpty();
-    zelk_utils_get_vars_on_expr(env, e, &names);
-    for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      auto n = (node_ptr)Set_GetMember(names, it);
-      if (node_get_type(n) == ATOM && scope.has(NodeMgr_find_atom(nodes, n))) continue;
-      // Values of enumerative types.
-      if (node_get_type(n) == ATOM && find_assoc(spec->constants, NodeMgr_find_atom(nodes, n)) != nullptr) continue;
-      if (ZelkComponent_is_symbol_declared(c, n) && ZelkComponent_is_symbol_parameter(c, n)) continue;
-      Set_ReleaseSet(names);
-      Zelk_warning_or_error_message(env, false,
-                                    "Error: '%N' is neither an architectural parameter nor an index variable but is "
-                                    "part of the bound, guard or index of refining item '%N' of contract '%N' in "
-                                    "component '%N'\n",
-                                    n, current, node_get_type(header) == CONS ? car(header) : header,
-                                    ZelkComponent_get_name(c));
-    }
-    Set_ReleaseSet(names);
-  };
   Scope outer;
   if (node_get_type(header) == CONS && cdr(header) != nullptr && node_get_type(cdr(header)) == CONS) {
     node_ptr bound = cdr(cdr(header));
     if (bound != nullptr && node_get_type(bound) == CONS && car(bound) != nullptr && cdr(car(bound)) != nullptr &&
-        node_get_type(cdr(car(bound))) == ATOM) {
-      outer.vars.push_back(NodeMgr_find_atom(nodes, cdr(car(bound))));
+        cdr(bound) != nullptr) {
+      node_ptr var = check_iteration_bound(spec, c, bound);
+      if (var != nullptr) outer.vars.push_back(var);
     }
   }
   for (Set_Iterator_t it = Set_GetFirstIter(items); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto item = (node_ptr)Set_GetMember(items, it);
-    if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
-    current = car(item) != nullptr && node_get_type(car(item)) == CONS ? car(car(item)) : car(item);
+    if (item == nullptr) continue;
+    if (node_get_type(item) != ZELK_REFINEDBY_BODY) {
+      check_param_refinedby_decl(spec, c, item);
+      continue;
+    }
+    const bool guarded = car(item) != nullptr && node_get_type(car(item)) == CONS;
+    node_ptr name = guarded ? car(car(item)) : car(item);
+    node_ptr guard = guarded ? cdr(car(item)) : nullptr;
     Scope scope = outer;
+    // Each bound with the index variables its limits may read: the
+    // header's and those of the item's earlier bounds (a member of a
+    // family refined by the items up to its own index: 0 <= i <= j).
+    std::vector<std::pair<node_ptr, Scope>> bounds;
     for (node_ptr b : IterationBound_list(cdr(item))) {
       if (b == nullptr || car(b) == nullptr || cdr(b) == nullptr) continue;
+      bounds.emplace_back(b, scope);
       node_ptr var = cdr(car(b));
-      if (var == nullptr || node_get_type(var) != ATOM) {
-        Zelk_warning_or_error_message(env, false, "Error at line %d:\nIndex variable '%N' must be an atomic string",
-                                      node_get_lineno(car(b)), var);
-      }
-      if (ZelkComponent_is_symbol_declared(c, var)) {
-        Zelk_warning_or_error_message(env, false,
-                                      "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's "
-                                      "variable.\n",
-                                      node_get_lineno(car(b)), var);
-      }
-      only_parameters(car(car(b)), scope);
-      only_parameters(cdr(cdr(b)), scope);
-      node_ptr interned = NodeMgr_find_atom(nodes, var);
-      if (std::find(scope.vars.begin(), scope.vars.end(), interned) != scope.vars.end()) {
+      node_ptr interned = var != nullptr ? NodeMgr_find_atom(nodes, var) : nullptr;
+      if (interned != nullptr && scope.has(interned)) {
         Zelk_warning_or_error_message(env, false,
                                       "Error: index variable `%N` has been redefined inside refined-by element `%N` "
                                       "inside the component `%N`\n",
-                                      var, current, ZelkComponent_get_name(c));
+                                      var, name, ZelkComponent_get_name(c));
       }
-      scope.vars.push_back(interned);
+      if (interned != nullptr) scope.vars.push_back(interned);
     }
-    node_ptr name = car(item);
-    if (name != nullptr && node_get_type(name) == CONS) {
-      only_parameters(cdr(name), scope);
-      name = car(name);
-    }
-    check_name_indexes(spec, c, name, scope, only_parameters, item);
+    if (guard != nullptr) check_expr_scope(spec, c, guard, false, scope);
+    for (auto& [b, limits] : bounds) check_iteration_bound(spec, c, b, limits);
+    check_param_refinedby_decl(spec, c, name);
   }
 }
 
@@ -1619,6 +1720,7 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
   TarvoEnv_ptr env = env_of(spec);
   for (ZelkComponent_ptr c : components(spec)) {
     each(ZelkComponent_get_param_sub_list(c), [&](void* e) {
+      check_expr_scope(spec, c, cdr((node_ptr)e), true);
       node_ptr part = car((node_ptr)e);
       if (node_get_type(part) != ZELK_SUB_ARRAY) return;
       node_ptr name = car(car(part));
@@ -1636,6 +1738,7 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
         }
         return;
       }
+      check_expr_scope(spec, c, size, false);
       Set_t names = Set_MakeEmpty();
       zelk_utils_get_vars_on_expr(env, size, &names);
       for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -1649,7 +1752,6 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       }
       Set_ReleaseSet(names);
     });
-    each(ZelkComponent_get_param_sub_list(c), [&](void* e) { check_expr_scope(spec, c, cdr((node_ptr)e), true); });
     each(ZelkComponent_get_param_ports(c), [&](void* e) {
       auto item = (node_ptr)e;
       check_expr_scope(spec, c, cdr(item), true);
@@ -1661,25 +1763,37 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       if (t != nullptr && node_get_type(t) == TWODOTS) {
         check_expr_scope(spec, c, car(t), false);
         check_expr_scope(spec, c, cdr(t), false);
-        // The ends are fixed by the configuration: only parameters.
-        Set_t names = Set_MakeEmpty();
-        zelk_utils_get_vars_on_expr(env, t, &names);
-        for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-          auto n = (node_ptr)Set_GetMember(names, it);
-          if (ZelkComponent_is_symbol_declared(c, n) && ZelkComponent_is_symbol_parameter(c, n)) continue;
-          Set_ReleaseSet(names);
-          Zelk_warning_or_error_message(env, false,
-                                        "Error at line %d:\n'%N' is not an architectural parameter but\n is "
-                                        "considered as part of the range of port '%N'\n",
-                                        node_get_lineno(item), n, car(decl));
-        }
-        Set_ReleaseSet(names);
       }
     });
     ZelkSyntacticCheck_check_param_assumptions(spec, c);
     each(ZelkComponent_get_param_connections(c), [&](void* e) {
       auto k = (ParamZelkConnection_ptr)e;
       if (!ZelkComponent_is_param_connection_instantiated(c, k)) check_param_connection(spec, c, k);
+    });
+    // Plain connections: each symbol is defined once, and both sides read
+    // names in scope (an instantiated family adds its connections here).
+    Set_t defined = Set_MakeEmpty();
+    const bool plain_ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      each(ZelkComponent_get_connection_list(c), [&](void* e) {
+        auto conn = (node_ptr)e;
+        node_ptr left = ZelkNode_normalize(env, car(conn));
+        if (Set_IsMember(defined, left)) {
+          Zelk_warning_or_error_message(env, false,
+                                        "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been "
+                                        "already referenced\n\n",
+                                        ZelkComponent_get_name(c), left, conn);
+        }
+        defined = Set_AddMember(defined, left);
+        check_expr_scope(spec, c, car(conn), true);
+        check_expr_scope(spec, c, cdr(conn), true);
+      });
+    });
+    Set_ReleaseSet(defined);
+    if (!plain_ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    each(ZelkComponent_get_contract_list(c), [&](void* e) {
+      auto k = (ZelkContract_ptr)e;
+      check_expr_scope(spec, c, ZelkContract_get_assumption(k), true);
+      check_expr_scope(spec, c, ZelkContract_get_guarantee(k), true);
     });
     each(ZelkComponent_get_param_contracts(c), [&](void* e) {
       auto k = (ParamZelkContract_ptr)e;
@@ -1696,8 +1810,14 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       }
       check_refinedby_items(spec, c, header, (Set_t)v);
     }
-    // Plain contracts refined by parametric items.
-    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_items(spec, c, (node_ptr)key, (Set_t)v);
+    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) {
+      auto name = (node_ptr)key;
+      if (!has_any_contract(c, name)) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                                      node_get_lineno(name), name, ZelkComponent_get_name(c));
+      }
+      check_refinedby_items(spec, c, name, (Set_t)v);
+    }
   }
 }
 

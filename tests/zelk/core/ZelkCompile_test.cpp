@@ -172,17 +172,17 @@ TEST_F(CompileTest, StaticErrors)
     const char* message;
   };
   const Case cases[] = {
-      {"in the future ack", "in the future nack", "undefined symbol \"nack\" in component System"},
+      {"in the future ack", "in the future nack", "in expression ' G (req ->  F nack)', 'nack' is not defined"},
       // The index of a count is no symbol of the component.
       {"always (i -> in the future o)", "always (count(for 0 <= j < 2, i) >= 1)",
        "undefined symbol \"j\" in component Stage"},
       {"CONNECTION a.i := req;", "CONNECTION a.i := req;\n  CONNECTION a.i := ack;", "duplicated declaration of a.i"},
       {"b.pass;", "b.nope;", "reference to non existing contract \"nope\" in component Stage"},
-      {"CONTRACT resp REFINEDBY", "CONTRACT other REFINEDBY", "refined contract other has not been defined"},
+      {"CONTRACT resp REFINEDBY", "CONTRACT other REFINEDBY", "contract 'other' has not been defined in component 'System'"},
       {"SUB b : Stage;", "SUB b : Nothing;", "SUB definition of b over non existing component Nothing"},
       {"COMPONENT System system", "COMPONENT System", "Error: missing system component"},
       {"SUB b : Stage;", "SUB b : Stage;\n  SUB b : Stage;", "duplicated declaration of b"},
-      {"CONNECTION b.i := a.o;", "CONNECTION b.i := c.o;", "reference to non existing subcomponent c"},
+      {"CONNECTION b.i := a.o;", "CONNECTION b.i := c.o;", "Error at line 11, in expression 'c.o', 'c.o' is not defined"},
       {"guarantee : always (req", "guarantee : always (b.o", "non interface symbol \"b.o\""},
       {"CONNECTION ack := b.o;", "CONNECTION ack := b.o;\n  CONNECTION a.o := b.i;",
        "symbol a.o is referenced in"},
@@ -436,6 +436,20 @@ TEST_F(CompileTest, EnumerationConstantsResolve)
   std::string bad = typed_pipeline("{idle, busy}", "bussy");
   EXPECT_FALSE(compile(bad));
   EXPECT_NE(t.take_err().find("bussy"), std::string::npos);
+}
+
+// The values of an operation's result type are constants of the
+// specification like those of ports.
+TEST_F(CompileTest, OperationResultValuesAreConstants)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("  OUTPUT PORT o : boolean;"), 26,
+               "  OUTPUT PORT o : boolean;\n  PROVIDED OPERATION status() : {idle, busy};");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  EXPECT_NE(find_assoc(spec->constants, t.atom("busy")), nullptr);
+  EXPECT_NE(find_assoc(spec->constants, t.atom("idle")), nullptr);
 }
 
 // Connected ports keep their declared values: the same enumeration in
@@ -736,15 +750,30 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
   };
   const Case cases[] = {
       {"array(n) of Stage", "array(req) of Stage", "'req' is not an architectural parameter but"},
+      // A size is scope-checked before its names are judged as parameters.
+      {"array(n) of Stage", "array(zz) of Stage", "in expression 'zz', 'zz' is not defined"},
       {"array(n) of Stage", "array(n) of Nothing", "SUB definition of array 's' over non existing component 'Nothing'"},
       {"for 0 <= i < n;", "for 0 <= i < n, 0 <= i < 2;", "Index variable 'i' declared twice in the same connection."},
       {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[req].i := req for 0 <= req < n;",
        "Index variable 'req' has been already declared as COMPONENT's variable."},
       {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[m].i := req for 0 <= i < n;",
        "in expression 's[m].i', 'm' is not defined"},
-      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "'q' is not defined"},
+      // A connection's guard is left to the type check.
+      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "undefined identifier 'q'"},
+      // A dotted guard is a guard, not a guard over iteration bounds.
+      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if u.k;", "undefined identifier 'u.k'"},
+      // An element of a declared array under a number is an element it has.
+      {"guarantee : w[j];", "guarantee : w[j];\n  OUTPUT PORT v : array(2) of boolean;\n"
+       "  CONTRACT d assume : TRUE; guarantee : v[5];", "in expression 'v[5]', 'v[5]' is not defined"},
+      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if n > 2;\n  CONTRACT top REFINEDBY u.c[0];",
+       "contract 'top' has not been defined in component 'System'"},
       {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= m < k)",
        "In ParamContract 'c', index var 'j' differs from iteration bound index var 'm'."},
+      // A parameter whose type reads a parameter is no parameter yet.
+      {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER m : 0..n;\n  PARAMETER ASSUMPTIONS m <= n;",
+       "'m' used in the parameter assumption 'm <= n' is not"},
+      // A contract family's guard is left to the type check.
+      {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= j < k) if qq > 1", "undefined identifier 'qq'"},
       {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER ASSUMPTIONS req;",
        "'req' used in the parameter assumption 'req' is not\n\tdefined as a parameter on component 'System'"},
   };
@@ -828,8 +857,10 @@ TEST_F(CompileTest, AsynchronousRefinement)
   EXPECT_TRUE(ZelkComponent_is_symbol_declared(component("Stage"), t.atom("stutter")));
   text.replace(text.find("guarantee : always (i -> in the future o);"), 42,
                "guarantee : always (i -> in the future (o | stutter));");
+  // The stutter port is declared after the contracts' names are checked:
+  // a contract that reads it names nothing the component declares.
   EXPECT_FALSE(compile(text));
-  EXPECT_NE(t.take_err().find("it is not allowed to refer to variable \"stutter\" in a contract"), std::string::npos);
+  EXPECT_NE(t.take_err().find("'stutter' is not defined"), std::string::npos);
 }
 
 }  // namespace

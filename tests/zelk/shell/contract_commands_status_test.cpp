@@ -119,8 +119,7 @@ TEST(ContractCommandStatus, Instantiation)
       {{kTime}, "zelk_instantiate_parametric_arch -o - -i " + spec("param_bad_element.jov") + " -p \"n = 1\"", 1,
        "'q[i]' is not defined"},
       {{kTime}, "zelk_check_param_refinement -i " + spec("param_bad_item_bound.jov"), 1,
-       "'o' is neither an architectural parameter nor an index variable but is part of the bound, guard or index of "
-       "refining item 's[i].g' of contract 'c' in component 'System'"},
+       "Error: line 4, 'x' is not an arch parameter."},
       {{kTime}, "zelk_check_param_refinement -i " + spec("param_redefined_index.jov"), 1,
        "Error: index variable `j` has been redefined inside refined-by element `s[j].inv` inside the component "
        "`System`"},

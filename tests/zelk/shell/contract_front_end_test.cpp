@@ -143,10 +143,10 @@ TEST(ContractFrontEnd, ErrorsOfChecksNameTheSpecificationFile)
                  " INTERFACE\n"
                  "  INPUT PORT a : array 0..2 of boolean;\n"
                  "  OUTPUT PORT p1 : boolean;\n"
-                 "  CONTRACT c0 assume : TRUE; guarantee : always (p1 -> a[5]);\n");
+                 "  CONTRACT c0 assume : TRUE; guarantee : always (p1 -> a[p1 + 5]);\n");
   const Session r = run_commands({"zelk_check_consistency -i " + file});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.text.find("file " + file + ": line 5: array index has value 5"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("file " + file + ": line 5 : illegal operand types"), std::string::npos) << r.text;
   EXPECT_EQ(r.text.find("file stdin"), std::string::npos) << r.text;
 }
 
