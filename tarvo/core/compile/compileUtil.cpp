@@ -5,6 +5,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ustring.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -98,7 +99,19 @@ node_ptr Compile_Util_symbol_from_expr(TarvoEnv_ptr env, node_ptr expr, const ch
     text = text.substr(1, text.size() - 2);
     quoted = true;
   }
-  node_ptr atom = sym_intern(env, (pre + text + suf).c_str());
+  // A buffer of exactly the size needed for prefix + text + suffix.
+  const size_t size = pre.size() + text.size() + suf.size() + 1;
+  std::vector<char> buffer(size);
+  const int written = snprintf(buffer.data(), size, "%s%s%s", pre.c_str(), text.c_str(), suf.c_str());
+  if (written < 0) {
+    fprintf(stderr, "%s:%d:%s: Error in buffer writing\n", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
+  if ((size_t)written >= size) {
+    fprintf(stderr, "%s:%d:%s: String buffer overflow\n", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
+  node_ptr atom = sym_intern(env, buffer.data());
   if (quoted) return Compile_Util_symbol_from_expr(env, atom, "\"", "\"");
   return atom;
 }

@@ -179,6 +179,30 @@ TEST_F(Flatten, OperationalSymbolsAreReserved)
 {
   EXPECT_EQ(load("MODULE p\nVAR y : boolean;\nMODULE main\nVAR running : boolean; q : process p;\n"), 1);
   EXPECT_NE(errors.find("operational symbol \"running\" is redefined by a user"), std::string::npos) << errors;
+  TearDownModel();
+  EXPECT_EQ(load("MODULE p\nVAR y : boolean;\nMODULE main\nVAR _process_selector_ : boolean; q : process p;\n"), 1);
+  EXPECT_NE(errors.find("operational symbol \"_process_selector_\" is redefined by a user"), std::string::npos) << errors;
+  // Without processes the names are free.
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR _process_selector_ : boolean; running : boolean;\n"), 0) << errors;
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), var("_process_selector_")));
+}
+
+// With the syntactic checks off, a model with next in INIT (through a
+// define), an ill-typed
+// invariant and an input variable assigned loads, with the warning on the
+// output stream.
+TEST_F(Flatten, SyntacticChecksCanBeSkipped)
+{
+  const char* model =
+      "MODULE main\nVAR x : boolean;\nIVAR i : boolean;\nDEFINE d := next(x);\nINIT d\nINVAR x + 1\nASSIGN next(i) := x;\n";
+  EXPECT_EQ(load(model), 1);
+  t.take_out();
+  TearDownModel();
+  opt_disable_syntactic_checks(OptsHandler_of(t.env));
+  EXPECT_EQ(load(model), 0) << errors << t.take_out();
+  opt_enable_syntactic_checks(OptsHandler_of(t.env));
+  EXPECT_NE(t.take_out().find("WARNING *** Input model well-formance check skipped ***\n"), std::string::npos);
 }
 
 TEST_F(Flatten, ArraysConstantsAndSingleValues)
