@@ -914,8 +914,9 @@ struct Instantiator {
 
 /* --------------------------------------------------------- processes */
 
-void enter_assignments(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr body, node_ptr context, node_ptr running,
-                       FlatHierarchy_ptr fh) {
+// Enters one flattened ASSIGN body into the assignment map of `fh`.
+void compileFlattenProcessRecur(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr body, node_ptr context, node_ptr running,
+                                FlatHierarchy_ptr fh) {
   NodeMgr_ptr nodes = nodes_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   const bool processes = TarvoEnv_has_value(env, kProcSelector);
@@ -1046,7 +1047,7 @@ void Compile_ProcessHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
     node_ptr body = Compile_FlattenSexp(st, cdr(el), nullptr);
     node_ptr running = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, sym_intern(env, "running"), c));
     flat_assign = cons(env, cons(env, c, body), flat_assign);
-    enter_assignments(env, st, body, nullptr, running, fh);
+    compileFlattenProcessRecur(env, st, body, nullptr, running, fh);
   }
   FlatHierarchy_set_assign(fh, flat_assign);
 
