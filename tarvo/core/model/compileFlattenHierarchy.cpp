@@ -417,7 +417,7 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
         SymbLayer_declare_define(layer, resolved, context, value);
         SymbType_destroy(type);
         StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env),
-                               "WARNING: single-value variable '%N' has been stored as a constant\n", resolved);
+                               "WARNING: single-value variable '%N' has been stored as a constant\n", name);
         return false;
       }
       break;
