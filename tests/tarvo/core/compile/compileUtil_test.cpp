@@ -45,6 +45,12 @@ TEST_F(UtilTest, BoundedOperatorsRewritten)
       {"a U [1, 2] b", "(a & X (b | (a & X b)))"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(Compile_remove_ltl_bop(t.env, ltl(c.formula))), c.rewritten) << c.formula;
+  // A lower end that is not a number is left for the type checker.
+  for (int op : {OP_GLOBAL, BOUNDED_UNTIL}) {
+    node_ptr body = op == OP_GLOBAL ? t.atom("p") : t.find(UNTIL, t.atom("a"), t.atom("b"));
+    node_ptr f = t.find(op, body, t.find(TWODOTS, t.atom("n"), t.num(3)));
+    EXPECT_EQ(Compile_remove_ltl_bop(t.env, f), f) << op;
+  }
 }
 
 TEST_F(UtilTest, DistributiveOperatorsMerged)
