@@ -5,6 +5,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ustring.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -98,7 +99,19 @@ node_ptr Compile_Util_symbol_from_expr(TarvoEnv_ptr env, node_ptr expr, const ch
     text = text.substr(1, text.size() - 2);
     quoted = true;
   }
-  node_ptr atom = sym_intern(env, (pre + text + suf).c_str());
+  // A buffer of exactly the size needed for prefix + text + suffix.
+  const size_t size = pre.size() + text.size() + suf.size() + 1;
+  std::vector<char> buffer(size);
+  const int written = snprintf(buffer.data(), size, "%s%s%s", pre.c_str(), text.c_str(), suf.c_str());
+  if (written < 0) {
+    fprintf(stderr, "%s:%d:%s: Error in buffer writing\n", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
+  if ((size_t)written >= size) {
+    fprintf(stderr, "%s:%d:%s: String buffer overflow\n", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
+  node_ptr atom = sym_intern(env, buffer.data());
   if (quoted) return Compile_Util_symbol_from_expr(env, atom, "\"", "\"");
   return atom;
 }
@@ -170,12 +183,17 @@ struct BopRewriter {
   NodeMgr_ptr nodes;
   node_ptr mk(int t, node_ptr l, node_ptr r = nullptr) const { return NodeMgr_find_node(nodes, t, l, r); }
 
+  // A range [l, u] whose lower end is a number: another lower end (left
+  // for the type checker to refuse) would give no count of steps.
+  static bool numeric_range(node_ptr r) {
+    return r != nullptr && node_get_type(r) == TWODOTS && car(r) != nullptr && node_get_type(car(r)) == NUMBER;
+  }
+
   node_ptr rewrite(node_ptr f) {
     if (f == nullptr || is_unchanged_leaf(f)) return f;
     const int t = node_get_type(f);
     if (t == CONTEXT) return mk(CONTEXT, car(f), rewrite(cdr(f)));
-    if ((t == OP_GLOBAL || t == OP_FUTURE || t == OP_HISTORICAL || t == OP_ONCE) && cdr(f) != nullptr &&
-        node_get_type(cdr(f)) == TWODOTS) {
+    if ((t == OP_GLOBAL || t == OP_FUTURE || t == OP_HISTORICAL || t == OP_ONCE) && numeric_range(cdr(f))) {
       const int shift = t == OP_GLOBAL || t == OP_FUTURE ? OP_NEXT : t == OP_ONCE ? OP_PREC : OP_NOTPRECNOT;
       const int join = t == OP_GLOBAL || t == OP_HISTORICAL ? AND : OR;
       node_ptr lo = car(cdr(f)), hi = cdr(cdr(f));
@@ -191,7 +209,7 @@ struct BopRewriter {
       for (int i = 0; i < l; ++i) p = mk(shift, p);
       return p;
     }
-    if ((t == BOUNDED_UNTIL || t == BOUNDED_SINCE) && car(f) != nullptr && cdr(f) != nullptr) {
+    if ((t == BOUNDED_UNTIL || t == BOUNDED_SINCE) && car(f) != nullptr && numeric_range(cdr(f))) {
       const int shift = t == BOUNDED_UNTIL ? OP_NEXT : OP_PREC;
       node_ptr a = rewrite(car(car(f))), b = rewrite(cdr(car(f)));
       node_ptr lo = car(cdr(f)), hi = cdr(cdr(f));

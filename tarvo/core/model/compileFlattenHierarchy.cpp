@@ -289,7 +289,10 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       bool ok_lo = false, ok_hi = false;
       const int lo = number_or_fail(st, car(type), context, &ok_lo);
       const int hi = number_or_fail(st, cdr(type), context, &ok_hi);
-      if (!ok_lo || !ok_hi) ErrorMgr_error_invalid_subrange(errors, type);
+      if (!ok_lo || !ok_hi) {
+        tarvo_yylineno = node_get_lineno(type) > 0 ? node_get_lineno(type) : tarvo_yylineno;
+        ErrorMgr_error_invalid_subrange(errors, type);
+      }
       if (lo > hi) ErrorMgr_error_empty_range(errors, name, lo, hi);
       if ((long long)hi - lo >= kMaxRangeValues) ErrorMgr_error_range_too_wide(errors, name, lo, hi, kMaxRangeValues);
       node_ptr values = CompileFlatten_expand_range(env, lo, hi);
@@ -341,11 +344,13 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
           SymbType_destroy(*ret);
         }
       } owned{&ret, &args};
-      if (!function_type_ok(ret)) function_type_error(env, name, true);
-      // The parser gives the argument types in written order.
+      // The parser gives the argument types in written order. Every type is
+      // instantiated before any is checked.
       for (node_ptr l = car(type); l != nullptr; l = cdr(l)) {
-        SymbType_ptr a = Compile_InstantiateType(st, layer, name, car(l), context);
-        args.push_back(a);
+        args.push_back(Compile_InstantiateType(st, layer, name, car(l), context));
+      }
+      if (!function_type_ok(ret)) function_type_error(env, name, true);
+      for (SymbType_ptr a : args) {
         if (!function_type_ok(a)) function_type_error(env, name, false);
       }
       owned.keep = true;
@@ -363,13 +368,9 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       if (SymbType_is_enum(sub) || opt_expand_wordarrays(OptsHandler_of(env))) {
         SymbType_destroy(sub);
         sub = Compile_InstantiateType(st, layer, find(env, ARRAY, name, w), cdr(type), context);
-        if (width < 0 || width > 31) {
-          SymbType_destroy(sub);
-          ErrorMgr_rpterr(errors, "Size of wordarray too large: %d bits\nMaximum allowed value for expansion is %d bits (0-2^31)",
-                          width, 31);
-        }
-        const long long n = (1LL << width) - 1;
-        if (n <= 0 && width != 0) {
+        // n = 2^width - 1 as an int: widths outside 1..31 give no positive n.
+        const long long n = width >= 0 && width <= 31 ? (1LL << width) - 1 : 0;
+        if (n <= 0) {
           SymbType_destroy(sub);
           ErrorMgr_rpterr(errors, "Size of wordarray too large: %d bits\nMaximum allowed value for expansion is %d bits (0-2^31)",
                           width, 31);
@@ -416,15 +417,46 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
         SymbLayer_declare_define(layer, resolved, context, value);
         SymbType_destroy(type);
         StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env),
-                               "WARNING: single-value variable '%N' has been stored as a constant\n", resolved);
+                               "WARNING: single-value variable '%N' has been stored as a constant\n", name);
         return false;
       }
       break;
     case SYMB_TYPE_BOOLEAN: case SYMB_TYPE_INTEGER: case SYMB_TYPE_REAL: case SYMB_TYPE_CONTINUOUS:
     case SYMB_TYPE_CLOCK: case SYMB_TYPE_SIGNED_WORD: case SYMB_TYPE_UNSIGNED_WORD: case SYMB_TYPE_INTARRAY:
-    case SYMB_TYPE_WORDARRAY:
       break;
+    case SYMB_TYPE_WORDARRAY: {
+      const int width = SymbType_get_wordarray_awidth(type);
+      // A width below 1 names no address: the type checker reports it.
+      if (!opt_expand_wordarrays(OptsHandler_of(env)) || width < 1) break;
+      if (width > 31) {
+        SymbType_destroy(type);
+        ErrorMgr_rpterr(errors, "Size of wordarray too large: %d bits\nMaximum allowed value for expansion is %d bits (0-2^31)",
+                        width, 31);
+      }
+      if ((1LL << width) - 1 >= kMaxRangeValues) {
+        SymbType_destroy(type);
+        ErrorMgr_error_array_too_wide(errors, resolved, 0, (int)((1LL << width) - 1), kMaxRangeValues);
+      }
+      // Expanded: one element per address, each named by an unsigned word
+      // constant of the address width.
+      SymbLayer_declare_variable_array(layer, resolved, type);
+      auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+      const uint64_t last = (uint64_t(1) << width) - 1;
+      for (uint64_t i = 0; i <= last; ++i) {
+        node_ptr index = find(env, NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, i, width));
+        Compile_DeclareVariable(st, layer, find(env, ARRAY, resolved, index),
+                                SymbType_copy(SymbType_get_wordarray_subtype(type)), context, kind);
+      }
+      return true;
+    }
     case SYMB_TYPE_ARRAY: {
+      // An expanded word array reaches here with up to 2^31 elements:
+      // refused before its elements are declared, like a written array.
+      const int lower = SymbType_get_array_lower_bound(type), upper = SymbType_get_array_upper_bound(type);
+      if ((long long)upper - lower >= kMaxRangeValues) {
+        SymbType_destroy(type);
+        ErrorMgr_error_array_too_wide(errors, resolved, lower, upper, kMaxRangeValues);
+      }
       SymbLayer_declare_variable_array(layer, resolved, type);
       for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
         node_ptr index = find(env, NUMBER, NODE_FROM_INT(i));
@@ -459,7 +491,7 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
     ErrorMgr_error_ambiguous(errors, resolved);
   }
   if (!SymbLayer_can_declare_var(layer, resolved)) redeclared(st, resolved);
-  if (!SymbLayer_can_declare_function(layer, resolved)) ErrorMgr_error_ambiguous(errors, resolved);
+  if (!SymbLayer_can_declare_function(layer, last)) ErrorMgr_error_ambiguous(errors, resolved);
   if (type == nullptr) return false;
   if (kind != 1) ErrorMgr_internal_error(errors, "reached invalid code");
   SymbLayer_declare_function(layer, resolved, context, type);
@@ -882,13 +914,16 @@ struct Instantiator {
 
 /* --------------------------------------------------------- processes */
 
-void enter_assignments(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr body, node_ptr context, node_ptr running,
-                       FlatHierarchy_ptr fh) {
+// Enters one flattened ASSIGN body into the assignment map of `fh`.
+void compileFlattenProcessRecur(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr body, node_ptr context, node_ptr running,
+                                FlatHierarchy_ptr fh) {
   NodeMgr_ptr nodes = nodes_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   const bool processes = TarvoEnv_has_value(env, kProcSelector);
   struct Item { node_ptr e, ctx; };
   std::vector<Item> todo{{body, context}};
+  // The line is put back afterwards: left on the last assignment, it would
+  // be taken by the next expression read from a command.
   const int saved = tarvo_yylineno;
   while (!todo.empty()) {
     Item it = todo.back();
@@ -1012,7 +1047,7 @@ void Compile_ProcessHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
     node_ptr body = Compile_FlattenSexp(st, cdr(el), nullptr);
     node_ptr running = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, sym_intern(env, "running"), c));
     flat_assign = cons(env, cons(env, c, body), flat_assign);
-    enter_assignments(env, st, body, nullptr, running, fh);
+    compileFlattenProcessRecur(env, st, body, nullptr, running, fh);
   }
   FlatHierarchy_set_assign(fh, flat_assign);
 

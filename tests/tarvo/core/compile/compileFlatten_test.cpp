@@ -179,27 +179,56 @@ TEST_F(Flatten, OperationalSymbolsAreReserved)
 {
   EXPECT_EQ(load("MODULE p\nVAR y : boolean;\nMODULE main\nVAR running : boolean; q : process p;\n"), 1);
   EXPECT_NE(errors.find("operational symbol \"running\" is redefined by a user"), std::string::npos) << errors;
+  TearDownModel();
+  EXPECT_EQ(load("MODULE p\nVAR y : boolean;\nMODULE main\nVAR _process_selector_ : boolean; q : process p;\n"), 1);
+  EXPECT_NE(errors.find("operational symbol \"_process_selector_\" is redefined by a user"), std::string::npos) << errors;
+  // Without processes the names are free.
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR _process_selector_ : boolean; running : boolean;\n"), 0) << errors;
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), var("_process_selector_")));
+}
+
+// With the syntactic checks off, a model with next in INIT (through a
+// define), an ill-typed
+// invariant and an input variable assigned loads, with the warning on the
+// output stream.
+TEST_F(Flatten, SyntacticChecksCanBeSkipped)
+{
+  const char* model =
+      "MODULE main\nVAR x : boolean;\nIVAR i : boolean;\nDEFINE d := next(x);\nINIT d\nINVAR x + 1\nASSIGN next(i) := x;\n";
+  EXPECT_EQ(load(model), 1);
+  t.take_out();
+  TearDownModel();
+  opt_disable_syntactic_checks(OptsHandler_of(t.env));
+  EXPECT_EQ(load(model), 0) << errors << t.take_out();
+  opt_enable_syntactic_checks(OptsHandler_of(t.env));
+  EXPECT_NE(t.take_out().find("WARNING *** Input model well-formance check skipped ***\n"), std::string::npos);
 }
 
 TEST_F(Flatten, ArraysConstantsAndSingleValues)
 {
   ASSERT_EQ(load(R"(
+MODULE sub
+VAR one : {ready};
 MODULE main
 CONSTANTS ready, busy;
 CONSTANTS ready;
-VAR a : array 2..4 of boolean; s : {ready, busy}; one : {ready}; i : 2..4;
+VAR a : array 2..4 of boolean; s : {ready, busy}; one : {ready}; i : 2..4; m : sub;
 DEFINE pick := a[i]; first := a[2]; ad := [1, 2, 3];
 ASSIGN next(a[2]) := a[3];
 )"), 0) << errors;
   EXPECT_NE(errors.find("WARNING: single-value variable 'one' has been stored as a constant"), std::string::npos);
   EXPECT_TRUE(SymbTable_is_symbol_define(st(), var("one")));
+  EXPECT_TRUE(SymbTable_is_symbol_define(st(), var("m.one")));
+  // The warning names the variable as it is declared, not by its flat name.
+  EXPECT_EQ(errors.find("'m.one'"), std::string::npos) << errors;
   EXPECT_TRUE(SymbTable_is_symbol_variable_array(st(), var("a")));
   EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), t.find(ARRAY, var("a"), t.num(3))));
   EXPECT_TRUE(SymbTable_is_symbol_constant(st(), t.num(4)));
   EXPECT_EQ(names(FlatHierarchy_get_vars(fh())), "{a[2], a[3], a[4], i, s}");
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("first"), nullptr)), "a[2]");
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("pick"), nullptr)),
-            "(i = 2 ? a[2] : (i = 3 ? a[3] : (i = 4 ? a[4] : FAILURE(\"array access out of bounds\", line 6)) ) )");
+            "(i = 2 ? a[2] : (i = 3 ? a[3] : (i = 4 ? a[4] : FAILURE(\"array access out of bounds\", line 8)) ) )");
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), t.find(ARRAY, var("ad"), t.num(1)), nullptr)), "2");
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("a"), t.num(2))))), "a[3]");
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("a[5]"), nullptr); }));
