@@ -324,3 +324,18 @@ TEST(SbmcIncrDrivers, EdgeCases) {
     EXPECT_GE(Prop_get_trace(b.prop(1)), 1);
   }
 }
+
+// A counterexample without loop whose last state has no successor shows no
+// violation on an infinite execution: the run says so after the trace.
+TEST(SbmcIncrDrivers, FinitePathIntoADeadlockIsFlagged) {
+  BmcModel b("MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE;\nTRANS !x -> next(x);\nTRANS x -> FALSE;\n"
+             "LTLSPEC G !x;\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_err();
+  EXPECT_EQ(Sbmc_zigzag_incr(b.m.env, b.prop(0), 3, false, true), 0);
+  const std::string out = b.m.take_out();
+  EXPECT_NE(out.find("is false"), std::string::npos) << out;
+  EXPECT_NE(out.find("the execution has no loop"), std::string::npos) << out;
+  const std::string err = b.m.take_err();
+  EXPECT_NE(err.find("WARNING"), std::string::npos) << err;
+}
