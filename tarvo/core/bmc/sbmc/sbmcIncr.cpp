@@ -1357,8 +1357,8 @@ void fill_trans_state_vars(state_vars_struct_ptr svs, BeEnc_ptr enc, lsList vars
   lsFinish(gen);
 }
 
-// Without a boolean machine of the property there is no uniqueness list:
-// every current-state variable of the encoding is compared.
+// The engine form without a uniqueness list compares every current-state
+// variable of the encoding.
 void fill_all_state_vars(state_vars_struct_ptr svs, BeEnc_ptr enc) {
   lsList names = sbmc_state_vars_get_trans_state_vars(svs);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
@@ -1391,13 +1391,9 @@ int zigzag_prop(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
   if (z.ms == nullptr) return 1;
   z.svs = sbmc_state_vars_create(env);
   if (z.gt(4)) sbmc_state_vars_print(z.svs, Logger_get_stream(z.logger));
-  if (Prop_get_bool_sexp_fsm(z.rewritten) != nullptr) {
-    lsList uniq = Bmc_Utils_get_vars_list_for_uniqueness(z.enc, z.rewritten);
-    fill_trans_state_vars(z.svs, z.enc, uniq);
-    lsDestroy(uniq, nullptr);
-  } else {
-    fill_all_state_vars(z.svs, z.enc);
-  }
+  lsList uniq = Bmc_Utils_get_vars_list_for_uniqueness(z.enc, z.rewritten);
+  fill_trans_state_vars(z.svs, z.enc, uniq);
+  lsDestroy(uniq, nullptr);
   z.start();
   z.bounds(max_k);
   return 0;
