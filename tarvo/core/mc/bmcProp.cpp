@@ -446,23 +446,6 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   return 0;
 }
 
-namespace {
-
-// The machine's justice constraints, each made Boolean on its own: a list
-// with one element per constraint (a conjunction of them would be a single,
-// different constraint).
-node_ptr boolean_justice(TarvoEnv_ptr env, BddEnc_ptr enc, node_ptr list)
-{
-  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  std::vector<node_ptr> elems;
-  for (node_ptr l = list; l != nullptr; l = cdr(l)) elems.push_back(Compile_detexpr2bexpr(enc, car(l)));
-  node_ptr out = nullptr;
-  for (auto it = elems.rbegin(); it != elems.rend(); ++it) out = NodeMgr_cons(nodes, *it, out);
-  return out;
-}
-
-}  // namespace
-
 int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
                         const char* fname_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
@@ -485,75 +468,6 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   ltl_verdict(run, &res);
   run.drop(&res);
   return 0;
-}
-
-namespace {
-
-int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling, bool do_completeness_check,
-                Slist_ptr assumptions, Slist_ptr* conflict) {
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  PropRun run(env, prop, true);
-  BmcCheckResult res;
-  run.want_trace(&res);
-  run.want_uniqueness(&res);
-  // Each bound's lines are printed as the search passes them.
-  res.on_bound = [](void* data, int k, int) {
-    const PropRun& r = *(const PropRun*)data;
-    OStream_printf(r.out, "-- no counterexample found with bound %d", k);
-    r.end_line();
-  };
-  res.on_unproved = [](void* data, int k) {
-    const PropRun& r = *(const PropRun*)data;
-    OStream_printf(r.out, "-- could not terminate yet with bound %d", k);
-    r.end_line();
-  };
-  res.on_bound_data = &run;
-  SexpFsm_ptr b = run.bool_fsm();
-  node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
-  if (Bmc_Check_SbmcIncAssume(run.fsm, run.bdd_enc, run.formula(), justice, max_k, do_virtual_unrolling,
-                              do_completeness_check, run.solver(), assumptions, conflict, &res) != 0) {
-    run.no_solver(true);
-    run.drop(&res);
-    return 1;
-  }
-  OStream_ptr out = run.out;
-  if (res.verdict != BMC_VERDICT_UNKNOWN) {
-    OStream_printf(out, "-- terminating with bound %d.\n", res.bound);
-    run.verdict(res.verdict == BMC_VERDICT_TRUE);
-    if (res.verdict == BMC_VERDICT_FALSE) {
-      Trace_ptr trace = res.trace;
-      // The loop selector l[m] makes state m (counted from 1) equal to the
-      // last state k + 1, so the loop starts at state m.
-      if (trace != nullptr) {
-        if (res.loop < 0) OStream_printf(out, "   the execution has no loop\n");
-        else OStream_printf(out, "   the loop starts at state %d (that is redundantly printed also as state %d)\n",
-                            res.loop + 1, res.bound + 1);
-      }
-      run.show_trace(&res);
-      run.caveats(&res, trace);
-    }
-    run.drop(&res);
-    return 0;
-  }
-  OStream_printf(out, "-- terminating with bound %d.\n", max_k < 0 ? -1000 : max_k);
-  run.drop(&res);
-  return 0;
-}
-
-}  // namespace
-
-int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
-                     bool do_completeness_check) {
-  return zigzag_incr(env, prop, max_k, do_virtual_unrolling, do_completeness_check, nullptr, nullptr);
-}
-
-int Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
-                            bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* conflict) {
-  Slist_ptr empty = assumptions == nullptr ? Slist_create() : nullptr;
-  const int r = zigzag_incr(env, prop, max_k, do_virtual_unrolling, do_completeness_check,
-                            assumptions != nullptr ? assumptions : empty, conflict);
-  if (empty != nullptr) Slist_destroy(empty);
-  return r;
 }
 
 int Bmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,

@@ -11,6 +11,9 @@
 // problem cannot be handled by the chosen algorithm).
 #pragma once
 
+// The incremental SBMC drivers (Sbmc_zigzag_incr and its assume form).
+#include "tarvo/core/bmc/sbmc/sbmcIncr.h"
+
 struct Slist_TAG;
 typedef struct Slist_TAG* Slist_ptr;
 
@@ -40,16 +43,6 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
 // LTL (past operators allowed) by the SBMC encoding, a fresh problem per bound.
 int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
                         const char* fname_template);
-// LTL by incremental SBMC, with the optional completeness check that can
-// prove the property.
-int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
-                     bool do_completeness_check);
-// The same under assumptions at step 0 (an Slist of variable names or NOT
-// names; NULL for none). When the completeness check proves the property,
-// `*conflict` receives a new Slist (the caller's) of the assumptions the
-// proof rests on; otherwise it is left alone.
-int Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
-                            bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* conflict);
 // Front ends of the bmc commands: refuse properties outside LTL (and the
 // LTL fragment of PSL), then run the incremental or the per-bound check.
 int Bmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
