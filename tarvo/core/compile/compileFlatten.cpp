@@ -402,6 +402,12 @@ struct Flattener {
       under_next = true;
       base = car(base);
     }
+    // An index that evaluates to a constant is that constant: a[1 + 1]
+    // is the element a[2] and an out-of-range constant is refused, never
+    // a multiplexer.
+    if (index != nullptr && !is_constant_index(index)) {
+      if (node_ptr k = CompileFlatten_resolve_number(st, index, nullptr)) index = k;
+    }
     // A word constant index reads as the integer of its unsigned value
     // (a word array keeps the word itself).
     node_ptr word_index = nullptr;

@@ -202,8 +202,14 @@ ASSIGN next(a[2]) := a[3];
             "(i = 2 ? a[2] : (i = 3 ? a[3] : (i = 4 ? a[4] : FAILURE(\"array access out of bounds\", line 6)) ) )");
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), t.find(ARRAY, var("ad"), t.num(1)), nullptr)), "2");
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("a"), t.num(2))))), "a[3]");
-  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("a[5]"), nullptr); }));
-  EXPECT_NE(t.take_err().find("array index has value 5 which is outside of allowed range [2, 4]"), std::string::npos);
+  // An index that evaluates to a constant names the element, or is refused
+  // when out of range, like a written constant.
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("a[1 + 2]"), nullptr)), "a[3]");
+  for (const char* e : {"a[5]", "a[2 + 3]"}) {
+    EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr(e), nullptr); })) << e;
+    EXPECT_NE(t.take_err().find("array index has value 5 which is outside of allowed range [2, 4]"), std::string::npos)
+        << e;
+  }
 }
 
 TEST_F(Flatten, WholeArraysElementByElement)
