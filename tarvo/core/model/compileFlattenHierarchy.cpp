@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -647,7 +648,7 @@ struct Instantiator {
         }
         if (car(type) != nullptr && node_get_type(car(type)) == CLOCK) ErrorMgr_rpterr(errors, "clock can not be `noncontinuous`");
         SymbTable_mark_var_as_non_continuous(st, resolved);
-        break;
+        [[fallthrough]];
       case CLOCK:
         if (mode == 6) ErrorMgr_rpterr(errors, "clock can not be declared as FROZENVAR");
         break;
@@ -1167,6 +1168,10 @@ int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints) {
     FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
   }
   TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+  // Traces show the symbols of the model's layer.
+  if (TarvoEnv_has_value(env, ENV_TRACE_MGR)) {
+    TraceMgr_register_layer((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), "model");
+  }
   if (Parser_get_syntax_errors_list(env) != nullptr) {
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_print_error(streams, "\nWarning! Syntax errors have been found, no flattening is possible.\n");

@@ -14,8 +14,10 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prob.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 namespace {
 
@@ -384,6 +386,43 @@ TEST_F(Flatten, PropertiesGoToThePropertyDatabase)
   EXPECT_FALSE(SymbTable_has_layer(st(), "model"));
   EXPECT_EQ(ProblemDbAccessor_count_problems(props), 0);
   ProbPkg_quit(t.env);
+}
+
+TEST_F(Flatten, TimedDeclarations)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  if (!OptsHandler_is_option_registered(opts, "timed_enabled")) {
+    OptsHandler_register_bool_option(opts, "timed_enabled", true, true);
+  }
+  OptsHandler_set_bool_option_value(opts, "timed_enabled", true);
+  struct Case {
+    const char* decl;
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {"VAR c : real noncontinuous;", nullptr},
+      {"VAR c : clock;", nullptr},
+      {"FROZENVAR c : clock;", "clock can not be declared as FROZENVAR"},
+  };
+  for (const Case& c : cases) {
+    const int res = load(std::string("@TIME_DOMAIN continuous\nMODULE main\n") + c.decl + "\n");
+    EXPECT_EQ(res, c.message == nullptr ? 0 : 1) << c.decl << ": " << errors;
+    if (c.message != nullptr) {
+      EXPECT_NE(errors.find(c.message), std::string::npos) << c.decl << ": " << errors;
+    } else {
+      TearDownModel();
+    }
+  }
+  OptsHandler_set_bool_option_value(opts, "timed_enabled", false);
+}
+
+TEST_F(Flatten, ModelLayerIsRegisteredWithTheTraceManager)
+{
+  TraceMgr_ptr traces = TraceMgr_create(t.env);
+  TarvoEnv_set_value(t.env, ENV_TRACE_MGR, traces);
+  EXPECT_EQ(load("MODULE main\nVAR x : boolean;\n"), 0) << errors;
+  EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "model"));
+  TarvoEnv_remove_value(t.env, ENV_TRACE_MGR);
+  TraceMgr_destroy(traces);
 }
 
 TEST_F(Flatten, FunctionApplicationsAreTyped)
