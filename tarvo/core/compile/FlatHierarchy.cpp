@@ -9,6 +9,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
@@ -91,7 +92,7 @@ void split_and_attach(FlatHierarchy_ptr fh, node_ptr section, int kind) {
       todo.push_back(car(e));
       continue;
     }
-    LineScope line(node_get_lineno(e) > 0 ? node_get_lineno(e) : tarvo_yylineno);
+    LineScope line(node_get_lineno(e));
     Set_t deps = Formula_GetDependencies(fh->symb_table, e, nullptr);
     if (Set_IsEmpty(deps)) {
       if (opt_verbose_level_gt(opts(fh), 1)) {
@@ -381,8 +382,7 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy_ptr oth
   }
 
   for (int kind : {INIT, INVAR, TRANS, URGENT}) {
-    node_ptr c = FlatHierarchy_lookup_constant_constraints(other, kind);
-    if (c != nullptr) FlatHierarchy_add_constant_constraints(self, c, kind);
+    FlatHierarchy_add_constant_constraints(self, FlatHierarchy_lookup_constant_constraints(other, kind), kind);
   }
 
   node_ptr* lists[] = {&self->justice, &self->compassion, &self->spec, &self->ltlspec, &self->invarspec,
@@ -393,7 +393,7 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy_ptr oth
                               &other->mirrors, &other->property_patterns, &other->psynth_problems,
                               &other->kltl_problems};
   for (size_t i = 0; i < sizeof(lists) / sizeof(lists[0]); ++i) {
-    if (*others[i] != nullptr) *lists[i] = append_ns(self->node_mgr, *lists[i], *others[i]);
+    *lists[i] = append_ns(self->node_mgr, *lists[i], *others[i]);
   }
 
   self->vars = Set_Union(self->vars, other->vars);
@@ -446,10 +446,14 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy_ptr self, hash_p
         return ASSOC_CONTINUE;
       },
       &entries);
+  // The pair nodes are not shared: the normalised copy is what the
+  // dependency cache may keep.
+  auto* normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_NORMALIZER);
   for (const auto& [key, pair] : entries) {
     Set_t deps = pair == nullptr ? Set_MakeEmpty()
-                                 : Formulae_GetDependenciesByType(self->symb_table, car(pair), cdr(pair), nullptr,
-                                                                  VFT_CNIF, true);
+                                 : Formula_GetDependenciesByType(self->symb_table,
+                                                                 MasterNormalizer_normalize_node(normalizer, pair),
+                                                                 nullptr, VFT_CNIF, true);
     const int kind = node_get_type(key);
     if (kind == SMALLINIT || kind == NEXT) {
       node_ptr k = kind == SMALLINIT ? car(key) : key;

@@ -1,9 +1,12 @@
 // The flat hierarchy record: constraints attached to the keys of the
 // variables they read, constant constraints, the staleness flag, merge and
 // copy.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "flatten_fixture.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -66,6 +69,40 @@ TEST_F(FlatHierarchyTest, MergeAndCopy)
   FlatHierarchy_destroy(c);
   FlatHierarchy_destroy(b);
   FlatHierarchy_destroy(a);
+}
+
+TEST_F(FlatHierarchyTest, OrderedVarsListEachNameBeforeItsReaders)
+{
+  FlatHierarchy_ptr h = FlatHierarchy_create(st());
+  node_ptr nx = t.find(NEXT, var("x"));
+  node_ptr nz = t.find(NEXT, var("z"));
+  FlatHierarchy_insert_assign(h, nx, e("y ? 1 : 2"));
+  FlatHierarchy_insert_assign(h, var("z"), e("x + 1"));
+  FlatHierarchy_insert_assign(h, t.find(SMALLINIT, var("y")), ExprMgr_true(t.expr()));
+  hash_ptr map = nullptr;
+  NodeList_ptr order = FlatHierarchy_get_ordered_vars(h, &map);
+  std::vector<node_ptr> seen;
+  for (ListIter_ptr it = NodeList_get_first_iter(order); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    seen.push_back((node_ptr)NodeList_get_elem_at(order, it));
+  }
+  auto pos = [&](node_ptr n) { return std::find(seen.begin(), seen.end(), n) - seen.begin(); };
+  ASSERT_EQ(seen.size(), 5u);  // x, y, z, next(x), next(z)
+  EXPECT_LT(pos(var("y")), pos(nx));
+  EXPECT_LT(pos(var("x")), pos(var("z")));
+  EXPECT_LT(pos(var("x")), pos(nz));
+  // The map names the keys that read each name.
+  EXPECT_EQ(names((Set_t)find_assoc(map, var("x"))), "{next(z), z}");
+  EXPECT_EQ(names((Set_t)find_assoc(map, var("y"))), "{next(x)}");
+  assoc_foreach(
+      map,
+      [](void*, void* value, void*) -> assoc_retval {
+        Set_ReleaseSet((Set_t)value);
+        return ASSOC_DELETE;
+      },
+      nullptr);
+  free_assoc(map);
+  NodeList_destroy(order);
+  FlatHierarchy_destroy(h);
 }
 
 TEST_F(FlatHierarchyTest, BitSelectionKeysAreRefused)
