@@ -443,6 +443,14 @@ struct Flattener {
           return;
         }
       }
+      // A variable index into a value that is no array of any kind.
+      if (base != nullptr && index != nullptr) {
+        SymbType_ptr type = type_of(base);
+        if (type != nullptr && !SymbType_is_error(type) && !SymbType_is_array(type) && !SymbType_is_intarray(type) &&
+            !SymbType_is_wordarray(type)) {
+          ErrorMgr_error_lhs_of_index_is_not_array(errors);
+        }
+      }
       node_ptr plain = find(ARRAY, base, index);
       values.push_back(under_next ? find(NEXT, plain) : plain);
       return;

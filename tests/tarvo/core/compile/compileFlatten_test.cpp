@@ -90,6 +90,8 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
       {"urgent when untimed", "MODULE main\nVAR x : boolean;\nURGENT x\n", "URGENT is not allowed in untimed models"},
       {"write over a scalar", "MODULE main\nVAR x : boolean; u : unsigned word[1];\nINVAR READ(WRITE(x, u, TRUE), u)\n",
        "line 3: Unexpected array type"},
+      {"variable index into a scalar", "MODULE main\nVAR x : boolean; i : 0..1;\nINVAR x[i]\n",
+       "line 3: left hand side of index sub-scripting is not an array"},
       {"constarray of a define", "MODULE main\nVAR x : boolean;\nDEFINE d := x;\nINVAR CONSTARRAY(typeof(d), TRUE)[0]\n",
        "line 4: Error is neither a variable nor an array: d"},
   };
