@@ -474,7 +474,11 @@ struct Flattener {
     clip_to_index(itype, &lo, &hi);
     node_ptr chain = ErrorMgr_failure_make(errors, "array access out of bounds", 2, tarvo_yylineno);
     for (int k = hi; k >= lo; --k) {
-      node_ptr elem = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(k)));
+      // Each element flattened in the walk's mode: an element of an array
+      // define expands to its value like a[k] written with a constant.
+      node_ptr access = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(k)));
+      node_ptr elem = t.mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr)
+                                  : Compile_FlattenSexp(st, access, nullptr);
       if (under_next) elem = find(NEXT, elem);
       chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, index_value(itype, k)), elem), chain);
     }

@@ -205,6 +205,9 @@ ASSIGN next(a[2]) := a[3];
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("pick"), nullptr)),
             "(i = 2 ? a[2] : (i = 3 ? a[3] : (i = 4 ? a[4] : FAILURE(\"array access out of bounds\", line 6)) ) )");
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), t.find(ARRAY, var("ad"), t.num(1)), nullptr)), "2");
+  // A variable index into an array define: each element is flattened too.
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), parse_expr("ad[i - 2]"), nullptr)),
+            "(i - 2 = 0 ? 1 : (i - 2 = 1 ? 2 : (i - 2 = 2 ? 3 : FAILURE(\"array access out of bounds\", line 1)) ) )");
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("a"), t.num(2))))), "a[3]");
   // An index that evaluates to a constant names the element, or is refused
   // when out of range, like a written constant.
