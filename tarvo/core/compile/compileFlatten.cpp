@@ -1121,14 +1121,23 @@ void FlatteningPkg_quit(TarvoEnv_ptr env) {
   }
 }
 
-node_ptr Compile_FlattenSexp(const SymbTable_ptr st, node_ptr sexp, node_ptr context) {
+// The core walker's flatten operation: the walk above, in the given mode.
+node_ptr flattener_core_flatten(FlattenerBase_ptr, SymbTable_ptr st, hash_ptr, node_ptr expr, node_ptr context,
+                                int mode) {
   Flattener f(st);
-  return f.run(sexp, context, 0);
+  return f.run(expr, context, mode);
+}
+
+node_ptr Compile_FlattenSexp(const SymbTable_ptr st, node_ptr sexp, node_ptr context) {
+  auto master = (MasterCompileFlattener_ptr)MasterCompileFlattener_of(env_of(st));
+  if (master == nullptr) return flattener_core_flatten(nullptr, st, nullptr, sexp, context, 0);
+  return MasterCompileFlattener_flatten(master, st, sexp, context);
 }
 
 node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, node_ptr context) {
-  Flattener f(st);
-  return f.run(sexp, context, 1);
+  auto master = (MasterCompileFlattener_ptr)MasterCompileFlattener_of(env_of(st));
+  if (master == nullptr) return flattener_core_flatten(nullptr, st, nullptr, sexp, context, 1);
+  return MasterCompileFlattener_flatten_expand_define(master, st, sexp, context);
 }
 
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand) {
@@ -1136,9 +1145,14 @@ node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expan
     return Compile_FlattenSexp(st, SymbTable_get_actual_parameter(st, name),
                                SymbTable_get_actual_parameter_context(st, name));
   }
+  return MasterCompileFlattener_get_definition((MasterCompileFlattener_ptr)MasterCompileFlattener_of(env_of(st)), st,
+                                               name, expand ? 1 : 0);
+}
+
+node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr, SymbTable_ptr st, node_ptr name, int mode) {
   Flattener f(st);
   const int saved_line = tarvo_yylineno;
-  f.definition(name, expand ? 1 : 0);
+  f.definition(name, mode);
   if (f.tasks.empty()) return f.pop();
   // A define whose body is not cached yet: finish the walk.
   try {

@@ -15,6 +15,7 @@
 #include "tarvo/core/compile/compileCheck.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -153,10 +154,8 @@ void Flatten_remove_symbol_info(TarvoEnv_ptr env, node_ptr name) {
   hash_ptr h = module_hash(env);
   if (h != nullptr && find_assoc(h, name) != nullptr) insert_assoc(h, name, nullptr);
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
-    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-    hash_ptr cache = SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr, nullptr,
-                                                    SymbTable_clear_handled_remove_action_hash, nullptr);
-    if (find_assoc(cache, name) != nullptr) insert_assoc(cache, name, nullptr);
+    MasterCompileFlattener_remove_define_info((MasterCompileFlattener_ptr)MasterCompileFlattener_of(env),
+                                              (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE), name);
   }
 }
 

@@ -315,6 +315,17 @@ TEST_F(Flatten, MasterFlattenerHoldsTheCoreWalker)
   EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 0)), "(b & big)");
   EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 1)), "(b & n > 1)");
   EXPECT_EQ(FlattenerBase_flatten(core, st(), nullptr, nullptr, nullptr, 0), nullptr);
+  // The master's own entry points, and the definition step.
+  auto flattener = (MasterCompileFlattener_ptr)master;
+  EXPECT_EQ(text(MasterCompileFlattener_flatten(flattener, st(), e, nullptr)), "(b & big)");
+  EXPECT_EQ(text(MasterCompileFlattener_flatten_expand_define(flattener, st(), e, nullptr)), "(b & n > 1)");
+  EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("big"), 0)), "big");
+  EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("big"), 1)), "n > 1");
+  EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("b"), 1)), "b");
+  EXPECT_TRUE(t.fails([&] { MasterCompileFlattener_get_definition(flattener, st(), var("nosuch"), 0); }));
+  EXPECT_NE(t.take_err().find("\"nosuch\" undefined"), std::string::npos);
+  MasterCompileFlattener_remove_define_info(flattener, st(), var("big"));
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("big"), nullptr)), "n > 1");
   FlatteningPkg_quit(t.env);
   EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_FLATTENER));
 }
