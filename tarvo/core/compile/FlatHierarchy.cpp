@@ -368,14 +368,25 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy_ptr oth
     }
     if (!found) pending.emplace_back(ctx, body);
   }
-  for (node_ptr l = self->assign; l != nullptr; l = cdr(l)) {
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-      if (it->first == car(car(l))) {
-        setcdr(car(l), ExprMgr_and_nil(em, cdr(car(l)), it->second));
-        pending.erase(it);
-        break;
+  // The list and its pairs may be shared with a copy of this record (a copy
+  // shares its members): a merged element is a new pair in a new list, so
+  // that the record copied from keeps its own ASSIGN sections.
+  if (!pending.empty()) {
+    std::vector<node_ptr> elems;
+    for (node_ptr l = self->assign; l != nullptr; l = cdr(l)) {
+      node_ptr elem = car(l);
+      for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->first == car(elem)) {
+          elem = NodeMgr_cons(self->node_mgr, car(elem), ExprMgr_and_nil(em, cdr(elem), it->second));
+          pending.erase(it);
+          break;
+        }
       }
+      elems.push_back(elem);
     }
+    node_ptr rebuilt = nullptr;
+    for (auto it = elems.rbegin(); it != elems.rend(); ++it) rebuilt = NodeMgr_cons(self->node_mgr, *it, rebuilt);
+    self->assign = rebuilt;
   }
   for (const auto& p : pending) {
     self->assign = NodeMgr_cons(self->node_mgr, NodeMgr_cons(self->node_mgr, p.first, p.second), self->assign);

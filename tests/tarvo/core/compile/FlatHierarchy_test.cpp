@@ -71,6 +71,30 @@ TEST_F(FlatHierarchyTest, MergeAndCopy)
   FlatHierarchy_destroy(a);
 }
 
+// ASSIGN sections are merged by context; merging into a copy leaves the
+// record it was copied from as it was.
+TEST_F(FlatHierarchyTest, MergedAssignSectionsLeaveTheCopiedRecord)
+{
+  auto section = [&](node_ptr ctx, const char* body) { return t.find(CONS, ctx, e(body)); };
+  FlatHierarchy_ptr a = FlatHierarchy_create(st());
+  FlatHierarchy_set_assign(a, t.find(CONS, section(nullptr, "next(x) = 1"), nullptr));
+  FlatHierarchy_ptr b = FlatHierarchy_create(st());
+  FlatHierarchy_set_assign(b, t.find(CONS, section(nullptr, "next(y) = TRUE"),
+                                     t.find(CONS, section(var("p"), "next(z) = 2"), nullptr)));
+  FlatHierarchy_ptr c = FlatHierarchy_copy(a);
+  FlatHierarchy_mergeinto(c, b);
+  // The context p is new: prepended; the main context joins both bodies.
+  node_ptr merged = FlatHierarchy_get_assign(c);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(car(car(merged)), var("p"));
+  EXPECT_EQ(text(cdr(car(cdr(merged)))), "(next(x) = 1 & next(y) = TRUE)");
+  EXPECT_EQ(cdr(cdr(merged)), nullptr);
+  EXPECT_EQ(text(cdr(car(FlatHierarchy_get_assign(a)))), "next(x) = 1");
+  FlatHierarchy_destroy(c);
+  FlatHierarchy_destroy(b);
+  FlatHierarchy_destroy(a);
+}
+
 TEST_F(FlatHierarchyTest, OrderedVarsListEachNameBeforeItsReaders)
 {
   FlatHierarchy_ptr h = FlatHierarchy_create(st());
