@@ -748,7 +748,7 @@ struct Flattener {
   void count(const Task& t) {
     node_ptr sum = nullptr;
     for (node_ptr l = car(t.e); l != nullptr; l = cdr(l)) {
-      node_ptr arg = Compile_FlattenSexp(st, car(l), t.ctx);
+      node_ptr arg = t.mode == 1 ? Compile_FlattenSexpExpandDefine(st, car(l), t.ctx) : Compile_FlattenSexp(st, car(l), t.ctx);
       SymbType_ptr type = type_of(arg);
       if (type == nullptr || !SymbType_is_boolean(type)) ErrorMgr_error_invalid_count_operator(errors, arg);
       node_ptr term = find(IFTHENELSE, find(COLON, arg, find(NUMBER, NODE_FROM_INT(1))), find(NUMBER, NODE_FROM_INT(0)));

@@ -354,7 +354,11 @@ TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
 
 TEST_F(Flatten, WordConstantsAndCasts)
 {
-  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"), 0) << errors;
+  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"
+                 "DEFINE nb := !b;\n"), 0) << errors;
+  // Expanding flattening expands the defines among count's arguments too.
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), parse_expr("count(nb, b)"), nullptr)),
+            "(b ? 1 : 0) + (!b ? 1 : 0)");
   const std::string sum = text(compile_flatten_rewrite_word_toint_cast(t.env, var("w"), SymbTable_get_var_type(st(), var("w"))));
   EXPECT_EQ(sum, "(w[0 : 0] = 0ud1_1 ? 1 : 0) + (w[1 : 1] = 0ud1_1 ? 2 : 0)");
   const std::string sgn = text(compile_flatten_rewrite_word_toint_cast(t.env, var("s"), SymbTable_get_var_type(st(), var("s"))));
