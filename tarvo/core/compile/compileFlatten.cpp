@@ -1141,10 +1141,6 @@ node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, 
 }
 
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand) {
-  if (SymbTable_is_symbol_parameter(st, name)) {
-    return Compile_FlattenSexp(st, SymbTable_get_actual_parameter(st, name),
-                               SymbTable_get_actual_parameter_context(st, name));
-  }
   return MasterCompileFlattener_get_definition((MasterCompileFlattener_ptr)MasterCompileFlattener_of(env_of(st)), st,
                                                name, expand ? 1 : 0);
 }

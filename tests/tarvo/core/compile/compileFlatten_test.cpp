@@ -322,6 +322,8 @@ TEST_F(Flatten, MasterFlattenerHoldsTheCoreWalker)
   EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("big"), 0)), "big");
   EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("big"), 1)), "n > 1");
   EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("b"), 1)), "b");
+  EXPECT_EQ(text(Flatten_GetDefinition(st(), var("big"), false)), "big");
+  EXPECT_EQ(text(Flatten_GetDefinition(st(), var("big"), true)), "n > 1");
   EXPECT_TRUE(t.fails([&] { MasterCompileFlattener_get_definition(flattener, st(), var("nosuch"), 0); }));
   EXPECT_NE(t.take_err().find("\"nosuch\" undefined"), std::string::npos);
   MasterCompileFlattener_remove_define_info(flattener, st(), var("big"));
