@@ -1112,13 +1112,14 @@ void FlatteningPkg_init(TarvoEnv_ptr env) {
 }
 
 void FlatteningPkg_quit(TarvoEnv_ptr env) {
-  if (TarvoEnv_has_value(env, ENV_FLATTENER)) {
-    MasterCompileFlattener_destroy((MasterCompileFlattener_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER));
-  }
+  auto master = TarvoEnv_has_value(env, ENV_FLATTENER)
+                    ? (MasterCompileFlattener_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER)
+                    : nullptr;
   if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Clearing the Flattener instance in the given environment...\n");
   }
+  if (master != nullptr) MasterCompileFlattener_destroy(master);
 }
 
 // The core walker's flatten operation: the walk above, in the given mode.
