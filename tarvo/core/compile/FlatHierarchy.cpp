@@ -9,6 +9,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
@@ -91,7 +92,7 @@ void split_and_attach(FlatHierarchy_ptr fh, node_ptr section, int kind) {
       todo.push_back(car(e));
       continue;
     }
-    LineScope line(node_get_lineno(e) > 0 ? node_get_lineno(e) : tarvo_yylineno);
+    LineScope line(node_get_lineno(e));
     Set_t deps = Formula_GetDependencies(fh->symb_table, e, nullptr);
     if (Set_IsEmpty(deps)) {
       if (opt_verbose_level_gt(opts(fh), 1)) {
@@ -367,22 +368,32 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy_ptr oth
     }
     if (!found) pending.emplace_back(ctx, body);
   }
-  for (node_ptr l = self->assign; l != nullptr; l = cdr(l)) {
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-      if (it->first == car(car(l))) {
-        setcdr(car(l), ExprMgr_and_nil(em, cdr(car(l)), it->second));
-        pending.erase(it);
-        break;
+  // The list and its pairs may be shared with a copy of this record (a copy
+  // shares its members): a merged element is a new pair in a new list, so
+  // that the record copied from keeps its own ASSIGN sections.
+  if (!pending.empty()) {
+    std::vector<node_ptr> elems;
+    for (node_ptr l = self->assign; l != nullptr; l = cdr(l)) {
+      node_ptr elem = car(l);
+      for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->first == car(elem)) {
+          elem = NodeMgr_cons(self->node_mgr, car(elem), ExprMgr_and_nil(em, cdr(elem), it->second));
+          pending.erase(it);
+          break;
+        }
       }
+      elems.push_back(elem);
     }
+    node_ptr rebuilt = nullptr;
+    for (auto it = elems.rbegin(); it != elems.rend(); ++it) rebuilt = NodeMgr_cons(self->node_mgr, *it, rebuilt);
+    self->assign = rebuilt;
   }
   for (const auto& p : pending) {
     self->assign = NodeMgr_cons(self->node_mgr, NodeMgr_cons(self->node_mgr, p.first, p.second), self->assign);
   }
 
   for (int kind : {INIT, INVAR, TRANS, URGENT}) {
-    node_ptr c = FlatHierarchy_lookup_constant_constraints(other, kind);
-    if (c != nullptr) FlatHierarchy_add_constant_constraints(self, c, kind);
+    FlatHierarchy_add_constant_constraints(self, FlatHierarchy_lookup_constant_constraints(other, kind), kind);
   }
 
   node_ptr* lists[] = {&self->justice, &self->compassion, &self->spec, &self->ltlspec, &self->invarspec,
@@ -393,7 +404,7 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy_ptr oth
                               &other->mirrors, &other->property_patterns, &other->psynth_problems,
                               &other->kltl_problems};
   for (size_t i = 0; i < sizeof(lists) / sizeof(lists[0]); ++i) {
-    if (*others[i] != nullptr) *lists[i] = append_ns(self->node_mgr, *lists[i], *others[i]);
+    *lists[i] = append_ns(self->node_mgr, *lists[i], *others[i]);
   }
 
   self->vars = Set_Union(self->vars, other->vars);
@@ -446,10 +457,14 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy_ptr self, hash_p
         return ASSOC_CONTINUE;
       },
       &entries);
+  // The pair nodes are not shared: the normalised copy is what the
+  // dependency cache may keep.
+  auto* normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_NORMALIZER);
   for (const auto& [key, pair] : entries) {
     Set_t deps = pair == nullptr ? Set_MakeEmpty()
-                                 : Formulae_GetDependenciesByType(self->symb_table, car(pair), cdr(pair), nullptr,
-                                                                  VFT_CNIF, true);
+                                 : Formula_GetDependenciesByType(self->symb_table,
+                                                                 MasterNormalizer_normalize_node(normalizer, pair),
+                                                                 nullptr, VFT_CNIF, true);
     const int kind = node_get_type(key);
     if (kind == SMALLINIT || kind == NEXT) {
       node_ptr k = kind == SMALLINIT ? car(key) : key;

@@ -402,6 +402,12 @@ struct Flattener {
       under_next = true;
       base = car(base);
     }
+    // An index that evaluates to a constant is that constant: a[1 + 1]
+    // is the element a[2] and an out-of-range constant is refused, never
+    // a multiplexer.
+    if (index != nullptr && !is_constant_index(index)) {
+      if (node_ptr k = CompileFlatten_resolve_number(st, index, nullptr)) index = k;
+    }
     // A word constant index reads as the integer of its unsigned value
     // (a word array keeps the word itself).
     node_ptr word_index = nullptr;
@@ -437,6 +443,14 @@ struct Flattener {
           return;
         }
       }
+      // A variable index into a value that is no array of any kind.
+      if (base != nullptr && index != nullptr) {
+        SymbType_ptr type = type_of(base);
+        if (type != nullptr && !SymbType_is_error(type) && !SymbType_is_array(type) && !SymbType_is_intarray(type) &&
+            !SymbType_is_wordarray(type)) {
+          ErrorMgr_error_lhs_of_index_is_not_array(errors);
+        }
+      }
       node_ptr plain = find(ARRAY, base, index);
       values.push_back(under_next ? find(NEXT, plain) : plain);
       return;
@@ -460,7 +474,11 @@ struct Flattener {
     clip_to_index(itype, &lo, &hi);
     node_ptr chain = ErrorMgr_failure_make(errors, "array access out of bounds", 2, tarvo_yylineno);
     for (int k = hi; k >= lo; --k) {
-      node_ptr elem = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(k)));
+      // Each element flattened in the walk's mode: an element of an array
+      // define expands to its value like a[k] written with a constant.
+      node_ptr access = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(k)));
+      node_ptr elem = t.mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr)
+                                  : Compile_FlattenSexp(st, access, nullptr);
       if (under_next) elem = find(NEXT, elem);
       chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, index_value(itype, k)), elem), chain);
     }
@@ -730,7 +748,7 @@ struct Flattener {
   void count(const Task& t) {
     node_ptr sum = nullptr;
     for (node_ptr l = car(t.e); l != nullptr; l = cdr(l)) {
-      node_ptr arg = Compile_FlattenSexp(st, car(l), t.ctx);
+      node_ptr arg = t.mode == 1 ? Compile_FlattenSexpExpandDefine(st, car(l), t.ctx) : Compile_FlattenSexp(st, car(l), t.ctx);
       SymbType_ptr type = type_of(arg);
       if (type == nullptr || !SymbType_is_boolean(type)) ErrorMgr_error_invalid_count_operator(errors, arg);
       node_ptr term = find(IFTHENELSE, find(COLON, arg, find(NUMBER, NODE_FROM_INT(1))), find(NUMBER, NODE_FROM_INT(0)));
@@ -1094,33 +1112,44 @@ void FlatteningPkg_init(TarvoEnv_ptr env) {
 }
 
 void FlatteningPkg_quit(TarvoEnv_ptr env) {
-  if (TarvoEnv_has_value(env, ENV_FLATTENER)) {
-    MasterCompileFlattener_destroy((MasterCompileFlattener_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER));
-  }
+  auto master = TarvoEnv_has_value(env, ENV_FLATTENER)
+                    ? (MasterCompileFlattener_ptr)TarvoEnv_remove_value(env, ENV_FLATTENER)
+                    : nullptr;
   if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Clearing the Flattener instance in the given environment...\n");
   }
+  if (master != nullptr) MasterCompileFlattener_destroy(master);
+}
+
+// The core walker's flatten operation: the walk above, in the given mode.
+node_ptr flattener_core_flatten(FlattenerBase_ptr, SymbTable_ptr st, hash_ptr, node_ptr expr, node_ptr context,
+                                int mode) {
+  Flattener f(st);
+  return f.run(expr, context, mode);
 }
 
 node_ptr Compile_FlattenSexp(const SymbTable_ptr st, node_ptr sexp, node_ptr context) {
-  Flattener f(st);
-  return f.run(sexp, context, 0);
+  auto master = (MasterCompileFlattener_ptr)MasterCompileFlattener_of(env_of(st));
+  if (master == nullptr) return flattener_core_flatten(nullptr, st, nullptr, sexp, context, 0);
+  return MasterCompileFlattener_flatten(master, st, sexp, context);
 }
 
 node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, node_ptr context) {
-  Flattener f(st);
-  return f.run(sexp, context, 1);
+  auto master = (MasterCompileFlattener_ptr)MasterCompileFlattener_of(env_of(st));
+  if (master == nullptr) return flattener_core_flatten(nullptr, st, nullptr, sexp, context, 1);
+  return MasterCompileFlattener_flatten_expand_define(master, st, sexp, context);
 }
 
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand) {
-  if (SymbTable_is_symbol_parameter(st, name)) {
-    return Compile_FlattenSexp(st, SymbTable_get_actual_parameter(st, name),
-                               SymbTable_get_actual_parameter_context(st, name));
-  }
+  return MasterCompileFlattener_get_definition((MasterCompileFlattener_ptr)MasterCompileFlattener_of(env_of(st)), st,
+                                               name, expand ? 1 : 0);
+}
+
+node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr, SymbTable_ptr st, node_ptr name, int mode) {
   Flattener f(st);
   const int saved_line = tarvo_yylineno;
-  f.definition(name, expand ? 1 : 0);
+  f.definition(name, mode);
   if (f.tasks.empty()) return f.pop();
   // A define whose body is not cached yet: finish the walk.
   try {

@@ -47,8 +47,9 @@ void CompileFlatten_set_mode_extension(int node_type, CompileFlattenModeExtensio
 // value).
 void CompileFlatten_set_flatten_range_bounds(TarvoEnv_ptr env, bool on);
 bool CompileFlatten_get_flatten_range_bounds(TarvoEnv_ptr env);
-// The flattened body of a define (expanded when `expand`), the flattened
-// actual of a parameter, the name itself for other symbols.
+// The definition step: the flattened body of a define (its name when not
+// `expand`, unless the body is a whole array value), the name itself for
+// variables, constants, arrays and functions; anything else is undefined.
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand);
 // Forgets what flattening remembers about a symbol (module table entry,
 // cached define body).

@@ -15,6 +15,7 @@
 #include "tarvo/core/compile/compileCheck.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -28,6 +29,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -152,10 +154,8 @@ void Flatten_remove_symbol_info(TarvoEnv_ptr env, node_ptr name) {
   hash_ptr h = module_hash(env);
   if (h != nullptr && find_assoc(h, name) != nullptr) insert_assoc(h, name, nullptr);
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
-    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-    hash_ptr cache = SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr, nullptr,
-                                                    SymbTable_clear_handled_remove_action_hash, nullptr);
-    if (find_assoc(cache, name) != nullptr) insert_assoc(cache, name, nullptr);
+    MasterCompileFlattener_remove_define_info((MasterCompileFlattener_ptr)MasterCompileFlattener_of(env),
+                                              (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE), name);
   }
 }
 
@@ -679,7 +679,7 @@ struct Instantiator {
         }
         if (car(type) != nullptr && node_get_type(car(type)) == CLOCK) ErrorMgr_rpterr(errors, "clock can not be `noncontinuous`");
         SymbTable_mark_var_as_non_continuous(st, resolved);
-        break;
+        [[fallthrough]];
       case CLOCK:
         if (mode == 6) ErrorMgr_rpterr(errors, "clock can not be declared as FROZENVAR");
         break;
@@ -1202,6 +1202,10 @@ int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints) {
     FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
   }
   TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+  // Traces show the symbols of the model's layer.
+  if (TarvoEnv_has_value(env, ENV_TRACE_MGR)) {
+    TraceMgr_register_layer((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), "model");
+  }
   if (Parser_get_syntax_errors_list(env) != nullptr) {
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_print_error(streams, "\nWarning! Syntax errors have been found, no flattening is possible.\n");

@@ -2,6 +2,8 @@
 #include "tarvo/core/compile/flattening/FlattenerCore.h"
 
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -39,15 +41,6 @@ FlattenerCore_ptr FlattenerCore_create(TarvoEnv_ptr env, const char* name)
 
 void FlattenerCore_destroy(FlattenerCore_ptr self) { NodeWalker_destroy(self); }
 
-node_ptr flattener_core_flatten(FlattenerBase_ptr, SymbTable_ptr st, hash_ptr, node_ptr expr, node_ptr context,
-                                int mode)
-{
-  // The core flattening keeps its own define cache in the table; nodes of
-  // other languages inside `expr` reach their walkers through the master.
-  if (expr == nullptr) return nullptr;
-  return mode == 1 ? Compile_FlattenSexpExpandDefine(st, expr, context) : Compile_FlattenSexp(st, expr, context);
-}
-
 MasterCompileFlattener_ptr MasterCompileFlattener_create(TarvoEnv_ptr env)
 {
   MasterCompileFlattener_ptr self = ALLOC(MasterCompileFlattener_TAG, 1);
@@ -58,3 +51,43 @@ MasterCompileFlattener_ptr MasterCompileFlattener_create(TarvoEnv_ptr env)
 }
 
 void MasterCompileFlattener_destroy(MasterCompileFlattener_ptr self) { MasterNodeWalker_destroy(self); }
+
+namespace {
+
+hash_ptr define_cache_of(SymbTable_ptr st)
+{
+  return SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
+// The walker registered for the node's type; the core walker also takes
+// the node types no walker is registered for (the extension types it
+// flattens operand by operand), and reports those it cannot flatten.
+node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
+                                          node_ptr context, int mode)
+{
+  NodeWalker_ptr w = master_node_walker_find_walker(self, expr);
+  if (w == nullptr) w = master_node_walker_find_walker(self, nullptr);
+  if (w == nullptr) return flattener_core_flatten(nullptr, st, define_cache_of(st), expr, context, mode);
+  return FlattenerBase_flatten(FLATTENER_BASE(w), st, define_cache_of(st), expr, context, mode);
+}
+
+}  // namespace
+
+node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
+                                        node_ptr context)
+{
+  return master_compile_flattener_flatten(self, st, expr, context, 0);
+}
+
+node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
+                                                      node_ptr context)
+{
+  return master_compile_flattener_flatten(self, st, expr, context, 1);
+}
+
+void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr, SymbTable_ptr st, node_ptr name)
+{
+  hash_ptr cache = define_cache_of(st);
+  if (find_assoc(cache, name) != nullptr) insert_assoc(cache, name, nullptr);
+}

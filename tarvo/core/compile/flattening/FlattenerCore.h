@@ -31,3 +31,18 @@ struct MasterCompileFlattener_TAG : MasterNodeWalker_TAG {};
 
 MasterCompileFlattener_ptr MasterCompileFlattener_create(TarvoEnv_ptr env);
 void MasterCompileFlattener_destroy(MasterCompileFlattener_ptr self);
+
+// Flattening through the master, with the table's define cache: the first
+// registered walker that handles the node flattens it (mode 0 keeps define
+// names, the expanding form replaces them by their bodies).
+node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
+                                        node_ptr context);
+node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
+                                                      node_ptr context);
+// The definition of a resolved name: the flattened body of a define (the
+// name itself in mode 0, unless the body is a whole array value), the name
+// of a variable, constant, array or function.
+node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr name,
+                                               int mode);
+// Forgets the cached flattened body of `name`.
+void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr name);

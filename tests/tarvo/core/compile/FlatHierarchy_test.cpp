@@ -1,9 +1,12 @@
 // The flat hierarchy record: constraints attached to the keys of the
 // variables they read, constant constraints, the staleness flag, merge and
 // copy.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "flatten_fixture.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -66,6 +69,64 @@ TEST_F(FlatHierarchyTest, MergeAndCopy)
   FlatHierarchy_destroy(c);
   FlatHierarchy_destroy(b);
   FlatHierarchy_destroy(a);
+}
+
+// ASSIGN sections are merged by context; merging into a copy leaves the
+// record it was copied from as it was.
+TEST_F(FlatHierarchyTest, MergedAssignSectionsLeaveTheCopiedRecord)
+{
+  auto section = [&](node_ptr ctx, const char* body) { return t.find(CONS, ctx, e(body)); };
+  FlatHierarchy_ptr a = FlatHierarchy_create(st());
+  FlatHierarchy_set_assign(a, t.find(CONS, section(nullptr, "next(x) = 1"), nullptr));
+  FlatHierarchy_ptr b = FlatHierarchy_create(st());
+  FlatHierarchy_set_assign(b, t.find(CONS, section(nullptr, "next(y) = TRUE"),
+                                     t.find(CONS, section(var("p"), "next(z) = 2"), nullptr)));
+  FlatHierarchy_ptr c = FlatHierarchy_copy(a);
+  FlatHierarchy_mergeinto(c, b);
+  // The context p is new: prepended; the main context joins both bodies.
+  node_ptr merged = FlatHierarchy_get_assign(c);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(car(car(merged)), var("p"));
+  EXPECT_EQ(text(cdr(car(cdr(merged)))), "(next(x) = 1 & next(y) = TRUE)");
+  EXPECT_EQ(cdr(cdr(merged)), nullptr);
+  EXPECT_EQ(text(cdr(car(FlatHierarchy_get_assign(a)))), "next(x) = 1");
+  FlatHierarchy_destroy(c);
+  FlatHierarchy_destroy(b);
+  FlatHierarchy_destroy(a);
+}
+
+TEST_F(FlatHierarchyTest, OrderedVarsListEachNameBeforeItsReaders)
+{
+  FlatHierarchy_ptr h = FlatHierarchy_create(st());
+  node_ptr nx = t.find(NEXT, var("x"));
+  node_ptr nz = t.find(NEXT, var("z"));
+  FlatHierarchy_insert_assign(h, nx, e("y ? 1 : 2"));
+  FlatHierarchy_insert_assign(h, var("z"), e("x + 1"));
+  FlatHierarchy_insert_assign(h, t.find(SMALLINIT, var("y")), ExprMgr_true(t.expr()));
+  hash_ptr map = nullptr;
+  NodeList_ptr order = FlatHierarchy_get_ordered_vars(h, &map);
+  std::vector<node_ptr> seen;
+  for (ListIter_ptr it = NodeList_get_first_iter(order); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    seen.push_back((node_ptr)NodeList_get_elem_at(order, it));
+  }
+  auto pos = [&](node_ptr n) { return std::find(seen.begin(), seen.end(), n) - seen.begin(); };
+  ASSERT_EQ(seen.size(), 5u);  // x, y, z, next(x), next(z)
+  EXPECT_LT(pos(var("y")), pos(nx));
+  EXPECT_LT(pos(var("x")), pos(var("z")));
+  EXPECT_LT(pos(var("x")), pos(nz));
+  // The map names the keys that read each name.
+  EXPECT_EQ(names((Set_t)find_assoc(map, var("x"))), "{next(z), z}");
+  EXPECT_EQ(names((Set_t)find_assoc(map, var("y"))), "{next(x)}");
+  assoc_foreach(
+      map,
+      [](void*, void* value, void*) -> assoc_retval {
+        Set_ReleaseSet((Set_t)value);
+        return ASSOC_DELETE;
+      },
+      nullptr);
+  free_assoc(map);
+  NodeList_destroy(order);
+  FlatHierarchy_destroy(h);
 }
 
 TEST_F(FlatHierarchyTest, BitSelectionKeysAreRefused)

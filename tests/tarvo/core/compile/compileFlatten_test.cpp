@@ -14,8 +14,10 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prob.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 
 namespace {
 
@@ -88,6 +90,8 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
       {"urgent when untimed", "MODULE main\nVAR x : boolean;\nURGENT x\n", "URGENT is not allowed in untimed models"},
       {"write over a scalar", "MODULE main\nVAR x : boolean; u : unsigned word[1];\nINVAR READ(WRITE(x, u, TRUE), u)\n",
        "line 3: Unexpected array type"},
+      {"variable index into a scalar", "MODULE main\nVAR x : boolean; i : 0..1;\nINVAR x[i]\n",
+       "line 3: left hand side of index sub-scripting is not an array"},
       {"constarray of a define", "MODULE main\nVAR x : boolean;\nDEFINE d := x;\nINVAR CONSTARRAY(typeof(d), TRUE)[0]\n",
        "line 4: Error is neither a variable nor an array: d"},
   };
@@ -230,9 +234,18 @@ ASSIGN next(a[2]) := a[3];
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("pick"), nullptr)),
             "(i = 2 ? a[2] : (i = 3 ? a[3] : (i = 4 ? a[4] : FAILURE(\"array access out of bounds\", line 8)) ) )");
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), t.find(ARRAY, var("ad"), t.num(1)), nullptr)), "2");
+  // A variable index into an array define: each element is flattened too.
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), parse_expr("ad[i - 2]"), nullptr)),
+            "(i - 2 = 0 ? 1 : (i - 2 = 1 ? 2 : (i - 2 = 2 ? 3 : FAILURE(\"array access out of bounds\", line 1)) ) )");
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("a"), t.num(2))))), "a[3]");
-  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("a[5]"), nullptr); }));
-  EXPECT_NE(t.take_err().find("array index has value 5 which is outside of allowed range [2, 4]"), std::string::npos);
+  // An index that evaluates to a constant names the element, or is refused
+  // when out of range, like a written constant.
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("a[1 + 2]"), nullptr)), "a[3]");
+  for (const char* e : {"a[5]", "a[2 + 3]"}) {
+    EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr(e), nullptr); })) << e;
+    EXPECT_NE(t.take_err().find("array index has value 5 which is outside of allowed range [2, 4]"), std::string::npos)
+        << e;
+  }
 }
 
 TEST_F(Flatten, WholeArraysElementByElement)
@@ -331,6 +344,19 @@ TEST_F(Flatten, MasterFlattenerHoldsTheCoreWalker)
   EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 0)), "(b & big)");
   EXPECT_EQ(text(FlattenerBase_flatten(core, st(), nullptr, e, nullptr, 1)), "(b & n > 1)");
   EXPECT_EQ(FlattenerBase_flatten(core, st(), nullptr, nullptr, nullptr, 0), nullptr);
+  // The master's own entry points, and the definition step.
+  auto flattener = (MasterCompileFlattener_ptr)master;
+  EXPECT_EQ(text(MasterCompileFlattener_flatten(flattener, st(), e, nullptr)), "(b & big)");
+  EXPECT_EQ(text(MasterCompileFlattener_flatten_expand_define(flattener, st(), e, nullptr)), "(b & n > 1)");
+  EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("big"), 0)), "big");
+  EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("big"), 1)), "n > 1");
+  EXPECT_EQ(text(MasterCompileFlattener_get_definition(flattener, st(), var("b"), 1)), "b");
+  EXPECT_EQ(text(Flatten_GetDefinition(st(), var("big"), false)), "big");
+  EXPECT_EQ(text(Flatten_GetDefinition(st(), var("big"), true)), "n > 1");
+  EXPECT_TRUE(t.fails([&] { MasterCompileFlattener_get_definition(flattener, st(), var("nosuch"), 0); }));
+  EXPECT_NE(t.take_err().find("\"nosuch\" undefined"), std::string::npos);
+  MasterCompileFlattener_remove_define_info(flattener, st(), var("big"));
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("big"), nullptr)), "n > 1");
   FlatteningPkg_quit(t.env);
   EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_FLATTENER));
 }
@@ -359,7 +385,11 @@ TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
 
 TEST_F(Flatten, WordConstantsAndCasts)
 {
-  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"), 0) << errors;
+  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"
+                 "DEFINE nb := !b;\n"), 0) << errors;
+  // Expanding flattening expands the defines among count's arguments too.
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), parse_expr("count(nb, b)"), nullptr)),
+            "(b ? 1 : 0) + (!b ? 1 : 0)");
   const std::string sum = text(compile_flatten_rewrite_word_toint_cast(t.env, var("w"), SymbTable_get_var_type(st(), var("w"))));
   EXPECT_EQ(sum, "(w[0 : 0] = 0ud1_1 ? 1 : 0) + (w[1 : 1] = 0ud1_1 ? 2 : 0)");
   const std::string sgn = text(compile_flatten_rewrite_word_toint_cast(t.env, var("s"), SymbTable_get_var_type(st(), var("s"))));
@@ -407,6 +437,43 @@ TEST_F(Flatten, PropertiesGoToThePropertyDatabase)
   EXPECT_FALSE(SymbTable_has_layer(st(), "model"));
   EXPECT_EQ(ProblemDbAccessor_count_problems(props), 0);
   ProbPkg_quit(t.env);
+}
+
+TEST_F(Flatten, TimedDeclarations)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  if (!OptsHandler_is_option_registered(opts, "timed_enabled")) {
+    OptsHandler_register_bool_option(opts, "timed_enabled", true, true);
+  }
+  OptsHandler_set_bool_option_value(opts, "timed_enabled", true);
+  struct Case {
+    const char* decl;
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {"VAR c : real noncontinuous;", nullptr},
+      {"VAR c : clock;", nullptr},
+      {"FROZENVAR c : clock;", "clock can not be declared as FROZENVAR"},
+  };
+  for (const Case& c : cases) {
+    const int res = load(std::string("@TIME_DOMAIN continuous\nMODULE main\n") + c.decl + "\n");
+    EXPECT_EQ(res, c.message == nullptr ? 0 : 1) << c.decl << ": " << errors;
+    if (c.message != nullptr) {
+      EXPECT_NE(errors.find(c.message), std::string::npos) << c.decl << ": " << errors;
+    } else {
+      TearDownModel();
+    }
+  }
+  OptsHandler_set_bool_option_value(opts, "timed_enabled", false);
+}
+
+TEST_F(Flatten, ModelLayerIsRegisteredWithTheTraceManager)
+{
+  TraceMgr_ptr traces = TraceMgr_create(t.env);
+  TarvoEnv_set_value(t.env, ENV_TRACE_MGR, traces);
+  EXPECT_EQ(load("MODULE main\nVAR x : boolean;\n"), 0) << errors;
+  EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "model"));
+  TarvoEnv_remove_value(t.env, ENV_TRACE_MGR);
+  TraceMgr_destroy(traces);
 }
 
 TEST_F(Flatten, FunctionApplicationsAreTyped)
