@@ -182,20 +182,7 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
   prop = under_compassion(env, prop, Machines::Sat);
   return run_owning(env, prop, [&] {
     switch (Prop_get_type(prop)) {
-      case Prop_Ltl:
-        // Every loopback at every bound is what the incremental encoding
-        // decides with one solver kept across bounds; solving each bound
-        // afresh costs the sum of all of them. A single loopback needs the
-        // bound-by-bound encoding. The virtual unrolling of the past
-        // operators keeps the bound exact: without it a past operator takes
-        // the same value in the first unrolling of the loop as in the later
-        // ones, and a witness of length k may only be found at k + 1.
-        if (Bmc_Utils_IsAllLoopbacks(loop)) {
-          Sbmc_zigzag_incr(env, prop, bound, true, false);
-        } else {
-          Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
-        }
-        break;
+      case Prop_Ltl: Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr); break;
       case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
       default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
     }
