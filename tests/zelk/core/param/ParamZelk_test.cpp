@@ -206,11 +206,25 @@ TEST_F(ParamTest, ConnectionQueriesAndPrinting)
   ParamZelkConnection_assign_parameters(c, values);
   free_assoc(values);
   EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(c, f); }), "CONNECTION s[m].i := x[m]  for 0 <= m < 2;\n");
+  // The bound taken out stays whole for the one who holds it.
+  IterationBound_ptr taken = ParamZelkConnection_get_it_bound_from_left_side(c);
+  ASSERT_NE(taken, nullptr);
   ParamZelkConnection_remove_iteration_bound(c, t.atom("m"));
   EXPECT_FALSE(ParamZelkConnection_has_iterators(c));
   EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(c, f); }), "CONNECTION s[m].i := x[m]  ;\n");
-  IterationBound_destroy(IterationBound_copy(left));
+  EXPECT_EQ(printed([&](FILE* f) { IterationBound_print(taken, f); }), "0 <= m < 2");
+  IterationBound_destroy(taken);
   ParamZelkConnection_destroy(c);
+
+  // Normalizing writes the left side's line onto all three, constants too.
+  ParamZelkConnection_ptr g = ParamZelkConnection_create(t.env, t.find(DOT, t.atom("s"), t.atom("j")), t.find(TRUEEXP),
+                                                         t.find(FALSEEXP), nullptr);
+  ParamZelkConnection_get_left_side(g)->lineno = 7;
+  ParamZelkConnection_normalize(g);
+  EXPECT_EQ(node_get_lineno(ParamZelkConnection_get_left_side(g)), 7);
+  EXPECT_EQ(node_get_lineno(ParamZelkConnection_get_right_side(g)), 7);
+  EXPECT_EQ(node_get_lineno(ParamZelkConnection_get_guard(g)), 7);
+  ParamZelkConnection_destroy(g);
 }
 
 TEST_F(ParamTest, ForOverAnArrayBecomesGuardedConnections)
@@ -232,6 +246,37 @@ TEST_F(ParamTest, ForOverAnArrayBecomesGuardedConnections)
   out = ParamZelkConnection_expand_for_to_if(connection_at(sys, 0), 0);
   EXPECT_TRUE(Olist_is_empty(out));
   Olist_destroy(out);
+
+  // Elements whose condition is FALSE are left out, TRUE adds no guard; a
+  // lower limit that is not yet a number counts from 0 (and the upper one,
+  // not a number either, leaves the size).
+  struct Case {
+    const char* connection;
+    int size;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"CONNECTION s[i].i := req for 1 <= i < 3;", 3, {"s[1].i if TRUE", "s[2].i if TRUE"}},
+      {"CONNECTION s[i].i := req if req for 0 <= i < 2;", 3, {"s[0].i if req", "s[1].i if req"}},
+      {"CONNECTION s[i].i := req for n <= i < 2;", 2, {"s[0].i if n <= 0", "s[1].i if n <= 1"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : integer;\n") +
+                             "  INPUT PORT req : boolean;\n REFINEMENT\n  SUB s : array(3) of Stage;\n  " +
+                             c.connection + "\nCOMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n";
+    ZelkComponent_ptr one = partial(text.c_str(), "System");
+    ASSERT_NE(one, nullptr) << t.take_err() << text;
+    out = ParamZelkConnection_expand_for_to_if(connection_at(one, 0), c.size);
+    got.clear();
+    for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      node_ptr guard = ParamZelkConnection_get_guard(k);
+      got.push_back(t.text(ParamZelkConnection_get_left_side(k)) + " if " + (guard != nullptr ? t.text(guard) : "TRUE"));
+      ParamZelkConnection_destroy(k);
+    }
+    Olist_destroy(out);
+    EXPECT_EQ(got, c.expected) << c.connection;
+  }
 }
 
 TEST_F(ParamTest, ContractFamilies)
