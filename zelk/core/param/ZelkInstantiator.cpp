@@ -155,6 +155,7 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     auto p = (node_ptr)e;
     collect_expr(self, c, cdr(p));
     node_ptr decl = car(p);
+    collect_expr(self, c, ZelkComponent_get_array_port_size_node(c, decl));
     if (node_get_type(decl) == ZELK_DIRECTED_PORT) decl = cdr(decl);
     collect_expr(self, c, cdr(decl));
   });

@@ -19,6 +19,7 @@
 #include "zelk/core/parser/ParamNodes.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -446,6 +447,99 @@ COMPONENT Leaf
   Set_ReleaseSet(found);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"System.b", "System.g", "System.k"}));
+}
+
+// The parameters of a parent that set a child's architecture parameter
+// through a connection climb to the parent (also through a DEFINE of the
+// parent, and from a child that sizes its port through a DEFINE); a bound
+// of an iterative formula in a connection shapes the architecture too; a
+// type no connection reaches keeps what the collector found in it; a type
+// that no parametric item mentions has no set, and every instance of a
+// type answers with the type's set.
+TEST_F(ParamTest, ArchitectureParametersClimbThroughConnections)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER m : 1..2;
+  PARAMETER p : 1..2;
+  PARAMETER q : 1..2;
+  PARAMETER r : 1..2;
+  INPUT PORT x : boolean;
+  OUTPUT PORT z : boolean;
+  OUTPUT PORT y : boolean;
+ REFINEMENT
+  DEFINE e := p + 1;
+  SUB s : Leaf;
+  SUB t : Leaf;
+  SUB u : Plain;
+  CONNECTION s.k := m;
+  CONNECTION t.k := e;
+  CONNECTION s.i := x;
+  CONNECTION t.i := x;
+  CONNECTION u.i := x;
+  CONNECTION z := big_or(for 0 <= j < q, s.w[j]);
+  CONNECTION y := r > 1;
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  INPUT PORT i : boolean;
+  OUTPUT PORT w : array(d) of boolean;
+ REFINEMENT
+  DEFINE d := k;
+COMPONENT Plain
+ INTERFACE
+  INPUT PORT i : boolean;
+COMPONENT Apart
+ INTERFACE
+  PARAMETER a : 1..2;
+  OUTPUT PORT o : array(a) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkSpec_ptr s = ZelkInstantiator_get_zelk_spec(inst);
+  auto names = [&](const char* type) {
+    std::vector<std::string> out;
+    Set_t set = ZelkArchParamHandler_get_component_arch_parameters(inst, ZelkSpec_get_component(s, t.atom(type)));
+    for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      out.push_back(t.text((node_ptr)Set_GetMember(set, it)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names("System"), (std::vector<std::string>{"m", "p", "q"}));
+  EXPECT_EQ(names("Leaf"), (std::vector<std::string>{"k"}));
+  EXPECT_EQ(names("Apart"), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(ZelkArchParamHandler_get_component_arch_parameters(inst, ZelkSpec_get_component(s, t.atom("Plain"))),
+            nullptr);
+  EXPECT_FALSE(ZelkArchParamHandler_is_component_parametric(inst, ZelkSpec_get_component(s, t.atom("Plain"))));
+  EXPECT_TRUE(ZelkArchParamHandler_is_an_arch_parameter(inst, ZelkSpec_get_component(s, t.atom("System")), t.atom("m")));
+  EXPECT_FALSE(ZelkArchParamHandler_is_an_arch_parameter(inst, ZelkSpec_get_component(s, t.atom("System")), t.atom("r")));
+  // Without values, every architecture parameter is still to be given.
+  Set_t missing = ZelkArchParamHandler_get_non_instantiated_parameters(inst);
+  EXPECT_EQ(Set_GiveCardinality(missing), 5);
+  Set_ReleaseSet(missing);
+  ZelkInstantiator_destroy(inst);
+
+  // Instances of Leaf made under two values of k share the type's set.
+  inst = ZelkInstantiator_create(ZelkSpec_copy(spec),
+                                 ZelkParamFileHandler_create_from_cons(
+                                     t.env, t.list({t.find(EQDEF, t.atom("m"), t.num(1)), t.find(EQDEF, t.atom("p"), t.num(2)),
+                                                    t.find(EQDEF, t.atom("q"), t.num(1))})));
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkInstantiator_instantiate(inst);
+  ZelkSpec_ptr done = ZelkInstantiator_get_zelk_spec(inst);
+  ZelkComponent_ptr isys = ZelkSpec_get_system(done);
+  ZelkComponent_ptr ls = ZelkSpec_get_component(done, ZelkComponent_get_sub_type_name(isys, t.atom("s")));
+  ZelkComponent_ptr lt = ZelkSpec_get_component(done, ZelkComponent_get_sub_type_name(isys, t.atom("t")));
+  ASSERT_NE(ls, nullptr) << t.take_err();
+  ASSERT_NE(lt, nullptr);
+  EXPECT_NE(ls, lt);
+  EXPECT_EQ(ZelkArchParamHandler_get_component_arch_parameters(inst, ls),
+            ZelkArchParamHandler_get_component_arch_parameters(inst, lt));
+  EXPECT_NE(ZelkArchParamHandler_get_component_arch_parameters(inst, ls), nullptr);
+  ZelkInstantiator_destroy(inst);
 }
 
 // Guards, sizes and limits decide the shape of the architecture: they may
