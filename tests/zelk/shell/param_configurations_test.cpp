@@ -152,3 +152,34 @@ TEST(ParamConfigurations, BehaviourVariableTypesReadBack)
   EXPECT_EQ(tool.run("zelk_check_syntax -i " + dir + "/plain.jov"), 0) << tool.take(tool.err) << plain;
   system(("rm -rf " + dir).c_str());
 }
+
+// Assertions of the interface and of the refinement are instantiated too:
+// iterative formulas over their values, parameters given theirs (before,
+// the assertion kept its big_or and the instance failed on "undefined
+// identifier 'i'").
+TEST(ParamConfigurations, AssertionsAreInstantiated)
+{
+  const std::string dir = ::testing::TempDir() + "param_assertions_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::ofstream(dir + "/spec.jov") << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                                      "  INPUT PORT x : array(n) of boolean;\n  OUTPUT PORT y : boolean;\n"
+                                      "  CONTRACT c assume : TRUE; guarantee : always (y -> x[0]);\n"
+                                      "  ASSERTION NAME a := big_or(for 0 <= i < n, x[i]);\n"
+                                      " REFINEMENT\n  SUB s : Stage;\n"
+                                      "  ASSERTION NAME b := x[n - 1] & count(for 0 <= i < n, x[i]) > 1;\n"
+                                      "  CONNECTION s.i := x[0];\n  CONNECTION y := s.o;\n"
+                                      "  CONTRACT c REFINEDBY s.g;\n"
+                                      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n"
+                                      "  OUTPUT PORT o : boolean;\n  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = 2\" -o " + dir + "/plain.jov"),
+            0)
+      << tool.take(tool.err);
+  const std::string plain = read(dir + "/plain.jov");
+  EXPECT_NE(plain.find("ASSERTION NAME a := (x[0] | x[1]);"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("ASSERTION NAME b := (x[1] & "), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("for "), std::string::npos) << plain;
+  ASSERT_EQ(tool.run("reset"), 0);
+  EXPECT_EQ(tool.run("zelk_check_syntax -i " + dir + "/plain.jov"), 0) << tool.take(tool.err) << plain;
+  system(("rm -rf " + dir).c_str());
+}

@@ -699,6 +699,22 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     ZelkContract_set_assumption(k, instantiate(ZelkContract_get_assumption(k)));
     ZelkContract_set_guarantee(k, instantiate(ZelkContract_get_guarantee(k)));
   });
+  // Assertions, LTLSPEC(name := formula), of the interface and of the
+  // refinement: the list element and the component's entry are replaced.
+  for (const bool interface : {true, false}) {
+    Olist_ptr list = interface ? ZelkComponent_get_ltlspec_list(d) : ZelkComponent_get_ltlspec_ref_list(d);
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto item = (node_ptr)Oiter_element(it);
+      if (item == nullptr || car(item) == nullptr) continue;
+      node_ptr named = car(item);
+      node_ptr f = instantiate(cdr(named));
+      if (f == cdr(named)) continue;
+      node_ptr eq = NodeMgr_new_lined_node(nodes, node_get_type(named), car(named), f, node_get_lineno(named));
+      node_ptr replaced = NodeMgr_new_lined_node(nodes, node_get_type(item), eq, cdr(item), node_get_lineno(item));
+      Oiter_set_element(it, replaced);
+      ZelkComponent_set_assertion(d, car(named), replaced, interface);
+    }
+  }
   // Definitions too: the parameters with values are no longer declared.
   std::vector<std::pair<node_ptr, node_ptr>> bodies;
   ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(d, ZELK_ITER_INTERFACE | ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
