@@ -156,8 +156,9 @@ TEST(ParamConfigurations, BehaviourVariableTypesReadBack)
 // Assertions of the interface and of the refinement are instantiated too:
 // iterative formulas over their values, parameters given theirs (before,
 // the assertion kept its big_or and the instance failed on "undefined
-// identifier 'i'").
-TEST(ParamConfigurations, AssertionsAreInstantiated)
+// identifier 'i'"); so is a plain refining item that reads a parameter
+// (before, s[n - 1].g stayed as written, n undeclared in the instance).
+TEST(ParamConfigurations, AssertionsAndPlainRefiningItemsAreInstantiated)
 {
   const std::string dir = ::testing::TempDir() + "param_assertions_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
@@ -165,10 +166,10 @@ TEST(ParamConfigurations, AssertionsAreInstantiated)
                                       "  INPUT PORT x : array(n) of boolean;\n  OUTPUT PORT y : boolean;\n"
                                       "  CONTRACT c assume : TRUE; guarantee : always (y -> x[0]);\n"
                                       "  ASSERTION NAME a := big_or(for 0 <= i < n, x[i]);\n"
-                                      " REFINEMENT\n  SUB s : Stage;\n"
+                                      " REFINEMENT\n  SUB s : array(n) of Stage;\n"
                                       "  ASSERTION NAME b := x[n - 1] & count(for 0 <= i < n, x[i]) > 1;\n"
-                                      "  CONNECTION s.i := x[0];\n  CONNECTION y := s.o;\n"
-                                      "  CONTRACT c REFINEDBY s.g;\n"
+                                      "  CONNECTION s[i].i := x[0] for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+                                      "  CONTRACT c REFINEDBY s[n - 1].g;\n"
                                       "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n"
                                       "  OUTPUT PORT o : boolean;\n  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
   Tool tool;
@@ -178,8 +179,10 @@ TEST(ParamConfigurations, AssertionsAreInstantiated)
   const std::string plain = read(dir + "/plain.jov");
   EXPECT_NE(plain.find("ASSERTION NAME a := (x[0] | x[1]);"), std::string::npos) << plain;
   EXPECT_NE(plain.find("ASSERTION NAME b := (x[1] & "), std::string::npos) << plain;
+  EXPECT_NE(plain.find("CONTRACT c REFINEDBY s[1].g;"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("for "), std::string::npos) << plain;
   ASSERT_EQ(tool.run("reset"), 0);
   EXPECT_EQ(tool.run("zelk_check_syntax -i " + dir + "/plain.jov"), 0) << tool.take(tool.err) << plain;
+  EXPECT_EQ(tool.run("zelk_check_refinement -a bdd"), 0) << tool.take(tool.err) << plain;
   system(("rm -rf " + dir).c_str());
 }

@@ -807,7 +807,9 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     bool parametric = false;
     for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       auto item = (node_ptr)Set_GetMember(set, it);
-      parametric = parametric || (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY);
+      // A plain item may read parameters too (s[n - 1].g): it is given
+      // their values, as the instance no longer declares them.
+      parametric = parametric || (item != nullptr && (node_get_type(item) == ZELK_REFINEDBY_BODY || reads_values(item)));
     }
     if (parametric) ZelkComponent_update_refinedby(d, (node_ptr)key, get_refinedby_body_defined(rw, set, none));
   }
