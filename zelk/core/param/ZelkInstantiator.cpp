@@ -225,10 +225,6 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
 
 /* ------------------------------------------------- expression rewriting */
 
-// Marks a type without architecture parameters in the template map: it has
-// one configuration only, so no copy is kept.
-void* const kPlainType = (void*)&kPlainType;
-
 bool has_param_items(ZelkComponent_ptr c)
 {
   if (!Olist_is_empty(ZelkComponent_get_param_ports(c)) || !Olist_is_empty(ZelkComponent_get_param_sub_list(c)) ||
@@ -839,6 +835,24 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
 
 /* -------------------------------------------------------- instantiation */
 
+}  // namespace
+
+ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c,
+                                                        hash_ptr assignment)
+{
+  node_ptr key = config_key(self, c, assignment);
+  auto done = (ZelkComponent_ptr)find_assoc(self->partial_comps, key);
+  if (done != nullptr) return done;
+  ZelkComponent_ptr d = ZelkComponent_copy(c);
+  // Cached before it is defined: an error while defining it leaves it to
+  // the instantiator, which frees the cache.
+  insert_assoc(self->partial_comps, key, d);
+  define_component(self, d, assignment);
+  return d;
+}
+
+namespace {
+
 // A plain connection s.p := e of `d` that gives the architecture parameter
 // p of the sub-instance s a value: s normalized, p, and e evaluated; false
 // for any other connection.
@@ -877,20 +891,20 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   node_ptr tname = NodeMgr_find_atom(nodes, type_name);
   if (depth == 0) return tname;
   auto templ = (ZelkComponent_ptr)find_assoc(self->templates, tname);
-  if ((void*)templ == kPlainType) templ = nullptr;
   ZelkComponent_ptr type = templ != nullptr ? templ : ZelkSpec_get_component(self->spec, tname);
   if (type == nullptr) return tname;
   node_ptr key = config_key(self, type, assignment);
   auto done = (node_ptr)find_assoc(self->configs, key);
   if (done != nullptr) return done;
 
-  ZelkComponent_ptr d;
+  // The instance's own copy of the type defined under the assignment.
+  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, assignment));
   node_ptr name = tname;
   if (find_assoc(self->templates, tname) == nullptr) {
-    // First configuration: the type itself, keeping a copy for later ones.
-    d = type;
-    const bool parametric = ZelkInstantiator_get_component_arch_parameters(self, d) != nullptr;
-    insert_assoc(self->templates, tname, parametric ? (void*)ZelkComponent_copy(d) : kPlainType);
+    // First configuration: it takes the type's place (and name) in the
+    // specification; the type, as written, is kept for later ones.
+    ZelkSpec_replace_component(self->spec, type, d);
+    insert_assoc(self->templates, tname, type);
   } else {
     const long n = NODE_TO_INT((node_ptr)find_assoc(self->counters, tname)) + 1;
     insert_assoc(self->counters, tname, NODE_FROM_INT((int)n));
@@ -898,13 +912,11 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
     std::string text = std::string(base) + "_" + std::to_string(n);
     free(base);
     name = Zelk_atom(env, text.c_str());
-    d = ZelkComponent_copy(templ);
     ZelkComponent_set_name(d, name);
     ZelkSpec_add_component(self->spec, d);
   }
   insert_assoc(self->configs, key, name);
   if (is_system) ZelkSpec_set_system(self->spec, d);
-  define_component(self, d, assignment);
 
   OwnedAssoc from_conn_owner(ZelkInstantiator_get_params_value_from_connections(self, d));
   hash_ptr from_conn = from_conn_owner.h;
@@ -923,7 +935,6 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   for (auto& [inst, t] : subs) {
     ZelkComponent_ptr st = ZelkSpec_get_component(self->spec, t);
     auto tpl = (ZelkComponent_ptr)find_assoc(self->templates, NodeMgr_find_atom(nodes, t));
-    if ((void*)tpl == kPlainType) tpl = nullptr;
     if (st == nullptr && tpl == nullptr) continue;
     // The instance's values: those of the file, and those the connections
     // give (not both).
@@ -971,7 +982,7 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
   for (auto& [k, v] : entries(self->partial_comps)) ZelkComponent_destroy((ZelkComponent_ptr)v);
   free_assoc(self->partial_comps);
   for (auto& [k, v] : entries(self->templates)) {
-    if (v != kPlainType) ZelkComponent_destroy((ZelkComponent_ptr)v);
+    ZelkComponent_destroy((ZelkComponent_ptr)v);
   }
   free_assoc(self->templates);
   free_assoc(self->configs);

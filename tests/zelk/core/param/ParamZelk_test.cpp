@@ -542,6 +542,47 @@ COMPONENT Apart
   ZelkInstantiator_destroy(inst);
 }
 
+// A type is defined once per canonical assignment (parameters that are not
+// its architecture parameters do not count), into a copy: the type itself
+// keeps its parametric port.
+TEST_F(ParamTest, ATypeIsDefinedOncePerAssignment)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER m : 1..2;
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.k := m;
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  OUTPUT PORT w : array(k) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr leaf = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Leaf"));
+  ASSERT_NE(leaf, nullptr);
+  auto define = [&](std::vector<std::pair<const char*, int>> values) {
+    hash_ptr a = new_assoc();
+    for (auto& [name, v] : values) insert_assoc(a, t.atom(name), t.num(v));
+    ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(inst, leaf, a);
+    free_assoc(a);
+    return d;
+  };
+  ZelkComponent_ptr two = define({{"k", 2}});
+  ASSERT_NE(two, nullptr) << t.take_err();
+  EXPECT_NE(two, leaf);
+  EXPECT_EQ(define({{"k", 2}}), two);
+  EXPECT_EQ(define({{"k", 2}, {"q", 5}}), two);
+  EXPECT_NE(define({{"k", 3}}), two);
+  auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(leaf)));
+  EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, port));
+  EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(leaf, port));
+  ZelkInstantiator_destroy(inst);
+}
+
 // Guards, sizes and limits decide the shape of the architecture: they may
 // read the architecture parameters and the index variables of their item,
 // nothing that has no value when the architecture is instantiated.
