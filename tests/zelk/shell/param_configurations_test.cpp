@@ -156,10 +156,10 @@ TEST(ParamConfigurations, BehaviourVariableTypesReadBack)
 // Assertions of the interface and of the refinement are instantiated too:
 // iterative formulas over their values, parameters given theirs (before,
 // the assertion kept its big_or and the instance failed on "undefined
-// identifier 'i'"); so is a plain refining item that reads a parameter
-// (before, s[n - 1].g stayed as written, n undeclared in the instance). A
-// connection over two bounds gives its connections with the last index
-// varying fastest.
+// identifier 'i'"), and a contract that names one keeps the name. So is a
+// plain refining item that reads a parameter (before, s[n - 1].g stayed as
+// written, n undeclared in the instance). A connection over two bounds
+// gives its connections with the last index varying fastest.
 TEST(ParamConfigurations, AssertionsRefiningItemsAndConnectionsAreInstantiated)
 {
   const std::string dir = ::testing::TempDir() + "param_assertions_" + std::to_string(getpid());
@@ -169,6 +169,7 @@ TEST(ParamConfigurations, AssertionsRefiningItemsAndConnectionsAreInstantiated)
                                       "  OUTPUT PORT t : array(2) of array(3) of boolean;\n"
                                       "  CONTRACT c assume : TRUE; guarantee : always (y -> x[0]);\n"
                                       "  ASSERTION NAME a := big_or(for 0 <= i < n, x[i]);\n"
+                                      "  CONTRACT e assume : a; guarantee : TRUE;\n"
                                       " REFINEMENT\n  SUB s : array(n) of Stage;\n"
                                       "  ASSERTION NAME b := x[n - 1] & count(for 0 <= i < n, x[i]) > 1;\n"
                                       "  CONNECTION s[i].i := x[0] for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
@@ -182,6 +183,8 @@ TEST(ParamConfigurations, AssertionsRefiningItemsAndConnectionsAreInstantiated)
       << tool.take(tool.err);
   const std::string plain = read(dir + "/plain.jov");
   EXPECT_NE(plain.find("ASSERTION NAME a := (x[0] | x[1]);"), std::string::npos) << plain;
+  // A contract that names the assertion still names it.
+  EXPECT_NE(plain.find("CONTRACT e\nassume:\na;\n"), std::string::npos) << plain;
   EXPECT_NE(plain.find("ASSERTION NAME b := (x[1] & "), std::string::npos) << plain;
   EXPECT_NE(plain.find("CONTRACT c REFINEDBY s[1].g;"), std::string::npos) << plain;
   EXPECT_NE(plain.find("CONNECTION t[0][0] := x[0];\nCONNECTION t[0][1] := x[1];\n"

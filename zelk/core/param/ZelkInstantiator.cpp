@@ -690,10 +690,23 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     if (reads_values(f)) return rw.rewrite(f, none, true);
     return ZelkNode_contains_iteratives_nodes(f) ? rewrite_formula(rw, f, none) : f;
   };
+  // A part that names an assertion keeps the name (the assertion itself is
+  // instantiated below); its formula, a copy of the assertion's, is
+  // instantiated alike so that the component read in memory agrees.
   each(ZelkComponent_get_contract_list(d), [&](void* e) {
     auto k = (ZelkContract_ptr)e;
-    ZelkContract_set_assumption(k, instantiate(ZelkContract_get_assumption(k)));
-    ZelkContract_set_guarantee(k, instantiate(ZelkContract_get_guarantee(k)));
+    node_ptr a = instantiate(ZelkContract_get_assumption(k));
+    if (ZelkContract_is_assumption_assertion(k)) {
+      ZelkContract_set_assumption_with_assertion(k, ZelkContract_get_assumption_assertion_name(k), a);
+    } else {
+      ZelkContract_set_assumption(k, a);
+    }
+    node_ptr g = instantiate(ZelkContract_get_guarantee(k));
+    if (ZelkContract_is_guarantee_assertion(k)) {
+      ZelkContract_set_guarantee_with_assertion(k, ZelkContract_get_guarantee_assertion_name(k), g);
+    } else {
+      ZelkContract_set_guarantee(k, g);
+    }
   });
   // Assertions, LTLSPEC(name := formula), of the interface and of the
   // refinement: the list element and the component's entry are replaced.
