@@ -170,6 +170,7 @@ TEST(ParamConfigurations, AssertionsRefiningItemsAndConnectionsAreInstantiated)
                                       "  CONTRACT c assume : TRUE; guarantee : always (y -> x[0]);\n"
                                       "  ASSERTION NAME a := big_or(for 0 <= i < n, x[i]);\n"
                                       "  CONTRACT e assume : a; guarantee : TRUE;\n"
+                                      "  CONTRACT f[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : a;\n"
                                       " REFINEMENT\n  SUB s : array(n) of Stage;\n"
                                       "  ASSERTION NAME b := x[n - 1] & count(for 0 <= i < n, x[i]) > 1;\n"
                                       "  CONNECTION s[i].i := x[0] for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
@@ -185,6 +186,7 @@ TEST(ParamConfigurations, AssertionsRefiningItemsAndConnectionsAreInstantiated)
   EXPECT_NE(plain.find("ASSERTION NAME a := (x[0] | x[1]);"), std::string::npos) << plain;
   // A contract that names the assertion still names it.
   EXPECT_NE(plain.find("CONTRACT e\nassume:\na;\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("CONTRACT f[1]\nassume:\nTRUE;\nguarantee:\na;\n"), std::string::npos) << plain;
   EXPECT_NE(plain.find("ASSERTION NAME b := (x[1] & "), std::string::npos) << plain;
   EXPECT_NE(plain.find("CONTRACT c REFINEDBY s[1].g;"), std::string::npos) << plain;
   EXPECT_NE(plain.find("CONNECTION t[0][0] := x[0];\nCONNECTION t[0][1] := x[1];\n"

@@ -24,6 +24,7 @@
 #include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkParamExprResolver.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
@@ -660,7 +661,21 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       if (!rw.holds(ParamZelkContract_get_guard(k), b)) return;
       ZelkContract_ptr c = ZelkContract_create_from_assertions(env, rewrite_formula(rw, ParamZelkContract_get_assumption(k), b),
                                                                rewrite_formula(rw, ParamZelkContract_get_guarantee(k), b));
+      // A part that names an assertion keeps the name.
+      if (ParamZelkContract_is_assumption_assertion(k)) {
+        ZelkContract_set_assumption_with_assertion(c, ZelkContract_get_assumption_assertion_name(k),
+                                                   ZelkContract_get_assumption(c));
+      }
+      if (ParamZelkContract_is_guarantee_assertion(k)) {
+        ZelkContract_set_guarantee_with_assertion(c, ZelkContract_get_guarantee_assertion_name(k),
+                                                  ZelkContract_get_guarantee(c));
+      }
       ZelkContract_set_id(c, ZelkNode_normalize(env, name));
+      if (find_assoc(ZelkComponent_get_contract_assoc(d), ZelkContract_get_id(c)) != nullptr) {
+        ZelkContract_destroy(c);
+        ZelkSyntacticCheck_check_for_double_definition_inst_contract(env, ZelkComponent_get_contract_assoc(d), name);
+        return;
+      }
       ZelkComponent_add_contract(d, c);
     };
     if (bound != nullptr && index != nullptr) {
