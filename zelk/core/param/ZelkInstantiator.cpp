@@ -612,7 +612,14 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       if (!rw.holds(guard, b)) return;
       node_ptr l = rw.rewrite(left, b, false);
       node_ptr r = rewrite_formula(rw, right, b);
-      ZelkComponent_add_connection(d, NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line));
+      node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line);
+      // A left side connected already keeps its first right side in the
+      // map; the list holds both, for the checks of double connections.
+      if (find_assoc(ZelkComponent_get_connection_assoc(d), l) != nullptr) {
+        Olist_append(ZelkComponent_get_connection_list(d), conn);
+      } else {
+        ZelkComponent_add_connection(d, conn);
+      }
     });
     ZelkComponent_add_instantiated_param_connection(d, k);
   });
