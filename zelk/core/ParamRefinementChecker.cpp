@@ -1717,6 +1717,11 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   include_guarded_items(env, rooted);
+  // A widening may turn every size a parameter gave into a number, so that
+  // the parameter no longer shapes the copy; it stays an architecture
+  // parameter there, and so do those of the parents that set it through
+  // connections (an index such as s.r[(n - 1) * m] still reads m).
+  Set_t shaping = widen != nullptr || sizes != nullptr ? ArchParameterCollector_collect(rooted) : nullptr;
   if (widen != nullptr) widen_ranges(env, rooted, *widen);
   if (sizes != nullptr) widen_sizes(env, rooted, *sizes);
   largest_arrays(self, rooted, configs);
@@ -1729,6 +1734,10 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
           ZelkParamFileHandler_create_from_cons(env, as_list(env, largest)));
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
         ZelkInstantiator_preprocess_arch_parameters(inst);
+        if (shaping != nullptr) {
+          ZelkArchParamHandler_add_arch_parameters_from_collector(inst, shaping);
+          ZelkArchParamHandler_recognize_arch_parameters(inst);
+        }
         ZelkInstantiator_instantiate(inst);
       });
       spec = ZelkInstantiator_get_zelk_spec(inst);
@@ -1757,6 +1766,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
     });
   });
   if (spec != nullptr) ZelkSpec_destroy(spec);
+  if (shaping != nullptr) Set_ReleaseSet(shaping);
   ZelkSpec_destroy(rooted);
   if (!ok && out != nullptr) {
     ZelkSpec_destroy(out);

@@ -41,7 +41,6 @@ void param_contract_normalize(ZelkContract_ptr c)
   auto self = (ParamZelkContract_ptr)c;
   zelk_contract_normalize(c);
   TarvoEnv_ptr env = env_of_contract(self);
-  self->index_var = ZelkNode_normalize(env, self->index_var);
   if (self->iteration_bound != nullptr) IterationBound_normalize(self->iteration_bound);
   self->guard = ZelkNode_normalize(env, self->guard);
 }
@@ -321,10 +320,10 @@ IterationBound_ptr ParamZelkConnection_get_it_bound_from_right_side(const ParamZ
 
 void ParamZelkConnection_remove_iteration_bound(ParamZelkConnection_ptr self, node_ptr index)
 {
+  // The bound leaves the connection's ownership: whoever took it (through
+  // ParamZelkConnection_get_it_bound_from_left_side, say) keeps or frees it.
   IterationBound_ptr b = bound_of_index(self, index);
-  if (b == nullptr) return;
-  Olist_remove(self->bounds, b);
-  IterationBound_destroy(b);  // the connection owns its bounds
+  if (b != nullptr) Olist_remove(self->bounds, b);
 }
 
 Olist_ptr ParamZelkConnection_get_it_bounds_from_left_side(const ParamZelkConnection_ptr self)
@@ -361,7 +360,7 @@ void ParamZelkConnection_normalize(ParamZelkConnection_ptr self)
   self->rhs = ZelkNode_normalize(self->env, self->rhs);
   self->guard = ZelkNode_normalize(self->env, self->guard);
   for (node_ptr n : {self->lhs, self->rhs, self->guard}) {
-    if (n != nullptr && !node_is_leaf(n)) n->lineno = line;
+    if (n != nullptr) n->lineno = line;
   }
 }
 
@@ -419,7 +418,8 @@ Olist_ptr ParamZelkConnection_expand_for_to_if(ParamZelkConnection_ptr self, int
   if (bound != nullptr) {
     IterationBound_normalize(bound);
     node_ptr index = IterationBound_get_index_var(bound);
-    const int lower = std::max(IterationBound_get_lower_bound(bound), 0);
+    // A lower limit still unknown (-1) counts from 0.
+    const int lower = IterationBound_get_lower_bound(bound) == -1 ? 0 : IterationBound_get_lower_bound(bound);
     const int upper = std::max(size, IterationBound_get_upper_bound(bound));
     for (int v = lower; v < upper; ++v) {
       node_ptr at = number(nodes, v);

@@ -178,6 +178,20 @@ void ZelkSpec_remove_component(ZelkSpec_ptr self, ZelkComponent_ptr component)
   Olist_remove(self->component_list, component);
 }
 
+void ZelkSpec_replace_component(ZelkSpec_ptr self, ZelkComponent_ptr component, ZelkComponent_ptr by)
+{
+  remove_assoc(self->components, norm(self, ZelkComponent_get_name(component)));
+  insert_assoc(self->components, norm(self, ZelkComponent_get_name(by)), by);
+  if (self->system == component) self->system = by;
+  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (Oiter_element(it) == component) {
+      Oiter_set_element(it, by);
+      return;
+    }
+  }
+  Olist_append(self->component_list, by);
+}
+
 ZelkComponent_ptr ZelkSpec_get_component(const ZelkSpec_ptr self, node_ptr type_name)
 {
   node_ptr n = norm(self, type_name);

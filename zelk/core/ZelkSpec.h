@@ -68,6 +68,9 @@ ZelkSpec_ptr ZelkSpec_copy(const ZelkSpec_ptr self);
 void ZelkSpec_normalize(ZelkSpec_ptr self);
 void ZelkSpec_add_component(ZelkSpec_ptr self, ZelkComponent_ptr component);
 void ZelkSpec_remove_component(ZelkSpec_ptr self, ZelkComponent_ptr component);
+// Puts `by` in the place of `component` in the list, under `by`'s name;
+// `component` is no longer held by the specification.
+void ZelkSpec_replace_component(ZelkSpec_ptr self, ZelkComponent_ptr component, ZelkComponent_ptr by);
 ZelkComponent_ptr ZelkSpec_get_component(const ZelkSpec_ptr self, node_ptr type_name);
 ZelkComponent_ptr ZelkSpec_get_system(const ZelkSpec_ptr self);
 ZelkComponent_ptr ZelkSpec_get_system_component(const ZelkSpec_ptr self);

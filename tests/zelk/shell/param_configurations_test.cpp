@@ -152,3 +152,50 @@ TEST(ParamConfigurations, BehaviourVariableTypesReadBack)
   EXPECT_EQ(tool.run("zelk_check_syntax -i " + dir + "/plain.jov"), 0) << tool.take(tool.err) << plain;
   system(("rm -rf " + dir).c_str());
 }
+
+// Assertions of the interface and of the refinement are instantiated too:
+// iterative formulas over their values, parameters given theirs (before,
+// the assertion kept its big_or and the instance failed on "undefined
+// identifier 'i'"), and a contract that names one keeps the name. So is a
+// plain refining item that reads a parameter (before, s[n - 1].g stayed as
+// written, n undeclared in the instance). A connection over two bounds
+// gives its connections with the last index varying fastest.
+TEST(ParamConfigurations, AssertionsRefiningItemsAndConnectionsAreInstantiated)
+{
+  const std::string dir = ::testing::TempDir() + "param_assertions_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::ofstream(dir + "/spec.jov") << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                                      "  INPUT PORT x : array(n) of boolean;\n  OUTPUT PORT y : boolean;\n"
+                                      "  OUTPUT PORT t : array(2) of array(3) of boolean;\n"
+                                      "  CONTRACT c assume : TRUE; guarantee : always (y -> x[0]);\n"
+                                      "  ASSERTION NAME a := big_or(for 0 <= i < n, x[i]);\n"
+                                      "  CONTRACT e assume : a; guarantee : TRUE;\n"
+                                      "  CONTRACT f[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : a;\n"
+                                      " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+                                      "  ASSERTION NAME b := x[n - 1] & count(for 0 <= i < n, x[i]) > 1;\n"
+                                      "  CONNECTION s[i].i := x[0] for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+                                      "  CONNECTION t[i][j] := x[j] for 0 <= i < 2, 0 <= j < 2;\n"
+                                      "  CONTRACT c REFINEDBY s[n - 1].g;\n"
+                                      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n"
+                                      "  OUTPUT PORT o : boolean;\n  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = 2\" -o " + dir + "/plain.jov"),
+            0)
+      << tool.take(tool.err);
+  const std::string plain = read(dir + "/plain.jov");
+  EXPECT_NE(plain.find("ASSERTION NAME a := (x[0] | x[1]);"), std::string::npos) << plain;
+  // A contract that names the assertion still names it.
+  EXPECT_NE(plain.find("CONTRACT e\nassume:\na;\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("CONTRACT f[1]\nassume:\nTRUE;\nguarantee:\na;\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("ASSERTION NAME b := (x[1] & "), std::string::npos) << plain;
+  EXPECT_NE(plain.find("CONTRACT c REFINEDBY s[1].g;"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("CONNECTION t[0][0] := x[0];\nCONNECTION t[0][1] := x[1];\n"
+                       "CONNECTION t[1][0] := x[0];\nCONNECTION t[1][1] := x[1];\n"),
+            std::string::npos)
+      << plain;
+  EXPECT_EQ(plain.find("for "), std::string::npos) << plain;
+  ASSERT_EQ(tool.run("reset"), 0);
+  EXPECT_EQ(tool.run("zelk_check_syntax -i " + dir + "/plain.jov"), 0) << tool.take(tool.err) << plain;
+  EXPECT_EQ(tool.run("zelk_check_refinement -a bdd"), 0) << tool.take(tool.err) << plain;
+  system(("rm -rf " + dir).c_str());
+}

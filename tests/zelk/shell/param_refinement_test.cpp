@@ -2537,6 +2537,41 @@ TEST(ParamRefinement, PortArraysOfSubComponentsTheLargestValuesDoNotMaximiseRand
 }
 
 
+// A widening that leaves a parameter no size to shape: w of s is declared
+// with 3 elements whatever k is, so k, and the m that sets it, shape the
+// widened instance no more; the index 2 - 2 * m of the connection still
+// reads m, which stays an architecture parameter there (before, the widened
+// instance, whose n still sizes u, failed on "'m' is not an arch parameter"
+// and the component was checked configuration by configuration).
+// s.w[2 - 2 * m] & !x is bounded by h only where k = 1, that is m = 1.
+TEST(ParamRefinement, AWideningKeepsTheParametersItNoLongerSizesWith)
+{
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  PARAMETER m : 0..1;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+      "  OUTPUT PORT u : array(n) of boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      "  CONTRACT d assume : TRUE; guarantee : always (not z);\n REFINEMENT\n  SUB s : Stage;\n"
+      "  CONNECTION s.k := 3 - 2 * m;\n  CONNECTION s.i := x;\n  CONNECTION u[i] := x for 0 <= i < n;\n"
+      "  CONNECTION y := s.o;\n"
+      "  CONNECTION z := s.w[2 - 2 * m] & !x;\n  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY s.h;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  OUTPUT PORT w : array(k) of boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n"
+      "  CONTRACT h assume : TRUE; guarantee : always (w[0] -> i);\n";
+  ScratchDir dir("param_widening_arch_");
+  ASSERT_TRUE(dir.ok);
+  for (const char* engine : {"bdd", "bmc -k 3"}) {
+    CampaignFigures figures;
+    compare_over_configurations(text, engine, &figures);
+    for (const Check& p : parse_results(read("param.xml"))) {
+      if (p.contract != "d" || p.kind != "implementation") continue;
+      EXPECT_EQ(p.attrs.at("Invalid"), "m = 0") << engine;
+    }
+  }
+}
+
+
 // Fixed cases of the widenings whose violations belong to some
 // configurations only, so that each counterexample must settle exactly
 // those: w = 2 of {0, n} and a[n] = -3 of array n..3 of -n..n fail for

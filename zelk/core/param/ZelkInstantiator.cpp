@@ -24,6 +24,7 @@
 #include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkParamExprResolver.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
@@ -155,6 +156,7 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     auto p = (node_ptr)e;
     collect_expr(self, c, cdr(p));
     node_ptr decl = car(p);
+    collect_expr(self, c, ZelkComponent_get_array_port_size_node(c, decl));
     if (node_get_type(decl) == ZELK_DIRECTED_PORT) decl = cdr(decl);
     collect_expr(self, c, cdr(decl));
   });
@@ -223,10 +225,6 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
 
 
 /* ------------------------------------------------- expression rewriting */
-
-// Marks a type without architecture parameters in the template map: it has
-// one configuration only, so no copy is kept.
-void* const kPlainType = (void*)&kPlainType;
 
 bool has_param_items(ZelkComponent_ptr c)
 {
@@ -614,7 +612,14 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       if (!rw.holds(guard, b)) return;
       node_ptr l = rw.rewrite(left, b, false);
       node_ptr r = rewrite_formula(rw, right, b);
-      ZelkComponent_add_connection(d, NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line));
+      node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line);
+      // A left side connected already keeps its first right side in the
+      // map; the list holds both, for the checks of double connections.
+      if (find_assoc(ZelkComponent_get_connection_assoc(d), l) != nullptr) {
+        Olist_append(ZelkComponent_get_connection_list(d), conn);
+      } else {
+        ZelkComponent_add_connection(d, conn);
+      }
     });
     ZelkComponent_add_instantiated_param_connection(d, k);
   });
@@ -663,7 +668,21 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       if (!rw.holds(ParamZelkContract_get_guard(k), b)) return;
       ZelkContract_ptr c = ZelkContract_create_from_assertions(env, rewrite_formula(rw, ParamZelkContract_get_assumption(k), b),
                                                                rewrite_formula(rw, ParamZelkContract_get_guarantee(k), b));
+      // A part that names an assertion keeps the name.
+      if (ParamZelkContract_is_assumption_assertion(k)) {
+        ZelkContract_set_assumption_with_assertion(c, ZelkContract_get_assumption_assertion_name(k),
+                                                   ZelkContract_get_assumption(c));
+      }
+      if (ParamZelkContract_is_guarantee_assertion(k)) {
+        ZelkContract_set_guarantee_with_assertion(c, ZelkContract_get_guarantee_assertion_name(k),
+                                                  ZelkContract_get_guarantee(c));
+      }
       ZelkContract_set_id(c, ZelkNode_normalize(env, name));
+      if (find_assoc(ZelkComponent_get_contract_assoc(d), ZelkContract_get_id(c)) != nullptr) {
+        ZelkContract_destroy(c);
+        ZelkSyntacticCheck_check_for_double_definition_inst_contract(env, ZelkComponent_get_contract_assoc(d), name);
+        return;
+      }
       ZelkComponent_add_contract(d, c);
     };
     if (bound != nullptr && index != nullptr) {
@@ -693,11 +712,40 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     if (reads_values(f)) return rw.rewrite(f, none, true);
     return ZelkNode_contains_iteratives_nodes(f) ? rewrite_formula(rw, f, none) : f;
   };
+  // A part that names an assertion keeps the name (the assertion itself is
+  // instantiated below); its formula, a copy of the assertion's, is
+  // instantiated alike so that the component read in memory agrees.
   each(ZelkComponent_get_contract_list(d), [&](void* e) {
     auto k = (ZelkContract_ptr)e;
-    ZelkContract_set_assumption(k, instantiate(ZelkContract_get_assumption(k)));
-    ZelkContract_set_guarantee(k, instantiate(ZelkContract_get_guarantee(k)));
+    node_ptr a = instantiate(ZelkContract_get_assumption(k));
+    if (ZelkContract_is_assumption_assertion(k)) {
+      ZelkContract_set_assumption_with_assertion(k, ZelkContract_get_assumption_assertion_name(k), a);
+    } else {
+      ZelkContract_set_assumption(k, a);
+    }
+    node_ptr g = instantiate(ZelkContract_get_guarantee(k));
+    if (ZelkContract_is_guarantee_assertion(k)) {
+      ZelkContract_set_guarantee_with_assertion(k, ZelkContract_get_guarantee_assertion_name(k), g);
+    } else {
+      ZelkContract_set_guarantee(k, g);
+    }
   });
+  // Assertions, LTLSPEC(name := formula), of the interface and of the
+  // refinement: the list element and the component's entry are replaced.
+  for (const bool interface : {true, false}) {
+    Olist_ptr list = interface ? ZelkComponent_get_ltlspec_list(d) : ZelkComponent_get_ltlspec_ref_list(d);
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto item = (node_ptr)Oiter_element(it);
+      if (item == nullptr || car(item) == nullptr) continue;
+      node_ptr named = car(item);
+      node_ptr f = instantiate(cdr(named));
+      if (f == cdr(named)) continue;
+      node_ptr eq = NodeMgr_new_lined_node(nodes, node_get_type(named), car(named), f, node_get_lineno(named));
+      node_ptr replaced = NodeMgr_new_lined_node(nodes, node_get_type(item), eq, cdr(item), node_get_lineno(item));
+      Oiter_set_element(it, replaced);
+      ZelkComponent_set_assertion(d, car(named), replaced, interface);
+    }
+  }
   // Definitions too: the parameters with values are no longer declared.
   std::vector<std::pair<node_ptr, node_ptr>> bodies;
   ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(d, ZELK_ITER_INTERFACE | ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
@@ -791,7 +839,9 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     bool parametric = false;
     for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       auto item = (node_ptr)Set_GetMember(set, it);
-      parametric = parametric || (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY);
+      // A plain item may read parameters too (s[n - 1].g): it is given
+      // their values, as the instance no longer declares them.
+      parametric = parametric || (item != nullptr && (node_get_type(item) == ZELK_REFINEDBY_BODY || reads_values(item)));
     }
     if (!parametric) continue;
     Set_t defined = get_refinedby_body_defined(rw, set, none);
@@ -823,6 +873,24 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
 }
 
 /* -------------------------------------------------------- instantiation */
+
+}  // namespace
+
+ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c,
+                                                        hash_ptr assignment)
+{
+  node_ptr key = config_key(self, c, assignment);
+  auto done = (ZelkComponent_ptr)find_assoc(self->partial_comps, key);
+  if (done != nullptr) return done;
+  ZelkComponent_ptr d = ZelkComponent_copy(c);
+  // Cached before it is defined: an error while defining it leaves it to
+  // the instantiator, which frees the cache.
+  insert_assoc(self->partial_comps, key, d);
+  define_component(self, d, assignment);
+  return d;
+}
+
+namespace {
 
 // A plain connection s.p := e of `d` that gives the architecture parameter
 // p of the sub-instance s a value: s normalized, p, and e evaluated; false
@@ -862,20 +930,20 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   node_ptr tname = NodeMgr_find_atom(nodes, type_name);
   if (depth == 0) return tname;
   auto templ = (ZelkComponent_ptr)find_assoc(self->templates, tname);
-  if ((void*)templ == kPlainType) templ = nullptr;
   ZelkComponent_ptr type = templ != nullptr ? templ : ZelkSpec_get_component(self->spec, tname);
   if (type == nullptr) return tname;
   node_ptr key = config_key(self, type, assignment);
   auto done = (node_ptr)find_assoc(self->configs, key);
   if (done != nullptr) return done;
 
-  ZelkComponent_ptr d;
+  // The instance's own copy of the type defined under the assignment.
+  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, assignment));
   node_ptr name = tname;
   if (find_assoc(self->templates, tname) == nullptr) {
-    // First configuration: the type itself, keeping a copy for later ones.
-    d = type;
-    const bool parametric = ZelkInstantiator_get_component_arch_parameters(self, d) != nullptr;
-    insert_assoc(self->templates, tname, parametric ? (void*)ZelkComponent_copy(d) : kPlainType);
+    // First configuration: it takes the type's place (and name) in the
+    // specification; the type, as written, is kept for later ones.
+    ZelkSpec_replace_component(self->spec, type, d);
+    insert_assoc(self->templates, tname, type);
   } else {
     const long n = NODE_TO_INT((node_ptr)find_assoc(self->counters, tname)) + 1;
     insert_assoc(self->counters, tname, NODE_FROM_INT((int)n));
@@ -883,13 +951,11 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
     std::string text = std::string(base) + "_" + std::to_string(n);
     free(base);
     name = Zelk_atom(env, text.c_str());
-    d = ZelkComponent_copy(templ);
     ZelkComponent_set_name(d, name);
     ZelkSpec_add_component(self->spec, d);
   }
   insert_assoc(self->configs, key, name);
   if (is_system) ZelkSpec_set_system(self->spec, d);
-  define_component(self, d, assignment);
 
   OwnedAssoc from_conn_owner(ZelkInstantiator_get_params_value_from_connections(self, d));
   hash_ptr from_conn = from_conn_owner.h;
@@ -908,7 +974,6 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   for (auto& [inst, t] : subs) {
     ZelkComponent_ptr st = ZelkSpec_get_component(self->spec, t);
     auto tpl = (ZelkComponent_ptr)find_assoc(self->templates, NodeMgr_find_atom(nodes, t));
-    if ((void*)tpl == kPlainType) tpl = nullptr;
     if (st == nullptr && tpl == nullptr) continue;
     // The instance's values: those of the file, and those the connections
     // give (not both).
@@ -956,7 +1021,7 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
   for (auto& [k, v] : entries(self->partial_comps)) ZelkComponent_destroy((ZelkComponent_ptr)v);
   free_assoc(self->partial_comps);
   for (auto& [k, v] : entries(self->templates)) {
-    if (v != kPlainType) ZelkComponent_destroy((ZelkComponent_ptr)v);
+    ZelkComponent_destroy((ZelkComponent_ptr)v);
   }
   free_assoc(self->templates);
   free_assoc(self->configs);

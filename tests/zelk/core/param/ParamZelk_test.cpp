@@ -19,6 +19,7 @@
 #include "zelk/core/parser/ParamNodes.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -206,11 +207,25 @@ TEST_F(ParamTest, ConnectionQueriesAndPrinting)
   ParamZelkConnection_assign_parameters(c, values);
   free_assoc(values);
   EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(c, f); }), "CONNECTION s[m].i := x[m]  for 0 <= m < 2;\n");
+  // The bound taken out stays whole for the one who holds it.
+  IterationBound_ptr taken = ParamZelkConnection_get_it_bound_from_left_side(c);
+  ASSERT_NE(taken, nullptr);
   ParamZelkConnection_remove_iteration_bound(c, t.atom("m"));
   EXPECT_FALSE(ParamZelkConnection_has_iterators(c));
   EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(c, f); }), "CONNECTION s[m].i := x[m]  ;\n");
-  IterationBound_destroy(IterationBound_copy(left));
+  EXPECT_EQ(printed([&](FILE* f) { IterationBound_print(taken, f); }), "0 <= m < 2");
+  IterationBound_destroy(taken);
   ParamZelkConnection_destroy(c);
+
+  // Normalizing writes the left side's line onto all three, constants too.
+  ParamZelkConnection_ptr g = ParamZelkConnection_create(t.env, t.find(DOT, t.atom("s"), t.atom("j")), t.find(TRUEEXP),
+                                                         t.find(FALSEEXP), nullptr);
+  ParamZelkConnection_get_left_side(g)->lineno = 7;
+  ParamZelkConnection_normalize(g);
+  EXPECT_EQ(node_get_lineno(ParamZelkConnection_get_left_side(g)), 7);
+  EXPECT_EQ(node_get_lineno(ParamZelkConnection_get_right_side(g)), 7);
+  EXPECT_EQ(node_get_lineno(ParamZelkConnection_get_guard(g)), 7);
+  ParamZelkConnection_destroy(g);
 }
 
 TEST_F(ParamTest, ForOverAnArrayBecomesGuardedConnections)
@@ -232,6 +247,37 @@ TEST_F(ParamTest, ForOverAnArrayBecomesGuardedConnections)
   out = ParamZelkConnection_expand_for_to_if(connection_at(sys, 0), 0);
   EXPECT_TRUE(Olist_is_empty(out));
   Olist_destroy(out);
+
+  // Elements whose condition is FALSE are left out, TRUE adds no guard; a
+  // lower limit that is not yet a number counts from 0 (and the upper one,
+  // not a number either, leaves the size).
+  struct Case {
+    const char* connection;
+    int size;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"CONNECTION s[i].i := req for 1 <= i < 3;", 3, {"s[1].i if TRUE", "s[2].i if TRUE"}},
+      {"CONNECTION s[i].i := req if req for 0 <= i < 2;", 3, {"s[0].i if req", "s[1].i if req"}},
+      {"CONNECTION s[i].i := req for n <= i < 2;", 2, {"s[0].i if n <= 0", "s[1].i if n <= 1"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : integer;\n") +
+                             "  INPUT PORT req : boolean;\n REFINEMENT\n  SUB s : array(3) of Stage;\n  " +
+                             c.connection + "\nCOMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n";
+    ZelkComponent_ptr one = partial(text.c_str(), "System");
+    ASSERT_NE(one, nullptr) << t.take_err() << text;
+    out = ParamZelkConnection_expand_for_to_if(connection_at(one, 0), c.size);
+    got.clear();
+    for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      node_ptr guard = ParamZelkConnection_get_guard(k);
+      got.push_back(t.text(ParamZelkConnection_get_left_side(k)) + " if " + (guard != nullptr ? t.text(guard) : "TRUE"));
+      ParamZelkConnection_destroy(k);
+    }
+    Olist_destroy(out);
+    EXPECT_EQ(got, c.expected) << c.connection;
+  }
 }
 
 TEST_F(ParamTest, ContractFamilies)
@@ -401,6 +447,140 @@ COMPONENT Leaf
   Set_ReleaseSet(found);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"System.b", "System.g", "System.k"}));
+}
+
+// The parameters of a parent that set a child's architecture parameter
+// through a connection climb to the parent (also through a DEFINE of the
+// parent, and from a child that sizes its port through a DEFINE); a bound
+// of an iterative formula in a connection shapes the architecture too; a
+// type no connection reaches keeps what the collector found in it; a type
+// that no parametric item mentions has no set, and every instance of a
+// type answers with the type's set.
+TEST_F(ParamTest, ArchitectureParametersClimbThroughConnections)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER m : 1..2;
+  PARAMETER p : 1..2;
+  PARAMETER q : 1..2;
+  PARAMETER r : 1..2;
+  INPUT PORT x : boolean;
+  OUTPUT PORT z : boolean;
+  OUTPUT PORT y : boolean;
+ REFINEMENT
+  DEFINE e := p + 1;
+  SUB s : Leaf;
+  SUB t : Leaf;
+  SUB u : Plain;
+  CONNECTION s.k := m;
+  CONNECTION t.k := e;
+  CONNECTION s.i := x;
+  CONNECTION t.i := x;
+  CONNECTION u.i := x;
+  CONNECTION z := big_or(for 0 <= j < q, s.w[j]);
+  CONNECTION y := r > 1;
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  INPUT PORT i : boolean;
+  OUTPUT PORT w : array(d) of boolean;
+ REFINEMENT
+  DEFINE d := k;
+COMPONENT Plain
+ INTERFACE
+  INPUT PORT i : boolean;
+COMPONENT Apart
+ INTERFACE
+  PARAMETER a : 1..2;
+  OUTPUT PORT o : array(a) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkSpec_ptr s = ZelkInstantiator_get_zelk_spec(inst);
+  auto names = [&](const char* type) {
+    std::vector<std::string> out;
+    Set_t set = ZelkArchParamHandler_get_component_arch_parameters(inst, ZelkSpec_get_component(s, t.atom(type)));
+    for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      out.push_back(t.text((node_ptr)Set_GetMember(set, it)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names("System"), (std::vector<std::string>{"m", "p", "q"}));
+  EXPECT_EQ(names("Leaf"), (std::vector<std::string>{"k"}));
+  EXPECT_EQ(names("Apart"), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(ZelkArchParamHandler_get_component_arch_parameters(inst, ZelkSpec_get_component(s, t.atom("Plain"))),
+            nullptr);
+  EXPECT_FALSE(ZelkArchParamHandler_is_component_parametric(inst, ZelkSpec_get_component(s, t.atom("Plain"))));
+  EXPECT_TRUE(ZelkArchParamHandler_is_an_arch_parameter(inst, ZelkSpec_get_component(s, t.atom("System")), t.atom("m")));
+  EXPECT_FALSE(ZelkArchParamHandler_is_an_arch_parameter(inst, ZelkSpec_get_component(s, t.atom("System")), t.atom("r")));
+  // Without values, every architecture parameter is still to be given.
+  Set_t missing = ZelkArchParamHandler_get_non_instantiated_parameters(inst);
+  EXPECT_EQ(Set_GiveCardinality(missing), 5);
+  Set_ReleaseSet(missing);
+  ZelkInstantiator_destroy(inst);
+
+  // Instances of Leaf made under two values of k share the type's set.
+  inst = ZelkInstantiator_create(ZelkSpec_copy(spec),
+                                 ZelkParamFileHandler_create_from_cons(
+                                     t.env, t.list({t.find(EQDEF, t.atom("m"), t.num(1)), t.find(EQDEF, t.atom("p"), t.num(2)),
+                                                    t.find(EQDEF, t.atom("q"), t.num(1))})));
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkInstantiator_instantiate(inst);
+  ZelkSpec_ptr done = ZelkInstantiator_get_zelk_spec(inst);
+  ZelkComponent_ptr isys = ZelkSpec_get_system(done);
+  ZelkComponent_ptr ls = ZelkSpec_get_component(done, ZelkComponent_get_sub_type_name(isys, t.atom("s")));
+  ZelkComponent_ptr lt = ZelkSpec_get_component(done, ZelkComponent_get_sub_type_name(isys, t.atom("t")));
+  ASSERT_NE(ls, nullptr) << t.take_err();
+  ASSERT_NE(lt, nullptr);
+  EXPECT_NE(ls, lt);
+  EXPECT_EQ(ZelkArchParamHandler_get_component_arch_parameters(inst, ls),
+            ZelkArchParamHandler_get_component_arch_parameters(inst, lt));
+  EXPECT_NE(ZelkArchParamHandler_get_component_arch_parameters(inst, ls), nullptr);
+  ZelkInstantiator_destroy(inst);
+}
+
+// A type is defined once per canonical assignment (parameters that are not
+// its architecture parameters do not count), into a copy: the type itself
+// keeps its parametric port.
+TEST_F(ParamTest, ATypeIsDefinedOncePerAssignment)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER m : 1..2;
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.k := m;
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  OUTPUT PORT w : array(k) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr leaf = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Leaf"));
+  ASSERT_NE(leaf, nullptr);
+  auto define = [&](std::vector<std::pair<const char*, int>> values) {
+    hash_ptr a = new_assoc();
+    for (auto& [name, v] : values) insert_assoc(a, t.atom(name), t.num(v));
+    ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(inst, leaf, a);
+    free_assoc(a);
+    return d;
+  };
+  ZelkComponent_ptr two = define({{"k", 2}});
+  ASSERT_NE(two, nullptr) << t.take_err();
+  EXPECT_NE(two, leaf);
+  EXPECT_EQ(define({{"k", 2}}), two);
+  EXPECT_EQ(define({{"k", 2}, {"q", 5}}), two);
+  EXPECT_NE(define({{"k", 3}}), two);
+  auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(leaf)));
+  EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, port));
+  EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(leaf, port));
+  ZelkInstantiator_destroy(inst);
 }
 
 // Guards, sizes and limits decide the shape of the architecture: they may
