@@ -209,8 +209,8 @@ void prefer_false(TarvoEnv_ptr env, TruxEnc_ptr enc, SymbTable_ptr st, Olist_ptr
       trux_term t = TruxEnc_term_from_timed_var(enc, v, j);
       if (TRUX_ERROR_TERM(t)) continue;
       if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
-        Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
-                    "Adding preferred variable %N at k=%d\n", v, j);
+        StreamMgr_nprint_output(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                                "Adding preferred variable %N at k=%d\n", v, j);
       }
       trux_add_preferred_for_branching(solver, t, 0);
     }
@@ -261,6 +261,8 @@ int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbT
     if (TruxEnc_assert_expr(enc, f) != 0) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion\n");
     prefer_false(env, enc, st, how.preferred, k);
     if (TruxEnc_solve(enc) == 1) {
+      TraceMgr_ptr traces = TraceMgr_of(env);
+      if (!TraceMgr_is_layer_registered(traces, "model")) TraceMgr_register_layer(traces, "model");
       const int steps = std::min(k, TruxEnc_get_max_time(enc));
       const int index = Trux_Bmc_Utils_extract_register_trace(product, enc, TRACE_TYPE_CNTEXAMPLE,
                                                               "TRUX BMC Counterexample", steps);
@@ -479,20 +481,20 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   // The engine answers the negation: no path violates "not formula" is
   // unsatisfiability, a counterexample is a witness (one that reads a
   // linear flow through its abstraction once replayed on the exact flow).
-  if (status == Prop_False && Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, trace - 1)) {
+  const bool refuted =
+      status == Prop_False && Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, trace - 1);
+  if (refuted) {
     warn_abstract_run(env);
     status = Prop_Unchecked;
   }
   switch (status) {
     case Prop_True: Hreltl_set_status(env, HRELTL_STATUS_UNSAT); break;
-    case Prop_False:
-      Hreltl_set_status(env, HRELTL_STATUS_SAT);
-      if (!quiet) {
-        StreamMgr_print_output(StreamMgr_of(env), "-- the model has a fair path (trace %d)\n", trace);
-      }
+    case Prop_False: Hreltl_set_status(env, HRELTL_STATUS_SAT); break;
+    default:
+      // IC3 answers True or False; anything else ends the program.
+      if (algorithm == HRELTL_SAT_IC3 && !refuted) ErrorMgr_tarvo_exit(errors, 1);
+      Hreltl_set_status(env, status == Prop_Unchecked ? HRELTL_STATUS_BOUND : HRELTL_STATUS_UNDECIDED);
       break;
-    case Prop_Unchecked: Hreltl_set_status(env, HRELTL_STATUS_BOUND); break;
-    default: Hreltl_set_status(env, HRELTL_STATUS_UNDECIDED); break;
   }
   return 0;
 }

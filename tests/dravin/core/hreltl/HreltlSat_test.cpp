@@ -16,6 +16,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -189,6 +190,9 @@ TEST(HreltlSat, FairPathSearchOverProductsOfVariables)
   EXPECT_EQ(e.take_out().find("relaxed"), std::string::npos);
   EXPECT_EQ(check(e, {dropped.c_str(), HRELTL_SAT_FAIR_BMC, false, 0}), HRELTL_STATUS_UNDECIDED);
   EXPECT_NE(e.take_out().find("relaxed"), std::string::npos);
+  // Bounded model checking searches the machine as it is: no fair path
+  // within the bound, and none on the relaxed one reported as a witness.
+  EXPECT_EQ(check(e, {dropped.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);
   for (const std::string& text : {split, dropped}) {
     EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_UNSAT) << text;
   }
@@ -399,6 +403,26 @@ TEST(HreltlSat, BmcPrefersVariablesFalseAndReportsTheLength)
     EXPECT_NE(out.find("-- as demonstrated by the following execution sequence"), std::string::npos) << out;
     EXPECT_NE(out.find(std::string(name) + " = FALSE"), std::string::npos) << name << "\n" << out;
   }
+  // Above verbose level 1 each preference is reported on the standard
+  // output, with the BMC lines; the witness's layer "model" is registered
+  // with the trace manager.
+  {
+    OptsHandler_ptr opts = OptsHandler_of(e.env);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 2);
+    Hreltl_ptr p = e.read(text);
+    Olist_ptr preferred = Olist_create();
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(e.env, ENV_STRING_MGR);
+    node_ptr atom = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, "f"), nullptr);
+    Olist_append(preferred, NodeMgr_find_node(nodes, DOT, nullptr, atom));
+    hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, preferred, true);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    Olist_destroy(preferred);
+    Hreltl_destroy(p);
+    const std::string out = e.take_out();
+    EXPECT_NE(out.find("Adding preferred variable f at k=0\n"), std::string::npos) << out;
+    EXPECT_EQ(e.take_err().find("Adding preferred"), std::string::npos);
+    EXPECT_TRUE(TraceMgr_is_layer_registered(TraceMgr_of(e.env), "model"));
+  }
   Hreltl_ptr p = e.read(text);
   hreltl_check_satisfiability(e.env, p, true, false, HRELTL_SAT_BMC, nullptr, true);
   Hreltl_destroy(p);
@@ -410,6 +434,30 @@ TEST(HreltlSat, BmcPrefersVariablesFalseAndReportsTheLength)
   Hreltl_destroy(p);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND);
   EXPECT_EQ(e.take_out(), "");
+}
+
+// IC3 checks the negation of the conjunction: a counterexample is a
+// witness, a proof unsatisfiability; the verdict is the status alone, with
+// no line of its own.
+TEST(HreltlSat, Ic3DecidesWithoutAVerdictLine)
+{
+  HreltlEnv e;
+  const struct {
+    const char* text;
+    int status;
+  } cases[] = {
+      {"FROZENVAR f : boolean; CONSTRAINT G f & F !f", HRELTL_STATUS_UNSAT},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", HRELTL_STATUS_SAT},
+  };
+  for (const auto& c : cases) {
+    Hreltl_ptr p = e.read(c.text);
+    hreltl_check_satisfiability(e.env, p, false, false, HRELTL_SAT_IC3, nullptr, true);
+    Hreltl_destroy(p);
+    EXPECT_EQ(Hreltl_get_status(e.env), c.status) << c.text;
+    const std::string out = e.take_out();
+    EXPECT_EQ(out.find("fair path"), std::string::npos) << out;
+    e.take_err();
+  }
 }
 
 }  // namespace
