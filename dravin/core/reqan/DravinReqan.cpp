@@ -577,12 +577,11 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
 // single checks that never returned, where the direct discretisation
 // decides at once.
 void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
-                  bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
+                  bool time_var, bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
 {
   TarvoEnv_ptr env = self->env;
-  const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
-  Chain*& chain = self->chains[kzeno ? 1 : 0];
-  if (chain == nullptr) chain = chain_create(env, st, kzeno);
+  Chain*& chain = self->chains[time_var ? 1 : 0];
+  if (chain == nullptr) chain = chain_create(env, st, time_var);
   TarvoEnv_ptr henv = chain->env;
   // The chain's environment is kept for the later questions of the
   // analysis: each takes the caller's counterexample setting (a first
@@ -798,7 +797,10 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     const bool retried = kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
     bool abstracted = false;
     const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      ask_by_chain(self, st, fh, question, engine, retried, &status, &trace, &abstracted);
+      // The default code runs the k-zeno check too, which needs the time
+      // variable on the chain (the wrapper refuses a chain without it).
+      ask_by_chain(self, st, fh, question, engine, engine == DRAVIN_HRELTL_WRAP_KZENO, retried, &status, &trace,
+                   &abstracted);
     });
     const bool replayed = abstracted && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
     const bool again = asked && status == Prop_Unchecked && (retried || replayed);
@@ -877,8 +879,8 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   return result;
 }
 
-int show(DravinReqan_ptr self, Prop_ptr prop, const char* unchecked, const char* holds, const char* fails,
-         bool with_trace, const char* trace_word)
+int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char* unchecked, const char* holds,
+         const char* fails, bool with_trace, const char* trace_word)
 {
   StreamMgr_ptr streams = StreamMgr_of(self->env);
   // 5 is the error status a checker may leave.
@@ -896,7 +898,7 @@ int show(DravinReqan_ptr self, Prop_ptr prop, const char* unchecked, const char*
       }
       break;
     case 5: StreamMgr_print_error(streams, "Dravin ReqAn: an error occurred\n"); return 1;
-    default: ErrorMgr_internal_error(ErrorMgr_of(self->env), "%s: %s\n", "DravinReqan_show_result", "impossible status");
+    default: ErrorMgr_internal_error(ErrorMgr_of(self->env), "%s: %s\n", operation, "impossible status");
   }
   fflush(StreamMgr_get_output_stream(streams));
   return 0;
@@ -934,19 +936,19 @@ Prop_ptr DravinReqan_check_assertion(DravinReqan_ptr self, Set_t formulas, Prop_
 
 int DravinReqan_show_consistency_result(DravinReqan_ptr self, Prop_ptr prop)
 {
-  return show(self, prop, "Dravin ReqAn: could not find if requisites are consistent or not\n",
+  return show(self, "DravinReqan_show_consistency_result", prop, "Dravin ReqAn: could not find if requisites are consistent or not\n",
               "Dravin ReqAn: given requisites are NOT consistent\n", "Dravin ReqAn: given requisites are consistent",
               false, "");
 }
 
 int DravinReqan_show_possibility_result(DravinReqan_ptr self, Prop_ptr prop)
 {
-  return show(self, prop, "Dravin ReqAn: cannot say if possibility exists\n",
+  return show(self, "DravinReqan_show_possibility_result", prop, "Dravin ReqAn: cannot say if possibility exists\n",
               "Dravin ReqAn: possibility does not exist\n", "Dravin ReqAn: possibility exists", true, "witness");
 }
 
 int DravinReqan_show_assertion_result(DravinReqan_ptr self, Prop_ptr prop)
 {
-  return show(self, prop, "Dravin ReqAn: cannot say if assertion holds\n", "Dravin ReqAn: assertion holds\n",
+  return show(self, "DravinReqan_show_assertion_result", prop, "Dravin ReqAn: cannot say if assertion holds\n", "Dravin ReqAn: assertion holds\n",
               "Dravin ReqAn: assertion does not hold", true, "ctx");
 }
