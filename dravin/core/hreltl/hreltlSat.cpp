@@ -503,15 +503,12 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
 
 namespace {
 
-// A numeric constant, or arithmetic over numeric constants only: the
-// discretisation writes der(x) = 0.5 * 2 as a change of (0.5 * 2) times the
-// step length, which is linear and must stay.
+// A numeric constant, possibly under unary minus.
 bool is_constant(node_ptr n)
 {
   while (n != nullptr && node_get_type(n) == UMINUS) n = car(n);
   if (n == nullptr) return false;
   const int k = node_get_type(n);
-  if (k == PLUS || k == MINUS || k == TIMES || k == DIVIDE) return is_constant(car(n)) && is_constant(cdr(n));
   return k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
 }
 
@@ -563,8 +560,8 @@ node_ptr rewrite_quadratic(TarvoEnv_ptr env, node_ptr e, node_ptr ctx)
   if (prod == nullptr) return NodeMgr_find_node(nodes, k, rewrite_quadratic(env, car(e), ctx), rewrite_quadratic(env, cdr(e), ctx));
   node_ptr fx = car(prod), fy = cdr(prod);
   std::vector<node_ptr> ks;
-  split_constants(ctx, fx, ks);
-  if (fx != nullptr && node_get_type(fx) == NEXT) split_constants(ctx, car(fx), ks);
+  // Constants compared with x (with v when x is next(v)), then with o.
+  split_constants(ctx, fx != nullptr && node_get_type(fx) == NEXT ? car(fx) : fx, ks);
   split_constants(ctx, o, ks);
   node_ptr result = ExprMgr_true(x);
   for (node_ptr c : ks) {

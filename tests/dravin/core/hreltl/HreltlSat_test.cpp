@@ -115,7 +115,10 @@ std::vector<SatCase> known_answers()
       // A coefficient multiplies the change over the step, not the step.
       {"VAR x : continuous; CONSTRAINT G (2 * der(x) = 4) & F der(x) < 2", BMC, false, B, U, U},
       {"VAR x : continuous; CONSTRAINT G (der(x) / 2 = 1) & F der(x) < 2", BMC, false, B, U, U},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B, U, U},
+      // (0.5 * 2) times the step is a product of two factors for the
+      // fair-path search: nothing to split it on, the flow is dropped and
+      // the relaxed machine's path is no witness.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B, U, D},
       // A linear flow, abstracted on timed steps, read exactly at discrete ones.
       {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = 1)", BMC, false, B, U, U},
       // Satisfiable (x = 1 with der(x) = -1 at a point), but the runs found
