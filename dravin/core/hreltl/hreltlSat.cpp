@@ -398,7 +398,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
     conj = ExprMgr_and_nil(exprs, conj, car((node_ptr)Oiter_element(it)));
   }
-  if (!trivial_check && (conj == nullptr || conj == ExprMgr_true(exprs))) {
+  if (!trivial_check && conj == ExprMgr_true(exprs)) {
     Hreltl_set_status(env, HRELTL_STATUS_TRIVIAL);
     return 0;
   }

@@ -213,6 +213,11 @@ TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
   hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_UNSAT);
   Hreltl_destroy(p);
+  // No formula at all is no constant TRUE: the search runs.
+  p = e.read("VAR a : boolean;");
+  hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT);
+  Hreltl_destroy(p);
 }
 
 // Above verbose level 3 the check shows its stages on the error stream: the
