@@ -12,6 +12,7 @@
 #include "dravin/core/hreltl/DravinHreltl2Ltl.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/translate/DravinAsync2Sync.h"
 #include "dravin/core/translate/DravinNet2Mono.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
@@ -620,7 +621,7 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
 
 // The property of a check with the verdict and the witness of its
 // satisfiability question, the trace shown over the problem's symbols.
-Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, node_ptr question, PropStatus status,
+Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status,
                    int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
 {
   ExprMgr_ptr x = exprs_of(env);
@@ -630,9 +631,21 @@ Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, nod
   } else if (!Set_IsEmpty(formulas)) {
     type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
   }
-  Prop_ptr result = Prop_create_partial(env, q == Question::kAssertion ? ExprMgr_implies(x, conjunction(env, formulas), Prop_get_expr_core(p))
-                                                                       : ExprMgr_not(x, question),
-                                        type);
+  // A hybrid property over the flattened formulas. They are flattened in
+  // the problem's table: the environment's table of a hybrid proxy does
+  // not declare the problem's symbols.
+  SymbTable_ptr table = st;
+  node_ptr conj = ExprMgr_true(x);
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    conj = ExprMgr_and(x, conj, Prop_get_flattened_expr((Prop_ptr)Set_GetMember(formulas, it), table));
+  }
+  node_ptr expr = nullptr;
+  switch (q) {
+    case Question::kConsistency: expr = ExprMgr_not(x, conj); break;
+    case Question::kPossibility: expr = ExprMgr_not(x, ExprMgr_and(x, conj, Prop_get_flattened_expr(p, table))); break;
+    case Question::kAssertion: expr = ExprMgr_implies(x, conj, Prop_get_flattened_expr(p, table)); break;
+  }
+  auto result = (Prop_ptr)DravinProp_create_partial(env, expr, type);
   Prop_set_status(result, status);
   Prop_set_trace(result, trace);
   if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st, time, delta);
@@ -776,7 +789,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     PropStatus status = Prop_Unchecked;
     int trace = 0;
     ask_no_continuous(env, st, folded, &status, &trace);
-    return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+    return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
   }
   const bool by_chain = self->route == DRAVIN_REQAN_ROUTE_CHAIN || (!plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT);
   if (by_chain && e.layer != REQAN_PROXY_LAYER_BDD) {
@@ -808,7 +821,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
       Hreltl_destroy(problem);
       FlatHierarchy_destroy(fh);
       if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-      return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+      return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
     }
   }
   if (plain_ltl && !kzeno) {
@@ -871,7 +884,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     StreamMgr_print_error(StreamMgr_of(env), "Warning: the run found relies on the relational abstraction of a linear flow and may not be a run of the model: no verdict.\n");
   }
   Prop_ptr answer = d.answer;
-  Prop_ptr result = answer_of(env, q, formulas, p, question, candidate ? Prop_Unchecked : Prop_get_status(answer),
+  Prop_ptr result = answer_of(env, q, formulas, p, candidate ? Prop_Unchecked : Prop_get_status(answer),
                               candidate ? 0 : Prop_get_trace(answer), st,
                               d.time != nullptr ? Compile_FlattenSexp(d.dst, d.time, nullptr) : nullptr,
                               plain_ltl ? nullptr : Compile_FlattenSexp(d.dst, sym_intern(env, "delta_time"), nullptr));
