@@ -85,6 +85,10 @@ struct DravinReqan_TAG {
   // Chains with and without the time variable: the k-zeno check needs it,
   // bounded model checking refuses it.
   Chain* chains[2] = {nullptr, nullptr};
+  // Without a model: the source-to-monolithic translation of the model the
+  // hybrid front end holds, taken at the first check. The composite is the
+  // analysis's, its steps the translation package's.
+  DravinTranslateComp_ptr stored = nullptr;
   int route = DRAVIN_REQAN_ROUTE_DEFAULT;
 };
 
@@ -619,10 +623,12 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   }
 }
 
-// The property of a check with the verdict and the witness of its
-// satisfiability question, the trace shown over the problem's symbols.
-Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status,
-                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
+// The property of a check, a hybrid property over the formulas flattened
+// in `table`: not (F) for consistency, not (F and p) for possibility, F
+// implies p for an assertion, F the conjunction of the formulas (TRUE when
+// there are none). A consistency property has the type of the first
+// formula, the others the type of p.
+Prop_ptr property_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, SymbTable_ptr table)
 {
   ExprMgr_ptr x = exprs_of(env);
   PropType type = Prop_Ltl;
@@ -631,10 +637,6 @@ Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, Pro
   } else if (!Set_IsEmpty(formulas)) {
     type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
   }
-  // A hybrid property over the flattened formulas. They are flattened in
-  // the problem's table: the environment's table of a hybrid proxy does
-  // not declare the problem's symbols.
-  SymbTable_ptr table = st;
   node_ptr conj = ExprMgr_true(x);
   for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     conj = ExprMgr_and(x, conj, Prop_get_flattened_expr((Prop_ptr)Set_GetMember(formulas, it), table));
@@ -645,7 +647,17 @@ Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, Pro
     case Question::kPossibility: expr = ExprMgr_not(x, ExprMgr_and(x, conj, Prop_get_flattened_expr(p, table))); break;
     case Question::kAssertion: expr = ExprMgr_implies(x, conj, Prop_get_flattened_expr(p, table)); break;
   }
-  auto result = (Prop_ptr)DravinProp_create_partial(env, expr, type);
+  return (Prop_ptr)DravinProp_create_partial(env, expr, type);
+}
+
+// The property of a check with the verdict and the witness of its
+// satisfiability question, the trace shown over the problem's symbols.
+Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status,
+                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
+{
+  // (flattened in the problem's table: the environment's table of a hybrid
+  // proxy does not declare the problem's symbols)
+  Prop_ptr result = property_of(env, q, formulas, p, st);
   Prop_set_status(result, status);
   Prop_set_trace(result, trace);
   if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st, time, delta);
@@ -748,6 +760,26 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   TarvoEnv_ptr env = self->env;
   ExprMgr_ptr x = exprs_of(env);
   const Engine e = engine_of(code);  // refusals before anything is made
+  const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
+                     : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
+                     : code == DRAVIN_REQAN_BDD      ? DRAVIN_HRELTL_WRAP_BDD
+                                                     : DRAVIN_HRELTL_WRAP_KZENO;
+  if (self->model == nullptr && code != DRAVIN_REQAN_BDD) {
+    if (self->stored == nullptr) self->stored = DravinTranslate_get_src2mono(env);
+    if (self->stored != nullptr) {
+      // The formulas speak of the model the front end holds: the property,
+      // flattened in the environment's table, is checked on its
+      // translation.
+      Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+      auto opts = new DravinHreltlWrapAlgOpts;
+      DravinHreltlWrapAlgOpts_init(opts);
+      opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+      DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)self->stored, 1, engine, opts);
+      DravinMcWrapper_call_mc(wrap, prop);
+      DravinHreltlWrap_destroy(wrap);
+      return prop;
+    }
+  }
   SymbTable_ptr st = KavriSymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   Hreltl_Sat_keep_table(env, st);
@@ -797,9 +829,6 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     // hybrid network, checked through the translation chain.
     PropStatus status = Prop_Unchecked;
     int trace = 0;
-    const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
-                       : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
-                                                       : DRAVIN_HRELTL_WRAP_KZENO;
     // A k-zeno search of the chain that ends at the bound without an answer
     // is asked again on the direct discretisation of the question, which
     // searches witnesses in lockstep with the proof and may decide within
@@ -927,6 +956,7 @@ DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int frag
 void DravinReqan_destroy(DravinReqan_ptr self)
 {
   for (Chain* c : self->chains) chain_destroy(c);
+  if (self->stored != nullptr) DravinTranslateComp_destroy(self->stored);
   delete self;
 }
 
