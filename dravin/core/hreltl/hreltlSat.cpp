@@ -390,47 +390,20 @@ int product_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbT
 
 }  // namespace
 
-int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
-                                Olist_ptr preferred, bool trivial_check)
+namespace {
+
+// The discretised problem checked as the consistency of its formula by an
+// engine of the requirements-analysis front (SMT IC3, BDD, k-zeno) on a
+// discrete proxy of its own. The engine answers the negation: a proof is
+// unsatisfiability, a counterexample a witness (one that reads a linear
+// flow through its abstraction once replayed on the exact flow; otherwise
+// no verdict, with a warning). `answered` tells whether the engine gave a
+// proof or a counterexample.
+int check_by_proxy(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg, bool* answered)
 {
-  ExprMgr_ptr exprs = exprs_of(env);
-  node_ptr conj = nullptr;
-  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    conj = ExprMgr_and_nil(exprs, conj, car((node_ptr)Oiter_element(it)));
-  }
-  if (!trivial_check && conj == ExprMgr_true(exprs)) {
-    Hreltl_set_status(env, HRELTL_STATUS_TRIVIAL);
-    return 0;
-  }
-  if (conj == ExprMgr_false(exprs)) {
-    Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
-    return 0;
-  }
-  // The satisfiability codes are the contract engines' codes, with fair
-  // BMC searching as BMC does.
-  constexpr auto code = [](int c) { return c; };
-  static_assert(code(HRELTL_SAT_BMC) == ZELK_ALG_BMC && code(HRELTL_SAT_BDD) == ZELK_ALG_BDD &&
-                code(HRELTL_SAT_UNDEFINED) == ZELK_ALG_AUTO && code(HRELTL_SAT_IC3) == ZELK_ALG_IC3 &&
-                code(HRELTL_SAT_KZENO) == ZELK_ALG_KZENO);
-  const ZelkEngine* engine = ZelkEngine_of(algorithm == HRELTL_SAT_FAIR_BMC ? HRELTL_SAT_BMC : algorithm);
-  if (engine == nullptr) UTILS_UNREACHABLE();
-  const int proxy_alg = engine->satisfiability;
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
-  if (proxy_alg == REQAN_PROXY_ALG_SMT_BMC) {
-    SymbTable_ptr st = KavriSymbTable_create(env);
-    Hreltl_Sat_keep_table(env, st);
-    ErrorMgr_ptr errors = ErrorMgr_of(env);
-    const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
-    ErrorMgr_disable_tag(errors, "fsm_init_empty");
-    const ProductSearch how{algorithm, at_bound, quiet, preferred};
-    const int status = product_search(env, module, formula, st, how);
-    if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
-    HrcNode_destroy(module);
-    Hreltl_set_status(env, status);
-    return 0;
-  }
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
   // Time for the k-zeno check, the sum of the step lengths; a plain LTL
@@ -483,19 +456,72 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   // linear flow through its abstraction once replayed on the exact flow).
   const bool refuted =
       status == Prop_False && Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, trace - 1);
+  *answered = status == Prop_True || status == Prop_False;
   if (refuted) {
     warn_abstract_run(env);
     status = Prop_Unchecked;
   }
   switch (status) {
-    case Prop_True: Hreltl_set_status(env, HRELTL_STATUS_UNSAT); break;
-    case Prop_False: Hreltl_set_status(env, HRELTL_STATUS_SAT); break;
-    default:
-      // IC3 answers True or False; anything else ends the program.
-      if (algorithm == HRELTL_SAT_IC3 && !refuted) ErrorMgr_tarvo_exit(errors, 1);
-      Hreltl_set_status(env, status == Prop_Unchecked ? HRELTL_STATUS_BOUND : HRELTL_STATUS_UNDECIDED);
-      break;
+    case Prop_True: return HRELTL_STATUS_UNSAT;
+    case Prop_False: return HRELTL_STATUS_SAT;
+    case Prop_Unchecked: return HRELTL_STATUS_BOUND;
+    default: return HRELTL_STATUS_UNDECIDED;
   }
+}
+
+}  // namespace
+
+int Hreltl_Sat_check_by_engine(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg)
+{
+  if (proxy_alg != REQAN_PROXY_ALG_SMT_IC3 && proxy_alg != REQAN_PROXY_ALG_BDD && proxy_alg != REQAN_PROXY_ALG_KZENO) {
+    UTILS_UNREACHABLE();
+  }
+  bool answered = false;
+  Hreltl_set_status(env, check_by_proxy(env, problem, proxy_alg, &answered));
+  return 0;
+}
+
+int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
+                                Olist_ptr preferred, bool trivial_check)
+{
+  ExprMgr_ptr exprs = exprs_of(env);
+  node_ptr conj = nullptr;
+  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    conj = ExprMgr_and_nil(exprs, conj, car((node_ptr)Oiter_element(it)));
+  }
+  if (!trivial_check && conj == ExprMgr_true(exprs)) {
+    Hreltl_set_status(env, HRELTL_STATUS_TRIVIAL);
+    return 0;
+  }
+  if (conj == ExprMgr_false(exprs)) {
+    Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
+    return 0;
+  }
+  switch (algorithm) {
+    case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: case HRELTL_SAT_IC3: break;
+    default: UTILS_UNREACHABLE();
+  }
+  if (algorithm == HRELTL_SAT_IC3) {
+    bool answered = false;
+    const int status = check_by_proxy(env, problem, REQAN_PROXY_ALG_SMT_IC3, &answered);
+    // IC3 answers with a proof or a counterexample; anything else ends the
+    // program.
+    if (!answered) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    Hreltl_set_status(env, status);
+    return 0;
+  }
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
+  SymbTable_ptr st = KavriSymbTable_create(env);
+  Hreltl_Sat_keep_table(env, st);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
+  ErrorMgr_disable_tag(errors, "fsm_init_empty");
+  const ProductSearch how{algorithm, at_bound, quiet, preferred};
+  const int status = product_search(env, module, formula, st, how);
+  if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
+  HrcNode_destroy(module);
+  Hreltl_set_status(env, status);
   return 0;
 }
 

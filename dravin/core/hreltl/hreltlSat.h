@@ -29,10 +29,16 @@ typedef struct node* node_ptr;
 // the path relies on a relaxed product. The search may not end on machines
 // with unbounded counters. IC3 checks the negated formula with the SMT IC3
 // engine (an answer other than a proof or a counterexample ends the
-// program). BDD decides finite problems, KZENO counts only the paths on
-// which time diverges (a time variable is added). Always returns 0.
+// program). Any other algorithm is an impossible case. Always returns 0.
 int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
                                 Olist_ptr preferred, bool trivial_check);
+// The discretised problem checked as the consistency of its formula by an
+// engine of the requirements-analysis front: REQAN_PROXY_ALG_SMT_IC3,
+// REQAN_PROXY_ALG_BDD (finite problems) or REQAN_PROXY_ALG_KZENO (only the
+// paths on which time diverges count: a time variable is added). The
+// status as above: 3, 4, or 2 without a verdict. A second opinion on the
+// check above. Always returns 0.
+int Hreltl_Sat_check_by_engine(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg);
 
 // The discrete question of a problem: a new module (owned by the caller,
 // without symbol table) and, in `formula`, the LTL formula over it whose

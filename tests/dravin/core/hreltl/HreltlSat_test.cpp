@@ -52,7 +52,7 @@ int check(HreltlEnv& e, const SatCase& c)
 {
   Hreltl_ptr p = e.read(c.text);
   if (c.decide_fragment) hreltl_decide_fragment(p);
-  hreltl_check_satisfiability(e.env, p, false, true, c.algorithm, nullptr, true);
+  hreltl_test_satisfiability(e.env, p, c.algorithm);
   Hreltl_destroy(p);
   return Hreltl_get_status(e.env);
 }
@@ -442,6 +442,22 @@ TEST(HreltlSat, BmcPrefersVariablesFalseAndReportsTheLength)
   Hreltl_destroy(p);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND);
   EXPECT_EQ(e.take_out(), "");
+}
+
+// The check runs BMC, the fair-path search and IC3 only: BDD and the
+// k-zeno check are engines of its second opinion, not algorithms of it.
+TEST(HreltlSat, OtherAlgorithmsAreAnImpossibleCase)
+{
+  for (int algorithm : {(int)HRELTL_SAT_FAIR_BDD, (int)HRELTL_SAT_BDD, (int)HRELTL_SAT_KZENO, 6}) {
+    EXPECT_DEATH(
+        {
+          HreltlEnv e;
+          Hreltl_ptr p = e.read("VAR a : boolean; CONSTRAINT F a");
+          hreltl_check_satisfiability(e.env, p, false, true, algorithm, nullptr, true);
+        },
+        "")
+        << algorithm;
+  }
 }
 
 // IC3 checks the negation of the conjunction: a counterexample is a

@@ -20,6 +20,7 @@
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
+#include "../hreltl/hreltl_env.h"
 #include "dravin/core/ltl/DravinKZeno.h"
 #include "dravin/core/ltl/DravinLtlBounds.h"
 #include "dravin/core/ltl/DravinLtlWrap.h"
@@ -136,7 +137,7 @@ class HreltlWrapTest : public LumoTest {
     std::string all = "VAR " + decls + " CONSTRAINT " + text;
     EXPECT_EQ(Hreltl_parser_read_from_string(env, all.c_str()), 0) << all;
     Hreltl_ptr p = Hreltl_compile(env, hreltl_parsed);
-    hreltl_check_satisfiability(env, p, false, true, algorithm, nullptr, true);
+    hreltl_test_satisfiability(env, p, algorithm);
     Hreltl_destroy(p);
     switch (Hreltl_get_status(env)) {
       case HRELTL_STATUS_SAT: return 'S';
