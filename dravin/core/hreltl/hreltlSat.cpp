@@ -325,7 +325,7 @@ int product_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbT
     rewriter = TruxPropRewriter_create(env, question, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc,
                                        nullptr);
     Prop_ptr rewritten = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
-    node_ptr ltl = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(rewritten), nullptr);
+    node_ptr ltl = Prop_get_expr_core(rewritten);
     tableau = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
     product = Hreltl_Sat_build_product_sexp_fsm(module, Prop_get_scalar_sexp_fsm(rewritten), tableau, ltl);
     FlatHierarchy_ptr ph = SexpFsm_get_hierarchy(product);
