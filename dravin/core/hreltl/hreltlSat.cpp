@@ -209,8 +209,8 @@ void prefer_false(TarvoEnv_ptr env, TruxEnc_ptr enc, SymbTable_ptr st, Olist_ptr
       trux_term t = TruxEnc_term_from_timed_var(enc, v, j);
       if (TRUX_ERROR_TERM(t)) continue;
       if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
-        Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
-                    "Adding preferred variable %N at k=%d\n", v, j);
+        StreamMgr_nprint_output(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                                "Adding preferred variable %N at k=%d\n", v, j);
       }
       trux_add_preferred_for_branching(solver, t, 0);
     }
@@ -261,6 +261,8 @@ int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbT
     if (TruxEnc_assert_expr(enc, f) != 0) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion\n");
     prefer_false(env, enc, st, how.preferred, k);
     if (TruxEnc_solve(enc) == 1) {
+      TraceMgr_ptr traces = TraceMgr_of(env);
+      if (!TraceMgr_is_layer_registered(traces, "model")) TraceMgr_register_layer(traces, "model");
       const int steps = std::min(k, TruxEnc_get_max_time(enc));
       const int index = Trux_Bmc_Utils_extract_register_trace(product, enc, TRACE_TYPE_CNTEXAMPLE,
                                                               "TRUX BMC Counterexample", steps);
@@ -323,7 +325,7 @@ int product_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbT
     rewriter = TruxPropRewriter_create(env, question, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc,
                                        nullptr);
     Prop_ptr rewritten = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
-    node_ptr ltl = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(rewritten), nullptr);
+    node_ptr ltl = Prop_get_expr_core(rewritten);
     tableau = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
     product = Hreltl_Sat_build_product_sexp_fsm(module, Prop_get_scalar_sexp_fsm(rewritten), tableau, ltl);
     FlatHierarchy_ptr ph = SexpFsm_get_hierarchy(product);
@@ -388,47 +390,20 @@ int product_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbT
 
 }  // namespace
 
-int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
-                                Olist_ptr preferred, bool trivial_check)
+namespace {
+
+// The discretised problem checked as the consistency of its formula by an
+// engine of the requirements-analysis front (SMT IC3, BDD, k-zeno) on a
+// discrete proxy of its own. The engine answers the negation: a proof is
+// unsatisfiability, a counterexample a witness (one that reads a linear
+// flow through its abstraction once replayed on the exact flow; otherwise
+// no verdict, with a warning). `answered` tells whether the engine gave a
+// proof or a counterexample.
+int check_by_proxy(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg, bool* answered)
 {
-  ExprMgr_ptr exprs = exprs_of(env);
-  node_ptr conj = nullptr;
-  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    conj = ExprMgr_and_nil(exprs, conj, car((node_ptr)Oiter_element(it)));
-  }
-  if (!trivial_check && (conj == nullptr || conj == ExprMgr_true(exprs))) {
-    Hreltl_set_status(env, HRELTL_STATUS_TRIVIAL);
-    return 0;
-  }
-  if (conj == ExprMgr_false(exprs)) {
-    Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
-    return 0;
-  }
-  // The satisfiability codes are the contract engines' codes, with fair
-  // BMC searching as BMC does.
-  constexpr auto code = [](int c) { return c; };
-  static_assert(code(HRELTL_SAT_BMC) == ZELK_ALG_BMC && code(HRELTL_SAT_BDD) == ZELK_ALG_BDD &&
-                code(HRELTL_SAT_UNDEFINED) == ZELK_ALG_AUTO && code(HRELTL_SAT_IC3) == ZELK_ALG_IC3 &&
-                code(HRELTL_SAT_KZENO) == ZELK_ALG_KZENO);
-  const ZelkEngine* engine = ZelkEngine_of(algorithm == HRELTL_SAT_FAIR_BMC ? HRELTL_SAT_BMC : algorithm);
-  if (engine == nullptr) UTILS_UNREACHABLE();
-  const int proxy_alg = engine->satisfiability;
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
-  if (proxy_alg == REQAN_PROXY_ALG_SMT_BMC) {
-    SymbTable_ptr st = KavriSymbTable_create(env);
-    Hreltl_Sat_keep_table(env, st);
-    ErrorMgr_ptr errors = ErrorMgr_of(env);
-    const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
-    ErrorMgr_disable_tag(errors, "fsm_init_empty");
-    const ProductSearch how{algorithm, at_bound, quiet, preferred};
-    const int status = product_search(env, module, formula, st, how);
-    if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
-    HrcNode_destroy(module);
-    Hreltl_set_status(env, status);
-    return 0;
-  }
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
   // Time for the k-zeno check, the sum of the step lengths; a plain LTL
@@ -479,21 +454,74 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   // The engine answers the negation: no path violates "not formula" is
   // unsatisfiability, a counterexample is a witness (one that reads a
   // linear flow through its abstraction once replayed on the exact flow).
-  if (status == Prop_False && Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, trace - 1)) {
+  const bool refuted =
+      status == Prop_False && Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, trace - 1);
+  *answered = status == Prop_True || status == Prop_False;
+  if (refuted) {
     warn_abstract_run(env);
     status = Prop_Unchecked;
   }
   switch (status) {
-    case Prop_True: Hreltl_set_status(env, HRELTL_STATUS_UNSAT); break;
-    case Prop_False:
-      Hreltl_set_status(env, HRELTL_STATUS_SAT);
-      if (!quiet) {
-        StreamMgr_print_output(StreamMgr_of(env), "-- the model has a fair path (trace %d)\n", trace);
-      }
-      break;
-    case Prop_Unchecked: Hreltl_set_status(env, HRELTL_STATUS_BOUND); break;
-    default: Hreltl_set_status(env, HRELTL_STATUS_UNDECIDED); break;
+    case Prop_True: return HRELTL_STATUS_UNSAT;
+    case Prop_False: return HRELTL_STATUS_SAT;
+    case Prop_Unchecked: return HRELTL_STATUS_BOUND;
+    default: return HRELTL_STATUS_UNDECIDED;
   }
+}
+
+}  // namespace
+
+int Hreltl_Sat_check_by_engine(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg)
+{
+  if (proxy_alg != REQAN_PROXY_ALG_SMT_IC3 && proxy_alg != REQAN_PROXY_ALG_BDD && proxy_alg != REQAN_PROXY_ALG_KZENO) {
+    UTILS_UNREACHABLE();
+  }
+  bool answered = false;
+  Hreltl_set_status(env, check_by_proxy(env, problem, proxy_alg, &answered));
+  return 0;
+}
+
+int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
+                                Olist_ptr preferred, bool trivial_check)
+{
+  ExprMgr_ptr exprs = exprs_of(env);
+  node_ptr conj = nullptr;
+  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    conj = ExprMgr_and_nil(exprs, conj, car((node_ptr)Oiter_element(it)));
+  }
+  if (!trivial_check && conj == ExprMgr_true(exprs)) {
+    Hreltl_set_status(env, HRELTL_STATUS_TRIVIAL);
+    return 0;
+  }
+  if (conj == ExprMgr_false(exprs)) {
+    Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
+    return 0;
+  }
+  switch (algorithm) {
+    case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: case HRELTL_SAT_IC3: break;
+    default: UTILS_UNREACHABLE();
+  }
+  if (algorithm == HRELTL_SAT_IC3) {
+    bool answered = false;
+    const int status = check_by_proxy(env, problem, REQAN_PROXY_ALG_SMT_IC3, &answered);
+    // IC3 answers with a proof or a counterexample; anything else ends the
+    // program.
+    if (!answered) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    Hreltl_set_status(env, status);
+    return 0;
+  }
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
+  SymbTable_ptr st = KavriSymbTable_create(env);
+  Hreltl_Sat_keep_table(env, st);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
+  ErrorMgr_disable_tag(errors, "fsm_init_empty");
+  const ProductSearch how{algorithm, at_bound, quiet, preferred};
+  const int status = product_search(env, module, formula, st, how);
+  if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
+  HrcNode_destroy(module);
+  Hreltl_set_status(env, status);
   return 0;
 }
 
@@ -501,15 +529,12 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
 
 namespace {
 
-// A numeric constant, or arithmetic over numeric constants only: the
-// discretisation writes der(x) = 0.5 * 2 as a change of (0.5 * 2) times the
-// step length, which is linear and must stay.
+// A numeric constant, possibly under unary minus.
 bool is_constant(node_ptr n)
 {
   while (n != nullptr && node_get_type(n) == UMINUS) n = car(n);
   if (n == nullptr) return false;
   const int k = node_get_type(n);
-  if (k == PLUS || k == MINUS || k == TIMES || k == DIVIDE) return is_constant(car(n)) && is_constant(cdr(n));
   return k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
 }
 
@@ -561,8 +586,8 @@ node_ptr rewrite_quadratic(TarvoEnv_ptr env, node_ptr e, node_ptr ctx)
   if (prod == nullptr) return NodeMgr_find_node(nodes, k, rewrite_quadratic(env, car(e), ctx), rewrite_quadratic(env, cdr(e), ctx));
   node_ptr fx = car(prod), fy = cdr(prod);
   std::vector<node_ptr> ks;
-  split_constants(ctx, fx, ks);
-  if (fx != nullptr && node_get_type(fx) == NEXT) split_constants(ctx, car(fx), ks);
+  // Constants compared with x (with v when x is next(v)), then with o.
+  split_constants(ctx, fx != nullptr && node_get_type(fx) == NEXT ? car(fx) : fx, ks);
   split_constants(ctx, o, ks);
   node_ptr result = ExprMgr_true(x);
   for (node_ptr c : ks) {

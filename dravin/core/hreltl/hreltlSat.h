@@ -19,19 +19,26 @@ typedef struct node* node_ptr;
 // witness is the last registered trace), 4 unsatisfiable, 2 no witness up
 // to "bmc_length", 5 not searched (the conjunction is TRUE and
 // `trivial_check` is false), 1 undecided (FAIR_BMC only). Algorithms
-// (HreltlSatAlgorithm): BMC and UNDEFINED search fair paths by SMT bounded
-// model checking; FAIR_BMC runs the SMT fair-path search with interpolation
-// (TruxFair_GenSolve, stretch 1, depth "bmc_length") on the model composed
-// with the formula's tableau, after splitting or dropping the products of
-// two variables in its TRANS: 3 a fair path exists (no trace is built), 4
-// none, 1 undecided, also when the path relies on a relaxed product. The
-// search may not end on machines with unbounded counters. BDD decides
-// finite problems, KZENO counts only the paths on which time
-// diverges (a time variable is added); IC3 is reported unavailable. `preferred` is accepted and not used.
-// `at_bound` is accepted for compatibility: the engine tries every length
-// up to the bound. Always returns 0.
+// (HreltlSatAlgorithm): BMC and UNDEFINED search fair paths of length 1 up
+// to "bmc_length" (only that length with `at_bound`) by SMT bounded model
+// checking, the variables of `preferred` tried false first; FAIR_BMC runs
+// the SMT fair-path search with interpolation (TruxFair_GenSolve, stretch
+// 1, depth "bmc_length") on the model composed with the formula's tableau,
+// after splitting or dropping the products of two variables in its TRANS:
+// 3 a fair path exists (no trace is built), 4 none, 1 undecided, also when
+// the path relies on a relaxed product. The search may not end on machines
+// with unbounded counters. IC3 checks the negated formula with the SMT IC3
+// engine (an answer other than a proof or a counterexample ends the
+// program). Any other algorithm is an impossible case. Always returns 0.
 int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
                                 Olist_ptr preferred, bool trivial_check);
+// The discretised problem checked as the consistency of its formula by an
+// engine of the requirements-analysis front: REQAN_PROXY_ALG_SMT_IC3,
+// REQAN_PROXY_ALG_BDD (finite problems) or REQAN_PROXY_ALG_KZENO (only the
+// paths on which time diverges count: a time variable is added). The
+// status as above: 3, 4, or 2 without a verdict. A second opinion on the
+// check above. Always returns 0.
+int Hreltl_Sat_check_by_engine(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg);
 
 // The discrete question of a problem: a new module (owned by the caller,
 // without symbol table) and, in `formula`, the LTL formula over it whose

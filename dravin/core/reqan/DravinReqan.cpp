@@ -12,6 +12,7 @@
 #include "dravin/core/hreltl/DravinHreltl2Ltl.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/translate/DravinAsync2Sync.h"
 #include "dravin/core/translate/DravinNet2Mono.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
@@ -84,6 +85,10 @@ struct DravinReqan_TAG {
   // Chains with and without the time variable: the k-zeno check needs it,
   // bounded model checking refuses it.
   Chain* chains[2] = {nullptr, nullptr};
+  // Without a model: the source-to-monolithic translation of the model the
+  // hybrid front end holds, taken at the first check. The composite is the
+  // analysis's, its steps the translation package's.
+  DravinTranslateComp_ptr stored = nullptr;
   int route = DRAVIN_REQAN_ROUTE_DEFAULT;
 };
 
@@ -577,12 +582,11 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
 // single checks that never returned, where the direct discretisation
 // decides at once.
 void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
-                  bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
+                  bool time_var, bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
 {
   TarvoEnv_ptr env = self->env;
-  const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
-  Chain*& chain = self->chains[kzeno ? 1 : 0];
-  if (chain == nullptr) chain = chain_create(env, st, kzeno);
+  Chain*& chain = self->chains[time_var ? 1 : 0];
+  if (chain == nullptr) chain = chain_create(env, st, time_var);
   TarvoEnv_ptr henv = chain->env;
   // The chain's environment is kept for the later questions of the
   // analysis: each takes the caller's counterexample setting (a first
@@ -619,10 +623,12 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   }
 }
 
-// The property of a check with the verdict and the witness of its
-// satisfiability question, the trace shown over the problem's symbols.
-Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, node_ptr question, PropStatus status,
-                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
+// The property of a check, a hybrid property over the formulas flattened
+// in `table`: not (F) for consistency, not (F and p) for possibility, F
+// implies p for an assertion, F the conjunction of the formulas (TRUE when
+// there are none). A consistency property has the type of the first
+// formula, the others the type of p.
+Prop_ptr property_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, SymbTable_ptr table)
 {
   ExprMgr_ptr x = exprs_of(env);
   PropType type = Prop_Ltl;
@@ -631,9 +637,27 @@ Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, nod
   } else if (!Set_IsEmpty(formulas)) {
     type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
   }
-  Prop_ptr result = Prop_create_partial(env, q == Question::kAssertion ? ExprMgr_implies(x, conjunction(env, formulas), Prop_get_expr_core(p))
-                                                                       : ExprMgr_not(x, question),
-                                        type);
+  node_ptr conj = ExprMgr_true(x);
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    conj = ExprMgr_and(x, conj, Prop_get_flattened_expr((Prop_ptr)Set_GetMember(formulas, it), table));
+  }
+  node_ptr expr = nullptr;
+  switch (q) {
+    case Question::kConsistency: expr = ExprMgr_not(x, conj); break;
+    case Question::kPossibility: expr = ExprMgr_not(x, ExprMgr_and(x, conj, Prop_get_flattened_expr(p, table))); break;
+    case Question::kAssertion: expr = ExprMgr_implies(x, conj, Prop_get_flattened_expr(p, table)); break;
+  }
+  return (Prop_ptr)DravinProp_create_partial(env, expr, type);
+}
+
+// The property of a check with the verdict and the witness of its
+// satisfiability question, the trace shown over the problem's symbols.
+Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status,
+                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
+{
+  // (flattened in the problem's table: the environment's table of a hybrid
+  // proxy does not declare the problem's symbols)
+  Prop_ptr result = property_of(env, q, formulas, p, st);
   Prop_set_status(result, status);
   Prop_set_trace(result, trace);
   if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st, time, delta);
@@ -736,6 +760,26 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   TarvoEnv_ptr env = self->env;
   ExprMgr_ptr x = exprs_of(env);
   const Engine e = engine_of(code);  // refusals before anything is made
+  const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
+                     : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
+                     : code == DRAVIN_REQAN_BDD      ? DRAVIN_HRELTL_WRAP_BDD
+                                                     : DRAVIN_HRELTL_WRAP_KZENO;
+  if (self->model == nullptr && code != DRAVIN_REQAN_BDD) {
+    if (self->stored == nullptr) self->stored = DravinTranslate_get_src2mono(env);
+    if (self->stored != nullptr) {
+      // The formulas speak of the model the front end holds: the property,
+      // flattened in the environment's table, is checked on its
+      // translation.
+      Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+      auto opts = new DravinHreltlWrapAlgOpts;
+      DravinHreltlWrapAlgOpts_init(opts);
+      opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+      DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)self->stored, 1, engine, opts);
+      DravinMcWrapper_call_mc(wrap, prop);
+      DravinHreltlWrap_destroy(wrap);
+      return prop;
+    }
+  }
   SymbTable_ptr st = KavriSymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   Hreltl_Sat_keep_table(env, st);
@@ -777,7 +821,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     PropStatus status = Prop_Unchecked;
     int trace = 0;
     ask_no_continuous(env, st, folded, &status, &trace);
-    return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+    return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
   }
   const bool by_chain = self->route == DRAVIN_REQAN_ROUTE_CHAIN || (!plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT);
   if (by_chain && e.layer != REQAN_PROXY_LAYER_BDD) {
@@ -785,9 +829,6 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     // hybrid network, checked through the translation chain.
     PropStatus status = Prop_Unchecked;
     int trace = 0;
-    const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
-                       : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
-                                                       : DRAVIN_HRELTL_WRAP_KZENO;
     // A k-zeno search of the chain that ends at the bound without an answer
     // is asked again on the direct discretisation of the question, which
     // searches witnesses in lockstep with the proof and may decide within
@@ -798,7 +839,10 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     const bool retried = kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
     bool abstracted = false;
     const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      ask_by_chain(self, st, fh, question, engine, retried, &status, &trace, &abstracted);
+      // The default code runs the k-zeno check too, which needs the time
+      // variable on the chain (the wrapper refuses a chain without it).
+      ask_by_chain(self, st, fh, question, engine, engine == DRAVIN_HRELTL_WRAP_KZENO, retried, &status, &trace,
+                   &abstracted);
     });
     const bool replayed = abstracted && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
     const bool again = asked && status == Prop_Unchecked && (retried || replayed);
@@ -806,7 +850,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
       Hreltl_destroy(problem);
       FlatHierarchy_destroy(fh);
       if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-      return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+      return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
     }
   }
   if (plain_ltl && !kzeno) {
@@ -869,7 +913,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     StreamMgr_print_error(StreamMgr_of(env), "Warning: the run found relies on the relational abstraction of a linear flow and may not be a run of the model: no verdict.\n");
   }
   Prop_ptr answer = d.answer;
-  Prop_ptr result = answer_of(env, q, formulas, p, question, candidate ? Prop_Unchecked : Prop_get_status(answer),
+  Prop_ptr result = answer_of(env, q, formulas, p, candidate ? Prop_Unchecked : Prop_get_status(answer),
                               candidate ? 0 : Prop_get_trace(answer), st,
                               d.time != nullptr ? Compile_FlattenSexp(d.dst, d.time, nullptr) : nullptr,
                               plain_ltl ? nullptr : Compile_FlattenSexp(d.dst, sym_intern(env, "delta_time"), nullptr));
@@ -877,8 +921,8 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   return result;
 }
 
-int show(DravinReqan_ptr self, Prop_ptr prop, const char* unchecked, const char* holds, const char* fails,
-         bool with_trace, const char* trace_word)
+int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char* unchecked, const char* holds,
+         const char* fails, bool with_trace, const char* trace_word)
 {
   StreamMgr_ptr streams = StreamMgr_of(self->env);
   // 5 is the error status a checker may leave.
@@ -896,7 +940,7 @@ int show(DravinReqan_ptr self, Prop_ptr prop, const char* unchecked, const char*
       }
       break;
     case 5: StreamMgr_print_error(streams, "Dravin ReqAn: an error occurred\n"); return 1;
-    default: ErrorMgr_internal_error(ErrorMgr_of(self->env), "%s: %s\n", "DravinReqan_show_result", "impossible status");
+    default: ErrorMgr_internal_error(ErrorMgr_of(self->env), "%s: %s\n", operation, "impossible status");
   }
   fflush(StreamMgr_get_output_stream(streams));
   return 0;
@@ -912,6 +956,7 @@ DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int frag
 void DravinReqan_destroy(DravinReqan_ptr self)
 {
   for (Chain* c : self->chains) chain_destroy(c);
+  if (self->stored != nullptr) DravinTranslateComp_destroy(self->stored);
   delete self;
 }
 
@@ -934,19 +979,19 @@ Prop_ptr DravinReqan_check_assertion(DravinReqan_ptr self, Set_t formulas, Prop_
 
 int DravinReqan_show_consistency_result(DravinReqan_ptr self, Prop_ptr prop)
 {
-  return show(self, prop, "Dravin ReqAn: could not find if requisites are consistent or not\n",
+  return show(self, "DravinReqan_show_consistency_result", prop, "Dravin ReqAn: could not find if requisites are consistent or not\n",
               "Dravin ReqAn: given requisites are NOT consistent\n", "Dravin ReqAn: given requisites are consistent",
               false, "");
 }
 
 int DravinReqan_show_possibility_result(DravinReqan_ptr self, Prop_ptr prop)
 {
-  return show(self, prop, "Dravin ReqAn: cannot say if possibility exists\n",
+  return show(self, "DravinReqan_show_possibility_result", prop, "Dravin ReqAn: cannot say if possibility exists\n",
               "Dravin ReqAn: possibility does not exist\n", "Dravin ReqAn: possibility exists", true, "witness");
 }
 
 int DravinReqan_show_assertion_result(DravinReqan_ptr self, Prop_ptr prop)
 {
-  return show(self, prop, "Dravin ReqAn: cannot say if assertion holds\n", "Dravin ReqAn: assertion holds\n",
+  return show(self, "DravinReqan_show_assertion_result", prop, "Dravin ReqAn: cannot say if assertion holds\n", "Dravin ReqAn: assertion holds\n",
               "Dravin ReqAn: assertion does not hold", true, "ctx");
 }

@@ -29,7 +29,9 @@ enum DravinReqanCode {
   DRAVIN_REQAN_BDD = 6,
 };
 
-// The model is borrowed; it may be null only for the empty problem.
+// The model is borrowed. Without one, the checks other than BDD run on the
+// source-to-monolithic translation of the model the hybrid front end holds
+// (formulas over its names); when it holds none, the problem is empty.
 DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
 void DravinReqan_destroy(DravinReqan_ptr self);
 // Which route the SMT engines take. By default a problem with continuous

@@ -16,7 +16,7 @@ namespace {
 int check(HreltlEnv& e, const std::string& text, int algorithm)
 {
   Hreltl_ptr p = e.read(text);
-  hreltl_check_satisfiability(e.env, p, false, true, algorithm, nullptr, true);
+  hreltl_test_satisfiability(e.env, p, algorithm);
   Hreltl_destroy(p);
   return Hreltl_get_status(e.env);
 }

@@ -16,6 +16,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -51,7 +52,7 @@ int check(HreltlEnv& e, const SatCase& c)
 {
   Hreltl_ptr p = e.read(c.text);
   if (c.decide_fragment) hreltl_decide_fragment(p);
-  hreltl_check_satisfiability(e.env, p, false, true, c.algorithm, nullptr, true);
+  hreltl_test_satisfiability(e.env, p, c.algorithm);
   Hreltl_destroy(p);
   return Hreltl_get_status(e.env);
 }
@@ -114,7 +115,10 @@ std::vector<SatCase> known_answers()
       // A coefficient multiplies the change over the step, not the step.
       {"VAR x : continuous; CONSTRAINT G (2 * der(x) = 4) & F der(x) < 2", BMC, false, B, U, U},
       {"VAR x : continuous; CONSTRAINT G (der(x) / 2 = 1) & F der(x) < 2", BMC, false, B, U, U},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B, U, U},
+      // (0.5 * 2) times the step is a product of two factors for the
+      // fair-path search: nothing to split it on, the flow is dropped and
+      // the relaxed machine's path is no witness.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B, U, D},
       // A linear flow, abstracted on timed steps, read exactly at discrete ones.
       {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = 1)", BMC, false, B, U, U},
       // Satisfiable (x = 1 with der(x) = -1 at a point), but the runs found
@@ -189,6 +193,9 @@ TEST(HreltlSat, FairPathSearchOverProductsOfVariables)
   EXPECT_EQ(e.take_out().find("relaxed"), std::string::npos);
   EXPECT_EQ(check(e, {dropped.c_str(), HRELTL_SAT_FAIR_BMC, false, 0}), HRELTL_STATUS_UNDECIDED);
   EXPECT_NE(e.take_out().find("relaxed"), std::string::npos);
+  // Bounded model checking searches the machine as it is: no fair path
+  // within the bound, and none on the relaxed one reported as a witness.
+  EXPECT_EQ(check(e, {dropped.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);
   for (const std::string& text : {split, dropped}) {
     EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_UNSAT) << text;
   }
@@ -205,6 +212,11 @@ TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
   p = e.read("VAR a : boolean; CONSTRAINT FALSE");
   hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_UNSAT);
+  Hreltl_destroy(p);
+  // No formula at all is no constant TRUE: the search runs.
+  p = e.read("VAR a : boolean;");
+  hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT);
   Hreltl_destroy(p);
 }
 
@@ -399,6 +411,26 @@ TEST(HreltlSat, BmcPrefersVariablesFalseAndReportsTheLength)
     EXPECT_NE(out.find("-- as demonstrated by the following execution sequence"), std::string::npos) << out;
     EXPECT_NE(out.find(std::string(name) + " = FALSE"), std::string::npos) << name << "\n" << out;
   }
+  // Above verbose level 1 each preference is reported on the standard
+  // output, with the BMC lines; the witness's layer "model" is registered
+  // with the trace manager.
+  {
+    OptsHandler_ptr opts = OptsHandler_of(e.env);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 2);
+    Hreltl_ptr p = e.read(text);
+    Olist_ptr preferred = Olist_create();
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(e.env, ENV_STRING_MGR);
+    node_ptr atom = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, "f"), nullptr);
+    Olist_append(preferred, NodeMgr_find_node(nodes, DOT, nullptr, atom));
+    hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, preferred, true);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    Olist_destroy(preferred);
+    Hreltl_destroy(p);
+    const std::string out = e.take_out();
+    EXPECT_NE(out.find("Adding preferred variable f at k=0\n"), std::string::npos) << out;
+    EXPECT_EQ(e.take_err().find("Adding preferred"), std::string::npos);
+    EXPECT_TRUE(TraceMgr_is_layer_registered(TraceMgr_of(e.env), "model"));
+  }
   Hreltl_ptr p = e.read(text);
   hreltl_check_satisfiability(e.env, p, true, false, HRELTL_SAT_BMC, nullptr, true);
   Hreltl_destroy(p);
@@ -410,6 +442,46 @@ TEST(HreltlSat, BmcPrefersVariablesFalseAndReportsTheLength)
   Hreltl_destroy(p);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND);
   EXPECT_EQ(e.take_out(), "");
+}
+
+// The check runs BMC, the fair-path search and IC3 only: BDD and the
+// k-zeno check are engines of its second opinion, not algorithms of it.
+TEST(HreltlSat, OtherAlgorithmsAreAnImpossibleCase)
+{
+  for (int algorithm : {(int)HRELTL_SAT_FAIR_BDD, (int)HRELTL_SAT_BDD, (int)HRELTL_SAT_KZENO, 6}) {
+    EXPECT_DEATH(
+        {
+          HreltlEnv e;
+          Hreltl_ptr p = e.read("VAR a : boolean; CONSTRAINT F a");
+          hreltl_check_satisfiability(e.env, p, false, true, algorithm, nullptr, true);
+        },
+        "")
+        << algorithm;
+  }
+}
+
+// IC3 checks the negation of the conjunction: a counterexample is a
+// witness, a proof unsatisfiability; the verdict is the status alone, with
+// no line of its own.
+TEST(HreltlSat, Ic3DecidesWithoutAVerdictLine)
+{
+  HreltlEnv e;
+  const struct {
+    const char* text;
+    int status;
+  } cases[] = {
+      {"FROZENVAR f : boolean; CONSTRAINT G f & F !f", HRELTL_STATUS_UNSAT},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", HRELTL_STATUS_SAT},
+  };
+  for (const auto& c : cases) {
+    Hreltl_ptr p = e.read(c.text);
+    hreltl_check_satisfiability(e.env, p, false, false, HRELTL_SAT_IC3, nullptr, true);
+    Hreltl_destroy(p);
+    EXPECT_EQ(Hreltl_get_status(e.env), c.status) << c.text;
+    const std::string out = e.take_out();
+    EXPECT_EQ(out.find("fair path"), std::string::npos) << out;
+    e.take_err();
+  }
 }
 
 }  // namespace

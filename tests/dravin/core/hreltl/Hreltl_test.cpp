@@ -566,9 +566,17 @@ TEST(Hreltl, QuadraticConstraints)
   };
   node_ptr linear = f("2 * x = y");
   EXPECT_EQ(hreltl_remove_quadratic_constraints(e.env, linear, linear), linear);
-  // A factor of constants only is a coefficient.
+  // Only a number (or its negation) is a constant factor: arithmetic over
+  // numbers is a factor like any other, and with nothing to split on the
+  // relation goes.
+  node_ptr negated = f("next(x) - x = -(2) * d");
+  EXPECT_EQ(hreltl_remove_quadratic_constraints(e.env, negated, negated), negated);
   node_ptr coefficient = f("next(x) - x = (0.5 * 2) * d");
-  EXPECT_EQ(hreltl_remove_quadratic_constraints(e.env, coefficient, coefficient), coefficient);
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, coefficient, coefficient)), "TRUE");
+  // x = next(v): the constants compared with v split it.
+  node_ptr stepped = f("next(x) * d = y & x < 1 & next(x) < 2");
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("next(x) * d = y"), stepped)),
+            "(((!(next(x) < 1) | y < d) & (!(next(x) = 1) | y = d)) & (!(next(x) > 1) | y > d))");
   node_ptr product = f("x * d = y");
   EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, product, product)), "TRUE");
   node_ptr context = f("x * d >= o & x < 3");

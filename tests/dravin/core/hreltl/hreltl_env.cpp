@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/reqan/ReqanProxy.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/parser/hreltlParser.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -70,3 +72,12 @@ std::string HreltlEnv::take_out() { return drain(out); }
 std::string HreltlEnv::take_err() { return drain(err); }
 
 void HreltlEnv::set_bound(int k) { OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", k); }
+
+void hreltl_test_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, int algorithm, bool quiet)
+{
+  switch (algorithm) {
+    case HRELTL_SAT_BDD: Hreltl_Sat_check_by_engine(env, problem, REQAN_PROXY_ALG_BDD); break;
+    case HRELTL_SAT_KZENO: Hreltl_Sat_check_by_engine(env, problem, REQAN_PROXY_ALG_KZENO); break;
+    default: hreltl_check_satisfiability(env, problem, false, quiet, algorithm, nullptr, true);
+  }
+}

@@ -28,3 +28,8 @@ struct HreltlEnv {
   FILE* out = nullptr;
   FILE* err = nullptr;
 };
+
+// The satisfiability of a problem by an algorithm of the check
+// (HreltlSatAlgorithm), BDD and KZENO by the second opinion of the engines
+// of the requirements-analysis front. The status is Hreltl_get_status's.
+void hreltl_test_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, int algorithm, bool quiet = true);

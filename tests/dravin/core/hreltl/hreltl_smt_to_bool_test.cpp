@@ -88,7 +88,7 @@ int abstract_status(HreltlEnv& e, HrcNode_ptr result)
         q, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, car((node_ptr)Oiter_element(it)), nullptr));
   hreltl_decide_fragment(q);
   EXPECT_EQ(Hreltl_get_language_fragment(q), HRELTL_FRAGMENT_LTL);
-  hreltl_check_satisfiability(e.env, q, false, true, HRELTL_SAT_BDD, nullptr, true);
+  hreltl_test_satisfiability(e.env, q, HRELTL_SAT_BDD);
   Hreltl_destroy(q);
   return Hreltl_get_status(e.env);
 }
@@ -97,7 +97,7 @@ int concrete_status(HreltlEnv& e, const std::string& text, int algorithm)
 {
   Hreltl_ptr p = e.read(text);
   hreltl_decide_fragment(p);
-  hreltl_check_satisfiability(e.env, p, false, true, algorithm, nullptr, true);
+  hreltl_test_satisfiability(e.env, p, algorithm);
   Hreltl_destroy(p);
   return Hreltl_get_status(e.env);
 }

@@ -20,6 +20,7 @@
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
+#include "../hreltl/hreltl_env.h"
 #include "dravin/core/ltl/DravinKZeno.h"
 #include "dravin/core/ltl/DravinLtlBounds.h"
 #include "dravin/core/ltl/DravinLtlWrap.h"
@@ -60,6 +61,9 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "dravin/core/reqan/DravinReqan.h"
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 
@@ -133,7 +137,7 @@ class HreltlWrapTest : public LumoTest {
     std::string all = "VAR " + decls + " CONSTRAINT " + text;
     EXPECT_EQ(Hreltl_parser_read_from_string(env, all.c_str()), 0) << all;
     Hreltl_ptr p = Hreltl_compile(env, hreltl_parsed);
-    hreltl_check_satisfiability(env, p, false, true, algorithm, nullptr, true);
+    hreltl_test_satisfiability(env, p, algorithm);
     Hreltl_destroy(p);
     switch (Hreltl_get_status(env)) {
       case HRELTL_STATUS_SAT: return 'S';
@@ -421,6 +425,39 @@ TEST_F(HreltlWrapTest, DecidedPropertiesAndDefaultOptions)
   DravinHreltlWrap_destroy(w);
   Prop_destroy(prop);
   DravinTranslateComp_destroy(comp);
+}
+
+// The requirements analysis of no model checks the formulas on the
+// translation of the model the front end holds, taken at its first check
+// and kept for the later ones: an assertion under no requirement is the
+// assertion itself, decided as the wrapper decides it.
+TEST_F(HreltlWrapTest, RequirementsWithoutAModelAreCheckedOnTheHeldTranslation)
+{
+  DravinTranslateComp_ptr comp = chain(kTank);
+  ASSERT_NE(comp, nullptr);
+  DravinTranslateComp_destroy(comp);
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 4);
+  DravinReqan_ptr a = DravinReqan_create(env, nullptr, REQAN_LANGUAGE_HRELTL);
+  Set_t none = Set_MakeEmpty();
+  for (const char* text : {"G t.level < 10", "G t.level < 12"}) {
+    Prop_ptr assertion = Prop_create_partial(env, formula(kTankDecls, text), Prop_Ltl);
+    Prop_ptr r = DravinReqan_check_assertion(a, none, assertion, DRAVIN_REQAN_SMT_BMC);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Prop_get_expr_core(r), Prop_get_expr_core(assertion)) << text;
+    Prop_ptr direct = Prop_create_partial(env, formula(kTankDecls, text), Prop_Ltl);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)(comp = DravinTranslate_get_src2mono(env)), 1,
+                                                    DRAVIN_HRELTL_WRAP_BMC, new DravinHreltlWrapAlgOpts{0, 4, 4});
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, direct), 0);
+    EXPECT_EQ(Prop_get_status(r), Prop_get_status(direct)) << text;
+    if (text[12] == '0') { EXPECT_EQ(Prop_get_status(r), Prop_False); }
+    DravinHreltlWrap_destroy(w);
+    DravinTranslateComp_destroy(comp);
+    Prop_destroy(direct);
+    Prop_destroy(r);
+    Prop_destroy(assertion);
+  }
+  Set_ReleaseSet(none);
+  DravinReqan_destroy(a);
 }
 
 }  // namespace

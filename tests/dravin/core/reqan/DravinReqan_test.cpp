@@ -913,3 +913,29 @@ TEST(DravinReqan, ShowTheVerdictOfEachCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The default code runs the k-zeno check, which needs the time variable on
+// the chain: both codes decide, with the time in the witness (over a chain
+// without the time variable the wrapper refused every check of the
+// default code).
+TEST(DravinReqan, DefaultCodeDecidesOverTheChainWithTheTimeVariable) {
+  ReqEnv e;
+  e.set_bound(8);
+  const char* decls = "x : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  node_ptr f = e.formula(decls, "x = 0 & G (der(x) = 1) & F x >= 5");
+  for (int code : {(int)DRAVIN_REQAN_DEFAULT, KZENO}) {
+    SCOPED_TRACE(code);
+    DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+    int trace = 0;
+    ASSERT_EQ(e.consistency(a, f, code, false, &trace), Prop_False);
+    bool timed = false;
+    for (const auto& state : e.states(trace)) timed = timed || state.count("hreltl_time") > 0;
+    EXPECT_TRUE(timed);
+    DravinReqan_destroy(a);
+  }
+}
+
+}  // namespace
