@@ -89,7 +89,12 @@ static int read_string(TarvoEnv_ptr env, const char* text, int mode, node_ptr* t
   ScanInput_InputName named(OptsHandler_of(env), "<command-line>");
   start_parse(env, mode);
   YY_BUFFER_STATE b = dravin_yy_scan_string(text);
-  const int res = run_parse(env, tree, [&] { dravin_yy_delete_buffer(b); });
+  // After an error that unwinds, "Parser error" names the input file the
+  // caller had set.
+  const int res = run_parse(env, tree, [&] {
+    dravin_yy_delete_buffer(b);
+    named.restore();
+  });
   dravin_yy_delete_buffer(b);
   return res;
 }

@@ -50,6 +50,7 @@ TEST_F(LumoErrors, BrokenModels)
        "\nfile F: line 1: at token \"VAR\": unexpected expression encountered during parsing\n"},
       {"INIT x;", 1, "\nfile F: line 1: at token \"INIT\": unexpected command encountered during parsing\n"},
       // Scanner refusals end in the reader's recovery point.
+      {"MODULE main\nINIT x\v", -1, "\nfile F: line 2: illegal character : \"\v\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\nINIT x @ y", -1, "\nfile F: line 2: illegal character : \"@\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\nINIT f'1", -1, "\nfile F: line 2: illegal character : \"'\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\n#line 12\nINIT x", -1,
@@ -115,7 +116,17 @@ TEST_F(LumoErrors, CommandForms)
   EXPECT_TRUE(t.fails([&] { DravinParser_ReadCmdFromString(t.env, "INIT x @ y;", nullptr, nullptr, nullptr); }));
   EXPECT_STREQ(get_input_file(OptsHandler_of(t.env)), "model.lumo");
   EXPECT_EQ(t.take_err(), "\nfile <command-line>: line 1: illegal character : \"@\"\n"
-                          "\nfile <command-line>: line 1: Parser error\n");
+                          "\nfile model.lumo: line 1: Parser error\n");
+}
+
+// Nesting deeper than the parser stack may grow ends the parse with
+// "memory exhausted".
+TEST_F(LumoErrors, ParserStackLimit)
+{
+  std::string path = write_file("deep.lumo", "MODULE main\nINIT " + std::string(1000001, '('));
+  t.take_err();
+  EXPECT_EQ(read_path(path.c_str()), 1);
+  EXPECT_EQ(t.take_err(), "\nfile " + path + ": line 2: at token \"(\": memory exhausted\n");
 }
 
 TEST_F(LumoErrors, BatchModeUnwinds)
