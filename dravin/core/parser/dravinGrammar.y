@@ -337,13 +337,13 @@ constants_list
 mirror_section : TOK_MIRROR decl_name semicolon_opt { $$ = lined(MIRROR, $2, nullptr, $1); } ;
 
 pred_decl
-  : TOK_PRED simple semicolon_opt { $$ = dravinparse::make_pred($2, nullptr, nullptr, $1); }
+  : TOK_PRED simple semicolon_opt { $$ = dravinparse::tarvo_make_pred($2, nullptr, nullptr, $1); }
   | TOK_PRED TOK_LB TOK_NUMBER TOK_RB simple semicolon_opt
-      { $$ = dravinparse::make_pred($5, nullptr, $3, $1); }
+      { $$ = dravinparse::tarvo_make_pred($5, nullptr, $3, $1); }
   | TOK_PRED TOK_LT var_ref TOK_GT TOK_EQDEF simple semicolon_opt
-      { $$ = dravinparse::make_pred($6, $3, nullptr, $1); }
+      { $$ = dravinparse::tarvo_make_pred($6, $3, nullptr, $1); }
   | TOK_PRED TOK_LB TOK_NUMBER TOK_RB TOK_LT var_ref TOK_GT TOK_EQDEF simple semicolon_opt
-      { $$ = dravinparse::make_pred($9, $6, $3, $1); }
+      { $$ = dravinparse::tarvo_make_pred($9, $6, $3, $1); }
   ;
 
 sync_section

@@ -205,7 +205,7 @@ bool isCorrectExp(node_ptr exp, int allowed)
   return true;
 }
 
-node_ptr make_pred(node_ptr expr, node_ptr name, node_ptr index, int line)
+node_ptr tarvo_make_pred(node_ptr expr, node_ptr name, node_ptr index, int line)
 {
   if (name == nullptr) {
     auto* printer = (MasterPrinter_ptr)TarvoEnv_get_value(__dravin_parser_env__, ENV_WFF_PRINTER);

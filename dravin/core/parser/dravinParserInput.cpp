@@ -16,6 +16,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/scanInput.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 
 TarvoEnv_ptr __dravin_parser_env__ = nullptr;
 int dravin_parse_mode_flag = DRAVIN_PARSE_MODULES;
@@ -31,10 +32,12 @@ void log_line(TarvoEnv_ptr env, const char* fmt, const char* arg)
   if (logger != nullptr) Logger_log(logger, fmt, arg);
 }
 
+// An unknown pre-processor name is refused when its stage is reached, after
+// the stages before it have run.
 ScanInput g_input{
     {&dravin_yyin, &dravin_yylineno, DRAVIN_PARSER_BUFFER_SIZE, dravin_yy_create_buffer, dravin_yy_switch_to_buffer,
      dravin_yyrestart, dravin_yy_delete_buffer},
-    {"cannot open %s for input", true, false, log_line},
+    {"cannot open %s for input", false, false, log_line},
 };
 
 const ScanInput_Grammar grammar{dravin_yyparse, dravin_parser_release_stack};
@@ -64,10 +67,14 @@ int run_parse(TarvoEnv_ptr env, node_ptr* tree, const std::function<void()>& cle
 
 }  // namespace
 
+// The scanner buffer of a model file read without pre-processors.
+YY_BUFFER_STATE& dravin_yy_current_buffer = g_input.file_buffer;
+
 int DravinParser_ReadLumoFromFile(TarvoEnv_ptr env, const char* path, node_ptr* tree)
 {
-  if (tree != nullptr) *tree = nullptr;
+  // A file that cannot be opened leaves the out tree as it was.
   ScanInput_open(&g_input, env, path, ScanInput_pp_list(env));
+  if (tree != nullptr) *tree = nullptr;
   start_parse(env, DRAVIN_PARSE_MODULES);
   const int res = run_parse(env, tree, [] { ScanInput_abandon(&g_input); });
   ScanInput_close(&g_input, env);
@@ -76,13 +83,18 @@ int DravinParser_ReadLumoFromFile(TarvoEnv_ptr env, const char* path, node_ptr* 
 
 int dravin_parser_close_input_pp(TarvoEnv_ptr env) { return ScanInput_close_chain(&g_input, env); }
 
+// A failed parse leaves the out tree as it was.
 static int read_string(TarvoEnv_ptr env, const char* text, int mode, node_ptr* tree)
 {
-  if (tree != nullptr) *tree = nullptr;
   ScanInput_InputName named(OptsHandler_of(env), "<command-line>");
   start_parse(env, mode);
   YY_BUFFER_STATE b = dravin_yy_scan_string(text);
-  const int res = run_parse(env, tree, [&] { dravin_yy_delete_buffer(b); });
+  // After an error that unwinds, "Parser error" names the input file the
+  // caller had set.
+  const int res = run_parse(env, tree, [&] {
+    dravin_yy_delete_buffer(b);
+    named.restore();
+  });
   dravin_yy_delete_buffer(b);
   return res;
 }
@@ -110,7 +122,10 @@ int DravinParseFile(TarvoEnv_ptr env, DravinCompileStruct_ptr status, const char
   if (verbose) Logger_log(logger, "Parsing file \"%s\" ..... \n", path != nullptr ? path : "stdin");
   node_ptr tree = nullptr;
   if (DravinParser_ReadLumoFromFile(env, path, &tree) == 0) {
-    if (verbose) Logger_log(logger, "done.\n");
+    if (verbose) {
+      Logger_log(logger, "done.\n");
+      OStream_flush(Logger_get_ostream(logger));
+    }
     TarvoEnv_set_or_replace_value(env, "DRAVIN_PARSE_TREE", tree);
     DravinCompileStruct_set_status(status, word | DRAVIN_STATUS_MODEL_READ);
     return 0;

@@ -65,7 +65,7 @@ bool isCorrectExp(node_ptr exp, int allowed);
 node_ptr option_atom(const char* option, const char* fallback);
 // A predicate declaration PRED(EQDEF(name, expr), index), all at `line`;
 // without a name, the printed expression in double quotes.
-node_ptr make_pred(node_ptr expr, node_ptr name, node_ptr index, int line);
+node_ptr tarvo_make_pred(node_ptr expr, node_ptr name, node_ptr index, int line);
 // CONTEXT(context joined to the empty one, expr), or CONTEXT(null, expr).
 node_ptr main_context(node_ptr node);
 bool opt_bool(const char* name, bool fallback);

@@ -316,8 +316,12 @@ ScanInput_InputName::ScanInput_InputName(OptsHandler_ptr opts, const char* name,
   if (name != nullptr && !(keep_set && was_set_)) set_input_file(opts_, name);
 }
 
-ScanInput_InputName::~ScanInput_InputName()
+ScanInput_InputName::~ScanInput_InputName() { restore(); }
+
+void ScanInput_InputName::restore()
 {
+  if (restored_) return;
+  restored_ = true;
   if (was_set_) set_input_file(opts_, saved_.c_str());
   else reset_input_file(opts_);
 }

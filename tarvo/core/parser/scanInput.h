@@ -128,12 +128,15 @@ class ScanInput_InputName {
  public:
   ScanInput_InputName(OptsHandler_ptr opts, const char* name, bool keep_set = false);
   ~ScanInput_InputName();
+  // Puts the earlier name back now (once; the destructor then does nothing).
+  void restore();
   ScanInput_InputName(const ScanInput_InputName&) = delete;
   ScanInput_InputName& operator=(const ScanInput_InputName&) = delete;
 
  private:
   OptsHandler_ptr opts_;
   bool was_set_;
+  bool restored_ = false;
   std::string saved_;
 };
 

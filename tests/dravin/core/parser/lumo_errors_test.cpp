@@ -2,6 +2,7 @@
 // (scanner refusals and reports in batch mode unwind with "Parser error"),
 // and the readers put back what they changed.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dravin/core/compile/DravinCompileStruct.h"
@@ -49,6 +50,7 @@ TEST_F(LumoErrors, BrokenModels)
        "\nfile F: line 1: at token \"VAR\": unexpected expression encountered during parsing\n"},
       {"INIT x;", 1, "\nfile F: line 1: at token \"INIT\": unexpected command encountered during parsing\n"},
       // Scanner refusals end in the reader's recovery point.
+      {"MODULE main\nINIT x\v", -1, "\nfile F: line 2: illegal character : \"\v\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\nINIT x @ y", -1, "\nfile F: line 2: illegal character : \"@\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\nINIT f'1", -1, "\nfile F: line 2: illegal character : \"'\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\n#line 12\nINIT x", -1,
@@ -58,6 +60,8 @@ TEST_F(LumoErrors, BrokenModels)
       {"MODULE main INIT x = 99999999999", -1,
        "\nfile F: line 1: illegal integer: \"99999999999\"\n\nfile F: line 1: Parser error\n"},
       {"MODULE main\nVAR x : word[2];\nINIT x = 0ub2_111", -1, nullptr},
+      // Digits may start with "_": one word constant, refused for its width.
+      {"MODULE main\nVAR x : word[2];\nINIT x = 0b__", -1, nullptr},
   };
   for (const ErrorCase& c : cases) {
     std::string path = write_file("m.lumo", c.text);
@@ -89,9 +93,10 @@ TEST_F(LumoErrors, CommandForms)
       {"INIT x ?", -1, "\nfile <command-line>: line 1: illegal character : \"?\"\n"},
   };
   set_input_file(OptsHandler_of(t.env), "model.lumo");
+  node_ptr earlier = t.atom("earlier");
   for (const ErrorCase& c : cases) {
     t.take_err();
-    node_ptr out = nullptr;
+    node_ptr out = earlier;
     int res = -1;
     bool unwound = t.fails([&] { res = DravinParser_ReadCmdFromString(t.env, c.text, nullptr, nullptr, &out); });
     if (c.result == -1) {
@@ -102,7 +107,7 @@ TEST_F(LumoErrors, CommandForms)
       EXPECT_EQ(unwound ? -1 : res, c.result) << c.text;
       EXPECT_EQ(t.take_err(), c.message) << c.text;
     }
-    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(out, earlier);  // a failed read leaves the out tree as it was
     // The option input_file is put back.
     EXPECT_STREQ(get_input_file(OptsHandler_of(t.env)), "model.lumo");
   }
@@ -111,7 +116,17 @@ TEST_F(LumoErrors, CommandForms)
   EXPECT_TRUE(t.fails([&] { DravinParser_ReadCmdFromString(t.env, "INIT x @ y;", nullptr, nullptr, nullptr); }));
   EXPECT_STREQ(get_input_file(OptsHandler_of(t.env)), "model.lumo");
   EXPECT_EQ(t.take_err(), "\nfile <command-line>: line 1: illegal character : \"@\"\n"
-                          "\nfile <command-line>: line 1: Parser error\n");
+                          "\nfile model.lumo: line 1: Parser error\n");
+}
+
+// Nesting deeper than the parser stack may grow ends the parse with
+// "memory exhausted".
+TEST_F(LumoErrors, ParserStackLimit)
+{
+  std::string path = write_file("deep.lumo", "MODULE main\nINIT " + std::string(1000001, '('));
+  t.take_err();
+  EXPECT_EQ(read_path(path.c_str()), 1);
+  EXPECT_EQ(t.take_err(), "\nfile " + path + ": line 2: at token \"(\": memory exhausted\n");
 }
 
 TEST_F(LumoErrors, BatchModeUnwinds)
@@ -147,7 +162,10 @@ TEST_F(LumoErrors, LaxFunSection)
 
 TEST_F(LumoErrors, Files)
 {
-  EXPECT_EQ(read_path((dir + "/none.lumo").c_str()), -1);
+  // A file that does not open leaves the out tree as it was.
+  node_ptr out = t.atom("earlier");
+  EXPECT_TRUE(t.fails([&] { DravinParser_ReadLumoFromFile(t.env, (dir + "/none.lumo").c_str(), &out); }));
+  EXPECT_EQ(out, t.atom("earlier"));
   EXPECT_NE(t.take_err().find("cannot open input file " + dir + "/none.lumo"), std::string::npos);
   EXPECT_EQ(read_path(dir.c_str()), -1);
   EXPECT_NE(t.take_err().find("cannot open input file " + dir), std::string::npos);
@@ -186,6 +204,48 @@ TEST_F(LumoErrors, PreprocessorChain)
   FILE* f = fopen(src.c_str(), "r");  // the user's file is never deleted
   ASSERT_NE(f, nullptr);
   fclose(f);
+}
+
+// Whether a temporary file of the pre-processor chain is left in the
+// model's directory.
+bool temp_left(const std::string& dir)
+{
+  std::string cmd = "ls '" + dir + "' | grep -q '^Tarvo'";
+  return system(cmd.c_str()) == 0;
+}
+
+TEST_F(LumoErrors, PreprocessorChainOfSeveral)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  if (!OptsHandler_is_option_registered(opts, "pp_list")) GTEST_SKIP() << "no pre-processor option";
+  std::string bad = write_file("bad.lumo", "MODULE main\nINIT next(x)\n");
+  std::string bytes = write_file("ff.lumo", "MODULE main\nINIT x = \"a\xff" "b\"\n");
+  const struct {
+    const char* list;
+    std::string path;
+    int result;
+    std::string message;  // a part of what is printed
+  } cases[] = {
+      // The intermediate and the last temporary file go, also when the
+      // parse fails.
+      {"cpp m4", bad, 1, "unexpected 'next' operator"},
+      // The input is checked before any stage runs.
+      {"cpp m4", dir + "/none.lumo", -1, "cannot open " + dir + "/none.lumo for input"},
+      // The output of a stage reaches the scanner byte for byte.
+      {"m4 m4", bytes, 0, ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "pp_list", c.list));
+    t.take_err();
+    const int res = read_path(c.path.c_str());
+    OptsHandler_set_option_value(opts, "pp_list", "");
+    const std::string err = t.take_err();
+    EXPECT_EQ(res, c.result) << c.list << ": " << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.list << ": " << err;
+    EXPECT_FALSE(temp_left(dir)) << c.list;
+  }
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(show(cdr(car(tree))), "[INIT(EQUAL(x, \"a\xff" "b\"))]");
 }
 
 }  // namespace

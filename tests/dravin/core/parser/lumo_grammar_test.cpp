@@ -230,6 +230,7 @@ TEST_F(LumoGrammar, LinesAndScanner)
   // Keywords are whole tokens; "true" is a name.
   EXPECT_EQ(expr("EVENTSx & der_x & X1 & true"), "AND(AND(AND(EVENTSx, der_x), X1), true)");
   EXPECT_EQ(expr("0b8_101 = 0ub_1"), "EQUAL(UWORD, UWORD)");
+  EXPECT_EQ(expr("0b8__1 = 0sd4__1"), "EQUAL(UWORD, SWORD)");  // digits may start with "_"
   EXPECT_EQ(expr("a->b"), "GT(a-, b)");  // "a-" ">" "b"
   EXPECT_EQ(expr("a -> b"), "IMPLIES(a, b)");
 }
