@@ -140,26 +140,37 @@ void premap_component(TarvoEnv_ptr env, NodeAnonymizerBase_ptr a, ZelkComponent_
     premap(env, a, ZelkContract_get_assumption((ZelkContract_ptr)k));
     premap(env, a, ZelkContract_get_guarantee((ZelkContract_ptr)k));
   });
-  for (auto& [port, dir] : entries(ZelkComponent_get_port_direction_hash(c))) premap(env, a, (node_ptr)port);
+  // The tables keyed by nodes are taken in the order their entries were
+  // made (declaration order), not in the order of the nodes' addresses,
+  // which differs from run to run.
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  hash_ptr directions = ZelkComponent_get_port_direction_hash(c);
+  SymbTableIter si;
+  for (SymbTable_gen_iter(st, &si, STT_ALL); !SymbTable_iter_is_end(st, &si); SymbTable_iter_next(st, &si)) {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &si);
+    if (find_assoc(directions, sym) != nullptr) premap(env, a, sym);
+  }
   each(ZelkComponent_get_operation_list(c), [&](void* op) {
     premap(env, a, ZelkOperation_get_name((ZelkOperation_ptr)op));
     premap(env, a, ZelkOperation_get_return_type((ZelkOperation_ptr)op));
   });
-  premap_table(env, a, ZelkComponent_get_symb_table(c));
-  for (auto& [inst, type] : entries(ZelkComponent_get_sub_type(c))) {
-    premap(env, a, (node_ptr)inst);
-    premap(env, a, (node_ptr)type);
-  }
+  premap_table(env, a, st);
+  each(ZelkComponent_get_sub_list(c), [&](void* sub) {
+    premap(env, a, car((node_ptr)sub));
+    premap(env, a, cdr((node_ptr)sub));
+  });
   each(c->connections, [&](void* pair) {
     premap(env, a, car((node_ptr)pair));
     premap(env, a, cdr((node_ptr)pair));
   });
-  for (auto& [id, members] : entries(ZelkComponent_get_refine_assoc(c))) {
-    premap(env, a, (node_ptr)id);
-    for (Set_Iterator_t it = Set_GetFirstIter((Set_t)members); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      premap(env, a, (node_ptr)Set_GetMember((Set_t)members, it));
+  each(ZelkComponent_get_contract_list(c), [&](void* k) {
+    Set_t members = ZelkComponent_get_contract_refinement(c, (ZelkContract_ptr)k);
+    if (members == nullptr) return;
+    premap(env, a, ZelkContract_get_id((ZelkContract_ptr)k));
+    for (Set_Iterator_t it = Set_GetFirstIter(members); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      premap(env, a, (node_ptr)Set_GetMember(members, it));
     }
-  }
+  });
   premap(env, a, c->constraint);
   if (HrcNode_ptr b = c->behaviour) {
     for (Oiter it : {HrcNode_get_init_exprs_iter(b), HrcNode_get_trans_exprs_iter(b), HrcNode_get_invar_exprs_iter(b),

@@ -5,6 +5,7 @@
 // the anonymous names.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -177,7 +178,26 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
       Dravin_quit(env);
       packages_down = true;
       const char* ext = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID ? ".lumo" : ".smv";
-      for (auto& entry : entries(impls)) {
+      // The map's entries in the specification's order of components (the
+      // table itself yields them in the order of their nodes' addresses).
+      std::vector<std::pair<void*, void*>> ordered = entries(impls);
+      std::vector<std::string> order;
+      for (Oiter it = Olist_first(spec->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+        char* text = Zelk_sprint(env, ZelkComponent_get_name((ZelkComponent_ptr)Oiter_element(it)));
+        order.emplace_back(text);
+        free(text);
+      }
+      auto rank = [&](void* name) {
+        char* text = Zelk_sprint(env, (node_ptr)name);
+        const size_t r = (size_t)(std::find(order.begin(), order.end(), std::string(text)) - order.begin());
+        free(text);
+        return r;
+      };
+      std::stable_sort(ordered.begin(), ordered.end(),
+                       [&](const std::pair<void*, void*>& l, const std::pair<void*, void*>& r) {
+                         return rank(l.first) < rank(r.first);
+                       });
+      for (auto& entry : ordered) {
         auto component = (node_ptr)entry.first;
         const char* path = UStringMgr_get_string_text((string_ptr)entry.second);
         TarvoEnv_ptr fresh = ZelkEnvUtils_create_and_setup_env_for_impl(env);
