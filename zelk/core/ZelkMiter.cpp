@@ -430,6 +430,7 @@ struct QeSession {
     OptsHandler_ptr opts = OptsHandler_of(env);
     set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
     Enc_init_bool_encoding(env);
+    Enc_init_be_encoding(env);
     Enc_init_bdd_encoding(env, get_input_order_file(opts));
     Trux_init_trux_encoding(env);
     BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER), layer);
