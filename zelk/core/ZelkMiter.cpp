@@ -290,7 +290,7 @@ void print_module_sexp(TarvoEnv_ptr env, const Machine& m, const std::vector<nod
     for (node_ptr v : m.state) {
       if (!contains(text(env, v), in_prefix)) others.push_back(v);
     }
-    if (!others.empty()) fprintf(out, "\nVAR\n");
+    if (!m.state.empty()) fprintf(out, "\nVAR\n");
     for (node_ptr v : others) fprintf(out, "%s : %s;\n", text(env, v).c_str(), type_of(v).c_str());
   } else {
     if (!m.state.empty()) fprintf(out, "\nVAR\n");
@@ -430,6 +430,7 @@ struct QeSession {
     OptsHandler_ptr opts = OptsHandler_of(env);
     set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
     Enc_init_bool_encoding(env);
+    Enc_init_be_encoding(env);
     Enc_init_bdd_encoding(env, get_input_order_file(opts));
     Trux_init_trux_encoding(env);
     BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER), layer);
@@ -943,11 +944,10 @@ struct Miter {
     }
     // Agreement predicates of the ports, inputs first.
     node_ptr v = ExprMgr_true(exprs);
-    SymbTable_ptr cst = ZelkComponent_get_symb_table(c);
     for (int dir : {ZELK_INPUT, ZELK_OUTPUT}) {
       for (node_ptr s : symbols_of(c, STT_VAR)) {
         if (!ZelkComponent_is_symbol_local(s) || !ZelkComponent_is_symbol_port(c, s) ||
-            ZelkComponent_get_var_direction(c, s) != dir || SymbTable_is_symbol_frozen_var(cst, s)) {
+            ZelkComponent_get_var_direction(c, s) != dir) {
           continue;
         }
         const std::string port = text(env, s);
@@ -999,10 +999,10 @@ struct Miter {
       StreamMgr_nprint_output(streams, printer_of(env), "NEW --> Generation of abstract module \"%N\" <--\n", name);
       write_machine(stage, prod, &mirrors, &preds, nullptr);
       const Machine* written = &prod;
+      session = new QeSession(env, prod.st, "model");
       if (ExprMgr_is_true(exprs, prod.trans)) {
         // Everything but the predicates and the failing copy's history
         // variables is eliminated.
-        session = new QeSession(env, prod.st, "model");
         Set_t keep = Set_MakeEmpty();
         for (node_ptr p : preds) keep = Set_AddMember(keep, p);
         for (node_ptr m : mirrors) keep = Set_AddMember(keep, m);
@@ -1021,15 +1021,15 @@ struct Miter {
           abs.invar = run_qe_allsmt(env, prod.invar, keep);
         });
         Set_ReleaseSet(keep);
-        session->finish();
-        delete session;
-        session = nullptr;
         if (!eliminated) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
         abs.trans = ExprMgr_true(exprs);
         written = &abs;
       } else {
-        Zelk_warning_or_error_message(env, true, "ZELK Miter:\nsystem with (TRANS != TRUE) are not supported.\n");
+        Zelk_warning_or_error_message(env, true, "ZELK Miter:\nsystem with (TRANS != TRUE) are not supported.");
       }
+      session->finish();
+      delete session;
+      session = nullptr;
       write_machine(abstract, *written, nullptr, nullptr, "__CIL__");
     });
     if (session != nullptr) {

@@ -5,6 +5,7 @@
 // the anonymous names.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -42,6 +43,10 @@
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/shell/zelkCmdOpts.h"
+#include "zelk/shell/zelkEnvUtils.h"
+#include "kavri/core/sugar/sugarMemo.h"
+#include "dravin/core/dravin.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/utils.h"
 
 using namespace zelk_int;
@@ -104,18 +109,19 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_write_anonymized_models");
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  FILE* map = nullptr;  // the working copy of the map, read back for every model
+  // The working copy of the map, read back for every model. Without -d it
+  // is a scratch file of our own, never a file of the working directory
+  // that might hold the user's data.
+  FILE* map = nullptr;
   NodeAnonymizerAtom_ptr a = nullptr;
   ZelkSpec_ptr anonymous = nullptr;
   hash_ptr impls = nullptr;
-  // Every file is written completely or not at all, and only when the
-  // whole command succeeds.
-  std::vector<std::unique_ptr<OutFileScope>> outputs;
-  auto open_output = [&](const std::string& name, const char* message) {
-    outputs.push_back(std::make_unique<OutFileScope>(OutFile_try_open(env, name.c_str())));
-    if (outputs.back()->get() == nullptr) fail(env, message, name.c_str());
-    return outputs.back()->stream();
-  };
+  // Each output is written completely or not at all: it replaces its
+  // target once whole, and one being written when an error ends the
+  // command is dropped.
+  OutFileScope map_out;
+  OutFileScope spec_out;
+  bool packages_down = false;
   int status = 1;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
@@ -125,19 +131,39 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
       Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     }
     const char* d = ZelkCmdOpts_get_string(opts, 'd');
-    const std::string map_name = d != nullptr ? d : "";
+    const std::string map_name = d != nullptr ? d : "__tmp__.csv";
+    if (d != nullptr) {
+      map_out.reset(OutFile_try_open(env, d));
+      if (map_out.get() == nullptr) fail(env, "Anonymization map file %s could not be opened\n", d);
+    }
     map = tmpfile();
     if (map == nullptr) fail(env, "Anonymization map file %s could not be opened\n", map_name.c_str());
+    // The map file given with -d holds the map as it stands.
+    auto publish_map = [&] {
+      if (d == nullptr) return;
+      if (map_out.get() == nullptr) {
+        map_out.reset(OutFile_try_open(env, d));
+        if (map_out.get() == nullptr) fail(env, "Anonymization map file %s could not be opened\n", d);
+      }
+      fflush(map);
+      rewind(map);
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, map)) > 0) (void)fwrite(buf, 1, n, map_out.stream());
+      map_out.commit_or_leave(env);
+    };
     a = NodeAnonymizerAtom_create(env, nullptr, 1000);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
     const char* spec_file = ZelkCmdState_get_jov_model(state);
     if (spec_file == nullptr) spec_file = ZelkCmdOpts_get_string(opts, 'i');
     const std::string spec_name = base_name(spec_file) + "_anonymous.jov";
-    FILE* spec_out = open_output(spec_name, "Anonymization JOV file %s could not be opened\n");
+    spec_out.reset(OutFile_try_open(env, spec_name.c_str()));
+    if (spec_out.get() == nullptr) fail(env, "Anonymization JOV file %s could not be opened\n", spec_name.c_str());
     anonymous = Zelk_Anonymize_spec(spec, NODE_ANONYMIZER_BASE(a));
-    ZelkSpec_print(anonymous, spec_out);
+    ZelkSpec_print(anonymous, spec_out.stream());
     NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(a), map);
-    fflush(map);
+    spec_out.commit_or_leave(env);
+    publish_map();
     std::vector<std::pair<std::string, std::string>> models;  // original, anonymous
     const char* m = ZelkCmdOpts_get_string(opts, 'm');
     if (m != nullptr) {
@@ -146,51 +172,73 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
       const bool read = ErrorMgr_protect(errors, [&] { impls = Zelk_read_component_impl_file(spec, in, true); });
       fclose(in);
       if (!read) ErrorMgr_tarvo_exit(errors, 1);
+      // The models are read in environments of their own: the automata
+      // tables and the hybrid front end of the user's stop meanwhile.
+      SugarTarvo_Quit(env);
+      Dravin_quit(env);
+      packages_down = true;
       const char* ext = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID ? ".lumo" : ".smv";
-      for (auto& [component, file] : entries(impls)) {
-        const char* path = UStringMgr_get_string_text((string_ptr)file);
-        node_ptr anon = NodeAnonymizerBase_map_expr(NODE_ANONYMIZER_BASE(a), ZelkNode_normalize(env, (node_ptr)component));
-        char* text = Zelk_sprint(env, anon);
-        const std::string out_name = std::string(text) + ext;
+      // The map's entries in the specification's order of components (the
+      // table itself yields them in the order of their nodes' addresses).
+      std::vector<std::pair<void*, void*>> ordered = entries(impls);
+      std::vector<std::string> order;
+      for (Oiter it = Olist_first(spec->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+        char* text = Zelk_sprint(env, ZelkComponent_get_name((ZelkComponent_ptr)Oiter_element(it)));
+        order.emplace_back(text);
         free(text);
-        FILE* out = open_output(out_name, "SMV file %s could not be opened\n");
-        // Names already mapped keep their anonymous names; new ones get "y"
-        // names.
-        NodeAnonymizerAtom_ptr y = NodeAnonymizerAtom_create(env, "y", 1000);
-        rewind(map);
-        NodeAnonymizerBase_read_map_from_stream(NODE_ANONYMIZER_BASE(y), map);
-        const bool wrote = ErrorMgr_protect(errors, [&] { write_anonymous_model(env, path, out, NODE_ANONYMIZER_BASE(y)); });
-        if (wrote) {
+      }
+      auto rank = [&](void* name) {
+        char* text = Zelk_sprint(env, (node_ptr)name);
+        const size_t r = (size_t)(std::find(order.begin(), order.end(), std::string(text)) - order.begin());
+        free(text);
+        return r;
+      };
+      std::stable_sort(ordered.begin(), ordered.end(),
+                       [&](const std::pair<void*, void*>& l, const std::pair<void*, void*>& r) {
+                         return rank(l.first) < rank(r.first);
+                       });
+      for (auto& entry : ordered) {
+        auto component = (node_ptr)entry.first;
+        const char* path = UStringMgr_get_string_text((string_ptr)entry.second);
+        TarvoEnv_ptr fresh = ZelkEnvUtils_create_and_setup_env_for_impl(env);
+        NodeAnonymizerAtom_ptr y = nullptr;
+        OutFileScope model_out;
+        std::string out_name;
+        const bool done = ErrorMgr_protect(errors, [&] {
+          node_ptr anon =
+              NodeAnonymizerBase_map_expr(NODE_ANONYMIZER_BASE(a), ZelkNode_normalize(env, component));
+          char* text = Zelk_sprint(env, anon);
+          out_name = std::string(text) + ext;
+          free(text);
+          model_out.reset(OutFile_try_open(env, out_name.c_str()));
+          if (model_out.get() == nullptr) fail(env, "SMV file %s could not be opened\n", out_name.c_str());
+          // Names already mapped keep their anonymous names; new ones get
+          // "y" names.
+          y = NodeAnonymizerAtom_create(fresh, "y", 1000);
           rewind(map);
-          if (ftruncate(fileno(map), 0) == 0) NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(y), map);
+          NodeAnonymizerBase_read_map_from_stream(NODE_ANONYMIZER_BASE(y), map);
+          const bool wrote = ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
+            write_anonymous_model(fresh, path, model_out.stream(), NODE_ANONYMIZER_BASE(y));
+          });
+          if (!wrote) ErrorMgr_tarvo_exit(errors, 1);
+          rewind(map);
+          if (ftruncate(fileno(map), 0) != 0) fail(env, "Anonymization map file %s could not be opened\n", map_name.c_str());
+          NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(y), map);
           fflush(map);
-        }
-        NodeAnonymizerAtom_destroy(y);
-        if (!wrote) ErrorMgr_tarvo_exit(errors, 1);
+          model_out.commit_or_leave(env);
+          publish_map();
+        });
+        if (y != nullptr) NodeAnonymizerAtom_destroy(y);
+        ZelkEnvUtils_destroy_env_for_impl(fresh, nullptr);
+        if (!done) ErrorMgr_tarvo_exit(errors, 1);
         models.emplace_back(path, out_name);
       }
+      SugarTarvo_Init(env);
+      Dravin_init(env);
+      packages_down = false;
+      cmp_struct_quit(cmps);
+      cmps = cmp_struct_init();
     }
-    if (d != nullptr) {
-      // The map as it stands after the last model.
-      FILE* map_out = open_output(map_name, "Anonymization map file %s could not be opened\n");
-      rewind(map);
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, map)) > 0) (void)fwrite(buf, 1, n, map_out);
-    }
-    // A file that cannot be written whole keeps the others from replacing
-    // their targets too.
-    bool all = true;
-    for (auto& o : outputs) {
-      if (fflush(o->stream()) == 0 && !ferror(o->stream())) continue;
-      o->commit();  // says why
-      all = false;
-      break;
-    }
-    if (all) {
-      for (auto& o : outputs) all = o->commit() && all;
-    }
-    if (!all) ErrorMgr_tarvo_exit(errors, 1);
     StreamMgr_print_output(streams, "%s\n", "As requested, the following files have been printed:");
     StreamMgr_print_output(streams, "%s%s\n", "The anonymized jov model has been printed to: ", spec_name.c_str());
     if (m != nullptr) {
@@ -203,7 +251,11 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
     if (d != nullptr) StreamMgr_print_output(streams, "%s%s\n", "The anonymization map has been printed to: ", map_name.c_str());
     status = 0;
   });
-  outputs.clear();  // files not committed are dropped
+  // An error inside the model loop leaves the user's packages started again.
+  if (packages_down) {
+    SugarTarvo_Init(env);
+    Dravin_init(env);
+  }
   if (impls != nullptr) free_assoc(impls);
   if (anonymous != nullptr) ZelkSpec_destroy(anonymous);
   if (a != nullptr) NodeAnonymizerAtom_destroy(a);
