@@ -311,8 +311,9 @@ TEST_F(DdkTable, CacheReclaimsDeadResultsAndSeparatesTags) {
 }
 
 // A flush empties the table whether it walks it (many insertions since the
-// last flush) or zeroes it whole in place (a few in a large table); the
-// table keeps its memory and size and stores and finds again afterwards.
+// last flush) or zeroes it whole in place (a few in a large table), and
+// counts a deletion per entry that held a result either way; the table
+// keeps its memory and size and stores and finds again afterwards.
 TEST_F(DdkTable, FlushEmptiesTheTableByEitherRoute) {
   std::vector<DdkNode*> keys;
   for (int i = 0; i < 12; i++) keys.push_back(var(i));
@@ -325,8 +326,14 @@ TEST_F(DdkTable, FlushEmptiesTheTableByEitherRoute) {
     ASSERT_LE(n, keys.size() * keys.size());
     auto key = [&](size_t i) { return std::pair{keys[i % keys.size()], keys[i / keys.size()]}; };
     for (size_t i = 0; i < n; i++) ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), key(i).first, key(i).second, var(0));
+    // an insertion over an entry: one more insertion, no more entries
+    ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), key(0).first, key(0).second, var(1));
+    double filled = 0;
+    for (unsigned i = 0; i < slots; i++) filled += dd->cache[i].data != nullptr;
+    const double deletions = dd->cachedeletions;
     const DdkCacheEntry* before = dd->cache;
     ddkCacheFlush(dd);
+    EXPECT_EQ(dd->cachedeletions - deletions, filled);  // one per entry that held a result
     EXPECT_EQ(dd->cache, before);
     EXPECT_EQ(Ddk_ReadCacheSlots(dd), slots);
     for (unsigned i = 0; i < slots; i++) {
