@@ -203,6 +203,25 @@ TEST_F(DdkTable, DeadNodesAreReclaimedOnLookup) {
   drop(f2);
 }
 
+// A dead leaf met by a ZDD cache hit or lookup comes back on the counters
+// that counted its death (the shared constant subtable's), so that the next
+// collection finds the counts consistent instead of aborting.
+TEST_F(DdkTable, ZddReclaimOfADeadLeafKeepsTheCountsConsistent) {
+  int value = 5;
+  DdkNode* leaf = keep(ddkUniqueConst(dd, &value));
+  drop(leaf);
+  ASSERT_EQ(Ddk_ReadDead(dd), 1u);
+  ddkReclaimZdd(dd, leaf);
+  EXPECT_EQ(leaf->ref, 0u);  // alive, for the caller to reference
+  EXPECT_EQ(Ddk_ReadDead(dd), 0u);
+  EXPECT_EQ(dd->constants.dead, 0u);
+  EXPECT_EQ(dd->deadZ, 0u);
+  Ddk_Ref(leaf);
+  EXPECT_EQ(ddkGarbageCollect(dd, 1), 0);
+  EXPECT_EQ(ddkUniqueConst(dd, &value), leaf);
+  drop(leaf);
+}
+
 TEST_F(DdkTable, ReferencesCountOnTheRegularNode) {
   DdkNode* f = keep(Ddk_bddAnd(dd, var(0), var(1)));
   unsigned before = Ddk_Regular(f)->ref;
