@@ -21,6 +21,18 @@ DdkCacheEntry* alignEntries(DdkCacheEntry* mem) {
 
 inline void missed(DdkManager* dd) { ddkCacheMissed(dd); }
 
+void setFilledBase(DdkManager* dd, double filled) {
+  dd->cacheFilledBase = filled;
+  dd->cacheBaseInserts = dd->cacheinserts;
+  dd->cacheBaseCollisions = dd->cachecollisions;
+  dd->cacheBaseDeletions = dd->cachedeletions;
+}
+
+double filledEntries(const DdkManager* dd) {
+  return dd->cacheFilledBase + (double)(dd->cacheinserts - dd->cacheBaseInserts) -
+         (double)(dd->cachecollisions - dd->cacheBaseCollisions) - (dd->cachedeletions - dd->cacheBaseDeletions);
+}
+
 // A flush replaces a table of at least this size, instead of walking it,
 // when fewer than one insertion in this many slots was made since the last.
 constexpr size_t kFreshCacheBytes = (size_t)1 << 20;
@@ -75,6 +87,7 @@ int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   dd->cachedeletions = 0;
   dd->cacheMisses = (double)(int)(entries * dd->minHit + 1);
   dd->totCacheMisses = -dd->cacheMisses;
+  setFilledBase(dd, 0);
   return 1;
 }
 
@@ -149,6 +162,7 @@ void ddkCacheResize(DdkManager* dd) {
   int shift = --dd->cacheShift;
   dd->memused += sizeof(DdkCacheEntry) * (size_t)oldSlots;
   double moved = 0;
+  double filled = 0;
   for (unsigned i = 0; i < oldSlots; i++) {
     DdkCacheEntry* old = &oldCache[i];
     if (old->data == nullptr) continue;
@@ -160,6 +174,7 @@ void ddkCacheResize(DdkManager* dd) {
     } else {
       pos = hash2(old->h, (DdkNode*)old->f, (DdkNode*)old->g, shift);
     }
+    filled += cache[pos].data == nullptr;
     cache[pos] = *old;
     moved++;
   }
@@ -173,6 +188,7 @@ void ddkCacheResize(DdkManager* dd) {
   dd->cacheMisses = (double)(int)(slots * dd->minHit + 1);
   dd->totCacheMisses += oldMisses - dd->cacheMisses;
   dd->cacheLastInserts = dd->cacheinserts - moved;
+  setFilledBase(dd, filled);
 }
 
 void ddkCacheFlush(DdkManager* dd) {
@@ -185,12 +201,13 @@ void ddkCacheFlush(DdkManager* dd) {
   // manager placing the variables of its first layers) is zeroed as a whole
   // where it is: the walk would test every entry for a few hundred written
   // ones, and new zero pages would each cost a fault when next written. The
-  // entries dropped so are counted by their insertions.
+  // entries dropped so are counted from the totals (see cacheFilledBase).
   const size_t bytes = sizeof(DdkCacheEntry) * ((size_t)dd->cacheSlots + 1);
   if (bytes >= kFreshCacheBytes && inserted * kFreshCacheRatio < dd->cacheSlots) {
     ddkCallocClear(dd->acache, bytes);
-    dd->cachedeletions += inserted;
+    dd->cachedeletions += filledEntries(dd);
     dd->cacheLastInserts = dd->cacheinserts;
+    setFilledBase(dd, 0);
     return;
   }
   // Only entries that hold something are written: the pages no insertion
@@ -207,6 +224,7 @@ void ddkCacheFlush(DdkManager* dd) {
     }
   }
   dd->cacheLastInserts = dd->cacheinserts;
+  setFilledBase(dd, 0);
 }
 
 // Empties every entry that mentions a dead node (called by collections).

@@ -276,6 +276,13 @@ struct DdkManager {
   uint64_t cacheLastInserts;
   uint64_t cacheinserts;
   double cachedeletions;
+  // Entries holding a result, as of the last flush or resize (the base):
+  // each insertion since fills one unless it collided, each deletion empties
+  // one, so the count now follows from the totals without a walk.
+  double cacheFilledBase;
+  uint64_t cacheBaseInserts;
+  uint64_t cacheBaseCollisions;
+  double cacheBaseDeletions;
   unsigned int peakLiveNodes;
 #ifdef DDK_PROFILE
   DdkProfile profile;
@@ -336,6 +343,10 @@ void* ddkMalloc(size_t size);
 void* ddkRealloc(void* p, size_t size);
 void ddkFree(void* p);
 void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
+// Memory the package can do without and whose refusal is nobody's concern
+// (a node arena: single blocks serve instead): null on failure, with no
+// handler called and nothing written.
+void* ddkQuietMalloc(size_t size);
 // Zero-filled blocks, given back with ddkCallocFree and the same size. A
 // large one is mapped from the system: its pages are zero without being
 // written and only touched where used (memory from the allocator's heap would

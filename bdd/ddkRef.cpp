@@ -122,16 +122,15 @@ void ddkReclaimZdd(DdkManager* dd, DdkNode* n) {
   do {
     if (N->ref == 0) {
       N->ref = 1;
-      dd->deadZ--;
       dd->reclaimed++;
       if (ddkIsConstant(N)) {
-        // The ZDD leaves are the shared BDD leaves.
-        dd->dead++;
-        dd->deadZ++;
-        dd->constants.dead--;
+        // The ZDD leaves are the shared leaves of the constant subtable,
+        // whose deaths count among the BDD dead.
         dd->dead--;
+        dd->constants.dead--;
         N = stack[--SP];
       } else {
+        dd->deadZ--;
         dd->subtableZ[dd->permZ[N->index]].dead--;
         stack[SP++] = N->elsep;
         N = N->thenp;

@@ -52,12 +52,14 @@ bool growVars(DdkManager* dd, int index);
 
 constexpr size_t arenaAllocBytes() { return (size_t)DDK_ARENA_BYTES + DDK_HUGE_PAGE + sizeof(void*); }
 
-// A node block under the soft out-of-memory handler: the next 32 KiB of the
-// current arena, or of a new arena; once an arena could not be had (memory
-// is short), a block of its own each time. Null when even that fails.
+// A node block: the next 32 KiB of the current arena, or of a new arena;
+// once an arena could not be had (memory is short), a block of its own
+// each time, under the soft out-of-memory handler. An arena is asked for
+// quietly: its refusal is no shortage of node memory, so only a refused
+// block reports one. Null when even the block fails.
 DdkNode** newSoftBlock(DdkManager* dd) {
   if (dd->arenaNext == dd->arenaEnd) {
-    char* raw = dd->arenaRefused ? nullptr : (char*)ddkSoftMalloc(arenaAllocBytes());
+    char* raw = dd->arenaRefused ? nullptr : (char*)ddkQuietMalloc(arenaAllocBytes());
     if (raw == nullptr) {
       dd->arenaRefused = 1;
       DdkNode** mem = (DdkNode**)ddkSoftMalloc(DDK_BLOCK_BYTES);

@@ -130,6 +130,8 @@ TEST(DdkLoad, NodeMemoryMixesArenasAndSingleBlocks) {
   // The leaves and projections came from an arena; everything after from
   // single blocks, several arenas' worth of them.
   refuseArenas = true;
+  // A refused arena is no shortage of node memory: nothing is reported.
+  testing::internal::CaptureStderr();
   const double want = std::pow(4.0, k) - std::pow(3.0, k);
   std::vector<int> match(k);
   std::vector<DdkNode*> kept;
@@ -142,6 +144,7 @@ TEST(DdkLoad, NodeMemoryMixesArenasAndSingleBlocks) {
     kept.push_back(f);
   }
   refuseArenas = false;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   for (DdkNode* f : kept) {
     EXPECT_EQ(Ddk_CountMinterm(dd, f, 2 * k), want);
     DdkNode* n;

@@ -203,6 +203,25 @@ TEST_F(DdkTable, DeadNodesAreReclaimedOnLookup) {
   drop(f2);
 }
 
+// A dead leaf met by a ZDD cache hit or lookup comes back on the counters
+// that counted its death (the shared constant subtable's), so that the next
+// collection finds the counts consistent instead of aborting.
+TEST_F(DdkTable, ZddReclaimOfADeadLeafKeepsTheCountsConsistent) {
+  int value = 5;
+  DdkNode* leaf = keep(ddkUniqueConst(dd, &value));
+  drop(leaf);
+  ASSERT_EQ(Ddk_ReadDead(dd), 1u);
+  ddkReclaimZdd(dd, leaf);
+  EXPECT_EQ(leaf->ref, 0u);  // alive, for the caller to reference
+  EXPECT_EQ(Ddk_ReadDead(dd), 0u);
+  EXPECT_EQ(dd->constants.dead, 0u);
+  EXPECT_EQ(dd->deadZ, 0u);
+  Ddk_Ref(leaf);
+  EXPECT_EQ(ddkGarbageCollect(dd, 1), 0);
+  EXPECT_EQ(ddkUniqueConst(dd, &value), leaf);
+  drop(leaf);
+}
+
 TEST_F(DdkTable, ReferencesCountOnTheRegularNode) {
   DdkNode* f = keep(Ddk_bddAnd(dd, var(0), var(1)));
   unsigned before = Ddk_Regular(f)->ref;
@@ -311,8 +330,9 @@ TEST_F(DdkTable, CacheReclaimsDeadResultsAndSeparatesTags) {
 }
 
 // A flush empties the table whether it walks it (many insertions since the
-// last flush) or zeroes it whole in place (a few in a large table); the
-// table keeps its memory and size and stores and finds again afterwards.
+// last flush) or zeroes it whole in place (a few in a large table), and
+// counts a deletion per entry that held a result either way; the table
+// keeps its memory and size and stores and finds again afterwards.
 TEST_F(DdkTable, FlushEmptiesTheTableByEitherRoute) {
   std::vector<DdkNode*> keys;
   for (int i = 0; i < 12; i++) keys.push_back(var(i));
@@ -325,8 +345,14 @@ TEST_F(DdkTable, FlushEmptiesTheTableByEitherRoute) {
     ASSERT_LE(n, keys.size() * keys.size());
     auto key = [&](size_t i) { return std::pair{keys[i % keys.size()], keys[i / keys.size()]}; };
     for (size_t i = 0; i < n; i++) ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), key(i).first, key(i).second, var(0));
+    // an insertion over an entry: one more insertion, no more entries
+    ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), key(0).first, key(0).second, var(1));
+    double filled = 0;
+    for (unsigned i = 0; i < slots; i++) filled += dd->cache[i].data != nullptr;
+    const double deletions = dd->cachedeletions;
     const DdkCacheEntry* before = dd->cache;
     ddkCacheFlush(dd);
+    EXPECT_EQ(dd->cachedeletions - deletions, filled);  // one per entry that held a result
     EXPECT_EQ(dd->cache, before);
     EXPECT_EQ(Ddk_ReadCacheSlots(dd), slots);
     for (unsigned i = 0; i < slots; i++) {
