@@ -604,31 +604,19 @@ int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
         return 1;
       }
       return 0;
-    case REQAN_ENGINE_TRUX:
-      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
-      if (type == Prop_Ctl) {
-        StreamMgr_print_error(streams, "CTL properties cannot be checked by SMT bounded model checking\n");
-        return 1;
-      }
-      return 0;
     case REQAN_ENGINE_IC3:
-      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+    case REQAN_ENGINE_TRUX:
+    case REQAN_ENGINE_KZENO:
+      if (Parvend_check_if_model_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
       if (type == Prop_Ctl) {
         StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
         return 1;
       }
-      if (!Set_IsEmpty(requirements) && type != Prop_Ltl && type != Prop_Invar) {
+      if (engine == REQAN_ENGINE_IC3 && !Set_IsEmpty(requirements) && type != Prop_Ltl && type != Prop_Invar) {
         StreamMgr_print_error(streams, "ic3 engine only support invar and ltl properties\n");
         return 1;
       }
-      return 0;
-    case REQAN_ENGINE_KZENO:
-      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
-      if (type == Prop_Ctl) {
-        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
-        return 1;
-      }
-      if (!Set_IsEmpty(requirements) && type != Prop_Ltl) {
+      if (engine == REQAN_ENGINE_KZENO && !Set_IsEmpty(requirements) && type != Prop_Ltl) {
         StreamMgr_print_error(streams, "kzeno engine only support ltl properties\n");
         return 1;
       }

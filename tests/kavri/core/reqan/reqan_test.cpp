@@ -10,6 +10,7 @@
 
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/reqan/reqan.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -380,7 +381,13 @@ TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
   EXPECT_EQ(Reqan_common_checks(e.m.env, 1, ctl), 0);
   EXPECT_EQ(Reqan_common_checks(e.m.env, 2, ctl), 1);
   EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
+  // The SMT engines need the SMT model of the loaded one.
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 4, ltl), 1);
+  EXPECT_EQ(e.m.take_err(), "SMT model not built. Use the 'go_trux' command.\n");
+  Parvend_compile_encode_variables(e.m.env);
   EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ltl), 0);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 4, ctl), 1);
+  EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
   EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ctl), 1);
   EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
   EXPECT_EQ(Reqan_common_checks(e.m.env, 5, ltl), 0);
