@@ -1,4 +1,5 @@
 #include "rilm/core/sa/ft/ftBuild.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -384,8 +385,25 @@ Olist_ptr get_preferred_variables_at_time(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, 
   return result;
 }
 
-Olist_ptr trux_get_preferred_variables_at_time(BddEnc_ptr, void*, int)
+Olist_ptr trux_get_preferred_variables_at_time(BddEnc_ptr bdd_enc, void* trux_enc, int k)
 {
-  // No SMT encoding of models exists in this version: no time is encoded.
-  return Olist_create();
+  TarvoEnv_ptr env = env_of_enc(bdd_enc);
+  Olist_ptr result = Olist_create();
+  auto enc = (TruxEnc_ptr)trux_enc;
+  const int max_time = enc != nullptr ? TruxEnc_get_max_time(enc) : -1;
+  if (max_time < 0 || max_time < k) return result;
+  node_ptr vars = nullptr;
+  ComputeVariableListBdd(bdd_enc, is_failure_var, &vars, nullptr, nullptr, false);
+  for (node_ptr l = vars; l != nullptr; l = cdr(l)) {
+    if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
+      Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Adding preferred variable %s at k=%d\n",
+                 printed(env, car(l)).c_str(), k);
+    }
+    // Each term in a cell of its own, which the caller frees with the list.
+    auto cell = (trux_term*)malloc(sizeof(trux_term));
+    *cell = TruxEnc_term_from_timed_var(enc, car(l), k);
+    Olist_append(result, cell);
+  }
+  free_list(nodes_of(env), vars);
+  return result;
 }

@@ -19,6 +19,8 @@
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/utils/Olist.h"
+#include "rilm/core/sa/ft/ftBuild.h"
 #include "kavri/core/parvend/parvend.h"
 #include "rilm/core/rilm.h"
 #include "rilm/core/sa/ft/FaultTree.h"
@@ -244,6 +246,23 @@ TEST(SafetySmt, MonitorsCommittedForTheSmtEngine)
     EXPECT_FALSE(Veltrum_history_vars_added(0));
     auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
     ASSERT_NE(trux, nullptr);
+    // The failure variables' terms at a step the encoder has declared (none
+    // before that step exists).
+    auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER);
+    auto enc = (TruxEnc_ptr)trux;
+    TruxEnc_allocates_vars_upto_time(enc, 1);
+    Olist_ptr none = trux_get_preferred_variables_at_time(bdd_enc, enc, TruxEnc_get_max_time(enc) + 1);
+    EXPECT_EQ(Olist_get_size(none), 0);
+    Olist_destroy(none);
+    Olist_ptr terms = trux_get_preferred_variables_at_time(bdd_enc, enc, 1);
+    EXPECT_GT(Olist_get_size(terms), 0);
+    OLIST_FOREACH(terms, it)
+    {
+      auto cell = (trux_term*)Oiter_element(it);
+      EXPECT_NE(cell->object, nullptr);
+      free(cell);
+    }
+    Olist_destroy(terms);
     // History and future share one layer: the first to run names it.
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
