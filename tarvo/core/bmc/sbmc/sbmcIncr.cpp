@@ -180,12 +180,14 @@ bool is_outside_nnf(int t) { return t == IMPLIES || t == IFF || t == XOR || t ==
 // handled first) and stays; a node whose operands are handled is handled
 // and removed. `handled` tells (the visited set, or the map of records).
 template <class Handled, class Handle>
-void walk(const Ctx& c, node_ptr phi, Handled handled, Handle handle) {
+void walk(ErrorMgr_ptr err, node_ptr phi, Handled handled, Handle handle) {
   lsList work = lsCreate();
   lsNewBegin(work, (lsGeneric)phi, nullptr);
   while (lsLength(work) > 0) {
     lsGeneric front = nullptr;
-    if (lsFirstItem(work, &front, nullptr) != lsStatusOk || front == nullptr) c.should_not_happen(__LINE__);
+    if (lsFirstItem(work, &front, nullptr) != lsStatusOk || front == nullptr) {
+      ErrorMgr_internal_error(err, "%s:%d: Should not happen", __FILE__, __LINE__);
+    }
     auto n = (node_ptr)front;
     if (!handled(n)) {
       const int t = node_get_type(n);
@@ -204,7 +206,7 @@ void walk(const Ctx& c, node_ptr phi, Handled handled, Handle handle) {
       handle(n);
     }
     lsGeneric removed = nullptr;
-    if (lsDelBegin(work, &removed) != lsStatusOk) c.should_not_happen(__LINE__);
+    if (lsDelBegin(work, &removed) != lsStatusOk) ErrorMgr_internal_error(err, "%s:%d: Should not happen", __FILE__, __LINE__);
   }
   lsDestroy(work, nullptr);
 }
@@ -213,7 +215,7 @@ void walk(const Ctx& c, node_ptr phi, Handled handled, Handle handle) {
 template <class Handle>
 void walk_once(const Ctx& c, node_ptr phi, Handle handle) {
   hash_ptr visited = sbmc_set_create();
-  walk(c, phi, [&](node_ptr n) { return sbmc_set_is_in(visited, n); },
+  walk(c.err, phi, [&](node_ptr n) { return sbmc_set_is_in(visited, n); },
        [&](node_ptr n) {
          handle(n);
          sbmc_set_insert(visited, n);
@@ -248,79 +250,53 @@ hash_ptr sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr ltl_
     sbmc_print_varmap(env, nullptr, n, r);
   };
   // The walk of the other builders, with "handled" meaning "has a record".
-  lsList work = lsCreate();
-  lsNewBegin(work, (lsGeneric)ltl_formula, nullptr);
   auto handled = [&](node_ptr n) { return sbmc_node_info_assoc_find(map, n) != nullptr; };
-  while (lsLength(work) > 0) {
-    lsGeneric front = nullptr;
-    if (lsFirstItem(work, &front, nullptr) != lsStatusOk || front == nullptr) {
-      ErrorMgr_internal_error(err, "%s:%d: Should not happen", __FILE__, __LINE__);
+  walk(err, ltl_formula, handled, [&](node_ptr n) {
+    const int t = node_get_type(n);
+    unsigned depth = 0;
+    bool vars = false;
+    switch (t) {
+      case ARRAY: case FALSEEXP: case TRUEEXP: case ATOM: case DOT: case BIT: break;
+      case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: depth = std::max(pd(car(n)), pd(cdr(n))); break;
+      case NOT: depth = pd(car(n)); break;
+      case UNTIL: case RELEASES: depth = std::max(pd(car(n)), pd(cdr(n))); vars = true; break;
+      case SINCE: case TRIGGERED: depth = std::max(pd(car(n)), pd(cdr(n))) + 1; vars = true; break;
+      case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: depth = pd(car(n)); vars = true; break;
+      case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: depth = pd(car(n)) + 1; vars = true; break;
+      default: ErrorMgr_internal_error(err, "%s:%d: Something not yet implemented\n", __FILE__, __LINE__);
     }
-    auto n = (node_ptr)front;
-    if (!handled(n)) {
-      const int t = node_get_type(n);
-      node_ptr left = is_unary(t) || is_binary(t) ? car(n) : nullptr;
-      node_ptr right = is_binary(t) ? cdr(n) : nullptr;
-      bool pushed = false;
-      if (left != nullptr && !handled(left)) {
-        lsNewBegin(work, (lsGeneric)left, nullptr);
-        pushed = true;
-      }
-      if (right != nullptr && !handled(right)) {
-        lsNewBegin(work, (lsGeneric)right, nullptr);
-        pushed = true;
-      }
-      if (pushed) continue;
-      unsigned depth = 0;
-      bool vars = false;
-      switch (t) {
-        case ARRAY: case FALSEEXP: case TRUEEXP: case ATOM: case DOT: case BIT: break;
-        case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: depth = std::max(pd(car(n)), pd(cdr(n))); break;
-        case NOT: depth = pd(car(n)); break;
-        case UNTIL: case RELEASES: depth = std::max(pd(car(n)), pd(cdr(n))); vars = true; break;
-        case SINCE: case TRIGGERED: depth = std::max(pd(car(n)), pd(cdr(n))) + 1; vars = true; break;
-        case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: depth = pd(car(n)); vars = true; break;
-        case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: depth = pd(car(n)) + 1; vars = true; break;
-        default: ErrorMgr_internal_error(err, "%s:%d: Something not yet implemented\n", __FILE__, __LINE__);
-      }
-      sbmc_node_info* r = sbmc_alloc_node_info();
-      sbmc_node_info_set_past_depth(r, do_virtual_unrolling ? depth : 0);
-      sbmc_node_info_assoc_insert(map, n, r);
-      if (opt_verbose_level_ge(opts, 6)) {
-        Logger_nlog(logger, printer, " The past depth of %N is %u\n", n, sbmc_node_info_get_past_depth(r));
-      }
-      if (vars || force_state_vars) give_vars(n, r);
-      if (t == OP_NEXT || t == OP_PREC || t == OP_NOTPRECNOT) {
-        sbmc_node_info* f = sbmc_node_info_assoc_find(map, car(n));
-        if (sbmc_node_info_get_trans_vars(f) == nullptr) give_vars(car(n), f);
-      }
-      if (t == UNTIL || t == OP_FUTURE) {
-        node_ptr g = t == UNTIL ? cdr(n) : car(n);
-        sbmc_node_info* gi = sbmc_node_info_assoc_find(map, g);
-        if (sbmc_node_info_get_aux_F_node(gi) == nullptr) {
-          node_ptr x = sbmc_1_fresh_state_var(env, layer, &counter);
-          sbmc_node_info_set_aux_F_node(gi, x);
-          lsNewBegin(state_vars_aux, (lsGeneric)x, nullptr);
-          sbmc_print_Fvarmap(env, nullptr, x, g);
-        }
-      }
-      if (t == RELEASES || t == OP_GLOBAL) {
-        node_ptr g = t == RELEASES ? cdr(n) : car(n);
-        sbmc_node_info* gi = sbmc_node_info_assoc_find(map, g);
-        if (sbmc_node_info_get_aux_G_node(gi) == nullptr) {
-          node_ptr x = sbmc_1_fresh_state_var(env, layer, &counter);
-          sbmc_node_info_set_aux_G_node(gi, x);
-          lsNewBegin(state_vars_aux, (lsGeneric)x, nullptr);
-          sbmc_print_Gvarmap(env, nullptr, x, g);
-        }
+    sbmc_node_info* r = sbmc_alloc_node_info();
+    sbmc_node_info_set_past_depth(r, do_virtual_unrolling ? depth : 0);
+    sbmc_node_info_assoc_insert(map, n, r);
+    if (opt_verbose_level_ge(opts, 6)) {
+      Logger_nlog(logger, printer, " The past depth of %N is %u\n", n, sbmc_node_info_get_past_depth(r));
+    }
+    if (vars || force_state_vars) give_vars(n, r);
+    if (t == OP_NEXT || t == OP_PREC || t == OP_NOTPRECNOT) {
+      sbmc_node_info* f = sbmc_node_info_assoc_find(map, car(n));
+      if (sbmc_node_info_get_trans_vars(f) == nullptr) give_vars(car(n), f);
+    }
+    if (t == UNTIL || t == OP_FUTURE) {
+      node_ptr g = t == UNTIL ? cdr(n) : car(n);
+      sbmc_node_info* gi = sbmc_node_info_assoc_find(map, g);
+      if (sbmc_node_info_get_aux_F_node(gi) == nullptr) {
+        node_ptr x = sbmc_1_fresh_state_var(env, layer, &counter);
+        sbmc_node_info_set_aux_F_node(gi, x);
+        lsNewBegin(state_vars_aux, (lsGeneric)x, nullptr);
+        sbmc_print_Fvarmap(env, nullptr, x, g);
       }
     }
-    lsGeneric removed = nullptr;
-    if (lsDelBegin(work, &removed) != lsStatusOk) {
-      ErrorMgr_internal_error(err, "%s:%d: Should not happen", __FILE__, __LINE__);
+    if (t == RELEASES || t == OP_GLOBAL) {
+      node_ptr g = t == RELEASES ? cdr(n) : car(n);
+      sbmc_node_info* gi = sbmc_node_info_assoc_find(map, g);
+      if (sbmc_node_info_get_aux_G_node(gi) == nullptr) {
+        node_ptr x = sbmc_1_fresh_state_var(env, layer, &counter);
+        sbmc_node_info_set_aux_G_node(gi, x);
+        lsNewBegin(state_vars_aux, (lsGeneric)x, nullptr);
+        sbmc_print_Gvarmap(env, nullptr, x, g);
+      }
     }
-  }
-  lsDestroy(work, nullptr);
+  });
   return map;
 }
 
