@@ -444,7 +444,7 @@ namespace {
 // form is k times the sum of the increments plus the value.
 TEST(InfiniteTrace, IteratorsAndClosedForms)
 {
-  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\n");
+  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\nIVAR i : boolean;\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   NodeList_ptr lang = m.language();
   NodeList_ptr div = NodeList_create();
@@ -459,11 +459,17 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
     TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
     Trace_step_put_value(TRACE(t), s, c, values[i]);
     Trace_step_put_value(TRACE(t), s, m.var("s"), m.find(i % 2 ? TRUEEXP : FALSEEXP));
+    if (i > 0) Trace_step_put_value(TRACE(t), s, m.var("i"), m.find(i == 1 ? TRUEEXP : FALSEEXP));
     steps.push_back(s);
   }
   Trace_step_force_loopback(TRACE(t), steps[1]);
   m.take_err();
   InfiniteTraceIter* it = InfiniteTrace_first_iter(t);
+  // A step's valuation: next(s) and the inputs that lead out of it come
+  // from the following step.
+  EXPECT_EQ(InfiniteTraceIter_get_val(it, m.find(NEXT, m.var("s"))), m.find(TRUEEXP));
+  EXPECT_EQ(InfiniteTraceIter_get_val(it, m.var("i")), m.find(TRUEEXP));
+  EXPECT_EQ(InfiniteTraceIter_get_val(it, m.var("s")), m.find(FALSEEXP));
   std::vector<int> seen;
   std::vector<bool> first_loop;
   for (int i = 0; i < 7; ++i) {
