@@ -132,7 +132,6 @@ InfiniteTrace_ptr InfiniteTrace_concat(InfiniteTrace_ptr a, InfiniteTrace_ptr* b
 bool infinite_trace_equals(const Trace_ptr a, const Trace_ptr b)
 {
   if (!trace_base_equals(a, b)) return false;
-  if (a->kind == TRACE_KIND_PLAIN || b->kind == TRACE_KIND_PLAIN) return a->kind == b->kind;
   NodeList_ptr da = INFINITE_TRACE(a)->diverging, db = INFINITE_TRACE(b)->diverging;
   if (NodeList_get_length(da) != NodeList_get_length(db)) return false;
   NODE_LIST_FOREACH(da, it)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
@@ -25,36 +26,74 @@ ExprMgr_ptr exprs_of(InfiniteTrace_ptr t)
   exit(4);
 }
 
-// The value of e with the diverging symbol d standing for `prev`.
-node_ptr evaluate(InfiniteTrace_ptr t, node_ptr e, node_ptr d, node_ptr prev)
+using Valuation = std::unordered_map<node_ptr, node_ptr>;
+
+// The value of e in the context: every symbol the context gives a value
+// stands for it (the diverging symbol d for its value in the previous
+// step), and sums and differences of constants are folded.
+node_ptr evaluate(InfiniteTrace_ptr t, node_ptr e, const Valuation& context)
 {
-  if (e == d) return prev;
-  ExprMgr_ptr x = exprs_of(t);
-  if (e != nullptr && (node_get_type(e) == PLUS || node_get_type(e) == MINUS)) {
-    node_ptr a = evaluate(t, car(e), d, prev), b = evaluate(t, cdr(e), d, prev);
+  if (e == nullptr) return nullptr;
+  auto known = context.find(e);
+  if (known != context.end() && known->second != nullptr) return known->second;
+  if (node_get_type(e) == PLUS || node_get_type(e) == MINUS) {
+    ExprMgr_ptr x = exprs_of(t);
+    node_ptr a = evaluate(t, car(e), context), b = evaluate(t, cdr(e), context);
     return node_get_type(e) == PLUS ? ExprMgr_plus(x, a, b) : ExprMgr_minus(x, a, b);
   }
   return e;
 }
 
-// The valuation of `step`, the diverging symbols from `previous` (or from the
-// step's own values when there is none).
-std::unordered_map<node_ptr, node_ptr>* valuation(InfiniteTrace_ptr t, TraceIter step,
-                                                  const std::unordered_map<node_ptr, node_ptr>* previous)
+// The valuation of `step` without its diverging symbols: frozen variables
+// (also as next), the non-diverging state variables with their next values
+// from the following step, the inputs that lead out of the step (stored in
+// the following step) and the rigid-function values.
+Valuation* plain_valuation(InfiniteTrace_ptr t, TraceIter step)
 {
-  auto* v = new std::unordered_map<node_ptr, node_ptr>();
-  TraceStepIter it;
-  node_ptr s, val;
-  TRACE_STEP_FOREACH(TRACE(t), step, TRACE_ITER_ALL, it, s, val) (*v)[s] = val;
+  auto* v = new Valuation();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(t)), ENV_NODE_MGR);
+  TraceIter next = TraceIter_get_next(step);
+  NodeList_ptr symbols = Trace_get_symbols(TRACE(t));
+  NODE_LIST_FOREACH(symbols, li)
+  {
+    auto s = (node_ptr)NodeList_get_elem_at(symbols, li);
+    const TraceSectionMask section = 1u << Trace_symbol_get_section(TRACE(t), s);
+    if (section == TRACE_ITER_F_VARS) {
+      node_ptr val = Trace_step_get_value(TRACE(t), step, s);
+      (*v)[s] = val;
+      (*v)[NodeMgr_find_node(nodes, NEXT, s, nullptr)] = val;
+    } else if (section == TRACE_ITER_S_VARS && !NodeList_belongs_to(t->diverging, s)) {
+      (*v)[s] = Trace_step_get_value(TRACE(t), step, s);
+      if (next != nullptr) (*v)[NodeMgr_find_node(nodes, NEXT, s, nullptr)] = Trace_step_get_value(TRACE(t), next, s);
+    } else if (section == TRACE_ITER_I_VARS && next != nullptr) {
+      (*v)[s] = Trace_step_get_value(TRACE(t), next, s);
+    }
+  }
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(TRACE(t));
+  NODE_LIST_FOREACH(rigid, li)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, li);
+    (*v)[car(eq)] = cdr(eq);
+  }
+  NodeList_destroy(rigid);
+  return v;
+}
+
+// The valuation of `step`, the relations of the diverging symbols evaluated
+// in the valuation of the previous step (or, for the first step, in the
+// step's own values).
+Valuation* valuation(InfiniteTrace_ptr t, TraceIter step, const Valuation* previous)
+{
+  Valuation* v = plain_valuation(t, step);
+  const Valuation& context = previous != nullptr ? *previous : *v;
+  std::vector<std::pair<node_ptr, node_ptr>> diverging;
   NodeList_ptr div = t->diverging;
   NODE_LIST_FOREACH(div, li)
   {
     auto d = (node_ptr)NodeList_get_elem_at(div, li);
-    node_ptr rel = Trace_step_get_value(TRACE(t), step, d);
-    node_ptr prev = previous != nullptr ? previous->at(d) : rel;
-    if (previous != nullptr && previous->count(d) == 0) prev = nullptr;
-    (*v)[d] = rel == nullptr ? nullptr : evaluate(t, rel, d, prev);
+    diverging.emplace_back(d, evaluate(t, Trace_step_get_value(TRACE(t), step, d), context));
   }
+  for (auto& dv : diverging) (*v)[dv.first] = dv.second;
   return v;
 }
 
@@ -122,16 +161,35 @@ node_ptr InfiniteTraceIter_get_sexp(const InfiniteTraceIter* self, TraceSectionM
   ExprMgr_ptr x = exprs_of(self->trace);
   SymbTable_ptr st = Trace_get_symb_table(t);
   node_ptr r = ExprMgr_true(x);
-  NodeList_ptr symbols = Trace_get_symbols(t);
-  NODE_LIST_FOREACH(symbols, li)
+  if (self->step == nullptr) return r;
+  TraceStepIter it;
+  node_ptr s, v;
+  TRACE_STEP_FOREACH(t, self->step, mask, it, s, v)
   {
-    auto s = (node_ptr)NodeList_get_elem_at(symbols, li);
-    if ((mask & (1u << Trace_symbol_get_section(t, s))) == 0) continue;
-    node_ptr v = InfiniteTraceIter_get_val(self, s);
-    if (v == nullptr) continue;
-    r = ExprMgr_and(x, r, ExprMgr_equal(x, s, v, st));
+    // A diverging symbol stores a relation: its value is the valuation's.
+    if (NodeList_belongs_to(self->trace->diverging, s)) v = InfiniteTraceIter_get_val(self, s);
+    if (v != nullptr) r = ExprMgr_and(x, r, ExprMgr_equal(x, s, v, st));
   }
   return r;
+}
+
+int InfiniteTraceIter_get_step_idx(const InfiniteTraceIter* self)
+{
+  if (self->step == nullptr) return (int)Trace_get_length(TRACE(self->trace)) + 1;
+  int n = 1;
+  for (TraceIter s = TraceIter_get_prev(self->step); s != nullptr; s = TraceIter_get_prev(s)) ++n;
+  return n;
+}
+
+TraceIter InfiniteTraceIter_get_step(const InfiniteTraceIter* self) { return self->step; }
+
+InfiniteTrace_ptr InfiniteTraceIter_get_trace(const InfiniteTraceIter* self) { return self->trace; }
+
+InfiniteTraceIter* InfiniteTraceIter_copy(const InfiniteTraceIter* self)
+{
+  auto* copy = new InfiniteTraceIter(*self);
+  if (self->values != nullptr) copy->values = new std::unordered_map<node_ptr, node_ptr>(*self->values);
+  return copy;
 }
 
 InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* self, node_ptr loop_idx)
@@ -155,7 +213,11 @@ InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* s
         invalid("unhandled operator in recurrence relation: %d", r != nullptr ? node_get_type(r) : 0);
       }
       if (car(r) != d && cdr(r) != d) invalid("unhandled operator in recurrence relation: %d", node_get_type(r));
-      node_ptr e = car(r) == d ? cdr(r) : car(r);
+      // The increment, evaluated in the step's values (without the
+      // diverging symbols).
+      Valuation* own = plain_valuation(self->trace, s);
+      node_ptr e = evaluate(self->trace, car(r) == d ? cdr(r) : car(r), *own);
+      delete own;
       sum = node_get_type(r) == PLUS ? ExprMgr_plus(x, sum, e) : ExprMgr_minus(x, sum, e);
     }
     node_ptr d0 = (*self->values)[d];

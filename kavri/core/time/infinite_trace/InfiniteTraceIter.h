@@ -26,12 +26,19 @@ bool InfiniteTraceIter_is_end(const InfiniteTraceIter* self);
 // Whether the iterator stands on the step after the loop start.
 bool InfiniteTraceIter_is_first_loop_step(const InfiniteTraceIter* self);
 node_ptr InfiniteTraceIter_get_val(const InfiniteTraceIter* self, node_ptr expr);
-// The conjunction of symbol = value over the symbols of the trace's
-// language whose section is in `mask` and which have a value in the current
-// valuation (TRUE when there is none): TRACE_ITER_SF_SYMBOLS gives the
+// The conjunction of symbol = value over the values the current step holds
+// in the sections of `mask` (TRUE when there is none), a diverging symbol
+// taking its value from the valuation: TRACE_ITER_SF_SYMBOLS gives the
 // state of the step, TRACE_ITER_I_SYMBOLS its inputs and
 // TRACE_ITER_COMBINATORIAL its combinatorial defines.
 node_ptr InfiniteTraceIter_get_sexp(const InfiniteTraceIter* self, TraceSectionMask mask);
+// The 1-based number of the current step (the trace's length plus one at
+// the end), the step itself (null at the end) and the trace walked.
+int InfiniteTraceIter_get_step_idx(const InfiniteTraceIter* self);
+TraceIter InfiniteTraceIter_get_step(const InfiniteTraceIter* self);
+InfiniteTrace_ptr InfiniteTraceIter_get_trace(const InfiniteTraceIter* self);
+// A copy of the iterator and of its valuation.
+InfiniteTraceIter* InfiniteTraceIter_copy(const InfiniteTraceIter* self);
 // Takes over the iterator (which must not be used afterwards): every
 // diverging symbol gets k * (sum of the loop turn's increments) + its value.
 InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* self, node_ptr loop_idx);

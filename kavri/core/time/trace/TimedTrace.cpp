@@ -180,20 +180,20 @@ bool timed_trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, FILE* repor
        step = TraceIter_get_next(step), ++n) {
     TimedTraceVarFrame_ptr f = frame(step);
     const bool last = TraceIter_is_end(TraceIter_get_next(step));
+    // Delta, time and iota of a step are each reported; the variables stop
+    // at their first failure, and the steps after a failing one are not
+    // looked at.
     if (f->delta == nullptr && (!last || loop)) {
       if (report != nullptr) fprintf(report, "Trace is missing a value for delta at step %d\n", n);
       complete = false;
-      break;
     }
     if (f->time == nullptr) {
       if (report != nullptr) fprintf(report, "Trace is missing a value for time at step %d\n", n);
       complete = false;
-      break;
     }
     if (f->iota == nullptr) {
       if (report != nullptr) fprintf(report, "Trace is missing a value for iota at step %d\n", n);
       complete = false;
-      break;
     }
     NODE_LIST_FOREACH(vars, it)
     {
@@ -220,7 +220,7 @@ bool timed_trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, FILE* repor
         break;
       }
     }
-    inputs_exempt = f->delta != nullptr && domain > 1 && !timed_trace_util_is_zero(env, domain, f->delta);
+    inputs_exempt = f->delta != nullptr && !timed_trace_util_is_zero(env, domain, f->delta);
   }
   return complete;
 }

@@ -156,8 +156,13 @@ bool print_transition_line(const TracePlugin_ptr self, unsigned i, Transition& t
   }
   const bool loop_transition = Trace_has_loopback(self->trace) && tr.loop <= (int)i - 1;
   OStream_printf(out, "-- [ time elapse: time = ");
-  if (loop_transition) OStream_printf(out, "diverging");
-  else if (tr.t1 != nullptr) TracePlugin_print_symbol(self, tr.t1);
+  if (loop_transition) {
+    OStream_printf(out, "diverging");
+    // Inside the loop the source's time is the diverging time itself.
+    tr.t1 = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), TIME, nullptr, nullptr);
+  } else if (tr.t1 != nullptr) {
+    TracePlugin_print_symbol(self, tr.t1);
+  }
   OStream_printf(out, "; delta = ");
   if (delta != nullptr) TracePlugin_print_symbol(self, delta);
   OStream_printf(out, " ] --\n");
@@ -394,7 +399,7 @@ bool timed_tag_begin(TraceXmlLoader_ptr loader, const char* tag, const char** at
         node_ptr e = read_expr(self, value);
         if (e == nullptr) return false;
         const int ty = node_get_type(e);
-        if (ty == NUMBER || ty == NUMBER_FRAC || ty == NUMBER_REAL || ty == NUMBER_EXP) t = e;
+        if (ty == NUMBER || ty == NUMBER_FRAC || ty == NUMBER_REAL) t = e;
         else if (ty != TIME) return false;
       } else if (strncmp(name, "to", 2) == 0) {
         node_ptr e = read_expr(self, value);

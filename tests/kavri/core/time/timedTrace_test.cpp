@@ -153,6 +153,25 @@ TEST(TimedTrace, CopiesEqualityAndCompleteness)
   TimedTrace_set_delta(t, s2, m.num(1));
   EXPECT_TRUE(Trace_is_complete(TRACE(t), vars, false));
   m.take_err();
+  // A step missing time, iota and delta reports all three; the steps after
+  // it are not looked at.
+  {
+    TimedTrace_ptr u = TimedTrace_create(m.st(), "bare", TRACE_TYPE_CNTEXAMPLE, lang, nullptr, true, false);
+    Trace_append_step(TRACE(u));
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    EXPECT_FALSE(timed_trace_is_complete_vars(TRACE(u), vars, f));
+    fclose(f);
+    EXPECT_EQ(std::string(buf),
+              "Trace is missing a value for delta at step 1\n"
+              "Trace is missing a value for time at step 1\n"
+              "Trace is missing a value for iota at step 1\n"
+              "Trace is missing a value for variable at step 1 : c");
+    free(buf);
+    TimedTrace_destroy(u);
+    m.take_err();
+  }
   // Zero of the domains.
   EXPECT_TRUE(timed_trace_util_is_zero(m.env, 2, m.num(0)));
   EXPECT_FALSE(timed_trace_util_is_zero(m.env, 2, m.num(1)));
@@ -216,6 +235,51 @@ TEST(TimedTrace, TransitionLines)
   infinite_trace_add_diverging_symbol(t, m.var("c"));
   text = e.print(InfiniteTraceExplainer_create(false), TRACE(t));
   EXPECT_NE(text.find("Infinite Trace diverging symbols: c\n"), std::string::npos) << text;
+  TimedTrace_destroy(t);
+}
+
+// A lasso: step 1 at 0 --2--> loop start 2 at 2 --2--> interval step 3 at
+// time + 2 --2--> step 4 at time + 2 (back to step 2). Loop times are
+// relations to the previous time, so two elapses of the same length carry
+// the same node.
+TEST(TimedTrace, TransitionLinesOfALasso)
+{
+  TraceEnv e;
+  ASSERT_TRUE(e.m.ok);
+  TimedModel& m = e.m;
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  NodeList_ptr lang = m.language();
+  TimedTrace_ptr t = TimedTrace_create(m.st(), "lasso", TRACE_TYPE_CNTEXAMPLE, lang, nullptr, true, false);
+  NodeList_destroy(lang);
+  node_ptr rel = m.find(PLUS, m.find(TIME), m.num(2));
+  node_ptr times[] = {m.num(0), m.num(2), rel, rel};
+  std::vector<TraceIter> steps;
+  for (int i = 0; i < 4; ++i) {
+    TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
+    Trace_step_put_value(TRACE(t), s, m.var("s"), m.constant("a"));
+    Trace_step_put_value(TRACE(t), s, m.var("n"), m.num(i));
+    TimedTrace_set_time(t, s, times[i]);
+    TimedTrace_set_iota(t, s, i == 2 ? e.ff() : e.tt());
+    TimedTrace_set_delta(t, s, m.num(2));
+    steps.push_back(s);
+  }
+  Trace_step_force_loopback(TRACE(t), steps[1]);
+  m.take_err();
+  std::string text = e.print(TimedTraceExplainer_create(false), TRACE(t));
+  // The prefix shows its time; the transition into the loop start and the
+  // later ones show "diverging", the interval starting at the time itself.
+  EXPECT_NE(text.find("-- [ time elapse: time = diverging; delta = 2 ] --\n  -> State: -1.2"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("-- [ time elapse: time = diverging; delta = 2 ] --\n"
+                      "  -> noncontinuous vars in open time interval (time, time + 2) <-\n    n = 2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("time = 0"), std::string::npos) << text;
+  // Every transition is a time elapse: none shows as discrete, also where
+  // source and target carry the same relation node.
+  std::string compact = e.print(TimedTraceCompact_create(), TRACE(t));
+  EXPECT_EQ(compact.find("[D]"), std::string::npos) << compact;
+  EXPECT_NE(compact.find("[T : time + 2 - time + 2]\n"), std::string::npos) << compact;
   TimedTrace_destroy(t);
 }
 
@@ -338,6 +402,11 @@ TEST(TimedTrace, XmlLoaderEdgeCases)
   EXPECT_EQ(load(head + node1 + "\t<transition id=\"0\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
   EXPECT_EQ(load(head + node1 + "\t<transition id=\"5\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
   EXPECT_EQ(load(head + node1 + "\t<transition id=\"2\" type=\"sideways\"/>\n" + node2 + tail, true), nullptr);
+  // A source time that is not a number, fraction or real constant.
+  EXPECT_EQ(load(head + node1 + "\t<transition id=\"2\" type=\"timed\" from=\"1e2\" to=\"3\" delta=\"3\">\t</transition>\n" +
+                     node2 + tail,
+                 true),
+            nullptr);
   // A discrete transition keeps the time; a timed one sets the source's time
   // and delta and the target's time.
   t = load(head + node1 + "\t<transition id=\"2\" type=\"timed\" from=\"0\" to=\"3\" delta=\"3\">\t</transition>\n" +
@@ -375,7 +444,7 @@ namespace {
 // form is k times the sum of the increments plus the value.
 TEST(InfiniteTrace, IteratorsAndClosedForms)
 {
-  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\n");
+  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\nIVAR i : boolean;\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   NodeList_ptr lang = m.language();
   NodeList_ptr div = NodeList_create();
@@ -390,11 +459,17 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
     TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
     Trace_step_put_value(TRACE(t), s, c, values[i]);
     Trace_step_put_value(TRACE(t), s, m.var("s"), m.find(i % 2 ? TRUEEXP : FALSEEXP));
+    if (i > 0) Trace_step_put_value(TRACE(t), s, m.var("i"), m.find(i == 1 ? TRUEEXP : FALSEEXP));
     steps.push_back(s);
   }
   Trace_step_force_loopback(TRACE(t), steps[1]);
   m.take_err();
   InfiniteTraceIter* it = InfiniteTrace_first_iter(t);
+  // A step's valuation: next(s) and the inputs that lead out of it come
+  // from the following step.
+  EXPECT_EQ(InfiniteTraceIter_get_val(it, m.find(NEXT, m.var("s"))), m.find(TRUEEXP));
+  EXPECT_EQ(InfiniteTraceIter_get_val(it, m.var("i")), m.find(TRUEEXP));
+  EXPECT_EQ(InfiniteTraceIter_get_val(it, m.var("s")), m.find(FALSEEXP));
   std::vector<int> seen;
   std::vector<bool> first_loop;
   for (int i = 0; i < 7; ++i) {
