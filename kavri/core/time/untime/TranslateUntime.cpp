@@ -913,6 +913,28 @@ void build_text(TranslateUntime_ptr t)
     if (e != nullptr) assign += "  " + name + " := " + printed(env, untime(&w, e)) + ";\n";
   }
 
+  // The mirrors, predicates and fairness constraints of the source: only
+  // the fair runs of the timed model are runs of the discrete model.
+  std::string lists;
+  for (node_ptr l = FlatHierarchy_get_mirrors(src); l != nullptr; l = cdr(l)) {
+    lists += "MIRROR " + printed(env, untime(&w, car(car(l)))) + ";\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_preds(src); l != nullptr; l = cdr(l)) {
+    node_ptr pred = car(l);
+    node_ptr eq = car(pred);
+    lists += "PRED ";
+    if (cdr(pred) != nullptr) lists += "[" + printed(env, cdr(pred)) + "] ";
+    if (car(eq) != nullptr) lists += "<" + printed(env, car(eq)) + "> := ";
+    lists += printed(env, untime(&w, Compile_FlattenSexp(st, cdr(eq), nullptr))) + ";\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_compassion(src); l != nullptr; l = cdr(l)) {
+    node_ptr pair = Compile_FlattenSexp(st, car(l), nullptr);
+    lists += "COMPASSION (" + printed(env, untime(&w, car(pair))) + ", " + printed(env, untime(&w, cdr(pair))) + ");\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_justice(src); l != nullptr; l = cdr(l)) {
+    lists += "JUSTICE " + printed(env, untime(&w, Compile_FlattenSexp(st, car(l), nullptr))) + ";\n";
+  }
+
   t->divergence = w.divergence;
 
   std::string s;
@@ -931,6 +953,7 @@ void build_text(TranslateUntime_ptr t)
   s += "  & (__is_timed_trans -> (__delta > 0 & " + frame_text + "))\n";
   s += "  & (!__is_timed_trans -> ((" + printed(env, trans) + ") & __delta = 0 & __iota & next(__iota)))\n";
   s += "  & ((!__iota | !next(__iota)) -> __is_timed_trans)" + trans_assign + ";\n";
+  s += lists;
   *t->text = s;
 }
 
