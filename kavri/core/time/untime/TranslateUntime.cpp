@@ -2046,21 +2046,27 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
     {
       InDisc in(t);
       Prop_set_status(dp, Prop_Unchecked);
+      // SMT IC3 with at most `bound` frames.
+      Ic3TruxOpts opts;
+      Ic3_truxic3_opts_init_invar(&opts, t->disc);
+      opts.max_frames = bound;
+      opts.use_abstraction = abstraction;
       if (use_bmc) {
+        // The discrete model's verdict lines and trace are not the timed
+        // model's: the engine keeps them to itself.
+        OptsHandler_ptr dopts = OptsHandler_of(t->disc);
+        const char* silent = "trux BMC show trace option";
+        OptsHandler_register_bool_option(dopts, silent, false, false);
+        ScopeGuard unregister([&] { OptsHandler_unregister_option(dopts, silent); });
         result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3, true, false, false, 0, nullptr);
       } else {
-        // SMT IC3 with at most `bound` frames.
-        Ic3TruxOpts opts;
-        Ic3_truxic3_opts_init_invar(&opts, t->disc);
-        opts.max_frames = bound;
-        opts.use_abstraction = abstraction;
         result = opts.portfolio ? Ic3_smt_check_property_portfolio(t->disc, dp, &opts)
                                 : Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
-        // The hint is for models whose theory needs the abstraction.
-        if (result != 0 && !abstraction &&
-            !Ic3_smt_check_theory_fsm_constraints(t->disc, Prop_compute_ground_sexp_fsm(t->disc, dp), &opts, false)) {
-          StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
-        }
+      }
+      // The hint is for models whose theory needs the abstraction.
+      if (result != 0 && !abstraction &&
+          !Ic3_smt_check_theory_fsm_constraints(t->disc, Prop_compute_ground_sexp_fsm(t->disc, dp), &opts, false)) {
+        StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
       }
     }
     if (result != 0) {
@@ -2068,6 +2074,7 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
       return result;
     }
     Prop_set_status(p, Prop_get_status(dp));
+    Prop_set_number(p, Prop_get_number(dp));
     if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
       Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(t->disc), Prop_get_trace(dp) - 1);
       TimedTrace_ptr tt = kavri_translate_untime_trace(t, dt);
@@ -2255,6 +2262,7 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
     });
     if (ok && result == 0) {
       Prop_set_status(p, Prop_get_status(dp));
+      Prop_set_number(p, Prop_get_number(dp));
       if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
         Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
         NodeList_ptr diverging = NodeList_create();

@@ -648,6 +648,12 @@ TEST(Untime, TimeInInvariantProperties)
   NodeList_append(props, p);
   EXPECT_EQ(TimePkg_check_invar_properties(m.env, props, 4, false, true), 0) << m.take_err();
   EXPECT_EQ(Prop_get_status(p), Prop_False);
+  // The discrete model's verdict lines and trace stay the engine's; the
+  // source property gets the timed trace.
+  const std::string out = m.take_out();
+  EXPECT_EQ(out.find("__iota"), std::string::npos) << out;
+  EXPECT_EQ(out.find("counter-example"), std::string::npos) << out;
+  EXPECT_GE(Prop_get_trace(p), 1);
   NodeList_destroy(props);
   Prop_destroy(p);
 }
