@@ -567,8 +567,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       // The unbounded operator, for [0, +oo) and the other bounds that
       // leave nothing to wait for.
       node_ptr unbounded = with_condition ? a : find(env, type, a);
-      if (bound == nullptr ||
-          (to_infinity && node_get_type(car(bound)) == NUMBER && node_get_int(car(bound)) <= 0)) {
+      if (bound == nullptr || (to_infinity && is_number(car(bound), 0))) {
         r = unbounded;
         break;
       }
@@ -588,11 +587,9 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
         // instant) c U p holds: G[0,l] O[0,0] (f & c U p). c S[l,+oo) p
         // mirrors it, after l time units have passed (a time comparison of
         // the property, stable within intervals and passed for ever on a
-        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p. A bound
-        // that is not a number chooses between this form (l > 0) and the
-        // unbounded operator.
+        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p. The bound
+        // chooses between this form (l > 0) and the unbounded operator.
         node_ptr l = car(bound);
-        const bool literal = node_get_type(l) == NUMBER;
         node_ptr upto = find(env, TWODOTS, zero, l);
         const bool plain = c == tt;
         node_ptr base = plain ? find(env, future ? OP_FUTURE : OP_ONCE, p) : find(env, future ? UNTIL : SINCE, c, p);
@@ -622,9 +619,8 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
           }
         }
-        r = literal ? waited
-                    : find(env, AND, find(env, IMPLIES, find(env, GT, tl, zero), waited),
-                           find(env, IMPLIES, find(env, LE, tl, zero), unbounded));
+        r = find(env, AND, find(env, IMPLIES, find(env, GT, tl, zero), waited),
+                 find(env, IMPLIES, find(env, LE, tl, zero), unbounded));
         break;
       }
       // c U[0,u] p: p now, or c & !p until p with the time until p at most
