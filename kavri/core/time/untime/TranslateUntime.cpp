@@ -321,10 +321,42 @@ bool depends_on_noncontinuous(SymbTable_ptr st, node_ptr e)
   return depends_on(st, e, false, [st](node_ptr v) { return SymbTable_is_var_non_continuous(st, v); });
 }
 
-// Whether e depends on a variable that is not frozen (through defines).
-bool depends_on_changing_var(SymbTable_ptr st, node_ptr e)
+
+// Whether e depends on a numeric variable (integer, real, continuous or
+// clock) that is not frozen, or on `time` (through defines): time passes a
+// value of e fixed for the run, or ranging over finitely many values, on
+// every divergent run.
+bool depends_on_changing_number(SymbTable_ptr st, node_ptr e)
 {
-  return depends_on(st, e, true, [st](node_ptr v) { return !SymbTable_is_symbol_frozen_var(st, v); });
+  return depends_on(st, e, true, [st](node_ptr v) {
+    if (SymbTable_is_symbol_frozen_var(st, v)) return false;
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    return SymbType_is_integer(type) || SymbType_is_real(type) || SymbType_is_continuous(type) ||
+           SymbType_is_clock(type);
+  });
+}
+
+// Whether e depends on no variable and no `time` (through defines).
+bool depends_on_nothing(SymbTable_ptr st, node_ptr e)
+{
+  return !depends_on(st, e, true, [](node_ptr) { return true; });
+}
+
+// The number a define chain ends in, or null.
+node_ptr number_of(SymbTable_ptr st, node_ptr n)
+{
+  for (int guard = 0; n != nullptr && guard < 1000; ++guard) {
+    switch (node_get_type(n)) {
+      case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+      case NUMBER_EXP: return n;
+      case ATOM: case DOT: case ARRAY:
+        if (!SymbTable_is_symbol_define(st, n)) return nullptr;
+        n = SymbTable_get_define_flatten_body(st, n);
+        continue;
+      default: return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 // Whether e depends on an input variable (through defines): inputs are free
@@ -614,7 +646,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
           waited = find(env, AND, find(env, GE, w->v_time, tl), waited);
           w->time_cmps.emplace_back(w->v_time, tl);
           // Time passes a bound fixed for the run on every divergent run.
-          if (!depends_on_changing_var(w->st, l)) {
+          if (!depends_on_changing_number(w->st, l)) {
             node_ptr gt = find(env, GT, w->v_time, tl);
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
           }
@@ -669,8 +701,9 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
                                  "Error: `time` can be compared only to expressions that are constant with respect "
                                  "to time\n");
           }
+          if (depends_on_nothing(w->st, other) && number_of(w->st, value) != nullptr) value = number_of(w->st, value);
           w->time_cmps.emplace_back(w->v_time, value);
-          if (!depends_on_changing_var(w->st, other)) {
+          if (!depends_on_changing_number(w->st, other)) {
             node_ptr gt = find(env, GT, w->v_time, value);
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
           }
@@ -699,6 +732,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
               if (node_get_type(x) == NUMBER) return find(env, NUMBER, NODE_FROM_INT(-node_get_int(x)));
               return find(env, UMINUS, x);
             };
+            if (depends_on_nothing(w->st, other) && number_of(w->st, value) != nullptr) value = number_of(w->st, value);
             if (node_get_type(monitor) == TIME_UNTIL) w->time_cmps.emplace_back(neg(term), neg(value));
             else w->time_cmps.emplace_back(term, value);
           }

@@ -1149,3 +1149,44 @@ TEST(Untime, ArraysOfTimedModels)
 }
 
 }  // namespace
+
+namespace {
+
+// Comparisons of `time` in a property: a value that changes with the run
+// only within finitely many values, or not at all, is passed for ever on a
+// divergent run (the divergence term F G (time > value)); a numeric
+// variable that may grow is not; a constant define is its number.
+TEST(Untime, DivergenceOfTimeComparisons)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; x : integer; b : boolean;\n"
+               "FROZENVAR n : integer;\nDEFINE three := 3;\nINIT c = 0;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  const struct {
+    const char* formula;
+    const char* divergence;  // null: no divergence term
+  } rows[] = {
+      {"F (time >= 10)", "time > 10"},
+      {"F (time >= three)", "time > 3"},
+      {"F (time >= n)", "time > n"},
+      {"F (time >= (b ? 3 : 5))", "time >  (b ? 3 : 5) "},
+      {"F (time >= x)", nullptr},
+  };
+  for (const auto& row : rows) {
+    Prop_ptr p = Prop_create_from_string(m.env, row.formula, Prop_Ltl);
+    ASSERT_NE(p, nullptr) << row.formula;
+    char* s = TranslateUntime_property_text(t, p);
+    const std::string text = s;
+    free(s);
+    Prop_destroy(p);
+    if (row.divergence == nullptr) {
+      EXPECT_EQ(text.find("F G"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(std::string("F G (") + row.divergence + ")"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(m.take_err(), "");
+}
+
+}  // namespace
