@@ -321,10 +321,42 @@ bool depends_on_noncontinuous(SymbTable_ptr st, node_ptr e)
   return depends_on(st, e, false, [st](node_ptr v) { return SymbTable_is_var_non_continuous(st, v); });
 }
 
-// Whether e depends on a variable that is not frozen (through defines).
-bool depends_on_changing_var(SymbTable_ptr st, node_ptr e)
+
+// Whether e depends on a numeric variable (integer, real, continuous or
+// clock) that is not frozen, or on `time` (through defines): time passes a
+// value of e fixed for the run, or ranging over finitely many values, on
+// every divergent run.
+bool depends_on_changing_number(SymbTable_ptr st, node_ptr e)
 {
-  return depends_on(st, e, true, [st](node_ptr v) { return !SymbTable_is_symbol_frozen_var(st, v); });
+  return depends_on(st, e, true, [st](node_ptr v) {
+    if (SymbTable_is_symbol_frozen_var(st, v)) return false;
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    return SymbType_is_integer(type) || SymbType_is_real(type) || SymbType_is_continuous(type) ||
+           SymbType_is_clock(type);
+  });
+}
+
+// Whether e depends on no variable and no `time` (through defines).
+bool depends_on_nothing(SymbTable_ptr st, node_ptr e)
+{
+  return !depends_on(st, e, true, [](node_ptr) { return true; });
+}
+
+// The number a define chain ends in, or null.
+node_ptr number_of(SymbTable_ptr st, node_ptr n)
+{
+  for (int guard = 0; n != nullptr && guard < 1000; ++guard) {
+    switch (node_get_type(n)) {
+      case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+      case NUMBER_EXP: return n;
+      case ATOM: case DOT: case ARRAY:
+        if (!SymbTable_is_symbol_define(st, n)) return nullptr;
+        n = SymbTable_get_define_flatten_body(st, n);
+        continue;
+      default: return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 // Whether e depends on an input variable (through defines): inputs are free
@@ -567,8 +599,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       // The unbounded operator, for [0, +oo) and the other bounds that
       // leave nothing to wait for.
       node_ptr unbounded = with_condition ? a : find(env, type, a);
-      if (bound == nullptr ||
-          (to_infinity && node_get_type(car(bound)) == NUMBER && node_get_int(car(bound)) <= 0)) {
+      if (bound == nullptr || (to_infinity && is_number(car(bound), 0))) {
         r = unbounded;
         break;
       }
@@ -588,11 +619,9 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
         // instant) c U p holds: G[0,l] O[0,0] (f & c U p). c S[l,+oo) p
         // mirrors it, after l time units have passed (a time comparison of
         // the property, stable within intervals and passed for ever on a
-        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p. A bound
-        // that is not a number chooses between this form (l > 0) and the
-        // unbounded operator.
+        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p. The bound
+        // chooses between this form (l > 0) and the unbounded operator.
         node_ptr l = car(bound);
-        const bool literal = node_get_type(l) == NUMBER;
         node_ptr upto = find(env, TWODOTS, zero, l);
         const bool plain = c == tt;
         node_ptr base = plain ? find(env, future ? OP_FUTURE : OP_ONCE, p) : find(env, future ? UNTIL : SINCE, c, p);
@@ -617,14 +646,13 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
           waited = find(env, AND, find(env, GE, w->v_time, tl), waited);
           w->time_cmps.emplace_back(w->v_time, tl);
           // Time passes a bound fixed for the run on every divergent run.
-          if (!depends_on_changing_var(w->st, l)) {
+          if (!depends_on_changing_number(w->st, l)) {
             node_ptr gt = find(env, GT, w->v_time, tl);
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
           }
         }
-        r = literal ? waited
-                    : find(env, AND, find(env, IMPLIES, find(env, GT, tl, zero), waited),
-                           find(env, IMPLIES, find(env, LE, tl, zero), unbounded));
+        r = find(env, AND, find(env, IMPLIES, find(env, GT, tl, zero), waited),
+                 find(env, IMPLIES, find(env, LE, tl, zero), unbounded));
         break;
       }
       // c U[0,u] p: p now, or c & !p until p with the time until p at most
@@ -673,8 +701,9 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
                                  "Error: `time` can be compared only to expressions that are constant with respect "
                                  "to time\n");
           }
+          if (depends_on_nothing(w->st, other) && number_of(w->st, value) != nullptr) value = number_of(w->st, value);
           w->time_cmps.emplace_back(w->v_time, value);
-          if (!depends_on_changing_var(w->st, other)) {
+          if (!depends_on_changing_number(w->st, other)) {
             node_ptr gt = find(env, GT, w->v_time, value);
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
           }
@@ -703,6 +732,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
               if (node_get_type(x) == NUMBER) return find(env, NUMBER, NODE_FROM_INT(-node_get_int(x)));
               return find(env, UMINUS, x);
             };
+            if (depends_on_nothing(w->st, other) && number_of(w->st, value) != nullptr) value = number_of(w->st, value);
             if (node_get_type(monitor) == TIME_UNTIL) w->time_cmps.emplace_back(neg(term), neg(value));
             else w->time_cmps.emplace_back(term, value);
           }
@@ -913,6 +943,28 @@ void build_text(TranslateUntime_ptr t)
     if (e != nullptr) assign += "  " + name + " := " + printed(env, untime(&w, e)) + ";\n";
   }
 
+  // The mirrors, predicates and fairness constraints of the source: only
+  // the fair runs of the timed model are runs of the discrete model.
+  std::string lists;
+  for (node_ptr l = FlatHierarchy_get_mirrors(src); l != nullptr; l = cdr(l)) {
+    lists += "MIRROR " + printed(env, untime(&w, car(car(l)))) + ";\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_preds(src); l != nullptr; l = cdr(l)) {
+    node_ptr pred = car(l);
+    node_ptr eq = car(pred);
+    lists += "PRED ";
+    if (cdr(pred) != nullptr) lists += "[" + printed(env, cdr(pred)) + "] ";
+    if (car(eq) != nullptr) lists += "<" + printed(env, car(eq)) + "> := ";
+    lists += printed(env, untime(&w, Compile_FlattenSexp(st, cdr(eq), nullptr))) + ";\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_compassion(src); l != nullptr; l = cdr(l)) {
+    node_ptr pair = Compile_FlattenSexp(st, car(l), nullptr);
+    lists += "COMPASSION (" + printed(env, untime(&w, car(pair))) + ", " + printed(env, untime(&w, cdr(pair))) + ");\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_justice(src); l != nullptr; l = cdr(l)) {
+    lists += "JUSTICE " + printed(env, untime(&w, Compile_FlattenSexp(st, car(l), nullptr))) + ";\n";
+  }
+
   t->divergence = w.divergence;
 
   std::string s;
@@ -931,6 +983,7 @@ void build_text(TranslateUntime_ptr t)
   s += "  & (__is_timed_trans -> (__delta > 0 & " + frame_text + "))\n";
   s += "  & (!__is_timed_trans -> ((" + printed(env, trans) + ") & __delta = 0 & __iota & next(__iota)))\n";
   s += "  & ((!__iota | !next(__iota)) -> __is_timed_trans)" + trans_assign + ";\n";
+  s += lists;
   *t->text = s;
 }
 
@@ -2023,21 +2076,27 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
     {
       InDisc in(t);
       Prop_set_status(dp, Prop_Unchecked);
+      // SMT IC3 with at most `bound` frames.
+      Ic3TruxOpts opts;
+      Ic3_truxic3_opts_init_invar(&opts, t->disc);
+      opts.max_frames = bound;
+      opts.use_abstraction = abstraction;
       if (use_bmc) {
+        // The discrete model's verdict lines and trace are not the timed
+        // model's: the engine keeps them to itself.
+        OptsHandler_ptr dopts = OptsHandler_of(t->disc);
+        const char* silent = "trux BMC show trace option";
+        OptsHandler_register_bool_option(dopts, silent, false, false);
+        ScopeGuard unregister([&] { OptsHandler_unregister_option(dopts, silent); });
         result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3, true, false, false, 0, nullptr);
       } else {
-        // SMT IC3 with at most `bound` frames.
-        Ic3TruxOpts opts;
-        Ic3_truxic3_opts_init_invar(&opts, t->disc);
-        opts.max_frames = bound;
-        opts.use_abstraction = abstraction;
         result = opts.portfolio ? Ic3_smt_check_property_portfolio(t->disc, dp, &opts)
                                 : Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
-        // The hint is for models whose theory needs the abstraction.
-        if (result != 0 && !abstraction &&
-            !Ic3_smt_check_theory_fsm_constraints(t->disc, Prop_compute_ground_sexp_fsm(t->disc, dp), &opts, false)) {
-          StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
-        }
+      }
+      // The hint is for models whose theory needs the abstraction.
+      if (result != 0 && !abstraction &&
+          !Ic3_smt_check_theory_fsm_constraints(t->disc, Prop_compute_ground_sexp_fsm(t->disc, dp), &opts, false)) {
+        StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
       }
     }
     if (result != 0) {
@@ -2045,6 +2104,7 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
       return result;
     }
     Prop_set_status(p, Prop_get_status(dp));
+    Prop_set_number(p, Prop_get_number(dp));
     if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
       Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(t->disc), Prop_get_trace(dp) - 1);
       TimedTrace_ptr tt = kavri_translate_untime_trace(t, dt);
@@ -2232,6 +2292,7 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
     });
     if (ok && result == 0) {
       Prop_set_status(p, Prop_get_status(dp));
+      Prop_set_number(p, Prop_get_number(dp));
       if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
         Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
         NodeList_ptr diverging = NodeList_create();

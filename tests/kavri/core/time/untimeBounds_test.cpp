@@ -34,6 +34,23 @@ TEST_P(UntimeBounds, IntervalsToInfinityAtTheirBoundaries)
                  "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
     ASSERT_TRUE(m.ok) << m.take_err();
     ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    // A lower bound other than 0 guards the waiting form with l > 0 and
+    // the unbounded operator with l <= 0; [0, +oo) is the unbounded one.
+    auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+    auto text_of = [&](const char* formula) {
+      Prop_ptr p = Prop_create_from_string(m.env, formula, Prop_Ltl);
+      char* s = TranslateUntime_property_text(t, p);
+      std::string r = s;
+      free(s);
+      Prop_destroy(p);
+      return r;
+    };
+    const std::string waiting = text_of("F [2, +oo) (l = 0)");
+    EXPECT_NE(waiting.find("2 > 0"), std::string::npos) << waiting;
+    EXPECT_NE(waiting.find("2 <= 0"), std::string::npos) << waiting;
+    const std::string unbounded = text_of("F [0, +oo) (l = 0)");
+    EXPECT_EQ(unbounded.find("__time_at_"), std::string::npos) << unbounded;
+    EXPECT_NE(unbounded.find("F l = 0"), std::string::npos) << unbounded;
     for (const auto& row : rows) {
       Prop_ptr p = Prop_create_from_string(m.env, row.text, Prop_Ltl);
       ASSERT_NE(p, nullptr) << row.text << m.take_err();

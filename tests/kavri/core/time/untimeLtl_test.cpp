@@ -978,3 +978,27 @@ TEST(UntimeLtl, ClockThresholdsOfThePropertyBindTheLoop)
   Prop_destroy(p);
 }
 
+
+TEST(UntimeLtl, FairnessConstraintsOfTheModelHold)
+{
+  // Only the fair runs count: s is free, but JUSTICE s makes it hold
+  // infinitely often, and COMPASSION (r, s) ties s to a recurring r.
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR s : boolean; r : boolean;\nJUSTICE s;\n"
+               "COMPASSION (r, !s);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  struct Case {
+    const char* formula;
+    PropStatus expected;
+  };
+  for (const Case& c : {Case{"G F s", Prop_True}, Case{"G F r -> G F !s", Prop_True}, Case{"G F !s", Prop_False}}) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.formula, Prop_Ltl);
+    ASSERT_NE(p, nullptr);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 10, false), 0) << m.take_err();
+    NodeList_destroy(props);
+    EXPECT_EQ(Prop_get_status(p), c.expected) << c.formula;
+    Prop_destroy(p);
+  }
+}

@@ -648,6 +648,12 @@ TEST(Untime, TimeInInvariantProperties)
   NodeList_append(props, p);
   EXPECT_EQ(TimePkg_check_invar_properties(m.env, props, 4, false, true), 0) << m.take_err();
   EXPECT_EQ(Prop_get_status(p), Prop_False);
+  // The discrete model's verdict lines and trace stay the engine's; the
+  // source property gets the timed trace.
+  const std::string out = m.take_out();
+  EXPECT_EQ(out.find("__iota"), std::string::npos) << out;
+  EXPECT_EQ(out.find("counter-example"), std::string::npos) << out;
+  EXPECT_GE(Prop_get_trace(p), 1);
   NodeList_destroy(props);
   Prop_destroy(p);
 }
@@ -1140,6 +1146,47 @@ TEST(Untime, ArraysOfTimedModels)
     Prop_destroy(p);
   }
   TimePkg_clear_time(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// Comparisons of `time` in a property: a value that changes with the run
+// only within finitely many values, or not at all, is passed for ever on a
+// divergent run (the divergence term F G (time > value)); a numeric
+// variable that may grow is not; a constant define is its number.
+TEST(Untime, DivergenceOfTimeComparisons)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; x : integer; b : boolean;\n"
+               "FROZENVAR n : integer;\nDEFINE three := 3;\nINIT c = 0;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  const struct {
+    const char* formula;
+    const char* divergence;  // null: no divergence term
+  } rows[] = {
+      {"F (time >= 10)", "time > 10"},
+      {"F (time >= three)", "time > 3"},
+      {"F (time >= n)", "time > n"},
+      {"F (time >= (b ? 3 : 5))", "time >  (b ? 3 : 5) "},
+      {"F (time >= x)", nullptr},
+  };
+  for (const auto& row : rows) {
+    Prop_ptr p = Prop_create_from_string(m.env, row.formula, Prop_Ltl);
+    ASSERT_NE(p, nullptr) << row.formula;
+    char* s = TranslateUntime_property_text(t, p);
+    const std::string text = s;
+    free(s);
+    Prop_destroy(p);
+    if (row.divergence == nullptr) {
+      EXPECT_EQ(text.find("F G"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(std::string("F G (") + row.divergence + ")"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(m.take_err(), "");
 }
 
 }  // namespace
