@@ -418,6 +418,9 @@ int DravinCompileModel(TarvoEnv_ptr env, DravinCompileStruct_ptr status, bool di
     DravinCompiler_fill_prop_db(c);
   });
   if (!ok) {
+    // Only what this compilation made is released: the environment is not
+    // restarted, since the callers keep the environment's core compile
+    // status across the call and a restart would free it under them.
     network = DravinCompiler_get_network(c);
     if (network != nullptr) DravinNetwork_destroy(network);
     DravinCompiler_destroy(c);
