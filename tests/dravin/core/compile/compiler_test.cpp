@@ -10,6 +10,7 @@
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/utils/dravinNames.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -222,6 +223,37 @@ TEST_F(HybridCompiler, TypingProblemsAndReservedEvents)
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR b : boolean;\nINIT b + 1").substr(0, 9), "ill-typed");
 }
 
+TEST_F(HybridCompiler, HierarchyErrorsAndReservedSymbols)
+{
+  const struct {
+    const char* text;
+    std::string out;
+  } refused[] = {
+      {"MODULE m\nVAR x : boolean;", "\"main\" undefined"},
+      {"MODULE main VAR p : P;\nMODULE P VAR q : Q;\nMODULE Q VAR r : P;", ": line 2: module \"P\" is recursively defined"},
+      {"MODULE main VAR p : main;", ": line 1: module \"main\" is recursively defined"},
+      {"MODULE main VAR p : P;\nMODULE P\nEVENT a;\nEVENT b;", ": line 4: Double definition of EVENT variable!"},
+  };
+  for (const auto& c : refused) {
+    std::string out = compile(c.text);
+    EXPECT_NE(out.find(c.out), std::string::npos) << c.text << "\n--- got:\n" << out;
+  }
+  // One module under two instances with their own parameters, EVENT
+  // declarations in different processes: each process gets its time (state)
+  // and delta (input) variables in hybrid semantics only.
+  const char* const kTwice = "MODULE main VAR p : P(1); q : P(2); r : Q;\nMODULE P(k) EVENT a; VAR x : 0..k;\n"
+                             "MODULE Q EVENT b;";
+  EXPECT_EQ(compile(kTwice), "ok");
+  SymbLayer_ptr reserved = SymbTable_get_layer(st, "dravin_reserved_symbols_layer");
+  EXPECT_EQ(SymbLayer_get_state_vars_num(reserved), 3);
+  EXPECT_EQ(SymbLayer_get_input_vars_num(reserved), 3);
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, dravin_utils_get_time_event_value(t.env)));
+  EXPECT_EQ(compile(kTwice, true), "ok");
+  reserved = SymbTable_get_layer(st, "dravin_reserved_symbols_layer");
+  EXPECT_EQ(SymbLayer_get_vars_num(reserved), 0);
+  EXPECT_FALSE(SymbTable_is_symbol_constant(st, dravin_utils_get_time_event_value(t.env)));
+}
+
 }  // namespace
 
 // Sections the grammar does not read but a tree built by hand may hold: the
@@ -282,6 +314,13 @@ TEST_F(HybridCompilerTrees, RefusedSectionsAndPropertyKinds)
     std::string out = run_with("MODULE main\nVAR b : boolean;\nINVARSPEC b\n", extra);
     EXPECT_NE(out.find(c.message), std::string::npos) << c.kind << ": " << out;
   }
+  // Property names: a name given twice fails on the second property; unnamed
+  // properties never clash.
+  node_ptr unnamed = NodeMgr_new_lined_node(t.nodes(), INVARSPEC, b, nullptr, 7);
+  EXPECT_EQ(run_with("MODULE main\nVAR b : boolean;\nINVARSPEC b\nINVARSPEC NAME q := b\n", unnamed), "ok");
+  node_ptr named = NodeMgr_new_lined_node(t.nodes(), LTLSPEC, b, t.atom("q"), 7);
+  std::string out = run_with("MODULE main\nVAR b : boolean;\nINVARSPEC NAME q := b\n", named);
+  EXPECT_NE(out.find("line 3: Redeclaring the same property name twice!"), std::string::npos) << out;
   // The grammar reads instances only in VAR sections.
   for (int kind : {IVAR, FROZENVAR}) {
     node_ptr decl = NodeMgr_new_lined_node(t.nodes(), COLON, t.atom("p"), t.find(MODTYPE, t.atom("P"), nullptr), 7);
