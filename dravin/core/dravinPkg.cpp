@@ -41,18 +41,28 @@ void remove_flag(TarvoEnv_ptr env, const char* name)
 
 }  // namespace
 
-// The compile package: a fresh status word on every start, and the type
-// checker walker of hybrid nodes in the environment's symbol table.
+// The compile package: a fresh status word on every start, then the type
+// checker walker of hybrid nodes in the environment's symbol table and the
+// hybrid flattener and dependency walkers. A walker that cannot be
+// registered (its range collides with a registered one) shuts the node
+// package down and exits.
 void DravinCompile_init(TarvoEnv_ptr env)
 {
-  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
-    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-    if (st != nullptr) CheckerDravin_register(SymbTable_get_type_checker(st));
-  }
-  DravinCompile_register_walkers(env);
   if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   TarvoEnv_set_value(env, DRAVIN_ENV_COMPILE_STRUCT, DravinCompileStruct_create());
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool registered = ErrorMgr_protect(errors, [&] {
+    if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
+      auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+      if (st != nullptr) CheckerDravin_register(SymbTable_get_type_checker(st));
+    }
+    DravinCompile_register_walkers(env);
+  });
+  if (!registered) {
+    node_pkg_quit(env);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
 }
 
 void DravinCompile_quit(TarvoEnv_ptr env)

@@ -122,7 +122,7 @@ int ZelkImplementation_compile_flatten_lumo_model(TarvoEnv_ptr env, const char* 
   const int parsed = DravinParseFile(env, status, file);
   if (parsed != 0) return parsed;
   drop_specifications((node_ptr)TarvoEnv_get_value(env, "DRAVIN_PARSE_TREE"));
-  return DravinCompileModel(env, false);
+  return DravinCompileModel(env, status, false);
 }
 
 int ZelkImplementation_build_lumo_model(TarvoEnv_ptr env, const char* /*file*/, int algorithm)

@@ -203,7 +203,7 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   // there (a character the scanner refuses, a model error) ends this
   // translation, not the process.
   ErrorMgr_protect(ErrorMgr_of(model), [&] {
-    if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, true) == 0 &&
+    if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, status, true) == 0 &&
         DravinTranslate_async2sync(model, false, true) == 0 && DravinTranslate_net2mono(model, false) == 0) {
       DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(model);
       auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(n2m);

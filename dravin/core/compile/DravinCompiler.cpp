@@ -141,10 +141,14 @@ void add_instance(Builder& b, DravinHrcNode_ptr parent, node_ptr name, node_ptr 
   // Formal parameters paired with the actual ones, in declaration order.
   std::vector<node_ptr> formals = in_source_order(cdr(car(module)));
   std::vector<node_ptr> actuals = in_source_order(cdr(modtype));
-  if (formals.size() != actuals.size()) {
+  if (formals.size() > actuals.size()) {
     tarvo_yylineno = line;
-    ErrorMgr_rpterr(b.errors, "While creating instance %s: %s", printed(b.env, name).c_str(),
-                    formals.size() > actuals.size() ? "too few actual parameters" : "too many actual parameters");
+    StreamMgr_print_error(StreamMgr_of(b.env), "While creating instance %s", printed(b.env, name).c_str());
+    ErrorMgr_rpterr(b.errors, "too few actual parameters");
+  }
+  if (formals.size() < actuals.size()) {
+    tarvo_yylineno = line;
+    ErrorMgr_rpterr(b.errors, "too many actual parameters");
   }
   for (size_t i = 0; i < formals.size(); ++i) {
     HrcNode_add_formal_parameter(c, NodeMgr_cons(b.nodes, formals[i], nullptr));
@@ -175,20 +179,9 @@ void add_vars(Builder& b, DravinHrcNode_ptr node, node_ptr section)
         break;
       }
       case MODTYPE:
-        if (kind != VAR) {
-          error_at(b, node_get_lineno(decl),
-                   ("Instance " + printed(b.env, name) + " cannot be declared outside VAR").c_str());
-        }
+        if (kind != VAR) ErrorMgr_internal_error(b.errors, "dravin_compiler_add_vars: Instance cannot be declared outside VAR");
         add_instance(b, node, name, type, node_get_lineno(decl));
         break;
-      case PROCESS:
-        // The grammar reads "process" types; hybrid models have modules only.
-        error_at(b, node_get_lineno(decl),
-                 ("Process instances are not supported: declare " + printed(b.env, name) + " without \"process\"")
-                     .c_str());
-      case ARRAY:
-        error_at(b, node_get_lineno(decl),
-                 ("Arrays of module instances are not supported: " + printed(b.env, name)).c_str());
       default:
         ErrorMgr_internal_error(b.errors, "dravin_compiler_add_vars: type = %d", node_get_type(type));
     }
@@ -403,9 +396,8 @@ void DravinCompiler_fill_prop_db(DravinCompiler_ptr c)
   Olist_destroy(props);
 }
 
-int DravinCompileModel(TarvoEnv_ptr env, bool discrete)
+int DravinCompileModel(TarvoEnv_ptr env, DravinCompileStruct_ptr status, bool discrete)
 {
-  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
   const uint32_t word = DravinCompileStruct_get_status(status);
   if ((word & DRAVIN_STATUS_MODEL_READ) == 0) {
     dravin_cmd_utils_missing_step_error(env, DRAVIN_STATUS_MODEL_READ);
@@ -426,6 +418,9 @@ int DravinCompileModel(TarvoEnv_ptr env, bool discrete)
     DravinCompiler_fill_prop_db(c);
   });
   if (!ok) {
+    // Only what this compilation made is released: the environment is not
+    // restarted, since the callers keep the environment's core compile
+    // status across the call and a restart would free it under them.
     network = DravinCompiler_get_network(c);
     if (network != nullptr) DravinNetwork_destroy(network);
     DravinCompiler_destroy(c);

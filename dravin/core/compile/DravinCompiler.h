@@ -47,12 +47,13 @@ Olist_ptr DravinCompiler_get_prop_list(const DravinCompiler_ptr self);
 void DravinCompiler_fill_prop_db(DravinCompiler_ptr self);
 
 // Compiles the stored parse tree ("DRAVIN_PARSE_TREE") in the given
-// semantics: hierarchy, symbols, type check, network, property database.
+// semantics, reading and setting the steps done in `status`: hierarchy, symbols, type check, network, property database.
 // On success the network is stored under "env_dravin_model", its kind (1
 // hybrid, 2 discrete) under "env_dravin_model_type", and bit 2 or 4 of the
 // status word is set; 0. Without a read model, after a previous success, or
 // when a step fails: 1 (with a message).
-int DravinCompileModel(TarvoEnv_ptr env, bool discrete);
+typedef struct DravinCompileStruct_TAG* DravinCompileStruct_ptr;
+int DravinCompileModel(TarvoEnv_ptr env, DravinCompileStruct_ptr status, bool discrete);
 DravinNetwork_ptr DravinGetModel(TarvoEnv_ptr env);
 int DravinGetModelType(TarvoEnv_ptr env);
 // Removes and destroys the stored network and its kind.

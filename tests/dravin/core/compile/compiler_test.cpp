@@ -10,6 +10,7 @@
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/utils/dravinNames.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -152,12 +153,9 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR q : Q;\nMODULE Q\nEVENT e;", false,
        at(4, "Error, found an EVENT declarations in a MODULE that does not define a process")},
       {"MODULE main\nVAR time : real;", false, at(2, "multiple declaration of identifier: time")},
-      // Declarations the grammar reads but hybrid models do not have, and a
-      // name declared twice: errors of the file, at the declaration's line.
-      {"MODULE main\nVAR p : process P;\nMODULE P", false,
-       at(2, "Process instances are not supported: declare p without \"process\"")},
-      {"MODULE main\nVAR p : array 0..1 of P;\nMODULE P", false,
-       at(2, "Arrays of module instances are not supported: p")},
+      // A name declared twice in one module: without this refusal a variable
+      // and an instance of one name pass, and two instances of one name end
+      // in an internal error on their time variables.
       {"MODULE main\nVAR p : P;\nVAR p : P;\nMODULE P", false, at(3, "multiple declaration of identifier: p")},
       {"MODULE main\nVAR p : boolean;\nVAR p : P;\nMODULE P", false,
        at(3, "multiple declaration of identifier: p")},
@@ -169,6 +167,25 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
     EXPECT_NE(out.find(file_of(c.out).substr(0, file_of(c.out).size() - 1)), std::string::npos)
         << c.text << "\n--- got:\n" << out;
   }
+  // Instances the hybrid language has no reading for are internal errors of
+  // the declaration walk; a parameter count mismatch names the instance
+  // only when actual parameters are missing.
+  const struct {
+    const char* text;
+    std::vector<std::string> out;
+  } refused[] = {
+      {"MODULE main\nVAR p : process P;\nMODULE P", {"*** internal error *** \ndravin_compiler_add_vars: type = 118\n"}},
+      {"MODULE main\nVAR p : array 0..1 of P;\nMODULE P",
+       {"*** internal error *** \ndravin_compiler_add_vars: type = 148\n"}},
+      {"MODULE main\nVAR p : P(1);\nMODULE P(a, b)", {"While creating instance p", ": line 2: too few actual parameters\n"}},
+      {"MODULE main\nVAR p : P(1, 2);\nMODULE P(a)", {": line 2: too many actual parameters\n"}},
+  };
+  for (const auto& c : refused) {
+    std::string out = compile(c.text);
+    for (const std::string& piece : c.out) EXPECT_NE(out.find(piece), std::string::npos) << c.text << "\n--- got:\n" << out;
+  }
+  EXPECT_EQ(compile("MODULE main\nVAR p : P(1, 2);\nMODULE P(a)").find("While creating"), std::string::npos);
+
   // Passing shapes: a disequality over integers, a guard over discrete
   // variables, a conjunct after a disequality keeps its polarity.
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; n : integer;\n"
@@ -204,6 +221,37 @@ TEST_F(HybridCompiler, TypingProblemsAndReservedEvents)
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P\nEVENT go, timed;", true), "ok");
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P\nEVENT go, timed;").substr(0, 9), "ill-typed");
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR b : boolean;\nINIT b + 1").substr(0, 9), "ill-typed");
+}
+
+TEST_F(HybridCompiler, HierarchyErrorsAndReservedSymbols)
+{
+  const struct {
+    const char* text;
+    std::string out;
+  } refused[] = {
+      {"MODULE m\nVAR x : boolean;", "\"main\" undefined"},
+      {"MODULE main VAR p : P;\nMODULE P VAR q : Q;\nMODULE Q VAR r : P;", ": line 2: module \"P\" is recursively defined"},
+      {"MODULE main VAR p : main;", ": line 1: module \"main\" is recursively defined"},
+      {"MODULE main VAR p : P;\nMODULE P\nEVENT a;\nEVENT b;", ": line 4: Double definition of EVENT variable!"},
+  };
+  for (const auto& c : refused) {
+    std::string out = compile(c.text);
+    EXPECT_NE(out.find(c.out), std::string::npos) << c.text << "\n--- got:\n" << out;
+  }
+  // One module under two instances with their own parameters, EVENT
+  // declarations in different processes: each process gets its time (state)
+  // and delta (input) variables in hybrid semantics only.
+  const char* const kTwice = "MODULE main VAR p : P(1); q : P(2); r : Q;\nMODULE P(k) EVENT a; VAR x : 0..k;\n"
+                             "MODULE Q EVENT b;";
+  EXPECT_EQ(compile(kTwice), "ok");
+  SymbLayer_ptr reserved = SymbTable_get_layer(st, "dravin_reserved_symbols_layer");
+  EXPECT_EQ(SymbLayer_get_state_vars_num(reserved), 3);
+  EXPECT_EQ(SymbLayer_get_input_vars_num(reserved), 3);
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, dravin_utils_get_time_event_value(t.env)));
+  EXPECT_EQ(compile(kTwice, true), "ok");
+  reserved = SymbTable_get_layer(st, "dravin_reserved_symbols_layer");
+  EXPECT_EQ(SymbLayer_get_vars_num(reserved), 0);
+  EXPECT_FALSE(SymbTable_is_symbol_constant(st, dravin_utils_get_time_event_value(t.env)));
 }
 
 }  // namespace
@@ -265,5 +313,21 @@ TEST_F(HybridCompilerTrees, RefusedSectionsAndPropertyKinds)
     node_ptr extra = NodeMgr_new_lined_node(t.nodes(), c.kind, c.kind == ISA ? t.atom("P") : b, nullptr, 7);
     std::string out = run_with("MODULE main\nVAR b : boolean;\nINVARSPEC b\n", extra);
     EXPECT_NE(out.find(c.message), std::string::npos) << c.kind << ": " << out;
+  }
+  // Property names: a name given twice fails on the second property; unnamed
+  // properties never clash.
+  node_ptr unnamed = NodeMgr_new_lined_node(t.nodes(), INVARSPEC, b, nullptr, 7);
+  EXPECT_EQ(run_with("MODULE main\nVAR b : boolean;\nINVARSPEC b\nINVARSPEC NAME q := b\n", unnamed), "ok");
+  node_ptr named = NodeMgr_new_lined_node(t.nodes(), LTLSPEC, b, t.atom("q"), 7);
+  std::string out = run_with("MODULE main\nVAR b : boolean;\nINVARSPEC NAME q := b\n", named);
+  EXPECT_NE(out.find("line 3: Redeclaring the same property name twice!"), std::string::npos) << out;
+  // The grammar reads instances only in VAR sections.
+  for (int kind : {IVAR, FROZENVAR}) {
+    node_ptr decl = NodeMgr_new_lined_node(t.nodes(), COLON, t.atom("p"), t.find(MODTYPE, t.atom("P"), nullptr), 7);
+    node_ptr extra = NodeMgr_new_lined_node(t.nodes(), kind, NodeMgr_cons(t.nodes(), decl, nullptr), nullptr, 7);
+    std::string out = run_with("MODULE main\nVAR b : boolean;\nMODULE P\n", extra);
+    EXPECT_NE(out.find("*** internal error *** \ndravin_compiler_add_vars: Instance cannot be declared outside VAR\n"),
+              std::string::npos)
+        << kind << ": " << out;
   }
 }

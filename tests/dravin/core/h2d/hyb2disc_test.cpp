@@ -52,7 +52,7 @@ class Hyb2DiscPipeline : public LumoTest {
     auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
     std::string path = write_file("model.lumo", text);
     if (DravinParseFile(env, status, path.c_str()) != 0) return false;
-    return DravinCompileModel(env, false) == 0;
+    return DravinCompileModel(env, status, false) == 0;
   }
 
   // Verdicts of the invariants on the monolithic machine by SMT BMC up to

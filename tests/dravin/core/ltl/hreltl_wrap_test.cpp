@@ -112,7 +112,7 @@ class HreltlWrapTest : public LumoTest {
     auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
     std::string path = write_file("model.lumo", model);
     if (DravinParseFile(env, status, path.c_str()) != 0) return nullptr;
-    if (DravinCompileModel(env, false) != 0) return nullptr;
+    if (DravinCompileModel(env, status, false) != 0) return nullptr;
     if (DravinTranslate_hyb2disc(env, add_time_var, false) != 0) return nullptr;
     if (DravinTranslate_async2sync(env, false, true) != 0) return nullptr;
     if (DravinTranslate_net2mono(env, false) != 0) return nullptr;
@@ -631,7 +631,7 @@ TEST_F(HreltlWrapTest, BddVerdictsOnADiscreteNetwork)
                                 "VAR x : 0..3;\nINIT x = 0\n"
                                 "TRANS (EVENT = inc -> next(x) = (x + 1) mod 4) & (EVENT = other -> next(x) = x)\n");
   ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
-  ASSERT_EQ(DravinCompileModel(env, true), 0);
+  ASSERT_EQ(DravinCompileModel(env, status, true), 0);
   ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
   ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
   DravinTranslateComp_ptr comp = DravinTranslate_get_src2mono(env);
@@ -854,7 +854,7 @@ TEST_F(HreltlWrapTest, GlobalTraceOfProcessTraces)
                                 "VAR x : 0..3;\nINIT x = 0\n"
                                 "TRANS (EVENT = inc -> next(x) = (x + 1) mod 4) & (EVENT = other -> next(x) = x)\n");
   ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
-  ASSERT_EQ(DravinCompileModel(env, true), 0);
+  ASSERT_EQ(DravinCompileModel(env, status, true), 0);
   auto net = (DravinNetwork_ptr)DravinGetModel(env);
   Enc_init_bool_encoding(env);
   Enc_init_bdd_encoding(env, nullptr);

@@ -70,7 +70,7 @@ class ScenarioMonitor : public LumoTest {
   {
     auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
     std::string path = write_file(file, text);
-    if (DravinParseFile(env, status, path.c_str()) != 0 || DravinCompileModel(env, false) != 0) return nullptr;
+    if (DravinParseFile(env, status, path.c_str()) != 0 || DravinCompileModel(env, status, false) != 0) return nullptr;
     DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, false, 0, 0, 0, true);
     DravinTranslateBase_ptr h2d = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
     DravinHyb2DiscOpt_destroy(opt);
@@ -115,7 +115,7 @@ class ScenarioMonitor : public LumoTest {
     }
     std::string path = write_file("model.lumo", kModel);
     EXPECT_EQ(DravinParseFile(env, status, path.c_str()), 0);
-    EXPECT_EQ(DravinCompileModel(env, true), 0);
+    EXPECT_EQ(DravinCompileModel(env, status, true), 0);
     DravinNetwork_ptr net = dravin_translate_get_async_disc_net(env);
     node_ptr T = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
     Prop_ptr P = dravin_scenario_monitor_compile(env, net, ext, T, centralised);
@@ -181,7 +181,7 @@ TEST_F(ScenarioMonitor, FeasibilityCheckNeedsLocalTime)
                                 "MODULE main VAR t : Tank;\nMODULE Tank EVENT drain;\nVAR level : continuous;\n"
                                 "INIT level = 0\nFLOW der(level) = 1\nTRANS next(level) = 0\n");
   ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
-  ASSERT_EQ(DravinCompileModel(env, false), 0);
+  ASSERT_EQ(DravinCompileModel(env, status, false), 0);
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* err = tmpfile();
   StreamMgr_set_error_stream(streams, err);

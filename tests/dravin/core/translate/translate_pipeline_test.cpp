@@ -152,7 +152,7 @@ class TranslatePipeline : public LumoTest {
     auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
     std::string path = write_file("model.lumo", text);
     if (DravinParseFile(env, status, path.c_str()) != 0) return false;
-    return DravinCompileModel(env, true) == 0;
+    return DravinCompileModel(env, status, true) == 0;
   }
 
   TarvoEnv_ptr env = nullptr;
@@ -383,14 +383,15 @@ std::string printed_in(TarvoEnv_ptr env, node_ptr n)
 
 TEST_F(TranslatePipeline, CompileModelSteps)
 {
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
   // Nothing read yet.
-  EXPECT_EQ(DravinCompileModel(env, true), 1);
+  EXPECT_EQ(DravinCompileModel(env, status, true), 1);
   ASSERT_TRUE(compile("MODULE main VAR x : boolean;\n"));
   EXPECT_EQ(DravinGetModelType(env), 2);
   // Only the main process when main declares no instance.
   EXPECT_EQ(DravinNetwork_get_proc_count(DravinGetModel(env)), 1);
   EXPECT_TRUE(DravinNetwork_has_main(DravinGetModel(env)));
-  EXPECT_EQ(DravinCompileModel(env, true), 1);
+  EXPECT_EQ(DravinCompileModel(env, status, true), 1);
   DravinTranslateComp_ptr comp = DravinTranslate_get_src2stutter(env);
   EXPECT_NE(comp, nullptr);
   if (comp != nullptr) DravinTranslateComp_destroy(comp);

@@ -196,7 +196,7 @@ TEST_F(TranslateRandom, MonolithicMachineAgreesWithExplicitAsynchronousSemantics
       cmps = env_cmps;
       auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
       ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
-      ASSERT_EQ(DravinCompileModel(env, true), 0);
+      ASSERT_EQ(DravinCompileModel(env, status, true), 0);
       ASSERT_EQ(DravinTranslate_async2sync(env, false, false), 0);
       ASSERT_EQ(DravinTranslate_net2mono(env, disjunctive), 0);
       DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(env);
