@@ -10,6 +10,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/symbols.h"
@@ -156,6 +157,27 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
   // A word from a term that is no bit-vector value names the term.
   EXPECT_EXIT((to_stderr(), TruxEnc_value_to_expr(enc, trux_make_true(s), word)), testing::ExitedWithCode(1),
               "failed conversion from term: `true`");
+}
+
+// A trace holds one value of a frozen variable: the one its first state
+// used, also from an encoder that gives the variable a constant per time
+// (nothing ties the later ones).
+TEST(TruxTrace, FrozenValuesAreTheFirstStates)
+{
+  Model m("MODULE main\nVAR x : integer;\nFROZENVAR f : integer;\nINIT f = 0 & x = 0\nTRANS next(x) = x + f\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  TruxEnc_ptr enc = TruxEnc_create_ext(m.bdd(), false, false, nullptr);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  ASSERT_EQ(TruxEnc_assert_expr(enc, TruxBmc_Model_GetPathWithInit(enc, m.fsm(), 1)), 0);
+  TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_equal(x, m.atom("f"), ExprMgr_number(x, 5), m.st()), 1, nullptr));
+  ASSERT_EQ(TruxEnc_solve(enc), 1);
+  Trace_ptr t = Trux_create_trace_from_trux_model(enc, SexpFsm_get_symbols_list(m.fsm()), TRACE_TYPE_CNTEXAMPLE, "f", 1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(m.print(Trace_step_get_value(t, Trace_first_iter(t), m.atom("f"))), "0");
+  EXPECT_EQ(m.print(Trace_step_get_value(t, Trace_last_iter(t), m.atom("x"))), "0");
+  Trace_destroy(t);
+  TruxEnc_destroy(enc);
 }
 
 }  // namespace
