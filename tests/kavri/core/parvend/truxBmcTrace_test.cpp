@@ -10,6 +10,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -178,6 +179,29 @@ TEST(TruxTrace, FrozenValuesAreTheFirstStates)
   EXPECT_EQ(m.print(Trace_step_get_value(t, Trace_last_iter(t), m.atom("x"))), "0");
   Trace_destroy(t);
   TruxEnc_destroy(enc);
+}
+
+// Words are read from their own constant with native word support, and
+// decoded from their bits without it (they have no constant then).
+TEST(TruxTrace, WordsReadDirectlyOrByBits)
+{
+  Model m("MODULE main\nVAR w : unsigned word[4];\nINIT w = 0ud4_5\nTRANS next(w) = w + 0ud4_1\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  Parvend_init(m.env);
+  for (bool native : {true, false}) {
+    SCOPED_TRACE(native ? "native" : "bits");
+    native ? set_trux_native_word_support(opts) : unset_trux_native_word_support(opts);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    ASSERT_EQ(TruxEnc_get_native_word_support(enc), native);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, TruxBmc_Model_GetPathWithInit(enc, m.fsm(), 1)), 0);
+    ASSERT_EQ(TruxEnc_solve(enc), 1);
+    EXPECT_EQ(m.print(Trux_get_timed_var_value(enc, m.atom("w"), 0)), "0ud4_5");
+    auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    EXPECT_EQ(m.print(Trux_get_timed_var_value(enc, ExprMgr_next(x, m.atom("w"), m.st()), 0)), "0ud4_6");
+    TruxEnc_destroy(enc);
+  }
+  Parvend_quit(m.env);
 }
 
 }  // namespace
