@@ -69,10 +69,12 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
       if (!holds(at(ExprMgr_and(x, rigid, ExprMgr_and(x, ExprMgr_and(x, i, ExprMgr_next(x, n, nullptr)), ExprMgr_and(x, T, d))),
                     t))) {
         if (verbosity > 0) fprintf(out, "failed!\n");
+        fflush(out);
         failed = true;
         break;
       }
       if (verbosity > 0) fprintf(out, "ok\n");
+      fflush(out);
       ++count;
       ++t;
       if (self->restart && partial_trace_executor_is_complete_state(self, trace, step)) {
