@@ -32,11 +32,9 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
   const int verbosity = BaseTraceExecutor_get_verbosity(self);
   TruxEnc_ptr enc = self->enc;
   SexpFsm_ptr fsm = self->fsm;
-  // The transition relation with the legal-value masks of the finite
-  // variables encoded by bits, so that completed values decode.
+  // The transition relation: INVAR, TRANS and next(INVAR).
   node_ptr invar = SexpFsm_get_invar(fsm);
   node_ptr T = ExprMgr_and(x, ExprMgr_and(x, invar, SexpFsm_get_trans(fsm)), ExprMgr_next(x, invar, nullptr));
-  T = ExprMgr_and(x, T, trux_bmc_model_generate_bitmasks_trans(enc, fsm));
   auto at = [&](node_ptr e, int t) { return ExprMgr_attime(x, e, t, nullptr); };
   auto holds = [&](node_ptr e) { return TruxEnc_assert_expr(enc, e) == 0 && TruxEnc_solve(enc) == 1; };
   TraceIter step = Trace_first_iter(trace);
@@ -71,10 +69,12 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
       if (!holds(at(ExprMgr_and(x, rigid, ExprMgr_and(x, ExprMgr_and(x, i, ExprMgr_next(x, n, nullptr)), ExprMgr_and(x, T, d))),
                     t))) {
         if (verbosity > 0) fprintf(out, "failed!\n");
+        fflush(out);
         failed = true;
         break;
       }
       if (verbosity > 0) fprintf(out, "ok\n");
+      fflush(out);
       ++count;
       ++t;
       if (self->restart && partial_trace_executor_is_complete_state(self, trace, step)) {

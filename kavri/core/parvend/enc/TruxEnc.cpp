@@ -42,6 +42,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/array.h"
@@ -1650,9 +1651,15 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
     if (TRUX_ERROR_TERM(value)) return ExprMgr_false(exprs);
     if (trux_term_is_true(trux_enc_solver(enc), value)) return ExprMgr_true(exprs);
     if (trux_term_is_false(trux_enc_solver(enc), value)) return ExprMgr_false(exprs);
+    // A boolean the solver gives as a number (0 or not); no other term can
+    // stand for one.
+    if (trux_term_is_number(trux_enc_solver(enc), value) != 1) UTILS_UNREACHABLE();
     mpq_t q;
     mpq_init(q);
-    const bool ok = trux_term_to_number(trux_enc_solver(enc), value, q) == 0;
+    // Only an integer reads as a boolean (a fraction or a bit-vector value
+    // does not).
+    const bool ok = trux_is_bv_type(trux_enc_solver(enc), trux_term_get_type(value), nullptr) != 1 &&
+                    trux_term_to_number(trux_enc_solver(enc), value, q) == 0 && mpz_cmp_ui(mpq_denref(q), 1) == 0;
     const bool nonzero = ok && mpq_sgn(q) != 0;
     mpq_clear(q);
     if (!ok) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
@@ -1702,7 +1709,10 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
       mpq_init(q);
       if (trux_term_to_number(trux_enc_solver(enc), value, q) != 0) {
         mpq_clear(q);
-        ErrorMgr_internal_error(ErrorMgr_of(env), "failed conversion from term: %s", "(not a bit-vector value)");
+        char* text = trux_term_repr(value);
+        const std::string shown = text != nullptr ? text : "";
+        trux_free(text);
+        ErrorMgr_internal_error(ErrorMgr_of(env), "failed conversion from term: %s", shown.c_str());
       }
       v = mpz_get_ui(mpq_numref(q));
       mpq_clear(q);
@@ -1714,7 +1724,8 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
   // A memory (word- or integer-indexed array) has no constant expression
   // here: the trace leaves its value out.
   if (tag == SYMB_TYPE_WORDARRAY || tag == SYMB_TYPE_INTARRAY) return nullptr;
-  ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code", __FILE__, __LINE__, __func__);
+  // Enumerations are always read through their bits.
+  UTILS_UNREACHABLE();
 }
 
 /* ------------------------------------------------------ assertion stack */

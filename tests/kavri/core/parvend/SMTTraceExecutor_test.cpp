@@ -157,6 +157,43 @@ TEST(SMTTraceExecutor, RigidFunctionValuesHoldAtEveryStep)
   TruxEnc_destroy(enc);
 }
 
+// Completion starts in an initial state in both modes: with x missing at
+// step 0 and 7 at step 1, the transition alone would pick x = 6 at step 0,
+// which INIT forbids, so the trace cannot be completed; with 1 at step 1
+// the missing value is the initial 0.
+TEST(SMTTraceExecutor, CompletionKeepsTheInitialCondition)
+{
+  Model m("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (bool restart : {false, true}) {
+    for (int second : {7, 1}) {
+      SCOPED_TRACE(std::string(restart ? "restart, " : "one unrolling, ") + std::to_string(second));
+      SMTPartialTraceExecutor_ptr partial = SMTPartialTraceExecutor_create(m.fsm(), enc, restart);
+      Trace_ptr t = Trace_create(m.st(), "test", TRACE_TYPE_SIMULATION, SexpFsm_get_symbols_list(m.fsm()), false);
+      Trace_step_put_value(t, Trace_append_step(t), m.atom("x"), ExprMgr_number(x, second));
+      int steps = -2;
+      Trace_ptr done =
+          PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(partial), t, SexpFsm_get_symbols_list(m.fsm()), &steps);
+      const std::string out = m.take_out();
+      if (second == 7) {
+        EXPECT_EQ(done, nullptr);
+        EXPECT_EQ(steps, 0);
+        EXPECT_EQ(out, "-- Trace could not be completed.\n");
+      } else {
+        ASSERT_NE(done, nullptr) << out;
+        EXPECT_EQ(steps, 1);
+        EXPECT_EQ(m.print(Trace_step_get_value(done, Trace_first_iter(done), m.atom("x"))), "0");
+        Trace_destroy(done);
+      }
+      Trace_destroy(t);
+      SMTPartialTraceExecutor_destroy(partial);
+    }
+  }
+  TruxEnc_destroy(enc);
+}
+
 // Applications translate with boolean arguments as numbers and come back
 // as applications of the model's function.
 TEST(SMTTraceExecutor, ApplicationsRoundTrip)

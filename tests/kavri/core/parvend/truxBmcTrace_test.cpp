@@ -10,6 +10,10 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -110,6 +114,94 @@ TEST_F(ArrayTrace, TracesCarryArraysAndBlockThem)
   TruxEnc_pop_backtrack_point(enc);
   Trace_destroy(t);
   NodeList_destroy(symbols);
+}
+
+// Model values by type: numbers standing for booleans, integers as reals,
+// the defaults of missing values, and the reports of terms no value of the
+// type can come from.
+TEST_F(ArrayTrace, ModelValuesConvertByType)
+{
+  trux_env s = TruxEnc_get_environment(enc);
+  SymbType_ptr boolean = SymbTablePkg_boolean_type(m.env), real = SymbTablePkg_real_type(m.env);
+  SymbType_ptr integer = SymbTablePkg_integer_type(m.env), word = SymbTablePkg_unsigned_word_type(m.env, 4);
+  struct Case {
+    trux_term value;
+    SymbType_ptr type;
+    const char* shown;
+  };
+  const trux_term none{nullptr};
+  const Case cases[] = {
+      {trux_make_number(s, "0"), boolean, "FALSE"},  {trux_make_number(s, "2"), boolean, "TRUE"},
+      {trux_make_number(s, "-1"), boolean, "TRUE"},  {trux_make_true(s), boolean, "TRUE"},
+      {trux_make_number(s, "3"), real, "3.0"},       {none, boolean, "FALSE"},
+      {none, integer, "0"},                          {none, real, "0.0"},
+      {none, word, "0ud4_0"},                        {trux_make_bv_number(s, "9", 4, 10), word, "0ud4_9"},
+  };
+  for (const Case& c : cases) {
+    node_ptr v = TruxEnc_value_to_expr(enc, c.value, c.type);
+    ASSERT_NE(v, nullptr) << c.shown;
+    EXPECT_EQ(m.print(v), c.shown);
+  }
+  EXPECT_EQ(node_get_type(TruxEnc_value_to_expr(enc, trux_make_number(s, "3"), real)), NUMBER_REAL);
+  auto to_stderr = [&] { StreamMgr_set_error_stream(StreamMgr_of(m.env), stderr); };
+  // Only integers read as booleans; a term that is no value at all cannot
+  // stand for one.
+  for (trux_term bad : {trux_make_number(s, "1/2"), trux_make_bv_number(s, "1", 4, 10)}) {
+    EXPECT_EXIT((to_stderr(), TruxEnc_value_to_expr(enc, bad, boolean)), testing::ExitedWithCode(1),
+                "Unexpected error in model conversion");
+  }
+  EXPECT_EXIT((to_stderr(), TruxEnc_value_to_expr(enc, TruxEnc_term_from_timed_var(enc, m.atom("x"), 0), boolean)),
+              testing::ExitedWithCode(4), "reached invalid code");
+  // Enumerations are read through their bits only.
+  EXPECT_EXIT((to_stderr(), TruxEnc_value_to_expr(enc, trux_make_true(s), SymbTablePkg_pure_symbolic_enum_type(m.env))),
+              testing::ExitedWithCode(4), "reached invalid code");
+  // A word from a term that is no bit-vector value names the term.
+  EXPECT_EXIT((to_stderr(), TruxEnc_value_to_expr(enc, trux_make_true(s), word)), testing::ExitedWithCode(1),
+              "failed conversion from term: `true`");
+}
+
+// A trace holds one value of a frozen variable: the one its first state
+// used, also from an encoder that gives the variable a constant per time
+// (nothing ties the later ones).
+TEST(TruxTrace, FrozenValuesAreTheFirstStates)
+{
+  Model m("MODULE main\nVAR x : integer;\nFROZENVAR f : integer;\nINIT f = 0 & x = 0\nTRANS next(x) = x + f\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  TruxEnc_ptr enc = TruxEnc_create_ext(m.bdd(), false, false, nullptr);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  ASSERT_EQ(TruxEnc_assert_expr(enc, TruxBmc_Model_GetPathWithInit(enc, m.fsm(), 1)), 0);
+  TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_equal(x, m.atom("f"), ExprMgr_number(x, 5), m.st()), 1, nullptr));
+  ASSERT_EQ(TruxEnc_solve(enc), 1);
+  Trace_ptr t = Trux_create_trace_from_trux_model(enc, SexpFsm_get_symbols_list(m.fsm()), TRACE_TYPE_CNTEXAMPLE, "f", 1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(m.print(Trace_step_get_value(t, Trace_first_iter(t), m.atom("f"))), "0");
+  EXPECT_EQ(m.print(Trace_step_get_value(t, Trace_last_iter(t), m.atom("x"))), "0");
+  Trace_destroy(t);
+  TruxEnc_destroy(enc);
+}
+
+// Words are read from their own constant with native word support, and
+// decoded from their bits without it (they have no constant then).
+TEST(TruxTrace, WordsReadDirectlyOrByBits)
+{
+  Model m("MODULE main\nVAR w : unsigned word[4];\nINIT w = 0ud4_5\nTRANS next(w) = w + 0ud4_1\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  Parvend_init(m.env);
+  for (bool native : {true, false}) {
+    SCOPED_TRACE(native ? "native" : "bits");
+    native ? set_trux_native_word_support(opts) : unset_trux_native_word_support(opts);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    ASSERT_EQ(TruxEnc_get_native_word_support(enc), native);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, TruxBmc_Model_GetPathWithInit(enc, m.fsm(), 1)), 0);
+    ASSERT_EQ(TruxEnc_solve(enc), 1);
+    EXPECT_EQ(m.print(Trux_get_timed_var_value(enc, m.atom("w"), 0)), "0ud4_5");
+    auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    EXPECT_EQ(m.print(Trux_get_timed_var_value(enc, ExprMgr_next(x, m.atom("w"), m.st()), 0)), "0ud4_6");
+    TruxEnc_destroy(enc);
+  }
+  Parvend_quit(m.env);
 }
 
 }  // namespace
