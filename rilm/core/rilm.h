@@ -20,5 +20,7 @@ void Rondeli_quit(TarvoEnv_ptr env);
 int CheckRuntimeOptions(TarvoEnv_ptr env);
 // 0 when the model is built for the engine (0 BDD, 1 SAT bounded model
 // checking, 2 SMT, other kinds skip the model checks), the task file is read
-// and the wanted monitor variables are added; 1 otherwise.
+// and the wanted monitor variables are added; 1 when a check or the task
+// file fails. An error while adding monitor variables goes through the
+// error manager to the caller's recovery point.
 int CheckModelBuilt(TarvoEnv_ptr env, int engine, bool forced, bool history, bool future, bool guess);

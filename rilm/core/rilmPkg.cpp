@@ -13,7 +13,6 @@
 #include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
-#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
@@ -138,11 +137,10 @@ int CheckModelBuilt(TarvoEnv_ptr env, int engine, bool forced, bool history, boo
     StreamMgr_print_error(streams, "Error: the Veltrum task file could not be read\n");
     return 1;
   }
-  if (engine < 0 || engine > 3) return 0;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (future && !Veltrum_future_vars_added(engine)) Veltrum_add_future_vars(env, engine);
-    if (history && !Veltrum_history_vars_added(engine)) Veltrum_add_history_vars(env, engine);
-    if (guess && !Veltrum_guess_vars_added(engine)) Veltrum_add_guess_vars(env, engine);
-  });
-  return ok ? 0 : 1;
+  // An error while adding a family leaves through the error manager to the
+  // caller's recovery point.
+  if (future && !Veltrum_future_vars_added(engine)) Veltrum_add_future_vars(env, engine);
+  if (history && !Veltrum_history_vars_added(engine)) Veltrum_add_history_vars(env, engine);
+  if (guess && !Veltrum_guess_vars_added(engine)) Veltrum_add_guess_vars(env, engine);
+  return 0;
 }

@@ -184,7 +184,10 @@ void SA_Utils_parser_free(void* parser)
 {
   auto ctxt = (xmlParserCtxtPtr)parser;
   if (ctxt == nullptr) return;
-  // The context owns its copy of the handler: released with the context.
+  // The context holds its own copy of the handler: release it first and
+  // clear the reference so that freeing the context leaves it alone.
+  xmlFree(ctxt->sax);
+  ctxt->sax = nullptr;
   xmlFreeParserCtxt(ctxt);
 }
 

@@ -445,10 +445,22 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
     EXPECT_FALSE(Veltrum_history_vars_added(2));
   }
   {
+    // A kind without an engine of its own still gets the wanted monitors,
+    // and asking again adds nothing.
+    TaskEnv t("MODULE main\nVAR f1 : boolean; o : boolean;\n", task);
+    ASSERT_TRUE(t.m.ok);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(t.m.env, ENV_SYMB_TABLE);
+    EXPECT_EQ(CheckModelBuilt(t.m.env, 5, false, true, false, false), 0) << t.m.take_err();
+    EXPECT_NE(SymbTable_get_layer(st, "_HISTORY_LAYER_"), nullptr);
+    EXPECT_EQ(CheckModelBuilt(t.m.env, 5, false, true, false, false), 0);
+    EXPECT_EQ(Veltrum_task_info->fm_list.front()->history.size(), 1u);
+  }
+  {
     const char* bad = R"(<veltrum><fmlist><fm name="f1" nominal_value="TRUE"/></fmlist></veltrum>)";
     TaskEnv t("MODULE main\nVAR f1 : boolean;\n", bad);
     ASSERT_TRUE(t.m.ok);
-    EXPECT_EQ(CheckModelBuilt(t.m.env, 0, false, true, false, false), 1);
+    // The error leaves the check through the error manager.
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.m.env), [&] { CheckModelBuilt(t.m.env, 0, false, true, false, false); }));
     const std::string err = t.m.take_err();
     EXPECT_NE(err.find("Error: fault variable \"f1\" must have a FALSE default value"), std::string::npos) << err;
     EXPECT_NE(err.find("Veltrum_add_history_vars: an error occured, aborting the processing"), std::string::npos);
@@ -457,7 +469,7 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
     const char* missing = R"(<veltrum><fmlist><fm name="nowhere" nominal_value="FALSE"/></fmlist></veltrum>)";
     TaskEnv t("MODULE main\nVAR f1 : boolean;\n", missing);
     ASSERT_TRUE(t.m.ok);
-    EXPECT_EQ(CheckModelBuilt(t.m.env, 0, false, true, false, false), 1);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.m.env), [&] { CheckModelBuilt(t.m.env, 0, false, true, false, false); }));
     EXPECT_NE(t.m.take_err().find("Error: Fault variable not found: \"nowhere\""), std::string::npos);
   }
 }
