@@ -288,6 +288,24 @@ TEST_F(PluginTest, XmlDumperHeaderEscapesAndLoops) {
   Trace_destroy(plain);
 }
 
+// Rigid functions come right after the root start, in recording order,
+// hidden names included.
+TEST_F(PluginTest, XmlDumperWritesRigidFunctions) {
+  Trace_ptr tr = make_trace({{0, 0}});
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("__g"), nullptr), n(2)));
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("f"), nullptr), n(1)));
+  const std::string doc = print(tr, 6);
+  const std::string head = "<counter-example type=\"0\" desc=\"demo\" >\n";
+  ASSERT_EQ(doc.rfind(head, 0), 0u) << doc;
+  const std::string rest = doc.substr(head.size());
+  EXPECT_EQ(rest.rfind("\t<rigid-functions>\n\t\t<value function=\"__g()\">2</value>\n"
+                       "\t\t<value function=\"f()\">1</value>\n\t</rigid-functions>\n\t<node>\n",
+                       0),
+            0u)
+      << doc;
+  Trace_destroy(tr);
+}
+
 TEST_F(PluginTest, XmlTagNames) {
   struct Case {
     const char* text;
