@@ -74,6 +74,23 @@ node_ptr make_AG_counterexample(BddFsm_ptr fsm, bdd_handle bad) {
 
 enum class AgResult { Holds, Violated, Skipped };
 
+// True when the walk of check_AG_only meets only CONTEXT, AND and AG nodes,
+// so that it always gives a verdict.
+bool walk_always_decides(node_ptr n) {
+  for (;;) {
+    if (n == nullptr) return false;
+    switch (node_get_type(n)) {
+      case CONTEXT: n = cdr(n); break;
+      case AND:
+        if (!walk_always_decides(car(n))) return false;
+        n = cdr(n);
+        break;
+      case AG: return true;
+      default: return false;
+    }
+  }
+}
+
 AgResult check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr n, node_ptr context,
                        NodeList_ptr symbols, Trace_ptr* trace) {
   TarvoEnv_ptr env = mc_env_of(fsm);
@@ -143,6 +160,15 @@ void Mc_CheckAGOnlySpec(TarvoEnv_ptr env, Prop_ptr prop) {
     return;
   }
   NodeList_ptr symbols = mc_prop_trace_symbols(env, prop);
+  OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
+  // A formula the walk always decides gets its line before the check (the
+  // evaluation's logs follow it). Otherwise the walk may end at a node it
+  // cannot decide and the property is skipped: its line waits for a verdict.
+  const bool decided = walk_always_decides(core);
+  if (decided) {
+    OStream_printf(out, "-- ");
+    print_spec(out, prop, fmt);
+  }
   Trace_ptr trace = nullptr;
   BddEnc_ptr enc = TarvoEnv_has_value(env, ENV_BDD_ENCODER) ? (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER)
                                                             : BddFsm_get_bdd_encoding(fsm);
@@ -152,9 +178,10 @@ void Mc_CheckAGOnlySpec(TarvoEnv_ptr env, Prop_ptr prop) {
     ErrorMgr_warning_non_ag_only_spec(ErrorMgr_of(env), prop);
     return;
   }
-  OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
-  OStream_printf(out, "-- ");
-  print_spec(out, prop, fmt);
+  if (!decided) {
+    OStream_printf(out, "-- ");
+    print_spec(out, prop, fmt);
+  }
   if (result == AgResult::Holds) {
     OStream_printf(out, "is true\n");
     Prop_set_status(prop, Prop_True);

@@ -125,6 +125,74 @@ TEST_F(PluginTest, EveryPluginPrintsTheDemoTrace) {
        "Step1\t-\tTRUE\t0\tTRUE\t\n"
        "Step2\tTRUE\tTRUE\t1 union 2\tFALSE\t\n"
        "Step3\tFALSE\tTRUE\t0\tTRUE\t\n"},
+      // A node holds a state and the defines and inputs of the transition
+      // out of it; a set value's elements are not escaped, a define's text is.
+      {4, true, 0, 0,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<counter-example type=\"0\" desc=\"demo\" >\n"
+       "\t<node>\n"
+       "\t\t<state id=\"1\">\n"
+       "\t\t\t<value variable=\"fz\">TRUE</value>\n"
+       "\t\t\t<value variable=\"x\">0</value>\n"
+       "\t\t\t<value variable=\"y\">TRUE</value>\n"
+       "\t\t\t<value variable=\"d\">1</value>\n"
+       "\t\t</state>\n"
+       "\t\t<combinatorial id=\"2\">\n"
+       "\t\t\t<value variable=\"di\">TRUE</value>\n"
+       "\t\t</combinatorial>\n"
+       "\t\t<input id=\"2\">\n"
+       "\t\t\t<value variable=\"i\">TRUE</value>\n"
+       "\t\t</input>\n"
+       "\t</node>\n"
+       "\t<node>\n"
+       "\t\t<state id=\"2\">\n"
+       "\t\t\t<value variable=\"fz\">TRUE</value>\n"
+       "\t\t\t<value variable=\"x\">1, 2</value>\n"
+       "\t\t\t<value variable=\"y\">FALSE</value>\n"
+       "\t\t\t<value variable=\"d\">(1&#032;union&#032;2)&#032;+&#032;1</value>\n"
+       "\t\t</state>\n"
+       "\t\t<combinatorial id=\"3\">\n"
+       "\t\t\t<value variable=\"di\">FALSE</value>\n"
+       "\t\t</combinatorial>\n"
+       "\t\t<input id=\"3\">\n"
+       "\t\t\t<value variable=\"i\">FALSE</value>\n"
+       "\t\t</input>\n"
+       "\t</node>\n"
+       "\t<node>\n"
+       "\t\t<state id=\"3\">\n"
+       "\t\t\t<value variable=\"fz\">TRUE</value>\n"
+       "\t\t\t<value variable=\"x\">0</value>\n"
+       "\t\t\t<value variable=\"y\">TRUE</value>\n"
+       "\t\t\t<value variable=\"d\">1</value>\n"
+       "\t\t</state>\n"
+       "\t</node>\n"
+       "\t<loops> </loops>\n"
+       "</counter-example>\n"},
+      // Printing from step 2: the inputs into it come before the first node.
+      {6, false, 2, 3,
+       "<counter-example type=\"0\" desc=\"demo\" >\n"
+       "\t\t<input id=\"2\">\n"
+       "\t\t\t<value variable=\"i\">TRUE</value>\n"
+       "\t\t</input>\n"
+       "\t<node>\n"
+       "\t\t<state id=\"2\">\n"
+       "\t\t\t<value variable=\"fz\">TRUE</value>\n"
+       "\t\t\t<value variable=\"x\">1, 2</value>\n"
+       "\t\t\t<value variable=\"y\">FALSE</value>\n"
+       "\t\t</state>\n"
+       "\t\t<input id=\"3\">\n"
+       "\t\t\t<value variable=\"i\">FALSE</value>\n"
+       "\t\t</input>\n"
+       "\t</node>\n"
+       "\t<node>\n"
+       "\t\t<state id=\"3\">\n"
+       "\t\t\t<value variable=\"fz\">TRUE</value>\n"
+       "\t\t\t<value variable=\"x\">0</value>\n"
+       "\t\t\t<value variable=\"y\">TRUE</value>\n"
+       "\t\t</state>\n"
+       "\t</node>\n"
+       "\t<loops> </loops>\n"
+       "</counter-example>\n"},
       {7, true, 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -218,6 +286,24 @@ TEST_F(PluginTest, XmlDumperHeaderEscapesAndLoops) {
   EXPECT_NE(one.find("\t<loops> </loops>\n</counter-example>\n"), std::string::npos);
   EXPECT_EQ(one.find("<input"), std::string::npos);
   Trace_destroy(plain);
+}
+
+// Rigid functions come right after the root start, in recording order,
+// hidden names included.
+TEST_F(PluginTest, XmlDumperWritesRigidFunctions) {
+  Trace_ptr tr = make_trace({{0, 0}});
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("__g"), nullptr), n(2)));
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("f"), nullptr), n(1)));
+  const std::string doc = print(tr, 6);
+  const std::string head = "<counter-example type=\"0\" desc=\"demo\" >\n";
+  ASSERT_EQ(doc.rfind(head, 0), 0u) << doc;
+  const std::string rest = doc.substr(head.size());
+  EXPECT_EQ(rest.rfind("\t<rigid-functions>\n\t\t<value function=\"__g()\">2</value>\n"
+                       "\t\t<value function=\"f()\">1</value>\n\t</rigid-functions>\n\t<node>\n",
+                       0),
+            0u)
+      << doc;
+  Trace_destroy(tr);
 }
 
 TEST_F(PluginTest, XmlTagNames) {
