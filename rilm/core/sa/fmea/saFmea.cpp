@@ -31,6 +31,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/trans.h"
+#include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
@@ -535,8 +536,10 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
       if (e != nullptr && !BaseEnc_layer_occurs(e, "_COMPARISON_LAYER_")) BaseEnc_commit_layer(e, "_COMPARISON_LAYER_");
     }
     FsmBuilder_ptr builder = FsmBuilder_create(env);
-    BddFsm_ptr product =
-        FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(OptsHandler_of(env)));
+    // The comparison machine is partitioned like the machine it joins, so the
+    // product keeps one kind of transition relation.
+    const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(fsm)));
+    BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, enc, sexp, kind);
     BddFsm_apply_synchronous_product(product, fsm);
     node_ptr ext = tle;
     for (const Fault& f : faults) ext = ExprMgr_and(x, ext, find(env, EQUAL, f.var, ExprMgr_true(x)));
