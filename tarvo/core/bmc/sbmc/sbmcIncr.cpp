@@ -181,7 +181,12 @@ bool is_outside_nnf(int t) { return t == IMPLIES || t == IFF || t == XOR || t ==
 // and removed. `handled` tells (the visited set, or the map of records).
 template <class Handled, class Handle>
 void walk(ErrorMgr_ptr err, node_ptr phi, Handled handled, Handle handle) {
-  lsList work = lsCreate();
+  // The worklist is released on every way out, an error report too.
+  struct Work {
+    lsList list = lsCreate();
+    ~Work() { lsDestroy(list, nullptr); }
+  } w;
+  lsList work = w.list;
   lsNewBegin(work, (lsGeneric)phi, nullptr);
   while (lsLength(work) > 0) {
     lsGeneric front = nullptr;
@@ -208,19 +213,21 @@ void walk(ErrorMgr_ptr err, node_ptr phi, Handled handled, Handle handle) {
     lsGeneric removed = nullptr;
     if (lsDelBegin(work, &removed) != lsStatusOk) ErrorMgr_internal_error(err, "%s:%d: Should not happen", __FILE__, __LINE__);
   }
-  lsDestroy(work, nullptr);
 }
 
 // The walk with a visited set.
 template <class Handle>
 void walk_once(const Ctx& c, node_ptr phi, Handle handle) {
-  hash_ptr visited = sbmc_set_create();
+  struct Visited {
+    hash_ptr set = sbmc_set_create();
+    ~Visited() { sbmc_set_destroy(set); }
+  } v;
+  hash_ptr visited = v.set;
   walk(c.err, phi, [&](node_ptr n) { return sbmc_set_is_in(visited, n); },
        [&](node_ptr n) {
          handle(n);
          sbmc_set_insert(visited, n);
        });
-  sbmc_set_destroy(visited);
 }
 
 }  // namespace

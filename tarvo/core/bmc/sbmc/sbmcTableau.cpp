@@ -60,6 +60,12 @@ struct Sbmc {
   bool caching = false;
   hash_ptr memo = nullptr;
 
+  // The tables go on every way out of the tableau, an error report too.
+  ~Sbmc() {
+    if (memo != nullptr) free_assoc(memo);
+    if (index != nullptr) Bmc_Hash_delete_table(index);
+  }
+
   size_t cache_slot(int h, int t, int d) const {
     return (size_t)t + (size_t)(k + 1) * ((size_t)d + (size_t)h * (size_t)(past_depth + 1));
   }
@@ -382,8 +388,6 @@ be_ptr BmcInt_SBMCTableau_GetAtTime(const BeEnc_ptr be_enc, const node_ptr ltl_w
     }
     res = Be_And(mgr, res, Be_And(mgr, loop_cond, at_most_one));
   }
-  free_assoc(s.memo);
-  Bmc_Hash_delete_table(s.index);
   return res;
 }
 

@@ -207,7 +207,7 @@ TEST(SbmcIncrEncoding, InLoopAndSimplePaths) {
   EXPECT_EQ(sbmc_build_InLoop_i(e.enc, e.svs, il, 1), c1);
   EXPECT_EQ(array_fetch(be_ptr, il, 1), Be_Or(e.mgr, Be_Falsity(e.mgr), l1));
   for (unsigned i = 2; i <= 3; ++i) sbmc_build_InLoop_i(e.enc, e.svs, il, i);
-  EXPECT_EQ(lsLength(sbmc_SimplePaths(e.enc, e.svs, il, 0)), 0);
+  EXPECT_TRUE(items(sbmc_SimplePaths(e.enc, e.svs, il, 0)).empty());
   std::vector<be_ptr> paths = items(sbmc_SimplePaths(e.enc, e.svs, il, 3));
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_NE(paths[0], paths[1]);
@@ -245,7 +245,7 @@ TEST(SbmcIncrEncoding, ConstraintLists) {
     EXPECT_EQ(step0, items(sbmc_unroll_invariant_f(e.enc, g, 0, e.map, Be_Falsity(e.mgr), l0, ls0, e.LE, true)).size() +
                          items(sbmc_unroll_invariant_p(e.enc, g, 0, e.map, Be_Falsity(e.mgr), l0, true)).size());
     EXPECT_GT(step0, 0u);
-    EXPECT_EQ(lsLength(sbmc_unroll_invariant(e.enc, g, 2, 2, e.svs, il, e.map, e.LE, true)), 0);
+    EXPECT_TRUE(items(sbmc_unroll_invariant(e.enc, g, 2, 2, e.svs, il, e.map, e.LE, true)).empty());
     std::vector<be_ptr> dep = items(sbmc_dependent(e.enc, g, 2, e.svs, il, e.LE, e.map));
     ASSERT_EQ(dep.size(), 3u + 3u);  // G p: E = 2, 3 = L, and its G variable of p at E and 2
     EXPECT_EQ(dep[0], Be_Iff(e.mgr, e.at(sbmc_state_vars_get_l_var(e.svs), sbmc_real_k(3)), Be_Falsity(e.mgr)));
@@ -263,7 +263,7 @@ TEST(SbmcIncrEncoding, ConstraintLists) {
     e.vectors(1);
     array_t* il = array_alloc(be_ptr, 1);
     sbmc_build_InLoop_i(e.enc, e.svs, il, 0);
-    EXPECT_EQ(lsLength(sbmc_unroll_invariant(e.enc, prop, -1, 0, e.svs, il, e.map, e.LE, true)), 0);
+    EXPECT_TRUE(items(sbmc_unroll_invariant(e.enc, prop, -1, 0, e.svs, il, e.map, e.LE, true)).empty());
     EXPECT_EQ(items(sbmc_dependent(e.enc, prop, 0, e.svs, il, e.LE, e.map)).size(), 3u);
     array_free(il);
   }
