@@ -73,7 +73,7 @@ std::string printed(TarvoEnv_ptr env, node_ptr n)
   return r;
 }
 
-trux_type type_of_symb(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
+trux_type trux_enc_get_trux_type(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
 {
   trux_env env = trux_enc_solver(e);
   switch (SymbType_get_tag(t)) {
@@ -85,9 +85,9 @@ trux_type type_of_symb(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
     case SYMB_TYPE_UNSIGNED_WORD: return trux_get_bv_type(env, (size_t)SymbType_get_word_width(t));
     case SYMB_TYPE_WORDARRAY:
       return trux_get_array_type(env, trux_get_bv_type(env, (size_t)SymbType_get_wordarray_awidth(t)),
-                                 type_of_symb(e, SymbType_get_wordarray_subtype(t), true));
+                                 trux_enc_get_trux_type(e, SymbType_get_wordarray_subtype(t), true));
     case SYMB_TYPE_INTARRAY:
-      return trux_get_array_type(env, trux_get_integer_type(env), type_of_symb(e, SymbType_get_intarray_subtype(t), true));
+      return trux_get_array_type(env, trux_get_integer_type(env), trux_enc_get_trux_type(e, SymbType_get_intarray_subtype(t), true));
     default: internal(e, "Wrong type, or not supported type");
   }
 }
@@ -139,7 +139,7 @@ void log_timed_var(TruxEnc_ptr e, const char* fmt, std::pair<node_ptr, int> key,
 // the solver's sort for `symb_type`.
 void declare_timed_var(TruxEnc_ptr e, std::pair<node_ptr, int> key, char* name, SymbType_ptr symb_type)
 {
-  trux_type type = type_of_symb(e, symb_type, false);
+  trux_type type = trux_enc_get_trux_type(e, symb_type, false);
   trux_decl d = trux_declare_variable(trux_enc_solver(e), name, type);
   if (TRUX_ERROR_DECL(d)) {
     StreamMgr_print_error(StreamMgr_of(env_of(e)), "TruxEnc: cannot declare '%s': %s\n", name,
@@ -197,7 +197,7 @@ trux_decl declare_function(TruxEnc_ptr e, node_ptr name)
   if (!NFunction_is_uninterpreted(f)) {
     StreamMgr_print_error(StreamMgr_of(env), "Interpreted functions not supported yet\n");
   }
-  trux_type ret = type_of_symb(e, NFunction_get_return_type(f), false);
+  trux_type ret = trux_enc_get_trux_type(e, NFunction_get_return_type(f), false);
   SymbType_ptr main = NFunction_get_main_type(f);
   const bool word_main = main != nullptr && SymbType_is_word(main);
   std::vector<trux_type> args;
@@ -206,7 +206,7 @@ trux_decl declare_function(TruxEnc_ptr e, node_ptr name)
     auto t = (SymbType_ptr)NodeList_get_elem_at(types, it);
     trux_env solver = trux_enc_solver(e);
     if (SymbType_is_boolean(t)) args.push_back(word_main ? trux_get_bv_type(solver, 2) : trux_get_integer_type(solver));
-    else args.push_back(type_of_symb(e, t, false));
+    else args.push_back(trux_enc_get_trux_type(e, t, false));
   }
   const std::string text = printed(env, name);
   if (verbose(e, 5)) Logger_log(Logger_of(env), "TruxEnc: declaring NFunction '%s'\n", text.c_str());
@@ -344,9 +344,10 @@ struct Translator {
                           "Expression was:\n%s\n", printed(env, expr).c_str());
     trux_print_last_error(StreamMgr_get_error_stream(streams), s);
     StreamMgr_print_error(streams, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "trux_enc_expr_to_term_recur");
-    // Status 4, through the innermost recovery point: the command fails and
-    // an interactive session goes on.
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 4);
+    // The solver and the encoder disagree on a construction: no command can
+    // go on with this encoder.
+    fflush(nullptr);
+    exit(4);
   }
 
   trux_term ite(trux_term c, trux_term a, trux_term b)
@@ -371,11 +372,11 @@ struct Translator {
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, nullptr);
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
     if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env);
-    if (ResolveSymbol_is_define(rs)) return rec(SymbTable_get_define_flatten_body(st, name), time, num);
+    if (ResolveSymbol_is_define(rs)) return trux_enc_expr_to_term_recur(SymbTable_get_define_flatten_body(st, name), time, num);
     if (ResolveSymbol_is_var(rs)) {
       SymbType_ptr t = SymbTable_get_var_type(st, name);
       // A range or integer enumeration reads its bits through its encoding.
-      if (SymbType_is_pure_int_enum(t)) return rec(BoolEnc_get_var_encoding(bool_of(e), name), time, num);
+      if (SymbType_is_pure_int_enum(t)) return trux_enc_expr_to_term_recur(BoolEnc_get_var_encoding(bool_of(e), name), time, num);
       const int step = time == kUntimed ? 0 : time == kNext ? 1 : time;
       TruxEnc_allocates_vars_upto_time(e, step);
       trux_term c = TruxEnc_term_from_timed_var(e, name, step);
@@ -410,12 +411,12 @@ struct Translator {
     for (node_ptr l = cdr(n); l != nullptr; l = cdr(l)) {
       node_ptr a = car(l);
       if (is_bool(a)) {
-        trux_term c = rec(a, time, false);
+        trux_term c = trux_enc_expr_to_term_recur(a, time, false);
         trux_term zero = word_main ? trux_make_bv_int_number(s, 0, 2) : trux_make_int_number(s, 0);
         trux_term one = word_main ? trux_make_bv_int_number(s, 1, 2) : trux_make_int_number(s, 1);
         args.push_back(trux_make_term_ite(s, c, one, zero));
       } else {
-        args.push_back(rec(a, time, true));
+        args.push_back(trux_enc_expr_to_term_recur(a, time, true));
       }
     }
     if (args.size() != trux_decl_get_arity(d)) {
@@ -424,7 +425,7 @@ struct Translator {
     return trux_make_uif(s, d, args.data());
   }
 
-  trux_term number(node_ptr n)
+  trux_term trux_enc_number_to_term(node_ptr n)
   {
     switch (node_get_type(n)) {
       case FALSEEXP: return trux_make_false(s);
@@ -578,7 +579,7 @@ struct Translator {
     return open;
   }
 
-  trux_term rec(node_ptr n, int time, bool num)
+  trux_term trux_enc_expr_to_term_recur(node_ptr n, int time, bool num)
   {
     if (n == nullptr) return num ? trux_make_int_number(s, 1) : trux_make_true(s);
     const auto key = std::make_pair(n, time * 2 + (num ? 1 : 0));
@@ -611,13 +612,13 @@ struct Translator {
       case SETIN:
       case CAST_BOOL: {
         node_ptr b = prepare_predicate(n, time);
-        if (b != nullptr && b != n) return rec(b, time, false);
+        if (b != nullptr && b != n) return trux_enc_expr_to_term_recur(b, time, false);
         break;
       }
       default: break;
     }
-    auto L = [&](bool c) { return rec(car(n), time, c); };
-    auto R = [&](bool c) { return rec(cdr(n), time, c); };
+    auto L = [&](bool c) { return trux_enc_expr_to_term_recur(car(n), time, c); };
+    auto R = [&](bool c) { return trux_enc_expr_to_term_recur(cdr(n), time, c); };
     // Both operands, {left, right}. Encoding creates terms and declares
     // variables, so the order is fixed: rl encodes the right operand first,
     // lr the left one.
@@ -634,7 +635,7 @@ struct Translator {
         int step = node_get_int(cdr(n));
         if (time == kNext) ++step;
         TruxEnc_allocates_vars_upto_time(e, step);
-        return rec(car(n), step, num);
+        return trux_enc_expr_to_term_recur(car(n), step, num);
       }
       case NEXT: {
         int nt;
@@ -644,11 +645,11 @@ struct Translator {
           nt = time + 1;
           TruxEnc_allocates_vars_upto_time(e, nt);
         }
-        return rec(car(n), nt, num);
+        return trux_enc_expr_to_term_recur(car(n), nt, num);
       }
       case CONTEXT:
         debug_print_node(env, car(n));
-        return rec(cdr(n), time, num);
+        return trux_enc_expr_to_term_recur(cdr(n), time, num);
       case NFUNCTION: return application(n, time);
       case SIN_FUN: return trux_make_sin(s, L(num));
       case COS_FUN: return trux_make_cos(s, L(num));
@@ -675,10 +676,10 @@ struct Translator {
       case NUMBER_SIGNED_WORD:
       case NUMBER_FRAC:
       case NUMBER_REAL:
-      case NUMBER_EXP: return number(n);
+      case NUMBER_EXP: return trux_enc_number_to_term(n);
       case UWCONST:
       case SWCONST:
-      case WSIZEOF: return number(Compile_FlattenSexp(st, n, nullptr));
+      case WSIZEOF: return trux_enc_number_to_term(Compile_FlattenSexp(st, n, nullptr));
       case AND:
       case CONS: {
         const bool word = is_word(car(n));
@@ -717,12 +718,12 @@ struct Translator {
             StreamMgr_print_error(StreamMgr_of(env), "at line %d CASE has no explicit default condition\n",
                                   node_get_lineno(rest));
           }
-          return rec(cdr(branch), time, num);
+          return trux_enc_expr_to_term_recur(cdr(branch), time, num);
         }
         // The default first, then the value, then the condition.
-        trux_term otherwise = rec(rest, time, num);
-        trux_term value = rec(cdr(branch), time, num);
-        return ite(rec(car(branch), time, false), value, otherwise);
+        trux_term otherwise = trux_enc_expr_to_term_recur(rest, time, num);
+        trux_term value = trux_enc_expr_to_term_recur(cdr(branch), time, num);
+        return ite(trux_enc_expr_to_term_recur(car(branch), time, false), value, otherwise);
       }
       case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", ErrorMgr_failure_get_msg(ErrorMgr_of(env), n));
       case EQDEF:
@@ -732,7 +733,7 @@ struct Translator {
         node_ptr l = car(n);
         if (ty == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
         const bool booleans = is_bool(l) && is_bool(cdr(n));
-        trux_term a = rec(l, time, !booleans), b = R(!booleans);
+        trux_term a = trux_enc_expr_to_term_recur(l, time, !booleans), b = R(!booleans);
         trux_term eq;
         if (booleans) {
           eq = trux_make_iff(s, a, b);
@@ -821,7 +822,7 @@ struct Translator {
         SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
         close_det_layer(e);
         auto [a, b] = rl(num);
-        return ite(rec(var, time, false), a, b);
+        return ite(trux_enc_expr_to_term_recur(var, time, false), a, b);
       }
       case LSHIFT:
       case RSHIFT: {
@@ -855,7 +856,7 @@ struct Translator {
         auto [a, b] = rl(false);
         return trux_make_bv_concat(s, a, b);
       }
-      case CAST_BOOL: return rec(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
+      case CAST_BOOL: return trux_enc_expr_to_term_recur(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
       case CAST_WORD1: {
         trux_term zero = bv1(false), one = bv1(true);
         return trux_make_term_ite(s, L(false), one, zero);
@@ -897,12 +898,12 @@ struct Translator {
       }
       case WAWRITE: {
         node_ptr value = cdr(cdr(n));
-        trux_term v = rec(value, time, true);
+        trux_term v = trux_enc_expr_to_term_recur(value, time, true);
         if (is_bool(value)) {
           trux_term zero = bv1(false), one = bv1(true);
-          v = trux_make_term_ite(s, rec(value, time, false), one, zero);
+          v = trux_make_term_ite(s, trux_enc_expr_to_term_recur(value, time, false), one, zero);
         }
-        trux_term index = rec(car(cdr(n)), time, true);
+        trux_term index = trux_enc_expr_to_term_recur(car(cdr(n)), time, true);
         return trux_make_array_write(s, L(true), index, v);
       }
       case CONST_ARRAY: {
@@ -911,14 +912,11 @@ struct Translator {
         node_ptr part = car(n);
         SymbType_ptr at = nullptr;
         if (part != nullptr && node_get_type(part) == TYPEOF) at = type(car(part));
-        else if (part != nullptr && node_get_type(part) == ITYPE) at = SymbType_from_node(env, car(part));
+        else if (part != nullptr && node_get_type(part) == ITYPE) return const_array(trux_enc_get_trux_type_from_node(car(part)), n, time);
         if (at == nullptr || !(SymbType_is_wordarray(at) || SymbType_is_intarray(at))) {
           internal(e, "Wrong type, or not supported type");
         }
-        node_ptr value = cdr(n);
-        trux_term v = is_bool(value) ? trux_make_term_ite(s, rec(value, time, false), bv1(true), bv1(false))
-                                     : rec(value, time, true);
-        return trux_make_array_const(s, type_of_symb(e, at, false), v);
+        return const_array(trux_enc_get_trux_type(e, at, false), n, time);
       }
       case FLOOR: return trux_make_floor(s, L(true));
       case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBU: case ABU:
@@ -931,6 +929,26 @@ struct Translator {
       default: break;
     }
     ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc %s: Unexpected node type [%d]\n", "trux_enc_expr_to_term_recur", ty);
+  }
+
+  // The constant array of the node's value, of the given array type; a
+  // boolean value is a bit-vector of width one.
+  trux_term const_array(trux_type at, node_ptr n, int time)
+  {
+    node_ptr value = cdr(n);
+    trux_term v = is_bool(value) ? trux_make_term_ite(s, trux_enc_expr_to_term_recur(value, time, false), bv1(true), bv1(false))
+                                 : trux_enc_expr_to_term_recur(value, time, true);
+    return trux_make_array_const(s, at, v);
+  }
+
+  // The solver type of an array type node of the model language.
+  trux_type trux_enc_get_trux_type_from_node(node_ptr type_node)
+  {
+    SymbType_ptr at = SymbType_from_node(env, type_node);
+    if (at == nullptr || !(SymbType_is_wordarray(at) || SymbType_is_intarray(at))) {
+      internal(e, "Wrong type, or not supported type");
+    }
+    return trux_enc_get_trux_type(e, at, false);
   }
 
   // True when t is a numeral equal to zero.
@@ -1555,7 +1573,7 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
                           printed(env_of(enc), expr).c_str());
     ErrorMgr_internal_error(ErrorMgr_of(env_of(enc)), "%s", "");
   }
-  trux_term r = tr.rec(expr, kUntimed, !SymbType_is_boolean(t));
+  trux_term r = tr.trux_enc_expr_to_term_recur(expr, kUntimed, !SymbType_is_boolean(t));
   if (tr.shift_range_open && SymbType_is_boolean(t)) check_shift_ranges(enc, expr);
   return r;
 }
