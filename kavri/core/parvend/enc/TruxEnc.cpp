@@ -175,11 +175,17 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
 
 namespace {
 
+// Declares the variables at every step up to max_time, step by step and
+// within a step in their order, then adds them to `vars` (each once).
 void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
+  for (int t = 0; t <= e->max_time; ++t) {
+    for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      trux_enc_declare_var_at_time(e, (node_ptr)NodeList_get_elem_at(encodable, it), t);
+    }
+  }
   for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(encodable, it);
-    for (int t = 0; t <= e->max_time; ++t) trux_enc_declare_var_at_time(e, v, t);
     if (e->var_set->insert(v).second) NodeList_append(e->vars, v);
   }
 }
@@ -531,12 +537,14 @@ struct Translator {
   // the predicate normalised with its defines expanded. The operand kinds
   // are looked at first: booleanising such predicates too (an input range
   // compared with a number) made interpolation-based BMC exhaust memory.
+  // Booleanisation is tried in every symbol table: skipping it where there
+  // are no enumerations or constants left predicates over booleans and
+  // word bits of the fault models of safety analysis that the solver
+  // cannot type.
   node_ptr prepare_predicate(node_ptr n, int time)
   {
-    const bool try_booleanise = SymbTable_contains_enum_variables(st) || SymbTable_get_constants_num(st) >= 1 ||
-                                !e->native_word_support;
     if (operands_kept(n)) return n;
-    if (try_booleanise && Compile_is_expr_booleanizable(st, n, e->native_word_support, nullptr)) {
+    if (Compile_is_expr_booleanizable(st, n, e->native_word_support, nullptr)) {
       node_ptr same = same_var_at_two_steps(n, time);
       if (same != nullptr && same != n) return same;
       SymbLayer_ptr layer = trux_enc_setup_det_layer(e);
@@ -609,8 +617,7 @@ struct Translator {
       case GT:
       case LE:
       case GE:
-      case SETIN:
-      case CAST_BOOL: {
+      case SETIN: {
         node_ptr b = prepare_predicate(n, time);
         if (b != nullptr && b != n) return trux_enc_expr_to_term_recur(b, time, false);
         break;
@@ -802,9 +809,12 @@ struct Translator {
           auto [a, b] = rl(true);
           return is_signed(car(n)) ? trux_make_bv_srem(s, a, b) : trux_make_bv_urem(s, a, b);
         }
-        // A remainder the finite encoding can evaluate (over ranges) is the
-        // model language's; the solver has no other remainder of numbers.
-        if (Compile_is_expr_booleanizable(st, n, e->native_word_support, nullptr)) {
+        // The remainder of integers (and integer ranges) as the model
+        // language defines it: refusing it made callers that report a bound
+        // (the receptiveness check) read the refusal as a bound reached.
+        SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
+        if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
+            (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
           auto [a, b] = rl(true);
           return int_remainder(a, b);
         }
@@ -1058,9 +1068,9 @@ static void make_solver(TruxEnc_ptr e)
   }
   const std::vector<std::string>& options = *e->solver_options;
   for (size_t i = 0; i + 1 < options.size(); i += 2) trux_set_option(e->config, options[i].c_str(), options[i + 1].c_str());
-  e->solver = trux_create_env(e->config);
+  e->env = trux_create_env(e->config);
   // The old interface's theory selection (booleans, bit-vectors, rationals).
-  for (int theory : {0, 5, 3}) trux_add_theory(e->solver, theory);
+  for (int theory : {0, 5, 3}) trux_add_theory(e->env, theory);
 }
 
 void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
@@ -1151,7 +1161,7 @@ void trux_enc_deinit(TruxEnc_ptr e)
   delete e->shift_range_checked;
   NodeList_destroy(e->vars);
   delete e->solver_options;
-  trux_destroy_env(e->solver);
+  trux_destroy_env(e->env);
   trux_destroy_config(e->config);
   base_enc_deinit(e);
 }

@@ -22,7 +22,7 @@ struct KeyHash {
 
 struct TruxEnc_TAG : BoolEncClient_TAG {
   // The solver's environment and its configuration, made at initialisation.
-  trux_env solver;
+  trux_env env;
   trux_config config;
   bool interpolation;
   std::vector<std::string>* solver_options;          // extra option pairs
@@ -74,4 +74,4 @@ void trux_enc_deinit(TruxEnc_ptr self);
 void trux_enc_declare_var_at_time(TruxEnc_ptr self, node_ptr var, int t);
 
 // The encoder's solver environment.
-inline trux_env trux_enc_solver(TruxEnc_ptr self) { return self->solver; }
+inline trux_env trux_enc_solver(TruxEnc_ptr self) { return self->env; }

@@ -162,9 +162,7 @@ TEST(TruxEnc, TranslationAndModelValues)
 // operands (a model with the expected values must exist, and none with
 // others), with the ANSI C operator (the default: the quotient rounds toward
 // zero) and with the older one (a negative remainder moves up by the
-// divisor), over unbounded integers and over integer ranges. The remainder
-// of unbounded integers is refused (words only); over ranges it goes
-// through the finite encoding.
+// divisor), over unbounded integers and over integer ranges.
 TEST(TruxEnc, IntegerDivisionAndRemainderAsTheEvaluator)
 {
   InfModel m("MODULE main\nVAR x : integer; y : integer; a : -9..9; b : -4..4;\n");
@@ -185,18 +183,12 @@ TEST(TruxEnc, IntegerDivisionAndRemainderAsTheEvaluator)
         for (const char* vars : {"xy", "ab"}) {
           const std::string X(1, vars[0]), Y(1, vars[1]);
           const std::string bind = X + " = " + std::to_string(A) + " & " + Y + " = " + std::to_string(B);
-          // The remainder over ranges by the constant divisor (the one the
-          // finite encoding evaluates); of unbounded integers it is refused.
-          const std::string D = vars[0] == 'a' ? std::to_string(B) : Y;
-          const bool ranges = vars[0] == 'a';
           const std::pair<std::string, int> cases[] = {
-              {bind + " & " + X + " / " + Y + " = " + q, 1},
+              {bind + " & " + X + " mod " + Y + " = " + r + " & " + X + " / " + Y + " = " + q, 1},
+              {bind + " & " + X + " mod " + Y + " != " + r, 0},
               {bind + " & " + X + " / " + Y + " != " + q, 0},
-              {bind + " & " + X + " mod " + D + " = " + r + " & " + X + " / " + Y + " = " + q, 1},
-              {bind + " & " + X + " mod " + D + " != " + r, 0},
-              {bind + " & (" + X + " / " + D + ") * " + D + " + " + X + " mod " + D + " != " + X, 0}};
+              {bind + " & (" + X + " / " + Y + ") * " + Y + " + " + X + " mod " + Y + " != " + X, 0}};
           for (const auto& [text, sat] : cases) {
-            if (!ranges && text.find(" mod ") != std::string::npos) continue;
             node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), text.c_str());
             ASSERT_NE(e, nullptr) << text;
             TruxEnc_push_backtrack_point(enc);
@@ -213,7 +205,7 @@ TEST(TruxEnc, IntegerDivisionAndRemainderAsTheEvaluator)
   TruxEnc_destroy(enc);
   enc = trux_bmc_new_encoder(m.bdd());
   // Symbolic operands: the remainder by a positive constant stays below it.
-  for (const char* text : {"a mod 4 > 3", "a >= 0 & a mod 3 < 0", "a mod 4 <= -4"}) {
+  for (const char* text : {"x mod 5 >= 5", "x mod 5 <= -5", "a mod 4 > 3", "x >= 0 & x mod 3 < 0"}) {
     node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), text);
     ASSERT_NE(e, nullptr) << text;
     TruxEnc_push_backtrack_point(enc);
@@ -221,19 +213,7 @@ TEST(TruxEnc, IntegerDivisionAndRemainderAsTheEvaluator)
     EXPECT_EQ(TruxEnc_solve(enc), 0) << text;
     TruxEnc_pop_backtrack_point(enc);
   }
-  EXPECT_EQ(checks, 2 * 15 * 6 * (2 + 5));
-  m.take_err();
-  // The remainder of unbounded integers ends the command with the two
-  // messages, without a term.
-  for (const char* text : {"x mod 5 >= 5", "x mod y = 0"}) {
-    node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), text);
-    ASSERT_NE(e, nullptr) << text;
-    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TruxEnc_expr_to_term(enc, e); })) << text;
-    const std::string err = m.take_err();
-    EXPECT_NE(err.find("The \"mod\" operator is only supported among words within the SMT engine\n"), std::string::npos)
-        << err;
-    EXPECT_NE(err.find("Division by non word expression: "), std::string::npos) << err;
-  }
+  EXPECT_EQ(checks, 2 * 15 * 6 * 2 * 4);
   TruxEnc_destroy(enc);
 }
 
