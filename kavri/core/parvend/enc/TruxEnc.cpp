@@ -1059,7 +1059,9 @@ static void make_solver(TruxEnc_ptr e)
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
   // The solver keeps its default simplifications: with only the generic
   // term simplifications ("preprocessor.simplification" 1) non-linear
-  // timed steps of hybrid contracts no longer end.
+  // timed steps of hybrid contracts no longer end (the refinement check of
+  // a tank filled at a rate that is a multiple of a bounded input, 3 * r
+  // with 1 <= r <= 5/3, against 3 * der(level) <= 10).
   if (e->interpolation) {
     trux_set_option(e->config, "interpolation", "true");
     trux_set_option(e->config, "theory.bv.eager", "false");
