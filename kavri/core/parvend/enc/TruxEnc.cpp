@@ -47,6 +47,8 @@
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ std::string printed(TarvoEnv_ptr env, node_ptr n)
   return r;
 }
 
-trux_type type_of_symb(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
+trux_type trux_enc_get_trux_type(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
 {
   trux_env env = trux_enc_solver(e);
   switch (SymbType_get_tag(t)) {
@@ -84,9 +86,9 @@ trux_type type_of_symb(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
     case SYMB_TYPE_UNSIGNED_WORD: return trux_get_bv_type(env, (size_t)SymbType_get_word_width(t));
     case SYMB_TYPE_WORDARRAY:
       return trux_get_array_type(env, trux_get_bv_type(env, (size_t)SymbType_get_wordarray_awidth(t)),
-                                 type_of_symb(e, SymbType_get_wordarray_subtype(t), true));
+                                 trux_enc_get_trux_type(e, SymbType_get_wordarray_subtype(t), true));
     case SYMB_TYPE_INTARRAY:
-      return trux_get_array_type(env, trux_get_integer_type(env), type_of_symb(e, SymbType_get_intarray_subtype(t), true));
+      return trux_get_array_type(env, trux_get_integer_type(env), trux_enc_get_trux_type(e, SymbType_get_intarray_subtype(t), true));
     default: internal(e, "Wrong type, or not supported type");
   }
 }
@@ -125,22 +127,6 @@ void add_encodable(TruxEnc_ptr e, node_ptr name, NodeList_ptr out, std::unordere
   NodeList_append(out, name);
 }
 
-// The types type_of_symb maps without an error.
-bool type_is_encodable(SymbType_ptr t)
-{
-  switch (SymbType_get_tag(t)) {
-    case SYMB_TYPE_BOOLEAN:
-    case SYMB_TYPE_INTEGER:
-    case SYMB_TYPE_REAL:
-    case SYMB_TYPE_CONTINUOUS:
-    case SYMB_TYPE_SIGNED_WORD:
-    case SYMB_TYPE_UNSIGNED_WORD: return true;
-    case SYMB_TYPE_WORDARRAY: return type_is_encodable(SymbType_get_wordarray_subtype(t));
-    case SYMB_TYPE_INTARRAY: return type_is_encodable(SymbType_get_intarray_subtype(t));
-    default: return false;
-  }
-}
-
 // Logs a timed variable (as the node ATTIME(var, step)) with its constant.
 void log_timed_var(TruxEnc_ptr e, const char* fmt, std::pair<node_ptr, int> key, trux_term c)
 {
@@ -154,8 +140,8 @@ void log_timed_var(TruxEnc_ptr e, const char* fmt, std::pair<node_ptr, int> key,
 // the solver's sort for `symb_type`.
 void declare_timed_var(TruxEnc_ptr e, std::pair<node_ptr, int> key, char* name, SymbType_ptr symb_type)
 {
-  trux_type type = type_of_symb(e, symb_type, false);
-  trux_decl d = trux_declare_function(trux_enc_solver(e), name, type);
+  trux_type type = trux_enc_get_trux_type(e, symb_type, false);
+  trux_decl d = trux_declare_variable(trux_enc_solver(e), name, type);
   if (TRUX_ERROR_DECL(d)) {
     StreamMgr_print_error(StreamMgr_of(env_of(e)), "TruxEnc: cannot declare '%s': %s\n", name,
                           trux_last_error_message(trux_enc_solver(e)));
@@ -174,12 +160,6 @@ void declare_timed_var(TruxEnc_ptr e, std::pair<node_ptr, int> key, char* name, 
 
 }  // namespace
 
-// Before the solver is made a declaration waits, with what it reads of the
-// symbol table (its name, a copy of its type), since the variable's layer
-// may be gone by then; the solver then gets the declarations in their
-// order, the same terms as if made at once. A declaration that logs (at
-// verbose level 5) or fails (a type the solver has no sort for) makes the
-// solver at once, at its own time.
 void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
 {
   if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
@@ -191,16 +171,15 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
     }
     return;
   }
-  SymbType_ptr type = SymbTable_get_var_type(st_of(e), var);
-  if (!e->solver_made && !verbose(e, 5) && type_is_encodable(type)) {
-    e->pending->push_back({key, TruxEnc_constant_name(e, var, t), SymbType_copy(type)});
-    return;
-  }
-  declare_timed_var(e, key, TruxEnc_constant_name(e, var, t), type);
+  declare_timed_var(e, key, TruxEnc_constant_name(e, var, t), SymbTable_get_var_type(st_of(e), var));
 }
 
 namespace {
 
+// Declares the variables at every step up to max_time, variable by
+// variable, and adds them to `vars` (each once). Declaring them step by
+// step changed the solver's constant order enough that a non-linear
+// refinement check of hybrid time (the square of a clock) no longer ended.
 void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
   for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -223,7 +202,7 @@ trux_decl declare_function(TruxEnc_ptr e, node_ptr name)
   if (!NFunction_is_uninterpreted(f)) {
     StreamMgr_print_error(StreamMgr_of(env), "Interpreted functions not supported yet\n");
   }
-  trux_type ret = type_of_symb(e, NFunction_get_return_type(f), false);
+  trux_type ret = trux_enc_get_trux_type(e, NFunction_get_return_type(f), false);
   SymbType_ptr main = NFunction_get_main_type(f);
   const bool word_main = main != nullptr && SymbType_is_word(main);
   std::vector<trux_type> args;
@@ -232,7 +211,7 @@ trux_decl declare_function(TruxEnc_ptr e, node_ptr name)
     auto t = (SymbType_ptr)NodeList_get_elem_at(types, it);
     trux_env solver = trux_enc_solver(e);
     if (SymbType_is_boolean(t)) args.push_back(word_main ? trux_get_bv_type(solver, 2) : trux_get_integer_type(solver));
-    else args.push_back(type_of_symb(e, t, false));
+    else args.push_back(trux_enc_get_trux_type(e, t, false));
   }
   const std::string text = printed(env, name);
   if (verbose(e, 5)) Logger_log(Logger_of(env), "TruxEnc: declaring NFunction '%s'\n", text.c_str());
@@ -370,9 +349,10 @@ struct Translator {
                           "Expression was:\n%s\n", printed(env, expr).c_str());
     trux_print_last_error(StreamMgr_get_error_stream(streams), s);
     StreamMgr_print_error(streams, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "trux_enc_expr_to_term_recur");
-    // Status 4, through the innermost recovery point: the command fails and
-    // an interactive session goes on.
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 4);
+    // The solver and the encoder disagree on a construction: no command can
+    // go on with this encoder.
+    fflush(nullptr);
+    exit(4);
   }
 
   trux_term ite(trux_term c, trux_term a, trux_term b)
@@ -396,21 +376,12 @@ struct Translator {
   {
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, nullptr);
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    if (ResolveSymbol_is_error(rs)) {
-      ResolveSymbol_print_error_message(rs, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
-                                        StreamMgr_get_error_stream(StreamMgr_of(env)));
-      ErrorMgr_rpterr(ErrorMgr_of(env), "Symbol cannot be resolved.\n");
-    }
-    if (ResolveSymbol_is_define(rs)) return rec(SymbTable_get_define_flatten_body(st, name), time, num);
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env);
+    if (ResolveSymbol_is_define(rs)) return trux_enc_expr_to_term_recur(SymbTable_get_define_flatten_body(st, name), time, num);
     if (ResolveSymbol_is_var(rs)) {
       SymbType_ptr t = SymbTable_get_var_type(st, name);
-      if (SymbType_is_enum(t) && !SymbType_is_boolean(t) && BoolEnc_is_var_scalar(bool_of(e), name)) {
-        if (!SymbType_is_pure_int_enum(t)) {
-          ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc: symbolic variable '%s' outside a predicate",
-                                  printed(env, name).c_str());
-        }
-        return rec(BoolEnc_get_var_encoding(bool_of(e), name), time, num);
-      }
+      // A range or integer enumeration reads its bits through its encoding.
+      if (SymbType_is_pure_int_enum(t)) return trux_enc_expr_to_term_recur(BoolEnc_get_var_encoding(bool_of(e), name), time, num);
       const int step = time == kUntimed ? 0 : time == kNext ? 1 : time;
       TruxEnc_allocates_vars_upto_time(e, step);
       trux_term c = TruxEnc_term_from_timed_var(e, name, step);
@@ -420,10 +391,6 @@ struct Translator {
         internal(e, "Aborting.");
       }
       return c;
-    }
-    if (ResolveSymbol_is_constant(rs)) {
-      ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc: symbolic constant '%s' outside a predicate",
-                              printed(env, name).c_str());
     }
     StreamMgr_print_error(StreamMgr_of(env), "Error: '%s", printed(env, n).c_str());
     internal(e, "' Unknown leaf");
@@ -449,12 +416,12 @@ struct Translator {
     for (node_ptr l = cdr(n); l != nullptr; l = cdr(l)) {
       node_ptr a = car(l);
       if (is_bool(a)) {
-        trux_term c = rec(a, time, false);
+        trux_term c = trux_enc_expr_to_term_recur(a, time, false);
         trux_term zero = word_main ? trux_make_bv_int_number(s, 0, 2) : trux_make_int_number(s, 0);
         trux_term one = word_main ? trux_make_bv_int_number(s, 1, 2) : trux_make_int_number(s, 1);
         args.push_back(trux_make_term_ite(s, c, one, zero));
       } else {
-        args.push_back(rec(a, time, true));
+        args.push_back(trux_enc_expr_to_term_recur(a, time, true));
       }
     }
     if (args.size() != trux_decl_get_arity(d)) {
@@ -463,7 +430,7 @@ struct Translator {
     return trux_make_uif(s, d, args.data());
   }
 
-  trux_term number(node_ptr n)
+  trux_term trux_enc_number_to_term(node_ptr n)
   {
     switch (node_get_type(n)) {
       case FALSEEXP: return trux_make_false(s);
@@ -539,24 +506,57 @@ struct Translator {
     return result;
   }
 
-  // Predicates over finite scalars become formulas over their bits.
-  node_ptr prepare_predicate(node_ptr n)
+  // Whether the predicate's operands are of one kind the solver reads as
+  // they are: both of infinite precision, both integer arrays, both word
+  // arrays, both boolean, or both words encoded as bit-vectors (the one
+  // operand of a cast to boolean: any of these kinds).
+  bool operands_kept(node_ptr n)
   {
-    node_ptr l = car(n), r = cdr(n);
-    if (node_get_type(n) == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
-    SymbType_ptr lt = l != nullptr ? type(l) : nullptr;
-    SymbType_ptr rt = r != nullptr ? type(r) : nullptr;
-    auto kept = [&](SymbType_ptr t) {
-      return t == nullptr || SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) ||
-             SymbType_is_wordarray(t) || SymbType_is_boolean(t) || (SymbType_is_word(t) && e->native_word_support);
+    enum Kind { kInfinite, kIntArray, kWordArray, kBoolean, kWord, kOther };
+    auto kind = [&](node_ptr operand) {
+      SymbType_ptr t = operand != nullptr ? type(operand) : nullptr;
+      if (t == nullptr) return kOther;
+      if (SymbType_is_infinite_precision(t)) return kInfinite;
+      if (SymbType_is_intarray(t)) return kIntArray;
+      if (SymbType_is_wordarray(t)) return kWordArray;
+      if (SymbType_is_boolean(t)) return kBoolean;
+      if (SymbType_is_word(t) && e->native_word_support) return kWord;
+      return kOther;
     };
-    if (kept(lt) && kept(rt)) return nullptr;
-    if (!Compile_is_expr_booleanizable(st, n, e->native_word_support, nullptr)) return nullptr;
-    SymbLayer_ptr layer = trux_enc_setup_det_layer(e);
-    const int before = SymbLayer_get_vars_num(layer);
-    node_ptr b = Compile_expr2bexpr(e->bdd_enc, layer, n);
-    if (SymbLayer_get_vars_num(layer) > before) close_det_layer(e);
-    return b;
+    node_ptr l = car(n);
+    if (node_get_type(n) == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
+    const Kind kl = kind(l);
+    return node_get_type(n) == CAST_BOOL ? kl != kOther : kl != kOther && kl == kind(cdr(n));
+  }
+
+  // The expression a predicate is translated as: the predicate itself when
+  // its operands are of a kind the solver reads as they are; else
+  // booleanised over the bits of the finite encoding where it can be (a
+  // variable compared with itself at two explicit steps bit by bit); else
+  // the predicate normalised with its defines expanded. The operand kinds
+  // are looked at first: booleanising such predicates too (an input range
+  // compared with a number) made interpolation-based BMC exhaust memory.
+  // Booleanisation is tried in every symbol table: skipping it where there
+  // are no enumerations or constants left predicates over booleans and
+  // word bits of the fault models of safety analysis that the solver
+  // cannot type.
+  node_ptr prepare_predicate(node_ptr n, int time)
+  {
+    if (operands_kept(n)) return n;
+    if (Compile_is_expr_booleanizable(st, n, e->native_word_support, nullptr)) {
+      node_ptr same = same_var_at_two_steps(n, time);
+      if (same != nullptr && same != n) return same;
+      SymbLayer_ptr layer = trux_enc_setup_det_layer(e);
+      const int before = SymbLayer_get_vars_num(layer);
+      node_ptr b = Compile_expr2bexpr(e->bdd_enc, layer, n);
+      if (SymbLayer_get_vars_num(layer) > before) close_det_layer(e);
+      return b;
+    }
+    MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+    node_ptr r = MasterCompilePredicateNormaliser_normalise_expr(pn, n, true);
+    MasterCompilePredicateNormaliser_destroy(pn);
+    if (SymbTable_get_functions_num(st) > 0) r = trux_enc_normalize_uninterpreted_functions(e, r);
+    return r;
   }
 
   // Whether a shift amount can take a value outside 0..w over the finite
@@ -586,7 +586,7 @@ struct Translator {
     return open;
   }
 
-  trux_term rec(node_ptr n, int time, bool num)
+  trux_term trux_enc_expr_to_term_recur(node_ptr n, int time, bool num)
   {
     if (n == nullptr) return num ? trux_make_int_number(s, 1) : trux_make_true(s);
     const auto key = std::make_pair(n, time * 2 + (num ? 1 : 0));
@@ -617,16 +617,14 @@ struct Translator {
       case LE:
       case GE:
       case SETIN: {
-        node_ptr same = same_var_at_two_steps(n, time);
-        if (same != nullptr && same != n) return rec(same, time, false);
-        node_ptr b = prepare_predicate(n);
-        if (b != nullptr && b != n) return rec(b, time, false);
+        node_ptr b = prepare_predicate(n, time);
+        if (b != nullptr && b != n) return trux_enc_expr_to_term_recur(b, time, false);
         break;
       }
       default: break;
     }
-    auto L = [&](bool c) { return rec(car(n), time, c); };
-    auto R = [&](bool c) { return rec(cdr(n), time, c); };
+    auto L = [&](bool c) { return trux_enc_expr_to_term_recur(car(n), time, c); };
+    auto R = [&](bool c) { return trux_enc_expr_to_term_recur(cdr(n), time, c); };
     // Both operands, {left, right}. Encoding creates terms and declares
     // variables, so the order is fixed: rl encodes the right operand first,
     // lr the left one.
@@ -643,7 +641,7 @@ struct Translator {
         int step = node_get_int(cdr(n));
         if (time == kNext) ++step;
         TruxEnc_allocates_vars_upto_time(e, step);
-        return rec(car(n), step, num);
+        return trux_enc_expr_to_term_recur(car(n), step, num);
       }
       case NEXT: {
         int nt;
@@ -653,9 +651,11 @@ struct Translator {
           nt = time + 1;
           TruxEnc_allocates_vars_upto_time(e, nt);
         }
-        return rec(car(n), nt, num);
+        return trux_enc_expr_to_term_recur(car(n), nt, num);
       }
-      case CONTEXT: return rec(cdr(n), time, num);
+      case CONTEXT:
+        debug_print_node(env, car(n));
+        return trux_enc_expr_to_term_recur(cdr(n), time, num);
       case NFUNCTION: return application(n, time);
       case SIN_FUN: return trux_make_sin(s, L(num));
       case COS_FUN: return trux_make_cos(s, L(num));
@@ -682,10 +682,10 @@ struct Translator {
       case NUMBER_SIGNED_WORD:
       case NUMBER_FRAC:
       case NUMBER_REAL:
-      case NUMBER_EXP: return number(n);
+      case NUMBER_EXP: return trux_enc_number_to_term(n);
       case UWCONST:
       case SWCONST:
-      case WSIZEOF: return number(Compile_FlattenSexp(st, n, nullptr));
+      case WSIZEOF: return trux_enc_number_to_term(Compile_FlattenSexp(st, n, nullptr));
       case AND:
       case CONS: {
         const bool word = is_word(car(n));
@@ -724,12 +724,12 @@ struct Translator {
             StreamMgr_print_error(StreamMgr_of(env), "at line %d CASE has no explicit default condition\n",
                                   node_get_lineno(rest));
           }
-          return rec(cdr(branch), time, num);
+          return trux_enc_expr_to_term_recur(cdr(branch), time, num);
         }
         // The default first, then the value, then the condition.
-        trux_term otherwise = rec(rest, time, num);
-        trux_term value = rec(cdr(branch), time, num);
-        return ite(rec(car(branch), time, false), value, otherwise);
+        trux_term otherwise = trux_enc_expr_to_term_recur(rest, time, num);
+        trux_term value = trux_enc_expr_to_term_recur(cdr(branch), time, num);
+        return ite(trux_enc_expr_to_term_recur(car(branch), time, false), value, otherwise);
       }
       case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", ErrorMgr_failure_get_msg(ErrorMgr_of(env), n));
       case EQDEF:
@@ -739,7 +739,7 @@ struct Translator {
         node_ptr l = car(n);
         if (ty == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
         const bool booleans = is_bool(l) && is_bool(cdr(n));
-        trux_term a = rec(l, time, !booleans), b = R(!booleans);
+        trux_term a = trux_enc_expr_to_term_recur(l, time, !booleans), b = R(!booleans);
         trux_term eq;
         if (booleans) {
           eq = trux_make_iff(s, a, b);
@@ -799,7 +799,7 @@ struct Translator {
         if (is_zero_number(b)) divide_by_zero(n);
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
-          return int_divide(a, b);
+          return e->ansi_c_div ? trux_make_int_divide(s, a, b) : int_divide(a, b);
         }
         return trux_make_divide(s, a, b);
       }
@@ -808,14 +808,17 @@ struct Translator {
           auto [a, b] = rl(true);
           return is_signed(car(n)) ? trux_make_bv_srem(s, a, b) : trux_make_bv_urem(s, a, b);
         }
+        // The remainder of integers (and integer ranges) as the model
+        // language defines it: refusing it made callers that report a bound
+        // (the receptiveness check) read the refusal as a bound reached.
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
           auto [a, b] = rl(true);
           return int_remainder(a, b);
         }
-        StreamMgr_print_error(StreamMgr_of(env), "The \"mod\" operator is only supported among words and integers within the SMT engine\n");
-        ErrorMgr_rpterr(ErrorMgr_of(env), "Division by non integer expression: %s\n", printed(env, n).c_str());
+        StreamMgr_print_error(StreamMgr_of(env), "The \"mod\" operator is only supported among words within the SMT engine\n");
+        ErrorMgr_error_mod_by_nonword(ErrorMgr_of(env), n);
       }
       case UMINUS: {
         if (is_word(car(n))) return trux_make_bv_neg(s, L(true));
@@ -828,7 +831,7 @@ struct Translator {
         SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
         close_det_layer(e);
         auto [a, b] = rl(num);
-        return ite(rec(var, time, false), a, b);
+        return ite(trux_enc_expr_to_term_recur(var, time, false), a, b);
       }
       case LSHIFT:
       case RSHIFT: {
@@ -862,7 +865,7 @@ struct Translator {
         auto [a, b] = rl(false);
         return trux_make_bv_concat(s, a, b);
       }
-      case CAST_BOOL: return rec(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
+      case CAST_BOOL: return trux_enc_expr_to_term_recur(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
       case CAST_WORD1: {
         trux_term zero = bv1(false), one = bv1(true);
         return trux_make_term_ite(s, L(false), one, zero);
@@ -904,12 +907,12 @@ struct Translator {
       }
       case WAWRITE: {
         node_ptr value = cdr(cdr(n));
-        trux_term v = rec(value, time, true);
+        trux_term v = trux_enc_expr_to_term_recur(value, time, true);
         if (is_bool(value)) {
           trux_term zero = bv1(false), one = bv1(true);
-          v = trux_make_term_ite(s, rec(value, time, false), one, zero);
+          v = trux_make_term_ite(s, trux_enc_expr_to_term_recur(value, time, false), one, zero);
         }
-        trux_term index = rec(car(cdr(n)), time, true);
+        trux_term index = trux_enc_expr_to_term_recur(car(cdr(n)), time, true);
         return trux_make_array_write(s, L(true), index, v);
       }
       case CONST_ARRAY: {
@@ -918,19 +921,16 @@ struct Translator {
         node_ptr part = car(n);
         SymbType_ptr at = nullptr;
         if (part != nullptr && node_get_type(part) == TYPEOF) at = type(car(part));
-        else if (part != nullptr && node_get_type(part) == ITYPE) at = SymbType_from_node(env, car(part));
+        else if (part != nullptr && node_get_type(part) == ITYPE) return const_array(trux_enc_get_trux_type_from_node(car(part)), n, time);
         if (at == nullptr || !(SymbType_is_wordarray(at) || SymbType_is_intarray(at))) {
           internal(e, "Wrong type, or not supported type");
         }
-        node_ptr value = cdr(n);
-        trux_term v = is_bool(value) ? trux_make_term_ite(s, rec(value, time, false), bv1(true), bv1(false))
-                                     : rec(value, time, true);
-        return trux_make_array_const(s, type_of_symb(e, at, false), v);
+        return const_array(trux_enc_get_trux_type(e, at, false), n, time);
       }
       case FLOOR: return trux_make_floor(s, L(true));
       case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBU: case ABU:
       case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case OP_GLOBAL: case OP_HISTORICAL: case OP_FUTURE:
-      case OP_ONCE: case UNTIL: case SINCE: case RELEASES: case TRIGGERED:
+      case OP_ONCE: case UNTIL: case SINCE: case RELEASES: case TRIGGERED: case EBF: case EBG: case ABF: case ABG:
         internal(e, "Temporal ops not supported by parvend");
       case MINU:
       case MAXU: internal(e, "Min/Max operation not supported by parvend");
@@ -938,6 +938,26 @@ struct Translator {
       default: break;
     }
     ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc %s: Unexpected node type [%d]\n", "trux_enc_expr_to_term_recur", ty);
+  }
+
+  // The constant array of the node's value, of the given array type; a
+  // boolean value is a bit-vector of width one.
+  trux_term const_array(trux_type at, node_ptr n, int time)
+  {
+    node_ptr value = cdr(n);
+    trux_term v = is_bool(value) ? trux_make_term_ite(s, trux_enc_expr_to_term_recur(value, time, false), bv1(true), bv1(false))
+                                 : trux_enc_expr_to_term_recur(value, time, true);
+    return trux_make_array_const(s, at, v);
+  }
+
+  // The solver type of an array type node of the model language.
+  trux_type trux_enc_get_trux_type_from_node(node_ptr type_node)
+  {
+    SymbType_ptr at = SymbType_from_node(env, type_node);
+    if (at == nullptr || !(SymbType_is_wordarray(at) || SymbType_is_intarray(at))) {
+      internal(e, "Wrong type, or not supported type");
+    }
+    return trux_enc_get_trux_type(e, at, false);
   }
 
   // True when t is a numeral equal to zero.
@@ -1022,19 +1042,17 @@ TruxEnc_ptr TruxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization)
   return TruxEnc_create_ext(bdd_enc, false, frozen_var_optimization, nullptr);
 }
 
-// The solver of the encoder, its options set as the encoder asked, and
-// the declarations that waited for it. `at_init`: made by the encoder's
-// init, the only time a tracing file name held by the compatibility layer
-// is taken.
-static trux_env make_solver(TruxEnc_ptr e, bool at_init)
+// The solver configuration and environment of the encoder, its options set
+// as the encoder asked; a tracing file name held by the compatibility layer
+// traces this one encoder.
+static void make_solver(TruxEnc_ptr e)
 {
-  e->solver_made = true;
   e->config = trux_create_config();
   trux_set_option(e->config, "theory.bv.enabled", "true");
   trux_set_option(e->config, "model_generation", "true");
   // A tracing file name set through the compatibility layer traces the API
   // calls of this one encoder.
-  if (at_init && trux_get_tracing_filename() != nullptr) {
+  if (trux_get_tracing_filename() != nullptr) {
     trux_set_option(e->config, "debug.api_call_trace", "1");
     trux_set_option(e->config, "debug.api_call_trace_filename", trux_get_tracing_filename());
     trux_set_tracing_filename(nullptr);
@@ -1042,22 +1060,18 @@ static trux_env make_solver(TruxEnc_ptr e, bool at_init)
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
   // The solver keeps its default simplifications: with only the generic
   // term simplifications ("preprocessor.simplification" 1) non-linear
-  // timed steps of hybrid contracts no longer end.
+  // timed steps of hybrid contracts no longer end (the refinement check of
+  // a tank filled at a rate that is a multiple of a bounded input, 3 * r
+  // with 1 <= r <= 5/3, against 3 * der(level) <= 10).
   if (e->interpolation) {
     trux_set_option(e->config, "interpolation", "true");
     trux_set_option(e->config, "theory.bv.eager", "false");
   }
   const std::vector<std::string>& options = *e->solver_options;
   for (size_t i = 0; i + 1 < options.size(); i += 2) trux_set_option(e->config, options[i].c_str(), options[i + 1].c_str());
-  e->solver = trux_create_env(e->config);
-  std::vector<TruxEncPendingVar> waiting;
-  waiting.swap(*e->pending);
-  for (TruxEncPendingVar& p : waiting) {
-    if (e->timed_var_index->count(p.key) == 0) declare_timed_var(e, p.key, p.name, p.type);
-    else free(p.name);
-    SymbType_destroy(p.type);
-  }
-  return e->solver;
+  e->env = trux_create_env(e->config);
+  // The old interface's theory selection (booleans, bit-vectors, rationals).
+  for (int theory : {0, 5, 3}) trux_add_theory(e->env, theory);
 }
 
 void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
@@ -1066,16 +1080,13 @@ void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool f
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd_enc));
   bool_enc_client_init(e, env, benc);
-  e->solver_made = false;
-  e->solver = trux_env{nullptr};
-  e->config = trux_config{nullptr};
   e->interpolation = interpolation;
   e->solver_options = new std::vector<std::string>();
   for (int i = 0; options != nullptr && options[i] != nullptr; i += 2) {
     e->solver_options->push_back(options[i]);
     e->solver_options->push_back(options[i + 1]);
   }
-  e->pending = new std::vector<TruxEncPendingVar>();
+  make_solver(e);
   e->bdd_enc = bdd_enc;
   e->timed_var_index = new std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>();
   e->term_index = new std::unordered_map<size_t, size_t>();
@@ -1116,18 +1127,17 @@ void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool f
   if (verbose(e, 5)) {
     Logger_log(Logger_of(env), "Native word support is %s\n", e->native_word_support ? "enabled" : "disabled");
   }
-  // A tracing file name set through the compatibility layer traces the API
-  // calls of the encoder made next: that one makes its solver now.
-  if (trux_get_tracing_filename() != nullptr) make_solver(e, true);
 }
-
-trux_env trux_enc_make_solver(TruxEnc_ptr e) { return make_solver(e, false); }
 
 void trux_enc_deinit(TruxEnc_ptr e)
 {
   SymbTable_ptr st = st_of(e);
   BaseEnc_ptr bdd = BASE_ENC(e->bdd_enc);
   BaseEnc_ptr benc = BASE_ENC(bool_of(e));
+  // The layer of the constant pi leaves the encodings with the encoder.
+  for (BaseEnc_ptr enc : {BASE_ENC(e), bdd, benc}) {
+    if (BaseEnc_layer_occurs(enc, TRANSCENDENTAL_PI_LAYER)) BaseEnc_remove_layer(enc, TRANSCENDENTAL_PI_LAYER);
+  }
   for (auto it = e->det_layers->rbegin(); it != e->det_layers->rend(); ++it) {
     const char* name = SymbLayer_get_name(*it);
     for (BaseEnc_ptr enc : {BASE_ENC(e), bdd, benc}) {
@@ -1151,16 +1161,9 @@ void trux_enc_deinit(TruxEnc_ptr e)
   delete e->shift_range_open;
   delete e->shift_range_checked;
   NodeList_destroy(e->vars);
-  for (TruxEncPendingVar& p : *e->pending) {
-    free(p.name);
-    SymbType_destroy(p.type);
-  }
-  delete e->pending;
   delete e->solver_options;
-  if (e->solver_made) {
-    trux_destroy_env(e->solver);
-    trux_destroy_config(e->config);
-  }
+  trux_destroy_env(e->env);
+  trux_destroy_config(e->config);
   base_enc_deinit(e);
 }
 
@@ -1186,7 +1189,6 @@ void* trux_enc_term2expr_memo(TruxEnc_ptr enc) { return enc->term2expr; }
 
 node_ptr TruxEnc_function_of_decl(TruxEnc_ptr enc, trux_decl d)
 {
-  trux_enc_solver(enc);  // the declarations that wait
   if (TRUX_ERROR_DECL(d)) return nullptr;
   auto it = enc->decl_functions->find(trux_decl_id(d));
   return it == enc->decl_functions->end() ? nullptr : it->second;
@@ -1284,7 +1286,6 @@ void TruxEnc_allocates_vars_upto_time(TruxEnc_ptr enc, int k)
 
 trux_term TruxEnc_term_from_timed_var(TruxEnc_ptr enc, node_ptr var, int t)
 {
-  trux_enc_solver(enc);  // the declarations that wait
   if (enc->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(enc), var)) t = 0;
   auto it = enc->timed_var_index->find({var, t});
   if (it == enc->timed_var_index->end()) return trux_term{nullptr};
@@ -1293,7 +1294,6 @@ trux_term TruxEnc_term_from_timed_var(TruxEnc_ptr enc, node_ptr var, int t)
 
 void TruxEnc_timed_var_from_term(TruxEnc_ptr enc, trux_term term, node_ptr* var, int* t)
 {
-  trux_enc_solver(enc);  // the declarations that wait
   *var = nullptr;
   *t = -1;
   if (TRUX_ERROR_TERM(term)) return;
@@ -1305,7 +1305,6 @@ void TruxEnc_timed_var_from_term(TruxEnc_ptr enc, trux_term term, node_ptr* var,
 
 trux_term* TruxEnc_terms_from_untimed_var(TruxEnc_ptr enc, node_ptr var)
 {
-  trux_enc_solver(enc);  // the declarations that wait
   if (enc->max_time < 0) return nullptr;
   auto out = new trux_term[(size_t)enc->max_time + 1];
   for (int t = 0; t <= enc->max_time; ++t) {
@@ -1585,7 +1584,7 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
                           printed(env_of(enc), expr).c_str());
     ErrorMgr_internal_error(ErrorMgr_of(env_of(enc)), "%s", "");
   }
-  trux_term r = tr.rec(expr, kUntimed, !SymbType_is_boolean(t));
+  trux_term r = tr.trux_enc_expr_to_term_recur(expr, kUntimed, !SymbType_is_boolean(t));
   if (tr.shift_range_open && SymbType_is_boolean(t)) check_shift_ranges(enc, expr);
   return r;
 }
@@ -1765,8 +1764,10 @@ static int solved(TruxEnc_ptr enc, trux_result r)
   // A search stopped by the interrupt request ends the running command.
   if (r == TRUX_UNKNOWN && Cmd_interrupt_pending()) Cmd_poll_interrupt(env_of(enc));
   if (r == TRUX_UNKNOWN) {
-    ErrorMgr_rpterr(ErrorMgr_of(env_of(enc)), "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
-                    trux_last_error_message(trux_enc_solver(enc)));
+    ErrorMgr_ptr errors = ErrorMgr_of(env_of(enc));
+    ErrorMgr_error_msg(errors, "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
+                       trux_last_error_message(trux_enc_solver(enc)));
+    ErrorMgr_tarvo_exit(errors, 1);
   }
   return r == TRUX_SAT ? 1 : 0;
 }
@@ -1783,6 +1784,10 @@ void TruxEnc_reset_assertions(TruxEnc_ptr enc)
   trux_reset_env(trux_enc_solver(enc));
   enc->backtrack_count = 0;
   enc->loop_conditions->clear();
+  TarvoEnv_ptr env = env_of(enc);
+  if (TarvoEnv_has_value(env, ENV_TRUX_BMC_LTL_TABLEAU_LOOPS)) {
+    ((std::vector<node_ptr>*)TarvoEnv_get_value(env, ENV_TRUX_BMC_LTL_TABLEAU_LOOPS))->clear();
+  }
 }
 
 void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n)
@@ -1810,5 +1815,5 @@ int TruxEnc_write_smt_formulas(TruxEnc_ptr enc, int n, node_ptr* exprs, const ch
 
 int TruxEnc_dump_expr(TruxEnc_ptr enc, node_ptr expr, FILE* file)
 {
-  return trux_to_smtlib2_file(trux_enc_solver(enc), TruxEnc_expr_to_term(enc, expr), file);
+  return trux_to_smtlib1_file(trux_enc_solver(enc), TruxEnc_expr_to_term(enc, expr), file);
 }

@@ -20,26 +20,12 @@ struct KeyHash {
   }
 };
 
-// A variable's declaration at a step waiting for the encoder's solver:
-// its constant's name and a copy of its type, both owned.
-struct TruxEncPendingVar {
-  std::pair<node_ptr, int> key;
-  char* name;
-  SymbType_ptr type;
-};
-
 struct TruxEnc_TAG : BoolEncClient_TAG {
-  // The solver's configuration and environment are made on first use
-  // (trux_enc_solver): an encoder that only carries committed layers, as in
-  // checks that run on BDDs, never pays for a solver. Until then the
-  // declarations of committed variables wait in `pending`, in their order,
-  // and are replayed into the new environment.
-  bool solver_made;
-  trux_env solver;
+  // The solver's environment and its configuration, made at initialisation.
+  trux_env env;
   trux_config config;
   bool interpolation;
   std::vector<std::string>* solver_options;          // extra option pairs
-  std::vector<TruxEncPendingVar>* pending;
   BddEnc_ptr bdd_enc;
   std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>* timed_var_index;  // index + 1
   std::unordered_map<size_t, size_t>* term_index;                                // term id -> index + 1
@@ -87,7 +73,5 @@ void trux_enc_deinit(TruxEnc_ptr self);
 // frozen variable is 0 under the frozen-variable optimisation).
 void trux_enc_declare_var_at_time(TruxEnc_ptr self, node_ptr var, int t);
 
-// The encoder's solver environment, made (and the waiting declarations
-// replayed into it) on the first call.
-trux_env trux_enc_make_solver(TruxEnc_ptr self);
-inline trux_env trux_enc_solver(TruxEnc_ptr self) { return self->solver_made ? self->solver : trux_enc_make_solver(self); }
+// The encoder's solver environment.
+inline trux_env trux_enc_solver(TruxEnc_ptr self) { return self->env; }

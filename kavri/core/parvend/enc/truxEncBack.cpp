@@ -88,7 +88,7 @@ struct Back {
   }
 
   // Word operands of different signedness: the unsigned one becomes signed.
-  void fix_sign(node_ptr& a, node_ptr& b)
+  void trux_enc_fix_word_number_sign(node_ptr& a, node_ptr& b)
   {
     if (!is_word(a) || !is_word(b)) return;
     const bool sa = is_signed(a), sb = is_signed(b);
@@ -96,7 +96,7 @@ struct Back {
     if (sa) b = ExprMgr_unsigned_word_to_signed(x, b);
     else a = ExprMgr_unsigned_word_to_signed(x, a);
   }
-  node_ptr ensure_sign(node_ptr a, bool want_signed)
+  node_ptr trux_enc_word_ensure_sign(node_ptr a, bool want_signed)
   {
     if (!is_word(a)) return a;
     const bool sa = is_signed(a);
@@ -112,7 +112,7 @@ struct Back {
                             __LINE__, func, term_text(t).c_str(), TRUX_ERROR_DECL(d) ? -1 : trux_decl_get_tag(s, d));
   }
 
-  node_ptr type_node(trux_type ty, bool sign)
+  node_ptr trux_enc_get_array_type_node(trux_type ty, bool sign)
   {
     size_t w = 0;
     trux_type index, elem;
@@ -121,8 +121,8 @@ struct Back {
     if (trux_is_bool_type(s, ty)) return find(BOOLEAN, nullptr, nullptr);
     if (trux_is_bv_type(s, ty, &w)) return find(sign ? SIGNED_WORD : UNSIGNED_WORD, num((int)w), nullptr);
     if (trux_is_array_type(s, ty, &index, &elem)) {
-      if (trux_is_bv_type(s, index, &w)) return find(WORDARRAY_TYPE, num((int)w), type_node(elem, sign));
-      return find(INTARRAY_TYPE, type_node(elem, sign), nullptr);
+      if (trux_is_bv_type(s, index, &w)) return find(WORDARRAY_TYPE, num((int)w), trux_enc_get_array_type_node(elem, sign));
+      return find(INTARRAY_TYPE, trux_enc_get_array_type_node(elem, sign), nullptr);
     }
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: unexpected solver type", __FILE__, __LINE__, __func__);
   }
@@ -197,7 +197,7 @@ struct Back {
     std::vector<node_ptr> args;
     ListIter_ptr ti = NodeList_get_first_iter(types);
     for (size_t i = 0; i < trux_term_arity(t); ++i) {
-      node_ptr a = rec(trux_term_get_arg(t, i), sign);
+      node_ptr a = trux_enc_term_to_expr_recur(trux_term_get_arg(t, i), sign);
       auto at = ListIter_is_end(ti) ? nullptr : (SymbType_ptr)NodeList_get_elem_at(types, ti);
       if (!ListIter_is_end(ti)) ti = ListIter_get_next(ti);
       if (at != nullptr && SymbType_is_boolean(at)) {
@@ -240,7 +240,7 @@ struct Back {
                             __LINE__, "trux_enc_term_to_expr_recur", printed(env, v).c_str(), step);
   }
 
-  node_ptr rec(trux_term t, bool sign)
+  node_ptr trux_enc_term_to_expr_recur(trux_term t, bool sign)
   {
     const uint64_t key = ((uint64_t)trux_term_id(t) << 2) | (sign ? 2u : 0u) | (untimed ? 1u : 0u);
     auto found = memo.find(key);
@@ -253,12 +253,12 @@ struct Back {
   node_ptr dispatch(trux_term t, bool sign)
   {
     auto arg = [&](size_t i) { return trux_term_get_arg(t, i); };
-    auto L = [&] { return rec(arg(0), sign); };
-    auto R = [&] { return rec(arg(1), sign); };
+    auto L = [&] { return trux_enc_term_to_expr_recur(arg(0), sign); };
+    auto R = [&] { return trux_enc_term_to_expr_recur(arg(1), sign); };
     auto fixed = [&](node_ptr& a, node_ptr& b) {
       a = L();
       b = R();
-      fix_sign(a, b);
+      trux_enc_fix_word_number_sign(a, b);
     };
     node_ptr a, b;
     size_t hi = 0, lo = 0, amount = 0, w = 0;
@@ -266,14 +266,14 @@ struct Back {
     if (trux_term_is_false(s, t)) return ExprMgr_false(x);
     if (trux_term_is_number(s, t)) return number(t, sign);
     if (trux_term_is_array_write(s, t)) {
-      node_ptr arr = rec(arg(0), sign), idx = rec(arg(1), false), val = rec(arg(2), sign);
+      node_ptr arr = trux_enc_term_to_expr_recur(arg(0), sign), idx = trux_enc_term_to_expr_recur(arg(1), false), val = trux_enc_term_to_expr_recur(arg(2), sign);
       return find(WAWRITE, arr, find(WAWRITE, idx, val));
     }
-    if (trux_term_is_array_read(s, t)) return find(WAREAD, rec(arg(0), sign), rec(arg(1), false));
+    if (trux_term_is_array_read(s, t)) return find(WAREAD, trux_enc_term_to_expr_recur(arg(0), sign), trux_enc_term_to_expr_recur(arg(1), false));
     if (trux_term_is_array_const(s, t)) {
-      node_ptr v = rec(arg(0), sign);
+      node_ptr v = trux_enc_term_to_expr_recur(arg(0), sign);
       while (v != nullptr && node_get_type(v) == CONST_ARRAY) v = cdr(v);
-      return find(CONST_ARRAY, find(ITYPE, type_node(trux_term_get_type(t), sign), nullptr), v);
+      return find(CONST_ARRAY, find(ITYPE, trux_enc_get_array_type_node(trux_term_get_type(t), sign), nullptr), v);
     }
     if (trux_term_is_and(s, t)) return ExprMgr_and(x, L(), R());
     if (trux_term_is_bv_and(s, t)) return fixed(a, b), ExprMgr_and(x, a, b);
@@ -283,8 +283,8 @@ struct Back {
     if (trux_term_is_iff(s, t)) return ExprMgr_iff(x, L(), R());
     if (trux_term_is_bv_xor(s, t)) return fixed(a, b), ExprMgr_xor(x, a, b);
     if (trux_term_is_term_ite(s, t)) {
-      node_ptr c = rec(arg(0), sign), th = rec(arg(1), sign), el = rec(arg(2), sign);
-      fix_sign(th, el);
+      node_ptr c = trux_enc_term_to_expr_recur(arg(0), sign), th = trux_enc_term_to_expr_recur(arg(1), sign), el = trux_enc_term_to_expr_recur(arg(2), sign);
+      trux_enc_fix_word_number_sign(th, el);
       return ExprMgr_ite(x, c, th, el, st);
     }
     if (trux_term_is_constant(s, t)) return timed_var(t);
@@ -298,12 +298,12 @@ struct Back {
     if (trux_term_is_equal(s, t)) return fixed(a, b), ExprMgr_equal(x, a, b, st);
     if (trux_term_is_bv_ult(s, t) || trux_term_is_bv_slt(s, t)) {
       const bool sg = trux_term_is_bv_slt(s, t) != 0;
-      return ExprMgr_lt(x, ensure_sign(rec(arg(0), sg), sg), ensure_sign(rec(arg(1), sg), sg));
+      return ExprMgr_lt(x, trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(0), sg), sg), trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(1), sg), sg));
     }
     if (trux_term_is_leq(s, t)) return ExprMgr_le(x, L(), R(), st);
     if (trux_term_is_bv_uleq(s, t) || trux_term_is_bv_sleq(s, t)) {
       const bool sg = trux_term_is_bv_sleq(s, t) != 0;
-      return ExprMgr_le(x, ensure_sign(rec(arg(0), sg), sg), ensure_sign(rec(arg(1), sg), sg), st);
+      return ExprMgr_le(x, trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(0), sg), sg), trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(1), sg), sg), st);
     }
     if (trux_term_is_plus(s, t)) return ExprMgr_plus(x, L(), R());
     if (trux_term_is_bv_plus(s, t)) return fixed(a, b), ExprMgr_plus(x, a, b);
@@ -318,25 +318,25 @@ struct Back {
     if (trux_term_is_divide(s, t)) return ExprMgr_divide(x, L(), R());
     if (trux_term_is_bv_concat(s, t)) return fixed(a, b), ExprMgr_word_concatenate(x, a, b);
     if (trux_term_is_bv_extract(s, t, &hi, &lo)) return ExprMgr_word_bit_select(x, L(), find(COLON, num((int)hi), num((int)lo)));
-    if (trux_term_is_bv_lshl(s, t)) return ExprMgr_word_left_shift(x, L(), ensure_sign(R(), false));
+    if (trux_term_is_bv_lshl(s, t)) return ExprMgr_word_left_shift(x, L(), trux_enc_word_ensure_sign(R(), false));
     if (trux_term_is_bv_lshr(s, t) || trux_term_is_bv_ashr(s, t)) {
-      return ExprMgr_word_right_shift(x, L(), ensure_sign(R(), false));
+      return ExprMgr_word_right_shift(x, L(), trux_enc_word_ensure_sign(R(), false));
     }
     if (trux_term_is_bv_zext(s, t, &amount) || trux_term_is_bv_sext(s, t, &amount)) {
       return ExprMgr_word_extend(x, L(), num((int)amount), st);
     }
     if (trux_term_is_bv_udiv(s, t) || trux_term_is_bv_sdiv(s, t)) {
       const bool sg = trux_term_is_bv_sdiv(s, t) != 0;
-      node_ptr d = rec(arg(1), sg);
+      node_ptr d = trux_enc_term_to_expr_recur(arg(1), sg);
       if ((node_get_type(d) == NUMBER_UNSIGNED_WORD || node_get_type(d) == NUMBER_SIGNED_WORD) &&
           WordNumber_get_unsigned_value((WordNumber_ptr)car(d)) == 0) {
         return ExprMgr_not(x, d);  // division by zero gives the word of all ones
       }
-      return ExprMgr_divide(x, ensure_sign(rec(arg(0), sg), sg), ensure_sign(d, sg));
+      return ExprMgr_divide(x, trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(0), sg), sg), trux_enc_word_ensure_sign(d, sg));
     }
     if (trux_term_is_bv_urem(s, t) || trux_term_is_bv_srem(s, t)) {
       const bool sg = trux_term_is_bv_srem(s, t) != 0;
-      return ExprMgr_mod(x, ensure_sign(rec(arg(0), sg), sg), ensure_sign(rec(arg(1), sg), sg));
+      return ExprMgr_mod(x, trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(0), sg), sg), trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(1), sg), sg));
     }
     if (trux_term_is_floor(s, t)) return ExprMgr_simplify_floor(x, st, L());
     if (trux_term_is_int_to_bv(s, t)) {
@@ -353,7 +353,7 @@ node_ptr back(TruxEnc_ptr enc, trux_term term, bool sign, bool untimed)
   SymbTable_ptr st = st_of(enc);
   Back b{enc,       TruxEnc_get_environment(enc), env, st, SymbTable_get_type_checker(st), exprs_of(env), nodes_of(env),
          untimed, *(Memo*)trux_enc_term2expr_memo(enc)};
-  node_ptr r = b.rec(term, sign);
+  node_ptr r = b.trux_enc_term_to_expr_recur(term, sign);
   if (opt_verbose_level_ge(OptsHandler_of(env), 6)) {
     Logger_log(Logger_of(env), "\nFormula from term \n%s\n", printed(env, r).c_str());
   }

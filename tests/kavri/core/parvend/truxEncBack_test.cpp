@@ -112,6 +112,56 @@ TEST_F(TruxEncBack, PredicateValues)
   EXPECT_EQ(Trux_model_extract_predicate_value(enc, m.atom("x"), 0), ExprMgr_true(x));
 }
 
+// The forward translation's refusals and side outputs: temporal operators
+// (the bounded CTL ones too) are internal errors; a context prints its name
+// on the output stream and translates its body; a symbolic enumeration
+// outside a predicate has no constant; a dump is in SMT-LIB 1; a reset of
+// the assertions empties the loop cache of the LTL tableaux.
+TEST(TruxEncForward, RefusalsAndSideOutputs)
+{
+  Model m{"MODULE main\nVAR b : boolean; s : {idle, busy}; x : integer;\n"};
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto fails = [&](node_ptr e) {
+    return !ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TruxEnc_expr_to_term(enc, e); });
+  };
+  node_ptr b = m.atom("b");
+  for (int type : {EX, AG, EBF, ABG, OP_ONCE}) {
+    SCOPED_TRACE(type);
+    EXPECT_TRUE(fails(NodeMgr_find_node(nodes, type, b, nullptr)));
+    EXPECT_NE(m.take_err().find("Temporal ops not supported by parvend"), std::string::npos);
+  }
+  m.take_out();
+  node_ptr ctx = NodeMgr_find_node(nodes, CONTEXT, m.atom("main"), b);
+  EXPECT_TRUE(trux_term_equals(TruxEnc_expr_to_term(enc, ctx), TruxEnc_expr_to_term(enc, b)));
+  EXPECT_EQ(m.take_out(), "main");
+  EXPECT_TRUE(fails(m.atom("s")));
+  const std::string err = m.take_err();
+  EXPECT_NE(err.find("trux_enc_symbol_to_term unexpected symbol (s).\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Aborting."), std::string::npos) << err;
+
+  FILE* f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), "x > 2 & b");
+  EXPECT_EQ(TruxEnc_dump_expr(enc, e, f), 0);
+  std::string text(static_cast<size_t>(ftell(f)), '\0');
+  rewind(f);
+  EXPECT_EQ(fread(text.data(), 1, text.size(), f), text.size());
+  fclose(f);
+  char* want = trux_to_smtlib1(TruxEnc_get_environment(enc), TruxEnc_expr_to_term(enc, e));
+  EXPECT_EQ(text, std::string(want));
+  EXPECT_EQ(text.rfind("(benchmark", 0), 0u) << text;
+  trux_free(want);
+
+  auto* loops = new std::vector<node_ptr>{b};
+  TarvoEnv_set_value(m.env, ENV_TRUX_BMC_LTL_TABLEAU_LOOPS, loops);
+  TruxEnc_reset_assertions(enc);
+  EXPECT_TRUE(loops->empty());
+  delete (std::vector<node_ptr>*)TarvoEnv_remove_value(m.env, ENV_TRUX_BMC_LTL_TABLEAU_LOOPS);
+  TruxEnc_destroy(enc);
+}
+
 // Random expressions over integers, reals, words and booleans at steps 0
 // and 1 go to terms and back (timed and untimed optimised); the translated
 // results are equivalent to the originals for our solver and for z3.

@@ -1,8 +1,6 @@
-// The SMT encoder makes its solver on first use: the declarations of the
-// variables of the layers committed before then are replayed into it in
-// their order, so the terms, their ids and the back maps are those of an
-// encoder whose solver was made at once, also when a layer committed in
-// between has left the symbol table.
+// The SMT encoder's declarations: the terms, their ids and the back maps
+// do not depend on when the solver is first asked for, also when a layer
+// committed in between has left the symbol table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,8 +32,6 @@ struct Declared {
 
 // Each variable's term at steps 0 to 3 (its id), and the variable and step
 // its term maps back to.
-bool enc_solver_made(TruxEnc_ptr enc) { return enc->solver_made; }
-
 Declared declared(const Model& m, TruxEnc_ptr enc)
 {
   Declared d;
@@ -72,7 +68,7 @@ Declared run(const Model& m, bool solver_first)
   return d;
 }
 
-TEST(TruxEncSolver, DeclarationsWaitingForTheSolverGetTheTermsOfOnesMadeAtOnce)
+TEST(TruxEncSolver, DeclarationsDoNotDependOnWhenTheSolverIsAskedFor)
 {
   Model m{kModel};
   ASSERT_TRUE(m.ok);
@@ -83,18 +79,6 @@ TEST(TruxEncSolver, DeclarationsWaitingForTheSolverGetTheTermsOfOnesMadeAtOnce)
   EXPECT_EQ(got.back[0], "x@0");
   // A frozen variable has one term for every step.
   EXPECT_EQ(got.back[4 * 4 + 3], "f@0");
-}
-
-TEST(TruxEncSolver, AnEncoderWithoutUseOfItsSolverNeverMakesOne)
-{
-  Model m{kModel};
-  ASSERT_TRUE(m.ok);
-  TruxEnc_ptr enc = TruxEnc_create(m.bdd(), true);
-  BaseEnc_commit_layer(BASE_ENC(enc), "model");
-  EXPECT_EQ(enc_solver_made(enc), false);
-  TruxEnc_get_environment(enc);
-  EXPECT_EQ(enc_solver_made(enc), true);
-  TruxEnc_destroy(enc);
 }
 
 }  // namespace
