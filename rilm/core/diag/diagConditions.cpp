@@ -214,7 +214,8 @@ DiagConditionList* Diag_parseConditionsFile(TarvoEnv_ptr env, const char* path, 
   auto fail = [&] { failed = true; };
   while (!failed && fgets(buf.data(), (int)buf.size(), f) != nullptr) {
     ++line_no;
-    if (strlen(buf.data()) >= kLineBuffer - 2) {
+    // A line of 65,537 characters or more, its line end included, does not fit.
+    if (strlen(buf.data()) >= kLineBuffer - 1) {
       StreamMgr_print_error(streams,
                             "Error in diagnosability conditions file at line %d (maximum line length exceeded).\n",
                             line_no);

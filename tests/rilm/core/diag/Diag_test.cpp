@@ -27,6 +27,8 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -92,6 +94,14 @@ struct DiagEnv {
 
   std::string take_out() { return drain(out); }
   std::string take_err() { return drain(err); }
+
+  std::string print_node(node_ptr n)
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = s;
+    free(s);
+    return r;
+  }
 
   DiagTwinPlantParams* params() { return Diag_get_params(env); }
 
@@ -444,6 +454,59 @@ TEST(Diagnosability, HistoryVariableStopsBothCopiesOnceObservationsDiffer)
   }
 }
 
+// The property of a condition by delay: the observation equality is
+// always (-1), now (0), or after floor(delay) steps (once below 1); an
+// invariant counts the steps up to the delay. A condition without
+// restrictions gets no monitor.
+TEST(Diagnosability, PropertiesByDelay)
+{
+  {
+    DiagEnv d("MODULE main\nVAR t : boolean; o : boolean;\n");
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(d.env, ENV_NODE_MGR);
+    node_ptr t = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(d.env, "t"));
+    node_ptr o = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(d.env, "o"));
+    struct Case {
+      double delay;
+      int nexts;  // -1: G o
+    } cases[] = {{-1, -1}, {0, 0}, {0.5, 1}, {1, 1}, {2.9, 2}, {3, 3}};
+    for (const Case& c : cases) {
+      node_ptr f = create_ltl_verification_formula(d.env, t, o, c.delay);
+      ASSERT_EQ(node_get_type(f), OP_GLOBAL) << c.delay;
+      node_ptr n = car(f);
+      ASSERT_EQ(node_get_type(n), NOT);
+      ASSERT_EQ(node_get_type(car(n)), AND);
+      EXPECT_EQ(car(car(n)), t);
+      node_ptr obs = cdr(car(n));
+      if (c.nexts < 0) {
+        ASSERT_EQ(node_get_type(obs), OP_GLOBAL);
+        EXPECT_EQ(car(obs), o);
+        continue;
+      }
+      int nexts = 0;
+      for (; node_get_type(obs) == OP_NEXT; obs = car(obs)) ++nexts;
+      EXPECT_EQ(nexts, c.nexts) << c.delay;
+      EXPECT_EQ(obs, o);
+    }
+  }
+  DiagEnv d(fault_model(1));
+  ASSERT_TRUE(d.set_observables("obs\n"));
+  ASSERT_TRUE(d.build_twin_plant());
+  ASSERT_TRUE(d.load_conditions(kCondition, DiagLoadOptions{false, false, true, 2}));
+  Diag_Condition* c = Diag_get_conditions(d.env)->front();
+  EXPECT_EQ(d.print_node(c->tle), "(twin_L.fault & !twin_R.fault)");
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(d.env, ENV_SYMB_TABLE);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, get_monitor_name(d.env, c->id, 0, 'L')));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(d.env, ENV_NODE_MGR);
+  node_ptr counter = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(d.env, "diag_delay_counter"));
+  ASSERT_TRUE(SymbTable_is_symbol_var(st, counter));
+  std::string range;
+  for (node_ptr v = SymbType_get_enum_type_values(SymbTable_get_var_type(st, counter)); v != nullptr; v = cdr(v)) {
+    range += (range.empty() ? "" : " ") + d.print_node(car(v));
+  }
+  EXPECT_EQ(range, "-1 0 1 2");
+  EXPECT_EQ(d.print_node(Prop_get_expr(d.property())), "diag_delay_counter < 2");
+}
+
 TEST(Diagnosability, ConstructionRefusals)
 {
   {
@@ -482,10 +545,17 @@ TEST(Diagnosability, ConditionsFilesWithTheirMessages)
   ASSERT_TRUE(d.set_observables("obs\n"));
   ASSERT_TRUE(d.build_twin_plant());
   struct File {
-    const char* text;
+    std::string text;
     int conditions;  // -1: refused
     const char* message;
-  } files[] = {
+  };
+  // A line may hold 65,536 characters with its line end; one more is too long.
+  const std::string longest = "CONDITION_L fault" + std::string(65536 - 18, ' ') + "\n";
+  const std::string too_long = "CONDITION_L fault" + std::string(65537 - 18, ' ') + "\n";
+  const File files[] = {
+      {longest + "CONDITION_R !fault\nRESTRICTION obs\nCONTEXT_L !obs\n", 1, ""},
+      {too_long + "CONDITION_R !fault\n", -1,
+       "Error in diagnosability conditions file at line 1 (maximum line length exceeded)."},
       {"", 0, ""},
       {"CONDITION_L fault\nCONDITION_R !fault\nRESTRICTION obs\nCONTEXT_L !obs\n", 1, ""},
       {"CONDITION_L fault\nCONDITION_R !fault\nCONDITION_L obs\nCONDITION_R !obs\n", 2, ""},
@@ -503,10 +573,10 @@ TEST(Diagnosability, ConditionsFilesWithTheirMessages)
     DiagConditionList* list = Diag_parseConditionsFile(d.env, d.tmp.write("c.txt", f.text).c_str(), false, false);
     const std::string err = d.take_err();
     if (f.conditions < 0) {
-      EXPECT_EQ(list, nullptr) << f.text;
-      EXPECT_NE(err.find(f.message), std::string::npos) << f.text << err;
+      EXPECT_EQ(list, nullptr) << f.text.substr(0, 80);
+      EXPECT_NE(err.find(f.message), std::string::npos) << f.text.substr(0, 80) << err;
     } else {
-      ASSERT_NE(list, nullptr) << f.text << err;
+      ASSERT_NE(list, nullptr) << f.text.substr(0, 80) << err;
       EXPECT_EQ((int)list->size(), f.conditions) << f.text;
       if (f.conditions == 2) {
         EXPECT_EQ(list->front()->id, 2);

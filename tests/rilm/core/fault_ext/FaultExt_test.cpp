@@ -482,3 +482,65 @@ TEST_F(FaultExtTest, MissingDocumentTypeAbortsTheCheck)
   else unsetenv(var.c_str());
   FeLibDoc_destroy(doc);
 }
+
+// Names built from identifiers: "." makes a hierarchical name, any other
+// separator one flat atom; instances are selected by shell patterns that
+// match across "."; a predicate's probability is parsed once per text.
+TEST_F(FaultExtTest, NamingUtilitiesPatternsAndPredicates)
+{
+  node_ptr a = sym_intern(env, "a");
+  node_ptr b = sym_intern(env, "b");
+  node_ptr dotted = FeUtils_concat_id_nodes(env, a, b, ".");
+  EXPECT_EQ(node_get_type(dotted), DOT);
+  EXPECT_EQ(print(dotted), "a.b");
+  for (const char* sep : {"_", ""}) {
+    node_ptr flat = FeUtils_concat_id_nodes(env, a, b, sep);
+    EXPECT_EQ(node_get_type(flat), ATOM) << sep;
+    EXPECT_EQ(print(flat), std::string("a") + sep + "b");
+  }
+  EXPECT_EQ(print(FeUtils_append_string_to_id(env, dotted, "_#x")), "a.b_#x");
+  char* protected_name = fe_get_protected_name("m");
+  EXPECT_STREQ(protected_name, "ev_#m");
+  free(protected_name);
+
+  HrcNode_ptr hrc = read_hrc("MODULE M\nVAR v : boolean;\nMODULE Holder\nVAR c1 : M; d : M; c2 : M;\n"
+                             "MODULE main\nVAR top : Holder;\n");
+  ASSERT_NE(hrc, nullptr) << m.take_err();
+  Olist_ptr ms = HrcNode_find_hrc_nodes_by_mod_type(hrc, sym_intern(env, "M"));
+  auto names = [&](Olist_ptr l) {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
+      out.push_back(print(HrcNode_get_flattened_instance_name((HrcNode_ptr)Oiter_element(it))));
+    }
+    return out;
+  };
+  const std::vector<std::string> all = names(ms);
+  ASSERT_EQ(all.size(), 3u);
+  FeFmRecord fm{};
+  Olist_ptr every = FeUtils_get_slice_instances(env, &fm, ms);
+  EXPECT_EQ(names(every), all);
+  fm.has_patterns = true;
+  fm.patterns = {"top.c*"};
+  Olist_ptr some = FeUtils_get_slice_instances(env, &fm, ms);
+  std::vector<std::string> expected;
+  for (const std::string& n : all) {
+    if (n != "top.d") expected.push_back(n);
+  }
+  EXPECT_EQ(names(some), expected);
+  fm.patterns = {"*c2"};  // the star crosses the dot
+  Olist_ptr last = FeUtils_get_slice_instances(env, &fm, ms);
+  EXPECT_EQ(names(last), std::vector<std::string>{"top.c2"});
+  for (Olist_ptr l : {ms, every, some, last}) Olist_destroy(l);
+
+  FMPredicate_ptr p = FMPredicate_create(a, "1e-5", nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(FMPredicate_get_prob_val(p), 0.00001);
+  EXPECT_FALSE(FMPredicate_can_be_latent(p));
+  FMPredicate_ptr copy = FMPredicate_copy(p);
+  FMPredicate_destroy(copy);
+  EXPECT_STREQ(FMPredicate_get_prob_str(p), "1e-5");
+  FMPredicate_set_prob_str(p, "high");
+  EXPECT_EQ(FMPredicate_get_prob_val(p), 0.0);
+  FMPredicate_set_prob_str(p, "0.25");
+  EXPECT_EQ(FMPredicate_get_prob_val(p), 0.25);
+  FMPredicate_destroy(p);
+}
