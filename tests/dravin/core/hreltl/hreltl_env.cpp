@@ -7,6 +7,7 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/parvend/parvend.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/parser/hreltlParser.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -48,6 +49,9 @@ HreltlEnv::HreltlEnv()
 
 HreltlEnv::~HreltlEnv()
 {
+  // The requirements analysis restarts the SMT package when it tears its
+  // set-up down; the package's quit releases what that start made.
+  Parvend_quit(env);
   Hreltl_Quit(env);
   TarvoCore_quit_extended(env, false);
   TarvoEnv_destroy(env);

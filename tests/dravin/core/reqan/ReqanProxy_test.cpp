@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/parvend/parvend.h"
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -39,6 +40,9 @@ struct ProxyEnv {
   ModelEnv m;
   std::vector<SymbTable_ptr> tables;
   ~ProxyEnv() {
+    // A torn-down SMT set-up restarts the SMT package; its quit releases
+    // what that start made.
+    Parvend_quit(m.env);
     for (SymbTable_ptr st : tables) SymbTable_destroy(st);
     // The core environment has no hybrid package whose quit would free the
     // tables that the hybrid checks keep for their traces.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/parvend/parvend.h"
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -40,6 +41,9 @@ struct ReqanEnv : BmcModel {
   }
   ~ReqanEnv() {
     for (Prop_ptr p : made) Prop_destroy(p);
+    // A torn-down SMT set-up restarts the SMT package; its quit releases
+    // what that start made.
+    Parvend_quit(m.env);
   }
   Prop_ptr prop(const char* text, PropType type) {
     Prop_ptr p = Prop_create_from_string(m.env, text, type);
