@@ -404,7 +404,8 @@ FeCheckResult_ptr FeCheck_semantic_check(TarvoEnv_ptr env, HrcNode_ptr root, FeM
           if (given == nullptr || !binding_fits(s, nominal, declared, given)) {
             fe_check_create_issue(result, 15, fm->elem,
                                   "Incompatible binding between nominal model symbol '%s' with type '%s' and AS with type '%s'",
-                                  fe_text(o->binds), s.printed(declared).c_str(), fe_text(o->type));
+                                  fe_text(o->binds), s.printed(declared).c_str(),
+                                  given != nullptr ? s.printed(given).c_str() : fe_text(o->type));
           }
         }
       }

@@ -339,16 +339,16 @@ std::vector<CheckCase> check_cases()
         "Nominal Model"}},
       {"incompatible binding", kOutput0, output(R"(binds="value" type="0..5")"),
        {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
-        "'0..5'"}},
+        "'0 .. 5'"}},
       // A range as wide as the integers is compared by its bounds, not value by value.
       {"incompatible binding with a range of every integer", kOutput0,
        output(R"(binds="value" type="0..2147483647")"),
        {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
-        "'0..2147483647'"}},
+        "'0 .. 2147483647'"}},
       {"binding inside a range", kOutput0, output(R"(binds="level" type="1..3")"), {}},
       {"binding outside a range", kOutput0, output(R"(binds="level" type="0..5")"),
        {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with "
-        "type '0..5'"}},
+        "type '0 .. 5'"}},
       {"binding inside an enumeration", kOutput0, output(R"(binds="phase" type="{a, b}")"), {}},
       {"enumeration value bound to a range", kOutput0, output(R"(binds="level" type="{a}")"),
        {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'level' with type '0 .. 3' and AS with "
