@@ -352,6 +352,36 @@ TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
 // faults named by a task, the reachable failure states of the event
 // projected on the history variables and reduced to their minimal
 // elements: exactly the minimal cut sets of the explicit search.
+// The parameter route takes the faults of an event from the defines it
+// reads too: an event "F bad" with bad := f1 & f2 needs both faults (with
+// no parameter for them the event would seem to happen with every fault
+// disabled).
+TEST_F(DepsTest, ParameterRouteReadsTheFaultsOfTheEventsDefines)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; x : boolean;\nDEFINE bad := f1 & f2 & x;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TarvoEnv_ptr env = m.env;
+  SymbTable_ptr st = SymbTable_create(env);
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  Prop_ptr p = Prop_create_from_string(env, "F bad", Prop_Ltl);
+  node_ptr event = Compile_FlattenSexp(st, Prop_get_expr_core(p), nullptr);
+  Prop_destroy(p);
+  node_ptr deps = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    deps = ComputeFaultsDeps_DPARAM(env, event, kBound, is_fault, proxy, REQAN_PROXY_ALG_SAT_BMC);
+  });
+  ReqanProxy_destroy(proxy);
+  SymbTable_destroy(st);
+  ASSERT_TRUE(ok) << m.take_err();
+  ASSERT_NE(deps, nullptr);
+  std::vector<std::vector<node_ptr>> sets;
+  cut_sets(env, deps, sets);
+  ASSERT_EQ(sets.size(), 1u) << print(env, deps);
+  EXPECT_EQ(sets[0].size(), 2u) << print(env, deps);
+}
+
 TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
 {
   TempDir tmp;
