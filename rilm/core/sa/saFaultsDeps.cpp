@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "rilm/core/sa/saParam.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/mc/bmcProp.h"
+#include "tarvo/core/mc/mc.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -40,9 +42,11 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "smt/api/parvend.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -532,36 +536,173 @@ node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, Sa
   });
 }
 
+namespace {
+
+// The LTL bounded search of the SMT engine over one property, bounds 0 to
+// k: the fault variables are preferred false at every step, so the solver
+// tries paths with few faults first. A path found sets the property False
+// and attaches its trace.
+void dbmc_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int loopback, NodeList_ptr faults)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return;
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  OStream_ptr out = StreamMgr_get_output_ostream(streams);
+  Logger_ptr log = Logger_of(env);
+  MasterPrinter_ptr printer = printer_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const PropPrintFormat format = (PropPrintFormat)get_prop_print_method(opts);
+  TruxEnc_reset_assertions(enc);
+  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes_of(env), Prop_get_expr_core(prop)));
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  if (node_get_type(nnf) == CONTEXT) nnf = Compile_FlattenSexp(st, cdr(nnf), car(nnf));
+  trux_env solver = TruxEnc_get_environment(enc);
+  char text[16];
+  Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);
+  for (int i = 0; i <= k; ++i) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(loopback, i);
+    if (verbose_gt(env, 0)) {
+      if (Bmc_Utils_IsNoLoopback(l)) Logger_log(log, "\nGenerating problem with bound %d, no loopback...\n", i);
+      else if (Bmc_Utils_IsAllLoopbacks(l)) Logger_log(log, "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
+      else if (l >= 0 && l < i) Logger_log(log, "\nGenerating problem with bound %d, loopback %s...\n", i, text);
+    }
+    if (Bmc_Utils_IsSingleLoopback(l) && (l < 0 || l >= i)) {
+      StreamMgr_print_error(streams, "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", i, text);
+      continue;
+    }
+    node_ptr problem = Trux_Bmc_Gen_LtlProblem(fsm, enc, nnf, i, l);
+    for (int t = 0; t <= TruxEnc_get_max_time(enc); ++t) {
+      NODE_LIST_FOREACH(faults, it)
+      {
+        auto v = (node_ptr)NodeList_get_elem_at(faults, it);
+        trux_term term = TruxEnc_term_from_timed_var(enc, v, t);
+        if (TRUX_ERROR_TERM(term)) continue;
+        if (verbose_gt(env, 0)) StreamMgr_nprint_output(streams, printer, "Adding preferred variable %N at k=%d\n", v, t);
+        trux_add_preferred_for_branching(solver, term, 0);
+      }
+    }
+    TruxEnc_push_backtrack_point(enc);
+    if (TruxEnc_assert_expr(enc, problem) != 0) {
+      ErrorMgr_rpterr(errors, "The SMT solver refused an assertion: %s\n", trux_last_error_message(solver));
+    }
+    const int r = TruxEnc_solve(enc);
+    if (r == 1) {
+      if (verbose_eq(env, 0)) {
+        StreamMgr_print_output(streams, "+");
+        StreamMgr_flush_streams(streams);
+      }
+      int index = -1;
+      if (opt_counter_examples(opts)) {
+        index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC counterexample", i);
+      }
+      TruxEnc_pop_backtrack_point(enc);
+      if (verbose_gt(env, 0)) {
+        OStream_printf(out, "-- ");
+        print_spec(out, prop, format);
+        OStream_printf(out, "is false\n");
+      }
+      if (index >= 0) {
+        if (verbose_gt(env, 1)) {
+          OStream_printf(out, "-- as demonstrated by the following execution sequence\n");
+          TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, -1, index);
+        }
+        Prop_set_trace(prop, index + 1);
+      }
+      Prop_set_status(prop, Prop_False);
+      return;
+    }
+    if (r != 0) ErrorMgr_internal_error(errors, "Unexpected result from Parvend (%d)", r);
+    if (verbose_gt(env, 0)) {
+      // The suffix holds at most 15 characters.
+      std::string suffix;
+      if (Bmc_Utils_IsNoLoopback(l)) {
+        suffix = " and no loop";
+      } else if (!Bmc_Utils_IsAllLoopbacks(l)) {
+        suffix = std::string(" and loop at ") + text;
+      }
+      if (suffix.size() > 15) suffix.resize(15);
+      OStream_printf(out, "-- no counterexample found with bound %d%s", i, suffix.c_str());
+      OStream_ptr log_stream = Logger_get_ostream(log);
+      OStream_printf(log_stream, " for ");
+      print_spec(log_stream, prop, format);
+      OStream_printf(out, "\n");
+    }
+    TruxEnc_pop_backtrack_point(enc);
+  }
+}
+
+}  // namespace
+
 node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred,
                                 bool build_empty_fsm)
 {
+  ExprMgr_ptr exprs = exprs_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(OptsHandler_of(env)), nullptr);
   if (verbose_gt(env, 0)) {
-    StreamMgr_nprint_output(StreamMgr_of(env), printer_of(env), "%s: %N\n", "ComputeFaultsDeps_DBMC", event);
+    StreamMgr_nprint_output(streams, printer_of(env), "%s: %N\n", "ComputeFaultsDeps_DBMC", event);
   }
-  const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(OptsHandler_of(env)), nullptr);
-  return bounded_cut_set_loop(env, event, pred, [&](Prop_ptr prop) {
-    if (build_empty_fsm) give_empty_scalar_machine(env, prop);
-    TruxEnc_ptr trux = trux_bmc_new_encoder(bdd_enc_of(env));
-    int refused = 0;
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      // Past operators, and every formula when the past-time tableau is
-      // forced, go to the incremental simple-path engine, which takes them
-      // (as the SMT bounded refinement checks do); the plain LTL engine
-      // refuses them.
-      if (Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop)) &&
-          !opt_bmc_force_pltl_tableau(OptsHandler_of(env))) {
-        refused = TruxBmc_GenSolveLtl(env, trux, prop, bound, loop, true, true);
-      } else {
-        Trux_Sbmc_zigzag_incr(env, trux, prop, bound, true, false);
+  NodeList_ptr faults = get_failure_variables(env, event, nullptr, pred);
+  TraceMgr_register_evaluator(traces, BaseEvaluator_create());
+  if (verbose_eq(env, 0)) {
+    StreamMgr_print_output(streams, "[");
+    StreamMgr_flush_streams(streams);
+  }
+  // The environment's SMT encoder when there is one; otherwise one of the
+  // search's own over the BDD encoding.
+  TruxEnc_ptr own = nullptr;
+  TruxEnc_ptr enc = TarvoEnv_has_value(env, ENV_TRUX_ENCODER) ? (TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER)
+                                                              : (own = trux_bmc_new_encoder(bdd_enc_of(env)));
+  // The event, and one invariant "not C" per cut set C found: a path of the
+  // next pass shows the event without any cut set found before.
+  std::vector<Prop_ptr> made{Prop_create_partial(env, event, Prop_Ltl)};
+  Set_t set = Set_MakeSingleton(made.front());
+  node_ptr cut = nullptr;
+  node_ptr result = ExprMgr_false(exprs);
+  auto release = [&] {
+    Set_ReleaseSet(set);
+    for (Prop_ptr p : made) Prop_destroy(p);
+    NodeList_destroy(faults);
+    if (own != nullptr) TruxEnc_destroy(own);
+  };
+  try {
+    while (true) {
+      if (cut != nullptr) {
+        made.push_back(Prop_create_partial(env, ExprMgr_not(exprs, cut), Prop_Invar));
+        set = Set_AddMember(set, made.back());
       }
-    });
-    TruxEnc_destroy(trux);
-    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    // The plain LTL engine refuses only what goes to the other one: a
-    // refused check would leave the property unchecked, which would read
-    // as "no further cut set".
-    if (refused != 0) ErrorMgr_internal_error(ErrorMgr_of(env), "%s: the LTL check was refused", "ComputeFaultsDeps_DBMC");
-  });
+      Prop_ptr prop = Reqan_get_conjunction(env, set);
+      made.push_back(prop);
+      if (build_empty_fsm) give_empty_scalar_machine(env, prop);
+      const int before = TraceMgr_get_size(traces);
+      dbmc_search(env, enc, prop, bound, loopback, faults);
+      if (Prop_get_status(prop) != Prop_False) break;
+      if (TraceMgr_get_size(traces) == before) {
+        ErrorMgr_rpterr(ErrorMgr_of(env), "counterexamples are needed to compute cut sets");
+      }
+      cut = get_cutset(env, TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1), pred);
+      if (ExprMgr_is_true(exprs, cut)) {
+        if (verbose_eq(env, 0)) StreamMgr_print_output(streams, "]\n");
+        release();
+        return ExprMgr_true(exprs);
+      }
+      result = ExprMgr_or(exprs, result, cut);
+      if (verbose_gt(env, 0)) StreamMgr_nprint_output(streams, printer_of(env), "Cut Set: %N\n", cut);
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  if (verbose_eq(env, 0)) StreamMgr_print_output(streams, "]\n");
+  if (ExprMgr_is_false(exprs, result) || ExprMgr_is_true(exprs, result)) return result;
+  BddEnc_ptr enc_bdd = bdd_enc_of(env);
+  bdd_handle mcs = compute_minimal_cutsets(env, result, pred);
+  node_ptr dnf = construct_dnf(env, mcs);
+  bdd_free(BddEnc_get_dd_manager(enc_bdd), mcs);
+  return dnf;
 }
 
 node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void* hreltl_problem, SaFaultPredicate pred)

@@ -382,6 +382,46 @@ TEST_F(DepsTest, ParameterRouteReadsTheFaultsOfTheEventsDefines)
   EXPECT_EQ(sets[0].size(), 2u) << print(env, deps);
 }
 
+// The SMT bounded engine: one "+" per cut set between the brackets, the
+// fault variables preferred false at every step, one invariant "not C" per
+// cut set found; {f1, f2} found first and {f1} later leaves f1 alone.
+TEST_F(DepsTest, SmtBoundedEngineProgressAndMinimisation)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; x : 0..3;\n"
+             "ASSIGN init(f1) := FALSE; init(f2) := FALSE; init(x) := 0;\n"
+             "  next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+             "  next(f2) := case f2 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+             "  next(x) := x < 3 ? x + 1 : 3;\n"
+             "DEFINE bad := x = 3 & f1;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  node_ptr deps = nullptr;
+  m.take_out();
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    deps = ComputeFaultsDeps_DBMC(m.env, event_of(m.env), 6, is_fault, false);
+  })) << m.take_err();
+  const std::string out = m.take_out();
+  ASSERT_NE(deps, nullptr);
+  EXPECT_EQ(print(m.env, deps), "f1") << out;
+  EXPECT_EQ(out.find('['), 0u) << out;
+  EXPECT_NE(out.find("]\n"), std::string::npos) << out;
+  for (char c : out.substr(1, out.find(']') - 1)) EXPECT_EQ(c, '+') << out;
+  // The preferred variables are the faults the event names.
+  Prop_ptr named = Prop_create_from_string(m.env, "F (x = 3 & f1)", Prop_Ltl);
+  ASSERT_NE(named, nullptr);
+  node_ptr event = Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE),
+                                       Prop_get_expr_core(named), nullptr);
+  Prop_destroy(named);
+  set_verbose_level(OptsHandler_of(m.env), 1);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    deps = ComputeFaultsDeps_DBMC(m.env, event, 6, is_fault, false);
+  })) << m.take_err();
+  EXPECT_EQ(print(m.env, deps), "f1");
+  const std::string verbose = m.take_out();
+  EXPECT_NE(verbose.find("Adding preferred variable f1 at k=0"), std::string::npos) << verbose;
+  EXPECT_NE(verbose.find("Cut Set: "), std::string::npos) << verbose;
+  EXPECT_NE(verbose.find("-- no counterexample found with bound 0"), std::string::npos) << verbose;
+}
+
 TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
 {
   TempDir tmp;
