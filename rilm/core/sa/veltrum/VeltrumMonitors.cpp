@@ -24,6 +24,7 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -177,8 +178,10 @@ void merge_bdd(TarvoEnv_ptr env, Family& f, BddFsm_ptr* merged)
   auto old = (BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM);
   auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
-  BddFsm_ptr product =
-      FsmBuilder_create_bdd_fsm(builder, enc, f.sexp, (TransType)get_partition_method(OptsHandler_of(env)));
+  // The monitors' machine is partitioned like the machine it joins.
+  const TransType kind = old != nullptr ? GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(old)))
+                                        : (TransType)get_partition_method(OptsHandler_of(env));
+  BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, enc, f.sexp, kind);
   if (old != nullptr) {
     BddFsm_apply_synchronous_product(product, old);
     BddFsm_destroy(old);

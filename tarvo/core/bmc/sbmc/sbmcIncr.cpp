@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmcCheck.h"
@@ -312,7 +313,9 @@ hash_ptr sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr ltl_
 void sbmc_init_state_vector(const BeEnc_ptr be_enc, const node_ptr ltl_formula, const hash_ptr info_map,
                             const unsigned i_real, const node_ptr LastState_var, const be_ptr be_LoopExists) {
   const Ctx c(be_enc);
-  char* at_s = sbmc_real_k_string(i_real);
+  // The step's text goes on every way out, an error report too.
+  const std::unique_ptr<char, void (*)(void*)> at_text(sbmc_real_k_string(i_real), std::free);
+  char* at_s = at_text.get();
   if (c.ge(2)) {
     Logger_log(c.logger, "Initializing state vector at time %s\n", at_s);
     std::fflush(StreamMgr_get_error_stream(StreamMgr_of(c.env)));
@@ -380,7 +383,6 @@ void sbmc_init_state_vector(const BeEnc_ptr be_enc, const node_ptr ltl_formula, 
       }
     }
   });
-  std::free(at_s);
 }
 
 be_ptr sbmc_equal_vectors_formula(const BeEnc_ptr be_enc, lsList vars, const unsigned i_real,

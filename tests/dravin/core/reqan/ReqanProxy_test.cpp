@@ -367,6 +367,7 @@ TEST(ReqanProxy, SmtSetUpResetsOverAnIntegerModel) {
   ReqanProxy_destroy(proxy);
   EXPECT_EQ(TarvoEnv_get_value(m.env, ENV_SYMB_TABLE), user_st);
   SymbTable_destroy(st);
+  Parvend_quit(m.env);  // the reset restarted the SMT package
 }
 
 // The SMT layer beside the caller's built model: SMT checks on the model and

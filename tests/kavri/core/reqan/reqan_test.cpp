@@ -42,8 +42,9 @@ struct ReqanEnv : BmcModel {
   ~ReqanEnv() {
     for (Prop_ptr p : made) Prop_destroy(p);
     // A torn-down SMT set-up restarts the SMT package; its quit releases
-    // what that start made.
+    // what that start made. A test that built the SMT model drops it too.
     Parvend_quit(m.env);
+    Trux_quit_encodings(m.env);
   }
   Prop_ptr prop(const char* text, PropType type) {
     Prop_ptr p = Prop_create_from_string(m.env, text, type);
