@@ -221,7 +221,8 @@ DiagObservableList* Diag_parseObservablesFile(TarvoEnv_ptr env, const char* path
   const bool flattened = cmp_struct_get_flatten_hrc(cmps) != 0;
   while (fgets(buf.data(), (int)buf.size(), f) != nullptr) {
     ++line_no;
-    if (strlen(buf.data()) >= kLineBuffer - 2) {
+    // A line of 65,537 characters or more, its line end included, does not fit.
+    if (strlen(buf.data()) >= kLineBuffer - 1) {
       StreamMgr_print_error(StreamMgr_of(env), "Error in observables file file at line %d (line length exceeded).\n",
                             line_no);
       failed = true;

@@ -623,6 +623,20 @@ TEST(Diagnosability, ObservablesFileLines)
   }
   EXPECT_EQ(get_total_observables_cost(d.env), 1);
   (void)nodes;
+  // A line may hold 65,536 characters with its line end; one more is too long.
+  for (const bool fits : {true, false}) {
+    const std::string text = "a" + std::string(fits ? 65534 : 65535, ' ') + "\n";
+    DiagObservableList* list = Diag_parseObservablesFile(d.env, d.tmp.write("long.txt", text).c_str(), false);
+    const std::string err = d.take_err();
+    if (fits) {
+      ASSERT_NE(list, nullptr) << err;
+      EXPECT_EQ(list->size(), 1u);
+      Diag_ObservableList_destroy(list);
+    } else {
+      EXPECT_EQ(list, nullptr);
+      EXPECT_NE(err.find("Error in observables file file at line 1 (line length exceeded)."), std::string::npos) << err;
+    }
+  }
 }
 
 TEST(DiagNames, TagsTwinsAndValidity)
