@@ -735,6 +735,98 @@ TEST_F(SolverFixture, BinaryMinimisationSwapsImpliedLiteralsToTheEnd)
               (std::vector<Lit>{mk_lit(y, true), mk_lit(v4, true), mk_lit(v1, true), mk_lit(v3, true)}));
 }
 
+// A dependent variable follows the decision flag of the variable it was
+// tied to inside a backtrack point, and no longer after the pop.
+TEST_F(SolverFixture, DecisionDependenciesFollowTheirVariableUntilThePop)
+{
+    make();
+    vars(2);
+    s->set_decision_var(0, false);
+    s->push_backtrack_point();
+    s->set_decision_var_dep(1, 0);
+    EXPECT_FALSE(s->is_decision_var(1));
+    s->set_decision_var(0, true);
+    EXPECT_TRUE(s->is_decision_var(1));
+    s->set_decision_var(0, false);
+    EXPECT_FALSE(s->is_decision_var(1));
+    s->pop_backtrack_point();
+    s->set_decision_var(0, true);
+    EXPECT_FALSE(s->is_decision_var(1));
+}
+
+// The final conflict lists the false assumption and the assumptions it rests
+// on, most recent first, never a guard literal nor a root fact.
+TEST_F(SolverFixture, FinalConflictLeavesOutGuardsAndRootFacts)
+{
+    make();
+    vars(3);
+    add({-3});
+    s->push_backtrack_point();
+    add({-1, -2, 3}); // inside the point: x1 and x2 exclude each other
+    EXPECT_FALSE(s->solve(std::vector<Lit>{to_lit(1), to_lit(2)}));
+    EXPECT_EQ(s->get_conflict(), (std::vector<Lit>{to_lit(-2), to_lit(-1)}));
+    s->pop_backtrack_point();
+    EXPECT_TRUE(s->solve(std::vector<Lit>{to_lit(1), to_lit(2)}));
+}
+
+// Learnt-clause reduction on hand-made learnt clauses: the lower half of the
+// order (by activity, theory lemmas weighted up, two-literal clauses last)
+// goes, the rest only below the activity limit, LBD 1 or 2 never.
+class DbProbe : public DpllSolver {
+public:
+    using DpllSolver::DpllSolver;
+    using DpllSolver::attach_clause;
+    using DpllSolver::learnt_list;
+    dpll::Clause *learnt(std::vector<Lit> lits, float act, unsigned lbd, bool tlemma)
+    {
+        dpll::Clause *c = dpll::Clause_new(false, 1000 + static_cast<int>(learnt_list.size()), lits, true, tlemma);
+        c->set_activity(act);
+        c->set_lbd(lbd);
+        learnt_list.push_back(c);
+        attach_clause(c);
+        return c;
+    }
+};
+
+TEST(DpllReduceDb, KeepsTheUpperHalfAndTheGlueClauses)
+{
+    struct Case {
+        std::vector<float> acts;
+        std::vector<unsigned> lbds;
+        std::vector<bool> tlemmas;
+        std::vector<int> kept; // indices of the clauses that survive
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, {3, 3, 3}, {false, false, false}, {1, 2}},              // K = 1, limit 1/3
+        {{1, 1, 1, 1}, {3, 3, 3, 3}, {true, false, true, false}, {0, 2}},  // weight 1.6 sorts lemmas last
+        {{0.01f, 2, 3}, {2, 3, 3}, {false, false, false}, {0, 1, 2}},      // LBD 2 stays
+        {{}, {}, {}, {}},
+    };
+    for (const Case &k : cases) {
+        Configuration cfg;
+        DbProbe s(&cfg.dpll, nullptr);
+        std::ostringstream out;
+        s.get_logger().set_stream(&out);
+        s.get_logger().set_verbosity(2);
+        s.get_logger().enable_section("DPLL");
+        while (s.next_var() < 12) s.new_var();
+        std::vector<dpll::Clause *> made;
+        for (size_t i = 0; i < k.acts.size(); ++i) {
+            int b = static_cast<int>(3 * i);
+            made.push_back(s.learnt({mk_lit(b), mk_lit(b + 1), mk_lit(b + 2)}, k.acts[i], k.lbds[i], k.tlemmas[i]));
+        }
+        size_t n = made.size();
+        EXPECT_EQ(s.reduce_db(), n - k.kept.size());
+        std::vector<int> kept;
+        for (dpll::Clause *c : s.learnt_list)
+            kept.push_back(static_cast<int>(std::find(made.begin(), made.end(), c) - made.begin()));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, k.kept) << "case of " << n;
+        EXPECT_EQ(out.str(), "reduced clause db (removed " + std::to_string(n - k.kept.size()) + " / " +
+                                 std::to_string(n) + " learnt clauses)\n");
+    }
+}
+
 // With a ghost filter and model minimisation, a root unit keeps its clause
 // as the reason of its literal.
 TEST_F(SolverFixture, RootUnitKeepsItsClauseAsReasonUnderModelMinimisation)
