@@ -289,10 +289,18 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
             }
         }
         if (found) {
-            for (i = j = 1; i < out_learnt.size(); ++i) {
-                if (analysis_marks[dpll::var(out_learnt[i])] != 4) out_learnt[j++] = out_learnt[i];
+            // Each literal implied by a binary clause swaps places with the
+            // last position not yet moved; the moved tail is cut off.
+            size_t last = out_learnt.size() - 1;
+            for (i = 1; i <= last;) {
+                if (analysis_marks[dpll::var(out_learnt[i])] == 4) {
+                    std::swap(out_learnt[i], out_learnt[last]);
+                    --last;
+                } else {
+                    ++i;
+                }
             }
-            out_learnt.resize(j);
+            out_learnt.resize(out_learnt.size() - static_cast<size_t>(found));
         }
     }
 
@@ -407,8 +415,8 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
         unchecked_enqueue(learnt_buffer[0], c);
     }
     update_agility(learnt_buffer[0]);
-    var_bump *= config->var_activity_growth;
-    clause_bump *= config->clause_activity_growth;
+    var_bump *= config->var_bump_factor;
+    clause_bump *= config->clause_bump_factor;
     confl->destroy();
     return true;
 }
@@ -538,6 +546,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
             // With proofs or model minimisation the unit's clause is its
             // reason, so that proofs and minimisation see why it holds.
             unchecked_enqueue(l, keep ? created : nullptr);
+            if (keep && ghost_filter) ghost_filter->tell_clause(created);
             confl = propagate();
             if (confl) unsat_depth = nbt();
         }

@@ -23,6 +23,7 @@ int DpllSolver::push_backtrack_point()
     searched = false;
     int g = new_var();
     btpoint_lits.push_back(dpll::mk_lit(g));
+    if (preprocessor) preprocessor->set_frozen(g, true);
     btpoint_vars.insert(g);
     btpoint_clause_ids.push_back(next_clause_id);
     decision_deps_trail.emplace_back(-1, -1);
@@ -33,11 +34,8 @@ int DpllSolver::push_backtrack_point()
         }
     }
     if (config->store_tlemmas) btpoint_tlemma_counts.push_back(stored_tlemmas.size());
-    if (preprocessor) {
-        preprocessor->set_frozen(g, true);
-        preprocessor->push_backtrack_point();
-    }
     if (ghost_filter) ghost_filter->push_backtrack_point();
+    if (preprocessor) preprocessor->push_backtrack_point();
     if (theory_manager) theory_manager->push_backtrack_point();
     if (unsat_depth == -1) {
         new_decision_level();
@@ -70,8 +68,8 @@ int DpllSolver::pop_backtrack_point()
     }
     pop_var();
     unproxy(g);
-    if (preprocessor) preprocessor->flush_model_reconstruction_stack();
     reset_var_order();
+    if (preprocessor) preprocessor->flush_model_reconstruction_stack();
     preferred_vars.erase(std::remove_if(preferred_vars.begin(), preferred_vars.end(),
                                         [this](int v) { return v >= next_var(); }),
                          preferred_vars.end());

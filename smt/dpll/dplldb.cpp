@@ -46,8 +46,8 @@ bool DpllSolver::remove_clause(Clause *c, bool retract)
             }
         }
     }
-    if (proof_logging) delete_proof(c);
     if (preprocessor && !c->learnt()) preprocessor->retract_clause(c);
+    if (proof_logging) delete_proof(c);
     c->destroy();
     return true;
 }

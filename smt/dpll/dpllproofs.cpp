@@ -59,7 +59,7 @@ void DpllSolver::build_toplevel_conflict_proof(Clause *confl)
     if (proof_logging) {
         for (Lit a : btpoint_lits) {
             int v = dpll::var(a);
-            if (v < next_var() && !reason[v] && value_lit(a) == l_True) {
+            if (!reason[v]) {
                 create_assumption_proof(a);
                 assumed.push_back(a);
             }

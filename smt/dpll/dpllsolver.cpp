@@ -12,6 +12,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace trux {
 
@@ -142,12 +143,12 @@ DpllSolver::DpllSolver(Configuration::Dpll *cfg, TermManager *tm)
 DpllSolver::~DpllSolver()
 {
     delete preprocessor;
-    proof::release(unsat_proof);
-    for (auto &e : proof_store) proof::release(e.second);
     for (Clause *c : stored_tlemmas) c->destroy();
     for (Clause *c : learnt_list) c->destroy();
     for (Clause *c : problem_clauses) c->destroy();
     for (Clause *c : learnt_units) c->destroy();
+    proof::release(unsat_proof);
+    for (auto &e : proof_store) proof::release(e.second);
     theory_reason_placeholder->destroy();
     delete ghost_filter;
     if (owns_logger) delete logger;
@@ -172,6 +173,7 @@ bool DpllSolver::log_on(int lvl) const { return logger->section_enabled(log_sect
 
 Logger &DpllSolver::log(int lvl) { return (*logger)(log_section) << loglevel(lvl) << log_prefix; }
 
+void DpllSolver::optimization_set(const std::vector<opt::OptSearch *> &) { throw Exception("unimplemented", false); }
 void DpllSolver::optimization_unset() { throw Exception("unimplemented", false); }
 size_t DpllSolver::learnt_clauses() const { throw Exception("unimplemented", false); }
 // Conflicts met since the solver was built; the objective searches use
@@ -334,8 +336,8 @@ void DpllSolver::update_agility(Lit l)
     if (restart_strategy != 2) return;
     uint8_t pc = phase_cache[dpll::var(l)];
     if (pc & 2) return;
-    agility *= config->agility_smoothing;
-    if (pc != static_cast<uint8_t>(dpll::sign(l))) agility += 1.0 - config->agility_smoothing;
+    agility *= config->agility_decay;
+    if (pc != static_cast<uint8_t>(dpll::sign(l))) agility += 1.0 - config->agility_decay;
 }
 
 // ---------------------------------------------------------------- propagation
@@ -533,9 +535,11 @@ lbool DpllSolver::do_solve(const std::vector<Lit> &assumps, bool leave_trail)
     }
     static const char *const bar = "=============================================================================";
     if (log_on(2)) log(2) << bar << endlog;
+    logger->show_interactive_progress();
     solve_conflicts = solve_propagations = solve_decisions = 0;
     if (log_on(2))
         log(2) << "searching (vars: " << branch_heap.size() << ", clauses: " << problem_clauses.size() << ")" << endlog;
+    logger->show_interactive_progress();
 
     uint64_t n = problem_clauses.size();
     if (n <= 3000) {
@@ -571,24 +575,31 @@ lbool DpllSolver::do_solve(const std::vector<Lit> &assumps, bool leave_trail)
     for (;;) {
         if (log_on(2)) {
             Logger &lg = log(2) << "restarting (after " << solve_conflicts << " conflicts";
-            if (restart_strategy == 2) lg << ", with agility " << agility << " and luby unit " << luby_unit;
+            if (restart_strategy == 2) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.3g", agility);
+                lg << ", with agility " << buf << " and luby unit " << luby_unit;
+            }
             lg << ")" << endlog;
         }
+        logger->show_interactive_progress();
         result = search();
         switch (restart_strategy) {
         case 0:
             restart_limit *= config->restart_geometric_factor;
             break;
         case 2:
-            if (agility >= config->agility_upper_threshold) {
+            if (agility >= config->agility_high) {
                 luby_unit *= 2;
-            } else if (agility <= config->agility_lower_threshold) {
+            } else if (agility <= config->agility_low) {
                 luby_unit = std::max(luby_unit / 2, initial);
             }
             [[fallthrough]];
         case 1:
             ++luby_index;
-            restart_limit = static_cast<double>(luby_unit * luby(luby_index));
+            // 32-bit arithmetic: the unit shifted left, wrapping.
+            restart_limit = static_cast<double>(
+                static_cast<int32_t>(static_cast<uint32_t>(luby_unit) * static_cast<uint32_t>(luby(luby_index))));
             break;
         default:
             lbd_queue_count = lbd_queue_head = lbd_queue_tail = 0;

@@ -42,6 +42,9 @@ struct Term_;
 namespace proof {
 class Proof;
 }
+namespace opt {
+class OptSearch;
+}
 
 class DpllSolver {
 public:
@@ -346,6 +349,7 @@ public:
     void verify_model();
 
     // Unimplemented hooks of this engine.
+    virtual void optimization_set(const std::vector<opt::OptSearch *> &searches);
     virtual void optimization_unset();
     virtual size_t learnt_clauses() const;
     virtual size_t get_conflicts() const;

@@ -185,7 +185,7 @@ Clause *DpllSolver::make_theory_clause(std::vector<Lit> &lits, bool is_reason, b
     lbd_count = 0;
     for (size_t i = 0; i < lits.size(); ++i) {
         int l = level[dpll::var(lits[i])];
-        if (is_reason && i == 0 && (l < 0 || value_lit(lits[0]) == l_Undef)) l = decision_level();
+        if (is_reason && i == 0 && l < 0) l = decision_level();
         if (l < 0) l = 0;
         if (static_cast<size_t>(l) >= lbd_stamps.size())
             lbd_stamps.resize(std::max(2 * lbd_stamps.size(), static_cast<size_t>(l) + 1), 0);

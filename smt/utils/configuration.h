@@ -84,18 +84,16 @@ public:
         // target keeps its own links.
         void copy_to(Dpll *target) const;
 
-        double var_activity_growth = 1.0 / 0.95;
-        double clause_activity_growth = 1.0 / 0.999;
+        double var_bump_factor = 1.0 / 0.95;
+        double clause_bump_factor = 1.0 / 0.999;
         double branching_random_frequency = 0.001;
         int restart_strategy = 0;
         int restart_initial = 200;
         double restart_geometric_factor = 1.5;
-        double agility_smoothing = 0.9999;
-        double agility_upper_threshold = 0.2;
-        double agility_lower_threshold = 0.15;
+        double agility_decay = 0.9999;
+        double agility_high = 0.2;
+        double agility_low = 0.15;
         double tlemma_activity_weight = 1.6;
-        bool reduce_learnts = true;
-        bool theory_propagation = true;
         bool store_tlemmas = false;
         int branching_initial_phase = 0;
         int branching_cache_phase = 2;

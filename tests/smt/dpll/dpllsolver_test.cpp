@@ -3,15 +3,19 @@
 // scratch, the public CNF benchmarks against their known answers, and the
 // database maintenance paths.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/ghostfilter.h"
 
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
 
 #include <gtest/gtest.h>
 #include "campaign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -631,6 +635,198 @@ TEST(DpllVarHeap, SameArrayAsTextbookHeap)
     EXPECT_TRUE(heap.empty());
 }
 
+// The conflicts of the solve at which each search starts, read from the
+// restart lines, on pigeonhole 7 into 6 (unsatisfiable, many conflicts).
+std::vector<std::string> restart_lines(Configuration &cfg, int strategy, int initial)
+{
+    cfg.dpll.restart_strategy = strategy;
+    cfg.dpll.restart_initial = initial;
+    cfg.dpll.branching_random_frequency = 0;
+    DpllSolver s(&cfg.dpll, nullptr);
+    std::ostringstream out;
+    s.get_logger().set_stream(&out);
+    s.get_logger().set_verbosity(2);
+    s.get_logger().enable_section("DPLL");
+    const int P = 7, H = 6;
+    auto x = [](int p, int h) { return p * H + h; };
+    while (s.next_var() < P * H) s.new_var();
+    for (int p = 0; p < P; ++p) {
+        std::vector<Lit> c;
+        for (int h = 0; h < H; ++h) c.push_back(mk_lit(x(p, h)));
+        s.add_clause_inplace(c);
+    }
+    for (int h = 0; h < H; ++h)
+        for (int p = 0; p < P; ++p)
+            for (int q = p + 1; q < P; ++q) {
+                std::vector<Lit> c{mk_lit(x(p, h), true), mk_lit(x(q, h), true)};
+                s.add_clause_inplace(c);
+            }
+    EXPECT_FALSE(s.solve());
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("restarting", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(DpllRestarts, SchedulesOfTheStrategies)
+{
+    struct Case {
+        int strategy, initial;
+        std::vector<int> starts; // conflicts of the solve at the first restart lines
+    };
+    const Case cases[] = {
+        {0, 2, {0, 2, 5, 10, 17}},           // limits 2, 3, 4.5, 6.75, ...
+        {1, 3, {0, 3, 6, 12, 15, 18, 24, 36}}, // u, u, 2u, u, u, 2u, 4u
+    };
+    for (const Case &c : cases) {
+        Configuration cfg;
+        std::vector<std::string> lines = restart_lines(cfg, c.strategy, c.initial);
+        ASSERT_GE(lines.size(), c.starts.size()) << "strategy " << c.strategy;
+        for (size_t i = 0; i < c.starts.size(); ++i)
+            EXPECT_EQ(lines[i], "restarting (after " + std::to_string(c.starts[i]) + " conflicts)")
+                << "strategy " << c.strategy << " line " << i;
+    }
+    // Luby with agility: the agility is shown with three significant digits.
+    Configuration cfg;
+    std::vector<std::string> lines = restart_lines(cfg, 2, 3);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "restarting (after 0 conflicts, with agility 0 and luby unit 3)");
+    bool moved = false;
+    for (const std::string &l : lines) {
+        size_t a = l.find("agility ") + 8, e = l.find(' ', a);
+        std::string num = l.substr(a, e - a);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.3g", std::stod(num));
+        EXPECT_EQ(num, buf) << l;
+        moved = moved || num != "0";
+    }
+    EXPECT_TRUE(moved);
+}
+
+// Binary-clause minimisation moves each implied literal to the end (it swaps
+// places with the last literal not yet moved) before the backjump literal is
+// chosen: the first literal of the highest level in the resulting order.
+// Decisions v1 (level 1), v2 (2), w (3, implying v3 and v4), y (4, implying
+// p, z and v2); the conflict (~p ~z ~v1 ~v2 ~v3 ~v4) learns
+// (~y ~v1 ~v2 ~v3 ~v4), and (~y v2) removes ~v2, which v4 replaces.
+TEST_F(SolverFixture, BinaryMinimisationSwapsImpliedLiteralsToTheEnd)
+{
+    cfg.dpll.glucose_learnt_minimization = true;
+    cfg.dpll.branching_random_frequency = 0;
+    make();
+    enum { v1, v2, w, v3, v4, y, p, z, n };
+    vars(n);
+    auto D = [](int v, bool pos = true) { return pos ? v + 1 : -(v + 1); };
+    add({D(w, false), D(v3)});
+    add({D(w, false), D(v4)});
+    add({D(y, false), D(p)});
+    add({D(y, false), D(z)});
+    add({D(y, false), D(v2)});
+    add({D(p, false), D(z, false), D(v1, false), D(v2, false), D(v3, false), D(v4, false)});
+    for (int v : {v1, v2, w, y}) {
+        s->add_preferred_for_branching(v);
+        s->set_polarity(v, l_True);
+    }
+    ASSERT_TRUE(s->solve());
+    EXPECT_TRUE(model_satisfies(*s, added));
+    EXPECT_EQ(s->get_learnt_buffer(),
+              (std::vector<Lit>{mk_lit(y, true), mk_lit(v4, true), mk_lit(v1, true), mk_lit(v3, true)}));
+}
+
+// A dependent variable follows the decision flag of the variable it was
+// tied to inside a backtrack point, and no longer after the pop.
+TEST_F(SolverFixture, DecisionDependenciesFollowTheirVariableUntilThePop)
+{
+    make();
+    vars(2);
+    s->set_decision_var(0, false);
+    s->push_backtrack_point();
+    s->set_decision_var_dep(1, 0);
+    EXPECT_FALSE(s->is_decision_var(1));
+    s->set_decision_var(0, true);
+    EXPECT_TRUE(s->is_decision_var(1));
+    s->set_decision_var(0, false);
+    EXPECT_FALSE(s->is_decision_var(1));
+    s->pop_backtrack_point();
+    s->set_decision_var(0, true);
+    EXPECT_FALSE(s->is_decision_var(1));
+}
+
+// The final conflict lists the false assumption and the assumptions it rests
+// on, most recent first, never a guard literal nor a root fact.
+TEST_F(SolverFixture, FinalConflictLeavesOutGuardsAndRootFacts)
+{
+    make();
+    vars(3);
+    add({-3});
+    s->push_backtrack_point();
+    add({-1, -2, 3}); // inside the point: x1 and x2 exclude each other
+    EXPECT_FALSE(s->solve(std::vector<Lit>{to_lit(1), to_lit(2)}));
+    EXPECT_EQ(s->get_conflict(), (std::vector<Lit>{to_lit(-2), to_lit(-1)}));
+    s->pop_backtrack_point();
+    EXPECT_TRUE(s->solve(std::vector<Lit>{to_lit(1), to_lit(2)}));
+}
+
+// Learnt-clause reduction on hand-made learnt clauses: the lower half of the
+// order (by activity, theory lemmas weighted up, two-literal clauses last)
+// goes, the rest only below the activity limit, LBD 1 or 2 never.
+class DbProbe : public DpllSolver {
+public:
+    using DpllSolver::DpllSolver;
+    using DpllSolver::attach_clause;
+    using DpllSolver::learnt_list;
+    dpll::Clause *learnt(std::vector<Lit> lits, float act, unsigned lbd, bool tlemma)
+    {
+        dpll::Clause *c = dpll::Clause_new(false, 1000 + static_cast<int>(learnt_list.size()), lits, true, tlemma);
+        c->set_activity(act);
+        c->set_lbd(lbd);
+        learnt_list.push_back(c);
+        attach_clause(c);
+        return c;
+    }
+};
+
+TEST(DpllReduceDb, KeepsTheUpperHalfAndTheGlueClauses)
+{
+    struct Case {
+        std::vector<float> acts;
+        std::vector<unsigned> lbds;
+        std::vector<bool> tlemmas;
+        std::vector<int> kept; // indices of the clauses that survive
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, {3, 3, 3}, {false, false, false}, {1, 2}},              // K = 1, limit 1/3
+        {{1, 1, 1, 1}, {3, 3, 3, 3}, {true, false, true, false}, {0, 2}},  // weight 1.6 sorts lemmas last
+        {{0.01f, 2, 3}, {2, 3, 3}, {false, false, false}, {0, 1, 2}},      // LBD 2 stays
+        {{}, {}, {}, {}},
+    };
+    for (const Case &k : cases) {
+        Configuration cfg;
+        DbProbe s(&cfg.dpll, nullptr);
+        std::ostringstream out;
+        s.get_logger().set_stream(&out);
+        s.get_logger().set_verbosity(2);
+        s.get_logger().enable_section("DPLL");
+        while (s.next_var() < 12) s.new_var();
+        std::vector<dpll::Clause *> made;
+        for (size_t i = 0; i < k.acts.size(); ++i) {
+            int b = static_cast<int>(3 * i);
+            made.push_back(s.learnt({mk_lit(b), mk_lit(b + 1), mk_lit(b + 2)}, k.acts[i], k.lbds[i], k.tlemmas[i]));
+        }
+        size_t n = made.size();
+        EXPECT_EQ(s.reduce_db(), n - k.kept.size());
+        std::vector<int> kept;
+        for (dpll::Clause *c : s.learnt_list)
+            kept.push_back(static_cast<int>(std::find(made.begin(), made.end(), c) - made.begin()));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, k.kept) << "case of " << n;
+        EXPECT_EQ(out.str(), "reduced clause db (removed " + std::to_string(n - k.kept.size()) + " / " +
+                                 std::to_string(n) + " learnt clauses)\n");
+    }
+}
+
 // With a ghost filter and model minimisation, a root unit keeps its clause
 // as the reason of its literal.
 TEST_F(SolverFixture, RootUnitKeepsItsClauseAsReasonUnderModelMinimisation)
@@ -643,6 +839,14 @@ TEST_F(SolverFixture, RootUnitKeepsItsClauseAsReasonUnderModelMinimisation)
     ASSERT_NE(s->var_reason(0), nullptr);
     EXPECT_EQ(s->var_reason(0)->size(), 1u);
     EXPECT_TRUE(s->solve());
+    // A kept unit is recorded by the ghost filter when it is added, also by
+    // a caller that does not pass the clause on to the filter itself.
+    std::vector<Lit> unit{mk_lit(1, true)};
+    dpll::Clause *c = s->add_clause_inplace(unit, false, false);
+    ASSERT_NE(c, nullptr);
+    const std::vector<dpll::Clause *> *occ = s->get_ghost_filter()->get_clauses_of(mk_lit(1, true));
+    ASSERT_NE(occ, nullptr);
+    EXPECT_EQ(std::count(occ->begin(), occ->end(), c), 1);
 }
 
 } // namespace

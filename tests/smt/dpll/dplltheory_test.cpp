@@ -289,3 +289,34 @@ TEST(DpllTheoryHooks, TheoryClauseOrderOfLongClausesIsTheGenericSortOrder)
 
 } // namespace
 } // namespace trux
+
+namespace trux {
+namespace {
+
+// The LBD of a reason clause counts the level recorded for the implied
+// literal's variable (left from its last assignment), not the current level.
+TEST(DpllTheoryHooks, ReasonLbdCountsTheRecordedLevelOfTheImpliedLiteral)
+{
+    Configuration cfg;
+    TrailProbe s(&cfg.dpll, nullptr);
+    AtMostOneTheory th(&s, {0, 2}, Mode::EagerImplications);
+    s.set_theory_manager(&th);
+    for (int i = 0; i < 3; ++i) s.new_var();
+    s.new_decision_level();
+    s.unchecked_enqueue(mk_lit(1), nullptr);
+    s.new_decision_level();
+    s.unchecked_enqueue(mk_lit(2), nullptr); // x2 on level 2, then undone
+    s.cancel_until(0);
+    s.new_decision_level();
+    s.unchecked_enqueue(mk_lit(0), nullptr); // x0 on level 1
+    s.check_theory(true);
+    ASSERT_EQ(th.get_next_implied(), mk_lit(2, true));
+    dpll::Clause *r = s.get_theory_reason(mk_lit(2, true), true);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ((*r)[0], mk_lit(2, true));
+    EXPECT_EQ(r->lbd(), 2u); // levels 2 (recorded for x2) and 1 (x0)
+    s.cancel_until(0);
+}
+
+} // namespace
+} // namespace trux

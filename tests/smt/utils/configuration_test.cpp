@@ -24,7 +24,7 @@ TEST(Configuration, DefaultsDifferBetweenDpllSections)
     EXPECT_EQ(c.theory.fp.bv.lazydpll.restart_strategy, 3);
     EXPECT_EQ(c.theory.fp.bv.lazydpll.branching_cache_phase, 1);
     EXPECT_TRUE(c.theory.fp.bv.lazydpll.glucose_var_activity);
-    EXPECT_EQ(c.dpll.var_activity_growth, 1 / 0.95);
+    EXPECT_EQ(c.dpll.var_bump_factor, 1 / 0.95);
     EXPECT_EQ(c.optimization.dpll.pivot_ratio, trux::QNumber(1, 2));
 }
 
