@@ -40,8 +40,6 @@ ZsatSolver::ZsatSolver(bool simp_, bool) : simp(simp_), impl(new Impl) {
         impl->solver = new Zsat::Solver();
     }
     impl->solver->phase_saving = 2;
-    // IC3 and BMC queries repeat long runs of decisions after each restart.
-    impl->solver->reuse_trail = true;
 }
 
 ZsatSolver::~ZsatSolver() {
@@ -182,7 +180,6 @@ void ZsatSolver::set_random_phase_hint(bool b) { impl->solver->random_polarity =
 // fraction of the conflicts and decisions of the default search.
 void ZsatSolver::set_hard_queries(bool b) {
     impl->solver->chrono_backtrack = b;
-    impl->solver->reuse_trail = !b;
 }
 
 bool ZsatSolver::add_preferred(int v, SatValue value) {
