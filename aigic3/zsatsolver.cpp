@@ -175,9 +175,9 @@ uint64_t ZsatSolver::get_last_decisions() const { return impl->solver->decisions
 
 void ZsatSolver::set_random_phase_hint(bool b) { impl->solver->random_polarity = b; }
 
-// Chronological backtracking after long backjumps, and restarts back to the
-// assumptions: on refutations of unrolled transition relations this takes a
-// fraction of the conflicts and decisions of the default search.
+// Chronological backtracking after long backjumps: on refutations of
+// unrolled transition relations this takes a fraction of the conflicts and
+// decisions of the default search.
 void ZsatSolver::set_hard_queries(bool b) {
     impl->solver->chrono_backtrack = b;
 }
