@@ -21,6 +21,7 @@ AigManager::AigManager() {
 }
 
 AigManager::~AigManager() {
+    delete sop_table;
     for (Aig_* b : blocks_) delete[] b;
 }
 

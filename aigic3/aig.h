@@ -165,7 +165,7 @@ public:
     static unsigned get_area_flow_cost(const Cut& cut, AigIdMap<int>& refs,
                                        AigIdMap<int>& area_flow, const SopTable& table,
                                        unsigned& refsum);
-    const SopTable* sop_table_ptr() { return sop_table; }
+    const SopTable* sop_table_ptr() const { return sop_table; }
 
 private:
     friend class AndIterator;
@@ -184,7 +184,7 @@ private:
     uint64_t next_id = 1;
     Aig true_lit = 0;
     Aig false_lit = 0;
-    const SopTable* sop_table = nullptr;
+    SopTable* sop_table = nullptr;  // owned; built by the first cut-based conversion
 };
 
 template <class T>

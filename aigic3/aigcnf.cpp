@@ -4,7 +4,8 @@
 // function and its complement. Nodes inside a chosen cut get no variable.
 //
 // The cover table (minimum prime covers of all 65536 4-input functions) is
-// decoded once per process from the built-in text and shared by every store.
+// decoded from the built-in text by the first conversion in a store and kept
+// by that store.
 #include <algorithm>
 
 #include "aigic3/aig.h"
@@ -14,15 +15,6 @@
 namespace grendal {
 
 namespace {
-
-const AigManager::SopTable& shared_sop_table() {
-    static const AigManager::SopTable table = [] {
-        AigManager::SopTable t;
-        AigManager::cnf_init_sop_data(t);
-        return t;
-    }();
-    return table;
-}
 
 void swap_adjacent(uint16_t& t, int j) {
     switch (j) {
@@ -183,7 +175,10 @@ unsigned AigManager::get_area_flow_cost(const Cut& cut, AigIdMap<int>& refs,
 void AigManager::aig2cnf_ls(Aig a, CnfClauseSink& sink, CnfData data, int limit, bool filter) {
     CnfData_& d = *data;
     d.reset();
-    if (!sop_table) sop_table = &shared_sop_table();
+    if (!sop_table) {
+        sop_table = new SopTable;
+        cnf_init_sop_data(*sop_table);
+    }
     const SopTable& sop = *sop_table;
     find_parents(d.stack, a, d.refs, d.seen, sink);
     if (limit == 0) limit = 10;

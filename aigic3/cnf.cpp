@@ -42,8 +42,10 @@ void AigManager::find_parents(std::vector<Aig>& stack, Aig root, AigIdMap<int>& 
     for (size_t i = first; i < seen.touched.size(); ++i) {
         Aig n = seen.touched[i];
         if (is_and(n) && !sink.has_var(n)) {
+            // A node counts once per expanded user, also when both of its
+            // inputs are the same node (x and not x built without rewriting).
             refs[left(n)]++;
-            refs[right(n)]++;
+            if (node(right(n)) != node(left(n))) refs[right(n)]++;
         }
     }
 }

@@ -31,7 +31,6 @@ int32_t read_mem_stat(int) {
     // host's, getpid() names another process or none.
     const char* path = "/proc/self/statm";
     int fd = open(path, O_RDONLY | O_NOATIME);
-    if (fd < 0) fd = open(path, O_RDONLY);  // O_NOATIME needs ownership
     if (fd < 0) return 0;
     char buf[1025];
     ssize_t n = read(fd, buf, 1024);
@@ -49,13 +48,7 @@ int32_t read_mem_stat(int) {
 
 uint64_t get_mem_used_bytes() {
     static const long page = getpagesize();
-    uint64_t v = (uint64_t)read_mem_stat(1) * (uint64_t)page;
-    if (v == 0) {  // no readable /proc: the peak resident size is the best left
-        struct rusage ru;
-        getrusage(RUSAGE_SELF, &ru);
-        v = (uint64_t)ru.ru_maxrss * 1024u;
-    }
-    return v;
+    return (uint64_t)read_mem_stat(1) * (uint64_t)page;
 }
 
 std::string aiglist2str(const std::vector<Aig>& lits) {
@@ -94,9 +87,9 @@ TimeKeeper::TimeKeeper(double& counter) : target(&counter) {
 TimeKeeper::~TimeKeeper() {
     stop = get_cpu_time_sec();
     // The scope's time first, then the sum: (counter + stop) - start can
-    // round below the counter when no time passed. A counter never shrinks.
-    const double elapsed = stop - start;
-    if (elapsed > 0) *target += elapsed;
+    // round away from the counter when no time passed.
+    const double sum = *target + (stop - start);
+    *target = sum < 0 ? 0 : sum;
 }
 
 }  // namespace grendal

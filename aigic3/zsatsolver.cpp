@@ -1,8 +1,6 @@
 // The Zsat back end and the two solver factories.
 #include "aigic3/zsatsolver.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "aigic3/proofsat.h"
@@ -42,8 +40,6 @@ ZsatSolver::ZsatSolver(bool simp_, bool) : simp(simp_), impl(new Impl) {
         impl->solver = new Zsat::Solver();
     }
     impl->solver->phase_saving = 2;
-    // IC3 and BMC queries repeat long runs of decisions after each restart.
-    impl->solver->reuse_trail = true;
 }
 
 ZsatSolver::~ZsatSolver() {
@@ -99,33 +95,8 @@ SatValue ZsatSolver::solve_approx(const std::vector<SatLit>& assumptions, uint64
     s->pause_after = impl->pause_next;
     impl->pause_next = 0;
     lits.copyTo(s->assumptions);
-    // Benchmark hook: with AIGIC3_DUMP_HARD_QUERIES=PREFIX, every query that
-    // takes at least 5000 conflicts is written as PREFIX-N.cnf (its problem
-    // clauses at the start of the solve, the assumptions as unit clauses).
-    static const char* dump_prefix = std::getenv("AIGIC3_DUMP_HARD_QUERIES");
-    char* dump_text = nullptr;
-    size_t dump_size = 0;
-    if (dump_prefix != nullptr) {
-        if (FILE* mem = open_memstream(&dump_text, &dump_size)) {
-            s->toDimacs(mem, s->assumptions);
-            std::fclose(mem);
-        }
-    }
     Zsat::lbool r = simp ? impl->simp_solver->solve_(false, false) : s->solve_();
     s->pause_after = 0;
-    if (dump_text != nullptr) {
-        static int dumped = 0;
-        if (s->conflicts >= 5000) {
-            std::string name = std::string(dump_prefix) + "-" + std::to_string(++dumped) + ".cnf";
-            if (FILE* f = std::fopen(name.c_str(), "w")) {
-                std::fwrite(dump_text, 1, dump_size, f);
-                std::fclose(f);
-            }
-            std::fprintf(stderr, "dumped %s: %d variables, %llu conflicts %llu decisions\n", name.c_str(), s->nVars(),
-                         (unsigned long long)s->conflicts, (unsigned long long)s->decisions);
-        }
-        std::free(dump_text);
-    }
     return answer(r == Zsat::l_True ? 1 : r == Zsat::l_False ? 0 : -1);
 }
 
@@ -204,12 +175,11 @@ uint64_t ZsatSolver::get_last_decisions() const { return impl->solver->decisions
 
 void ZsatSolver::set_random_phase_hint(bool b) { impl->solver->random_polarity = b; }
 
-// Chronological backtracking after long backjumps, and restarts back to the
-// assumptions: on refutations of unrolled transition relations this takes a
-// fraction of the conflicts and decisions of the default search.
+// Chronological backtracking after long backjumps: on refutations of
+// unrolled transition relations this takes a fraction of the conflicts and
+// decisions of the default search.
 void ZsatSolver::set_hard_queries(bool b) {
     impl->solver->chrono_backtrack = b;
-    impl->solver->reuse_trail = !b;
 }
 
 bool ZsatSolver::add_preferred(int v, SatValue value) {

@@ -180,6 +180,8 @@ void aiger_add_latch(aiger* r, unsigned lit, unsigned next, const char* name) {
 void aiger_add_reset(aiger* r, unsigned lit, unsigned reset) {
     aiger_private* p = aiger_priv(r);
     aiger_import_lit(p, lit);
+    // A literal that is no latch has no entry to take the value.
+    if (!p->types[lit / 2].latch) return;
     r->latches[p->types[lit / 2].idx].reset = reset;
 }
 
@@ -397,6 +399,9 @@ void aiger_reencode(aiger* r) {
             p->types[x].onstack = 1;
             stack.push_back(x);
             stack.push_back(0);
+            // An undefined variable in the cone (an unchecked record) is
+            // numbered like a gate without inputs.
+            if (!p->types[x].and_gate) continue;
             const aiger_and& a = r->ands[p->types[x].idx];
             unsigned c0 = a.rhs0 / 2, c1 = a.rhs1 / 2;
             unsigned hi = std::max(c0, c1), lo = std::min(c0, c1);

@@ -182,6 +182,10 @@ TEST(AigMisc, TimeKeeperAddsTheScopesCpuTime) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_GE(busy, 0.01 - 1e-9);
+    // A sum below zero leaves the counter at zero.
+    double negative = -1.0;
+    { TimeKeeper t(negative); }
+    EXPECT_EQ(negative, 0.0);
 }
 
 }  // namespace

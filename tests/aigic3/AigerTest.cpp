@@ -216,6 +216,31 @@ TEST(AigerRecord, Reencode) {
     EXPECT_EQ(a.r->outputs[0].lit, 6u);
     EXPECT_EQ(a.r->maxvar, 3u);
     EXPECT_EQ(aiger_check(a.r), nullptr);
+
+    // An unchecked record: the undefined variable 3 inside the output's cone
+    // is numbered without inputs, and the unreached gates 10 and 12 (10 the
+    // first gate) stay unreached.
+    Rec u;
+    aiger_add_input(u.r, 2, nullptr);
+    aiger_add_and(u.r, 10, 12, 2);
+    aiger_add_and(u.r, 4, 2, 6);
+    aiger_add_and(u.r, 12, 2, 3);
+    aiger_add_output(u.r, 4, nullptr);
+    aiger_reencode(u.r);
+    ASSERT_EQ(u.r->num_ands, 1u);
+    EXPECT_EQ(u.r->ands[0].lhs, 6u);
+    EXPECT_EQ(u.r->ands[0].rhs0, 4u);
+    EXPECT_EQ(u.r->ands[0].rhs1, 2u);
+    EXPECT_EQ(u.r->outputs[0].lit, 6u);
+    EXPECT_EQ(u.r->maxvar, 3u);
+
+    // A reset value for a literal that is no latch changes no entry.
+    Rec n;
+    aiger_add_input(n.r, 2, nullptr);
+    aiger_add_reset(n.r, 4, 1);
+    aiger_add_reset(n.r, 2, 1);
+    EXPECT_EQ(n.r->num_latches, 0u);
+    EXPECT_EQ(n.r->maxvar, 2u);
 }
 
 TEST(AigerReader, Errors) {

@@ -168,6 +168,7 @@ TEST(BmcEngine, BoundsStepsAndTraces) {
         std::vector<std::vector<Aig>> cex;
         EXPECT_EQ(e.get_counterexample_trace(&cex), c.steps ? -1 : -2);
         EXPECT_EQ((int)cex.size(), c.steps);
+        EXPECT_FALSE(e.get_final_invariant(&cex));  // BMC never has one
         if (c.steps) {
             // Excluding every latch leaves empty steps (the counter has no inputs).
             std::vector<Aig> ex(m.statevars());

@@ -112,6 +112,24 @@ TEST(CnfConvSimple, ClauseShapes) {
     EXPECT_NE(c2.lookup(ab), satLit_Undef);
 }
 
+// Reference counts: the number of expanded users of each node, also when a
+// node built without rewriting has one node as both of its inputs.
+TEST(CnfConvSimple, ReferenceCountsCountUsers) {
+    AigManager m;
+    RecSink sink;
+    CnfConv conv(&m, &sink, true);
+    Aig x = m.aig_var(1), y = m.aig_var(2);
+    Aig g = m.aig_and(x, y);
+    Aig root = m.aig_and(m.aig_nosimpl_and(g, AigManager::aig_not(g)), x);
+    AigManager::CnfData_& d = *conv.cnfdata;
+    CnfConv::ClauseSink cs(&conv);
+    AigManager::find_parents(d.stack, root, d.refs, d.seen, cs);
+    EXPECT_EQ(d.refs[root], 0);
+    EXPECT_EQ(d.refs[g], 1);
+    EXPECT_EQ(d.refs[x], 2);  // g and the root
+    EXPECT_EQ(d.refs[y], 1);
+}
+
 TEST(CnfConvCuts, ClauseShapes) {
     AigManager m;
     RecSink sink;

@@ -11,6 +11,7 @@ TEST(SatFactory, Names) {
     EXPECT_EQ(SatSolverFactory::getnames(), (std::vector<std::string>{"zsat", "zsat-core"}));
     EXPECT_EQ(SatSolverFactory::get("Zsat"), nullptr);
     EXPECT_EQ(SatSolverFactory::get("quillsat"), nullptr);
+    EXPECT_EQ(SatSolverFactory::get("cadical"), nullptr);
     ASSERT_NE(SatSolverFactory::get("zsat"), nullptr);
     EXPECT_EQ(SatSolverFactory::get("zsat-core")->new_satsolver(true), nullptr);
     SatSolver* p = SatSolverFactory::get("zsat")->new_satsolver(true);
