@@ -11,6 +11,8 @@
 #include "smt/opt/optsearch.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,63 @@ public:
     void fp_bv_comb_notify_retract(const Term_ *t) override { retracted.push_back(t); }
     void fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &out) override { out.assign(2, bv::l_true); }
 };
+
+// Interface equalities between bit-vector terms become ".bvteq" atoms tied
+// to the bit-wise equality and are reported as implied; equalities of terms
+// with complementary bits are conflicts; nothing happens before an interface
+// term.
+TEST(EagerBvSolver, InterfaceEqualities)
+{
+    TermManager mgr;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 0;
+    DpllSolver dpll(&cfg.dpll, &mgr);
+    bv::eager::EagerBVSolverInterface s(&cfg.theory.bv, &mgr, &dpll);
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(4);
+    log.enable_section("BV");
+    s.set_logger(&log);
+    const Type *b4 = mgr.get_bv_type(4);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", b4)), *y = mgr.make_constant(mgr.make_symbol("y", b4));
+    const Term_ *i = mgr.make_constant(mgr.make_symbol("i", mgr.int_type));
+    EXPECT_FALSE(s.tell_atom(mgr.make_leq(i, i)).own);
+    EXPECT_NE(out.str().find("BV:Interface - don't have to handle this!: "), std::string::npos) << out.str();
+
+    TheoryEq xy(x, y);
+    EXPECT_TRUE(s.assume(&xy));
+    EXPECT_EQ(s.get_next_implied(), tlit_Undef);
+    EXPECT_FALSE(s.has_lemmas());
+
+    s.tell_atom(mgr.make_bv_ult(x, y));
+    s.notify_interface_term(x);
+    s.notify_interface_term(y);
+    // A name already taken gets the first free suffix.
+    const Term_ *q = make_interface_equality(&mgr, x, y);
+    std::string name = ".bvteq" + std::to_string(q->id);
+    mgr.make_symbol(name.c_str(), mgr.bool_type);
+    EXPECT_TRUE(s.assume(&xy));
+    int vars = dpll.next_var();
+    EXPECT_TRUE(s.assume(&xy));
+    EXPECT_EQ(dpll.next_var(), vars);
+    TheoryLit r = s.get_next_implied();
+    ASSERT_NE(r, tlit_Undef);
+    EXPECT_EQ(r.atom()->symbol->name, name + "_0");
+    std::vector<TheoryLit> why;
+    EXPECT_FALSE(s.get_explanation(r, false, why));
+    EXPECT_TRUE(s.get_explanation(r, true, why));
+
+    // Two different constants can never be equal: a conflict of the
+    // equality's explanation alone.
+    TheoryEq k12(mgr.make_bv_number(1, 4), mgr.make_bv_number(2, 4));
+    EXPECT_FALSE(s.assume(&k12));
+    EXPECT_FALSE(s.check(false));
+    std::vector<TheoryLit> conflict;
+    s.get_conflict(conflict);
+    EXPECT_TRUE(conflict.empty());
+    EXPECT_TRUE(s.check(false));
+}
 
 TEST(FpBvHub, TrailRetractsInReverseAndRefusesWhenUnsupported)
 {
