@@ -331,3 +331,64 @@ TEST_F(Driver, ProxiesAndStructuralOperators)
 
 } // namespace
 } // namespace trux
+
+namespace trux {
+namespace {
+
+// Without a hub, a floating-point leaf gets fresh bits of its own in the
+// interchange layout and is listed for the host; rounding-mode constants
+// are the two bits of the mode's number.
+TEST_F(Driver, FloatingPointLeavesWithoutAHub)
+{
+    const Term_ *f = var("f", mgr.get_fp_type(8, 23));
+    int atoms = sink.atoms;
+    wc.bit_blast(f, &sink);
+    BvLitList bits;
+    ASSERT_TRUE(wc.get_bits(f, bits));
+    EXPECT_EQ(bits.size(), 32u);
+    EXPECT_EQ(sink.atoms, atoms + 32);
+    EXPECT_EQ(sink.clauses, 0);
+    std::vector<const Term_ *> fresh;
+    ASSERT_TRUE(wc.get_new_fp_terms(fresh));
+    EXPECT_EQ(fresh, std::vector<const Term_ *>{f});
+    EXPECT_FALSE(wc.get_new_fp_terms(fresh));
+    EXPECT_EQ(bv::WordClausifier::fp_rounding(IEEEFloat::ROUND_PLUS_INF), (BvLitList{bv::l_false, bv::l_true}));
+    wc.bit_blast(mgr.make_fprounding_plus_inf(), &sink);
+    ASSERT_TRUE(wc.get_bits(mgr.make_fprounding_plus_inf(), bits));
+    EXPECT_EQ(bits, (BvLitList{bv::l_false, bv::l_true}));
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+// When the engine preprocesses clauses, variables may have been eliminated
+// from its assignment: the sink then reads values from the engine's model,
+// which the engine extends to the eliminated variables.
+TEST(BvLitAndSink, ValuesComeFromTheModelWhenTheEnginePreprocesses)
+{
+    for (int mode : {0, 1}) {
+        TermManager mgr;
+        Configuration cfg;
+        cfg.dpll.preprocessor.mode = mode;
+        DpllSolver dpll(&cfg.dpll, &mgr);
+        bv::eager::EagerClauseSink sink(&dpll);
+        BvLit a = sink.new_atom(), b = sink.new_atom();
+        sink.clause(a, b);
+        sink.clause(-a, b);
+        ASSERT_TRUE(dpll.solve(true));
+        dpll.build_model();
+        dpll.cancel_until(0);
+        EXPECT_EQ(sink.value(b.var(), true), l_True);
+        for (BvLit l : {a, b}) {
+            lbool m = sink.value(l.var(), true);
+            EXPECT_NE(m, l_Undef);
+            EXPECT_EQ(sink.value(l.var(), false), mode ? m : dpll.value(l.var())) << mode;
+        }
+    }
+}
+
+} // namespace
+} // namespace trux
