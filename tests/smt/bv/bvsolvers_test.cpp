@@ -5,11 +5,14 @@
 #include "smt/bv/atommap.h"
 #include "smt/bv/bveagerinterface.h"
 #include "smt/bv/bvlazyinterface.h"
+#include "smt/bv/bveagermodelevaluator.h"
+#include "smt/bv/bvsolverinterface.h"
 #include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
 #include "smt/solver/smtlib2runner.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
@@ -183,6 +186,70 @@ TEST(EagerBvSolver, InterfaceEqualities)
     s.get_conflict(conflict);
     EXPECT_TRUE(conflict.empty());
     EXPECT_TRUE(s.check(false));
+}
+
+// The front forwards to the implementation that theory.bv.eager chose and
+// answers the base operations itself.
+TEST(BvSolverFront, ChoosesTheImplementationOnce)
+{
+    for (bool eager : {true, false}) {
+        TermManager mgr;
+        Configuration cfg;
+        cfg.theory.bv.eager = eager;
+        DpllSolver dpll(&cfg.dpll, &mgr);
+        BVSolverInterface front(&cfg.theory.bv, &mgr, &dpll);
+        cfg.theory.bv.eager = !eager;
+        EXPECT_STREQ(front.get_name(), "bv");
+        EXPECT_FALSE(front.is_euf_extension());
+        EXPECT_FALSE(front.optimization_store_optimum());
+        EXPECT_EQ(dynamic_cast<bv::eager::EagerBVSolverInterface *>(front.get_impl()) != nullptr, eager);
+    }
+}
+
+// Model values read from the bits (constants by their value, literals by
+// the engine, undefined bits as 0), and through the sub-terms of a term
+// without bits.
+TEST(EagerBvModelEvaluator, ValuesFromBitsAndThroughSubTerms)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr);
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    DpllSolver dpll(&cfg.dpll, &mgr);
+    bv::eager::EagerClauseSink sink(&dpll);
+    bv::WordClausifier wc(&mgr, &cfg.theory.bv);
+    const Type *b4 = mgr.get_bv_type(4);
+    auto var = [&mgr](const char *n, const Type *t) { return mgr.make_constant(mgr.make_symbol(n, t)); };
+    const Term_ *x = var("x", b4), *y = var("y", b4), *z = var("z", b4), *t = var("t", b4);
+    wc.bit_blast(x, &sink);
+    wc.bit_blast(y, &sink);
+    BvLit on = sink.new_atom(), off = sink.new_atom();
+    bv::BvLitList xb, yb;
+    wc.get_bits(x, xb);
+    wc.get_bits(y, yb);
+    std::vector<dpll::Lit> as = {on.dpll_lit(), (-off).dpll_lit()};
+    for (int i = 0; i < 4; ++i) {
+        as.push_back(i == 0 || i == 2 ? xb[i].dpll_lit() : (-xb[i]).dpll_lit()); // x = 5
+        as.push_back(i == 1 ? yb[i].dpll_lit() : (-yb[i]).dpll_lit());          // y = 2
+    }
+    ASSERT_TRUE(dpll.solve(as, true));
+    dpll.build_model();
+    // A variable created after the search has no value: its bit adds nothing.
+    wc.set_bits(t, &sink, {bv::l_true, on, off, sink.new_atom()});
+    bv::eager::EagerBVModelEvaluator ev(&mgr, &wc, &sink);
+    EXPECT_EQ(ev(t, true, true, false), mgr.make_bv_number(3, 4));
+    const Term_ *u = var("u", mgr.get_bv_type(1));
+    wc.set_bits(u, &sink, {-off});
+    EXPECT_EQ(ev(u, true, true, false), mgr.make_bv_number(1, 1));
+    EXPECT_EQ(ev(mgr.make_bv_add(x, y), true, true, false), mgr.make_bv_number(7, 4));
+    EXPECT_EQ(ev(z, true, true, false), nullptr);
+    EXPECT_EQ(ev(mgr.make_bv_add(x, z), true, true, false), mgr.make_bv_number(5, 4));
+    EXPECT_EQ(ev(mgr.make_bv_ult(x, y), true, true, false), nullptr);
+    const Term_ *f = var("f", mgr.get_fp_type(3, 2));
+    wc.bit_blast(f, &sink);
+    EXPECT_EQ(ev(f, true, true, false), nullptr);
+    EXPECT_NE(ev(f, true, true, true), nullptr);
 }
 
 TEST(FpBvHub, TrailRetractsInReverseAndRefusesWhenUnsupported)
