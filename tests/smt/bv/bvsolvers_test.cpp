@@ -173,6 +173,9 @@ TEST(EagerBvSolver, InterfaceEqualities)
     TheoryLit r = s.get_next_implied();
     ASSERT_NE(r, tlit_Undef);
     EXPECT_EQ(r.atom()->symbol->name, name + "_0");
+    // The second assumption queued the literal again; its copy went with
+    // the first report.
+    EXPECT_EQ(s.get_next_implied(), tlit_Undef);
     std::vector<TheoryLit> why;
     EXPECT_FALSE(s.get_explanation(r, false, why));
     EXPECT_TRUE(s.get_explanation(r, true, why));

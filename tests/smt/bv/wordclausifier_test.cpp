@@ -104,6 +104,12 @@ TEST(BvLitAndSink, ClauseContractOfTheEagerSink)
             EXPECT_EQ(dpll.seen[0], c.lits);
         }
     }
+    RecordingDpll dpll(&cfg.dpll, &mgr);
+    bv::eager::EagerClauseSink sink(&dpll);
+    sink.enable_proxy(false);
+    BvLit keep(7);
+    EXPECT_FALSE(sink.get_proxy(mgr.true_term, &keep));
+    EXPECT_EQ(keep, BvLit(7));
 }
 
 struct Driver : ::testing::Test {
