@@ -318,6 +318,22 @@ TEST(FpBvSharing, RoundingModeVariableInsideAConversion)
 
 // Engines that cannot share bits refuse mixed terms instead of treating
 // the other theory's term as a free variable.
+// Without the hub a floating-point leaf inside a bit-vector term would get
+// bits of its own that nothing ties to the floating-point theory (the check
+// would answer sat): the eager bit-vector solver refuses it.
+TEST(FpBvSharing, EagerBitVectorsRefuseUnsharedFloatingPointLeaves)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun x () (_ FloatingPoint 8 24))\n"
+                         "(assert (fp.eq x ((_ to_fp 8 24) RNE 2.5)))\n"
+                         "(assert (= ((_ fp.to_sbv 4) RTZ x) #x3))\n"
+                         "(check-sat)\n";
+    EXPECT_EQ(run_script(script, nullptr), "unsat\n");
+    std::string out = run_script(script, [](Configuration &c) { c.theory.fp.bv_combination_enabled = false; });
+    EXPECT_NE(out.find("(error \"floating-point term x inside a bit-vector term"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sat"), std::string::npos) << out;
+}
+
 TEST(FpBvSharing, LazyEnginesRefuseMixedTerms)
 {
     const char *script = "(set-logic QF_BVFP)\n"
