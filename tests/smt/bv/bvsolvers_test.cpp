@@ -314,6 +314,17 @@ TEST(FpBvSharing, RoundingModeVariableInsideAConversion)
     std::string sat = script;
     sat.replace(sat.find("#x3"), 3, "#x2");
     EXPECT_EQ(run_script(sat, nullptr), "sat\n");
+    // Without top-level propagation r reaches each bit-blaster as a leaf.
+    for (int mode : {0, 1}) {
+        static int blast_mode;
+        blast_mode = mode;
+        auto cfg = [](Configuration &c) {
+            c.theory.bv.bit_blast_mode = blast_mode;
+            c.preprocessor.toplevel_propagation = false;
+        };
+        EXPECT_EQ(run_script(script, cfg), "unsat\n") << mode;
+        EXPECT_EQ(run_script(sat, cfg), "sat\n") << mode;
+    }
 }
 
 // Engines that cannot share bits refuse mixed terms instead of treating
