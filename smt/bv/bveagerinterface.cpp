@@ -59,6 +59,14 @@ void attract_objective(opt::OptSearch *s, const Configuration::Theory::Bv *confi
 
 namespace eager {
 
+// proof_generation of the configuration that holds the record (interpolation
+// and proof-based unsat cores switch it on too).
+static bool proof_generation_on(const Configuration::Theory::Bv *config)
+{
+    if (!config || !config->parent.get() || !config->parent->parent.get()) return false;
+    return config->parent->parent->proof_generation;
+}
+
 EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv *c, TermManager *m, DpllSolver *d)
     : TheorySolver(m), config(c), dpll(d), blaster(make_bit_blaster(m, c)), sink(d)
 {
@@ -77,11 +85,7 @@ void EagerBVSolverInterface::set_logger(Logger *l)
     blaster->set_logger(l);
 }
 
-void EagerBVSolverInterface::set_termination_test(const TerminationTest *t)
-{
-    TheorySolver::set_termination_test(t);
-    blaster->set_termination_test(t);
-}
+void EagerBVSolverInterface::set_termination_test(const TerminationTest *t) { blaster->set_termination_test(t); }
 
 void EagerBVSolverInterface::set_fp_bv_combination(FpBvCombination *c)
 {
@@ -116,7 +120,7 @@ TheorySolver::TellResult EagerBVSolverInterface::tell_atom(const Term_ *atom)
                          << endlog;
         return r;
     }
-    if (proofs_enabled(config)) throw Exception("eager bv solver does not support proof generation");
+    if (proof_generation_on(config)) throw Exception("eager bv solver does not support proof generation");
     last_told_atom = atom;
     r.own = r.wants_values = true;
     if (blaster->is_cached(atom)) return r;
@@ -288,9 +292,15 @@ void EagerBVSolverInterface::cancel_until(int l)
     level = l;
 }
 
-// The engine keeps the model of its last satisfiable search; copying its
-// current assignment again (after the search has backtracked) would lose it.
+// The engine keeps the model of its last satisfiable search; the model
+// store builds models again after the search has backtracked, and copying
+// the engine's current assignment then would lose that model.
 void EagerBVSolverInterface::build_model() {}
+
+void EagerBVSolverInterface::build_abstract_model()
+{
+    if (dpll->get_preprocessor()) dpll->build_model();
+}
 
 const Term_ *EagerBVSolverInterface::get_model_value(const Term_ *t)
 {

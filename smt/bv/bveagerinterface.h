@@ -86,7 +86,7 @@ public:
     void build_model() override;
     const Term_ *get_model_value(const Term_ *t) override;
     int get_model_value_hint(const Term_ *t) override;
-    void build_abstract_model() override {}
+    void build_abstract_model() override;
     lbool equal_in_model(const Term_ *a, const Term_ *b) override;
     bool is_alien(const Term_ *t) override;
     void notify_interface_term(const Term_ *t) override;

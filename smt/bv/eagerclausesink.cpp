@@ -38,7 +38,7 @@ void EagerClauseSink::add_clause()
 
 lbool EagerClauseSink::value(int v, bool from_model) const
 {
-    if (from_model) return dpll->get_model_value(v);
+    if (from_model || dpll->get_preprocessor()) return dpll->get_model_value(v);
     return v < dpll->next_var() ? dpll->value(v) : l_Undef;
 }
 

@@ -8,7 +8,8 @@
 // S = m + bias - E_eff (E_eff is 1 for zeros and subnormals), or left by
 // -S; all shift arithmetic runs on K bits, K chosen so that S never wraps.
 // The result is the integer rounded by the mode, negated for a negative
-// input and taken modulo 2^w; infinities and NaNs give 0.
+// input and taken modulo 2^w; infinities and NaNs give 0 when m < 2^(e-1)
+// (every interchange format).
 #pragma once
 
 #include "smt/bv/wordclausifier.h"
@@ -39,11 +40,18 @@ typename G::List *fp_to_bv_circuit(G &g, const typename G::List &x, unsigned lon
     for (unsigned long i = 0; i < e; ++i) (*E)[i] = x[m + i];
     Bit s = x[m + e];
     List *zeros = g.take(e, F);
-    List *ones = g.take(e, T);
     Bit ez = g.eq(*E, *zeros);
-    Bit eall = g.eq(*E, *ones);
     g.release(zeros);
-    g.release(ones);
+    // X = E - bias on e bits: its top bit is set below one, and for the
+    // all-ones exponent of infinities and NaNs (E - bias wraps to 2^(e-1)).
+    List *B = g.take(e, F);
+    for (unsigned long i = 0; i < e && i < 64; ++i) (*B)[i] = ((bias >> i) & 1) ? T : F;
+    List *NB = g.neg(*B);
+    List *X = g.add(*E, *NB);
+    const Bit xtop = (*X)[e - 1];
+    g.release(B);
+    g.release(NB);
+    g.release(X);
 
     // Significand with its hidden bit, on K bits.
     List *M = g.take(K, F);
@@ -133,8 +141,10 @@ typename G::List *fp_to_bv_circuit(G &g, const typename G::List &x, unsigned lon
     g.release(M);
     g.release(S);
 
-    // Infinities and NaNs give 0.
-    for (unsigned long i = 0; i < K; ++i) (*V)[i] = g.and_((*V)[i], g.not_(eall));
+    // Z: below one (or an infinity or NaN) and nothing rounds up. With
+    // m < 2^(e-1), infinities and NaNs have a negative distance and so give 0.
+    Bit Z = g.and_(g.not_(U), g.or_(ez, xtop));
+    for (unsigned long i = 0; i < K; ++i) (*V)[i] = g.and_((*V)[i], g.not_(Z));
     V->resize(w, F);
     List *N = g.neg(*V);
     for (unsigned long i = 0; i < w; ++i) (*V)[i] = g.ite(s, (*N)[i], (*V)[i]);

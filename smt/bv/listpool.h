@@ -54,6 +54,14 @@ public:
         }
         free_.push_back(v);
     }
+    // Back to the pool with its element storage freed (a cached vector
+    // whose term is retracted).
+    void discard(std::vector<T> *v)
+    {
+        if (!v) return;
+        std::vector<T>().swap(*v);
+        free_.push_back(v);
+    }
 
 private:
     std::vector<std::vector<T> *> all_;

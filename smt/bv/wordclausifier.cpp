@@ -262,7 +262,7 @@ void WordClausifier::retract_upto(const Term_ *t)
         if (u) {
             auto it = cache.find(u);
             if (it != cache.end()) {
-                pool.release(it->second);
+                pool.discard(it->second);
                 cache.erase(u);
             }
         }

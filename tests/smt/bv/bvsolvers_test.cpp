@@ -5,12 +5,17 @@
 #include "smt/bv/atommap.h"
 #include "smt/bv/bveagerinterface.h"
 #include "smt/bv/bvlazyinterface.h"
+#include "smt/bv/bveagermodelevaluator.h"
+#include "smt/bv/bvsolverinterface.h"
 #include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
 #include "smt/solver/smtlib2runner.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +131,130 @@ public:
     void fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &out) override { out.assign(2, bv::l_true); }
 };
 
+// Interface equalities between bit-vector terms become ".bvteq" atoms tied
+// to the bit-wise equality and are reported as implied; equalities of terms
+// with complementary bits are conflicts; nothing happens before an interface
+// term.
+TEST(EagerBvSolver, InterfaceEqualities)
+{
+    TermManager mgr;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 0;
+    DpllSolver dpll(&cfg.dpll, &mgr);
+    bv::eager::EagerBVSolverInterface s(&cfg.theory.bv, &mgr, &dpll);
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(4);
+    log.enable_section("BV");
+    s.set_logger(&log);
+    const Type *b4 = mgr.get_bv_type(4);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", b4)), *y = mgr.make_constant(mgr.make_symbol("y", b4));
+    const Term_ *i = mgr.make_constant(mgr.make_symbol("i", mgr.int_type));
+    EXPECT_FALSE(s.tell_atom(mgr.make_leq(i, i)).own);
+    EXPECT_NE(out.str().find("BV:Interface - don't have to handle this!: "), std::string::npos) << out.str();
+
+    TheoryEq xy(x, y);
+    EXPECT_TRUE(s.assume(&xy));
+    EXPECT_EQ(s.get_next_implied(), tlit_Undef);
+    EXPECT_FALSE(s.has_lemmas());
+
+    s.tell_atom(mgr.make_bv_ult(x, y));
+    s.notify_interface_term(x);
+    s.notify_interface_term(y);
+    // A name already taken gets the first free suffix.
+    const Term_ *q = make_interface_equality(&mgr, x, y);
+    std::string name = ".bvteq" + std::to_string(q->id);
+    mgr.make_symbol(name.c_str(), mgr.bool_type);
+    EXPECT_TRUE(s.assume(&xy));
+    int vars = dpll.next_var();
+    EXPECT_TRUE(s.assume(&xy));
+    EXPECT_EQ(dpll.next_var(), vars);
+    TheoryLit r = s.get_next_implied();
+    ASSERT_NE(r, tlit_Undef);
+    EXPECT_EQ(r.atom()->symbol->name, name + "_0");
+    // The second assumption queued the literal again; its copy went with
+    // the first report.
+    EXPECT_EQ(s.get_next_implied(), tlit_Undef);
+    std::vector<TheoryLit> why;
+    EXPECT_FALSE(s.get_explanation(r, false, why));
+    EXPECT_TRUE(s.get_explanation(r, true, why));
+
+    // Two different constants can never be equal: a conflict of the
+    // equality's explanation alone.
+    TheoryEq k12(mgr.make_bv_number(1, 4), mgr.make_bv_number(2, 4));
+    EXPECT_FALSE(s.assume(&k12));
+    EXPECT_FALSE(s.check(false));
+    std::vector<TheoryLit> conflict;
+    s.get_conflict(conflict);
+    EXPECT_TRUE(conflict.empty());
+    EXPECT_TRUE(s.check(false));
+}
+
+// The front forwards to the implementation that theory.bv.eager chose and
+// answers the base operations itself.
+TEST(BvSolverFront, ChoosesTheImplementationOnce)
+{
+    for (bool eager : {true, false}) {
+        TermManager mgr;
+        Configuration cfg;
+        cfg.theory.bv.eager = eager;
+        DpllSolver dpll(&cfg.dpll, &mgr);
+        BVSolverInterface front(&cfg.theory.bv, &mgr, &dpll);
+        cfg.theory.bv.eager = !eager;
+        EXPECT_STREQ(front.get_name(), "bv");
+        EXPECT_FALSE(front.is_euf_extension());
+        EXPECT_FALSE(front.optimization_store_optimum());
+        EXPECT_EQ(dynamic_cast<bv::eager::EagerBVSolverInterface *>(front.get_impl()) != nullptr, eager);
+    }
+}
+
+// Model values read from the bits (constants by their value, literals by
+// the engine, undefined bits as 0), and through the sub-terms of a term
+// without bits.
+TEST(EagerBvModelEvaluator, ValuesFromBitsAndThroughSubTerms)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr);
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    DpllSolver dpll(&cfg.dpll, &mgr);
+    bv::eager::EagerClauseSink sink(&dpll);
+    bv::WordClausifier wc(&mgr, &cfg.theory.bv);
+    const Type *b4 = mgr.get_bv_type(4);
+    auto var = [&mgr](const char *n, const Type *t) { return mgr.make_constant(mgr.make_symbol(n, t)); };
+    const Term_ *x = var("x", b4), *y = var("y", b4), *z = var("z", b4), *t = var("t", b4);
+    wc.bit_blast(x, &sink);
+    wc.bit_blast(y, &sink);
+    BvLit on = sink.new_atom(), off = sink.new_atom();
+    bv::BvLitList xb, yb;
+    wc.get_bits(x, xb);
+    wc.get_bits(y, yb);
+    std::vector<dpll::Lit> as = {on.dpll_lit(), (-off).dpll_lit()};
+    for (int i = 0; i < 4; ++i) {
+        as.push_back(i == 0 || i == 2 ? xb[i].dpll_lit() : (-xb[i]).dpll_lit()); // x = 5
+        as.push_back(i == 1 ? yb[i].dpll_lit() : (-yb[i]).dpll_lit());          // y = 2
+    }
+    ASSERT_TRUE(dpll.solve(as, true));
+    dpll.build_model();
+    // A variable created after the search has no value: its bit adds nothing.
+    wc.set_bits(t, &sink, {bv::l_true, on, off, sink.new_atom()});
+    bv::eager::EagerBVModelEvaluator ev(&mgr, &wc, &sink);
+    EXPECT_EQ(ev(t, true, true, false), mgr.make_bv_number(3, 4));
+    const Term_ *u = var("u", mgr.get_bv_type(1));
+    wc.set_bits(u, &sink, {-off});
+    EXPECT_EQ(ev(u, true, true, false), mgr.make_bv_number(1, 1));
+    EXPECT_EQ(ev(mgr.make_bv_add(x, y), true, true, false), mgr.make_bv_number(7, 4));
+    EXPECT_EQ(ev(z, true, true, false), nullptr);
+    EXPECT_EQ(ev(mgr.make_bv_add(x, z), true, true, false), mgr.make_bv_number(5, 4));
+    EXPECT_EQ(ev(mgr.make_bv_ult(x, y), true, true, false), nullptr);
+    const Term_ *f = var("f", mgr.get_fp_type(3, 2));
+    wc.bit_blast(f, &sink);
+    EXPECT_EQ(ev(f, true, true, false), nullptr);
+    EXPECT_NE(ev(f, true, true, true), nullptr);
+}
+
 TEST(FpBvHub, TrailRetractsInReverseAndRefusesWhenUnsupported)
 {
     TermManager mgr;
@@ -185,10 +314,37 @@ TEST(FpBvSharing, RoundingModeVariableInsideAConversion)
     std::string sat = script;
     sat.replace(sat.find("#x3"), 3, "#x2");
     EXPECT_EQ(run_script(sat, nullptr), "sat\n");
+    // Without top-level propagation r reaches each bit-blaster as a leaf.
+    for (int mode : {0, 1}) {
+        static int blast_mode;
+        blast_mode = mode;
+        auto cfg = [](Configuration &c) {
+            c.theory.bv.bit_blast_mode = blast_mode;
+            c.preprocessor.toplevel_propagation = false;
+        };
+        EXPECT_EQ(run_script(script, cfg), "unsat\n") << mode;
+        EXPECT_EQ(run_script(sat, cfg), "sat\n") << mode;
+    }
 }
 
 // Engines that cannot share bits refuse mixed terms instead of treating
 // the other theory's term as a free variable.
+// Without the hub a floating-point leaf inside a bit-vector term would get
+// bits of its own that nothing ties to the floating-point theory (the check
+// would answer sat): the eager bit-vector solver refuses it.
+TEST(FpBvSharing, EagerBitVectorsRefuseUnsharedFloatingPointLeaves)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun x () (_ FloatingPoint 8 24))\n"
+                         "(assert (fp.eq x ((_ to_fp 8 24) RNE 2.5)))\n"
+                         "(assert (= ((_ fp.to_sbv 4) RTZ x) #x3))\n"
+                         "(check-sat)\n";
+    EXPECT_EQ(run_script(script, nullptr), "unsat\n");
+    std::string out = run_script(script, [](Configuration &c) { c.theory.fp.bv_combination_enabled = false; });
+    EXPECT_NE(out.find("(error \"floating-point term x inside a bit-vector term"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sat"), std::string::npos) << out;
+}
+
 TEST(FpBvSharing, LazyEnginesRefuseMixedTerms)
 {
     const char *script = "(set-logic QF_BVFP)\n"

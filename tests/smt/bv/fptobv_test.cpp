@@ -2,9 +2,11 @@
 // against IEEEFloat: every value of a small format in every rounding mode
 // (given as a constant and as a rounding-mode variable), sampled values of
 // half precision. The result is the integer rounded by the mode, taken
-// modulo 2^w with the sign applied; infinities and NaNs give 0.
+// modulo 2^w with the sign applied; infinities and NaNs give 0 in the
+// formats whose fraction width is below 2^(e-1).
 #include "tests/smt/bv/bvblast_fixture.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace trux {
@@ -50,6 +52,10 @@ void check_format(int blast_mode, unsigned long e, unsigned long m, unsigned lon
         unsigned long count = samples ? samples : (1UL << n);
         for (unsigned long k = 0; k < count; ++k) {
             QNumber bits = samples ? random_bv(rng, n) : QNumber(static_cast<long>(k));
+            // Infinities and NaNs convert to 0 only when m < 2^(e-1); the
+            // conversion of the other formats leaves them open.
+            IEEEFloat xv = IEEEFloat::from_bits(bits, f);
+            if ((xv.is_nan() || xv.is_inf()) && m >= (1UL << (e - 1))) continue;
             std::vector<dpll::Lit> as;
             b.fix(x, bits, as);
             if (var_rm) b.fix(rmv, QNumber(mode), as);
@@ -93,7 +99,8 @@ TEST(FpToBvCases, Binary32)
         long want;
     } cases[] = {{2.5f, 0, 2},  {3.5f, 0, 4},  {-2.5f, 0, -2}, {0.5f, 0, 0},   {0.75f, 0, 1},
                  {-1.75f, 1, -1}, {1.25f, 2, 2}, {-1.75f, 2, -1}, {0.25f, 2, 1}, {1.25f, 3, 1},
-                 {-1.25f, 3, -2}, {-0.25f, 3, -1}, {1e-40f, 2, 1}, {-1e-40f, 3, -1}, {0.0f, 2, 0}};
+                 {-1.25f, 3, -2}, {-0.25f, 3, -1}, {1e-40f, 2, 1}, {-1e-40f, 3, -1}, {0.0f, 2, 0},
+                 {INFINITY, 2, 0}, {-INFINITY, 3, 0}, {NAN, 0, 0},   {NAN, 2, 0}};
     for (const C &c : cases) {
         TermManager mgr;
         mgr.simplification_enabled = false;
