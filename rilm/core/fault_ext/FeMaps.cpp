@@ -170,9 +170,8 @@ void name_inputs(FeMaps_ptr m, FeFmRecord* fm)
         joined += fe_text(e.reads);
       }
     }
-    char buf[1100];
-    snprintf(buf, sizeof buf, "%s_#%u", joined.c_str(), k);
-    in->name = UStringMgr_find_string(m->strings, replace_dots(buf, '#').c_str());
+    // "%s_#%u" of the joined reads names and the position, whatever their length.
+    in->name = UStringMgr_find_string(m->strings, replace_dots(joined + "_#" + std::to_string(k), '#').c_str());
   }
 }
 

@@ -40,23 +40,33 @@ void assign(ZelkParamFileHandler_ptr self, node_ptr name, node_ptr value)
 }
 
 // The names a parameter name stands for: an index range lo..hi gives one
-// name per index.
-void expand_name(NodeMgr_ptr nodes, node_ptr name, std::vector<node_ptr>* out)
+// name per index. `end` gives the value of a range end (a number as it
+// is, a name by the values assigned so far); none leaves ends that are
+// not numbers as written.
+void expand_name(NodeMgr_ptr nodes, node_ptr name, std::vector<node_ptr>* out,
+                 const std::function<node_ptr(node_ptr)>& end = nullptr)
 {
   if (name == nullptr || (node_get_type(name) != DOT && node_get_type(name) != ARRAY)) {
     out->push_back(name);
     return;
   }
   std::vector<node_ptr> lefts;
-  expand_name(nodes, car(name), &lefts);
+  expand_name(nodes, car(name), &lefts, end);
   node_ptr r = cdr(name);
-  if (node_get_type(name) == ARRAY && r != nullptr && node_get_type(r) == TWODOTS && is_num(car(r)) && is_num(cdr(r))) {
-    for (node_ptr l : lefts) {
-      for (long k = node_get_int(car(r)); k <= node_get_int(cdr(r)); ++k) {
-        out->push_back(NodeMgr_find_node(nodes, ARRAY, l, num(nodes, k)));
-      }
+  if (node_get_type(name) == ARRAY && r != nullptr && node_get_type(r) == TWODOTS) {
+    node_ptr lo = car(r), hi = cdr(r);
+    if (end != nullptr) {
+      if (!is_num(lo)) lo = end(lo);
+      if (!is_num(hi)) hi = end(hi);
     }
-    return;
+    if (is_num(lo) && is_num(hi)) {
+      for (node_ptr l : lefts) {
+        for (long k = node_get_int(lo); k <= node_get_int(hi); ++k) {
+          out->push_back(NodeMgr_find_node(nodes, ARRAY, l, num(nodes, k)));
+        }
+      }
+      return;
+    }
   }
   for (node_ptr l : lefts) out->push_back(NodeMgr_find_node(nodes, node_get_type(name), l, r));
 }
@@ -76,7 +86,7 @@ void read_assignments(ZelkParamFileHandler_ptr self, const std::vector<node_ptr>
     return with;
   };
   // A limit of a bound is a number, or the assignment cannot be expanded.
-  auto limit = [&](node_ptr e, const Bindings& b) {
+  auto limit_value = [&](node_ptr e, const Bindings& b) {
     node_ptr v = rw.value(e, earlier(b));
     if (!is_num(v)) {
       // The line is ended, so that the next prompt starts on its own.
@@ -84,15 +94,18 @@ void read_assignments(ZelkParamFileHandler_ptr self, const std::vector<node_ptr>
                                     "Error: invalid type for bound %N in parameter assignment at line %d\n", v,
                                     node_get_lineno(e));
     }
-    return node_get_int(v);
+    return v;
   };
+  auto limit = [&](node_ptr e, const Bindings& b) { return node_get_int(limit_value(e, b)); };
   for (node_ptr a : assignments) {
     node_ptr eq = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? car(a) : a;
     const std::vector<node_ptr> list = IterationBound_list(node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? cdr(a) : nullptr);
     auto enter = [&](const Bindings& b) {
       node_ptr value = ZelkNode_normalize(env, rw.value(cdr(eq), earlier(b)));
       std::vector<node_ptr> names;
-      expand_name(nodes, rw.rewrite(car(eq), b, false), &names);
+      // The ends of an index range are bound values: numbers, or names
+      // assigned earlier in the same input.
+      expand_name(nodes, rw.rewrite(car(eq), b, false), &names, [&](node_ptr e) { return limit_value(e, b); });
       for (node_ptr name : names) assign(self, ZelkNode_normalize(env, name), value);
     };
     // Every combination of the index values, the last bound varying fastest.

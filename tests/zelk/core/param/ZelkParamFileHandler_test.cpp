@@ -74,6 +74,8 @@ TEST_F(ParamFileHandlerTest, NamesWithRangesAndBoundsGiveOneValuePerName)
       {"s[i].k = 2 for 0 <= i < 2, s[1].k = 3", "s[0].k = 2, s[1].k = 3"},
       // A bound may use a name assigned before it.
       {"m = 2, y[i] = 5 for 0 <= i < m", "m = 2, y[0] = 5, y[1] = 5"},
+      // So may the end of an index range.
+      {"m = 1, s[0..m].n = 6", "m = 1, s[0].n = 6, s[1].n = 6"},
       // The value entered last stays.
       {"a = 1, b = 2, a = 3", "a = 3, b = 2"},
       {"a.b[0].k = 1", "a.b[0].k = 1"},
