@@ -132,9 +132,11 @@ void SmtLibTermParser::define_let_binding(const std::string &name, const Term_ *
     if (let_names_.empty()) {
         raise_error("parse error");
     }
-    // A let binding may hide a declared symbol or a definition inside its
-    // body, as a parameter may (bindings are looked up first): refusing it
-    // dropped valid assertions, and a check then answered without them.
+    // A let binding may not take the name of a declared symbol or of a
+    // definition; a parameter may, and hides it inside the body.
+    if (!params && (mgr_->signature->get_symbol(name.c_str()) || definitions_.count(name))) {
+        raise_error("symbol `" + name + "' already defined");
+    }
     for (size_t i = let_names_.size(); i-- > 0 && let_names_[i].first;) {
         if (let_names_[i].second == name) {
             raise_error("symbol `" + name + "' already defined");
@@ -261,17 +263,11 @@ const Term_ *SmtLibTermParser::make_term(const std::string &name, const Type *so
             }
         } else if (args.empty() && indices.size() == 1 && name.size() >= 2 && name[0] == 'b' && name[1] == 'v') {
             int w;
-            if (indices[0].get_int(&w) && w > 0) {
-                std::string digits = name.substr(2);
-                // Only plain decimal digits form a numeral; anything else
-                // (bvadd, bv-1) names no literal.
-                bool ok = !digits.empty();
-                for (char c : digits) {
-                    ok = ok && std::isdigit(static_cast<unsigned char>(c));
-                }
-                if (ok) {
-                    return make_number_term(digits, static_cast<unsigned long>(w), 10);
-                }
+            numeral_scratch_.assign(name, 2, std::string::npos);
+            // The numeral reader takes an empty text (or a lone minus) for
+            // 0: (_ bv 8) names no literal.
+            if (indices[0].get_int(&w) && w > 0 && !numeral_scratch_.empty() && numeral_scratch_ != "-") {
+                return make_number_term(numeral_scratch_, static_cast<unsigned long>(w), 10);
             }
         }
         raise_error("unknown indexed symbol: " + name);

@@ -104,6 +104,7 @@ private:
     std::vector<const Term_ *> free_fresh_vars_;
     TermManager::TermMap subst_cache_;
     std::vector<bool> subst_marks_;
+    std::string numeral_scratch_;
     std::vector<std::pair<std::string, const Term_ *>> bound_vars_;
     std::unordered_set<std::string> predefined_;
 };
