@@ -69,6 +69,7 @@ TEST_F(ReaderFixture, SymbolsBuildTheirTerms)
         {"(xor p q r)", "(not (= (not (= p q)) r))"},
         {"(nand p q)", "(not (and p q))"},
         {"(ite p q r)", "(and (or (not p) q) (or p r))"},
+        {"((_ repeat 0) a)", "a"},
         {"((_ repeat 1) a)", "a"},
         {"((_ repeat 3) a)", "(concat (concat a a) a)"},
         {"(bvugt a b)", "(bvult b a)"},
