@@ -259,6 +259,16 @@ TEST(SmtLib2Runner, LetBindingsOfNamesInUse)
               "(error \"symbol `a' already defined (line: 1); the assertion is not added\")\nsat\n");
 }
 
+// A script may declare the names of the reader's predefined constants (pi
+// is no symbol of the linear theories; public QF_LRA files declare it):
+// refused, the assertions after it read the transcendental pi and the check
+// answered unsat.
+TEST(SmtLib2Runner, PredefinedConstantsCanBeDeclared)
+{
+    EXPECT_EQ(run("(set-logic QF_LRA)\n(declare-fun pi () Real)\n(assert (= pi 3.0))\n(check-sat)\n"), "sat\n");
+    EXPECT_EQ(run("(declare-fun RNE () Int)\n(assert (= RNE 3))\n(check-sat)\n"), "sat\n");
+}
+
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
 {
     std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");
