@@ -4,6 +4,7 @@
 // define-fun modes, annotations, term lists and tracer assertions.
 #include "smt/printer/smtlibtermprinter.h"
 
+#include "smt/parser/smtlib1parser.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
@@ -95,6 +96,11 @@ TEST_F(PrinterFixture, LetAndDefineFunModes)
     EXPECT_NE(s1.find("(flet ($.def_" + std::to_string(pa->id) + " (P ?.def_"), std::string::npos) << s1;
     // U is known to every SMT-LIB 1 reading, so it is not declared.
     EXPECT_EQ(s1.find(":extrasorts"), std::string::npos) << s1;
+    // The SMT-LIB 1 reader takes the printed benchmark back, labels
+    // beginning with a dot included.
+    SmtLib1Parser reader(&m);
+    std::istringstream in(s1);
+    EXPECT_EQ(reader.parse(in), m.make_and(pa, p)) << s1;
 }
 
 TEST_F(PrinterFixture, QuantifiersInBothModes)
