@@ -248,9 +248,6 @@ trux_term trux_make_bv_number(trux_env env, const char *text, size_t width, int 
         if (base == 10) {
             return mk(mgr_of(env)->make_bv_number(QNumber::from_str(text), width));
         }
-        if (base != 2 && base != 16) {
-            throw Exception("unsupported base for number: " + std::to_string(base), true);
-        }
         SmtLibTermParser builder(mgr_of(env), false);
         return mk(builder.make_number_term(text, width, static_cast<unsigned>(base)));
     });

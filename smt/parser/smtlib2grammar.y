@@ -303,9 +303,6 @@ term_attribute: KEYWORD { $$ = std::make_pair($1, std::string()); }
 attribute_value: info_argument { $$ = $1; }
   | "let" { $$ = "let"; }
   | "as" { $$ = "as"; }
-  | "!" { $$ = "!"; }
-  | "forall" { $$ = "forall"; }
-  | "exists" { $$ = "exists"; }
   | '(' ')' { $$ = "()"; }
   | '(' "_" SYMBOL num_list ')'
     { std::string s = "(_ " + $3;

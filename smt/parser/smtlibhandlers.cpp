@@ -66,26 +66,8 @@ const Term_ *neg_one_times(TermManager *m, const Term_ *a)
 using Bin = std::function<const Term_ *(TermManager *, const Term_ *, const Term_ *)>;
 using Un = std::function<const Term_ *(TermManager *, const Term_ *)>;
 
-// Left fold of a binary constructor over at least min arguments.
-class FoldHandler : public Handler {
-public:
-    FoldHandler(const char *n, size_t min, Bin f) : name(n), min_args(min), op(std::move(f)) {}
-    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
-    {
-        check_arity(name, min_args, a, false);
-        const Term_ *acc = a[0];
-        for (size_t i = 1; i < a.size(); ++i) {
-            acc = op(m, acc, a[i]);
-        }
-        return acc;
-    }
-    using Handler::operator();
-
-private:
-    const char *name;
-    size_t min_args;
-    Bin op;
-};
+// Generic handlers holding their name and operation, for the floating-point
+// symbols.
 
 // Conjunction of rel(a_i, a_i+1), at least two arguments.
 class ChainHandler : public Handler {
@@ -285,232 +267,501 @@ size_t expw(int eb)
     return static_cast<size_t>(eb);
 }
 
-} // namespace
+// --- the handler classes ----------------------------------------------------------
+//
+// Each interpreted symbol has a class of its own, with no fields: its name
+// (written in its messages), its argument and index checks and the term it
+// builds are all in the class. Folds, chains and fixed-arity forms share
+// their code through templates over a small operation record.
 
-void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
+// Left fold of Op::apply over at least Op::min arguments.
+template <class Op>
+class FoldOf : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity(Op::name, Op::min, a, false);
+        const Term_ *acc = a[0];
+        for (size_t i = 1; i < a.size(); ++i) {
+            acc = Op::apply(m, acc, a[i]);
+        }
+        return acc;
+    }
+    using Handler::operator();
+};
+
+// Conjunction, from the left, of Op::apply(a_i, a_i+1); at least two arguments.
+template <class Op>
+class ChainOf : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity(Op::name, 2, a, false);
+        const Term_ *acc = Op::apply(m, a[0], a[1]);
+        for (size_t i = 2; i < a.size(); ++i) {
+            acc = m->make_and(acc, Op::apply(m, a[i - 1], a[i]));
+        }
+        return acc;
+    }
+    using Handler::operator();
+};
+
+// Op::apply of exactly one argument.
+template <class Op>
+class UnaryOf : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity(Op::name, 1, a, true);
+        return Op::apply(m, a[0]);
+    }
+    using Handler::operator();
+};
+
+// Op::apply of exactly two arguments.
+template <class Op>
+class BinaryOf : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity(Op::name, 2, a, true);
+        return Op::apply(m, a[0], a[1]);
+    }
+    using Handler::operator();
+};
+
+// One argument and one integer index n (arguments checked first):
+// Op::apply(m, n, a).
+template <class Op>
+class IndexedUnaryOf : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i,
+                            const Args &a) const override
+    {
+        check_arity(Op::name, 1, a, true);
+        check_idx_arity(Op::name, 1, i);
+        return Op::apply(m, check_idx_int(Op::name, i, 0), a[0]);
+    }
+    using Handler::operator();
+};
+
+#define TRUX_OP2(Class, sym, expr)                                                             \
+    struct Class##Op {                                                                         \
+        static constexpr const char *name = sym;                                               \
+        static const Term_ *apply(TermManager *m, const Term_ *x, const Term_ *y) { return expr; } \
+    }
+#define TRUX_OP1(Class, sym, expr)                                                             \
+    struct Class##Op {                                                                         \
+        static constexpr const char *name = sym;                                               \
+        static const Term_ *apply(TermManager *m, const Term_ *x) { return expr; }             \
+    }
+#define TRUX_FOLD(Class, sym, min_args, expr)                                                  \
+    struct Class##Op {                                                                         \
+        static constexpr const char *name = sym;                                               \
+        static constexpr size_t min = min_args;                                                \
+        static const Term_ *apply(TermManager *m, const Term_ *x, const Term_ *y) { return expr; } \
+    };                                                                                         \
+    using Class = FoldOf<Class##Op>
+#define TRUX_CHAIN(Class, sym, expr) TRUX_OP2(Class, sym, expr); using Class = ChainOf<Class##Op>
+#define TRUX_UNARY(Class, sym, expr) TRUX_OP1(Class, sym, expr); using Class = UnaryOf<Class##Op>
+#define TRUX_BINARY(Class, sym, expr) TRUX_OP2(Class, sym, expr); using Class = BinaryOf<Class##Op>
+
+TRUX_FOLD(AndHandler, "and", 1, m->make_and(x, y));
+TRUX_FOLD(OrHandler, "or", 1, m->make_or(x, y));
+TRUX_UNARY(NotHandler, "not", m->make_not(x));
+TRUX_BINARY(IffHandler, "iff", m->make_iff(x, y));
+TRUX_FOLD(PlusHandler, "+", 2, m->make_plus(x, y));
+TRUX_FOLD(TimesHandler, "*", 2, m->make_times(x, y));
+TRUX_FOLD(DivideHandler, "/", 2, m->make_divide(x, y));
+TRUX_UNARY(NegateHandler, "~", negate(m, x));
+TRUX_UNARY(ToIntHandler, "to_int", m->make_floor(x));
+TRUX_UNARY(ToRealHandler, "to_real", ((void)m, x));
+TRUX_CHAIN(LeqHandler, "<=", m->make_leq(x, y));
+TRUX_CHAIN(LtHandler, "<", m->make_not(m->make_leq(y, x)));
+TRUX_CHAIN(GeqHandler, ">=", m->make_leq(y, x));
+TRUX_CHAIN(GtHandler, ">", m->make_not(m->make_leq(x, y)));
+TRUX_CHAIN(EqualityHandler, "=", m->make_equal(x, y));
+TRUX_FOLD(XorHandler, "xor", 2, m->make_not(m->make_iff(x, y)));
+TRUX_BINARY(NandHandler, "nand", m->make_not(m->make_and(x, y)));
+TRUX_UNARY(IsIntHandler, "is_int", m->make_equal(x, m->make_floor(x)));
+TRUX_UNARY(IntAbsHandler, "abs", m->make_term_ite(m->make_leq(m->make_number(0), x), x, neg_one_times(m, x)));
+TRUX_FOLD(IntDivHandler, "div", 2, int_div_step(m, x, y));
+TRUX_BINARY(BVConcatHandler, "concat", m->make_bv_concat(x, y));
+TRUX_UNARY(BVNotHandler, "bvnot", m->make_bv_not(x));
+TRUX_UNARY(BVNegHandler, "bvneg", m->make_bv_neg(x));
+TRUX_FOLD(BVAndHandler, "bvand", 1, m->make_bv_and(x, y));
+TRUX_FOLD(BVOrHandler, "bvor", 1, m->make_bv_or(x, y));
+TRUX_BINARY(BVNandHandler, "bvnand", m->make_bv_not(m->make_bv_and(x, y)));
+TRUX_BINARY(BVNorHandler, "bvnor", m->make_bv_not(m->make_bv_or(x, y)));
+TRUX_FOLD(BVXorHandler, "bvxor", 2, m->make_bv_xor(x, y));
+TRUX_FOLD(BVXnorHandler, "bvxnor", 2, m->make_bv_not(m->make_bv_xor(x, y)));
+TRUX_FOLD(BVAddHandler, "bvadd", 2, m->make_bv_add(x, y));
+TRUX_FOLD(BVMulHandler, "bvmul", 2, m->make_bv_mul(x, y));
+TRUX_FOLD(BVUdivHandler, "bvudiv", 2, m->make_bv_udiv(x, y));
+TRUX_FOLD(BVUremHandler, "bvurem", 2, m->make_bv_urem(x, y));
+TRUX_FOLD(BVLshlHandler, "bvshl", 2, m->make_bv_lshl(x, y));
+TRUX_FOLD(BVLshrHandler, "bvlshr", 2, m->make_bv_lshr(x, y));
+TRUX_BINARY(BVSubHandler, "bvsub", m->make_bv_sub(x, y));
+TRUX_BINARY(BVSdivHandler, "bvsdiv", m->make_bv_sdiv(x, y));
+TRUX_BINARY(BVSremHandler, "bvsrem", m->make_bv_srem(x, y));
+TRUX_BINARY(BVAshrHandler, "bvashr", m->make_bv_ashr(x, y));
+TRUX_BINARY(BVCompHandler, "bvcomp", m->make_bv_comp(x, y));
+TRUX_BINARY(BVSmodHandler, "bvsmod", bv_smod(m, x, y));
+TRUX_BINARY(BVUltHandler, "bvult", m->make_bv_ult(x, y));
+TRUX_BINARY(BVUleHandler, "bvule", m->make_bv_ule(x, y));
+TRUX_BINARY(BVSltHandler, "bvslt", m->make_bv_slt(x, y));
+TRUX_BINARY(BVSleHandler, "bvsle", m->make_bv_sle(x, y));
+TRUX_BINARY(BVUgtHandler, "bvugt", m->make_bv_ult(y, x));
+TRUX_BINARY(BVUgeHandler, "bvuge", m->make_bv_ule(y, x));
+TRUX_BINARY(BVSgtHandler, "bvsgt", m->make_bv_slt(y, x));
+TRUX_BINARY(BVSgeHandler, "bvsge", m->make_bv_sle(y, x));
+TRUX_UNARY(BVRedOrHandler, "bvredor", m->make_bv_not(m->make_bv_comp(x, m->make_bv_number(0, bv_width_or_zero(m, x)))));
+TRUX_UNARY(BVRedAndHandler, "bvredand",
+           m->make_bv_comp(x, m->make_bv_not(m->make_bv_number(0, bv_width_or_zero(m, x)))));
+TRUX_BINARY(ArrayReadHandler, "select", m->make_array_read(x, y));
+TRUX_UNARY(IntFromUBvHandler, "ubv_to_int", m->make_int_from_ubv(x));
+TRUX_UNARY(IntFromSBvHandler, "sbv_to_int", m->make_int_from_sbv(x));
+TRUX_UNARY(ExpHandler, "exp", m->make_exp(x));
+TRUX_UNARY(SinHandler, "sin", m->make_sin(x));
+TRUX_UNARY(LogHandler, "log", m->make_log(x));
+TRUX_UNARY(ASinHandler, "asin", m->make_asin(x));
+TRUX_BINARY(PowHandler, "pow", m->make_pow(x, y));
+TRUX_BINARY(ForallHandler, "forall", m->make_forall(x, y));
+TRUX_BINARY(ExistsHandler, "exists", m->make_exists(x, y));
+
+// The count of an index-taking bit-vector operator: unreachable from the
+// readers below 0 (indices are numerals), refused all the same before it
+// turns into a huge unsigned width.
+unsigned long nonneg(const char *name, int n)
 {
-    auto add = [this](const char *n, SymbolHandler *h) { handlers_[n] = h; };
-    auto fold = [&](const char *n, size_t min, Bin f) { add(n, new FoldHandler(n, min, std::move(f))); };
-    auto unary = [&](const char *n, Un f) { add(n, new UnaryHandler(n, std::move(f))); };
-    auto binary = [&](const char *n, Bin f) { add(n, new BinaryHandler(n, std::move(f))); };
-    auto chain = [&](const char *n, Bin f) { add(n, new ChainHandler(n, std::move(f))); };
+    if (n < 0) {
+        SmtLibTermParser::raise_error(std::string("ERROR: 0-th index value of ") + name + " must not be negative");
+    }
+    return static_cast<unsigned long>(n);
+}
 
-    fold("and", 1, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_and(a, b); });
-    fold("or", 1, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_or(a, b); });
-    unary("not", [](TermManager *m, const Term_ *a) { return m->make_not(a); });
-    auto implies = new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-        static_cast<const PlainHandler &>(h).arity("=>", 2, a, false);
+#define TRUX_INDEXED(Class, sym, expr)                                                          \
+    struct Class##Op {                                                                          \
+        static constexpr const char *name = sym;                                                \
+        static const Term_ *apply(TermManager *m, int n, const Term_ *x) { return expr; }       \
+    };                                                                                          \
+    using Class = IndexedUnaryOf<Class##Op>
+
+TRUX_INDEXED(BVZeroExtendHandler, "zero_extend", m->make_bv_zero_extend(nonneg(name, n), x));
+TRUX_INDEXED(BVSignExtendHandler, "sign_extend", m->make_bv_sign_extend(nonneg(name, n), x));
+TRUX_INDEXED(BVRotateLeftHandler, "rotate_left", m->make_bv_rotate_left(nonneg(name, n), x));
+TRUX_INDEXED(BVRotateRightHandler, "rotate_right", m->make_bv_rotate_right(nonneg(name, n), x));
+TRUX_INDEXED(IntToBvHandler, "to_bv", m->make_int_to_bv(nonneg(name, n), x));
+
+// Each copy is one concatenation; a count beyond this bound would only
+// exhaust memory.
+constexpr int max_repeat = 1 << 20;
+const Term_ *repeat(TermManager *m, int n, const Term_ *x)
+{
+    if (n < 0 || n > max_repeat) {
+        SmtLibTermParser::raise_error("ERROR: repeat count " + std::to_string(n) + " out of range");
+    }
+    const Term_ *acc = x;
+    for (int k = 1; k < n; ++k) {
+        acc = m->make_bv_concat(acc, x);
+    }
+    return acc;
+}
+TRUX_INDEXED(BVRepeatHandler, "repeat", repeat(m, n, x));
+
+// => (implies in SMT-LIB 1, which still says =>): a1 => (a2 => ... an).
+class ImpliesHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("=>", 2, a, false);
         const Term_ *acc = a.back();
         for (size_t i = a.size() - 1; i-- > 0;) {
             acc = m->make_or(m->make_not(a[i]), acc);
         }
         return acc;
-    });
-    add(smtlib1 ? "implies" : "=>", implies);
-    if (smtlib1) {
-        binary("iff", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_iff(a, b); });
-        add("if_then_else", new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-                static_cast<const PlainHandler &>(h).arity("if_then_else", 3, a, true);
-                return bool_ite(m, a[0], a[1], a[2]);
-            }));
-        add("ite", new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-                static_cast<const PlainHandler &>(h).arity("ite", 3, a, true);
-                return m->make_term_ite(a[0], a[1], a[2]);
-            }));
-    } else {
-        add("ite", new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-                static_cast<const PlainHandler &>(h).arity("ite", 3, a, true);
-                return is_bool(m, a[1]) ? bool_ite(m, a[0], a[1], a[2]) : m->make_term_ite(a[0], a[1], a[2]);
-            }));
     }
-    fold("+", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_plus(a, b); });
-    fold("*", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_times(a, b); });
-    fold("/", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_divide(a, b); });
-    if (smtlib1) {
-        add("-", new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-                static_cast<const PlainHandler &>(h).arity("-", 2, a, false);
-                return subtract(a, m);
-            }));
-    } else {
-        add("-", new PlainHandler([](const Handler &, TermManager *m, const Type *, const Args &a) {
-                return a.size() == 1 ? negate(m, a[0]) : subtract(a, m);
-            }));
+    using Handler::operator();
+};
+
+class BoolIteHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("if_then_else", 3, a, true);
+        return bool_ite(m, a[0], a[1], a[2]);
     }
-    unary("~", [](TermManager *m, const Term_ *a) { return negate(m, a); });
-    unary("to_int", [](TermManager *m, const Term_ *a) { return m->make_floor(a); });
-    unary("to_real", [](TermManager *, const Term_ *a) { return a; });
-    chain("<=", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_leq(a, b); });
-    chain("<", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_not(m->make_leq(b, a)); });
-    chain(">=", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_leq(b, a); });
-    chain(">", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_not(m->make_leq(a, b)); });
-    if (smtlib1) {
-        chain("=", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_equal(a, b); });
-    } else {
-        add("=", new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-                static_cast<const PlainHandler &>(h).arity("=", 2, a, false);
-                bool b = is_bool(m, a[0]);
-                auto rel = [&](const Term_ *x, const Term_ *y) { return b ? m->make_iff(x, y) : m->make_equal(x, y); };
-                const Term_ *acc = rel(a[0], a[1]);
-                for (size_t i = 2; i < a.size(); ++i) {
-                    acc = m->make_and(acc, rel(a[i - 1], a[i]));
-                }
-                return acc;
-            }));
+    using Handler::operator();
+};
+
+class TermIteHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("ite", 3, a, true);
+        return m->make_term_ite(a[0], a[1], a[2]);
     }
-    add("distinct", new PlainHandler([](const Handler &, TermManager *m, const Type *, const Args &a) -> const Term_ * {
-            if (a.size() < 2) {
-                return nullptr;
-            }
-            bool b = is_bool(m, a[0]);
-            auto d = [&](const Term_ *x, const Term_ *y) {
-                return m->make_not(b ? m->make_iff(x, y) : m->make_equal(x, y));
-            };
-            const Term_ *r = nullptr;
-            for (size_t i = 0; i < a.size(); ++i) {
-                for (size_t j = i + 1; j < a.size(); ++j) {
-                    r = r ? m->make_and(r, d(a[i], a[j])) : d(a[i], a[j]);
-                }
-            }
-            return r;
-        }));
-    fold("xor", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_not(m->make_iff(a, b)); });
-    binary("nand", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_not(m->make_and(a, b)); });
-    add("divisible", new IndexedHandler([](const IndexedHandler &h, TermManager *m, const Indices &i, const Args &a) {
-            h.arity("divisible", 1, a, true);
-            h.idx_arity("divisible", 1, i);
-            return m->make_int_modular_congruence(i[0], a[0], m->make_number(0));
-        }));
-    auto is_int = [](TermManager *m, const Term_ *a) { return m->make_equal(a, m->make_floor(a)); };
-    add("is_int", new UnaryHandler("is_int", is_int));
-    if (smtlib1) {
-        add("IsInt", new UnaryHandler("is_int", is_int));
-    } else {
-        unary("abs", [](TermManager *m, const Term_ *a) {
-            return m->make_term_ite(m->make_leq(m->make_number(0), a), a, neg_one_times(m, a));
-        });
-        fold("div", 2, int_div_step);
-        binary("mod", [](TermManager *m, const Term_ *a, const Term_ *b) {
-            const Term_ *q = int_div_step(m, a, b);
-            const Term_ *r = m->make_plus(a, neg_one_times(m, m->make_times(b, q)));
-            QNumber v;
-            if (m->is_number(b->symbol, &v) && !v.is_zero()) {
-                return r;
-            }
-            // The remainder by zero is left unspecified: a function of the
-            // dividend of its own, not the dividend (which a - 0 * q is) nor
-            // tied to the quotient by zero.
-            const Symbol *f = m->make_symbol(".uf.mod", m->get_function_type({m->int_type}, m->int_type));
-            return m->make_term_ite(m->make_equal(b, m->make_number(0)), m->make_uninterpreted_function(f, {a}), r);
-        });
+    using Handler::operator();
+};
+
+// SMT-LIB 2 ite: Boolean if-then-else over formulas, a term ite otherwise.
+class IteHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("ite", 3, a, true);
+        return is_bool(m, a[1]) ? bool_ite(m, a[0], a[1], a[2]) : m->make_term_ite(a[0], a[1], a[2]);
     }
-    add("extract", new IndexedHandler([](const IndexedHandler &h, TermManager *m, const Indices &i, const Args &a) {
-            h.arity("extract", 1, a, true);
-            h.idx_arity("extract", 2, i);
-            int hi = h.idx_int("extract", i, 0), lo = h.idx_int("extract", i, 1);
-            if (hi < 0 || lo < 0) {
-                SmtLibTermParser::raise_error("ERROR: extract indices must not be negative");
-            }
-            return m->make_bv_extract(static_cast<unsigned long>(hi), static_cast<unsigned long>(lo), a[0]);
-        }));
-    binary("concat", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_concat(a, b); });
-    unary("bvnot", [](TermManager *m, const Term_ *a) { return m->make_bv_not(a); });
-    unary("bvneg", [](TermManager *m, const Term_ *a) { return m->make_bv_neg(a); });
-    fold("bvand", 1, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_and(a, b); });
-    fold("bvor", 1, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_or(a, b); });
-    binary("bvnand", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_not(m->make_bv_and(a, b)); });
-    binary("bvnor", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_not(m->make_bv_or(a, b)); });
-    fold("bvxor", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_xor(a, b); });
-    fold("bvxnor", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_not(m->make_bv_xor(a, b)); });
-    fold("bvadd", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_add(a, b); });
-    fold("bvmul", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_mul(a, b); });
-    fold("bvudiv", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_udiv(a, b); });
-    fold("bvurem", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_urem(a, b); });
-    fold("bvshl", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_lshl(a, b); });
-    fold("bvlshr", 2, [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_lshr(a, b); });
-    binary("bvsub", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_sub(a, b); });
-    binary("bvsdiv", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_sdiv(a, b); });
-    binary("bvsrem", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_srem(a, b); });
-    binary("bvashr", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_ashr(a, b); });
-    binary("bvcomp", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_comp(a, b); });
-    binary("bvsmod", bv_smod);
-    binary("bvult", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_ult(a, b); });
-    binary("bvule", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_ule(a, b); });
-    binary("bvslt", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_slt(a, b); });
-    binary("bvsle", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_sle(a, b); });
-    binary("bvugt", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_ult(b, a); });
-    binary("bvuge", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_ule(b, a); });
-    binary("bvsgt", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_slt(b, a); });
-    binary("bvsge", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_sle(b, a); });
-    // Each copy is one concatenation; a count beyond this bound would only
-    // exhaust memory.
-    constexpr int max_repeat = 1 << 20;
-    add("repeat", int_indexed("repeat", 1, 1, true, [](TermManager *m, const std::vector<int> &n, const Args &a) {
-            if (n[0] < 0 || n[0] > max_repeat) {
-                SmtLibTermParser::raise_error("ERROR: repeat count " + std::to_string(n[0]) + " out of range");
-            }
-            const Term_ *acc = a[0];
-            for (int k = 1; k < n[0]; ++k) {
-                acc = m->make_bv_concat(acc, a[0]);
-            }
-            return acc;
-        }));
-    auto nonneg = [](const char *name, int n) {
-        if (n < 0) {
-            SmtLibTermParser::raise_error(std::string("ERROR: 0-th index value of ") + name + " must not be negative");
+    using Handler::operator();
+};
+
+class MinusHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("-", 2, a, false);
+        return subtract(a, m);
+    }
+    using Handler::operator();
+};
+
+// SMT-LIB 2 "-": negation of one argument, subtraction of more.
+class MinusNegateHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        return a.size() == 1 ? negate(m, a[0]) : subtract(a, m);
+    }
+    using Handler::operator();
+};
+
+// SMT-LIB 2 "=": a chain of equivalences over formulas, of equalities otherwise.
+class EqIffHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("=", 2, a, false);
+        const bool b = is_bool(m, a[0]);
+        const Term_ *acc = nullptr;
+        for (size_t i = 1; i < a.size(); ++i) {
+            const Term_ *r = b ? m->make_iff(a[i - 1], a[i]) : m->make_equal(a[i - 1], a[i]);
+            acc = acc ? m->make_and(acc, r) : r;
         }
-        return static_cast<unsigned long>(n);
-    };
-    add("zero_extend", int_indexed("zero_extend", 1, 1, true, [nonneg](TermManager *m, const std::vector<int> &n, const Args &a) {
-            return m->make_bv_zero_extend(nonneg("zero_extend", n[0]), a[0]);
-        }));
-    add("sign_extend", int_indexed("sign_extend", 1, 1, true, [nonneg](TermManager *m, const std::vector<int> &n, const Args &a) {
-            return m->make_bv_sign_extend(nonneg("sign_extend", n[0]), a[0]);
-        }));
-    add("rotate_left", int_indexed("rotate_left", 1, 1, true, [nonneg](TermManager *m, const std::vector<int> &n, const Args &a) {
-            return m->make_bv_rotate_left(nonneg("rotate_left", n[0]), a[0]);
-        }));
-    add("rotate_right", int_indexed("rotate_right", 1, 1, true, [nonneg](TermManager *m, const std::vector<int> &n, const Args &a) {
-            return m->make_bv_rotate_right(nonneg("rotate_right", n[0]), a[0]);
-        }));
-    unary("bvredor", [](TermManager *m, const Term_ *a) {
-        const Term_ *z = m->make_bv_number(0, bv_width_or_zero(m, a));
-        return m->make_bv_not(m->make_bv_comp(a, z));
-    });
-    unary("bvredand", [](TermManager *m, const Term_ *a) {
-        const Term_ *z = m->make_bv_number(0, bv_width_or_zero(m, a));
-        return m->make_bv_comp(a, m->make_bv_not(z));
-    });
-    binary("select", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_array_read(a, b); });
-    add("store", new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-            static_cast<const PlainHandler &>(h).arity("store", 3, a, true);
-            return m->make_array_write(a[0], a[1], a[2]);
-        }));
-    unary("exp", [](TermManager *m, const Term_ *a) { return m->make_exp(a); });
-    unary("sin", [](TermManager *m, const Term_ *a) { return m->make_sin(a); });
-    unary("log", [](TermManager *m, const Term_ *a) { return m->make_log(a); });
-    unary("asin", [](TermManager *m, const Term_ *a) { return m->make_asin(a); });
-    binary("pow", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_pow(a, b); });
-    binary("forall", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_forall(a, b); });
-    binary("exists", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_exists(a, b); });
+        return acc;
+    }
+    using Handler::operator();
+};
+
+// Pairwise distinctness, compared as the first argument's sort says; fewer
+// than two arguments is not served.
+class DistinctHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        if (a.size() < 2) {
+            return nullptr;
+        }
+        const bool b = is_bool(m, a[0]);
+        const Term_ *r = nullptr;
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (size_t j = i + 1; j < a.size(); ++j) {
+                const Term_ *d = m->make_not(b ? m->make_iff(a[i], a[j]) : m->make_equal(a[i], a[j]));
+                r = r ? m->make_and(r, d) : d;
+            }
+        }
+        return r;
+    }
+    using Handler::operator();
+};
+
+// The remainder a - b * (a div b). By a divisor that may be zero it is an
+// unspecified function of the dividend (a - 0 * q would be the dividend).
+class IntModHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("mod", 2, a, true);
+        const Term_ *q = int_div_step(m, a[0], a[1]);
+        const Term_ *r = m->make_plus(a[0], neg_one_times(m, m->make_times(a[1], q)));
+        QNumber v;
+        if (m->is_number(a[1]->symbol, &v) && !v.is_zero()) {
+            return r;
+        }
+        const Symbol *f = m->make_symbol(".uf.mod", m->get_function_type({m->int_type}, m->int_type));
+        return m->make_term_ite(m->make_equal(a[1], m->make_number(0)), m->make_uninterpreted_function(f, {a[0]}), r);
+    }
+    using Handler::operator();
+};
+
+class DivisibleHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i,
+                            const Args &a) const override
+    {
+        check_arity("divisible", 1, a, true);
+        check_idx_arity("divisible", 1, i);
+        return m->make_int_modular_congruence(i[0], a[0], m->make_number(0));
+    }
+    using Handler::operator();
+};
+
+class BVExtractHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i,
+                            const Args &a) const override
+    {
+        check_arity("extract", 1, a, true);
+        check_idx_arity("extract", 2, i);
+        int hi = check_idx_int("extract", i, 0), lo = check_idx_int("extract", i, 1);
+        if (hi < 0 || lo < 0) {
+            SmtLibTermParser::raise_error("ERROR: extract indices must not be negative");
+        }
+        return m->make_bv_extract(static_cast<unsigned long>(hi), static_cast<unsigned long>(lo), a[0]);
+    }
+    using Handler::operator();
+};
+
+class ArrayWriteHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity("store", 3, a, true);
+        return m->make_array_write(a[0], a[1], a[2]);
+    }
+    using Handler::operator();
+};
+
+// ((as const (Array I E)) v): the constant array of v.
+class ArrayConstHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *sort, const Args &a) const override
+    {
+        check_arity("const", 1, a, true);
+        if (!sort) {
+            SmtLibTermParser::raise_error("unqualified const identifier, please use (as const sort)");
+        }
+        if (sort->components.size() != 3 || sort->components[0] != m->array_ctor_type) {
+            SmtLibTermParser::raise_error("qualifier for const identifier must be an Array sort");
+        }
+        return m->make_array_const(sort, a[0]);
+    }
+    using Handler::operator();
+};
+
+#undef TRUX_OP1
+#undef TRUX_OP2
+#undef TRUX_FOLD
+#undef TRUX_CHAIN
+#undef TRUX_UNARY
+#undef TRUX_BINARY
+#undef TRUX_INDEXED
+
+} // namespace
+
+void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
+{
+    auto add = [this](const char *n, SymbolHandler *h) { handlers_[n] = h; };
+    auto unary = [&](const char *n, Un f) { add(n, new UnaryHandler(n, std::move(f))); };
+    auto binary = [&](const char *n, Bin f) { add(n, new BinaryHandler(n, std::move(f))); };
+    auto chain = [&](const char *n, Bin f) { add(n, new ChainHandler(n, std::move(f))); };
+
+    add("and", new AndHandler);
+    add("or", new OrHandler);
+    add("not", new NotHandler);
+    add(smtlib1 ? "implies" : "=>", new ImpliesHandler);
+    if (smtlib1) {
+        add("iff", new IffHandler);
+        add("if_then_else", new BoolIteHandler);
+        add("ite", new TermIteHandler);
+    } else {
+        add("ite", new IteHandler);
+    }
+    add("+", new PlusHandler);
+    add("*", new TimesHandler);
+    add("/", new DivideHandler);
+    if (smtlib1) {
+        add("-", new MinusHandler);
+    } else {
+        add("-", new MinusNegateHandler);
+    }
+    add("~", new NegateHandler);
+    add("to_int", new ToIntHandler);
+    add("to_real", new ToRealHandler);
+    add("<=", new LeqHandler);
+    add("<", new LtHandler);
+    add(">=", new GeqHandler);
+    add(">", new GtHandler);
+    if (smtlib1) {
+        add("=", new EqualityHandler);
+    } else {
+        add("=", new EqIffHandler);
+    }
+    add("distinct", new DistinctHandler);
+    add("xor", new XorHandler);
+    add("nand", new NandHandler);
+    add("divisible", new DivisibleHandler);
+    add("is_int", new IsIntHandler);
+    if (smtlib1) {
+        add("IsInt", new IsIntHandler);
+    } else {
+        add("abs", new IntAbsHandler);
+        add("div", new IntDivHandler);
+        add("mod", new IntModHandler);
+    }
+    add("extract", new BVExtractHandler);
+    add("concat", new BVConcatHandler);
+    add("bvnot", new BVNotHandler);
+    add("bvneg", new BVNegHandler);
+    add("bvand", new BVAndHandler);
+    add("bvor", new BVOrHandler);
+    add("bvnand", new BVNandHandler);
+    add("bvnor", new BVNorHandler);
+    add("bvxor", new BVXorHandler);
+    add("bvxnor", new BVXnorHandler);
+    add("bvadd", new BVAddHandler);
+    add("bvmul", new BVMulHandler);
+    add("bvudiv", new BVUdivHandler);
+    add("bvurem", new BVUremHandler);
+    add("bvshl", new BVLshlHandler);
+    add("bvlshr", new BVLshrHandler);
+    add("bvsub", new BVSubHandler);
+    add("bvsdiv", new BVSdivHandler);
+    add("bvsrem", new BVSremHandler);
+    add("bvashr", new BVAshrHandler);
+    add("bvcomp", new BVCompHandler);
+    add("bvsmod", new BVSmodHandler);
+    add("bvult", new BVUltHandler);
+    add("bvule", new BVUleHandler);
+    add("bvslt", new BVSltHandler);
+    add("bvsle", new BVSleHandler);
+    add("bvugt", new BVUgtHandler);
+    add("bvuge", new BVUgeHandler);
+    add("bvsgt", new BVSgtHandler);
+    add("bvsge", new BVSgeHandler);
+    add("repeat", new BVRepeatHandler);
+    add("zero_extend", new BVZeroExtendHandler);
+    add("sign_extend", new BVSignExtendHandler);
+    add("rotate_left", new BVRotateLeftHandler);
+    add("rotate_right", new BVRotateRightHandler);
+    add("bvredor", new BVRedOrHandler);
+    add("bvredand", new BVRedAndHandler);
+    add("select", new ArrayReadHandler);
+    add("store", new ArrayWriteHandler);
+    add("exp", new ExpHandler);
+    add("sin", new SinHandler);
+    add("log", new LogHandler);
+    add("asin", new ASinHandler);
+    add("pow", new PowHandler);
+    add("forall", new ForallHandler);
+    add("exists", new ExistsHandler);
     if (smtlib1) {
         return;
     }
 
-    add("const", new PlainHandler([](const Handler &h, TermManager *m, const Type *sort, const Args &a) {
-            static_cast<const PlainHandler &>(h).arity("const", 1, a, true);
-            if (!sort) {
-                SmtLibTermParser::raise_error("unqualified const identifier, please use (as const sort)");
-            }
-            if (sort->components.size() != 3 || sort->components[0] != m->array_ctor_type) {
-                SmtLibTermParser::raise_error("qualifier for const identifier must be an Array sort");
-            }
-            return m->make_array_const(sort, a[0]);
-        }));
-    add("to_bv", int_indexed("to_bv", 1, 1, true, [nonneg](TermManager *m, const std::vector<int> &n, const Args &a) {
-            return m->make_int_to_bv(nonneg("to_bv", n[0]), a[0]);
-        }));
-    unary("ubv_to_int", [](TermManager *m, const Term_ *a) { return m->make_int_from_ubv(a); });
-    unary("sbv_to_int", [](TermManager *m, const Term_ *a) { return m->make_int_from_sbv(a); });
+    add("const", new ArrayConstHandler);
+    add("to_bv", new IntToBvHandler);
+    add("ubv_to_int", new IntFromUBvHandler);
+    add("sbv_to_int", new IntFromSBvHandler);
 
     // Floating point. A format (eb, sb) counts the hidden bit in sb; the
     // term manager's widths do not.
@@ -640,10 +891,10 @@ void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
     add("to_fp_unsigned", int_indexed("to_fp_unsigned", 2, 2, false, [](TermManager *m, const std::vector<int> &i, const Args &a) {
             return m->make_fp_from_ubv(expw(i[0]), sig(i[1]), a[0], a[1]);
         }));
-    add("fp.to_ubv", int_indexed("fp.to_ubv", 2, 1, true, [nonneg](TermManager *m, const std::vector<int> &i, const Args &a) {
+    add("fp.to_ubv", int_indexed("fp.to_ubv", 2, 1, true, [](TermManager *m, const std::vector<int> &i, const Args &a) {
             return m->make_fp_to_ubv(nonneg("fp.to_ubv", i[0]), a[0], a[1]);
         }));
-    add("fp.to_sbv", int_indexed("fp.to_sbv", 2, 1, true, [nonneg](TermManager *m, const std::vector<int> &i, const Args &a) {
+    add("fp.to_sbv", int_indexed("fp.to_sbv", 2, 1, true, [](TermManager *m, const std::vector<int> &i, const Args &a) {
             return m->make_fp_to_sbv(nonneg("fp.to_sbv", i[0]), a[0], a[1]);
         }));
 }

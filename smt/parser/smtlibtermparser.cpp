@@ -50,9 +50,17 @@ SmtLibTermParser::SmtLibTermParser(TermManager *mgr, bool smtlib1) : mgr_(mgr)
     }
 }
 
+char *SmtLibTermParser::copy_name(const std::string &name)
+{
+    char *c = new char[name.size() + 1];
+    std::memcpy(c, name.c_str(), name.size() + 1);
+    return c;
+}
+
 void SmtLibTermParser::drop_predefined(const std::string &name)
 {
-    if (predefined_.erase(name)) {
+    if (predefined_.count(name)) {
+        predefined_.erase(name);
         undefine_binding(name);
     }
 }
@@ -62,6 +70,18 @@ SmtLibTermParser::~SmtLibTermParser()
     for (auto &h : handlers_) {
         delete h.second;
     }
+    for (char *n : let_names_) {
+        delete[] n;
+    }
+    std::vector<const char *> keys;
+    for (const auto &d : definitions_) {
+        keys.push_back(d.first);
+    }
+    definition_params_.clear();
+    definitions_.clear();
+    for (const char *k : keys) {
+        delete[] k;
+    }
 }
 
 void SmtLibTermParser::define_binding(const std::string &name, const Term_ *body)
@@ -69,24 +89,27 @@ void SmtLibTermParser::define_binding(const std::string &name, const Term_ *body
     if (mgr_->signature->get_symbol(name.c_str()) || get_binding(name)) {
         raise_error("symbol `" + name + "' already defined");
     }
-    definitions_[name] = body;
+    char *key = copy_name(name);
+    definitions_.insert({key, body});
 }
 
 void SmtLibTermParser::define_binding(const std::string &name, const std::vector<const Term_ *> &params,
                                       const Term_ *body)
 {
     define_binding(name, body);
-    definition_params_[name] = params;
+    definition_params_[definitions_.find(name.c_str())->first] = params;
 }
 
 void SmtLibTermParser::undefine_binding(const std::string &name)
 {
-    auto it = definitions_.find(name);
+    auto it = definitions_.find(name.c_str());
     if (it == definitions_.end()) {
         raise_error("symbol `" + name + "' is not defined");
     }
-    definition_params_.erase(name);
-    definitions_.erase(it);
+    const char *key = it->first;
+    definition_params_.erase(key);
+    definitions_.erase(key);
+    delete[] key;
 }
 
 const Term_ *SmtLibTermParser::do_get_binding(const std::string &name,
@@ -96,7 +119,7 @@ const Term_ *SmtLibTermParser::do_get_binding(const std::string &name,
         *params = nullptr;
     }
     const Term_ *pending = nullptr;
-    auto l = let_bindings_.find(name);
+    auto l = let_bindings_.find(name.c_str());
     if (l != let_bindings_.end()) {
         for (size_t i = l->second.size(); i-- > 0;) {
             if (!l->second[i].second) {
@@ -107,14 +130,14 @@ const Term_ *SmtLibTermParser::do_get_binding(const std::string &name,
             }
         }
     }
-    auto d = definitions_.find(name);
+    auto d = definitions_.find(name.c_str());
     if (d == definitions_.end()) {
         // A binding of a let list still open is seen only where the name
         // has no meaning outside the list.
         return pending && !get_bound_variable(name) ? pending : nullptr;
     }
     if (params) {
-        auto p = definition_params_.find(name);
+        auto p = definition_params_.find(d->first);
         if (p != definition_params_.end()) {
             *params = &p->second;
         }
@@ -124,7 +147,7 @@ const Term_ *SmtLibTermParser::do_get_binding(const std::string &name,
 
 void SmtLibTermParser::push_let_namespace(bool)
 {
-    let_names_.emplace_back(false, std::string());
+    let_names_.push_back(nullptr);
 }
 
 void SmtLibTermParser::define_let_binding(const std::string &name, const Term_ *t, bool params)
@@ -132,17 +155,24 @@ void SmtLibTermParser::define_let_binding(const std::string &name, const Term_ *
     if (let_names_.empty()) {
         raise_error("parse error");
     }
-    // A let binding may hide a declared symbol or a definition inside its
-    // body, as a parameter may (bindings are looked up first): refusing it
-    // dropped valid assertions, and a check then answered without them.
-    for (size_t i = let_names_.size(); i-- > 0 && let_names_[i].first;) {
-        if (let_names_[i].second == name) {
+    // A let binding may not take the name of a declared symbol or of a
+    // definition; a parameter may, and hides it inside the body.
+    if (!params && (mgr_->signature->get_symbol(name.c_str()) || definitions_.count(name.c_str()))) {
+        raise_error("symbol `" + name + "' already defined");
+    }
+    for (size_t i = let_names_.size(); i-- > 0 && let_names_[i];) {
+        if (name == let_names_[i]) {
             raise_error("symbol `" + name + "' already defined");
         }
     }
-    let_names_.emplace_back(true, name);
+    char *copy = copy_name(name);
+    let_names_.push_back(copy);
     const bool open = !params && !open_let_lists_.empty() && open_let_lists_.back() <= let_names_.size() - 1;
-    let_bindings_[name].emplace_back(t, open);
+    auto l = let_bindings_.find(copy);
+    if (l == let_bindings_.end()) {
+        l = let_bindings_.insert({copy, {}}).first;
+    }
+    l->second.emplace_back(t, open);
 }
 
 void SmtLibTermParser::begin_let_bindings()
@@ -156,8 +186,8 @@ void SmtLibTermParser::end_let_bindings()
         return;
     }
     for (size_t i = open_let_lists_.back(); i < let_names_.size(); ++i) {
-        if (let_names_[i].first) {
-            let_bindings_[let_names_[i].second].back().second = false;
+        if (let_names_[i]) {
+            let_bindings_.find(let_names_[i])->second.back().second = false;
         }
     }
     open_let_lists_.pop_back();
@@ -165,14 +195,16 @@ void SmtLibTermParser::end_let_bindings()
 
 void SmtLibTermParser::pop_let_namespace(bool params)
 {
-    while (!let_names_.empty() && let_names_.back().first) {
-        auto it = let_bindings_.find(let_names_.back().second);
+    while (!let_names_.empty() && let_names_.back()) {
+        char *name = let_names_.back();
+        auto it = let_bindings_.find(name);
         const Term_ *t = it->second.back().first;
         it->second.pop_back();
         if (it->second.empty()) {
-            let_bindings_.erase(it);
+            let_bindings_.erase(it->first);
         }
         let_names_.pop_back();
+        delete[] name;
         if (params && t->symbol->name[0] == '\'' && fresh_vars_.count(t)) {
             free_fresh_vars_.push_back(t);
         }
@@ -187,12 +219,15 @@ void SmtLibTermParser::pop_let_namespace(bool params)
 
 void SmtLibTermParser::close_open_scopes()
 {
-    std::unordered_set<const Term_ *> free(free_fresh_vars_.begin(), free_fresh_vars_.end());
-    for (const auto &n : let_names_) {
-        if (!n.first) {
+    hsh::HashSet<const Term_ *> free;
+    for (const Term_ *t : free_fresh_vars_) {
+        free.insert(t);
+    }
+    for (const char *n : let_names_) {
+        if (!n) {
             continue;
         }
-        for (const auto &b : let_bindings_[n.second]) {
+        for (const auto &b : let_bindings_.find(n)->second) {
             const Term_ *t = b.first;
             if (t->symbol->name[0] == '\'' && fresh_vars_.count(t) && free.insert(t).second) {
                 free_fresh_vars_.push_back(t);
@@ -200,6 +235,9 @@ void SmtLibTermParser::close_open_scopes()
         }
     }
     let_bindings_.clear();
+    for (char *n : let_names_) {
+        delete[] n;
+    }
     let_names_.clear();
     open_let_lists_.clear();
     bound_vars_.clear();
@@ -261,17 +299,11 @@ const Term_ *SmtLibTermParser::make_term(const std::string &name, const Type *so
             }
         } else if (args.empty() && indices.size() == 1 && name.size() >= 2 && name[0] == 'b' && name[1] == 'v') {
             int w;
-            if (indices[0].get_int(&w) && w > 0) {
-                std::string digits = name.substr(2);
-                // Only plain decimal digits form a numeral; anything else
-                // (bvadd, bv-1) names no literal.
-                bool ok = !digits.empty();
-                for (char c : digits) {
-                    ok = ok && std::isdigit(static_cast<unsigned char>(c));
-                }
-                if (ok) {
-                    return make_number_term(digits, static_cast<unsigned long>(w), 10);
-                }
+            numeral_scratch_.assign(name, 2, std::string::npos);
+            // The numeral reader takes an empty text (or a lone minus) for
+            // 0: (_ bv 8) names no literal.
+            if (indices[0].get_int(&w) && w > 0 && !numeral_scratch_.empty() && numeral_scratch_ != "-") {
+                return make_number_term(numeral_scratch_, static_cast<unsigned long>(w), 10);
             }
         }
         raise_error("unknown indexed symbol: " + name);
@@ -371,7 +403,9 @@ const Term_ *SmtLibTermParser::make_number_term(const std::string &text, unsigne
 
 void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_ *> &out) const
 {
-    out.insert(out.end(), fresh_vars_.begin(), fresh_vars_.end());
+    for (const Term_ *v : fresh_vars_) {
+        out.push_back(v);
+    }
     out.insert(out.end(), free_fresh_vars_.begin(), free_fresh_vars_.end());
     for (const auto &l : let_bindings_) {
         for (const auto &b : l.second) {

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "smt/terms/termmanager.h"
+#include "smt/utils/hashtable.h"
 #include "smt/utils/qnumber.h"
 
+#include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -85,27 +85,44 @@ public:
     // of that name (pi is not an SMT-LIB symbol of the standard theories).
     void drop_predefined(const std::string &name);
 
+    // Text equality of the C-string keys of the name tables.
+    struct StrEq {
+        bool operator()(const char *a, const char *b) const { return std::strcmp(a, b) == 0; }
+    };
+    // The definition parameters are keyed by the very key pointer of the
+    // definitions table: hashed and compared by address.
+    struct TermParams_hash_eq {
+        size_t operator()(const char *k) const { return reinterpret_cast<size_t>(k); }
+        bool operator()(const char *a, const char *b) const { return a == b; }
+    };
+
 private:
     void init_symbol_handlers(bool smtlib1);
+    static char *copy_name(const std::string &name);
 
     TermManager *mgr_;
-    std::unordered_map<std::string, SymbolHandler *> handlers_;
-    // Each name's bindings, innermost last; the flag is set while the
-    // binding's let list is still open.
-    std::unordered_map<std::string, std::vector<std::pair<const Term_ *, bool>>> let_bindings_;
+    // Owns the handlers.
+    hsh::HashMap<std::string, SymbolHandler *> handlers_;
+    // Each name's bindings in the open scopes, outermost first; the flag is
+    // set while the binding's let list is still open. The key is the name
+    // copy of the outermost binding on let_names_, which is popped last.
+    hsh::HashMap<const char *, std::vector<std::pair<const Term_ *, bool>>, hsh::hash<const char *>, StrEq>
+        let_bindings_;
     // Positions in let_names_ where the open let lists start.
     std::vector<size_t> open_let_lists_;
-    // Names bound in the open scopes; an empty optional-like marker ("\0"
-    // flag false) starts each scope.
-    std::vector<std::pair<bool, std::string>> let_names_;
-    std::unordered_map<std::string, const Term_ *> definitions_;
-    std::unordered_map<std::string, std::vector<const Term_ *>> definition_params_;
-    std::unordered_set<const Term_ *> fresh_vars_;
+    // Names bound in the open scopes, in binding order; a null entry starts
+    // each scope. Every name is a heap copy owned here.
+    std::vector<char *> let_names_;
+    // Defined name (a heap copy owned here) to its body.
+    hsh::HashMap<const char *, const Term_ *, hsh::hash<const char *>, StrEq> definitions_;
+    hsh::HashMap<const char *, std::vector<const Term_ *>, TermParams_hash_eq, TermParams_hash_eq> definition_params_;
+    hsh::HashSet<const Term_ *> fresh_vars_;
     std::vector<const Term_ *> free_fresh_vars_;
     TermManager::TermMap subst_cache_;
     std::vector<bool> subst_marks_;
+    std::string numeral_scratch_;
     std::vector<std::pair<std::string, const Term_ *>> bound_vars_;
-    std::unordered_set<std::string> predefined_;
+    hsh::HashSet<std::string> predefined_;
 };
 
 } // namespace trux

@@ -165,6 +165,21 @@ TEST_F(Api, FailuresTable)
     }
 }
 
+// Declaring a symbol named like a predefined constant of the SMT-LIB reader
+// (pi, RNE) leaves the bit-vector literals of base 2 and 16 to be made: the
+// short-lived reader then keeps the declared meaning of the name.
+TEST_F(Api, BitVectorLiteralsAfterDeclaringReservedNames)
+{
+    trux_type R = trux_get_rational_type(env);
+    ASSERT_FALSE(TRUX_ERROR_DECL(trux_declare_function(env, "pi", R)));
+    ASSERT_FALSE(TRUX_ERROR_DECL(trux_declare_function(env, "RNE", R)));
+    trux_term n = trux_make_bv_number(env, "1F", 8, 16);
+    ASSERT_FALSE(TRUX_ERROR_TERM(n));
+    char *text = trux_term_repr(n);
+    EXPECT_STREQ(text, "31_8");
+    trux_free(text);
+}
+
 TEST_F(Api, FrameConfigurationsAndEnvironments)
 {
     EXPECT_STREQ(trux_last_error_message(env), "");

@@ -254,6 +254,12 @@ TEST_F(Smt1Fixture, ErrorTexts)
         {"", "syntax error (line: 1)"},
         {"(benchmark b :extrafuns ((v BitVec[99999999999])) :formula true)",
          "width out of range: 99999999999 (line: 1)"},
+        // The SMT-LIB 1 vocabulary: implies reports itself as =>, IsInt as
+        // is_int; formulas are compared with iff, and negation is ~.
+        {"(benchmark b :extrapreds ((p)) :formula (implies p))", "ERROR: => takes at least 2 arguments (1 given) (line: 1)"},
+        {"(benchmark b :extrafuns ((i Int)) :formula (= (IsInt i i) true))", "ERROR: is_int takes exactly 1 arguments (2 given) (line: 1)"},
+        {"(benchmark b :extrapreds ((p) (q)) :formula (= p q))", "Equality arguments can't be Boolean (line: 1)"},
+        {"(benchmark b :extrafuns ((i Int)) :formula (= (- i) i))", "ERROR: - takes at least 2 arguments (1 given) (line: 1)"},
         // The term manager's declaration errors pass without the line.
         {"(benchmark b :extrafuns ((dup Int) (dup Real)) :formula true)",
          "A symbol with name `dup' already exists, with type: Int"},

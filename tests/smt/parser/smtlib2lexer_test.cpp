@@ -73,6 +73,7 @@ TEST(SmtLib2Lexer, TokenTable)
         {"! _ !x _x", "! _ SYMBOL:!x SYMBOL:_x"},
         {"exit! lets pushx", "SYMBOL:exit! SYMBOL:lets SYMBOL:pushx"},
         {"|a b| |a\\|b| |a\\b|", "SYMBOL:|a b| SYMBOL:|a|b| SYMBOL:|a\\b|"},
+        {"|a\\| b|", "SYMBOL:|a| b|"},
         {"\"a\"\"b\" \"a\\\"", "STRING:a\"b STRING:a\\"},
         {"check-sat-assuming check-sat-assumptions", "TK_CHECK_SAT_ASSUMPTIONS TK_CHECK_SAT_ASSUMPTIONS"},
         {"(assert ; comment\n x)", "'(' assert SYMBOL:x ')'"},

@@ -4,6 +4,8 @@
 // define-fun modes, annotations, term lists and tracer assertions.
 #include "smt/printer/smtlibtermprinter.h"
 
+#include "smt/parser/smtlib1parser.h"
+#include "smt/parser/smtlib2parser.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
@@ -95,6 +97,11 @@ TEST_F(PrinterFixture, LetAndDefineFunModes)
     EXPECT_NE(s1.find("(flet ($.def_" + std::to_string(pa->id) + " (P ?.def_"), std::string::npos) << s1;
     // U is known to every SMT-LIB 1 reading, so it is not declared.
     EXPECT_EQ(s1.find(":extrasorts"), std::string::npos) << s1;
+    // The SMT-LIB 1 reader takes the printed benchmark back, labels
+    // beginning with a dot included.
+    SmtLib1Parser reader(&m);
+    std::istringstream in(s1);
+    EXPECT_EQ(reader.parse(in), m.make_and(pa, p)) << s1;
 }
 
 TEST_F(PrinterFixture, QuantifiersInBothModes)
@@ -247,6 +254,26 @@ TEST_F(PrinterFixture, DeclarationsAndLabels)
     const Term_ *fb = app(f, {b});
     std::string s1 = v1(app(P, {fb}), &cfg.printer);
     EXPECT_NE(s1.find("(let (?Q" + std::to_string(fb->id) + " (f b))"), std::string::npos) << s1;
+}
+
+// A sort given as an argument of a declared sort with parameters, (Pair V
+// Int), is declared too, so that the printed script reads back.
+TEST(TermPrinterDeclarations, ArgumentsOfParametricSortsAreDeclared)
+{
+    TermManager m;
+    SmtLib2Parser reader(&m, false);
+    std::istringstream in("(declare-sort V 0) (declare-sort Pair 2) (declare-fun k () (Pair V Int)) (assert (= k k))"
+                          "(declare-fun w () V) (assert (= w w))");
+    reader.parse_list(in);
+    const Term_ *k = m.make_constant(m.signature->get_symbol("k"));
+    SmtLib2TermPrinter pr(&m, nullptr, "", "", true, nullptr);
+    std::ostringstream out;
+    pr.print_formula(out, m.make_equal(k, k));
+    EXPECT_NE(out.str().find("(declare-sort |V| 0)\n"), std::string::npos) << out.str();
+    TermManager m2;
+    SmtLib2Parser again(&m2, false);
+    std::istringstream text(out.str());
+    EXPECT_NO_THROW(again.parse(text)) << out.str();
 }
 
 TEST_F(PrinterFixture, SingleTermForms)

@@ -246,19 +246,27 @@ TEST(SmtLib2Runner, SymbolsNamedLikeNumeralsAreNotNumerals)
               "(error \"`@a' cannot be declared: names beginning with @ are reserved (line: 2)\")\nsat\n");
 }
 
-// A let binding hides a declared symbol or a definition of the same name
-// inside its body (the assertions were refused, and the check answered sat
-// without them).
-TEST(SmtLib2Runner, LetBindingsHideDeclaredNames)
+// A let binding may not take the name of a declared symbol or of a
+// definition; an inner let may bind a name of an outer one again; two
+// bindings of one name in the same let are an error.
+TEST(SmtLib2Runner, LetBindingsOfNamesInUse)
 {
-    EXPECT_EQ(run("(declare-fun x () Int)\n(define-fun g () Int 4)\n(assert (= x 3))\n"
-                  "(assert (let ((x 5) (g 6)) (= (+ x g) 11)))\n(assert (let ((y x) (x 7)) (and (= y 3) (= x 7))))\n"
-                  "(assert (let ((x 1)) (let ((x 2)) (= x 2))))\n(assert (= g 4))\n(check-sat)\n"
-                  "(assert (let ((x 5)) (not (= x 5))))\n(check-sat)\n"),
-              "sat\nunsat\n");
-    // Two bindings of one name in the same let stay an error.
+    EXPECT_EQ(run("(declare-fun x () Int)\n(define-fun g () Int 4)\n(assert (let ((x 5)) (= x 5)))\n"
+                  "(assert (let ((g 6)) (= g 6)))\n(assert (let ((y 1)) (let ((y 2)) (= y 2))))\n(check-sat)\n"),
+              "(error \"symbol `x' already defined (line: 3); the assertion is not added\")\n"
+              "(error \"symbol `g' already defined (line: 4); the assertion is not added\")\nsat\n");
     EXPECT_EQ(run("(assert (let ((a true) (a false)) a))\n(check-sat)\n"),
               "(error \"symbol `a' already defined (line: 1); the assertion is not added\")\nsat\n");
+}
+
+// A script may declare the names of the reader's predefined constants (pi
+// is no symbol of the linear theories; public QF_LRA files declare it):
+// refused, the assertions after it read the transcendental pi and the check
+// answered unsat.
+TEST(SmtLib2Runner, PredefinedConstantsCanBeDeclared)
+{
+    EXPECT_EQ(run("(set-logic QF_LRA)\n(declare-fun pi () Real)\n(assert (= pi 3.0))\n(check-sat)\n"), "sat\n");
+    EXPECT_EQ(run("(declare-fun RNE () Int)\n(assert (= RNE 3))\n(check-sat)\n"), "sat\n");
 }
 
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)

@@ -127,6 +127,38 @@ TEST(SmtLib2ApiTracer, TracedSessionsReplayWithTheSameAnswers)
     EXPECT_GT(checks, 200);
 }
 
+// What the tracer writes for a check with no assumptions and for the value
+// of a constant array (written with as) is read back by the script
+// reader: the replay answers every check and every value query.
+TEST(SmtLib2ApiTracer, EmptyAssumptionsAndValuesOfQualifiedTermsReplay)
+{
+    for (int mode : {1, 3}) {
+        std::string path = ::testing::TempDir() + "trace_empty_" + std::to_string(mode) + ".smt2";
+        {
+            Configuration cfg;
+            cfg.debug.api_call_trace = mode;
+            cfg.debug.api_call_trace_filename = path;
+            cfg.model_generation = true;
+            Environment env(&cfg, true);
+            TermManager &m = *env.get_term_manager();
+            const Term_ *x = m.make_constant(env.declare_function("x", m.int_type));
+            env.assert_formula(m.make_leq(m.make_number(1), x));
+            EXPECT_EQ(env.check_with_assumptions({}), 1);
+            const Term_ *k = m.make_array_const(m.get_array_type(m.int_type, m.int_type), m.make_number(0));
+            env.get_model_value(k);
+            env.assert_formula(m.make_leq(x, m.make_number(0)));
+            EXPECT_EQ(env.check_with_assumptions({}), 0);
+        }
+        std::ifstream in(path);
+        std::ostringstream out;
+        SmtLib2Runner r(out, 60);
+        r.run_script(in);
+        EXPECT_EQ(out.str().find("error"), std::string::npos) << "mode " << mode << ":\n" << out.str();
+        EXPECT_EQ(replay(path), (std::vector<std::string>{"sat", "unsat"})) << "mode " << mode;
+        std::remove(path.c_str());
+    }
+}
+
 TEST(SmtLib2ApiTracer, Texts)
 {
     std::ostringstream out;
