@@ -2138,60 +2138,6 @@ assoc_retval fill_empty_entry(void* key, void* value, void* arg)
   return ASSOC_CONTINUE;
 }
 
-struct UnrepeatedArg {
-  Trace_ptr trace;
-  TraceIter loop_start, last;
-  NodeList_ptr diverging;
-};
-
-assoc_retval add_unrepeated(void* key, void*, void* arg)
-{
-  auto* a = static_cast<UnrepeatedArg*>(arg);
-  auto v = (node_ptr)key;
-  if (NodeList_belongs_to(a->diverging, v)) return ASSOC_CONTINUE;
-  if (Trace_step_get_value(a->trace, a->loop_start, v) != Trace_step_get_value(a->trace, a->last, v)) {
-    NodeList_append(a->diverging, v);
-  }
-  return ASSOC_CONTINUE;
-}
-
-// Whether the timed trace replays on the translator's discrete model (the
-// executor's messages are dropped).
-bool replays(TranslateUntime_ptr t, Trace_ptr trace)
-{
-  // A trace without values for the variables the property does not depend
-  // on (left out by the engine) cannot be replayed: there is nothing to
-  // compare it with.
-  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
-  const bool complete = Trace_is_complete(d, Trace_get_sf_vars(d), false) && Trace_is_complete(d, Trace_get_i_vars(d), false);
-  Trace_destroy(d);
-  if (!complete) return true;
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* sink = open_memstream(&buf, &len);
-  CompleteTraceExecutor_ptr ex = TimedCompleteTraceExecutor_create(env_of(t));
-  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  const bool ok = execute_with(COMPLETE_TRACE_EXECUTOR(ex), t, trace, nullptr);
-  CompleteTraceExecutor_destroy(ex);
-  fclose(sink);
-  free(buf);
-  return ok;
-}
-
-void add_unrepeated_clocks(TranslateUntime_ptr t, Trace_ptr trace, NodeList_ptr diverging)
-{
-  if (t->diverging == nullptr || !Trace_has_loopback(trace)) return;
-  UnrepeatedArg a{trace, nullptr, Trace_last_iter(trace), diverging};
-  for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
-    if (Trace_step_is_loopback(trace, s)) {
-      a.loop_start = s;
-      break;
-    }
-  }
-  if (a.loop_start != nullptr) assoc_foreach(t->diverging, add_unrepeated, &a);
-}
-
 }  // namespace
 
 int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool use_bmc)
@@ -2297,20 +2243,10 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
         Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
         NodeList_ptr diverging = NodeList_create();
         OLIST_FOREACH(diverging_out, oi) NodeList_append(diverging, (node_ptr)Oiter_element(oi));
-        // The engine's lasso need only repeat the abstraction past the
-        // thresholds: every clock whose value at the end differs from the one
-        // at the loop start diverges along the loop.
-        add_unrepeated_clocks(t, dt, diverging);
         InfiniteTrace_ptr inf = kavri_translate_untime_build_infinite_trace(t, dt, diverging);
         NodeList_destroy(diverging);
         TimedTrace_ptr tt = kavri_translate_untime_trace(t, TRACE(inf));
         InfiniteTrace_destroy(inf);
-        // The lasso is replayed on the model before it is shown: its growing
-        // clocks are read as diverging, which the engine's own loop need not
-        // bear out.
-        if (!replays(t, TRACE(tt))) {
-          StreamMgr_print_error(StreamMgr_of(env), "Warning: the timed counterexample does not replay on the model\n");
-        }
         const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
         Prop_set_trace(p, index + 1);
       }
