@@ -914,7 +914,10 @@ int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3Trux
       r = check_one(env, p, opts, false);
     } else if (Prop_get_type(p) == Prop_Ltl) {
       Prop_compute_ground_sexp_fsm(env, p);
-      TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
+      // The environment's encoder when the SMT model is built; a model
+      // encoded for BDDs only gets one of its own for the rewriting.
+      const bool own = !TarvoEnv_has_value(env, ENV_TRUX_ENCODER);
+      TruxEnc_ptr enc = own ? Ic3_smt_create_mencoder_extended(env, nullptr) : Trux_get_trux_encoding(env);
       {
         TruxPropRewriter rw(env, p, PROP_REWRITE_LTL_2_INVAR, enc);
         Prop_ptr inv = rw.rewrite();
@@ -925,7 +928,7 @@ int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3Trux
         }
         rw.update();
       }
-      TruxEnc_destroy(enc);
+      if (own) TruxEnc_destroy(enc);
     } else {
       skip(p, "\" is neither LTL nor INVARSPEC. Skipping it.\n");
     }
@@ -997,7 +1000,7 @@ void Ic3_smt_dump_model(TarvoEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupH
       Prop_ptr p = rw->rewrite();
       f = ic3_smt_get_prop_fsm(enc, machine_of(env, p), Prop_get_flattened_expr(p, table_of(env, p)));
     } else {
-      ErrorMgr_internal_error(ErrorMgr_of(env), "Ic3_smt_dump_model: invalid property type");
+      UTILS_UNREACHABLE();
     }
     int index = -1;
     ic3 = ic3_smt_setup_solver(env, enc, f, kind, &index);
@@ -1024,18 +1027,21 @@ void Ic3_smt_dump_model_deprecated(TarvoEnv_ptr env, Prop_ptr prop, FILE* out)
   TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     SystemFormulas f = ic3_smt_get_prop_fsm(enc, ground, Prop_get_flattened_expr(prop, table_of(env, prop)));
-    std::vector<std::pair<std::string, node_ptr>> formulas = {{"init", f.init}, {"trans", f.trans}, {"property", f.prop}};
+    std::vector<std::string> names = {"init", "trans", "property"};
+    std::vector<node_ptr> formulas = {f.init, f.trans, f.prop};
     SymbTable_ptr st = table_of(env, prop);
     SymbTableIter it;
     unsigned long n = 0;
     SYMB_TABLE_FOREACH(st, it, STT_FROZEN_VAR)
     {
-      formulas.emplace_back("param" + std::to_string(++n), SymbTable_iter_get_symbol(st, &it));
+      char name[32];
+      snprintf(name, sizeof name, "param%lu", ++n);
+      names.emplace_back(name);
+      formulas.push_back(SymbTable_iter_get_symbol(st, &it));
     }
-    for (auto& [name, formula] : formulas) {
-      fprintf(out, "; %s\n", name.c_str());
-      TruxEnc_dump_expr(enc, formula, out);
-    }
+    std::vector<const char*> labels;
+    for (const std::string& name : names) labels.push_back(name.c_str());
+    TruxEnc_write_smt_formulas(enc, (int)formulas.size(), formulas.data(), labels.data(), out);
   });
   TruxEnc_destroy(enc);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

@@ -231,6 +231,25 @@ TEST(Ic3Smt, VmtDump)
   fclose(f);
 }
 
+// The older dump: the three formulas and one per frozen variable, as named
+// SMT-LIB terms that a solver can read back.
+TEST(Ic3Smt, NamedFormulaDump)
+{
+  Model m("MODULE main\nVAR x : integer;\nFROZENVAR k : integer; l : boolean;\n"
+          "ASSIGN init(x) := k; next(x) := x + 1;\n");
+  ASSERT_TRUE(m.ok);
+  Prop_ptr p = Prop_create_from_string(m.env, "x >= k", Prop_Invar);
+  FILE* f = tmpfile();
+  Ic3_smt_dump_model_deprecated(m.env, p, f);
+  std::string text = Model::take(f);
+  fclose(f);
+  Prop_destroy(p);
+  for (const char* name : {":named init", ":named trans", ":named property", ":named param1", ":named param2"}) {
+    EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+  }
+  EXPECT_EQ(text.find(":named param3"), std::string::npos) << text;
+}
+
 TEST(Ic3Smt, TheoryCheck)
 {
   Model m("MODULE main\nVAR x : integer; r : real; b : boolean; w : unsigned word[3];\n");
