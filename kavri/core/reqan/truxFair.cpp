@@ -348,8 +348,6 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   for (int i = 1; i <= n; ++i) {
     const int E = step_of(i);
     node_ptr part = TruxBmc_untimed_expr_to_time(x, justice[(size_t)i - 1], E);
-    // The constraint's state satisfies the invariants as well.
-    part = ExprMgr_and(x, part, TruxBmc_untimed_expr_to_time(x, SexpFsm_get_invar(fsm), E));
     const char* const rule = "==============================================================\n";
     if (verbose_above(env, 3)) {
       OStream_print_text(Logger_get_ostream(Logger_of(env)), rule);
