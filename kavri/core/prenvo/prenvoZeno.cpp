@@ -343,10 +343,15 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
     prenvo_bounds_get_consts(st, SexpFsm_get_trans(fsm), consts, with_diverging);
     prenvo_bounds_get_consts(st, Prop_get_expr_core(prop), consts, with_diverging);
     node_ptr bound = prenvo_check_zeno_get_max_bounds(env, st, consts, factor);
+    // Read back through the solver, which simplifies the comparisons the
+    // constraint is made of.
+    if (!consts.empty() && enc != nullptr) {
+      bound = TruxEnc_term_to_untimed_expr(enc, TruxEnc_expr_to_term(enc, ExprMgr_attime(exprs_of(env), bound, 0, nullptr)));
+    }
     if (bound_out != nullptr) {
-      node_ptr b = bound;
-      if (node_get_type(b) == EQUAL) b = car(b) == factor ? cdr(b) : car(b);
-      *bound_out = b;
+      // The operand of the constraint that is not the factor (for an
+      // equality, the largest constant).
+      *bound_out = car(bound) == factor ? cdr(bound) : car(bound);
     }
     param.kzeno_bound = bound;
     if (with_diverging) {
