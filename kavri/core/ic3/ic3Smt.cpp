@@ -715,7 +715,7 @@ bool write_portfolio_model(TruxIc3Exchange* x, FILE* in)
       f = ic3_smt_get_prop_fsm(x->enc, machine_of(env, x->checked),
                                Prop_get_flattened_expr(x->checked, table_of(env, x->checked)));
     } else {
-      ErrorMgr_internal_error(ErrorMgr_of(env), "Ic3_smt_check_property_portfolio: invalid property type");
+      UTILS_UNREACHABLE();
     }
     int index = -1;
     trux_ic3 ic3 = ic3_smt_setup_solver(env, x->enc, f, kind, &index);
@@ -847,10 +847,8 @@ int Ic3_smt_check_property_portfolio(TarvoEnv_ptr env, Prop_ptr prop, Ic3TruxOpt
   // trace back) or the live property's verdict copied to the given one.
   ic3_par_boundmap_destroy(x.bounds);
   if (x.live != nullptr) {
-    if (Prop_get_status(x.live) != Prop_NoStatus && Prop_get_status(x.live) != Prop_Unchecked) {
-      Prop_set_status(prop, Prop_get_status(x.live));
-      if (Prop_get_trace(x.live) > 0) Prop_set_trace(prop, Prop_get_trace(x.live));
-    }
+    Prop_set_status(prop, Prop_get_status(x.live));
+    Prop_set_trace(prop, Prop_get_trace(x.live));
     Prop_destroy(x.live);
   }
   if (x.layer != nullptr) ic3_smt_remove_ltl_layer(x.enc, table_of(env, prop), x.layer);

@@ -410,6 +410,19 @@ TEST(Ic3Smt, ListDrivers)
   const std::string err = m.take_err();
   EXPECT_NE(err.find("The property \""), std::string::npos) << err;
   EXPECT_NE(err.find("\" cannot be converted into INVARSPEC. Skipping it.\n"), std::string::npos) << err;
+  // Again with the SMT model built: the rewriting runs over its encoder.
+  const int layers = NodeList_get_length(SymbTable_get_layers(m.st()));
+  Parvend_compile_encode_variables(m.env);
+  for (Prop_ptr p : {inv, g, f}) {
+    Prop_set_status(p, Prop_Unchecked);
+    Prop_set_trace(p, 0);
+  }
+  EXPECT_EQ(Ic3_smt_check_properties_as_invar(m.env, props, &o), 0);
+  EXPECT_EQ(Prop_get_status(inv), Prop_True);
+  EXPECT_EQ(Prop_get_status(g), Prop_False);
+  EXPECT_EQ(Prop_get_status(f), Prop_Unchecked);
+  EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(m.st())), layers);
+  m.take_err();
   for (Prop_ptr p : {inv, g, f, done}) Prop_destroy(p);
   Olist_destroy(props);
 }
@@ -533,6 +546,11 @@ TEST(Ic3Smt, Portfolio)
   r = run("x != 7", Prop_Invar, "exit1");
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.status, Prop_Unchecked);
+  // Text after the last newline is no line: the error stream has ended.
+  r = run("x != 7", Prop_Invar, "tail");
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.status, Prop_Unchecked);
+  EXPECT_EQ(r.out.find("reached bound"), std::string::npos) << r.out;
   r = run("x != 7", Prop_Invar, "crash");
   EXPECT_NE(r.err.find("error 3 while executing trux_ic3"), std::string::npos) << r.err;
   for (const char* sc : {"error", "junk", "badterm", "cut"}) {
