@@ -102,15 +102,24 @@ SystemFormulas ic3_smt_get_prop_fsm(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p
   node_ptr trans = TruxBmc_Model_GetInvarAtTime(enc, fsm, 0);
   trans = ExprMgr_and(x, trans, TruxBmc_Model_GetInvarAtTime(enc, fsm, 1));
   trans = ExprMgr_and(x, trans, ExprMgr_attime(x, trux_bmc_model_generate_bitmasks_trans(enc, fsm), 0, nullptr));
+  // A frozen variable keeps its value along every transition. The
+  // encoder's variables are the ones it encodes: a word it maps to a native
+  // bit-vector is one variable, not its bits.
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  NodeList_ptr vars = TruxEnc_get_vars(enc);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    if (!SymbTable_is_symbol_frozen_var(st, owner_of(enc, v))) continue;
+    node_ptr next = ExprMgr_next(x, v, st);
+    node_ptr same = SymbTable_is_symbol_bool_var(st, v) || BoolEnc_is_var_bit(bool_of(enc), v)
+                        ? ExprMgr_iff(x, v, next)
+                        : ExprMgr_equal(x, v, next, st);
+    trans = ExprMgr_and(x, trans, ExprMgr_attime(x, same, 0, nullptr));
+  }
   trans = ExprMgr_and(x, trans, TruxBmc_Model_GetTransAtTime(enc, fsm, 0));
   f.trans = trans;
   f.prop = ExprMgr_attime(x, property, 0, nullptr);
   return f;
-}
-
-trux_term eq_term(trux_env s, trux_term a, trux_term b)
-{
-  return trux_is_bool_type(s, trux_term_get_type(a)) ? trux_make_iff(s, a, b) : trux_make_equal(s, a, b);
 }
 
 // The ids of the terms that occur in `t` (a walk of its DAG).
@@ -158,8 +167,6 @@ trux_ic3 ic3_smt_setup_solver(TarvoEnv_ptr env, TruxEnc_ptr enc, const SystemFor
     if (TRUX_ERROR_TERM(cur) || TRUX_ERROR_TERM(next)) continue;
     if (!state && occurring.count(trux_term_id(next)) == 0) continue;
     state_vars.emplace_back(cur, next);
-    // A frozen variable keeps its value along every transition.
-    if (frozen) trans = trux_make_and(s, trans, eq_term(s, cur, next));
   }
   trux_ic3 ic3 = trux_create_ic3(s);
   if (ic3 == nullptr) {
