@@ -9,7 +9,8 @@
 // internal-error line), "junk" (an unknown line), "nocex" (a violation
 // without counterexample), "cexfail" (the could-not-compute line first,
 // then the normal exchange), "badterm" (a counterexample line that is no
-// term), "cut" (the output ends inside the counterexample).
+// term), "cut" (the output ends inside the counterexample), "tail" (a
+// last progress line without its newline, then exit status 1).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
     fprintf(stderr, "e ic3 bad VMT input: %s\n", trux_ic3_last_error_message(ic3));
     status = 2;
   } else if (scenario == "exit1") {
+    status = 1;
+  } else if (scenario == "tail") {
+    fprintf(stderr, "u 4 ic3");
     status = 1;
   } else if (scenario == "crash") {
     status = 3;

@@ -75,8 +75,9 @@ int ic3_par_read_progress(FILE* err, TarvoEnv_ptr env, Ic3ParBoundMap_ptr bounds
       status = 0;
       break;
     }
+    // Text after the last newline is not a line: the stream has ended.
     if (!ic3_par_getline(err, &line, &size)) {
-      status = -1;
+      status = 0;
       break;
     }
     if (first == 'u') {

@@ -102,15 +102,24 @@ SystemFormulas ic3_smt_get_prop_fsm(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p
   node_ptr trans = TruxBmc_Model_GetInvarAtTime(enc, fsm, 0);
   trans = ExprMgr_and(x, trans, TruxBmc_Model_GetInvarAtTime(enc, fsm, 1));
   trans = ExprMgr_and(x, trans, ExprMgr_attime(x, trux_bmc_model_generate_bitmasks_trans(enc, fsm), 0, nullptr));
+  // A frozen variable keeps its value along every transition. The
+  // encoder's variables are the ones it encodes: a word it maps to a native
+  // bit-vector is one variable, not its bits.
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  NodeList_ptr vars = TruxEnc_get_vars(enc);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    if (!SymbTable_is_symbol_frozen_var(st, owner_of(enc, v))) continue;
+    node_ptr next = ExprMgr_next(x, v, st);
+    node_ptr same = SymbTable_is_symbol_bool_var(st, v) || BoolEnc_is_var_bit(bool_of(enc), v)
+                        ? ExprMgr_iff(x, v, next)
+                        : ExprMgr_equal(x, v, next, st);
+    trans = ExprMgr_and(x, trans, ExprMgr_attime(x, same, 0, nullptr));
+  }
   trans = ExprMgr_and(x, trans, TruxBmc_Model_GetTransAtTime(enc, fsm, 0));
   f.trans = trans;
   f.prop = ExprMgr_attime(x, property, 0, nullptr);
   return f;
-}
-
-trux_term eq_term(trux_env s, trux_term a, trux_term b)
-{
-  return trux_is_bool_type(s, trux_term_get_type(a)) ? trux_make_iff(s, a, b) : trux_make_equal(s, a, b);
 }
 
 // The ids of the terms that occur in `t` (a walk of its DAG).
@@ -158,8 +167,6 @@ trux_ic3 ic3_smt_setup_solver(TarvoEnv_ptr env, TruxEnc_ptr enc, const SystemFor
     if (TRUX_ERROR_TERM(cur) || TRUX_ERROR_TERM(next)) continue;
     if (!state && occurring.count(trux_term_id(next)) == 0) continue;
     state_vars.emplace_back(cur, next);
-    // A frozen variable keeps its value along every transition.
-    if (frozen) trans = trux_make_and(s, trans, eq_term(s, cur, next));
   }
   trux_ic3 ic3 = trux_create_ic3(s);
   if (ic3 == nullptr) {
@@ -715,7 +722,7 @@ bool write_portfolio_model(TruxIc3Exchange* x, FILE* in)
       f = ic3_smt_get_prop_fsm(x->enc, machine_of(env, x->checked),
                                Prop_get_flattened_expr(x->checked, table_of(env, x->checked)));
     } else {
-      ErrorMgr_internal_error(ErrorMgr_of(env), "Ic3_smt_check_property_portfolio: invalid property type");
+      UTILS_UNREACHABLE();
     }
     int index = -1;
     trux_ic3 ic3 = ic3_smt_setup_solver(env, x->enc, f, kind, &index);
@@ -847,10 +854,8 @@ int Ic3_smt_check_property_portfolio(TarvoEnv_ptr env, Prop_ptr prop, Ic3TruxOpt
   // trace back) or the live property's verdict copied to the given one.
   ic3_par_boundmap_destroy(x.bounds);
   if (x.live != nullptr) {
-    if (Prop_get_status(x.live) != Prop_NoStatus && Prop_get_status(x.live) != Prop_Unchecked) {
-      Prop_set_status(prop, Prop_get_status(x.live));
-      if (Prop_get_trace(x.live) > 0) Prop_set_trace(prop, Prop_get_trace(x.live));
-    }
+    Prop_set_status(prop, Prop_get_status(x.live));
+    Prop_set_trace(prop, Prop_get_trace(x.live));
     Prop_destroy(x.live);
   }
   if (x.layer != nullptr) ic3_smt_remove_ltl_layer(x.enc, table_of(env, prop), x.layer);
@@ -914,7 +919,10 @@ int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3Trux
       r = check_one(env, p, opts, false);
     } else if (Prop_get_type(p) == Prop_Ltl) {
       Prop_compute_ground_sexp_fsm(env, p);
-      TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
+      // The environment's encoder when the SMT model is built; a model
+      // encoded for BDDs only gets one of its own for the rewriting.
+      const bool own = !TarvoEnv_has_value(env, ENV_TRUX_ENCODER);
+      TruxEnc_ptr enc = own ? Ic3_smt_create_mencoder_extended(env, nullptr) : Trux_get_trux_encoding(env);
       {
         TruxPropRewriter rw(env, p, PROP_REWRITE_LTL_2_INVAR, enc);
         Prop_ptr inv = rw.rewrite();
@@ -925,7 +933,7 @@ int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3Trux
         }
         rw.update();
       }
-      TruxEnc_destroy(enc);
+      if (own) TruxEnc_destroy(enc);
     } else {
       skip(p, "\" is neither LTL nor INVARSPEC. Skipping it.\n");
     }
@@ -997,7 +1005,7 @@ void Ic3_smt_dump_model(TarvoEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupH
       Prop_ptr p = rw->rewrite();
       f = ic3_smt_get_prop_fsm(enc, machine_of(env, p), Prop_get_flattened_expr(p, table_of(env, p)));
     } else {
-      ErrorMgr_internal_error(ErrorMgr_of(env), "Ic3_smt_dump_model: invalid property type");
+      UTILS_UNREACHABLE();
     }
     int index = -1;
     ic3 = ic3_smt_setup_solver(env, enc, f, kind, &index);
@@ -1024,18 +1032,21 @@ void Ic3_smt_dump_model_deprecated(TarvoEnv_ptr env, Prop_ptr prop, FILE* out)
   TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     SystemFormulas f = ic3_smt_get_prop_fsm(enc, ground, Prop_get_flattened_expr(prop, table_of(env, prop)));
-    std::vector<std::pair<std::string, node_ptr>> formulas = {{"init", f.init}, {"trans", f.trans}, {"property", f.prop}};
+    std::vector<std::string> names = {"init", "trans", "property"};
+    std::vector<node_ptr> formulas = {f.init, f.trans, f.prop};
     SymbTable_ptr st = table_of(env, prop);
     SymbTableIter it;
     unsigned long n = 0;
     SYMB_TABLE_FOREACH(st, it, STT_FROZEN_VAR)
     {
-      formulas.emplace_back("param" + std::to_string(++n), SymbTable_iter_get_symbol(st, &it));
+      char name[32];
+      snprintf(name, sizeof name, "param%lu", ++n);
+      names.emplace_back(name);
+      formulas.push_back(SymbTable_iter_get_symbol(st, &it));
     }
-    for (auto& [name, formula] : formulas) {
-      fprintf(out, "; %s\n", name.c_str());
-      TruxEnc_dump_expr(enc, formula, out);
-    }
+    std::vector<const char*> labels;
+    for (const std::string& name : names) labels.push_back(name.c_str());
+    TruxEnc_write_smt_formulas(enc, (int)formulas.size(), formulas.data(), labels.data(), out);
   });
   TruxEnc_destroy(enc);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

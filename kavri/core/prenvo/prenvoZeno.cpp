@@ -310,14 +310,22 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
   if (bdd == nullptr) ErrorMgr_rpterr(errors, "The encodings of the model are not built.\n");
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd));
-  ExprMgr_ptr x = exprs_of(env);
 
   SymbLayer_ptr layer = SymbTable_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM);
   if (!SymbTable_layer_class_exists(st, kArtifacts)) SymbTable_create_layer_class(st, kArtifacts);
   SymbTable_layer_add_to_class(st, kLayer, kArtifacts);
   int result = 1;
   bool bool_done = false, bdd_done = false, trux_done = false;
-  const bool ok = ErrorMgr_protect(errors, [&] {
+  // The layer goes in every case; an error that unwinds the check goes on
+  // to the caller's recovery point after it.
+  auto remove_layer = [&] {
+    if (trux_done) BaseEnc_remove_layer(BASE_ENC(enc), kLayer);
+    if (bdd_done) BaseEnc_remove_layer(BASE_ENC(bdd), kLayer);
+    if (bool_done) BaseEnc_remove_layer(BASE_ENC(benc), kLayer);
+    SymbTable_layer_remove_from_class(st, kLayer, kArtifacts);
+    SymbTable_remove_layer(st, layer);
+  };
+  try {
     node_ptr factor = SymbTable_get_fresh_symbol_name(st, "factor");
     SymbLayer_declare_state_var(layer, factor, SymbType_create(env, SYMB_TYPE_REAL, nullptr));
     BaseEnc_commit_layer(BASE_ENC(benc), kLayer);
@@ -335,10 +343,15 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
     prenvo_bounds_get_consts(st, SexpFsm_get_trans(fsm), consts, with_diverging);
     prenvo_bounds_get_consts(st, Prop_get_expr_core(prop), consts, with_diverging);
     node_ptr bound = prenvo_check_zeno_get_max_bounds(env, st, consts, factor);
+    // Read back through the solver, which simplifies the comparisons the
+    // constraint is made of.
+    if (!consts.empty() && enc != nullptr) {
+      bound = TruxEnc_term_to_untimed_expr(enc, TruxEnc_expr_to_term(enc, ExprMgr_attime(exprs_of(env), bound, 0, nullptr)));
+    }
     if (bound_out != nullptr) {
-      node_ptr b = bound;
-      if (node_get_type(b) == EQUAL) b = car(b) == factor ? cdr(b) : car(b);
-      *bound_out = b;
+      // The operand of the constraint that is not the factor (for an
+      // equality, the largest constant).
+      *bound_out = car(bound) == factor ? cdr(bound) : car(bound);
     }
     param.kzeno_bound = bound;
     if (with_diverging) {
@@ -348,14 +361,11 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
     } else {
       result = Ic3_smt_check_ltl_property(env, prop, &io, prenvo_kzeno_init_callback, &param);
     }
-  });
-  (void)x;
-  if (trux_done) BaseEnc_remove_layer(BASE_ENC(enc), kLayer);
-  if (bdd_done) BaseEnc_remove_layer(BASE_ENC(bdd), kLayer);
-  if (bool_done) BaseEnc_remove_layer(BASE_ENC(benc), kLayer);
-  SymbTable_layer_remove_from_class(st, kLayer, kArtifacts);
-  SymbTable_remove_layer(st, layer);
-  if (!ok) ErrorMgr_rpterr(errors, "The k-zeno check of the property failed.\n");
+  } catch (...) {
+    remove_layer();
+    throw;
+  }
+  remove_layer();
   return result;
 }
 

@@ -13,17 +13,17 @@
 #include "kavri/core/reqan/truxFair.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -46,6 +46,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -277,33 +278,6 @@ node_ptr fair_get_expr_no_loop(TruxEnc_ptr enc, SexpFsm_ptr m, int from, int to)
 // shows, and each round rules out one more of its states).
 constexpr int kMaxSkeletons = 100;
 
-// The answers of the reachability checks of one search. A check is a
-// function of its question alone: the start formula (or the machine's
-// initial states), the target, and the machine's INIT and INVAR (the
-// transitions stay those of the given machine). Rounds often ask a question
-// again (a pair that was reachable in the last skeleton and is still in
-// this one); the remembered answer saves the check.
-class ReachMemo {
- public:
-  Reach get(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target, int bound, int engine)
-  {
-    const Key key{init, target, SexpFsm_get_init(m), SexpFsm_get_invar(m)};
-    auto it = answers_.find(key);
-    if (it != answers_.end()) {
-      if (verbose_above(env, 1)) Logger_log(Logger_of(env), "\nFAIR: reachability known from an earlier round.\n");
-      log_reach(env, it->second.result);
-      return it->second;
-    }
-    Reach r = fair_reach(env, m, init, target, bound, engine);
-    if (r.result != -1) answers_.emplace(key, r);
-    return r;
-  }
-
- private:
-  using Key = std::tuple<node_ptr, node_ptr, node_ptr, node_ptr>;
-  std::map<Key, Reach> answers_;
-};
-
 struct Learned {
   node_ptr invariant;
   node_ptr choice;  // the frozen boolean that selects I or its negation
@@ -374,8 +348,6 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   for (int i = 1; i <= n; ++i) {
     const int E = step_of(i);
     node_ptr part = TruxBmc_untimed_expr_to_time(x, justice[(size_t)i - 1], E);
-    // The constraint's state satisfies the invariants as well.
-    part = ExprMgr_and(x, part, TruxBmc_untimed_expr_to_time(x, SexpFsm_get_invar(fsm), E));
     const char* const rule = "==============================================================\n";
     if (verbose_above(env, 3)) {
       OStream_print_text(Logger_get_ostream(Logger_of(env)), rule);
@@ -402,7 +374,6 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   TruxEnc_assert_expr(enc, S);
 
   const int last_step = a == 0 ? n - 1 : n * D - 1;
-  ReachMemo memo;
   std::vector<node_ptr> skeleton, previous;
   std::vector<int> skeleton_steps;
   int result = 2;
@@ -456,7 +427,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
 
     // The first state from the initial states.
     SexpFsm_ptr working = machine_like(fsm, nullptr, learned_invar);
-    Reach first = memo.get(env, working, nullptr, skeleton[0], bound, engine);
+    Reach first = fair_reach(env, working, nullptr, skeleton[0], bound, engine);
     if (first.result == -1) {
       SexpFsm_destroy(working);
       result = -1;
@@ -490,7 +461,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       for (const Learned& l : learned) recorded = ExprMgr_and(x, recorded != nullptr ? recorded : ExprMgr_true(x), l.recorded);
       SexpFsm_ptr pair_machine = machine_like(working, nullptr, recorded);
       node_ptr region = SexpFsm_get_invar(pair_machine);
-      Reach r = memo.get(env, pair_machine, skeleton[k], skeleton[next], bound, engine);
+      Reach r = fair_reach(env, pair_machine, skeleton[k], skeleton[next], bound, engine);
       SexpFsm_destroy(pair_machine);
       if (r.result == 1) continue;
       if (r.result == 2) {
@@ -570,7 +541,19 @@ int TruxFair_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int e
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   TruxEnc_reset_assertions(enc);
   SexpFsm_ptr ground = Prop_compute_ground_sexp_fsm(env, prop);
-  SymbTable_ptr st = SexpFsm_get_symb_table(ground);
+  // Inputs and next() of the property become monitor variables of the
+  // rewriter's layer; the verdict goes back to the given property.
+  TruxPropRewriter_ptr rw =
+      TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
+  Prop_ptr checked = nullptr;
+  try {
+    checked = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rw);
+  } catch (...) {
+    TruxPropRewriter_close(rw);
+    throw;
+  }
+  SexpFsm_ptr model = Prop_get_scalar_sexp_fsm(checked) != nullptr ? Prop_get_scalar_sexp_fsm(checked) : ground;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   const char* layer_name = "___LTLSPEC_LAYER___";
   SymbLayer_ptr layer = SymbTable_create_layer(st, layer_name, SYMB_LAYER_POS_BOTTOM);
   if (!SymbTable_layer_class_exists(st, kArtifacts)) SymbTable_create_layer_class(st, kArtifacts);
@@ -579,35 +562,56 @@ int TruxFair_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int e
                               BASE_ENC(TruxEnc_get_bdd_enc(enc)), BASE_ENC(enc)};
   int result = 2;
   SexpFsm_ptr product = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+  auto cleanup = [&] {
+    if (product != nullptr) SexpFsm_destroy(product);
+    TruxEnc_reset_assertions(enc);
+    for (int i = 2; i >= 0; --i) {
+      if (BaseEnc_layer_occurs(encodings[i], layer_name)) BaseEnc_remove_layer(encodings[i], layer_name);
+    }
+    SymbTable_layer_remove_from_class(st, layer_name, kArtifacts);
+    SymbTable_remove_layer(st, layer);
+  };
+  try {
     // The tableau of the formula itself: its fair paths are the paths
     // that satisfy the formula.
-    node_ptr formula = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr);
+    node_ptr formula = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(checked), nullptr);
     FlatHierarchy_ptr h = FlatHierarchy_create(st);
-    Ltl_spec_to_hierarchy(env, formula, nullptr, ltl2smv, layer, h);
+    MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
+    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, formula, LTLSPEC, true,
+                                                     false);
+    MasterWffRewriter_destroy(master);
+    formula = (node_ptr)Pair_get_first(res);
+    Pair_destroy(res);
+    node_ptr context = nullptr;
+    if (formula != nullptr && node_get_type(formula) == CONTEXT) {
+      context = car(formula);
+      formula = cdr(formula);
+    }
+    Ltl_spec_to_hierarchy(env, formula, context, ltl2smv, layer, h);
     Set_t vars = Set_MakeEmpty();
     SymbLayerIter it;
     for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
       vars = Set_AddMember(vars, (Set_Element_t)SymbLayer_iter_get_symbol(layer, &it));
     }
-    for (BaseEnc_ptr e : encodings) BaseEnc_commit_layer(e, layer_name);
     SexpFsm_ptr tableau = SexpFsm_create(h, vars);
     Set_ReleaseSet(vars);
     FlatHierarchy_destroy(h);
-    product = SexpFsm_copy(ground);
+    for (BaseEnc_ptr e : encodings) BaseEnc_commit_layer(e, layer_name);
+    product = SexpFsm_copy(model);
     SexpFsm_apply_synchronous_product(product, tableau);
     SexpFsm_destroy(tableau);
     SexpFsm_self_check(product);
     result = TruxFair_GenSolve(env, product, enc, stretch, bound, unused, unused_flag, engine);
-  });
-  if (product != nullptr) SexpFsm_destroy(product);
-  TruxEnc_reset_assertions(enc);
-  for (int i = 2; i >= 0; --i) {
-    if (BaseEnc_layer_occurs(encodings[i], layer_name)) BaseEnc_remove_layer(encodings[i], layer_name);
+  } catch (...) {
+    // An error of the solver goes on to the command's recovery point, with
+    // the tableau layer and the rewriter's monitors gone.
+    cleanup();
+    TruxPropRewriter_close(rw);
+    throw;
   }
-  SymbTable_layer_remove_from_class(st, layer_name, kArtifacts);
-  SymbTable_remove_layer(st, layer);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "The fair path search of the property failed.\n");
-  Prop_set_status(prop, result == 1 ? Prop_True : result == 0 ? Prop_False : Prop_Unchecked);
+  cleanup();
+  Prop_set_status(checked, result == 1 ? Prop_True : result == 0 ? Prop_False : Prop_Unchecked);
+  TruxPropRewriter_close(rw);
   return result;
 }

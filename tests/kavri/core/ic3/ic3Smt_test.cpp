@@ -231,6 +231,25 @@ TEST(Ic3Smt, VmtDump)
   fclose(f);
 }
 
+// The older dump: the three formulas and one per frozen variable, as named
+// SMT-LIB terms that a solver can read back.
+TEST(Ic3Smt, NamedFormulaDump)
+{
+  Model m("MODULE main\nVAR x : integer;\nFROZENVAR k : integer; l : boolean;\n"
+          "ASSIGN init(x) := k; next(x) := x + 1;\n");
+  ASSERT_TRUE(m.ok);
+  Prop_ptr p = Prop_create_from_string(m.env, "x >= k", Prop_Invar);
+  FILE* f = tmpfile();
+  Ic3_smt_dump_model_deprecated(m.env, p, f);
+  std::string text = Model::take(f);
+  fclose(f);
+  Prop_destroy(p);
+  for (const char* name : {":named init", ":named trans", ":named property", ":named param1", ":named param2"}) {
+    EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+  }
+  EXPECT_EQ(text.find(":named param3"), std::string::npos) << text;
+}
+
 TEST(Ic3Smt, TheoryCheck)
 {
   Model m("MODULE main\nVAR x : integer; r : real; b : boolean; w : unsigned word[3];\n");
@@ -391,6 +410,19 @@ TEST(Ic3Smt, ListDrivers)
   const std::string err = m.take_err();
   EXPECT_NE(err.find("The property \""), std::string::npos) << err;
   EXPECT_NE(err.find("\" cannot be converted into INVARSPEC. Skipping it.\n"), std::string::npos) << err;
+  // Again with the SMT model built: the rewriting runs over its encoder.
+  const int layers = NodeList_get_length(SymbTable_get_layers(m.st()));
+  Parvend_compile_encode_variables(m.env);
+  for (Prop_ptr p : {inv, g, f}) {
+    Prop_set_status(p, Prop_Unchecked);
+    Prop_set_trace(p, 0);
+  }
+  EXPECT_EQ(Ic3_smt_check_properties_as_invar(m.env, props, &o), 0);
+  EXPECT_EQ(Prop_get_status(inv), Prop_True);
+  EXPECT_EQ(Prop_get_status(g), Prop_False);
+  EXPECT_EQ(Prop_get_status(f), Prop_Unchecked);
+  EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(m.st())), layers);
+  m.take_err();
   for (Prop_ptr p : {inv, g, f, done}) Prop_destroy(p);
   Olist_destroy(props);
 }
@@ -514,6 +546,11 @@ TEST(Ic3Smt, Portfolio)
   r = run("x != 7", Prop_Invar, "exit1");
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.status, Prop_Unchecked);
+  // Text after the last newline is no line: the error stream has ended.
+  r = run("x != 7", Prop_Invar, "tail");
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.status, Prop_Unchecked);
+  EXPECT_EQ(r.out.find("reached bound"), std::string::npos) << r.out;
   r = run("x != 7", Prop_Invar, "crash");
   EXPECT_NE(r.err.find("error 3 while executing trux_ic3"), std::string::npos) << r.err;
   for (const char* sc : {"error", "junk", "badterm", "cut"}) {

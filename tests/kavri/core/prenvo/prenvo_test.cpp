@@ -268,6 +268,25 @@ void expect_non_zeno_lasso(Model& m, Trace_ptr t, const std::string& what)
 // a lasso along which time grows. Over a model whose guards read absolute
 // time, no lasso with time growing is a real path (its repetitions would
 // cross the guard's constant), so none is reported.
+// The bound handed back: the largest numeric constant of model and
+// property, 1 when there is none, as the solver reads it back (13/2 is a
+// division of two integer constants; a decimal comes back as a fraction).
+TEST(Prenvo, KZenoBound)
+{
+  Model none("MODULE main\nVAR t : real; c : boolean;\nIVAR d : real;\nTRANS next(t) >= t\n");
+  ASSERT_TRUE(none.ok) << none.take_err();
+  const int layers = none.layers();
+  EXPECT_EQ(kzeno(none, "G F c", true).bound, "1");
+  EXPECT_EQ(none.layers(), layers);
+  Model m(kClock);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  for (const auto& [text, bound] : {std::pair<const char*, const char*>{"G (x < 13/2 | x < 13/2)", "13"},
+                                    {"G (x < 5.5)", "f'11/2"}}) {
+    EXPECT_EQ(kzeno(m, text, true).bound, bound) << text;
+    m.take_out();
+  }
+}
+
 TEST(Prenvo, KZenoCounterexamplesByBmc)
 {
   Model m(kClock);

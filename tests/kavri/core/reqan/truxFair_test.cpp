@@ -130,7 +130,9 @@ TEST(TruxFair, AgreesWithBddFairStates)
 TEST(TruxFair, LtlSatisfiabilityAgainstBdd)
 {
   const char* formulas[] = {"G F b0",         "F G b1",          "G (c < 3)",         "F (c = 3 & b0)",
-                            "G (b0 -> X !b0)", "(G F b0) & (G F !b0)", "b1 U (c = 2)", "G !(c = 3)"};
+                            "G (b0 -> X !b0)", "(G F b0) & (G F !b0)", "b1 U (c = 2)", "G !(c = 3)",
+                            // inputs and next(): monitors of the property's rewriting
+                            "G F (i & !b0)", "F (next(i) & c = 1)"};
   int checks = 0, sat = 0, unsat = 0, undecided = 0;
   for (int seed = 1; seed <= 6; ++seed) {
     FairGen g((unsigned)seed * 7919u);

@@ -956,6 +956,7 @@ TEST(Untime, TimedRequirements)
   EXPECT_EQ(Prop_get_status(c), Prop_False);  // the requirements can hold together
   const std::string out = m.take_out();
   EXPECT_NE(out.find("is false\n-- as demonstrated by the following execution sequence"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- invariant "), std::string::npos) << out;  // the SMT IC3 bridge's verdict line
   EXPECT_NE(out.find("-- [ time elapse: time = 0; delta = 2 ] --"), std::string::npos) << out;
   EXPECT_NE(out.find("-- [ discrete transition ] --"), std::string::npos) << out;
   Prop_destroy(c);
