@@ -77,7 +77,7 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
-            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
+            EXPECT_EQ(sorted(s.conflict_), c.conflict);
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -120,7 +120,7 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.push_constraint(2));
     ASSERT_FALSE(s.push_constraint(3));
-    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 3}));
     EXPECT_FALSE(s.push_constraint(4));
     s.pop_constraint();
     s.pop_constraint();
@@ -143,7 +143,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(3);
         EXPECT_TRUE(s.check(true));
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
     }
     // x in [0, 1], x != 0 at x = 0: the second test succeeds and the value
     // stays at 0.
@@ -162,6 +162,66 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         QNumber v;
         ASSERT_TRUE(s.get_value(1, &v));
         EXPECT_TRUE(v > QNumber(0L) && v <= QNumber(1L));
+    }
+}
+
+// The concrete delta: bounds limit it from above, and it is halved while two
+// different delta-rational values, or a recorded equation that does not hold
+// over the delta-rationals, coincide in the model.
+TEST(LaSolver, ModelDeltaKeepsBoundsValuesAndEquations)
+{
+    InvariantChecks on;
+    std::vector<Equation> none;
+    QNumber v;
+    {
+        // x3 = x1 + x2 = 2 - delta above x3 >= 1 (x1 = 2, x2 = -delta):
+        // delta = 1 gives x3 = 1.
+        Solver s(false, 0);
+        EXPECT_FALSE(s.get_value(1, &v));
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_lower_bound(1, 1, DNumber(2, 0));
+        s.tell_upper_bound(2, 2, DNumber(0, -1));
+        s.tell_lower_bound(3, 3, DNumber(1, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.push_constraint(3) && s.check(false));
+        EXPECT_EQ(s.current_value(3).to_str(), "<2,-1>");
+        s.build_model(none);
+        ASSERT_TRUE(s.get_value(3, &v));
+        EXPECT_EQ(v, QNumber(1L));
+        ASSERT_TRUE(s.get_value(2, &v));
+        EXPECT_EQ(v, QNumber(-1L));
+    }
+    {
+        // x1 = delta and x2 = 1 coincide at delta = 1: 1/2 and 1.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 1));
+        s.tell_lower_bound(2, 2, DNumber(1, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.check(false));
+        s.build_model(none);
+        ASSERT_TRUE(s.get_value(1, &v));
+        EXPECT_EQ(v, QNumber(1L, 2L));
+        ASSERT_TRUE(s.get_value(2, &v));
+        EXPECT_EQ(v, QNumber(1L));
+    }
+    {
+        // x1 = 1, x2 = delta <= 1/2 and the recorded x1 - 2*x2 + 0 = 0 (false
+        // over the delta-rationals): delta = 1/2 would make it hold, 1/4 is
+        // taken. x7 occurs only in a recorded equation and gets 0.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(1, 0));
+        s.tell_lower_bound(2, 2, DNumber(0, 1));
+        s.tell_upper_bound(3, 2, DNumber(QNumber(1L, 2L), 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.push_constraint(3) && s.check(false));
+        std::vector<Equation> eqs(2);
+        eqs[0].add_var(QNumber(1L), 1);
+        eqs[0].add_var(QNumber(-2L), 2);
+        eqs[0].add_const(QNumber(0L));
+        eqs[1].add_var(QNumber(1L), 7);
+        eqs[1].add_const(QNumber(-3L));
+        s.build_model(eqs);
+        ASSERT_TRUE(s.get_value(2, &v));
+        EXPECT_EQ(v, QNumber(1L, 4L));
+        ASSERT_TRUE(s.get_value(7, &v));
+        EXPECT_TRUE(v.is_zero());
     }
 }
 
@@ -311,7 +371,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) {
+                for (int p : s.conflict_) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
                     core.push_back(ref[p]);
                 }
@@ -340,7 +400,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) core.push_back(ref[p]);
+                for (int p : s.conflict_) core.push_back(ref[p]);
                 ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
                 ok = false;
             }
@@ -377,6 +437,17 @@ TEST(LaSolver, DebugOutputs)
     std::ostringstream o3;
     s.debug_dump_smtlib(o3);
     EXPECT_NE(o3.str().find("(assert (= x3 (+ (* (/ 1 1) x1) (* (/ 1 1) x2))))"), std::string::npos);
+    // Told but not pushed: every bound is infinite and none is asserted.
+    EXPECT_EQ(o3.str().find("(assert (>="), std::string::npos);
+    ASSERT_TRUE(s.push_constraint(1));
+    ASSERT_TRUE(s.push_constraint(2));
+    std::ostringstream o4;
+    s.debug_dump_smtlib(o4);
+    EXPECT_NE(o4.str().find("(assert (>= x1 (+ (/ 1 1) (* epsilon (/ 1 1)))))\n"), std::string::npos);
+    EXPECT_EQ(o4.str().find("(assert (<="), std::string::npos);
+    std::ostringstream o5;
+    s.dump_debug_status(o5);
+    EXPECT_NE(o5.str().find("\nCONSTRAINTS ON STACK:\n2, 2\n1, 1\n\nLA SOLVER, END DEBUG STATUS\n\n"), std::string::npos);
     EXPECT_EQ(VariableBounds().to_str(), "{ <-1,0,-INF,+INF> } ");
 }
 
