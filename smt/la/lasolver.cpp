@@ -40,10 +40,6 @@ void Solver::tell_equation(int id, const Equation &row)
     if (initialized_) {
         const Equation &r = tableau_.row(row.get_basic_var());
         fix_after_uneliminate(r, unelim);
-        // Values of the new basic variable may lie outside its bounds.
-        int b = row.get_basic_var();
-        violation_check(b, cur_beta_);
-        for (int v : unelim) violation_check(v, cur_beta_);
         paranoid("tell_equation", false);
     }
 }
@@ -59,8 +55,6 @@ void Solver::do_tell_bound(int c, int x, const DNumber &b, int kind)
         std::vector<int> unelim;
         tableau_.uneliminate(x, &unelim);
         fix_after_uneliminate(tableau_.row(x), unelim);
-        violation_check(x, cur_beta_);
-        for (int v : unelim) violation_check(v, cur_beta_);
         paranoid("uneliminate", false);
     }
 }
@@ -74,7 +68,7 @@ void Solver::retract_bound(int c)
     if (!lst.empty()) lst.pop_back();
     if (lst.empty()) {
         var_constraints_.erase(x);
-        if (!basic && initialized_) {
+        if (!basic) {
             saved_beta_[x] = DNumber(0, 0);
             cur_beta_[x] = DNumber(0, 0);
             const VarSet &col = tableau_.col(x);
@@ -205,16 +199,6 @@ bool Solver::within_bounds(int x, const DNumber &v)
 {
     const VariableBounds &b = var_bounds_[x];
     return cmp(v, b.lower(), true) >= 0 && cmp(v, b.upper(), true) <= 0;
-}
-
-void Solver::violation_check(int x, Assignment &beta)
-{
-    if (!tableau_.is_basic(x)) return;
-    if (within_bounds(x, beta[x])) {
-        violation_candidates_.erase(x);
-    } else {
-        violation_candidates_.insert(x);
-    }
 }
 
 } // namespace la

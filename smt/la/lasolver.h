@@ -21,8 +21,10 @@
 #include "smt/la/tableau.h"
 #include "smt/utils/hashtable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,7 +72,45 @@ public:
         uint64_t depth = 0;
     };
     typedef VarMap<DNumber, true, false> Assignment;
-    typedef std::vector<std::pair<int, int>>::const_iterator stack_iterator;
+    // Random-access iterator over the constraint stack, bottom first; it
+    // yields each entry's constraint index (or equation id).
+    class stack_iterator {
+    public:
+        typedef std::random_access_iterator_tag iterator_category;
+        typedef int value_type;
+        typedef std::ptrdiff_t difference_type;
+        typedef const int *pointer;
+        typedef int reference;
+        typedef std::vector<std::pair<int, int>>::const_iterator base_type;
+        stack_iterator() = default;
+        explicit stack_iterator(base_type it) : it_(it) {}
+        int operator*() const { return it_->first; }
+        int operator[](difference_type n) const { return it_[n].first; }
+        stack_iterator &operator++()
+        {
+            ++it_;
+            return *this;
+        }
+        stack_iterator &operator--()
+        {
+            --it_;
+            return *this;
+        }
+        stack_iterator &operator+=(difference_type n)
+        {
+            it_ += n;
+            return *this;
+        }
+        stack_iterator operator+(difference_type n) const { return stack_iterator(it_ + n); }
+        stack_iterator operator-(difference_type n) const { return stack_iterator(it_ - n); }
+        difference_type operator-(const stack_iterator &o) const { return it_ - o.it_; }
+        bool operator==(const stack_iterator &o) const { return it_ == o.it_; }
+        bool operator!=(const stack_iterator &o) const { return it_ != o.it_; }
+        bool operator<(const stack_iterator &o) const { return it_ < o.it_; }
+
+    private:
+        base_type it_;
+    };
 
     // Debug switch: after every pivot and check, the tableau and the values
     // are verified (rows equal to the told rows, basic values equal to their
@@ -163,8 +203,8 @@ public:
     bool beta_is_integral(VarSet::iterator first, VarSet::iterator last, const IntVarPredicate &test);
 
     // ---- queries
-    stack_iterator constraint_stack_begin() const { return constraint_stack_.begin(); }
-    stack_iterator constraint_stack_end() const { return constraint_stack_.end(); }
+    stack_iterator constraint_stack_begin() const { return stack_iterator(constraint_stack_.begin()); }
+    stack_iterator constraint_stack_end() const { return stack_iterator(constraint_stack_.end()); }
     size_t constraint_stack_size() const { return constraint_stack_.size(); }
     std::vector<int> get_constraints_on_stack() const;
     void get_lower_bound(int var, DNumber *out) { *out = var_bounds_[var].lower(); }
@@ -217,7 +257,6 @@ private:
     void record(int c, int v, bool temporary);
     void record_implication(int c, const std::vector<int> *reason_src, int reason_single, uint64_t level);
     bool within_bounds(int x, const DNumber &v);
-    void violation_check(int x, Assignment &beta);
     void paranoid(const char *where, bool after_check);
     std::string check_rows_against_told();
     void do_search_diseqs(std::vector<int> &out, const DNumber &eps);
@@ -237,7 +276,6 @@ private:
     hsh::HashMap<int, QNumber> model_values_;
     VarSparseSet violation_candidates_;
     QNumber pivot_ratio_;
-    std::vector<int> satisfied_buf_;
     // Hypothesis nodes by key: c for a one-sided bound and for the upper
     // half of an equality or disequality, -c for its lower half.
     hsh::HashMap<int, LaHyp *> hyp_cache_;

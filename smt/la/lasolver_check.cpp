@@ -116,7 +116,7 @@ bool Solver::do_check(Assignment &beta)
 
 int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
 {
-    satisfied_buf_.clear();
+    scratch_vars_.clear();
     uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
@@ -135,7 +135,7 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
             continue;
         }
         if (!below && !above) {
-            satisfied_buf_.push_back(x);
+            scratch_vars_.push_back(x);
             continue;
         }
         size_t len = tableau_.row(x).size();
@@ -151,17 +151,19 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
             }
         }
     }
-    if (!satisfied_buf_.empty()) {
+    if (!scratch_vars_.empty()) {
+        // Both lists are ascending: drop the satisfied candidates in place,
+        // and leave the scratch list empty for its other users.
         std::vector<int> &vs = violation_candidates_.vars();
-        std::vector<int> rest;
-        rest.reserve(vs.size());
-        size_t j = 0;
-        for (int x : vs) {
-            while (j < satisfied_buf_.size() && satisfied_buf_[j] < x) ++j;
-            if (j < satisfied_buf_.size() && satisfied_buf_[j] == x) continue;
-            rest.push_back(x);
+        size_t j = 0, w = 0;
+        for (size_t i = 0; i < vs.size(); ++i) {
+            int x = vs[i];
+            while (j < scratch_vars_.size() && scratch_vars_[j] < x) ++j;
+            if (j < scratch_vars_.size() && scratch_vars_[j] == x) continue;
+            vs[w++] = x;
         }
-        vs.swap(rest);
+        vs.resize(w);
+        scratch_vars_.clear();
     }
     return chosen;
 }

@@ -364,7 +364,8 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         int v = *it;
         if (!movable(v)) continue;
         const DNumber old = cur_beta_[v];
-        const VariableBounds &own = var_bounds_[v];
+        // Copies: reading the bounds of the column's rows may grow the table.
+        const DNumber own_lower = var_bounds_[v].lower(), own_upper = var_bounds_[v].upper();
         DNumber lo, hi;
         bool lo_set = false, hi_set = false;
         const VarSet &col = tableau_.col(v);
@@ -391,8 +392,8 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
                 }
             }
         }
-        if (!own.lower().is_infinite() && (!lo_set || cmp(lo, own.lower()) < 0)) lo = own.lower(), lo_set = true;
-        if (!own.upper().is_infinite() && (!hi_set || cmp(hi, own.upper()) > 0)) hi = own.upper(), hi_set = true;
+        if (!own_lower.is_infinite() && (!lo_set || cmp(lo, own_lower) < 0)) lo = own_lower, lo_set = true;
+        if (!own_upper.is_infinite() && (!hi_set || cmp(hi, own_upper) > 0)) hi = own_upper, hi_set = true;
         if (!lo_set) lo = DNumber::minus_inf;
         if (!hi_set) hi = DNumber::plus_inf;
         if (test(v)) {

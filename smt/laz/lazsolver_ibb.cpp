@@ -96,8 +96,8 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     std::vector<int> stack;
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
         auto next = it + 1;
-        if (next != la_->constraint_stack_end() && next->first == it->first) continue;
-        if (it->first > 0) stack.push_back(it->first);
+        if (next != la_->constraint_stack_end() && *next == *it) continue;
+        if (*it > 0) stack.push_back(*it);
     }
     hsh::HashSet<int> S;
     bool E = should_use_laz_equality_elimination();

@@ -129,6 +129,135 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     EXPECT_TRUE(s.check(false));
 }
 
+TEST(LaSolver, TellingRetractingAndHypotheses)
+{
+    InvariantChecks on;
+    {
+        // A fresh variable is unbounded; a row told in conflict is ignored
+        // and recorded when told again after the pop.
+        Solver s(false, 0);
+        DNumber lo, hi;
+        s.get_lower_bound(4, &lo);
+        s.get_upper_bound(4, &hi);
+        EXPECT_EQ(lo.to_str(), "-INF");
+        EXPECT_EQ(hi.to_str(), "+INF");
+        s.tell_lower_bound(1, 1, DNumber(3, 0));
+        s.tell_upper_bound(2, 1, DNumber(2, 0));
+        ASSERT_TRUE(s.push_constraint(1));
+        ASSERT_FALSE(s.push_constraint(2));
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        EXPECT_FALSE(s.is_told(-1));
+        s.pop_constraint();
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        EXPECT_TRUE(s.is_told(-1));
+    }
+    {
+        // x3 = x1 + x2 with x1 >= 2, x2 >= 1, x3 <= 10: retracting x1's only
+        // constraint puts x1 back at 0 and x3 at the value of its row.
+        Solver s(false, 0);
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_upper_bound(1, 3, DNumber(10, 0));
+        s.tell_lower_bound(2, 2, DNumber(1, 0));
+        s.tell_lower_bound(3, 1, DNumber(2, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.push_constraint(3) && s.check(false));
+        EXPECT_EQ(s.current_value(3).to_str(), "<3,0>");
+        s.pop_constraint();
+        s.retract_bound(3);
+        EXPECT_EQ(s.current_value(1).to_str(), "<0,0>");
+        EXPECT_EQ(s.current_value(3).to_str(), "<1,0>");
+        EXPECT_TRUE(s.check(false));
+    }
+    {
+        // One hypothesis per bound constraint, one per side of an equality.
+        Solver s(true, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_equal_bound(2, 2, DNumber(1, 0));
+        LaHyp *a = s.get_or_create_hyp_proof(1, true), *b = s.get_or_create_hyp_proof(1, false);
+        LaHyp *c = s.get_or_create_hyp_proof(2, true), *d = s.get_or_create_hyp_proof(2, false);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a->eq_side, 0);
+        EXPECT_NE(c, d);
+        EXPECT_EQ(c->eq_side, 1);
+        EXPECT_EQ(d->eq_side, -1);
+        for (LaHyp *h : {a, b, c, d}) proof::release(h);
+    }
+}
+
+TEST(LaSolver, FloorAndAbstractValues)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DNumber(2, -1));
+    s.tell_lower_bound(2, 2, DNumber(2, 0));
+    s.tell_lower_bound(3, 3, DNumber(QNumber(5L, 2L), 1));
+    s.tell_upper_bound(4, 4, DNumber(QNumber(-1L, 2L), 0));
+    for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+    ASSERT_TRUE(s.check(false));
+    long expect[] = {1, 2, 2, -1};
+    for (int v = 1; v <= 4; ++v) {
+        QNumber f;
+        ASSERT_TRUE(s.get_floor_value(v, &f));
+        EXPECT_EQ(f, QNumber(expect[v - 1])) << v;
+    }
+    DNumber a;
+    EXPECT_FALSE(s.get_abstract_value(100, &a));
+    EXPECT_FALSE(s.are_equal(100, 101));
+    EXPECT_TRUE(s.get_abstract_value(3, &a));
+    EXPECT_EQ(a.to_str(), "<5/2,1>");
+}
+
+TEST(LaSolver, PushesLeaveOneStackEntryEach)
+{
+    InvariantChecks on;
+    Solver s(false, 0);
+    s.tell_upper_bound(1, 1, DNumber(5, 0));
+    s.tell_upper_bound(2, 1, DNumber(7, 0));
+    s.tell_upper_bound(3, 2, DNumber(1, 0));
+    s.tell_equal_bound(4, 2, DNumber(4, 0));
+    s.tell_lower_bound(5, 1, DNumber(6, 0));
+    // Not tighter: the bound stays 5 and the entry has no variable.
+    ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2));
+    EXPECT_EQ(s.bounds(1).upper().to_str(), "<5,0>");
+    EXPECT_EQ(s.constraint_stack_size(), 2u);
+    EXPECT_EQ(*(s.constraint_stack_end() - 1), 2);
+    s.pop_constraint();
+    EXPECT_EQ(s.bounds(1).upper().to_str(), "<5,0>");
+    // An equality whose lower half conflicts leaves two entries, undone by
+    // one pop.
+    ASSERT_TRUE(s.push_constraint(3));
+    EXPECT_FALSE(s.push_constraint(4));
+    EXPECT_EQ(s.constraint_stack_size(), 4u);
+    s.pop_constraint();
+    EXPECT_EQ(s.constraint_stack_size(), 2u);
+    EXPECT_FALSE(s.in_conflict());
+    // A temporary push makes no entry; its element stays until removed.
+    size_t h = s.bounds(1).height();
+    DNumber b(4, 0);
+    ASSERT_TRUE(s.push_upper_bound(1, &b, true));
+    EXPECT_EQ(s.constraint_stack_size(), 2u);
+    EXPECT_EQ(s.bounds(1).height(), h + 1);
+}
+
+TEST(LaSolver, PushesMoveNonBasicValuesAndSkipImpliedConstraints)
+{
+    InvariantChecks on;
+    Solver s(false, 0);
+    s.deduction_level_ = 2;
+    s.tell_lower_bound(1, 1, DNumber(5, 0));
+    s.tell_upper_bound(2, 1, DNumber(3, 0));
+    s.tell_upper_bound(3, 1, DNumber(4, 0));
+    ASSERT_TRUE(s.push_constraint(1));
+    s.pop_constraint();
+    EXPECT_EQ(s.current_value(1).to_str(), "<5,0>");
+    ASSERT_TRUE(s.push_constraint(2));
+    EXPECT_EQ(s.current_value(1).to_str(), "<3,0>");
+    // x1 <= 4 was implied by x1 <= 3: pushing it changes no bound.
+    ASSERT_EQ(s.num_implied_, 1u);
+    size_t h = s.bounds(1).height();
+    EXPECT_TRUE(s.push_constraint(3));
+    EXPECT_EQ(s.bounds(1).height(), h);
+    EXPECT_EQ(s.bounds(1).upper().to_str(), "<3,0>");
+}
+
 TEST(LaSolver, DisequalitiesSplitOnDelta)
 {
     InvariantChecks on;
@@ -285,6 +414,60 @@ TEST(LaSolver, TrivialImplications)
     s.pop_constraint();
     EXPECT_EQ(s.num_implied_, 0u);
     EXPECT_EQ(s.next_implied_, 0u);
+}
+
+TEST(LaSolver, TrivialImplicationsOfEqualitiesProofsAndFlags)
+{
+    InvariantChecks on;
+    auto implied_by_push = [](Solver &s, int c) {
+        s.deduction_level_ = 2;
+        EXPECT_TRUE(s.push_constraint(c));
+        std::vector<int> out;
+        for (size_t i = 0; i < s.num_implied_; ++i) out.push_back(s.implied_[i].first);
+        return out;
+    };
+    {
+        // With proofs a disequality is never recorded.
+        Solver s(true, 0);
+        s.tell_upper_bound(1, 1, DNumber(3, 0));
+        s.tell_upper_bound(2, 1, DNumber(5, 0));
+        s.tell_diseq_bound(3, 1, DNumber(4, 0));
+        EXPECT_EQ(implied_by_push(s, 1), std::vector<int>{2});
+        proof::Proof *p = s.get_implication_proof(2);
+        EXPECT_NE(p, nullptr);
+        proof::release(p);
+    }
+    {
+        // x = 2 implies x >= 1, x = 2, x <= 2 and x != 7 once, not x >= 3.
+        Solver s(false, 0);
+        s.tell_equal_bound(1, 1, DNumber(2, 0));
+        s.tell_lower_bound(2, 1, DNumber(1, 0));
+        s.tell_equal_bound(3, 1, DNumber(2, 0));
+        s.tell_upper_bound(4, 1, DNumber(2, 0));
+        s.tell_diseq_bound(5, 1, DNumber(7, 0));
+        s.tell_lower_bound(6, 1, DNumber(3, 0));
+        EXPECT_EQ(implied_by_push(s, 1), (std::vector<int>{2, 3, 4, 5}));
+    }
+    {
+        // A never-deducible constraint is not recorded.
+        Solver s(false, 0);
+        s.tell_upper_bound(1, 1, DNumber(3, 0));
+        s.tell_upper_bound(2, 1, DNumber(5, 0));
+        s.constraint(2).flags |= RangeConstraint::FLAG_NEVER_DEDUCIBLE;
+        EXPECT_TRUE(implied_by_push(s, 1).empty());
+    }
+    {
+        // x != 5 at x = 5 without bounds: the first side succeeds, and the
+        // value is left at 5.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(5, 0));
+        s.tell_diseq_bound(2, 1, DNumber(5, 0));
+        ASSERT_TRUE(s.push_constraint(1));
+        s.pop_constraint();
+        ASSERT_TRUE(s.push_constraint(2));
+        EXPECT_TRUE(s.check(false));
+        EXPECT_EQ(s.current_value(1).to_str(), "<5,0>");
+    }
 }
 
 TEST(LaSolver, RangeImplicationsOfARow)
