@@ -13,7 +13,7 @@
 namespace trux {
 namespace la {
 
-size_t EquationHashEq::operator()(const Equation *e) const
+size_t Equation_hash_eq::operator()(const Equation *e) const
 {
     uint64_t h = 0;
     for (const Equation::VarCoeff &vc : *e) {
@@ -22,7 +22,7 @@ size_t EquationHashEq::operator()(const Equation *e) const
     return static_cast<size_t>(h);
 }
 
-bool EquationHashEq::operator()(const Equation *a, const Equation *b) const
+bool Equation_hash_eq::operator()(const Equation *a, const Equation *b) const
 {
     if (a->size() != b->size()) return false;
     for (size_t i = 0; i < a->size(); ++i) {
@@ -31,98 +31,98 @@ bool EquationHashEq::operator()(const Equation *a, const Equation *b) const
     return true;
 }
 
-ConstraintMapper::ConstraintMapper(LinearTermMapper *tm) : term_mapper_(tm) {}
+ConstraintMapper::ConstraintMapper(LinearTermMapper *tm) : term_mapper(tm) {}
 
 ConstraintMapper::~ConstraintMapper()
 {
-    for (auto it = equation_of_var_.begin(); it != equation_of_var_.end(); ++it) delete it->second;
+    for (auto it = equation_of_var.begin(); it != equation_of_var.end(); ++it) delete it->second;
 }
 
 const Equation *ConstraintMapper::get_equation(int var) const
 {
-    auto it = equation_of_var_.find(var);
-    return it == equation_of_var_.end() ? nullptr : it->second;
+    auto it = equation_of_var.find(var);
+    return it == equation_of_var.end() ? nullptr : it->second;
 }
 
 int ConstraintMapper::get_constraint(int var) const
 {
-    auto it = eqid_of_var_.find(var);
-    return it == eqid_of_var_.end() ? 0 : it->second;
+    auto it = eqid_of_var.find(var);
+    return it == eqid_of_var.end() ? 0 : it->second;
 }
 
 bool ConstraintMapper::is_equation_var(int var) const
 {
-    return equation_of_var_.find(var) != equation_of_var_.end();
+    return equation_of_var.find(var) != equation_of_var.end();
 }
 
 std::vector<int> ConstraintMapper::get_all_equation_vars() const
 {
     std::vector<int> out;
-    for (auto it = equation_of_var_.begin(); it != equation_of_var_.end(); ++it) out.push_back(it->first);
+    for (auto it = equation_of_var.begin(); it != equation_of_var.end(); ++it) out.push_back(it->first);
     return out;
 }
 
 void ConstraintMapper::insert_var(int x)
 {
-    auto it = std::lower_bound(all_vars_.begin(), all_vars_.end(), x);
-    if (it != all_vars_.end() && *it == x) return;
-    all_vars_.insert(it, x);
+    auto it = std::lower_bound(all_vars.begin(), all_vars.end(), x);
+    if (it != all_vars.end() && *it == x) return;
+    all_vars.insert(it, x);
 }
 
 void ConstraintMapper::remove_vars_upto(int x)
 {
-    auto it = std::lower_bound(all_vars_.begin(), all_vars_.end(), x);
-    all_vars_.erase(it, all_vars_.end());
+    auto it = std::lower_bound(all_vars.begin(), all_vars.end(), x);
+    all_vars.erase(it, all_vars.end());
 }
 
 void ConstraintMapper::free_vars_upto(int x)
 {
-    if (!all_vars_.empty() && all_vars_.back() >= x) remove_vars_upto(x);
+    if (!all_vars.empty() && all_vars.back() >= x) remove_vars_upto(x);
 }
 
 void ConstraintMapper::clear_cache()
 {
-    for (auto it = equation_of_var_.begin(); it != equation_of_var_.end(); ++it) delete it->second;
-    eqid_of_var_.clear();
-    var_of_constraint_.clear();
-    equation_of_var_.clear();
-    var_of_equation_.clear();
+    for (auto it = equation_of_var.begin(); it != equation_of_var.end(); ++it) delete it->second;
+    eqid_of_var.clear();
+    var_of_constraint.clear();
+    equation_of_var.clear();
+    var_of_equation.clear();
 }
 
 bool ConstraintMapper::constraint_is_int(const LinearTerm &t) const
 {
     if (!t.term || t.term->arity() < 2) return false;
-    const TermManager *mgr = term_mapper_->get_term_manager();
+    const TermManager *mgr = term_mapper->get_term_manager();
     if (t.term->children[0]->symbol->get_output_type() != mgr->int_type) return false;
     return t.term->children[1]->symbol->get_output_type() == mgr->int_type;
 }
 
 int ConstraintMapper::map_constraint(int c, const LinearTerm &t)
 {
-    auto vc = var_of_constraint_.find(c);
-    if (vc != var_of_constraint_.end()) return vc->second;
+    auto vc = var_of_constraint.find(c);
+    if (vc != var_of_constraint.end()) return vc->second;
     for (const Equation::VarCoeff &e : t.eq) insert_var(e.var);
     bool eq_like = t.cmp == LinearTerm::EQ || t.cmp == LinearTerm::NE;
-    bool share_negation = !(proof_logging_ && eq_like);
+    bool share_negation = !(proof_logging && eq_like);
     if (share_negation && t.eq.is_simple()) return 0;
-    auto found = var_of_equation_.find(&t.eq);
-    if (found != var_of_equation_.end()) return found->second;
+    auto found = var_of_equation.find(&t.eq);
+    if (found != var_of_equation.end()) return found->second;
     Equation *copy = new Equation(t.eq);
     if (share_negation) {
         copy->mult(QNumber(-1L));
-        auto neg = var_of_equation_.find(copy);
-        if (neg != var_of_equation_.end()) {
+        auto neg = var_of_equation.find(copy);
+        if (neg != var_of_equation.end()) {
             int s = neg->second;
             delete copy;
             return -s;
         }
         copy->mult(QNumber(-1L));
     }
-    int s = term_mapper_->next_var_++;
-    equation_of_var_[s] = copy;
-    var_of_equation_[copy] = s;
-    eqid_of_var_[s] = next_eq_id_--;
-    var_of_constraint_[c] = s;
+    int s = term_mapper->next_var_++;
+    equation_of_var[s] = copy;
+    var_of_equation[copy] = s;
+    eqid_of_var[s] = next_eq_id--;
+    var_of_constraint[c] = s;
     return s;
 }
 
@@ -179,26 +179,26 @@ bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, bo
 
 void ConstraintMapper::retract_constraint(Solver *s, int c)
 {
-    auto vc = var_of_constraint_.find(c);
-    if (vc != var_of_constraint_.end()) {
+    auto vc = var_of_constraint.find(c);
+    if (vc != var_of_constraint.end()) {
         int w = vc->second;
         if (s) s->retract_equation(get_constraint(w), w);
-        ++next_eq_id_;
-        eqid_of_var_.erase(w);
-        var_of_constraint_.erase(c);
+        ++next_eq_id;
+        eqid_of_var.erase(w);
+        var_of_constraint.erase(c);
         if (s) {
-            for (int v = term_mapper_->next_var_ - 1; v >= w; --v) {
+            for (int v = term_mapper->next_var_ - 1; v >= w; --v) {
                 s->interface_vars_.erase(v);
                 s->forget_variable(v);
             }
         }
-        term_mapper_->free_vars_upto(w);
+        term_mapper->free_vars_upto(w);
         remove_vars_upto(w);
-        auto eit = equation_of_var_.find(w);
-        if (eit != equation_of_var_.end()) {
+        auto eit = equation_of_var.find(w);
+        if (eit != equation_of_var.end()) {
             Equation *e = eit->second;
-            var_of_equation_.erase(e);
-            equation_of_var_.erase(w);
+            var_of_equation.erase(e);
+            equation_of_var.erase(w);
             delete e;
         }
     }

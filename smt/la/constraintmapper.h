@@ -19,7 +19,7 @@ namespace la {
 
 class Solver;
 
-struct EquationHashEq {
+struct Equation_hash_eq {
     size_t operator()(const Equation *e) const;
     bool operator()(const Equation *a, const Equation *b) const;
 };
@@ -31,7 +31,7 @@ public:
     ConstraintMapper(const ConstraintMapper &) = delete;
     ConstraintMapper &operator=(const ConstraintMapper &) = delete;
 
-    void set_proof_logging(bool on) { proof_logging_ = on; }
+    void set_proof_logging(bool on) { proof_logging = on; }
 
     // The bound a told constraint puts on one variable: var is the
     // equation variable of its left side when on_equation (its equation is
@@ -55,7 +55,7 @@ public:
     int get_constraint(int var) const;
     bool is_equation_var(int var) const;
     std::vector<int> get_all_equation_vars() const;
-    const std::vector<int> &get_all_vars() const { return all_vars_; }
+    const std::vector<int> &get_all_vars() const { return all_vars; }
     void insert_var(int x);
     void remove_vars_upto(int x);
     void free_vars_upto(int x);
@@ -63,14 +63,14 @@ public:
     bool constraint_is_int(const LinearTerm &t) const;
 
 private:
-    LinearTermMapper *term_mapper_;
-    hsh::HashMap<int, int> eqid_of_var_;
-    hsh::HashMap<int, int> var_of_constraint_;
-    hsh::HashMap<int, Equation *> equation_of_var_;
-    hsh::HashMap<const Equation *, int, EquationHashEq, EquationHashEq> var_of_equation_;
-    int next_eq_id_ = -1;
-    bool proof_logging_ = false;
-    std::vector<int> all_vars_;
+    LinearTermMapper *term_mapper;
+    hsh::HashMap<int, int> eqid_of_var;
+    hsh::HashMap<int, int> var_of_constraint;
+    hsh::HashMap<int, Equation *> equation_of_var;
+    hsh::HashMap<const Equation *, int, Equation_hash_eq, Equation_hash_eq> var_of_equation;
+    int next_eq_id = -1;
+    bool proof_logging = false;
+    std::vector<int> all_vars;
 };
 
 } // namespace la

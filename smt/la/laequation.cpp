@@ -159,7 +159,8 @@ Equation &Equation::substitute_var(int v, const Equation &d, std::vector<int> *r
     const QNumber &c = get_coefficient(v);
     int kind = c == 1L ? 1 : (c == -1L ? -1 : 0);
     QNumber cc = c; // the entry of v is dropped by the merge
-    scratch.reserve(coeffs_.size() + d.coeffs_.size());
+    // v occurs in both rows and is dropped: at most n + m - 1 entries.
+    scratch.reserve(coeffs_.size() + d.coeffs_.size() - (coeffs_.empty() || d.coeffs_.empty() ? 0 : 1));
     size_t i = 0, j = 0, n = coeffs_.size(), m = d.coeffs_.size();
     while (i < n || j < m) {
         if (j >= m || (i < n && coeffs_[i].var < d.coeffs_[j].var)) {

@@ -18,34 +18,28 @@ bool Solver::check_invariants_enabled = std::getenv("TRUX_LA_CHECK") != nullptr;
 bool Solver::check_invariants_enabled = true;
 #endif
 
-Solver::Solver(bool proofs, int debug_level) : debug_level_(debug_level), proofs_enabled_(proofs), tableau_(debug_level) {}
+Solver::Solver(bool proofs, int verbosity) : verbosity_(verbosity), proofs_enabled_(proofs), tableau_(verbosity) {}
 
 Solver::~Solver()
 {
+    if (!proofs_enabled_) return;
     proof::release(conflict_proof_);
-    for (auto it = hyp_lower_.begin(); it != hyp_lower_.end(); ++it) proof::release(reinterpret_cast<proof::Proof *>(it->second));
-    for (auto it = hyp_upper_.begin(); it != hyp_upper_.end(); ++it) proof::release(reinterpret_cast<proof::Proof *>(it->second));
+    for (auto it = hyp_cache_.begin(); it != hyp_cache_.end(); ++it) proof::release(it->second);
     for (auto &p : implied_proofs_) proof::release(p.second);
 }
 
 void Solver::tell_equation(int id, const Equation &row)
 {
-    if (debug_level_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str().c_str());
+    if (verbosity_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str().c_str());
     if (in_conflict_) return;
     if (is_told_equation(id)) return;
-    size_t k = static_cast<size_t>(-id);
-    if (k >= told_equations_.size()) told_equations_.resize(std::max(2 * told_equations_.size(), k + 1), 0);
-    told_equations_[k] = 1;
-    if (check_invariants_enabled) told_rows_[static_cast<int>(k)] = row;
+    told_equations_.insert(id);
+    if (check_invariants_enabled) told_rows_[-id] = row;
     std::vector<int> unelim;
     tableau_.add_equation(row, initialized_, &unelim);
     if (initialized_) {
         const Equation &r = tableau_.row(row.get_basic_var());
         fix_after_uneliminate(r, unelim);
-        // Values of the new basic variable may lie outside its bounds.
-        int b = row.get_basic_var();
-        violation_check(b, cur_beta_);
-        for (int v : unelim) violation_check(v, cur_beta_);
         paranoid("tell_equation", false);
     }
 }
@@ -61,8 +55,6 @@ void Solver::do_tell_bound(int c, int x, const DNumber &b, int kind)
         std::vector<int> unelim;
         tableau_.uneliminate(x, &unelim);
         fix_after_uneliminate(tableau_.row(x), unelim);
-        violation_check(x, cur_beta_);
-        for (int v : unelim) violation_check(v, cur_beta_);
         paranoid("uneliminate", false);
     }
 }
@@ -76,7 +68,7 @@ void Solver::retract_bound(int c)
     if (!lst.empty()) lst.pop_back();
     if (lst.empty()) {
         var_constraints_.erase(x);
-        if (!basic && initialized_) {
+        if (!basic) {
             saved_beta_[x] = DNumber(0, 0);
             cur_beta_[x] = DNumber(0, 0);
             const VarSet &col = tableau_.col(x);
@@ -86,21 +78,19 @@ void Solver::retract_bound(int c)
                 cur_beta_[y] = eval_equation(row, cur_beta_, true);
                 saved_beta_[y] = eval_equation(row, saved_beta_, true);
                 const DNumber &sv = saved_beta_[y];
-                if (beta_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
-                    beta_integral_ = false;
-                if (!within_bounds(y, cur_beta_[y])) violated_.insert(y);
+                if (values_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
+                    values_integral_ = false;
+                if (!within_bounds(y, cur_beta_[y])) violation_candidates_.insert(y);
             }
         }
     }
     constraints_.erase(c);
     if (proofs_enabled_) {
-        if (hyp_upper_.has(c)) {
-            proof::release(reinterpret_cast<proof::Proof *>(hyp_upper_[c]));
-            hyp_upper_.erase(c);
-        }
-        if (hyp_lower_.has(c)) {
-            proof::release(reinterpret_cast<proof::Proof *>(hyp_lower_[c]));
-            hyp_lower_.erase(c);
+        auto h = hyp_cache_.find(c);
+        if (h != hyp_cache_.end()) {
+            LaHyp *p = h->second;
+            hyp_cache_.erase(c);
+            proof::release(p);
         }
     }
 }
@@ -108,12 +98,11 @@ void Solver::retract_bound(int c)
 void Solver::retract_equation(int id, int x)
 {
     tableau_.remove_variable(x);
-    size_t k = static_cast<size_t>(-id);
-    if (k < told_equations_.size()) told_equations_[k] = 0;
-    if (check_invariants_enabled) told_rows_.erase(static_cast<int>(k));
+    told_equations_.erase(id);
+    if (check_invariants_enabled) told_rows_.erase(-id);
     saved_beta_[x] = DNumber(0, 0);
     cur_beta_[x] = DNumber(0, 0);
-    violated_.erase(x);
+    violation_candidates_.erase(x);
     paranoid("retract_equation", false);
 }
 
@@ -128,7 +117,7 @@ void Solver::forget_variable(int x)
     }
     if (saved_beta_.has(x) && !saved_beta_.get(x).is_zero())
         saved_beta_[x] = DNumber(0, 0);
-    violated_.erase(x);
+    violation_candidates_.erase(x);
     if (changed)
         clear_abstract_value_cache();
 }
@@ -139,17 +128,15 @@ bool Solver::initialize()
     initialized_ = true;
     if (!tableau_.check()) return false;
     std::vector<int> all = tableau_.get_all_variables();
-    int maxv = 0;
-    for (int v : all) maxv = std::max(maxv, v);
-    size_t n = std::max(all.size(), static_cast<size_t>(maxv)) + 1;
+    size_t n = all.size() + 1;
     var_bounds_.resize(n);
     cur_beta_.resize(n);
     saved_beta_.resize(n);
     VarSet unconstrained;
-    if (remove_unconstrained_vars_) {
+    if (eliminate_unconstrained_) {
         for (int v : all) {
             if (!var_constraints_.has(v) || var_constraints_.get(v).empty()) {
-                if (debug_level_ > 0) std::printf("LA - removing unconstrained var %d\n", v);
+                if (verbosity_ > 0) std::printf("LA - removing unconstrained var %d\n", v);
                 unconstrained.insert(v);
             }
         }
@@ -165,18 +152,18 @@ bool Solver::initialize()
 
 LaHyp *Solver::get_or_create_hyp_proof(int c, bool lower_side)
 {
-    int kind = constraints_.has(c) ? constraints_.get(c).kind() : RangeConstraint::LOWER;
+    auto rc = constraints_.find(c);
+    int kind = rc != constraints_.end() ? rc->second.kind() : RangeConstraint::LOWER;
     bool two_sided = kind == RangeConstraint::EQUAL || kind == RangeConstraint::DISEQ;
-    bool use_lower = two_sided && lower_side;
-    VarMap<LaHyp *, true, true> &cache = use_lower ? hyp_lower_ : hyp_upper_;
-    if (cache.has(c)) {
-        LaHyp *h = cache[c];
-        proof::share(h);
-        return h;
+    int key = two_sided && lower_side ? -c : c;
+    auto it = hyp_cache_.find(key);
+    if (it != hyp_cache_.end()) {
+        proof::share(it->second);
+        return it->second;
     }
     signed char side = two_sided ? (lower_side ? 1 : -1) : 0;
     LaHyp *h = new LaHyp(c, side);
-    cache[c] = h;
+    hyp_cache_[key] = h;
     proof::share(h);
     return h;
 }
@@ -212,16 +199,6 @@ bool Solver::within_bounds(int x, const DNumber &v)
 {
     const VariableBounds &b = var_bounds_[x];
     return cmp(v, b.lower(), true) >= 0 && cmp(v, b.upper(), true) <= 0;
-}
-
-void Solver::violation_check(int x, Assignment &beta)
-{
-    if (!tableau_.is_basic(x)) return;
-    if (within_bounds(x, beta[x])) {
-        violated_.erase(x);
-    } else {
-        violated_.insert(x);
-    }
 }
 
 } // namespace la

@@ -6,7 +6,7 @@
 //
 // Invariants: non-basic variables lie within their bounds; basic variables
 // equal the value of their row, and one outside its bounds is a member of
-// violated_. A successful check leaves no violated variable and saves the
+// violation_candidates_. A successful check leaves no violated variable and saves the
 // changed values; a failed one restores them from the last saved ones.
 //
 // Constraint life: told (do_tell_bound / tell_equation) -> pushed (bound on
@@ -19,9 +19,12 @@
 #include "smt/la/laequation.h"
 #include "smt/la/lavarmaps.h"
 #include "smt/la/tableau.h"
+#include "smt/utils/hashtable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,10 +69,48 @@ class Solver {
 public:
     struct ImplInfo {
         std::vector<int> reason;
-        uint64_t level = 0;
+        uint64_t depth = 0;
     };
     typedef VarMap<DNumber, true, false> Assignment;
-    typedef std::vector<std::pair<int, int>>::const_iterator stack_iterator;
+    // Random-access iterator over the constraint stack, bottom first; it
+    // yields each entry's constraint index (or equation id).
+    class stack_iterator {
+    public:
+        typedef std::random_access_iterator_tag iterator_category;
+        typedef int value_type;
+        typedef std::ptrdiff_t difference_type;
+        typedef const int *pointer;
+        typedef int reference;
+        typedef std::vector<std::pair<int, int>>::const_iterator base_type;
+        stack_iterator() = default;
+        explicit stack_iterator(base_type it) : it_(it) {}
+        int operator*() const { return it_->first; }
+        int operator[](difference_type n) const { return it_[n].first; }
+        stack_iterator &operator++()
+        {
+            ++it_;
+            return *this;
+        }
+        stack_iterator &operator--()
+        {
+            --it_;
+            return *this;
+        }
+        stack_iterator &operator+=(difference_type n)
+        {
+            it_ += n;
+            return *this;
+        }
+        stack_iterator operator+(difference_type n) const { return stack_iterator(it_ + n); }
+        stack_iterator operator-(difference_type n) const { return stack_iterator(it_ - n); }
+        difference_type operator-(const stack_iterator &o) const { return it_ - o.it_; }
+        bool operator==(const stack_iterator &o) const { return it_ == o.it_; }
+        bool operator!=(const stack_iterator &o) const { return it_ != o.it_; }
+        bool operator<(const stack_iterator &o) const { return it_ < o.it_; }
+
+    private:
+        base_type it_;
+    };
 
     // Debug switch: after every pivot and check, the tableau and the values
     // are verified (rows equal to the told rows, basic values equal to their
@@ -77,7 +118,7 @@ public:
     // when the environment variable TRUX_LA_CHECK is set.
     static bool check_invariants_enabled;
 
-    Solver(bool proofs, int debug_level);
+    Solver(bool proofs, int verbosity);
     virtual ~Solver();
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
@@ -105,13 +146,17 @@ public:
     // number is used again for the next term).
     void forget_variable(int x);
     bool initialize();
-    bool is_told(int c) const { return c > 0 ? constraints_.has(c) : is_told_equation(c); }
+    bool is_told(int c) const { return c > 0 ? constraints_.find(c) != constraints_.end() : is_told_equation(c); }
     bool is_told_equation(int id) const
     {
-        return id < 0 && static_cast<size_t>(-id) < told_equations_.size() && told_equations_[-id];
+        return id < 0 && told_equations_.find(id) != told_equations_.end();
     }
     RangeConstraint &constraint(int c) { return constraints_[c]; }
-    const RangeConstraint *find_constraint(int c) const { return constraints_.has(c) ? &constraints_.get(c) : nullptr; }
+    const RangeConstraint *find_constraint(int c) const
+    {
+        auto it = constraints_.find(c);
+        return it != constraints_.end() ? &it->second : nullptr;
+    }
 
     // ---- asserting and un-asserting (lasolver_bounds.cpp)
     bool push_constraint(int c);
@@ -158,8 +203,8 @@ public:
     bool beta_is_integral(VarSet::iterator first, VarSet::iterator last, const IntVarPredicate &test);
 
     // ---- queries
-    stack_iterator constraint_stack_begin() const { return constraint_stack_.begin(); }
-    stack_iterator constraint_stack_end() const { return constraint_stack_.end(); }
+    stack_iterator constraint_stack_begin() const { return stack_iterator(constraint_stack_.begin()); }
+    stack_iterator constraint_stack_end() const { return stack_iterator(constraint_stack_.end()); }
     size_t constraint_stack_size() const { return constraint_stack_.size(); }
     std::vector<int> get_constraints_on_stack() const;
     void get_lower_bound(int var, DNumber *out) { *out = var_bounds_[var].lower(); }
@@ -186,19 +231,19 @@ public:
     std::string check_invariants(bool after_check);
 
     // ---- fields written directly by the owners
-    int debug_level_;
+    int verbosity_;
     int deduction_level_ = 0;
     uint64_t pivoting_threshold_ = 0;
     uint64_t auto_pivoting_threshold_ = 20;
-    bool remove_unconstrained_vars_ = true;
+    bool eliminate_unconstrained_ = true;
     bool proofs_enabled_;
     const TerminationTest *termination_test_ = nullptr;
 
     // ---- state read by the theory solver and the integer layer
     bool initialized_ = false;
     bool in_conflict_ = false;
-    bool beta_integral_ = true;
-    std::vector<int> conflict_set_;
+    bool values_integral_ = true;
+    std::vector<int> conflict_;
     std::vector<int> diseqs_;
     std::vector<std::pair<int, ImplInfo>> implied_;
     size_t next_implied_ = 0;
@@ -212,39 +257,33 @@ private:
     void record(int c, int v, bool temporary);
     void record_implication(int c, const std::vector<int> *reason_src, int reason_single, uint64_t level);
     bool within_bounds(int x, const DNumber &v);
-    void violation_check(int x, Assignment &beta);
     void paranoid(const char *where, bool after_check);
     std::string check_rows_against_told();
     void do_search_diseqs(std::vector<int> &out, const DNumber &eps);
-    void repair_restored(Assignment &beta);
 
     VarMap<VariableBounds, true, false> var_bounds_;
     Assignment saved_beta_;
     Assignment cur_beta_;
     std::vector<int> changed_vars_;
-    std::vector<int> restored_vars_;
     Tableau tableau_;
-    std::vector<char> told_equations_;
-    VarMap<RangeConstraint, true, true> constraints_;
+    hsh::HashSet<int> told_equations_;
+    hsh::HashMap<int, RangeConstraint> constraints_;
     std::vector<std::pair<int, int>> constraint_stack_;
     unsigned num_pushed_ = 0;
     VarMap<std::vector<int>, true, true> var_constraints_;
     VarSet reason_vars_;
-    VarSet touched_vars_;
-    VarMap<QNumber, true, true> model_values_;
-    bool have_model_ = false;
-    VarSparseSet violated_;
-    QNumber inv_coeff_;
-    std::vector<int> satisfied_buf_;
-    VarMap<LaHyp *, true, true> hyp_lower_;
-    VarMap<LaHyp *, true, true> hyp_upper_;
+    VarSet range_check_vars_;
+    hsh::HashMap<int, QNumber> model_values_;
+    VarSparseSet violation_candidates_;
+    QNumber pivot_ratio_;
+    // Hypothesis nodes by key: c for a one-sided bound and for the upper
+    // half of an equality or disequality, -c for its lower half.
+    hsh::HashMap<int, LaHyp *> hyp_cache_;
     std::vector<std::pair<int, proof::Proof *>> implied_proofs_;
     proof::Proof *conflict_proof_ = nullptr;
-    Assignment abstract_values_;
-    std::vector<char> abstract_cached_;
-    std::vector<int> abstract_list_;
+    hsh::HashMap<int, DNumber> abstract_values_;
     std::vector<int> scratch_vars_;
-    std::vector<int> diseq_adjusted_vars_;
+    std::vector<int> adjusted_vars_;
     // Told rows by equation id (for the invariant check only).
     VarMap<Equation, true, true> told_rows_;
 };

@@ -34,15 +34,14 @@ void Solver::save_or_restore(bool save)
     if (save) {
         for (int v : changed_vars_) {
             saved_beta_[v] = cur_beta_[v];
-            if (beta_integral_) {
+            if (values_integral_) {
                 const DNumber &s = saved_beta_[v];
-                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) beta_integral_ = false;
+                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) values_integral_ = false;
             }
         }
     } else {
         for (int v : changed_vars_) {
             cur_beta_[v] = saved_beta_[v];
-            restored_vars_.push_back(v);
         }
     }
     changed_vars_.clear();
@@ -54,7 +53,7 @@ bool Solver::check(bool approx)
     bool r = do_check(cur_beta_);
     if (r && !diseqs_.empty() && !approx) r = do_check_disequalities();
     if (r && deduction_level_ != 0) {
-        for (VarSet::iterator it = touched_vars_.begin(); it != touched_vars_.end(); ++it) {
+        for (VarSet::iterator it = range_check_vars_.begin(); it != range_check_vars_.end(); ++it) {
             int x = *it;
             if (!tableau_.is_basic(x)) continue;
             if (!try_range_implications(x)) {
@@ -65,7 +64,7 @@ bool Solver::check(bool approx)
     }
     save_or_restore(r);
     if (!r && !in_conflict_) in_conflict_ = true;
-    touched_vars_.clear();
+    range_check_vars_.clear();
     if (!approx) additional_optimization_steps(r);
     if (r) paranoid("check", true);
     return r;
@@ -73,13 +72,12 @@ bool Solver::check(bool approx)
 
 bool Solver::do_check(Assignment &beta)
 {
-    if (debug_level_ > 0) std::printf("LA - check\n");
+    if (verbosity_ > 0) std::printf("LA - check\n");
     if (in_conflict_) return false;
     if (!initialized_ && !initialize()) {
         in_conflict_ = true;
         return false;
     }
-    if (!restored_vars_.empty()) repair_restored(beta);
     for (uint64_t i = 1;; ++i) {
         if (termination_test_) (*termination_test_)();
         int x = get_violating_basic(beta, i);
@@ -106,47 +104,25 @@ bool Solver::do_check(Assignment &beta)
             return false;
         }
         if (deduction_level_ >= 1) {
-            touched_vars_.insert(n);
-            if (deduction_level_ >= 2) touched_vars_.insert(tableau_.basics_of_begin(n), tableau_.basics_of_end(n));
+            range_check_vars_.insert(n);
+            if (deduction_level_ >= 2) range_check_vars_.insert(tableau_.basics_of_begin(n), tableau_.basics_of_end(n));
         }
         pivot_and_update(x, n, target, beta);
-        violated_.erase(x);
-        if (!within_bounds(n, beta[n])) violated_.insert(n);
+        violation_candidates_.erase(x);
+        if (!within_bounds(n, beta[n])) violation_candidates_.insert(n);
         paranoid("pivot", false);
-    }
-}
-
-// A failed check restores the values saved by the last successful one. A
-// bound pushed after that check and still in force may then be violated: a
-// basic variable is marked again, a non-basic one is moved back onto the
-// bound, so that the repair loop starts from its invariant.
-void Solver::repair_restored(Assignment &beta)
-{
-    std::vector<int> vars;
-    vars.swap(restored_vars_);
-    for (int x : vars) {
-        if (tableau_.is_basic(x)) {
-            if (!within_bounds(x, beta[x])) violated_.insert(x);
-            continue;
-        }
-        const VariableBounds &vb = var_bounds_[x];
-        if (cmp(beta[x], vb.lower(), true) < 0) {
-            update(x, DNumber(vb.lower()), beta);
-        } else if (cmp(beta[x], vb.upper(), true) > 0) {
-            update(x, DNumber(vb.upper()), beta);
-        }
     }
 }
 
 int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
 {
-    satisfied_buf_.clear();
+    scratch_vars_.clear();
     uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
     size_t chosen_len = 0;
     DNumber chosen_amount;
-    for (int x : violated_) {
+    for (int x : violation_candidates_) {
         const VariableBounds &vb = var_bounds_[x];
         const DNumber &v = beta[x];
         bool below = cmp(v, vb.lower(), true) < 0;
@@ -159,7 +135,7 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
             continue;
         }
         if (!below && !above) {
-            satisfied_buf_.push_back(x);
+            scratch_vars_.push_back(x);
             continue;
         }
         size_t len = tableau_.row(x).size();
@@ -175,17 +151,19 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
             }
         }
     }
-    if (!satisfied_buf_.empty()) {
-        std::vector<int> &vs = violated_.vars();
-        std::vector<int> rest;
-        rest.reserve(vs.size());
-        size_t j = 0;
-        for (int x : vs) {
-            while (j < satisfied_buf_.size() && satisfied_buf_[j] < x) ++j;
-            if (j < satisfied_buf_.size() && satisfied_buf_[j] == x) continue;
-            rest.push_back(x);
+    if (!scratch_vars_.empty()) {
+        // Both lists are ascending: drop the satisfied candidates in place,
+        // and leave the scratch list empty for its other users.
+        std::vector<int> &vs = violation_candidates_.vars();
+        size_t j = 0, w = 0;
+        for (size_t i = 0; i < vs.size(); ++i) {
+            int x = vs[i];
+            while (j < scratch_vars_.size() && scratch_vars_[j] < x) ++j;
+            if (j < scratch_vars_.size() && scratch_vars_[j] == x) continue;
+            vs[w++] = x;
         }
-        vs.swap(rest);
+        vs.resize(w);
+        scratch_vars_.clear();
     }
     return chosen;
 }
@@ -229,7 +207,7 @@ int Solver::get_nonbasic_for_pivoting(Assignment &beta, int basic, bool increase
 
 void Solver::update(int var, const DNumber &value, Assignment &beta)
 {
-    if (debug_level_ > 1) std::printf("LA - update: %d, %s\n", var, value.to_str().c_str());
+    if (verbosity_ > 1) std::printf("LA - update: %d, %s\n", var, value.to_str().c_str());
     DNumber d = value - beta[var];
     const VarSet &col = tableau_.col(var);
     for (VarSet::iterator it = col.begin(); it != col.end(); ++it) {
@@ -238,9 +216,9 @@ void Solver::update(int var, const DNumber &value, Assignment &beta)
         beta[x] += d * a;
         changed_vars_.push_back(x);
         if (within_bounds(x, beta[x])) {
-            violated_.erase(x);
+            violation_candidates_.erase(x);
         } else {
-            violated_.insert(x);
+            violation_candidates_.insert(x);
         }
     }
     beta[var] = value;
@@ -250,10 +228,10 @@ void Solver::update(int var, const DNumber &value, Assignment &beta)
 void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &beta)
 {
     ++num_pivots_;
-    if (debug_level_ > 1) std::printf("LA - pivot_and_update: %d, %d, %s\n", x, y, target.to_str().c_str());
+    if (verbosity_ > 1) std::printf("LA - pivot_and_update: %d, %d, %s\n", x, y, target.to_str().c_str());
     const QNumber &a = tableau_.row(x).get_coefficient(y);
-    inv_coeff_ = a.inv();
-    DNumber theta = (target - beta[x]) * inv_coeff_;
+    pivot_ratio_ = a.inv();
+    DNumber theta = (target - beta[x]) * pivot_ratio_;
     beta[x] = target;
     changed_vars_.push_back(x);
     beta[y] += theta;
@@ -266,9 +244,9 @@ void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &b
         beta[z] += theta * c;
         changed_vars_.push_back(z);
         if (within_bounds(z, beta[z])) {
-            violated_.erase(z);
+            violation_candidates_.erase(z);
         } else {
-            violated_.insert(z);
+            violation_candidates_.insert(z);
         }
     }
     tableau_.pivot(x, y);
@@ -276,7 +254,7 @@ void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &b
 
 void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
 {
-    conflict_set_.clear();
+    conflict_.clear();
     if (proofs_enabled_) {
         proof::release(conflict_proof_);
         conflict_proof_ = nullptr;
@@ -284,7 +262,7 @@ void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
     const VariableBounds &xb = var_bounds_[x];
     bool lower_case = cmp(v, xb.lower(), true) < 0;
     int c0 = lower_case ? xb.lower_constraint() : xb.upper_constraint();
-    conflict_set_.push_back(c0);
+    conflict_.push_back(c0);
     proof::Proof *P = proofs_enabled_ ? get_or_create_hyp_proof(c0, lower_case) : nullptr;
     const Equation &row = tableau_.row(x);
     for (const Equation::VarCoeff &vc : row) {
@@ -296,7 +274,7 @@ void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
         bool uses_upper = lower_case ? pos : !pos;
         const VariableBounds &yb = var_bounds_[y];
         int cj = uses_upper ? yb.upper_constraint() : yb.lower_constraint();
-        if (should_add_to_conflict(y, beta, uses_upper, pos)) conflict_set_.push_back(cj);
+        if (should_add_to_conflict(y, beta, uses_upper, pos)) conflict_.push_back(cj);
         if (proofs_enabled_) {
             int tag1 = lower_case ? 1 : 2;
             int tag2 = pos ? 1 : -1;

@@ -9,6 +9,7 @@
 #include "smt/utils/exception.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace trux {
@@ -16,8 +17,9 @@ namespace la {
 
 bool Solver::get_value(int var, QNumber *out) const
 {
-    if (!have_model_ || !model_values_.has(var)) return false;
-    *out = model_values_.get(var);
+    auto it = model_values_.find(var);
+    if (it == model_values_.end()) return false;
+    *out = it->second;
     return true;
 }
 
@@ -29,14 +31,14 @@ bool Solver::get_floor_value(int var, QNumber *out)
 
 void Solver::clear_abstract_value_cache()
 {
-    for (int v : abstract_list_) abstract_cached_[v] = 0;
-    abstract_list_.clear();
+    abstract_values_.clear();
 }
 
 bool Solver::get_abstract_value(int x, DNumber *out)
 {
-    if (static_cast<size_t>(x) < abstract_cached_.size() && abstract_cached_[x]) {
-        *out = abstract_values_.get(x);
+    auto cached = abstract_values_.find(x);
+    if (cached != abstract_values_.end()) {
+        *out = cached->second;
         return true;
     }
     if (tableau_.is_eliminated(x)) {
@@ -47,9 +49,6 @@ bool Solver::get_abstract_value(int x, DNumber *out)
             DNumber w;
             if (get_abstract_value(vc.var, &w)) sum += w * vc.coeff;
         }
-        if (static_cast<size_t>(x) >= abstract_cached_.size()) abstract_cached_.resize(std::max(2 * abstract_cached_.size(), static_cast<size_t>(x) + 1), 0);
-        abstract_cached_[x] = 1;
-        abstract_list_.push_back(x);
         abstract_values_[x] = sum;
         *out = sum;
         return true;
@@ -70,11 +69,11 @@ bool Solver::are_equal(int x, int y)
 
 void Solver::adjust_model_for_disequalities(const IntVarPredicate *keep)
 {
-    diseq_adjusted_vars_.clear();
+    adjusted_vars_.clear();
     std::vector<Equation> none;
-    adjust_model_for_disequalities(none, diseq_adjusted_vars_, keep);
-    for (int v : diseq_adjusted_vars_) var_bounds_[v].pop();
-    diseq_adjusted_vars_.clear();
+    adjust_model_for_disequalities(none, adjusted_vars_, keep);
+    for (int v : adjusted_vars_) var_bounds_[v].pop();
+    adjusted_vars_.clear();
 }
 
 void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out,
@@ -206,7 +205,6 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
 void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate *keep)
 {
     model_values_.clear();
-    have_model_ = false;
     scratch_vars_.clear();
     adjust_model_for_disequalities(eqs, scratch_vars_, keep);
     std::vector<char> holds(eqs.size(), 0);
@@ -270,20 +268,23 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
             QNumber sum;
             const Equation *e = tableau_.get_eliminated_equation(v);
             for (const Equation::VarCoeff &vc : *e) {
-                if (vc.var == v || !model_values_.has(vc.var)) continue;
-                sum += vc.coeff * model_values_.get(vc.var);
+                if (vc.var == v) continue;
+                auto w = model_values_.find(vc.var);
+                if (w != model_values_.end()) sum += vc.coeff * w->second;
             }
             model_values_[v] = sum;
         }
+        // Values that differ over the delta-rationals must differ in the
+        // model: compare the representatives of every two groups.
         bool failed = false;
-        std::vector<QNumber> reps;
-        reps.reserve(groups.size());
-        for (auto &g : groups) reps.push_back(model_values_[g.second.front()]);
-        // Distinct groups must keep distinct values: sort and compare
-        // neighbours.
-        std::sort(reps.begin(), reps.end(), [](const QNumber &a, const QNumber &b) { return a < b; });
-        for (size_t a = 1; a < reps.size() && !failed; ++a) {
-            if (reps[a - 1] == reps[a]) failed = true;
+        for (auto a = groups.begin(); a != groups.end() && !failed; ++a) {
+            const QNumber &va = model_values_[a->second.front()];
+            for (auto b = std::next(a); b != groups.end(); ++b) {
+                if (va == model_values_[b->second.front()]) {
+                    failed = true;
+                    break;
+                }
+            }
         }
         for (size_t i = 0; i < eqs.size() && !failed; ++i) {
             if (holds[i]) continue;
@@ -291,12 +292,8 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
             for (const Equation::VarCoeff &vc : eqs[i]) s += vc.coeff * model_values_[vc.var];
             if (-s == eqs[i].get_const()) failed = true;
         }
-        if (!failed) {
-            have_model_ = true;
-            return;
-        }
+        if (!failed) return;
         if (attempt > limit) {
-            have_model_ = true;
             throw Exception("build_model: too many iterations", false);
         }
         delta *= QNumber(1L, 2L);
@@ -367,7 +364,8 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         int v = *it;
         if (!movable(v)) continue;
         const DNumber old = cur_beta_[v];
-        const VariableBounds &own = var_bounds_[v];
+        // Copies: reading the bounds of the column's rows may grow the table.
+        const DNumber own_lower = var_bounds_[v].lower(), own_upper = var_bounds_[v].upper();
         DNumber lo, hi;
         bool lo_set = false, hi_set = false;
         const VarSet &col = tableau_.col(v);
@@ -376,9 +374,9 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
             const QNumber &a = tableau_.row(k).get_coefficient(v);
             const VariableBounds &kb = var_bounds_[k];
             if (a.is_zero()) continue;
-            if (!kb.lower().is_infinite() || !kb.upper().is_infinite()) inv_coeff_ = a.inv();
+            if (!kb.lower().is_infinite() || !kb.upper().is_infinite()) pivot_ratio_ = a.inv();
             if (!kb.upper().is_infinite()) {
-                DNumber t = old + (kb.upper() - cur_beta_[k]) * inv_coeff_;
+                DNumber t = old + (kb.upper() - cur_beta_[k]) * pivot_ratio_;
                 if (a.sign() < 0) {
                     if (!lo_set || cmp(t, lo) > 0) lo = t, lo_set = true;
                 } else {
@@ -386,7 +384,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
                 }
             }
             if (!kb.lower().is_infinite()) {
-                DNumber t = old + (kb.lower() - cur_beta_[k]) * inv_coeff_;
+                DNumber t = old + (kb.lower() - cur_beta_[k]) * pivot_ratio_;
                 if (a.sign() <= 0) {
                     if (!hi_set || cmp(t, hi) < 0) hi = t, hi_set = true;
                 } else {
@@ -394,8 +392,8 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
                 }
             }
         }
-        if (!own.lower().is_infinite() && (!lo_set || cmp(lo, own.lower()) < 0)) lo = own.lower(), lo_set = true;
-        if (!own.upper().is_infinite() && (!hi_set || cmp(hi, own.upper()) > 0)) hi = own.upper(), hi_set = true;
+        if (!own_lower.is_infinite() && (!lo_set || cmp(lo, own_lower) < 0)) lo = own_lower, lo_set = true;
+        if (!own_upper.is_infinite() && (!hi_set || cmp(hi, own_upper) > 0)) hi = own_upper, hi_set = true;
         if (!lo_set) lo = DNumber::minus_inf;
         if (!hi_set) hi = DNumber::plus_inf;
         if (test(v)) {
@@ -433,7 +431,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         if (sit == by_value.end() || sit->second.size() <= 1) continue;
         auto trial = [&](const DNumber &c) {
             update(v, c, cur_beta_);
-            if (violated_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
+            if (violation_candidates_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
                 eliminated_integral(test)) {
                 by_value[old].erase(v);
                 by_value[c].insert(v);

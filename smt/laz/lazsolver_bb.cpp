@@ -80,7 +80,7 @@ bool Solver::build_branch_and_bound_clause_from_mixed_equality()
 {
     bb_clause_.clear();
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
-        int c = it->first;
+        int c = *it;
         if (c <= 0 || !term_mapper_->constraint_to_lit(c).atom()) continue;
         const la::LinearTerm &lt = get_linear_term(c);
         if (lt.cmp != la::LinearTerm::EQ) continue;
@@ -174,8 +174,8 @@ void Solver::identify_defining_constraints(la::Solver *s)
     int count = 0;
     for (auto it = s->constraint_stack_begin(); it != s->constraint_stack_end(); ++it) {
         auto next = it + 1;
-        if (next != s->constraint_stack_end() && next->first == it->first) continue;
-        int c = it->first;
+        if (next != s->constraint_stack_end() && *next == *it) continue;
+        int c = *it;
         if (c <= 0) continue;
         Equation *eq = get_equation(c);
         TheoryLit lit = term_mapper_->constraint_to_lit(c);

@@ -238,7 +238,7 @@ bool Solver::check_equalities()
         // Positions on the stack, to tell which constraint came last.
         hsh::HashMap<int, size_t> position;
         size_t pos = 0;
-        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) position[it->first] = pos++;
+        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) position[*it] = pos++;
         // Every equality enters under the latest constraint it rests on, in
         // stack order, so that popping any of them removes it.
         struct Entry {
@@ -251,8 +251,8 @@ bool Solver::check_equalities()
         std::vector<MixedInput> mixed_in;
         for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
             auto next = it + 1;
-            if (next != la_->constraint_stack_end() && next->first == it->first) continue;
-            int c = it->first;
+            if (next != la_->constraint_stack_end() && *next == *it) continue;
+            int c = *it;
             if (c <= 0) continue;
             std::vector<int> rests{c};
             const la::LinearTerm lt = get_linear_term(c);
@@ -364,8 +364,8 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     bool conflict = false;
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
         auto next = it + 1;
-        if (next != la_->constraint_stack_end() && next->first == it->first) continue;
-        int c = it->first;
+        if (next != la_->constraint_stack_end() && *next == *it) continue;
+        int c = *it;
         if (c <= 0) continue;
         ++p;
         TheoryLit lit = term_mapper_->constraint_to_lit(c);
@@ -500,7 +500,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     if (failed) {
         ++num_eq_elim_conflicts_;
         std::vector<int> sc;
-        sc.swap(la_->conflict_set_);
+        sc.swap(la_->conflict_);
         if (proof_generation_) {
             proof::release(conflict_proof_);
             conflict_proof_ = get_tightening_proof(la_->get_conflict_proof());

@@ -87,7 +87,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     bb_constr_mapper_ = new la::ConstraintMapper(bb_term_mapper_);
     bb_la_ = create_bb_solver();
     bb_la_->deduction_level_ = 0;
-    if (!bb_la_->initialized_) bb_la_->remove_unconstrained_vars_ = false;
+    if (!bb_la_->initialized_) bb_la_->eliminate_unconstrained_ = false;
     bb_la_->termination_test_ = termination_test_;
     bb_la_->proofs_enabled_ = proof_generation_;
     bb_constr_mapper_->set_proof_logging(proof_generation_);
@@ -96,8 +96,8 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     std::vector<int> stack;
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
         auto next = it + 1;
-        if (next != la_->constraint_stack_end() && next->first == it->first) continue;
-        if (it->first > 0) stack.push_back(it->first);
+        if (next != la_->constraint_stack_end() && *next == *it) continue;
+        if (*it > 0) stack.push_back(*it);
     }
     hsh::HashSet<int> S;
     bool E = should_use_laz_equality_elimination();
@@ -240,7 +240,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     if (!bb_la_->check(false)) result = l_False;
     if (result == l_False) {
         conflict_.clear();
-        conflict_.swap(bb_la_->conflict_set_);
+        conflict_.swap(bb_la_->conflict_);
         std::vector<int> out;
         for (int c : conflict_) {
             auto it = tightening_reasons_.find(c);
@@ -415,7 +415,7 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
     };
     auto record_conflict = [&](BBFrame &F, int c) {
         conflict_.clear();
-        conflict_.swap(bb_la_->conflict_set_);
+        conflict_.swap(bb_la_->conflict_);
         if (proof_generation_) store_proof(std::abs(c), get_tightening_proof(bb_la_->get_conflict_proof()));
         for (int k : conflict_) F.conflict_constrs.insert(k);
     };

@@ -87,6 +87,12 @@ TEST(LaEquation, BuildingAndText)
     c.add_const(QNumber(0L));
     EXPECT_EQ(c.to_str(), "1*x4 + 0 = 0");
     EXPECT_EQ(Equation().to_str(), "EMPTY");
+    Equation k;
+    k.add_const(QNumber(5L));
+    EXPECT_EQ(k.to_str(), "5 = 0");
+    Equation s = make({{5, 1}});
+    s.add_const(QNumber(7L));
+    EXPECT_TRUE(s.is_simple());
     EXPECT_TRUE(make({{5, -1}}).is_simple());
     EXPECT_FALSE(make({{5, 2}}).is_simple());
     EXPECT_FALSE(make({{1, 1}, {2, 1}}).is_simple());

@@ -77,7 +77,7 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
-            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
+            EXPECT_EQ(sorted(s.conflict_), c.conflict);
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -120,13 +120,142 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.push_constraint(2));
     ASSERT_FALSE(s.push_constraint(3));
-    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 3}));
     EXPECT_FALSE(s.push_constraint(4));
     s.pop_constraint();
     s.pop_constraint();
     EXPECT_FALSE(s.push_constraint(4)); // 3 - delta is below the lower bound 3
     s.pop_constraint();
     EXPECT_TRUE(s.check(false));
+}
+
+TEST(LaSolver, TellingRetractingAndHypotheses)
+{
+    InvariantChecks on;
+    {
+        // A fresh variable is unbounded; a row told in conflict is ignored
+        // and recorded when told again after the pop.
+        Solver s(false, 0);
+        DNumber lo, hi;
+        s.get_lower_bound(4, &lo);
+        s.get_upper_bound(4, &hi);
+        EXPECT_EQ(lo.to_str(), "-INF");
+        EXPECT_EQ(hi.to_str(), "+INF");
+        s.tell_lower_bound(1, 1, DNumber(3, 0));
+        s.tell_upper_bound(2, 1, DNumber(2, 0));
+        ASSERT_TRUE(s.push_constraint(1));
+        ASSERT_FALSE(s.push_constraint(2));
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        EXPECT_FALSE(s.is_told(-1));
+        s.pop_constraint();
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        EXPECT_TRUE(s.is_told(-1));
+    }
+    {
+        // x3 = x1 + x2 with x1 >= 2, x2 >= 1, x3 <= 10: retracting x1's only
+        // constraint puts x1 back at 0 and x3 at the value of its row.
+        Solver s(false, 0);
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_upper_bound(1, 3, DNumber(10, 0));
+        s.tell_lower_bound(2, 2, DNumber(1, 0));
+        s.tell_lower_bound(3, 1, DNumber(2, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.push_constraint(3) && s.check(false));
+        EXPECT_EQ(s.current_value(3).to_str(), "<3,0>");
+        s.pop_constraint();
+        s.retract_bound(3);
+        EXPECT_EQ(s.current_value(1).to_str(), "<0,0>");
+        EXPECT_EQ(s.current_value(3).to_str(), "<1,0>");
+        EXPECT_TRUE(s.check(false));
+    }
+    {
+        // One hypothesis per bound constraint, one per side of an equality.
+        Solver s(true, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_equal_bound(2, 2, DNumber(1, 0));
+        LaHyp *a = s.get_or_create_hyp_proof(1, true), *b = s.get_or_create_hyp_proof(1, false);
+        LaHyp *c = s.get_or_create_hyp_proof(2, true), *d = s.get_or_create_hyp_proof(2, false);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a->eq_side, 0);
+        EXPECT_NE(c, d);
+        EXPECT_EQ(c->eq_side, 1);
+        EXPECT_EQ(d->eq_side, -1);
+        for (LaHyp *h : {a, b, c, d}) proof::release(h);
+    }
+}
+
+TEST(LaSolver, FloorAndAbstractValues)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DNumber(2, -1));
+    s.tell_lower_bound(2, 2, DNumber(2, 0));
+    s.tell_lower_bound(3, 3, DNumber(QNumber(5L, 2L), 1));
+    s.tell_upper_bound(4, 4, DNumber(QNumber(-1L, 2L), 0));
+    for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+    ASSERT_TRUE(s.check(false));
+    long expect[] = {1, 2, 2, -1};
+    for (int v = 1; v <= 4; ++v) {
+        QNumber f;
+        ASSERT_TRUE(s.get_floor_value(v, &f));
+        EXPECT_EQ(f, QNumber(expect[v - 1])) << v;
+    }
+    DNumber a;
+    EXPECT_FALSE(s.get_abstract_value(100, &a));
+    EXPECT_FALSE(s.are_equal(100, 101));
+    EXPECT_TRUE(s.get_abstract_value(3, &a));
+    EXPECT_EQ(a.to_str(), "<5/2,1>");
+}
+
+TEST(LaSolver, PushesLeaveOneStackEntryEach)
+{
+    InvariantChecks on;
+    Solver s(false, 0);
+    s.tell_upper_bound(1, 1, DNumber(5, 0));
+    s.tell_upper_bound(2, 1, DNumber(7, 0));
+    s.tell_upper_bound(3, 2, DNumber(1, 0));
+    s.tell_equal_bound(4, 2, DNumber(4, 0));
+    s.tell_lower_bound(5, 1, DNumber(6, 0));
+    // Not tighter: the bound stays 5 and the entry has no variable.
+    ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2));
+    EXPECT_EQ(s.bounds(1).upper().to_str(), "<5,0>");
+    EXPECT_EQ(s.constraint_stack_size(), 2u);
+    EXPECT_EQ(*(s.constraint_stack_end() - 1), 2);
+    s.pop_constraint();
+    EXPECT_EQ(s.bounds(1).upper().to_str(), "<5,0>");
+    // An equality whose lower half conflicts leaves two entries, undone by
+    // one pop.
+    ASSERT_TRUE(s.push_constraint(3));
+    EXPECT_FALSE(s.push_constraint(4));
+    EXPECT_EQ(s.constraint_stack_size(), 4u);
+    s.pop_constraint();
+    EXPECT_EQ(s.constraint_stack_size(), 2u);
+    EXPECT_FALSE(s.in_conflict());
+    // A temporary push makes no entry; its element stays until removed.
+    size_t h = s.bounds(1).height();
+    DNumber b(4, 0);
+    ASSERT_TRUE(s.push_upper_bound(1, &b, true));
+    EXPECT_EQ(s.constraint_stack_size(), 2u);
+    EXPECT_EQ(s.bounds(1).height(), h + 1);
+}
+
+TEST(LaSolver, PushesMoveNonBasicValuesAndSkipImpliedConstraints)
+{
+    InvariantChecks on;
+    Solver s(false, 0);
+    s.deduction_level_ = 2;
+    s.tell_lower_bound(1, 1, DNumber(5, 0));
+    s.tell_upper_bound(2, 1, DNumber(3, 0));
+    s.tell_upper_bound(3, 1, DNumber(4, 0));
+    ASSERT_TRUE(s.push_constraint(1));
+    s.pop_constraint();
+    EXPECT_EQ(s.current_value(1).to_str(), "<5,0>");
+    ASSERT_TRUE(s.push_constraint(2));
+    EXPECT_EQ(s.current_value(1).to_str(), "<3,0>");
+    // x1 <= 4 was implied by x1 <= 3: pushing it changes no bound.
+    ASSERT_EQ(s.num_implied_, 1u);
+    size_t h = s.bounds(1).height();
+    EXPECT_TRUE(s.push_constraint(3));
+    EXPECT_EQ(s.bounds(1).height(), h);
+    EXPECT_EQ(s.bounds(1).upper().to_str(), "<3,0>");
 }
 
 TEST(LaSolver, DisequalitiesSplitOnDelta)
@@ -143,7 +272,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(3);
         EXPECT_TRUE(s.check(true));
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
     }
     // x in [0, 1], x != 0 at x = 0: the second test succeeds and the value
     // stays at 0.
@@ -162,6 +291,66 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         QNumber v;
         ASSERT_TRUE(s.get_value(1, &v));
         EXPECT_TRUE(v > QNumber(0L) && v <= QNumber(1L));
+    }
+}
+
+// The concrete delta: bounds limit it from above, and it is halved while two
+// different delta-rational values, or a recorded equation that does not hold
+// over the delta-rationals, coincide in the model.
+TEST(LaSolver, ModelDeltaKeepsBoundsValuesAndEquations)
+{
+    InvariantChecks on;
+    std::vector<Equation> none;
+    QNumber v;
+    {
+        // x3 = x1 + x2 = 2 - delta above x3 >= 1 (x1 = 2, x2 = -delta):
+        // delta = 1 gives x3 = 1.
+        Solver s(false, 0);
+        EXPECT_FALSE(s.get_value(1, &v));
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_lower_bound(1, 1, DNumber(2, 0));
+        s.tell_upper_bound(2, 2, DNumber(0, -1));
+        s.tell_lower_bound(3, 3, DNumber(1, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.push_constraint(3) && s.check(false));
+        EXPECT_EQ(s.current_value(3).to_str(), "<2,-1>");
+        s.build_model(none);
+        ASSERT_TRUE(s.get_value(3, &v));
+        EXPECT_EQ(v, QNumber(1L));
+        ASSERT_TRUE(s.get_value(2, &v));
+        EXPECT_EQ(v, QNumber(-1L));
+    }
+    {
+        // x1 = delta and x2 = 1 coincide at delta = 1: 1/2 and 1.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 1));
+        s.tell_lower_bound(2, 2, DNumber(1, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.check(false));
+        s.build_model(none);
+        ASSERT_TRUE(s.get_value(1, &v));
+        EXPECT_EQ(v, QNumber(1L, 2L));
+        ASSERT_TRUE(s.get_value(2, &v));
+        EXPECT_EQ(v, QNumber(1L));
+    }
+    {
+        // x1 = 1, x2 = delta <= 1/2 and the recorded x1 - 2*x2 + 0 = 0 (false
+        // over the delta-rationals): delta = 1/2 would make it hold, 1/4 is
+        // taken. x7 occurs only in a recorded equation and gets 0.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(1, 0));
+        s.tell_lower_bound(2, 2, DNumber(0, 1));
+        s.tell_upper_bound(3, 2, DNumber(QNumber(1L, 2L), 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.push_constraint(3) && s.check(false));
+        std::vector<Equation> eqs(2);
+        eqs[0].add_var(QNumber(1L), 1);
+        eqs[0].add_var(QNumber(-2L), 2);
+        eqs[0].add_const(QNumber(0L));
+        eqs[1].add_var(QNumber(1L), 7);
+        eqs[1].add_const(QNumber(-3L));
+        s.build_model(eqs);
+        ASSERT_TRUE(s.get_value(2, &v));
+        EXPECT_EQ(v, QNumber(1L, 4L));
+        ASSERT_TRUE(s.get_value(7, &v));
+        EXPECT_TRUE(v.is_zero());
     }
 }
 
@@ -225,6 +414,60 @@ TEST(LaSolver, TrivialImplications)
     s.pop_constraint();
     EXPECT_EQ(s.num_implied_, 0u);
     EXPECT_EQ(s.next_implied_, 0u);
+}
+
+TEST(LaSolver, TrivialImplicationsOfEqualitiesProofsAndFlags)
+{
+    InvariantChecks on;
+    auto implied_by_push = [](Solver &s, int c) {
+        s.deduction_level_ = 2;
+        EXPECT_TRUE(s.push_constraint(c));
+        std::vector<int> out;
+        for (size_t i = 0; i < s.num_implied_; ++i) out.push_back(s.implied_[i].first);
+        return out;
+    };
+    {
+        // With proofs a disequality is never recorded.
+        Solver s(true, 0);
+        s.tell_upper_bound(1, 1, DNumber(3, 0));
+        s.tell_upper_bound(2, 1, DNumber(5, 0));
+        s.tell_diseq_bound(3, 1, DNumber(4, 0));
+        EXPECT_EQ(implied_by_push(s, 1), std::vector<int>{2});
+        proof::Proof *p = s.get_implication_proof(2);
+        EXPECT_NE(p, nullptr);
+        proof::release(p);
+    }
+    {
+        // x = 2 implies x >= 1, x = 2, x <= 2 and x != 7 once, not x >= 3.
+        Solver s(false, 0);
+        s.tell_equal_bound(1, 1, DNumber(2, 0));
+        s.tell_lower_bound(2, 1, DNumber(1, 0));
+        s.tell_equal_bound(3, 1, DNumber(2, 0));
+        s.tell_upper_bound(4, 1, DNumber(2, 0));
+        s.tell_diseq_bound(5, 1, DNumber(7, 0));
+        s.tell_lower_bound(6, 1, DNumber(3, 0));
+        EXPECT_EQ(implied_by_push(s, 1), (std::vector<int>{2, 3, 4, 5}));
+    }
+    {
+        // A never-deducible constraint is not recorded.
+        Solver s(false, 0);
+        s.tell_upper_bound(1, 1, DNumber(3, 0));
+        s.tell_upper_bound(2, 1, DNumber(5, 0));
+        s.constraint(2).flags |= RangeConstraint::FLAG_NEVER_DEDUCIBLE;
+        EXPECT_TRUE(implied_by_push(s, 1).empty());
+    }
+    {
+        // x != 5 at x = 5 without bounds: the first side succeeds, and the
+        // value is left at 5.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(5, 0));
+        s.tell_diseq_bound(2, 1, DNumber(5, 0));
+        ASSERT_TRUE(s.push_constraint(1));
+        s.pop_constraint();
+        ASSERT_TRUE(s.push_constraint(2));
+        EXPECT_TRUE(s.check(false));
+        EXPECT_EQ(s.current_value(1).to_str(), "<5,0>");
+    }
 }
 
 TEST(LaSolver, RangeImplicationsOfARow)
@@ -311,7 +554,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) {
+                for (int p : s.conflict_) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
                     core.push_back(ref[p]);
                 }
@@ -340,7 +583,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) core.push_back(ref[p]);
+                for (int p : s.conflict_) core.push_back(ref[p]);
                 ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
                 ok = false;
             }
@@ -377,6 +620,17 @@ TEST(LaSolver, DebugOutputs)
     std::ostringstream o3;
     s.debug_dump_smtlib(o3);
     EXPECT_NE(o3.str().find("(assert (= x3 (+ (* (/ 1 1) x1) (* (/ 1 1) x2))))"), std::string::npos);
+    // Told but not pushed: every bound is infinite and none is asserted.
+    EXPECT_EQ(o3.str().find("(assert (>="), std::string::npos);
+    ASSERT_TRUE(s.push_constraint(1));
+    ASSERT_TRUE(s.push_constraint(2));
+    std::ostringstream o4;
+    s.debug_dump_smtlib(o4);
+    EXPECT_NE(o4.str().find("(assert (>= x1 (+ (/ 1 1) (* epsilon (/ 1 1)))))\n"), std::string::npos);
+    EXPECT_EQ(o4.str().find("(assert (<="), std::string::npos);
+    std::ostringstream o5;
+    s.dump_debug_status(o5);
+    EXPECT_NE(o5.str().find("\nCONSTRAINTS ON STACK:\n2, 2\n1, 1\n\nLA SOLVER, END DEBUG STATUS\n\n"), std::string::npos);
     EXPECT_EQ(VariableBounds().to_str(), "{ <-1,0,-INF,+INF> } ");
 }
 

@@ -124,6 +124,35 @@ TEST_F(MapperFixture, SharedEquationVariablesAndBounds)
     EXPECT_LT(m.next_var_, before);
 }
 
+// Under proof logging equalities get an equation variable even over one
+// variable, and share it only with the same left side, never its negation.
+TEST_F(MapperFixture, ProofLoggingKeepsEqualitiesOnTheirOwnLeftSide)
+{
+    Solver s(true, 0);
+    ConstraintMapper cm(&m);
+    cm.set_proof_logging(true);
+    auto tell = [&](const Term_ *atom) {
+        LinearTerm t;
+        int c = m.map_term(atom, false, &t, true);
+        EXPECT_TRUE(cm.tell_constraint(&s, c, t, nullptr));
+        return c;
+    };
+    int c1 = tell(mgr.make_equal(rx, n(2)));
+    int s1 = s.find_constraint(c1)->var;
+    EXPECT_TRUE(cm.is_equation_var(s1));
+    EXPECT_EQ(s.find_constraint(c1)->kind(), RangeConstraint::EQUAL);
+    EXPECT_EQ(s.find_constraint(c1)->bound.to_str(), "<2,0>");
+    // An inequality over one variable still bounds it directly.
+    int c2 = tell(mgr.make_leq(rx, n(7)));
+    int xv = s.find_constraint(c2)->var;
+    EXPECT_FALSE(cm.is_equation_var(xv));
+    EXPECT_EQ(cm.get_equation(s1)->to_str(), "1*x" + std::to_string(xv) + " = 0");
+    int c3 = tell(mgr.make_equal(mgr.make_plus(rx, ry), n(0)));
+    int c4 = tell(mgr.make_equal(mgr.make_plus(mgr.make_times(n(-1), rx), mgr.make_times(n(-1), ry)), n(0)));
+    EXPECT_NE(s.find_constraint(c3)->var, s.find_constraint(c4)->var);
+    EXPECT_TRUE(cm.is_equation_var(s.find_constraint(c4)->var));
+}
+
 } // namespace
 } // namespace la
 } // namespace trux
