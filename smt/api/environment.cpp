@@ -298,6 +298,7 @@ void Environment::init()
         }
         theory_manager_->set_classifier(classifier_);
     }
+    constraint_encoder_->set_classifier(classifier_);
     false_formula_group_ = -1;
     clause_sink_ = new CoreReportingSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2,
                                          unsat_core_store_, classifier_);
@@ -870,7 +871,7 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         // group of the formula they were made for.
         constraint_encoder_->set_termination_test(&stop_test_);
         if (classifier_) {
-            constraint_encoder_->set_classifier_group(&classifier_->cur_group);
+            constraint_encoder_->set_classifier(classifier_);
         }
         step(" constraint encoding...");
         f = (*constraint_encoder_)(f);

@@ -2,6 +2,7 @@
 // encoding walk, and the constr abstraction with its rewrite records.
 #include "smt/preprocessing/constraintencoder.h"
 
+#include "smt/itp/atomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/terminationtest.h"
 
@@ -51,7 +52,7 @@ bool ConstraintEncoder::chain_enc::operator()(TermManager *mgr, const Term_ *t, 
 
 ConstraintEncoder::ConstraintEncoder(TermManager *m, const config &c, RewriteStack *stack)
     : mgr(m), cfg(c), rewrite_stack(stack), termination_test(nullptr), ite_encoder(nullptr),
-      classifier_group(nullptr), visitor(this, &own_marks)
+      classifier(nullptr), visitor(this, &own_marks)
 {
     ite_encoder = new TermIteEncoder(mgr, cfg.ite_minimization, cfg.ite_minimization_call_limit,
                                      cfg.ite_simplification);
@@ -142,7 +143,7 @@ int ConstraintEncoder::visit(const Term_ *t, bool preorder)
 const Term_ *ConstraintEncoder::make_constr_const(const Term_ *t)
 {
     std::string name = ".constr" + std::to_string(t->id);
-    if (classifier_group) name += "@" + std::to_string(*classifier_group);
+    if (classifier) name += "@" + std::to_string(classifier->cur_group);
     const Term_ *k = mgr->make_constant(mgr->make_symbol(name, t->symbol->get_output_type()));
     added_constants.insert(k);
     return k;

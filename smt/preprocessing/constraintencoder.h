@@ -26,6 +26,9 @@ namespace trux {
 class TermManager;
 class TerminationTest;
 class TermIteEncoder;
+namespace itp {
+class AtomClassifier;
+}
 
 class ConstraintEncoder {
 public:
@@ -89,9 +92,9 @@ public:
     // Forgets everything memoised and switches to stack.
     void reset(RewriteStack *stack);
     void set_termination_test(const TerminationTest *t);
-    // The interpolation group that names the constr constants: read
-    // through the pointer at each naming; null for no group suffix.
-    void set_classifier_group(const int *group) { classifier_group = group; }
+    // The classifier whose current interpolation group names the constr
+    // constants (read at each naming); null for no group suffix.
+    void set_classifier(itp::AtomClassifier *c) { classifier = c; }
     const TermSet &get_added_constants() const { return added_constants; }
 
     int visit(const Term_ *t, bool preorder);
@@ -105,7 +108,7 @@ public:
     hsh::HashMap<const Term_ *, const Term_ *> results;
     hsh::HashMap<int, enc_fun *> encoders;
     TermIteEncoder *ite_encoder;
-    const int *classifier_group;
+    itp::AtomClassifier *classifier;
     TermVisitor<ConstraintEncoder> visitor;
     TermSet added_constants;
     std::vector<bool> own_marks;

@@ -26,7 +26,13 @@ void DpllSolver::dump_trail_smtlib(std::ostream &out, bool atoms_only, bool mark
         return;
     }
     SmtLib2TermPrinter assertions(mgr, nullptr, "", "", true, nullptr);
-    ConstraintEncoder encoder(mgr, ConstraintEncoder::config(), nullptr);
+    // The fixed configuration of the private encoders, without the
+    // if-then-else simplifications: the trail is dumped as it stands.
+    ConstraintEncoder::config cfg;
+    cfg.constr_abstraction = true;
+    cfg.div_by_zero_uf = true;
+    cfg.fp_to_bv_overflow_uf = true;
+    ConstraintEncoder encoder(mgr, cfg, nullptr);
     ConstraintEncoder::TermList side; // the encoder's side constraints: not dumped
     // A connective or non-Boolean term on the trail stands as a fresh
     // Boolean constant, its abstraction, so that each line is one atom.

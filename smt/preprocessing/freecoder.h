@@ -180,20 +180,53 @@ public:
 // Asks the tests in order; true at the first that accepts t.
 bool apply_freerulers(std::vector<FreeCoder::test_fun *> &tests, const Term_ *t, bool declaration);
 
-#define TRUX_FREECODER_TEST(NAME)                                                                 \
-    class NAME : public FreeCoder::test_fun {                                                     \
-    public:                                                                                       \
-        NAME(TermManager *m, FreeCoder *c) : manager(m), coder(c) {}                              \
-        bool operator()(const Term_ *t, bool declaration) override;                               \
-        TermManager *manager;                                                                     \
-        FreeCoder *coder;                                                                         \
-                                                                                                  \
-    private:                                                                                      \
-        bool counts(const Term_ *t, unsigned i, bool declaration);                                \
-    };
-TRUX_FREECODER_TEST(BVFreeCoderTest)
-TRUX_FREECODER_TEST(BoolFreeCoderTest)
-TRUX_FREECODER_TEST(ArrayFreeCoderTest)
-#undef TRUX_FREECODER_TEST
+// The per-theory tests. Each check takes the term and the mode (true:
+// declaration, false: restoration) and tells whether the operands it names
+// count as free.
+class BVFreeCoderTest : public FreeCoder::test_fun {
+public:
+    BVFreeCoderTest(TermManager *m, FreeCoder *c) : manager(m), coder(c) {}
+    bool operator()(const Term_ *t, bool declaration) override;
+    bool check_operand_free(const Term_ *t, bool declaration);
+    bool check_both_operands_free(const Term_ *t, bool declaration);
+    bool check_one_operand_free(const Term_ *t, bool declaration);
+    bool check_both_operands_free_and_not_equal(const Term_ *t, bool declaration);
+    bool check_one_operand_free_and_not_equal(const Term_ *t, bool declaration);
+    bool check_bv_lt_operands(const Term_ *t, bool declaration);
+    bool check_multiplication(const Term_ *t, bool declaration);
+    TermManager *manager;
+    FreeCoder *coder;
+
+private:
+    bool counts(const Term_ *t, unsigned i, bool declaration);
+};
+
+class BoolFreeCoderTest : public FreeCoder::test_fun {
+public:
+    BoolFreeCoderTest(TermManager *m, FreeCoder *c) : manager(m), coder(c) {}
+    bool operator()(const Term_ *t, bool declaration) override;
+    bool check_operand_free(const Term_ *t, bool declaration);
+    bool check_both_operands_free(const Term_ *t, bool declaration);
+    bool check_one_operand_free(const Term_ *t, bool declaration);
+    bool check_term_ite(const Term_ *t, bool declaration);
+    TermManager *manager;
+    FreeCoder *coder;
+
+private:
+    bool counts(const Term_ *t, unsigned i, bool declaration);
+};
+
+class ArrayFreeCoderTest : public FreeCoder::test_fun {
+public:
+    ArrayFreeCoderTest(TermManager *m, FreeCoder *c) : manager(m), coder(c) {}
+    bool operator()(const Term_ *t, bool declaration) override;
+    bool is_read_free(const Term_ *t, bool declaration);
+    bool is_write_free(const Term_ *t, bool declaration);
+    TermManager *manager;
+    FreeCoder *coder;
+
+private:
+    bool counts(const Term_ *t, unsigned i, bool declaration);
+};
 
 } // namespace trux

@@ -69,115 +69,158 @@ bool ArrayFreeCoderTest::counts(const Term_ *t, unsigned i, bool declaration)
     return manager->is_constant(o->symbol) && coder->child_still_frees_parent_in_current_session(o, t);
 }
 
-bool BVFreeCoderTest::operator()(const Term_ *t, bool d)
+bool BVFreeCoderTest::check_operand_free(const Term_ *t, bool d) { return counts(t, 0, d); }
+
+bool BVFreeCoderTest::check_both_operands_free(const Term_ *t, bool d) { return counts(t, 0, d) && counts(t, 1, d); }
+
+bool BVFreeCoderTest::check_one_operand_free(const Term_ *t, bool d)
+{
+    bool a = counts(t, 0, d);
+    bool b = counts(t, 1, d);
+    return a || b;
+}
+
+bool BVFreeCoderTest::check_both_operands_free_and_not_equal(const Term_ *t, bool d)
+{
+    return t->children[0] != t->children[1] && check_both_operands_free(t, d);
+}
+
+bool BVFreeCoderTest::check_one_operand_free_and_not_equal(const Term_ *t, bool d)
+{
+    return t->children[0] != t->children[1] && check_one_operand_free(t, d);
+}
+
+// Two free operands only when they are different terms (x < x is false,
+// x <= x true); a numeral only when it is not the extreme value that fixes
+// the answer.
+bool BVFreeCoderTest::check_bv_lt_operands(const Term_ *t, bool d)
 {
     const TermManager *m = manager;
-    auto both = [&] { return counts(t, 0, d) && counts(t, 1, d); };
-    auto one = [&] {
-        bool a = counts(t, 0, d);
-        bool b = counts(t, 1, d);
-        return a || b;
-    };
-    switch (m->get_tag(t->symbol)) {
+    const Term_ *x = t->children[0], *y = t->children[1];
+    SymbolTag::tag tag = m->get_tag(t->symbol);
+    bool cx = counts(t, 0, d), cy = counts(t, 1, d);
+    bool nx = m->is_number(x->symbol), ny = m->is_number(y->symbol);
+    return (cx && ((cy && x != y) || (ny && ordering_open(m, tag, y, false)))) ||
+           (cy && nx && ordering_open(m, tag, x, true));
+}
+
+bool BVFreeCoderTest::check_multiplication(const Term_ *t, bool d)
+{
+    const Term_ *x = t->children[0], *y = t->children[1];
+    bool cx = counts(t, 0, d), cy = counts(t, 1, d);
+    return (cx && odd_numeral(manager, y)) || (cy && odd_numeral(manager, x)) || (cx && cy && x != y);
+}
+
+bool BVFreeCoderTest::operator()(const Term_ *t, bool d)
+{
+    switch (manager->get_tag(t->symbol)) {
     case SymbolTag::BV_CONCAT:
     case SymbolTag::BV_UDIV:
     case SymbolTag::BV_SDIV:
     case SymbolTag::BV_LSHL:
     case SymbolTag::BV_LSHR:
     case SymbolTag::BV_ASHR:
-        return t->children[0] != t->children[1] && both();
+        return check_both_operands_free_and_not_equal(t, d);
     case SymbolTag::BV_EXTRACT:
     case SymbolTag::BV_NOT:
     case SymbolTag::BV_NEG:
     case SymbolTag::BV_ROL:
     case SymbolTag::BV_ROR:
-        return counts(t, 0, d);
+        return check_operand_free(t, d);
     case SymbolTag::BV_AND:
     case SymbolTag::BV_OR:
-        return both();
+        return check_both_operands_free(t, d);
     case SymbolTag::BV_XOR:
     case SymbolTag::BV_COMP:
     case SymbolTag::BV_ADD:
     case SymbolTag::BV_SUB:
-        return t->children[0] != t->children[1] && one();
+        return check_one_operand_free_and_not_equal(t, d);
     case SymbolTag::BV_ULT:
     case SymbolTag::BV_SLT:
     case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE: {
-        // Two free operands only when they are different terms (x < x is
-        // false, x <= x true); a numeral only when it is not the extreme
-        // value that fixes the answer.
-        const Term_ *x = t->children[0], *y = t->children[1];
-        SymbolTag::tag tag = m->get_tag(t->symbol);
-        bool cx = counts(t, 0, d), cy = counts(t, 1, d);
-        bool nx = m->is_number(x->symbol), ny = m->is_number(y->symbol);
-        return (cx && ((cy && x != y) || (ny && ordering_open(m, tag, y, false)))) ||
-               (cy && nx && ordering_open(m, tag, x, true));
-    }
-    case SymbolTag::BV_MUL: {
-        const Term_ *x = t->children[0], *y = t->children[1];
-        bool cx = counts(t, 0, d), cy = counts(t, 1, d);
-        return (cx && odd_numeral(m, y)) || (cy && odd_numeral(m, x)) || (cx && cy && x != y);
-    }
+    case SymbolTag::BV_SLE:
+        return check_bv_lt_operands(t, d);
+    case SymbolTag::BV_MUL:
+        return check_multiplication(t, d);
     default:
         return false;
     }
 }
 
+bool BoolFreeCoderTest::check_operand_free(const Term_ *t, bool d) { return counts(t, 0, d); }
+
+bool BoolFreeCoderTest::check_both_operands_free(const Term_ *t, bool d)
+{
+    bool a = counts(t, 0, d);
+    bool b = counts(t, 1, d);
+    return a && b;
+}
+
+bool BoolFreeCoderTest::check_one_operand_free(const Term_ *t, bool d)
+{
+    bool a = counts(t, 0, d);
+    bool b = counts(t, 1, d);
+    return a || b;
+}
+
+// A free input counts once: in (ite x x e) the condition also decides the
+// branch, and the term is x or e, not any value.
+bool BoolFreeCoderTest::check_term_ite(const Term_ *t, bool d)
+{
+    const Term_ *const *c = t->children;
+    if (c[0] == c[1] || c[0] == c[2] || c[1] == c[2]) return false;
+    int n = counts(t, 0, d) + counts(t, 1, d) + counts(t, 2, d);
+    return n > 1;
+}
+
 bool BoolFreeCoderTest::operator()(const Term_ *t, bool d)
 {
-    const TermManager *m = manager;
-    switch (m->get_tag(t->symbol)) {
+    switch (manager->get_tag(t->symbol)) {
     case SymbolTag::AND:
-    case SymbolTag::OR: {
-        bool a = counts(t, 0, d);
-        bool b = counts(t, 1, d);
-        return a && b;
-    }
+    case SymbolTag::OR:
+        return check_both_operands_free(t, d);
     case SymbolTag::NOT:
-        return counts(t, 0, d);
+        return check_operand_free(t, d);
     case SymbolTag::IFF:
-    case SymbolTag::EQ: {
-        if (!m->is_bv_type(t->children[0]->symbol->get_output_type())) return false;
+    case SymbolTag::EQ:
+        if (!manager->is_bv_type(t->children[0]->symbol->get_output_type())) return false;
         // x = x is true whatever x is.
         if (t->children[0] == t->children[1]) return false;
-        bool a = counts(t, 0, d);
-        bool b = counts(t, 1, d);
-        return a || b;
-    }
-    case SymbolTag::ITE: {
-        // A free input counts once: in (ite x x e) the condition also
-        // decides the branch, and the term is x or e, not any value.
-        const Term_ *const *c = t->children;
-        if (c[0] == c[1] || c[0] == c[2] || c[1] == c[2]) return false;
-        int n = counts(t, 0, d) + counts(t, 1, d) + counts(t, 2, d);
-        return n > 1;
-    }
+        return check_one_operand_free(t, d);
+    case SymbolTag::ITE:
+        return check_term_ite(t, d);
     default:
         return false;
     }
+}
+
+// Not a read of an array of arrays: the read would stand for an array
+// value that the model store completes before the outer array is written
+// with it, and the model came out invalid.
+bool ArrayFreeCoderTest::is_read_free(const Term_ *t, bool d)
+{
+    const Type *T = t->symbol->get_output_type();
+    if (T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type) return false;
+    return counts(t, 0, d);
+}
+
+// The element too: a write holds its element at its index, so it can take
+// any array value only when the element is free as well, and is not the
+// index itself ((store a k k) holds k at k).
+bool ArrayFreeCoderTest::is_write_free(const Term_ *t, bool d)
+{
+    if (t->children[1] == t->children[2] || t->children[0] == t->children[1] || t->children[0] == t->children[2])
+        return false;
+    return counts(t, 0, d) && counts(t, 1, d) && counts(t, 2, d);
 }
 
 bool ArrayFreeCoderTest::operator()(const Term_ *t, bool d)
 {
     switch (manager->get_tag(t->symbol)) {
     case SymbolTag::ARRAY_READ:
-        // Not a read of an array of arrays: the read would stand for an
-        // array value that the model store completes before the outer
-        // array is written with it, and the model came out invalid.
-        {
-            const Type *T = t->symbol->get_output_type();
-            if (T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type) return false;
-        }
-        return counts(t, 0, d);
+        return is_read_free(t, d);
     case SymbolTag::ARRAY_WRITE:
-        // The element too: a write holds its element at its index, so it
-        // can take any array value only when the element is free as well,
-        // and is not the index itself ((store a k k) holds k at k).
-        if (t->children[1] == t->children[2] || t->children[0] == t->children[1] ||
-            t->children[0] == t->children[2])
-            return false;
-        return counts(t, 0, d) && counts(t, 1, d) && counts(t, 2, d);
+        return is_write_free(t, d);
     default:
         return false;
     }

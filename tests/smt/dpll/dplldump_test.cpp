@@ -117,5 +117,27 @@ TEST(DumpTrailSmtlib, AssertsTheTrail)
     EXPECT_NE(a.find("(declare-fun n () Int)\n;;  id: " + std::to_string(le->id)), std::string::npos) << a;
 }
 
+// The trail's atoms go through an encoder with constr abstraction: an
+// encoded operator shows as its constr constant.
+TEST(DumpTrailSmtlib, EncodedOperatorsAreAbstracted)
+{
+    TermManager mgr;
+    Configuration cfg;
+    DpllSolver s{&cfg.dpll, &mgr};
+    const Term_ *r = mgr.make_constant(mgr.make_symbol("r", mgr.real_type));
+    const Term_ *fl = mgr.make_floor(r);
+    const Term_ *le = mgr.make_leq(fl, mgr.make_number(2));
+    int v = -1;
+    s.make_proxy(le, &v);
+    std::vector<dpll::Lit> unit{dpll::mk_lit(v)};
+    s.add_clause_inplace(unit);
+    ASSERT_TRUE(s.solve(true));
+    std::ostringstream out;
+    s.dump_trail_smtlib(out, false, false);
+    const std::string k = ".constr" + std::to_string(fl->id);
+    EXPECT_NE(out.str().find("(declare-fun " + k + " () Int)\n"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("to_int"), std::string::npos) << out.str();
+}
+
 } // namespace
 } // namespace trux

@@ -5,6 +5,7 @@
 // and never exclude a model (they hold for some values of the fresh
 // constants).
 #include "smt/preprocessing/constraintencoder.h"
+#include "smt/itp/atomclassifier.h"
 
 #include "smt/preprocessing/prep_fixture.h"
 #include "smt/termsimplifications/termoracle.h"
@@ -91,11 +92,15 @@ TEST_F(CeFixture, ClassifierGroupNamesTheConstants)
     ConstraintEncoder::config cfg = env_config();
     cfg.constr_abstraction = true;
     ConstraintEncoder ce(&mgr, cfg, nullptr);
-    int group = -1;
-    ce.set_classifier_group(&group);
+    itp::AtomClassifier classifier;
+    ce.set_classifier(&classifier);
     const Term_ *fl = T("(floor r)");
     ce(T("(= (floor r) s)"));
     EXPECT_TRUE(mgr.signature->get_symbol((".constr" + std::to_string(fl->id) + "@-1").c_str()));
+    classifier.new_group_index();
+    classifier.cur_group = 0;
+    ce(T("(= (floor r) s)"));
+    EXPECT_TRUE(mgr.signature->get_symbol((".constr" + std::to_string(fl->id) + "@0").c_str()));
 }
 
 TEST_F(CeFixture, IteSimplifications)

@@ -377,6 +377,28 @@ TEST(ModelStore, ConversionRangesAreThoseOfTheRoundedValue)
     }
 }
 
+// An assumption should speak of an out-of-range conversion as the
+// assertions do: of the function application that replaces it. It does not
+// yet: the assumed atom keeps its own proxy, which the floating-point theory
+// decides with the conversion's fixed value, so assuming the asserted atom
+// answers unsat (the answers are sat, unsat, unsat). Enable once assumed
+// atoms over replaced conversions are plain Boolean proxies of their
+// encoded form.
+TEST(ModelStore, DISABLED_AssumedConversionsAreTheAssertedOnes)
+{
+    Configuration cfg;
+    cfg.theory.fp.to_bv_overflow_mode = 1;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 20, &cfg);
+    std::istringstream in("(set-logic QF_BVFP)\n(declare-fun y () (_ FloatingPoint 5 11))\n"
+                          "(assert (fp.eq y ((_ to_fp 5 11) RTZ 100.0)))\n"
+                          "(assert (= ((_ fp.to_sbv 4) RTZ y) #x3))\n(check-sat)\n"
+                          "(check-sat-assuming ((= ((_ fp.to_sbv 4) RTZ y) #x3)))\n"
+                          "(check-sat-assuming ((not (= ((_ fp.to_sbv 4) RTZ y) #x3))))\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "sat\nsat\nunsat\n");
+}
+
 // Conversions of negative numbers to unsigned bit-vectors wrap around in
 // models as the bit-blasted conversion does (out of range, the hardware
 // semantics truncates); the model of a negative one failed with "can't make
