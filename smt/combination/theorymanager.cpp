@@ -670,36 +670,13 @@ int TheoryManager::boolean_model_found()
     if (added || !enabled[EUF])
         return level;
     log(2) << "checking cardinality..." << endlog;
-    // The model serves the cardinality check only, which reads it when a
-    // finite sort has more classes than values.
-    if (cardinality_checker->collect_classes())
-        do_build_model();
+    do_build_model();
     bool violation = cardinality_checker->check();
     log(2) << (violation ? "    FOUND" : "    no violation") << endlog;
     return level;
 }
 
 // --- debug dumps ---------------------------------------------------------------
-
-namespace {
-
-void collect_symbols(TermManager *mgr, const Term_ *t, std::map<std::string, const Symbol *> &out,
-                     hsh::HashSet<const Term_ *> &seen)
-{
-    std::vector<const Term_ *> stack{t};
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second)
-            continue;
-        if (!mgr->is_interpreted(u->symbol) && !mgr->is_variable(u->symbol))
-            out[u->symbol->name] = u->symbol;
-        for (uint64_t i = 0; i < u->arity(); ++i)
-            stack.push_back(u->children[i]);
-    }
-}
-
-} // namespace
 
 void TheoryManager::dump_tlemma(TheoryLit l, const std::vector<TheoryLit> &lits, bool negate)
 {
@@ -718,22 +695,11 @@ void TheoryManager::dump_tlemma(TheoryLit l, const std::vector<TheoryLit> &lits,
     std::ofstream out(name);
     if (!out)
         return;
+    // Declarations of the sorts and symbols of f, its shared subterms as
+    // define-fun commands, then the assertion.
     SmtLib2TermPrinter printer(m, nullptr, "", "", true, nullptr);
-    std::map<std::string, const Symbol *> syms;
-    hsh::HashSet<const Term_ *> seen;
-    collect_symbols(m, f, syms, seen);
-    for (auto &e : syms) {
-        const Symbol *s = e.second;
-        out << "(declare-fun " << printer.to_smtlib(s) << " (";
-        if (s->arity > 0) {
-            for (uint64_t i = 0; i < s->arity; ++i)
-                out << (i ? " " : "") << printer.type_to_smtlib(s->type->get_component(i));
-        }
-        out << ") " << printer.type_to_smtlib(s->get_output_type()) << ")\n";
-    }
-    out << "(assert ";
-    printer.print_atom(out, f, true);
-    out << ")\n(check-sat)\n";
+    printer.print_formula(out, f);
+    out << "(check-sat)\n";
 }
 
 } // namespace trux

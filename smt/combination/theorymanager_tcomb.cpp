@@ -219,6 +219,9 @@ void TheoryManager::update_interface_terms(const Term_ *atom)
                << "are not enabled, not collecting interface terms" << endlog;
         return;
     }
+    // The term manager's shared marks: all clear between walks, and cleared
+    // again at the end of this one.
+    detector_walker.marks = &term_manager->scratch_flags;
     detector_walker.visit(atom, true);
     detector.update_const_eqs();
     for (const Term_ *t : detector.new_interface_terms)
@@ -379,7 +382,6 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
     std::vector<std::pair<const Term_ *, const Term_ *>> values;
     std::vector<std::pair<const Term_ *, std::vector<const Term_ *>>> groups;
     hsh::HashMap<const Term_ *, size_t> index;
-    hsh::HashSet<const Term_ *> classes_seen;
     hsh::HashMap<const Term_ *, size_t> first_in_class;
     for (int i = 1; i < NUM_SOLVERS; ++i) {
         if (!enabled[i])
@@ -416,20 +418,13 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
         // terms, not one per EUF class, and both kinds of disagreement
         // count. Pairs inside one EUF class that this model agrees with have
         // nothing to settle: taken in, they would fill the batch before any
-        // pair that disagrees. Of the classes sharing a value, joining the
-        // first to each other one is enough for the search to settle them
-        // all (every pair of terms would be quadratic in the terms).
+        // pair that disagrees, and the disagreements would never be made.
         for (auto &g : groups) {
-            classes_seen.clear();
-            const Term_ *anchor = nullptr;
-            for (const Term_ *c : g.second) {
-                if (!classes_seen.insert(euf->get_representative(c)).second)
-                    continue;
-                if (!anchor)
-                    anchor = c;
-                else if (collect(anchor, c))
-                    return found_new;
-            }
+            const std::vector<const Term_ *> &l = g.second;
+            for (size_t a = 0; a < l.size(); ++a)
+                for (size_t b = a + 1; b < l.size(); ++b)
+                    if (euf->get_representative(l[a]) != euf->get_representative(l[b]) && collect(l[a], l[b]))
+                        return found_new;
         }
         // The other kind: an EUF class (merged by congruence, which nothing
         // tells the other theories here) whose terms this model gives
@@ -469,11 +464,13 @@ void TheoryManager::mark_new_ieq_var(int v, const Term_ *e, bool eager)
 int TheoryManager::generate_interface_equalities(bool *added)
 {
     *added = false;
-    // The non-linear solver checks a full model only once it was asked for
-    // its abstract model: ask it even when no interface equality is made.
-    if (enabled[NA])
-        solvers[NA]->build_abstract_model();
     if (!enabled[EUF]) {
+        // The non-linear solver checks a full model only once it was asked
+        // for its abstract model: ask it even when no interface equality is
+        // made (else every Boolean model stands, checked by the linear
+        // abstraction of the products alone).
+        if (enabled[NA])
+            solvers[NA]->build_abstract_model();
         log(2) << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
         return -1;
     }

@@ -4,8 +4,11 @@
 // and the interface-equality atom.
 #include "smt/combination/theorymanager.h"
 
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eufsolverinterface.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/theory/theoryeqpropagator.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace trux {
@@ -71,6 +75,12 @@ public:
     void retract_lemma(void *h) override { retracted_lemmas.push_back(reinterpret_cast<uintptr_t>(h)); }
     bool is_alien(const Term_ *) override { return true; }
     void build_abstract_model() override {}
+    // Every proof of this solver exports as one "la-lemma" node; null
+    // proofs do not export.
+    ExternalProof *get_external_proof(ProofManager *m, proof::Proof *p) override
+    {
+        return p ? m->new_ExternalProof("la-lemma", {}) : nullptr;
+    }
 
     bool wants = true, fail_assume = false, check_result = true;
     int approx_checks = 0, complete_checks = 0;
@@ -368,6 +378,62 @@ TEST(EqHub, EqualityPropagatedDuringFlushIsDeliveredInTheSameFlush)
     EXPECT_EQ(trace, (std::vector<std::string>{"r2:a=b", "r1:b=c"}));
     EXPECT_EQ(hub.num_pending(), 0u);
     EXPECT_EQ(TheoryEq(a, b).to_str(), "Teq(= a b)");
+}
+
+// --- proofs ---------------------------------------------------------------------
+
+TEST_F(Dispatch, CombinationProofsExportAsNelsonOppenNodes)
+{
+    build();
+    ProofManager pm;
+    const Term_ *eq = make_interface_equality(&mgr, a, b);
+    auto *root = new dpll::proof::TheoryProof(&la(), new proof::Proof);
+    auto *k = new proof::TheoryCombinationChain(root);
+    dpll::proof::TheoryProof wrapped(nullptr, k);
+    // No steps: the node's only child is the root's export.
+    ExternalProof *e = th->get_external_proof(&pm, &wrapped);
+    ASSERT_TRUE(e);
+    EXPECT_STREQ(e->get_name(), "nelson-oppen");
+    ASSERT_EQ(e->get_arity(), 1u);
+    EXPECT_STREQ(e->get_child(0)->get_name(), "la-lemma");
+    // From the cache the second time.
+    EXPECT_EQ(th->get_external_proof(&pm, &wrapped), e);
+
+    // One step: root, the equality's term leaf, the step's export.
+    auto *k2 = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(&la(), new proof::Proof));
+    k2->add_to_chain(new TheoryEq(b, a), new dpll::proof::TheoryProof(&la(), new proof::Proof));
+    dpll::proof::TheoryProof wrapped2(nullptr, k2);
+    ExternalProof *e2 = th->get_external_proof(&pm, &wrapped2);
+    ASSERT_TRUE(e2);
+    ASSERT_EQ(e2->get_arity(), 3u);
+    EXPECT_EQ(e2->get_child(1)->get_term(), eq);
+    EXPECT_STREQ(e2->get_child(2)->get_name(), "la-lemma");
+
+    // A step that does not export makes the whole chain not export.
+    auto *k3 = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(&la(), new proof::Proof));
+    k3->add_to_chain(new TheoryEq(a, b), new dpll::proof::TheoryProof(&la(), nullptr));
+    dpll::proof::TheoryProof wrapped3(nullptr, k3);
+    EXPECT_EQ(th->get_external_proof(&pm, &wrapped3), nullptr);
+    // A cardinality-checker proof (no solver) does not export either.
+    dpll::proof::TheoryProof checker(nullptr, new proof::Proof);
+    EXPECT_EQ(th->get_external_proof(&pm, &checker), nullptr);
+}
+
+TEST_F(Dispatch, InterpolationWithoutClassifierIsRefused)
+{
+    build();
+    dpll::proof::TheoryProof p(&la(), new proof::Proof);
+    itp::EqItpMap map(&mgr);
+    auto msg = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const TheoryManager::error &e) {
+            return std::string(e.what());
+        }
+        return std::string("<no error>");
+    };
+    EXPECT_EQ(msg([&] { th->get_theory_interpolant(nullptr, &p); }), "no AtomClassifier available");
+    EXPECT_EQ(msg([&] { th->split_mixed_proof(nullptr, &p, map); }), "no AtomClassifier available");
 }
 
 // --- interface equality atom ------------------------------------------------------

@@ -59,6 +59,9 @@ const Case cases[] = {
      "(assert (or (= (* x (* y y)) 8.0) (< (* x y) (- 3.0))))(assert (> x 0.0))",
      1},
     {"(declare-fun x () Real)(assert (= (* x x) 4.0))(assert (< x 0.0))", 1},
+    // Only the products' model refutes it (the linear abstraction has one):
+    // the non-linear solver must see every Boolean model, with or without EUF.
+    {"(declare-fun x () Real)(assert (= (* x x) 2.0))(assert (> x 1.5))", 0},
 };
 
 int solve(const char *script, bool euf, const Term_ **formula = nullptr, Environment **out = nullptr)

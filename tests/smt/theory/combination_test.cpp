@@ -106,6 +106,36 @@ TEST_F(Combination, CongruenceEqualityReachesOtherSolver)
     EXPECT_GT(order().received_eqs, 0);
 }
 
+// a = b and b = c are constant equalities (their arguments are not
+// visited). f(a) = d marks a for EUF, and the mark flows along the chain to
+// b and c; c <= e marks c for the order solver, and that mark flows back:
+// all three are shared, and each is told once to every solver. Retracting
+// c <= e undoes all of it.
+TEST_F(Combination, MarksFlowBothWaysAlongConstantEqualities)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d"), *e = k("e");
+    int v;
+    s.make_proxy(mgr.make_equal(a, b), &v);
+    s.make_proxy(mgr.make_equal(b, c), &v);
+    EXPECT_EQ(th.get_const_eqs().size(), 2u);
+    EXPECT_TRUE(th.get_term_marks().empty());
+    s.make_proxy(mgr.make_equal(F(a), d), &v);
+    for (const Term_ *t : {a, b, c})
+        EXPECT_EQ(th.get_term_marks().find(t)->second.mask, 1) << t->to_str();
+    EXPECT_TRUE(th.get_interface_terms().empty());
+    int w;
+    s.make_proxy(mgr.make_leq(c, e), &w);
+    for (const Term_ *t : {a, b, c}) {
+        EXPECT_EQ(th.get_interface_terms().count(t), 1u) << t->to_str();
+        EXPECT_EQ(std::count(order().notified.begin(), order().notified.end(), t), 1) << t->to_str();
+    }
+    EXPECT_EQ(th.get_interface_terms().count(e), 0u);
+    th.retract_atom(mgr.make_leq(c, e), w);
+    EXPECT_TRUE(th.get_interface_terms().empty());
+    for (const Term_ *t : {a, b, c})
+        EXPECT_EQ(th.get_term_marks().find(t)->second.mask, 1) << t->to_str();
+}
+
 // Under a backtrack point EUF keeps the atoms a backtrack below it removes
 // and tells them again, inside the new checkpoint, when the level is opened
 // again; their congruences merge classes there and reach the order solver.

@@ -1,6 +1,8 @@
 #include "smt/theory/theorysolver.h"
 
+#include "smt/dpll/dpllproof.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theoryeqpropagator.h"
 #include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,40 @@ TEST(TheorySolverLogger, SharedLoggerIsNotFreed)
         s.set_logger(&shared);
     }
     shared("EUF") << "still alive" << endlog; // the solver left it alone
+}
+
+// A chain holding the last references frees its root proof, its equalities
+// and its step proofs; a proof shared with someone else survives it.
+TEST(TheoryCombinationChain, ReleasesRootStepsAndEqualities)
+{
+    struct Counted : proof::Proof {
+        int *freed;
+        explicit Counted(int *f) : freed(f) {}
+        ~Counted() override { ++*freed; }
+    };
+    struct CountedEq : TheoryEq {
+        int *freed;
+        CountedEq(const Term_ *a, const Term_ *b, int *f) : TheoryEq(a, b), freed(f) {}
+        ~CountedEq() override { ++*freed; }
+    };
+    TermManager tm;
+    const Term_ *x = tm.make_constant(tm.make_symbol("x", tm.int_type));
+    const Term_ *y = tm.make_constant(tm.make_symbol("y", tm.int_type));
+    int proofs = 0, eqs = 0;
+    auto *shared = new dpll::proof::TheoryProof(nullptr, new Counted(&proofs));
+    {
+        auto *k = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(nullptr, new Counted(&proofs)));
+        EXPECT_EQ(k->refcount(), 1u);
+        k->add_to_chain(new CountedEq(x, y, &eqs), new dpll::proof::TheoryProof(nullptr, new Counted(&proofs)));
+        shared->incref();
+        k->add_to_chain(new CountedEq(y, x, &eqs), shared);
+        proof::release(k);
+    }
+    EXPECT_EQ(proofs, 2);
+    EXPECT_EQ(eqs, 2);
+    EXPECT_EQ(shared->refcount(), 1u);
+    proof::release(shared);
+    EXPECT_EQ(proofs, 3);
 }
 
 } // namespace
