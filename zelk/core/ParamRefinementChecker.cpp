@@ -273,6 +273,9 @@ const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 struct Printer {
   ParamRefinementChecker_ptr self;
+  // Kept results printed again: the text has the value lines only, while
+  // the XML document keeps its component and contract elements.
+  bool bare = false;
   StreamMgr_ptr streams() const { return StreamMgr_of(self->env); }
   bool xml() const { return ZelkOutputMgr_has_xml(self->output); }
   bool has_text() const { return ZelkOutputMgr_has_text(self->output); }
@@ -285,7 +288,7 @@ struct Printer {
       xmlTextWriterStartElement(writer(), X("Component"));
       xmlTextWriterWriteAttribute(writer(), X("type"), X(name.c_str()));
     }
-    if (!has_text()) return;
+    if (!has_text() || bare) return;
     StreamMgr_reset_indent_size(streams());
     StreamMgr_print_output(streams(), "\nChecking refinement of component: %s\n", name.c_str());
     StreamMgr_inc_indent_size(streams());
@@ -296,7 +299,7 @@ struct Printer {
       xmlTextWriterStartElement(writer(), X("Contract"));
       xmlTextWriterWriteAttribute(writer(), X("name"), X(contract.c_str()));
     }
-    if (!has_text()) return;
+    if (!has_text() || bare) return;
     std::string members;
     for (const std::string& i : items) members += (members.empty() ? "" : ", ") + i;
     StreamMgr_print_output(streams(), "Checking \"CONTRACT %s REFINEDBY %s;\"\n", contract.c_str(), members.c_str());
@@ -341,7 +344,7 @@ struct Printer {
   void footer() const
   {
     if (xml()) xmlTextWriterEndElement(writer());
-    if (has_text()) StreamMgr_dec_indent_size(streams());
+    if (has_text() && !bare) StreamMgr_dec_indent_size(streams());
   }
 };
 
@@ -2507,36 +2510,39 @@ void run(ParamRefinementChecker_ptr self, F body)
   end(self);
 }
 
+// The kept results of a component and of the refining types below it:
+// the value lines of every checked contract (plain contracts first), with
+// neither component nor REFINEDBY lines.
 void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
 {
   TarvoEnv_ptr env = self->env;
   node_ptr cname = norm(env, ZelkComponent_get_name(c));
-  if (!self->visited.insert(cname).second) return;
-  Printer out{self};
+  Printer out{self, true};
   out.component(c);
   for (const Clause& k : clauses_of(env, c)) {
+    if (self->result->checked.count({cname, k.contract}) == 0) continue;
     ParamCrrSingleResult_ptr imp = ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, nullptr);
-    if (imp == nullptr) continue;
     std::vector<std::string> items;
     for (node_ptr item : k.items) items.push_back(item_text(env, item));
     out.refinedby(contract_text(env, c, k), items);
-    out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    out.value(*imp);
-    merge_summary(self, *imp);
+    if (imp != nullptr) {
+      out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
+      out.value(*imp);
+    }
     for (node_ptr item : k.items) {
       ParamCrrSingleResult_ptr r = ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract,
                                                                                 norm(env, item));
       if (r == nullptr) continue;
       out.proof_type(text(env, item_reference(item)), ZELK_PO_ENVIRONMENT);
       out.value(*r);
-      merge_summary(self, *r);
     }
     out.footer();
   }
   out.footer();
+  self->visited.insert(cname);
   for (node_ptr t : sub_types(env, c)) {
     ZelkComponent_ptr s = ZelkSpec_get_component(self->spec, t);
-    if (s != nullptr) reprint(self, s);
+    if (s != nullptr && self->visited.count(t) == 0 && !clauses_of(env, s).empty()) reprint(self, s);
   }
 }
 
@@ -2621,11 +2627,17 @@ void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self
   run(self, [&] { check_component(self, component, contract); });
 }
 
+// The text has the value lines only, with no summary line. An XML document
+// gets the check element with its components and contracts as a check
+// writes them: the values alone would not be a valid result document.
 void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self)
 {
-  begin(self);
+  const bool xml = ZelkOutputMgr_has_xml(self->output);
+  if (xml) begin(self);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(self->env), [&] { reprint(self, ZelkSpec_get_system(self->spec)); });
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
-  end(self);
+  if (!xml) return;
+  self->summary->res_summary = -1;
+  CheckRefinementDumper_end(self->dumper);
 }

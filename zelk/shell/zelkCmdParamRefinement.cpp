@@ -136,7 +136,9 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     ZelkOutputMgr_set_output_filename(manager, output);
     ParamRefinementChecker_set_manager(checker, manager);
 
-    if (contract == nullptr && !summarize && ParamCheckRefinementResult_is_complete(result) && !only) {
+    // Once every refined contract has been checked, a run without -C prints
+    // the kept results of the whole tree (-O and -s do not start a check).
+    if (contract == nullptr && ParamCheckRefinementResult_is_complete(result)) {
       ZelkOutputMgr_begin(manager);
       ParamRefinementChecker_dump_result(checker);
     } else if (only) {

@@ -539,7 +539,10 @@ node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr f, Olist_ptr
   auto rec = [&](node_ptr g) { return ZelkParamUtil_remove_parameters(env, g, kept, all); };
   const int type = node_get_type(f);
   switch (type) {
+    // Their operands are not visited: a guarded item of a count stays, so
+    // that the count keeps its items.
     case CASE: case IFTHENELSE: case OP_NEXT: case OP_PREC: case OP_HISTORICAL: case OP_ONCE: case UMINUS: case NEXT:
+    case COUNT:
       return f;
     case NOT: case OP_GLOBAL: case OP_FUTURE: {
       node_ptr a = rec(car(f));

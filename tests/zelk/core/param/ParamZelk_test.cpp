@@ -8,6 +8,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -581,6 +582,47 @@ COMPONENT Leaf
   EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, port));
   EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(leaf, port));
   ZelkInstantiator_destroy(inst);
+}
+
+// A guarded formula restricted to the kept guard parameters: positive,
+// negative and pair guards; a conjunct whose guard is dropped disappears,
+// an until with a lost side is lost, a count and a unary temporal operator
+// keep their shape.
+TEST_F(ParamTest, GuardParametersAreRemoved)
+{
+  node_ptr p = t.atom("__param_0"), q = t.atom("__param_1"), a = t.atom("a"), b = t.atom("b");
+  Olist_ptr all = Olist_create();
+  Olist_append(all, p);
+  Olist_append(all, q);
+  auto imp = [&](node_ptr l, node_ptr r) { return t.find(IMPLIES, l, r); };
+  node_ptr conj = t.find(AND, imp(p, a), imp(q, b));
+  node_ptr counted = t.find(COUNT, t.find(CONS, imp(p, a), t.find(CONS, b, nullptr)), nullptr);
+  node_ptr z = t.find(OP_NOTPRECNOT, imp(p, a), nullptr);
+  struct Case {
+    node_ptr f;
+    std::vector<node_ptr> kept;
+    node_ptr expected;
+  } cases[] = {
+      {conj, {p}, a},
+      {conj, {p, q}, t.find(AND, a, b)},
+      {conj, {}, nullptr},
+      {imp(t.find(NOT, p), a), {p}, nullptr},
+      {imp(t.find(NOT, p), a), {}, a},
+      {imp(t.find(AND, p, q), a), {p}, nullptr},
+      {imp(t.find(AND, p, q), a), {q, p}, a},
+      {t.find(UNTIL, imp(p, a), b), {}, nullptr},
+      {t.find(UNTIL, imp(p, a), b), {p}, t.find(UNTIL, a, b)},
+      {imp(a, imp(p, b)), {p}, imp(a, b)},
+      {counted, {}, counted},
+      {z, {p}, t.find(OP_NOTPRECNOT, a, nullptr)},
+  };
+  for (const Case& k : cases) {
+    Olist_ptr kept = Olist_create();
+    for (node_ptr n : k.kept) Olist_append(kept, n);
+    EXPECT_EQ(ZelkParamUtil_remove_parameters(t.env, k.f, kept, all), k.expected) << t.text(k.f);
+    Olist_destroy(kept);
+  }
+  Olist_destroy(all);
 }
 
 // Guards, sizes and limits decide the shape of the architecture: they may
