@@ -46,6 +46,11 @@ TEST(ZelkIdentity, BannerRcFileAndLibrary) {
   EXPECT_EQ(b.find("Enabled addons"), std::string::npos);
   EXPECT_EQ(b.substr(b.size() - 2), "\n\n");
 
+  // The variable is the test environment's: it is put back afterwards, and
+  // the tool's identity stays set, for the tests that run after this one in
+  // the same process.
+  const char* given = getenv("ZELK_LIBRARY_PATH");
+  const std::string saved = given != nullptr ? given : "";
   unsetenv("ZELK_LIBRARY_PATH");
   char* lib = CInit_TarvoObtainLibrary();
   EXPECT_STREQ(lib, "/usr/share/tarvo");
@@ -54,8 +59,11 @@ TEST(ZelkIdentity, BannerRcFileAndLibrary) {
   lib = CInit_TarvoObtainLibrary();
   EXPECT_STREQ(lib, "/opt/zelk/lib");
   free(lib);
-  unsetenv("ZELK_LIBRARY_PATH");
-  TarvoCore_free_core_data();
+  if (given != nullptr) {
+    setenv("ZELK_LIBRARY_PATH", saved.c_str(), 1);
+  } else {
+    unsetenv("ZELK_LIBRARY_PATH");
+  }
 }
 
 }  // namespace

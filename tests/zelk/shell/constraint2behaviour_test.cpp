@@ -4,6 +4,7 @@
 // original, obligation by obligation, for constraints of every shape.
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,9 @@ TEST(ConstraintToBehaviour, HighestVerbosityShowsTheModelBeforeAndAfterTheTablea
   ASSERT_NE(second, std::string::npos) << err;
   const std::string before = err.substr(first, second - first), after = err.substr(second);
   EXPECT_NE(before.find("a.i : {0, 1, 2, 3};"), std::string::npos) << before;
-  EXPECT_NE(before.find("__WFF_MONITOR_0 : boolean;"), std::string::npos) << before;
+  // The monitors are numbered over the process (a test run before this one
+  // in the same process has used the first numbers).
+  EXPECT_TRUE(std::regex_search(before, std::regex("__WFF_MONITOR_[0-9]+ : boolean;"))) << before;
   EXPECT_EQ(before.find("_SPECF_"), std::string::npos) << before;
   EXPECT_NE(after.find("_SPECF_"), std::string::npos) << after;
   EXPECT_NE(after.find("TRANS"), std::string::npos) << after;
