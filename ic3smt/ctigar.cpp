@@ -204,7 +204,17 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
         lifted = cube;
     }
     if (!succ) {
+        // The predicates need not decide the property on the lifted state
+        // (a term the substitution leaves open, such as an if-then-else
+        // whose condition only the solver decides): the violated property
+        // joins the cube, which would otherwise hold states that are not
+        // bad.
         extract_abstract_cube(lifted, out);
+        TheoryLit bad = term_to_lit(tm, tm->make_not(prop_));
+        if (std::find(out.begin(), out.end(), bad) == out.end()) {
+            out.push_back(bad);
+            std::sort(out.begin(), out.end(), tlit_lt);
+        }
         return;
     }
     Cube abs;

@@ -1435,8 +1435,8 @@ lbool IC3Smt::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= s.model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    // CTIGAR refuses liveness and makes the model functional (which
-    // rewrites the property) before anything else.
+    // CTIGAR refuses liveness and collects its predicates before anything
+    // else (the model stays relational; see CTIGARModelGeneralizer).
     if (s.ctigar) s.cti_init->init(prop_idx);
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {

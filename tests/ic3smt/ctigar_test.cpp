@@ -91,6 +91,21 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
          "(- 3)) 8)) (= r0.next r0))) :trans true))\n"
          "(define-fun .prop () Bool (! (<= (to_int (+ r0 (- 1.0))) x1) :invar-property 0))\n",
          true},
+        // The property's predicate is an if-then-else whose condition only
+        // the solver decides: the abstract cube of a bad state held good
+        // states as well, and a chain the model does not realise whose
+        // interpolant was a predicate already.
+        {"open property predicate",
+         "(declare-fun x0 () Int)\n(declare-fun x0.next () Int)\n(declare-fun x1 () Int)\n"
+         "(declare-fun x1.next () Int)\n(declare-fun in0 () Int)\n"
+         "(define-fun .sv.x0 () Int (! x0 :next x0.next))\n(define-fun .sv.x1 () Int (! x1 :next x1.next))\n"
+         "(define-fun .init () Bool (! (and (= x0 2) (and (<= 2 x1) (<= x1 2))) :init true))\n"
+         "(define-fun .trans () Bool (! (and (or (and (< (div (to_int (/ (to_real x1) (- 2.0))) 4) "
+         "(+ (- x0 0) (ite (= x0 x0) x1 (- 3)))) (= x0.next x0) (= x1.next x1)) (and true (= x0.next (mod in0 3)) "
+         "(= x1.next (mod (abs (to_int (/ (to_real in0) (- 2.0)))) 3)))) (and (<= 0 in0) (<= in0 2))) :trans true))\n"
+         "(define-fun .prop () Bool (! (< (to_int (+ (/ (to_real x1) 3.0) (- 1.0))) (ite (<= (mod x0 2) 5) "
+         "(ite (distinct x0 x0) x0 x1) (abs 4))) :invar-property 0))\n",
+         true},
     };
     const char *settings[][2] = {{"ctigar.refine_caf_threshold", "3"},  {"ctigar.refine_caf_threshold", "0"},
                                  {"ctigar.refine_caf_threshold", "1"},  {"ctigar.refine_max_steps", "4294967295"},
@@ -180,6 +195,27 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     // A state that decides nothing gives the empty cube.
     gen.extract_abstract_cube({}, abs);
     EXPECT_TRUE(abs.empty());
+}
+
+// A bad state's cube: lifting keeps x = 5 alone, on which the property
+// (an if-then-else whose condition always holds) is false; its predicate is
+// left open by the substitution (y is free), and the violated property
+// joins the abstract cube, which would otherwise hold good states too.
+TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
+{
+    CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))",
+                                              "(<= (ite (<= (mod y 2) 5) x 0) 3)"));
+    const Term_ *prop = env->model().properties().at(0).formula;
+    CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+    gen.init(prop);
+    Cube cube = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    Cube out, concrete;
+    gen(cube, {}, nullptr, {}, out, concrete);
+    const TheoryLit bad = term_to_lit(tm, tm->make_not(prop));
+    EXPECT_TRUE(std::find(out.begin(), out.end(), bad) != out.end());
+    EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(env->model().init(), true)) != out.end());
+    EXPECT_EQ(out.size(), 2u);
 }
 
 // Lifting a predecessor against the cube it must reach, with the step to
