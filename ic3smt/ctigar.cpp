@@ -141,9 +141,9 @@ void CTIGARModelGeneralizer::reset_solver()
                                     &opts_->parvendopts(OptionsManager::IC3SOLVER).config));
     const Term_ *t = solver_->new_var();
     const Term_ *p = solver_->new_var();
-    trans_label_ = TheoryLit(t, false);
+    step_fails_label_ = TheoryLit(t, false);
     prop_label_ = TheoryLit(p, false);
-    solver_->add_labelled(t, model_->trans());
+    solver_->add_labelled(t, model_->term_manager()->make_not(model_->trans()));
     solver_->add_labelled(p, prop_);
 }
 
@@ -155,8 +155,8 @@ void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
     }
 }
 
-void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out,
-                                        Cube &concrete)
+void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube &next,
+                                        Cube &out, Cube &concrete)
 {
     TimeScope ts(time);
     concrete.clear();
@@ -167,16 +167,19 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     }
     TermManager *tm = model_->term_manager();
     assumptions_.clear();
-    // With a successor cube: the transitions that leave it, switched on by
-    // a fresh activation literal (and off for good before returning).
+    // With a successor cube: the step to the successor state fails, or it
+    // leaves the cube, switched on by a fresh activation literal (and off
+    // for good before returning). Unsatisfiable under a cube exactly when
+    // each of its states, with the inputs, has the transition to the
+    // successor state, which lies in the cube.
     const Term_ *act = nullptr;
     if (succ) {
         act = solver_->new_var();
-        const Term_ *leave = tm->false_term;
-        for (const TheoryLit &l : *succ) leave = tm->make_or(leave, lit_to_term(tm, ~l));
-        solver_->add_labelled(act, leave);
+        const Term_ *fails = step_fails_label_.atom();
+        for (const TheoryLit &l : *succ) fails = tm->make_or(fails, lit_to_term(tm, ~l));
+        solver_->add_labelled(act, fails);
         assumptions_.push_back(TheoryLit(act, false));
-        assumptions_.push_back(trans_label_);
+        for (const TheoryLit &l : next) assumptions_.push_back(solver_->assumable(l));
     } else {
         assumptions_.push_back(prop_label_);
     }
@@ -192,17 +195,26 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     size_t first = assumptions_.size();
     for (const TheoryLit &l : cube) assumptions_.push_back(solver_->assumable(l));
     Cube lifted;
-    // Unsatisfiable when the state and inputs force every transition into
-    // the successor cube (or violate the property). A relational model may
-    // leave a full state more than one successor, some outside the cube:
-    // the state is then kept whole.
+    // Unsatisfiable when the state and inputs make the step to the
+    // successor state (or violate the property); should the model's values
+    // not be one step, the state is kept whole.
     if (opts_->ctigar.use_lifting && solver_->solve(assumptions_) == l_False) {
         core_of(cube, first, lifted);
     } else {
         lifted = cube;
     }
     if (!succ) {
+        // The predicates need not decide the property on the lifted state
+        // (a term the substitution leaves open, such as an if-then-else
+        // whose condition only the solver decides): the violated property
+        // joins the cube, which would otherwise hold states that are not
+        // bad.
         extract_abstract_cube(lifted, out);
+        TheoryLit bad = term_to_lit(tm, tm->make_not(prop_));
+        if (std::find(out.begin(), out.end(), bad) == out.end()) {
+            out.push_back(bad);
+            std::sort(out.begin(), out.end(), tlit_lt);
+        }
         return;
     }
     Cube abs;

@@ -55,16 +55,19 @@ private:
 
 // Turns a full concrete predecessor (one value literal per state and input
 // variable) into the cube of the next proof obligation: an unsat core lifts
-// the state to the literals that, with the step's inputs, force every
-// transition into the cube the predecessor must reach (or violate the
-// property), the lifted state is mapped to its abstract cube, and the
-// abstract cube is lifted in turn. The lifting solver holds the transition
-// relation and the property under two labels, and each call the clause
-// "the successor leaves the cube" under an activation literal of its own;
-// it serves twelve calls before it is made anew. The model stays
-// relational: a state left with more than one successor keeps its full
-// cube, and a chain of obligations from the initial states is replayed on
-// the model before it counts as a counterexample.
+// the state to the literals that, with the step's inputs, violate the
+// property, or that make the step to the successor state of the model a
+// transition into the cube the predecessor must reach; the lifted state is
+// mapped to its abstract cube, and the abstract cube is lifted in turn.
+// The model stays relational, so the successor state is held fixed as the
+// functional form would hold it by its inputs: a relation may leave a
+// state no transition under given inputs (a guard, or the values of the
+// variables the model made for its div, mod and if-then-else terms), and
+// "every transition ends in the cube" alone would then lift to states that
+// have none. The lifting solver holds the negated transition relation and
+// the property under two labels, and each call the clause "the step fails
+// or leaves the cube" under an activation literal of its own; it serves
+// twelve calls before it is made anew.
 class CTIGARModelGeneralizer {
 public:
     CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts, const CTIGARInitializer *initializer);
@@ -75,10 +78,12 @@ public:
     void init(const Term_ *prop);
     // succ: the cube the predecessor must reach, in next-state form (the
     // obligation's cube, or its concrete cube), null when the predecessor
-    // is a bad state. out receives the abstract cube; concrete the lifted
-    // concrete cube when the abstract cube does not force the successor,
-    // and nothing otherwise.
-    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out, Cube &concrete);
+    // is a bad state; next: the successor state of the same model (value
+    // literals over next-state variables, inside succ). out receives the
+    // abstract cube; concrete the lifted concrete cube when the abstract
+    // cube does not force the step, and nothing otherwise.
+    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube &next, Cube &out,
+                    Cube &concrete);
     // The predicates that the value literals of the cube decide, as
     // literals in cube order.
     void extract_abstract_cube(const Cube &cube, Cube &out);
@@ -97,7 +102,7 @@ private:
     const CTIGARInitializer *initializer_;
     const Term_ *prop_ = nullptr;
     std::unique_ptr<IC3TruxSolver> solver_;
-    TheoryLit trans_label_, prop_label_;
+    TheoryLit step_fails_label_, prop_label_;
     std::vector<TheoryLit> assumptions_;
     int solver_uses_ = 0;
     hsh::HashMap<const Term_ *, const Term_ *> subst_;

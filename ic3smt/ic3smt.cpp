@@ -189,6 +189,8 @@ struct IC3Smt::Impl : public LiveHost {
     // counts) and vets the predecessors of abstract cubes.
     std::unique_ptr<CTIGARProofObligationManager> cti_pom;
     std::unique_ptr<CTIGARModelExtractor> cti_extractor;
+    // The successor state of the predecessor extracted last.
+    Cube cti_next;
     const Term_ *prop_label = nullptr;
 
     // Liveness: the handler, and the formulas it asserted for good outside
@@ -970,8 +972,14 @@ struct IC3Smt::Impl : public LiveHost {
     // --- CTIGAR ---
 
     // The full state and inputs of the last model, one value literal per
-    // variable (a variable without a value is left out).
-    void full_state(Cube &cur, Cube &inputs) { (*cti_extractor)(0, cur, inputs); }
+    // variable (a variable without a value is left out); its successor
+    // state is kept for the lifting of that predecessor.
+    void full_state(Cube &cur, Cube &inputs)
+    {
+        (*cti_extractor)(0, cur, inputs);
+        cti_next.clear();
+        cti_extractor->extract_next(cti_next);
+    }
 
     // The formulas of F_{k-1} for the refinement of an obligation at k.
     std::vector<const Term_ *> frame_formulas(int k)
@@ -1085,10 +1093,10 @@ struct IC3Smt::Impl : public LiveHost {
         } timer{get_cpu_time_sec(), &state.generalize_model_time};
         Cube conc;
         if (!target) {
-            (*cti_gen)(cur, inputs, nullptr, out, conc);
+            (*cti_gen)(cur, inputs, nullptr, cti_next, out, conc);
             return;
         }
-        (*cti_gen)(cur, inputs, target, out, conc);
+        (*cti_gen)(cur, inputs, target, cti_next, out, conc);
         cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
     }
 
@@ -1427,8 +1435,8 @@ lbool IC3Smt::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= s.model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    // CTIGAR refuses liveness and makes the model functional (which
-    // rewrites the property) before anything else.
+    // CTIGAR refuses liveness and collects its predicates before anything
+    // else (the model stays relational; see CTIGARModelGeneralizer).
     if (s.ctigar) s.cti_init->init(prop_idx);
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {

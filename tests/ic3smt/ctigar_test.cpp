@@ -47,10 +47,6 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
         const char *name;
         std::string vmt;
         bool safe;
-        // The refinement may find no new predicate for this system's
-        // spurious counterexamples: then the check ends in that error,
-        // never in a verdict.
-        bool may_fail_refinement = false;
     } rows[] = {
         {"counter pair", sys("(and (= x 0) (= y 0) (not b))",
                              "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)) (= b.n b))",
@@ -58,21 +54,58 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
          true},
         {"bound hit", sys("(and (= x 0) (= y 0) (not b))",
                           "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n y) (= b.n b))", "(<= x 9)"),
-         false, true},
+         false},
         {"input drift", sys("(and (= x 0) (= y 0) (not b))",
                             "(and (<= 0 i) (<= i 2) (= x.n (+ x i)) (= y.n (+ y 2)) (= b.n (not b)))", "(<= x y)"),
          true},
         {"toggle parity", sys("(and (= x 0) (= y 0) (not b))",
                               "(and (= b.n (not b)) (= x.n (ite b (- x 1) (+ x 1))) (= y.n y))",
                               "(and (<= 0 x) (<= x 1))"),
-         true, true},
+         true},
         {"toggle drift", sys("(and (= x 0) (= y 0) (not b))",
                              "(and (= b.n (not b)) (= x.n (ite b x (+ x 1))) (= y.n y))", "(<= x 2)"),
-         false, true},
+         false},
         {"nondeterministic", sys("(and (= x 0) (= y 5) b)",
                                  "(and (or (and (= x.n (+ x 1)) (= y.n (- y 1))) (and (= x.n x) (= y.n y))) (= b.n b))",
                                  "(or (not b) (>= y 0))"),
          false},
+        // The variables the model makes for div, mod, to_int and abs take
+        // values that only some states allow: lifting that assumed them and
+        // asked only that every transition end in the successor cube kept
+        // states without any transition, and a chain the model does not
+        // realise, whose interpolant was a predicate already.
+        {"defined inputs",
+         "(declare-fun x0 () Int)\n(declare-fun x0.next () Int)\n(declare-fun x1 () Int)\n"
+         "(declare-fun x1.next () Int)\n(declare-fun x2 () Int)\n(declare-fun x2.next () Int)\n"
+         "(declare-fun r0 () Real)\n(declare-fun r0.next () Real)\n"
+         "(define-fun .sv.x0 () Int (! x0 :next x0.next))\n(define-fun .sv.x1 () Int (! x1 :next x1.next))\n"
+         "(define-fun .sv.x2 () Int (! x2 :next x2.next))\n(define-fun .sv.r0 () Real (! r0 :next r0.next))\n"
+         "(define-fun .init () Bool (! (and (= x0 7) (and (<= 4 x1) (<= x1 5)) (and (<= 3 x2) (<= x2 5)) "
+         "(= r0 0.0)) :init true))\n"
+         "(define-fun .trans () Bool (! (or (and true (= x0.next (mod (div (ite (<= (- 2 x1) (div x1 2)) "
+         "(ite (<= x2 x1) x0 x0) (abs x0)) (- 2)) 8)) (= x1.next x1) (= x2.next (mod x0 8)) "
+         "(= r0.next (* (- (/ 1.0 2.0)) (+ (to_real x0) (- 2.0))))) "
+         "(and (<= (ite (distinct x2 (abs x1)) (to_int (/ (to_real x1) 3.0)) (* 2 x2)) (to_int (/ (to_real 0) 2.0))) "
+         "(= x0.next (mod (ite (<= x0 (- (+ x2 x0) (- x1 x0))) (to_int (ite (<= r0 (/ (to_real x1) (- 2.0))) r0 r0)) "
+         "(ite (>= (abs x2) x0) (* 2 x2) (- 3))) 8)) (= x1.next x1) (= x2.next (mod (mod (div (+ x2 x1) (- 2)) "
+         "(- 3)) 8)) (= r0.next r0))) :trans true))\n"
+         "(define-fun .prop () Bool (! (<= (to_int (+ r0 (- 1.0))) x1) :invar-property 0))\n",
+         true},
+        // The property's predicate is an if-then-else whose condition only
+        // the solver decides: the abstract cube of a bad state held good
+        // states as well, and a chain the model does not realise whose
+        // interpolant was a predicate already.
+        {"open property predicate",
+         "(declare-fun x0 () Int)\n(declare-fun x0.next () Int)\n(declare-fun x1 () Int)\n"
+         "(declare-fun x1.next () Int)\n(declare-fun in0 () Int)\n"
+         "(define-fun .sv.x0 () Int (! x0 :next x0.next))\n(define-fun .sv.x1 () Int (! x1 :next x1.next))\n"
+         "(define-fun .init () Bool (! (and (= x0 2) (and (<= 2 x1) (<= x1 2))) :init true))\n"
+         "(define-fun .trans () Bool (! (and (or (and (< (div (to_int (/ (to_real x1) (- 2.0))) 4) "
+         "(+ (- x0 0) (ite (= x0 x0) x1 (- 3)))) (= x0.next x0) (= x1.next x1)) (and true (= x0.next (mod in0 3)) "
+         "(= x1.next (mod (abs (to_int (/ (to_real in0) (- 2.0)))) 3)))) (and (<= 0 in0) (<= in0 2))) :trans true))\n"
+         "(define-fun .prop () Bool (! (< (to_int (+ (/ (to_real x1) 3.0) (- 1.0))) (ite (<= (mod x0 2) 5) "
+         "(ite (distinct x0 x0) x0 x1) (abs 4))) :invar-property 0))\n",
+         true},
     };
     const char *settings[][2] = {{"ctigar.refine_caf_threshold", "3"},  {"ctigar.refine_caf_threshold", "0"},
                                  {"ctigar.refine_caf_threshold", "1"},  {"ctigar.refine_max_steps", "4294967295"},
@@ -90,8 +123,7 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
             try {
                 holds = env->prove(0);
             } catch (Prover::error &e) {
-                EXPECT_TRUE(row.may_fail_refinement) << e.what();
-                EXPECT_STREQ(e.what(), "refinement failure (no new predicate found)");
+                ADD_FAILURE() << e.what();
                 continue;
             }
             EXPECT_EQ(holds, row.safe);
@@ -165,48 +197,64 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     EXPECT_TRUE(abs.empty());
 }
 
-// Lifting a predecessor against the cube it must reach: a cube that says
-// little of the successor (x' <= 4 of the counter x' = x + 1) is forced by
-// the abstract cube x <= 3, which needs no concrete cube; a successor the
-// abstract cube does not force (x' <= 3) keeps the lifted concrete cube.
-// An input's value stays assumed.
+// A bad state's cube: lifting keeps x = 5 alone, on which the property
+// (an if-then-else whose condition always holds) is false; its predicate is
+// left open by the substitution (y is free), and the violated property
+// joins the abstract cube, which would otherwise hold good states too.
+TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
+{
+    CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))",
+                                              "(<= (ite (<= (mod y 2) 5) x 0) 3)"));
+    const Term_ *prop = env->model().properties().at(0).formula;
+    CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+    gen.init(prop);
+    Cube cube = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    Cube out, concrete;
+    gen(cube, {}, nullptr, {}, out, concrete);
+    const TheoryLit bad = term_to_lit(tm, tm->make_not(prop));
+    EXPECT_TRUE(std::find(out.begin(), out.end(), bad) != out.end());
+    EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(env->model().init(), true)) != out.end());
+    EXPECT_EQ(out.size(), 2u);
+}
+
+// Lifting a predecessor against the cube it must reach, with the step to
+// the model's successor state held fixed (x = 2, y = 4, not b steps to
+// x' = 3, y' = 5 under i = 1): an abstract cube that pins the state forces
+// the step and needs no concrete cube; one that only bounds x (x <= 3)
+// keeps the lifted concrete cube, all three values, since each of them
+// decides the successor state. Under a guard (x <= 2) the bound x <= 3 is
+// no lifting either: x = 3 has no transition at all, although every
+// transition of the cube ends in x' <= 4.
 TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
 {
-    CTIGARInitializer &init = initializer(
-        sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n (+ y i)) (= b.n b))", "(<= x 3)"));
-    const Term_ *small = parse("(<= x 3)"), *ybound = parse("(<= y 5)");
-    init.add_predicates({ybound});
-    CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
-    gen.init(env->model().properties().at(0).formula);
-    Cube cube = {term_to_lit(tm, parse("(= x 2)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
-    std::sort(cube.begin(), cube.end(), cube_lt);
-    Cube inputs = {term_to_lit(tm, parse("(= i 1)"))};
-    struct Case {
-        const char *succ;
-        bool forced;
-        Cube out;
-    } cases[] = {
-        {"(<= x.n 4)", true, {TheoryLit(small, false)}},
-        {"(<= (+ x.n y.n) 10)", true, {TheoryLit(small, false), TheoryLit(ybound, false)}},
-        {"(<= x.n 3)", false, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.succ);
-        Cube succ = {term_to_lit(tm, parse(c.succ))}, out, concrete;
-        const unsigned before = gen.num_lift_successes;
-        gen(cube, inputs, &succ, out, concrete);
-        EXPECT_EQ(gen.num_lift_successes, before + (c.forced ? 1 : 0));
-        if (c.forced) {
-            Cube want = c.out;
-            std::sort(want.begin(), want.end(), tlit_lt);
-            std::sort(out.begin(), out.end(), tlit_lt);
-            EXPECT_EQ(out, want);
-            EXPECT_TRUE(concrete.empty());
-        } else {
-            // The concrete lifting keeps x = 2 (x' = 3 reaches the cube);
-            // y and b play no part.
-            EXPECT_EQ(concrete, Cube{term_to_lit(tm, parse("(= x 2)"))});
-        }
+    for (const char *trans : {"(and (= x.n (+ x 1)) (= y.n (+ y i)) (= b.n b))",
+                              "(and (<= x 2) (= x.n (+ x 1)) (= y.n (+ y i)) (= b.n b))"}) {
+        SCOPED_TRACE(trans);
+        CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", trans, "(<= x 3)"));
+        const Term_ *xv = parse("(= x 2)"), *yv = parse("(= y 4)"), *bv = bvar("b");
+        init.add_predicates({parse("(<= y 5)")});
+        CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+        gen.init(env->model().properties().at(0).formula);
+        Cube cube = {term_to_lit(tm, xv), term_to_lit(tm, yv), TheoryLit(bv, true)};
+        std::sort(cube.begin(), cube.end(), cube_lt);
+        Cube inputs = {term_to_lit(tm, parse("(= i 1)"))};
+        Cube next = {term_to_lit(tm, parse("(= x.n 3)")), term_to_lit(tm, parse("(= y.n 5)")),
+                     TheoryLit(bvar("b.n"), true)};
+        Cube succ = {term_to_lit(tm, parse("(<= x.n 4)"))}, out, concrete;
+        gen(cube, inputs, &succ, next, out, concrete);
+        EXPECT_EQ(gen.num_lift_successes, 0u);
+        EXPECT_EQ(concrete, cube);
+        EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(parse("(<= x 3)"), false)) != out.end());
+
+        init.add_predicates({xv, yv, bv});
+        gen(cube, inputs, &succ, next, out, concrete);
+        EXPECT_EQ(gen.num_lift_successes, 1u);
+        std::sort(out.begin(), out.end(), tlit_lt);
+        Cube want = cube;
+        std::sort(want.begin(), want.end(), tlit_lt);
+        EXPECT_EQ(out, want);
+        EXPECT_TRUE(concrete.empty());
     }
 }
 

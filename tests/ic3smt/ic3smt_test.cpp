@@ -131,14 +131,6 @@ TEST_F(IC3SmtTest, KnownAnswers)
                     EXPECT_STREQ(e.what(), "model features incompatible with concrete ic3");
                     continue;
                 }
-                // CTIGAR's refinement finds no new predicate for the
-                // spurious counterexamples of these systems.
-                const char *no_pred[] = {"lia bound hit", "bool and int", "bool and int bad"};
-                if (mode == 5 && std::any_of(std::begin(no_pred), std::end(no_pred),
-                                             [&](const char *n) { return std::string(n) == row.name; })) {
-                    EXPECT_STREQ(e.what(), "refinement failure (no new predicate found)");
-                    continue;
-                }
                 EXPECT_TRUE(e.code() == -4 && row.safe && (mode == 4 || mode == 6)) << e.what();
                 continue;
             }
@@ -189,14 +181,11 @@ TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
     struct Row {
         std::string vmt;
         bool safe;
-        // CTIGAR's refinement finds no new predicate for the spurious
-        // counterexamples of this system.
-        bool ctigar_may_fail = false;
     } rows[] = {
         {sys(ints, "(and (= x 0) (= y 0))", counter, "(and (<= x 10) (= x y))"), true},
-        {sys(ints, "(and (= x 0) (= y 0))", counter, "(<= y 9)"), false, true},
+        {sys(ints, "(and (= x 0) (= y 0))", counter, "(<= y 9)"), false},
         {sys(ints, "(and (= x 0) (= y 0))", shift, "(<= y 6)"), true},
-        {sys(ints, "(and (= x 0) (= y 0))", shift, "(<= y 5)"), false, true},
+        {sys(ints, "(and (= x 0) (= y 0))", shift, "(<= y 5)"), false},
     };
     for (const char *reset : {"1000", "1"}) {
         for (int mode : {0, 1, 5}) {
@@ -211,8 +200,7 @@ TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
                 try {
                     holds = env->prove(0);
                 } catch (Prover::error &e) {
-                    EXPECT_TRUE(mode == 5 && row.ctigar_may_fail) << e.what();
-                    EXPECT_STREQ(e.what(), "refinement failure (no new predicate found)");
+                    ADD_FAILURE() << e.what();
                     continue;
                 }
                 EXPECT_EQ(holds, row.safe);
