@@ -51,7 +51,7 @@ std::string fixed3(double v) {
 
 // The abstraction keeps the property solver as IC3 builds it, without
 // variable elimination.
-AbsIC3::AbsIC3(const Options& o, Model* m, uint64_t p) : IC3(o, m, p) { side_solver_allowed = false; }
+AbsIC3::AbsIC3(const Options& o, Model* m, uint64_t p) : IC3(o, m, p) {}
 
 AbsIC3::~AbsIC3() { delete bmc_sink; }
 

@@ -20,7 +20,6 @@ namespace grendal {
 AvyIC3::AvyIC3(Options opts, Model* m, uint64_t prop) : IC3(opts, m, prop) {
     options.ic3_unroll = 0;
     options.ic3_single_trans_solver = true;
-    side_solver_allowed = false;  // the pass builds its own property solvers
     if (verbosity > 0) --verbosity;
 }
 

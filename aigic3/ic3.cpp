@@ -26,7 +26,7 @@ IC3::IC3(const Options& o, Model* m, uint64_t p)
 }
 
 IC3::~IC3() {
-    delete_solver(side_solver);
+    klive_bmc.reset();
     delete_solver(gen_solver);
     for (IC3Solver& s : solvers) delete_solver(s);
 }
@@ -96,14 +96,6 @@ bool IC3::initialize() {
     if (rlive_data && !rlive_data->cube.empty()) build_rlive_init();
     int k = prop_kind();
     if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
-    if (k == Property::LIVENESS && options.ic3_klive_bmc) {
-        Options o(options);
-        o.verb = 0;
-        o.maxdepth = 0;
-        o.bmc_mindepth = 0;
-        o.bmc_incr_unroll = false;
-        klive_bmc.reset(new BMC(o, model, prop_index));
-    }
     solvers.emplace_back();
     reset_init_solver();
     solvers.emplace_back();
@@ -115,6 +107,16 @@ bool IC3::initialize() {
         float n = (float)sv.size();
         for (size_t i = 0; i < sv.size(); ++i)
             activity[AigManager::node(sv[i])] = (float)(sv.size() - 1 - i) / n;
+    }
+    // The lasso search is made for every property kind; only liveness
+    // properties use it.
+    if (!rlive_data && options.ic3_klive_bmc) {
+        Options o(options);
+        o.verb = 0;
+        o.maxdepth = 0;
+        o.bmc_mindepth = 0;
+        o.bmc_incr_unroll = false;
+        klive_bmc.reset(new BMC(o, model, prop_index));
     }
     cubegen_enabled = options.ic3_cubegen;
     if (k != Property::LIVENESS && !cubegen_enabled && !rlive_data) coi.init(prop_aig());
@@ -235,24 +237,11 @@ SatLit IC3::get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix) {
     Aig p = prop_aig();
     if (K > 0) {
         if (prefix && options.ic3_relind) {
-            // The property is assumed at the steps before K only where the
-            // constraint held up to that step. Bad-cube generalisation drops
-            // the constraint label, and an unconditional prefix would then
-            // accept states whose only violation comes after the constraint
-            // failed: they do not reach a bad state, and may be initial.
-            Aig con = model->constraint();
-            bool constrained = con != model->aigmgr().aig_true();
-            std::vector<SatLit> guard, c;
+            std::vector<SatLit>& c = s.sat_solver->clause;
             for (int i = 0; i < K; ++i) {
-                if (constrained) {
-                    SatLit g = s.cnf->clausify(u.unroll(con, i));
-                    s.sat_solver->set_frozen(var_of(g), true);
-                    guard.push_back(-g);
-                }
                 SatLit x = s.cnf->clausify(u.unroll(p, i));
                 s.sat_solver->set_frozen(var_of(x), true);
-                c = guard;
-                c.push_back(x);
+                c.assign(1, x);
                 s.sat_solver->add_clause(c);
             }
         }
@@ -270,197 +259,11 @@ void IC3::reset_init_solver() {
     send_constraint(s, 0, nullptr, satLit_Undef);
     send_init(s, satLit_Undef);
     s.cnf->gc();
-    // Without a constraint, each latch's initial formula is a unit clause
-    // over that latch alone (or the constant true): a query over latch
-    // literals then fails exactly at its first assumption that contradicts
-    // a fixed initial value or an earlier assumption, and the table answers
-    // it as the solver would.
-    initial_table_valid = false;
-    initial_table.clear();
-    AigManager& A = model->aigmgr();
-    if (!initial_table_allowed || rlive_data || prop_kind() != Property::INVARIANT ||
-        model->constraint() != A.aig_true())
-        return;
-    for (Aig l : model->statevars()) {
-        Aig f = model->init_formula(l);
-        uint8_t cls = f == l ? 2 : f == AigManager::aig_not(l) ? 1 : f == A.aig_true() ? 3 : 0;
-        SatLit x = s.cnf->lookup(l);
-        if (cls == 0 || x <= 0) return;
-        if ((size_t)x >= initial_table.size()) initial_table.resize((size_t)x + 1, 0);
-        initial_table[(size_t)x] = cls;
-    }
-    initial_seen.assign(initial_table.size(), 0);
-    initial_table_valid = true;
-}
-
-int IC3::initial_answer(SatLitSet* core) {
-    if (!initial_table_valid) return -1;
-    const size_t n = initial_table.size();
-    for (SatLit a : assumptions) {
-        size_t v = (size_t)var_of(a);
-        if (v >= n || initial_table[v] == 0) {
-            for (int t : initial_touched) initial_seen[(size_t)t] = 0;
-            initial_touched.clear();
-            return -1;
-        }
-    }
-    int result = 1;
-    for (SatLit a : assumptions) {
-        size_t v = (size_t)var_of(a);
-        int8_t sign = a > 0 ? 1 : -1;
-        uint8_t cls = initial_table[v];
-        if (cls != 3) {
-            // Fixed at the root: a contradiction fails on its own.
-            if ((cls == 2) != (a > 0)) {
-                if (core) core->insert(-a);
-                result = 0;
-                break;
-            }
-            continue;
-        }
-        if (initial_seen[v] == -sign) {
-            // The opposite literal was assumed (decided) before.
-            if (core) {
-                core->insert(-a);
-                core->insert(a);
-            }
-            result = 0;
-            break;
-        }
-        if (initial_seen[v] == 0) {
-            initial_seen[v] = sign;
-            initial_touched.push_back((int)v);
-        }
-    }
-    for (int t : initial_touched) initial_seen[(size_t)t] = 0;
-    initial_touched.clear();
-    return result;
-}
-
-namespace {
-
-// Forwards the writes of a solver build to the solver and records them as a
-// stream of operations: 0 v (new variable v), 1 v b (frozen flag), 2 n l1 ..
-// ln (clause). The other operations are not used while a solver is built.
-class RecordingSink : public SatSolver {
-public:
-    RecordingSink(SatSolver* s, std::vector<int32_t>& o) : solver(s), ops(o) {}
-    int new_var() override {
-        int v = solver->new_var();
-        ops.push_back(0);
-        ops.push_back(v);
-        return v;
-    }
-    bool add_clause(const std::vector<SatLit>& c) override {
-        ops.push_back(2);
-        ops.push_back((int32_t)c.size());
-        ops.insert(ops.end(), c.begin(), c.end());
-        return solver->add_clause(c);
-    }
-    void set_frozen(int v, bool b) override {
-        ops.push_back(1);
-        ops.push_back(v);
-        ops.push_back(b);
-        solver->set_frozen(v, b);
-    }
-    void set_random_seed(int x) override { solver->set_random_seed(x); }
-    bool solve(const std::vector<SatLit>& a) override { return solver->solve(a); }
-    SatValue get_model_value(SatLit l) override { return solver->get_model_value(l); }
-    void get_unsat_core(SatLitSet& out) override { solver->get_unsat_core(out); }
-    void push() override { solver->push(); }
-    void pop() override { solver->pop(); }
-    void set_all_frozen(bool b) override { solver->set_all_frozen(b); }
-    void preprocess() override { solver->preprocess(); }
-    using CnfSink::add_clause;
-
-private:
-    SatSolver* solver;
-    std::vector<int32_t>& ops;
-};
-
-}  // namespace
-
-// The literals whose cones the property solver holds, in the order its
-// build converts them.
-void IC3::prop_solver_key(std::vector<Aig>& key) {
-    key.clear();
-    const auto& sv = model->statevars();
-    const auto& in = model->inputs();
-    key.insert(key.end(), sv.begin(), sv.end());
-    key.insert(key.end(), in.begin(), in.end());
-    Aig con = model->constraint();
-    key.push_back(con);
-    key.push_back((Aig)options.ic3_unroll);
-    key.push_back((Aig)options.ic3_relind);
-    // (Copies in the order the build makes them.)
-    if (con != model->aigmgr().aig_true())
-        for (int i = 0; i <= options.ic3_unroll; ++i) key.push_back(unroller.unroll(con, i));
-    Aig p = prop_aig();
-    for (int i = 0; i <= options.ic3_unroll; ++i) key.push_back(unroller.unroll(p, i));
-}
-
-// Writes the kept build into the fresh solver s; false (s left as it was
-// made) when there is none for these cones.
-bool IC3::replay_prop_solver(IC3Solver& s, const std::vector<Aig>& key) {
-    PropSolverTemplate& t = prop_template;
-    if (t.key.empty() || t.key != key) return false;
-    TimeKeeper tk(clausify_time);
-    SatSolver* S = s.sat_solver;
-    std::vector<SatLit>& c = S->clause;
-    const std::vector<int32_t>& ops = t.ops;
-    for (size_t i = 0; i < ops.size();) {
-        switch (ops[i]) {
-        case 0:
-            if (S->new_var() != ops[i + 1]) throw Prover::error("property solver replay out of step");
-            i += 2;
-            break;
-        case 1:
-            S->set_frozen(ops[i + 1], ops[i + 2] != 0);
-            i += 3;
-            break;
-        default: {
-            size_t n = (size_t)ops[i + 1];
-            c.assign(ops.begin() + (long)i + 2, ops.begin() + (long)(i + 2 + n));
-            S->add_clause(c);
-            i += 2 + n;
-        }
-        }
-    }
-    s.cnf->varmap = t.varmap;
-    constraint_label = t.constraint_label;
-    prop_lit = t.prop_lit;
-    s.acts.push_back(t.act);
-    return true;
 }
 
 void IC3::reset_prop_solver() {
     IC3Solver& s = solvers.back();
     fresh_solver(s, false);
-    // Repeated reachability adds shoal clauses to this solver later: it is
-    // built anew each time.
-    std::vector<Aig>& key = prop_key_scratch;
-    if (!rlive_data) {
-        prop_solver_key(key);
-        if (replay_prop_solver(s, key)) return;
-    }
-    prop_template.key.clear();
-    prop_template.ops.clear();
-    // While the build runs, its writes go through the recorder.
-    struct Recording {
-        IC3Solver& s;
-        SatSolver* real;
-        std::unique_ptr<RecordingSink> rec;
-        ~Recording() {
-            if (!rec) return;
-            s.sat_solver = real;
-            s.cnf->sink = real;
-        }
-    } recording{s, s.sat_solver, nullptr};
-    if (!rlive_data) {
-        recording.rec.reset(new RecordingSink(s.sat_solver, prop_template.ops));
-        s.sat_solver = recording.rec.get();
-        s.cnf->sink = recording.rec.get();
-    }
     send_statevars(s);
     send_inputvars(s);
     constraint_label = get_prop_constraint_label(s);
@@ -473,14 +276,6 @@ void IC3::reset_prop_solver() {
     prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
     s.acts.push_back(fresh_frozen(s));
     s.cnf->gc();
-    if (recording.rec) {
-        PropSolverTemplate& t = prop_template;
-        t.key = key;
-        t.varmap = s.cnf->varmap;
-        t.constraint_label = constraint_label;
-        t.prop_lit = prop_lit;
-        t.act = s.acts.back();
-    }
 }
 
 void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
@@ -515,10 +310,6 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
 }
 
 void IC3::new_frame() {
-    if (side_valid) {
-        delete_solver(side_solver);
-        side_valid = false;
-    }
     frames.emplace_back();
     depth = frames.size() - 1;
     inactive_count.push_back(0);
@@ -567,71 +358,6 @@ void IC3::push_frame_acts(IC3Solver& s, int i) {
     }
 }
 
-// The bad-state query of the top frame on the property solver s (its
-// assumptions pushed). Mostly it is answered within a few conflicts; one
-// that runs long is paused and put to a second solver with the same clauses
-// (the property solver's build and the top frame's lemmas), simplified by
-// variable elimination and searching with chronological backtracking, which
-// settles the hard refutations of deep unrollings much faster. When that
-// solver refutes the query, the answer is final: the property solver is
-// built anew with the next frame, so what its paused search holds matters
-// no more. Otherwise the paused search goes on where it stopped, the same
-// search as without the pause, and its model gives the bad state.
-bool IC3::bad_state_query(IC3Solver& s) {
-    if (!side_enabled()) return solve(s, false, false);
-    // Conflicts of the property solver before a query counts as long.
-    constexpr uint64_t kPause = 1000;
-    s.sat_solver->set_pause(kPause);
-    bool sat = solve(s, false, false);
-    if (!s.sat_solver->paused()) return sat;
-    if (side_refutes()) {
-        s.sat_solver->abandon_pause();
-        return false;
-    }
-    double start = get_elapsed_sec();
-    uint64_t c0 = s.sat_solver->get_last_conflicts(), d0 = s.sat_solver->get_last_decisions(),
-             p0 = s.sat_solver->get_last_propagations();
-    sat = s.sat_solver->resume();
-    double el = std::max(0.0, get_elapsed_sec() - start);
-    solve_time += el;
-    (sat ? solve_sat_time : solve_unsat_time) += el;
-    num_solve_conflicts += s.sat_solver->get_last_conflicts() - c0;
-    num_solve_decisions += s.sat_solver->get_last_decisions() - d0;
-    num_solve_propagations += s.sat_solver->get_last_propagations() - p0;
-    return sat;
-}
-
-bool IC3::side_enabled() const {
-    return side_solver_allowed && options.sat_preproc && !rlive_data && prop_kind() == Property::INVARIANT &&
-           !prop_template.key.empty();
-}
-
-// True when the second solver refutes the current assumptions (those of
-// the bad-state query). It is built once per frame from the kept build of
-// the property solver, which numbers its variables and labels alike, and
-// takes the top frame's lemmas as they come.
-bool IC3::side_refutes() {
-    if (!side_valid || side_depth != depth) {
-        fresh_solver(side_solver, false);
-        if (!replay_prop_solver(side_solver, prop_template.key)) {
-            delete_solver(side_solver);
-            side_valid = false;
-            return false;
-        }
-        SatLit act = side_solver.acts[0];
-        for (const FrameCube& fc : frames[depth])
-            if (fc.active) add_cube_as_clause(side_solver, fc.cube, -act);
-        side_solver.sat_solver->set_hard_queries(true);
-        {
-            TimeKeeper tk(preprocess_time);
-            side_solver.sat_solver->preprocess();
-        }
-        side_valid = true;
-        side_depth = depth;
-    }
-    return !solve(side_solver, false, false);
-}
-
 IC3Solver& IC3::get_prop_solver(bool bad) {
     IC3Solver& s = solvers.back();
     if (bad) {
@@ -660,7 +386,6 @@ void IC3::add_frame_clause(int k, const FrameCube& fc) {
     if ((uint64_t)k == depth) {
         IC3Solver& p = solvers.back();
         add_cube_as_clause(p, fc.cube, -p.acts[0]);
-        if (side_valid) add_cube_as_clause(side_solver, fc.cube, -side_solver.acts[0]);
     }
     if (options.ic3_indgen_order == 1)
         for (Aig l : fc.cube) activity[AigManager::node(l)] += 1.0f;
@@ -676,48 +401,18 @@ void IC3::gc_frame(int k) {
 }
 
 bool IC3::is_blocked(const Cube& c, int k) {
-    FrameCube& fc = blocked_probe;
-    fc.cube.assign(c.begin(), c.end());
-    std::sort(fc.cube.begin(), fc.cube.end(), cube_lt);
-    fc.calc_abstraction();
-    // The probe's literals are marked by node id (bit 0 positive, bit 1
-    // negative). A frame cube with an unmarked literal is no subset of the
-    // probe, which mostly shows at its first literal or two instead of
-    // after a merge over the long probe; the others go to the merge.
-    std::vector<uint8_t>& mark = probe_marks;
-    for (Aig l : fc.cube) {
-        size_t i = (size_t)AigManager::id(l);
-        if (i >= mark.size()) mark.resize(i + 1, 0);
-        mark[i] |= (uint8_t)(1u << (AigManager::is_neg(l) ? 1 : 0));
-    }
-    auto marked = [&](const Cube& x) {
-        for (Aig l : x) {
-            size_t i = (size_t)AigManager::id(l);
-            if (i >= mark.size() || !((mark[i] >> (AigManager::is_neg(l) ? 1 : 0)) & 1u)) return false;
-        }
-        return true;
-    };
-    bool found = false;
-    for (uint64_t f = (uint64_t)k; f <= depth && !found; ++f)
-        for (const FrameCube& x : frames[f]) {
-            if (!x.active || x.cube.size() > fc.cube.size() || x.abstraction != fc.abstraction ||
-                (x.signature & ~fc.signature) != 0)
-                continue;
-            if (marked(x.cube) && x.subsumes(fc)) {
-                found = true;
-                break;
-            }
-        }
-    for (Aig l : fc.cube) mark[(size_t)AigManager::id(l)] = 0;
-    return found;
+    FrameCube fc(c);
+    for (uint64_t f = (uint64_t)k; f <= depth; ++f)
+        for (const FrameCube& x : frames[f])
+            if (x.active && x.subsumes(fc)) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------
 // Queries
 
-// The query time is read off the monotonic clock (see ElapsedKeeper).
 bool IC3::solve(IC3Solver& s, bool approx, bool track) {
-    double start = get_elapsed_sec();
+    double start = get_cpu_time_sec();
     int L = options.ic3_sat_approx;
     bool approximate = approx && L != 0;
     bool sat;
@@ -738,7 +433,7 @@ bool IC3::solve(IC3Solver& s, bool approx, bool track) {
     } else {
         sat = s.sat_solver->solve(assumptions);
     }
-    double el = std::max(0.0, get_elapsed_sec() - start);
+    double el = std::max(0.0, get_cpu_time_sec() - start);
     solve_time += el;
     ++num_solve_calls;
     if (sat) {
@@ -765,8 +460,6 @@ bool IC3::is_initial(const Cube& c) {
     assumptions.clear();
     IC3Solver& s = solvers[0];
     for (Aig l : c) assumptions.push_back(s.cnf->clausify(l));
-    int r = initial_answer(nullptr);
-    if (r >= 0) return r == 1;
     return solve(s, false, false);
 }
 

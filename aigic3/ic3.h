@@ -98,6 +98,11 @@ public:
         bool descending;
         bool operator()(Aig a, Aig b) const;
     };
+    // Cubes by average activity of their variables, highest first.
+    struct ParentLt {
+        std::unordered_map<uint64_t, float>* activity;
+        bool operator()(const Cube& x, const Cube& y) const;
+    };
 
 protected:
     bool initialize();
@@ -128,22 +133,12 @@ protected:
     SatLit get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix);
     void reset_init_solver();
     void reset_prop_solver();
-    bool bad_state_query(IC3Solver& s);
-    bool side_enabled() const;
-    bool side_refutes();
-    bool replay_prop_solver(IC3Solver& s, const std::vector<Aig>& key);
-    void prop_solver_key(std::vector<Aig>& key);
     void build_frame_solver(IC3Solver& s, uint64_t level, bool gc);
     void add_frame_clause(int k, const FrameCube& fc);
     void gc_frame(int k);
     bool is_blocked(const Cube& c, int k);
     bool solve(IC3Solver& s, bool approx, bool track);
     bool is_initial(const Cube& c);
-    // The answer the initial-state solver would give to `assumptions`, read
-    // off the latches' initial values when those fix the initial states
-    // alone: 1 satisfiable, 0 unsatisfiable (with `core` given, the failed
-    // assumptions as the solver reports them), -1 not known that way.
-    int initial_answer(SatLitSet* core);
     void extract_model(int k, Cube& cube, Cube& inputs);
     void extract_succ(int k, Cube& out);
     Aig cube2aig(const Cube& c);
@@ -244,23 +239,6 @@ protected:
     const SearchBoundCallback* search_bound_cb = nullptr;
     std::vector<Cube> initial_clauses;
     std::vector<uint8_t> var_marks;
-    // The initial-state solver as a table: per SAT variable of that solver,
-    // the initial value of its latch (1 false, 2 true, 3 either; 0 not a
-    // latch), filled when the initial states are exactly the latches'
-    // values (no constraint, no further clauses). A derived engine that adds
-    // clauses of its own to that solver clears `initial_table_allowed`.
-    bool initial_table_allowed = true;
-    // The bad-state query of the top frame may be settled by a second
-    // solver (see bad_state_query); a derived engine whose property solver
-    // differs from IC3's, or outlives a refuting query, clears the flag.
-    bool side_solver_allowed = true;
-    IC3Solver side_solver;
-    bool side_valid = false;
-    uint64_t side_depth = 0;
-    bool initial_table_valid = false;
-    std::vector<uint8_t> initial_table;
-    std::vector<int8_t> initial_seen;
-    std::vector<int> initial_touched;
     bool initialised = false;
     bool proved = false;  // the last prove() ended in a fixpoint
     bool klive_given = false;  // klive was copied from another engine: keep it
@@ -271,28 +249,12 @@ protected:
     // over the latches and fresh copies of the inputs; 0 otherwise.
     Aig rlive_init = 0;
 
-    // The property solver is rebuilt at every new frame from the same
-    // cones: what its first build wrote (variables, frozen flags, clauses)
-    // and the converter's variable map are kept and written again into the
-    // next fresh solver while the literals the build converts (latches,
-    // inputs, constraint and property copies) are unchanged.
-    struct PropSolverTemplate {
-        std::vector<Aig> key;      // the converted literals, in order; empty: none kept
-        std::vector<int32_t> ops;  // the sink calls of the build
-        AigIdMap<int> varmap;
-        SatLit constraint_label = satLit_Undef, prop_lit = satLit_Undef, act = satLit_Undef;
-    };
-    PropSolverTemplate prop_template;
-    std::vector<Aig> prop_key_scratch;
-
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;
     std::vector<Aig> next_scratch;
     // Input copies of the property unrolling's steps (see extract_model).
     std::vector<Aig> top_inputs;
     Cube tb_cube, tb_model, tb_inputs, tb_reduced, gm_necessary, gm_fixed;
-    FrameCube blocked_probe;
-    std::vector<uint8_t> probe_marks;  // by node id, zero between uses (is_blocked)
 
     // Statistics.
     uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0,

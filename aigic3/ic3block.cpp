@@ -29,6 +29,15 @@ bool IC3::ActLt::operator()(Aig a, Aig b) const {
     return descending ? y < x : x < y;
 }
 
+bool IC3::ParentLt::operator()(const Cube& x, const Cube& y) const {
+    auto avg = [this](const Cube& c) {
+        float sum = 0;
+        for (Aig l : c) sum += (*activity)[AigManager::node(l)];
+        return sum / (float)c.size();
+    };
+    return avg(x) > avg(y);
+}
+
 void IC3::reward(const Cube& c) {
     if (!good_lemmas_branching && !good_lemmas_refer_skipping) return;
     act_manager.decay();
@@ -49,14 +58,7 @@ void IC3::parents(const Cube& c, int k, std::vector<Cube>& out, bool all) {
             m = f.cube.size();
         }
     }
-    if (!out.empty() && !all) {
-        auto avg = [&](const Cube& x) {
-            float s = 0;
-            for (Aig l : x) s += activity[AigManager::node(l)];
-            return s / (float)x.size();
-        };
-        std::stable_sort(out.begin(), out.end(), [&](const Cube& x, const Cube& y) { return avg(x) > avg(y); });
-    }
+    if (!out.empty() && !all) std::stable_sort(out.begin(), out.end(), ParentLt{&activity});
 }
 
 bool IC3::block_by_parent(const Cube& order, Cube& c, int& level) {
@@ -132,30 +134,12 @@ void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const 
         (i % 2 ? C1 : C2).push_back(C[i]);
         (i % 2 ? P1 : P2).push_back(P[i]);
     }
-    // On the initial-state solver the latches' initial values may answer
-    // the query (and give its core) without a solver call.
-    const bool on_init = &s == &solvers[0];
-    bool core_known = false;
-    auto sat_here = [&](IC3Solver& S) {
-        core_known = false;
-        if (on_init) {
-            K.clear();
-            int r = initial_answer(&K);
-            if (r >= 0) {
-                core_known = r == 0;
-                return r == 1;
-            }
-        }
-        return solve(S, false, false);
-    };
     // The half (C, P) refutes the query: recurse on it, cut to its core.
     auto refuted = [&](Cube& Ch, std::vector<Aig>& Ph, size_t start) {
         assumptions.resize(start);
         if (use_core) {
-            if (!core_known) {
-                K.clear();
-                s.sat_solver->get_unsat_core(K);
-            }
+            K.clear();
+            s.sat_solver->get_unsat_core(K);
             implicate_filter(K, s, B, nullptr);
             implicate_filter(K, s, Ph, &Ch);
             if (Ch.empty()) return;
@@ -166,10 +150,10 @@ void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const 
     for (Aig b : B) assumptions.push_back(s.cnf->clausify(b));
     size_t mid = assumptions.size();
     for (Aig p : P1) assumptions.push_back(s.cnf->clausify(p));
-    if (!sat_here(s)) return refuted(C1, P1, start);
+    if (!solve(s, false, false)) return refuted(C1, P1, start);
     assumptions.resize(mid);
     for (Aig p : P2) assumptions.push_back(s.cnf->clausify(p));
-    if (!sat_here(s)) return refuted(C2, P2, start);
+    if (!solve(s, false, false)) return refuted(C2, P2, start);
     assumptions.resize(start);
     size_t bsize = B.size(), osize = out.size();
     std::vector<Aig> saved;
@@ -191,11 +175,10 @@ void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const 
 // Linear deletion: candidate i is kept when the query without it, with the
 // candidates kept before it and all those after it, is satisfiable. The
 // result is irredundant: without any one of its elements the query (with
-// fewer assumptions than when that element was tried) is satisfiable. The
-// assumptions are as on entry afterwards.
+// fewer assumptions than when that element was tried) is satisfiable. B
+// and the literals of the kept candidates stay in the assumptions.
 void IC3::implicate_rec_slow(IC3Solver& s, const std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
                              Cube& out) {
-    const size_t start = assumptions.size();
     for (Aig b : B) assumptions.push_back(s.cnf->clausify(b));
     for (size_t i = 0; i < C.size(); ++i) {
         const size_t n = assumptions.size();
@@ -207,7 +190,6 @@ void IC3::implicate_rec_slow(IC3Solver& s, const std::vector<Aig>& B, const Cube
             out.push_back(C[i]);
         }
     }
-    assumptions.resize(start);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +223,7 @@ void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std:
 }
 
 void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const std::vector<Aig>* succ, Cube& out) {
-    ElapsedKeeper tk(generalize_model_time);
+    TimeKeeper tk(generalize_model_time);
     if (!cubegen_enabled) {
         out = s;
         if (prop_kind() != Property::LIVENESS && !rlive_data) coi.filter(out, succ);
@@ -328,7 +310,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
 bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool want_pred, Cube* out_inputs,
                        bool want_succ) {
     ++num_try_blocking;
-    ElapsedKeeper tk(try_blocking_time);
+    TimeKeeper tk(try_blocking_time);
     assumptions.clear();
     IC3Solver& S = frame_solver(i - 1);
     push_frame_acts(S, i);
@@ -435,8 +417,7 @@ void IC3::ensure_not_initial(IC3Solver& S, Cube& out, const Cube& cube, const st
         assumptions.clear();
         for (size_t j = 0; j < n; ++j)
             if (j != k && !dropped[j]) assumptions.push_back(init.cnf->clausify(cube[j]));
-        int known = initial_answer(nullptr);
-        if (known >= 0 ? known == 0 : !solve(init, true, false)) {
+        if (!solve(init, true, false)) {
             dropped[k] = 1;
             k = 0;
         } else {
@@ -916,8 +897,6 @@ bool IC3::init_refuted_preprocessed() {
     IC3Solver s;
     fresh_solver(s, false);
     ScopeGuard release{[&] { delete_solver(s); }};
-    // Only a refutation is taken from this solver.
-    s.sat_solver->set_hard_queries(true);
     send_init(s, satLit_Undef);
     Aig con = model->constraint();
     bool constrained = con != model->aigmgr().aig_true();
@@ -999,7 +978,7 @@ bool IC3::get_bad_cube(Cube& out) {
     TimeKeeper tk(get_bad_cube_time);
     assumptions.clear();
     IC3Solver& s = get_prop_solver(true);
-    if (!bad_state_query(s)) return false;
+    if (!solve(s, false, false)) return false;
     Cube m, in;
     extract_model((int)depth, m, in);
     generalize_model((int)depth, m, in, nullptr, out);

@@ -33,7 +33,6 @@ bool subsumes(const Cube& a, const Cube& b, bool sorted) {
 bool FrameCube::subsumes(const FrameCube& other) const {
     if (other.cube.size() < cube.size()) return false;
     if (abstraction != other.abstraction) return false;
-    if (signature & ~other.signature) return false;
     return grendal::subsumes(cube, other.cube, true);
 }
 

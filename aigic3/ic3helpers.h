@@ -31,20 +31,11 @@ struct FrameCube {
     Cube cube;
     uint64_t abstraction = 0;  // 0 for the empty cube, 1 otherwise
     bool active = true;
-    // One bit per literal of the cube (a hash of the literal picks it): a
-    // cube whose bits are not all among another's cannot be a subset of it,
-    // so most subsumption tests end here without reading the literals.
-    uint64_t signature = 0;
 
     FrameCube() {}
     explicit FrameCube(const Cube& c) : cube(c) { calc_abstraction(); }
-    void calc_abstraction() {
-        abstraction = cube.empty() ? 0 : 1;
-        signature = 0;
-        for (Aig l : cube) signature |= literal_bit(l);
-    }
+    void calc_abstraction() { abstraction = cube.empty() ? 0 : 1; }
     bool subsumes(const FrameCube& other) const;
-    static uint64_t literal_bit(Aig l) { return 1ull << ((l * 0x9E3779B97F4A7C15ull) >> 58); }
 };
 
 struct ProofObligation {

@@ -1,12 +1,10 @@
-// CPU time from getrusage, elapsed time from the monotonic clock, resident
-// memory from /proc/self/statm.
+// CPU time from getrusage, resident memory from /proc/self/statm.
 #include "aigic3/miscutils.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +18,6 @@ double get_cpu_time_sec() {
     getrusage(RUSAGE_SELF, &ru);
     return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 +
            (double)ru.ru_stime.tv_sec + (double)ru.ru_stime.tv_usec / 1e6;
-}
-
-double get_elapsed_sec() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 int32_t read_mem_stat(int) {

@@ -37,10 +37,6 @@ Aig clause_aig(AigManager& m, const std::vector<Aig>& c) {
 }  // namespace
 
 ParamIC3::ParamIC3(const Options& opts, Model* m, uint64_t p) : IC3(opts, m, p) {
-    // Region clauses go into the initial-state solver, and region and
-    // cardinality cones into the property solver after its build.
-    initial_table_allowed = false;
-    side_solver_allowed = false;
     atmost_constraint = model->aigmgr().aig_true();
     options.ic3_single_trans_solver = true;
     preferred = options.paramic3_params_monotonic_preferred;

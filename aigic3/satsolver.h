@@ -40,18 +40,6 @@ public:
     virtual uint64_t get_last_conflicts() const { return 0; }
     virtual uint64_t get_last_decisions() const { return 0; }
     virtual void set_random_phase_hint(bool) {}
-    // A solver meant for a few hard and mostly unsatisfiable queries, whose
-    // models matter little: the back end may search differently for them.
-    virtual void set_hard_queries(bool) {}
-    // Pausing a long query: after set_pause(n) the next solve may stop once
-    // it has made n conflicts, answering "not satisfiable" with paused()
-    // true; resume() then continues it (the same search as without the
-    // pause, the same answer and model), abandon_pause() drops it. Any other
-    // call drops a pause first. Back ends without pausing never pause.
-    virtual void set_pause(uint64_t) {}
-    virtual bool paused() const { return false; }
-    virtual bool resume() { return false; }
-    virtual void abandon_pause() {}
     virtual bool add_preferred(int, SatValue) { return false; }
     virtual void clear_preferred() {}
     virtual uint64_t get_unsat_proof() { return 0; }

@@ -25,10 +25,6 @@ struct ZsatSolver::Impl {
     Zsat::vec<Zsat::Lit> lits;
     bool pushed = false;
     Zsat::Lit activation = Zsat::lit_Undef;
-    uint64_t pause_next = 0;  // the pause of the next solve (0: none)
-    void drop_pause() {
-        if (solver->paused()) solver->abandonPause();
-    }
 };
 
 ZsatSolver::ZsatSolver(bool simp_, bool) : simp(simp_), impl(new Impl) {
@@ -48,7 +44,6 @@ ZsatSolver::~ZsatSolver() {
 }
 
 int ZsatSolver::new_var() {
-    impl->drop_pause();
     Zsat::Var v = simp ? impl->simp_solver->newVar(Zsat::l_Undef, true)
                        : impl->solver->newVar(Zsat::l_Undef, true);
     return v + 1;
@@ -57,7 +52,6 @@ int ZsatSolver::new_var() {
 bool ZsatSolver::add_clause(const std::vector<SatLit>& c) { return add_clause(c, satLit_Undef); }
 
 bool ZsatSolver::add_clause(const std::vector<SatLit>& c, SatLit extra) {
-    impl->drop_pause();
     auto& lits = impl->lits;
     lits.clear();
     for (SatLit l : c) lits.push(to_zsat(l));
@@ -67,12 +61,10 @@ bool ZsatSolver::add_clause(const std::vector<SatLit>& c, SatLit extra) {
 }
 
 void ZsatSolver::set_frozen(int v, bool b) {
-    impl->drop_pause();
     if (simp) impl->simp_solver->setFrozen(v - 1, b);
 }
 
 void ZsatSolver::set_all_frozen(bool b) {
-    impl->drop_pause();
     if (!simp) return;
     for (int v = 0; v < impl->solver->nVars(); ++v) impl->simp_solver->setFrozen(v, b);
 }
@@ -92,11 +84,8 @@ SatValue ZsatSolver::solve_approx(const std::vector<SatLit>& assumptions, uint64
     s->decisions = s->propagations = s->conflicts = 0;
     s->conflict_budget = -1;
     s->propagation_budget = -1;
-    s->pause_after = impl->pause_next;
-    impl->pause_next = 0;
     lits.copyTo(s->assumptions);
     Zsat::lbool r = simp ? impl->simp_solver->solve_(false, false) : s->solve_();
-    s->pause_after = 0;
     return answer(r == Zsat::l_True ? 1 : r == Zsat::l_False ? 0 : -1);
 }
 
@@ -104,28 +93,14 @@ SatValue ZsatSolver::answer(int r) {
     if (r == 1) return satValue_True;
     if (r == 0) return satValue_False;
     // Without a budget only the process-wide stop request leaves a query
-    // undecided (besides a pause, which the caller asked for): the engines
+    // undecided: the engines
     // take an answer that is not "satisfiable" for "unsatisfiable", so the
     // run ends here instead.
     if (impl->solver->stopRequested()) {
-        impl->drop_pause();
         throw Prover::error("interrupted");
     }
     return satValue_Undef;
 }
-
-void ZsatSolver::set_pause(uint64_t conflicts) { impl->pause_next = conflicts; }
-
-bool ZsatSolver::paused() const { return impl->solver->paused(); }
-
-// The models are not extended to eliminated variables (see the
-// constructor), so the base solver's resumption gives the whole answer.
-bool ZsatSolver::resume() {
-    Zsat::lbool r = impl->solver->resume_();
-    return answer(r == Zsat::l_True ? 1 : r == Zsat::l_False ? 0 : -1) == satValue_True;
-}
-
-void ZsatSolver::abandon_pause() { impl->drop_pause(); }
 
 SatValue ZsatSolver::get_model_value(SatLit l) {
     int v = (l < 0 ? -l : l) - 1;
@@ -147,7 +122,6 @@ void ZsatSolver::get_unsat_core(SatLitSet& out) {
 }
 
 void ZsatSolver::push() {
-    impl->drop_pause();
     impl->pushed = true;
     int v = new_var();
     if (simp) impl->simp_solver->setFrozen(v - 1, true);
@@ -155,7 +129,6 @@ void ZsatSolver::push() {
 }
 
 void ZsatSolver::pop() {
-    impl->drop_pause();
     impl->pushed = false;
     if (impl->activation != Zsat::lit_Undef) {
         if (simp) impl->simp_solver->releaseVar(~impl->activation);
@@ -165,7 +138,6 @@ void ZsatSolver::pop() {
 }
 
 void ZsatSolver::preprocess() {
-    impl->drop_pause();
     if (simp) impl->simp_solver->eliminate(false);
 }
 
@@ -174,13 +146,6 @@ uint64_t ZsatSolver::get_last_conflicts() const { return impl->solver->conflicts
 uint64_t ZsatSolver::get_last_decisions() const { return impl->solver->decisions; }
 
 void ZsatSolver::set_random_phase_hint(bool b) { impl->solver->random_polarity = b; }
-
-// Chronological backtracking after long backjumps: on refutations of
-// unrolled transition relations this takes a fraction of the conflicts and
-// decisions of the default search.
-void ZsatSolver::set_hard_queries(bool b) {
-    impl->solver->chrono_backtrack = b;
-}
 
 bool ZsatSolver::add_preferred(int v, SatValue value) {
     impl->solver->addPreferred(v - 1);

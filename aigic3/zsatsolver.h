@@ -34,11 +34,6 @@ public:
     uint64_t get_last_conflicts() const override;
     uint64_t get_last_decisions() const override;
     void set_random_phase_hint(bool b) override;
-    void set_hard_queries(bool b) override;
-    void set_pause(uint64_t conflicts) override;
-    bool paused() const override;
-    bool resume() override;
-    void abandon_pause() override;
     bool add_preferred(int v, SatValue value) override;
     void clear_preferred() override;
     using CnfSink::add_clause;

@@ -424,10 +424,9 @@ TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
 }
 
 // The blocked test of an obligation: over frames of random cubes, some of
-// them switched off, every probe cube (unsorted, with repeated and
-// contradicting literals) is blocked at level k exactly when an active cube
-// of frame k or above is a part of it; probes one after another, so that
-// what one leaves behind would show in the next.
+// them switched off, every sorted probe cube (contradicting literals
+// included) is blocked at level k exactly when an active cube of frame k or
+// above is a part of it.
 struct BlockedProbe : IC3 {
     using IC3::IC3;
     using IC3::add_frame_clause;
@@ -470,79 +469,20 @@ TEST(Ic3Blocked, AgreesWithSubsumptionOverTheFrames) {
     for (int j = 0; j < 400; ++j) {
         Cube c = draw(rng() % (n + 3));
         int k = 1 + (int)(rng() % 3);
+        // The engine asks about sorted cubes (obligations come out of the
+        // model generalisation sorted).
         Cube sorted = c;
         std::sort(sorted.begin(), sorted.end(), IC3::cube_lt);
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
         bool expect = false;
         for (size_t f = (size_t)k; f < e.frames.size(); ++f)
             for (const FrameCube& x : e.frames[f])
                 if (x.active && !x.cube.empty() && subsumes(x.cube, sorted, false)) expect = true;
-        EXPECT_EQ(e.is_blocked(c, k), expect) << "probe " << j;
+        EXPECT_EQ(e.is_blocked(sorted, k), expect) << "probe " << j;
         blocked += expect;
     }
     EXPECT_GT(blocked, 20);
     EXPECT_LT(blocked, 380);
-}
-
-// Queries on the initial-state solver answered from the latches' initial
-// values: on models without a constraint, with latches reset to 0, to 1 or
-// left free, every list of latch literals (repeats and contradictions
-// included) gets the solver's answer and the solver's failed assumptions;
-// under a constraint the table gives no answer.
-struct InitialTableProbe : IC3 {
-    using IC3::IC3;
-    using IC3::initialize;
-    bool agree(const std::vector<SatLit>& a, std::string& why) {
-        assumptions = a;
-        SatLitSet known;
-        int r = initial_answer(&known);
-        if (r < 0) return why = "no answer", false;
-        assumptions = a;
-        bool sat = solve(solvers[0], false, false);
-        if (sat != (r == 1)) return why = "answer differs", false;
-        if (sat) return true;
-        SatLitSet core;
-        solvers[0].sat_solver->get_unsat_core(core);
-        if (core != known) return why = "core differs", false;
-        return true;
-    }
-    bool answers() { return initial_answer(nullptr) >= 0; }
-    std::vector<SatLit> latch_lits() {
-        std::vector<SatLit> v;
-        for (Aig l : model->statevars()) v.push_back(solvers[0].cnf->lookup(l));
-        return v;
-    }
-};
-
-TEST(Ic3Implicates, InitialValueTableAnswersLikeTheSolver) {
-    std::mt19937 rng(5);
-    for (int round = 0; round < 40; ++round) {
-        const unsigned n = 1 + round % 6;
-        Rec r;
-        for (unsigned i = 0; i < n; ++i) {
-            unsigned l = 2 * (i + 1), kind = rng() % 3;
-            aiger_add_latch(r.r, l, l ^ 1, nullptr);
-            aiger_add_reset(r.r, l, kind == 2 ? l : kind);
-        }
-        bool constrained = round % 10 == 9;
-        if (constrained) aiger_add_constraint(r.r, 2, nullptr);
-        aiger_add_bad(r.r, 2, nullptr);
-        Model m;
-        ASSERT_TRUE(m.init_from_aiger(r.r));
-        InitialTableProbe e(Options(), &m, 0);
-        ASSERT_TRUE(e.initialize());
-        std::vector<SatLit> lits = e.latch_lits();
-        if (constrained) {
-            EXPECT_FALSE(e.answers()) << "round " << round;
-            continue;
-        }
-        for (int q = 0; q < 30; ++q) {
-            std::vector<SatLit> a;
-            for (unsigned k = 0, len = rng() % (2 * n + 1); k < len; ++k)
-                a.push_back(lits[rng() % n] * (rng() % 2 ? 1 : -1));
-            std::string why;
-            EXPECT_TRUE(e.agree(a, why)) << why << ": round " << round << " query " << q;
-        }
-    }
 }
 
 // Decision relevance: after a proof, the set of every frame k >= 1 holds
@@ -1002,6 +942,57 @@ TEST(Ic3Witness, TraceWithoutCompletionNamesEveryLatch) {
         ASSERT_EQ(steps.size(), 2u) << algo;
         for (const auto& s : steps) EXPECT_NE(std::find(s.begin(), s.end(), 4), s.end()) << algo;
     }
+}
+
+// The statistics list: its conditional rows and its rounding.
+struct StatsProbe : IC3 {
+    using IC3::IC3;
+    using IC3::num_solve_calls;
+    using IC3::num_solve_conflicts;
+    using IC3::num_solve_unsat_calls;
+    using IC3::unsat_decisions_m2;
+    using IC3::unsat_decisions_mean;
+};
+
+std::string stat_of(const Stats& st, const std::string& name) {
+    for (const auto& e : st)
+        if (e.first == name) return e.second;
+    return "<absent>";
+}
+
+TEST(Ic3Stats, ConditionalRowsAndRounding) {
+    for (Property::kind kind : {Property::INVARIANT, Property::LIVENESS})
+        for (int approx : {0, -10}) {
+            Options o;
+            o.ic3_sat_approx = approx;
+            o.ic3_indgen_predict = false;
+            Model m(&o);
+            m.next_var_index = 1;
+            AigManager& A = m.aigmgr();
+            Aig x = m.new_var();
+            m.add_aiger_latch(x, A.aig_false(), x);
+            m.add_aiger_property(x ^ 1, kind);
+            StatsProbe e(o, &m, 0);
+            Stats st = e.get_stats();
+            size_t first = kind == Property::LIVENESS ? 1 : 0;
+            ASSERT_GT(st.size(), first + 3);
+            EXPECT_EQ(st[0].first == "live_reached_k", kind == Property::LIVENESS);
+            // Never solved: the three call counts, then the cube counts.
+            EXPECT_EQ(st[first].first, "num_solve_calls");
+            EXPECT_EQ(st[first + 2].first, "num_solve_unsat_calls");
+            EXPECT_EQ(st[first + 3].first, "num_added_cubes");
+            e.num_solve_calls = 2;
+            e.num_solve_conflicts = 3;
+            e.num_solve_unsat_calls = 1;
+            e.unsat_decisions_mean = 5;
+            e.unsat_decisions_m2 = 4;
+            st = e.get_stats();
+            EXPECT_EQ(stat_of(st, "avg_solve_conflicts"), "2");
+            EXPECT_EQ(stat_of(st, "num_solve_approx_calls") == "<absent>", approx == 0);
+            // One tracked sample: divided by 1.
+            EXPECT_EQ(stat_of(st, "stddev_solve_unsat_decisions"), approx == 0 ? "<absent>" : "2.000");
+            EXPECT_EQ(stat_of(st, "avg_solve_unsat_decisions"), approx == 0 ? "<absent>" : "5.000");
+        }
 }
 
 }  // namespace
