@@ -425,6 +425,7 @@ TEST(Ic3Smt, ListDrivers)
   m.take_err();
   for (Prop_ptr p : {inv, g, f, done}) Prop_destroy(p);
   Olist_destroy(props);
+  Trux_quit_encodings(m.env);  // the SMT model built above
 }
 
 // The external portfolio (the test executable over the library): the

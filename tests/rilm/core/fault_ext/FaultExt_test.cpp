@@ -531,6 +531,7 @@ TEST_F(FaultExtTest, NamingUtilitiesPatternsAndPredicates)
   Olist_ptr last = FeUtils_get_slice_instances(env, &fm, ms);
   EXPECT_EQ(names(last), std::vector<std::string>{"top.c2"});
   for (Olist_ptr l : {ms, every, some, last}) Olist_destroy(l);
+  HrcNode_destroy_recur(hrc);
 
   FMPredicate_ptr p = FMPredicate_create(a, "1e-5", nullptr, nullptr);
   EXPECT_DOUBLE_EQ(FMPredicate_get_prob_val(p), 0.00001);
