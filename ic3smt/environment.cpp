@@ -31,6 +31,22 @@
 
 namespace trux::ic3 {
 
+namespace {
+// Runs f; a failure of the parts the environment calls is raised again as
+// its own error (code -1) with the same text.
+template <class F>
+void as_prover_error(F f)
+{
+    try {
+        f();
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+} // namespace
+
 Environment::Environment(trux::Environment *solver)
     : tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
 {
@@ -59,7 +75,9 @@ void Environment::set_option(const std::string &name, const std::string &value)
 void Environment::parse_options(const std::string &text)
 {
     std::istringstream in(text);
-    if (!options_.load(in)) throw Prover::error("Error reading configuration");
+    bool ok = false;
+    as_prover_error([&] { ok = options_.load(in); });
+    if (!ok) throw Prover::error("Error reading configuration");
 }
 
 std::string Environment::options_help() const
@@ -84,45 +102,28 @@ void Environment::add_state_var(const Term_ *cur, const Term_ *next)
 
 void Environment::set_init(const Term_ *t)
 {
-    if (!is_bool(tm_, t)) throw Prover::error("Invalid init formula");
+    if (!t) throw Prover::error("Invalid init formula");
     ts_->set_init(t);
 }
 
 void Environment::set_trans(const Term_ *t)
 {
-    if (!is_bool(tm_, t)) throw Prover::error("Invalid trans formula");
+    if (!t) throw Prover::error("Invalid trans formula");
     ts_->set_trans(t);
 }
 
-namespace {
-// Runs f; a failure of the parts the environment calls is raised again as
-// its own error (code -1) with the same text.
-template <class F>
-void as_prover_error(F f)
-{
-    try {
-        f();
-    } catch (Prover::error &) {
-        throw;
-    } catch (Exception &e) {
-        throw Prover::error(e.what());
-    }
-}
-} // namespace
 
 int Environment::add_property(const Term_ *t, int kind)
 {
-    if (kind != INVARIANT && kind != LIVENESS) throw Prover::error("invalid property kind");
-    if (!is_bool(tm_, t)) throw Prover::error("invalid property formula");
-    int k = kind == INVARIANT ? Property::INVARIANT : Property::LIVENESS;
+    // 2 is liveness; any other kind but 0 counts as an invariant.
+    if (kind == 0) throw Prover::error("invalid property kind");
+    if (!t) throw Prover::error("invalid property formula");
+    int k = kind == LIVENESS ? Property::LIVENESS : Property::INVARIANT;
     // A property the model refuses takes no index: checked before either
     // list grows, so the system's and the model's indexes stay the same.
     if (initialized_) as_prover_error([&] { model_->check_good(t, true, false, false); });
     ts_->add_property(t, k);
-    if (initialized_) {
-        const Term_ *premise = model_->get_property_premise();
-        model_->properties().push_back(Property(premise ? tm_->make_or(premise, t) : t, k));
-    }
+    if (initialized_) as_prover_error([&] { model_->add_property(Property(t, k)); });
     return static_cast<int>(ts_->properties.size()) - 1;
 }
 
@@ -151,9 +152,10 @@ void Environment::add_predicate(const Term_ *p)
 void Environment::add_init_constraint(const Term_ *t)
 {
     if (!initialized_) throw Prover::error("state not initialized");
+    // The system keeps the constraint also when the model refuses it.
     as_prover_error([&] {
-        model_->check_good(t, true, false, false);
         ts_->add_init(t);
+        model_->check_good(t, true, false, false);
         model_->add_init_constraint(t);
     });
 }
@@ -162,8 +164,8 @@ void Environment::add_trans_constraint(const Term_ *t)
 {
     if (!initialized_) throw Prover::error("state not initialized");
     as_prover_error([&] {
-        model_->check_good(t, true, true, true);
         ts_->add_trans(t);
+        model_->check_good(t, true, true, true);
         model_->add_trans_constraint(t);
     });
 }
@@ -171,7 +173,6 @@ void Environment::add_trans_constraint(const Term_ *t)
 void Environment::add_step_constraint(const Term_ *t, int step)
 {
     if (!initialized_) throw Prover::error("state not initialized");
-    if (step < 0) throw Prover::error("invalid step");
     as_prover_error([&] { model_->add_step_constraint(t, step); });
 }
 
@@ -199,43 +200,38 @@ void Environment::set_learnt_info(const Prover::LearntInfo *info)
 
 void Environment::set_kzeno_time_var(const Term_ *v)
 {
-    bool state = false;
-    for (const auto &sv : ts_->statevars) state |= sv.first == v;
-    if (!v || !state) throw Prover::error("invalid kzeno time var");
+    // The model refuses a time variable that is no state variable when
+    // it is loaded.
+    if (!v) throw Prover::error("invalid kzeno time var");
     ts_->set_kzeno_time_var(v);
 }
 
 void Environment::set_kzeno_bound(int prop_idx, const Term_ *bound)
 {
-    if (!bound || prop_idx < 0 || static_cast<size_t>(prop_idx) >= ts_->properties.size()) {
-        throw Prover::error("invalid kzeno bound");
-    }
+    // Any index: the model checks it against its properties when loaded.
+    if (!bound) throw Prover::error("invalid kzeno bound");
     ts_->add_kzeno_bound(static_cast<uint64_t>(prop_idx), bound);
 }
 
 void Environment::add_diverging_var_predicate(const Term_ *v, const Term_ *p)
 {
-    bool state = false;
-    for (const auto &sv : ts_->statevars) state |= sv.first == v;
-    if (!v || !state) throw Prover::error("invalid term");
-    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid predicate");
+    if (!v) throw Prover::error("invalid term");
+    if (!p) throw Prover::error("invalid predicate");
     ts_->add_diverging_var_predicate(v, p);
 }
 
 size_t Environment::num_state_vars() const
 {
     if (!initialized_) throw Prover::error("prover not initialized");
-    return model_->statevars().size();
+    return ts_->statevars.size();
 }
 
 void Environment::get_state_var(int idx, const Term_ **cur, const Term_ **next) const
 {
     if (!initialized_) throw Prover::error("prover not initialized");
-    if (idx < 0 || static_cast<size_t>(idx) >= model_->statevars().size()) {
-        throw Prover::error("invalid index for state var");
-    }
-    *cur = model_->statevars()[idx];
-    *next = model_->nextstatevars()[idx];
+    if (idx < 0 || static_cast<size_t>(idx) >= ts_->statevars.size()) throw Prover::error("invalid index for state var");
+    *cur = ts_->statevars[idx].first;
+    *next = ts_->statevars[idx].second;
 }
 
 const Term_ *Environment::get_property(int idx) const
@@ -463,7 +459,7 @@ void Environment::initialize(int mode)
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
         if (options_.verbosity >= 3) ic3log(options_, 3) << "input model statistics:\n" << model_->stats_str() << endlog;
-        if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
+        if (mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());
         // Counterexamples show the visible variables, or with
         // vexil.abstract_cex the valuations of the predicates.
@@ -533,9 +529,7 @@ const Witness &Environment::witness()
     try {
         if (last_result_ == 1) {
             if (!prover_->invariant(witness_)) throw Prover::error("error retrieving witness");
-            reduced_from_ = -1;
             if (options_.ic3core.reduce_inv != 0 && get_property_kind(last_property_) == INVARIANT) {
-                reduced_from_ = static_cast<long>(witness_.size());
                 InvariantReducer reducer(model_.get(), &options_);
                 if (!reducer.reduce(last_property_, witness_)) throw Prover::error("error in reducing invariant");
             }
@@ -616,10 +610,6 @@ Stats Environment::stats() const
     prover_->get_stats(s);
     add_stat(s, "total_time", prove_time_);
     add_stat(s, "mem_used_mb", static_cast<unsigned long>(prove_mem_ / 1048576));
-    if (reduced_from_ >= 0) {
-        add_stat(s, "inv_clauses_before_reduction", static_cast<unsigned long>(reduced_from_));
-        add_stat(s, "inv_clauses_after_reduction", static_cast<unsigned long>(witness_.size()));
-    }
     return s;
 }
 

@@ -439,6 +439,13 @@ void ModelManager::add_input_var(const Term_ *v)
     inputs_.push_back(v);
 }
 
+void ModelManager::add_property(const Property &p)
+{
+    check_good(p.formula, true, false, false);
+    const Term_ *premise = get_property_premise();
+    properties_.push_back(Property(premise ? tm_->make_or(premise, p.formula) : p.formula, p.kind));
+}
+
 void ModelManager::add_init_constraint(const Term_ *t)
 {
     if (reset_var_) {
