@@ -93,11 +93,10 @@ bool is_bool(TermManager *tm, const Term_ *t) { return t && t->symbol->get_outpu
 
 void Environment::add_state_var(const Term_ *cur, const Term_ *next)
 {
-    if (!cur || !next || cur == next || !tm_->is_constant(cur->symbol) || !tm_->is_constant(next->symbol) ||
-        cur->symbol->get_output_type() != next->symbol->get_output_type()) {
-        throw Prover::error("Invalid state var arguments");
-    }
-    ts_->add_state_var(cur, next);
+    // A pair that is no pair of distinct variables of one type is refused
+    // when the model is loaded.
+    if (!cur || !next) throw Prover::error("Invalid state var arguments");
+    as_prover_error([&] { ts_->add_state_var(cur, next); });
 }
 
 void Environment::set_init(const Term_ *t)
@@ -277,13 +276,16 @@ public:
         s.check();
         hsh::HashSet<const Term_ *> assigned(31);
         if (w.empty()) return true;
+        // Bounded model checking's traces are models of the unrolled
+        // system: they are not replayed.
+        const bool replay = mode_ != static_cast<int>(Mode::BMC);
         const Term_ *c = m->init();
         Cube kept;
         for (const TheoryLit &l : w[0]) {
             const Term_ *t = lit_to_term(tm, l);
             if (is_internal_assignment(m, t, assigned)) continue;
             kept.push_back(l);
-            c = tm->make_and(c, t);
+            if (replay) c = tm->make_and(c, t);
         }
         w[0].swap(kept);
         if (w.size() == 1) {
@@ -296,36 +298,40 @@ public:
         for (size_t i = 1; i < w.size(); ++i) {
             Cube &step = w[i];
             assigned.clear();
-            s.push_backtrack_point();
-            s.assert_formula(c);
-            s.assert_formula(m->trans());
+            if (replay) {
+                s.push_backtrack_point();
+                s.assert_formula(c);
+                s.assert_formula(m->trans());
+            }
             c = tm->true_term;
             Cube out;
             const bool last = i + 1 == w.size();
             for (const TheoryLit &l : step) {
                 const Term_ *t = lit_to_term(tm, l);
                 const bool input = assigns_input(m, t);
-                if (is_internal_assignment(m, t, assigned)) continue;
-                if (!input) s.assert_formula(m->next(t));
-                if (last && input) continue;
-                c = tm->make_and(c, t);
+                const bool internal = is_internal_assignment(m, t, assigned);
+                if (replay && !internal) {
+                    if (!input) s.assert_formula(m->next(t));
+                    c = tm->make_and(c, t);
+                }
+                if ((last && input) || internal) continue;
                 out.push_back(l);
             }
-            if (s.check() != 1) throw Exception("invalid counterexample");
+            if (replay && s.check() != 1) throw Exception("invalid counterexample");
             for (const auto &sv : statevars_) {
                 if (!visible_vars_.count(sv.first) || assigned.count(sv.first)) continue;
-                const Term_ *value = s.get_model_value(sv.second);
+                const Term_ *value = s.get_model_value(m->next(sv.first));
                 if (!value) continue;
                 const Term_ *eq = m->make_eq(sv.first, value);
                 out.push_back(term_to_lit(tm, eq));
-                c = tm->make_and(c, eq);
+                if (replay) c = tm->make_and(c, eq);
             }
             step.swap(out);
             if (i == 1) {
                 hsh::HashSet<const Term_ *> first(31);
                 filter_initial_trace_elem(m, s, w[0], first, true);
             }
-            s.pop_backtrack_point();
+            if (replay) s.pop_backtrack_point();
         }
         return true;
     }

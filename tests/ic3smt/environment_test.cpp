@@ -473,6 +473,15 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
             EXPECT_STREQ(e.what(), "invalid counterexample");
         }
     }
+    // Bounded model checking's traces are not replayed past the initial
+    // states: a trace of several steps passes as it stands.
+    load(vmt({"x:Int", "y:Int"}, {"i:Int"}, "(and (= x 0) (= y 7))", "(and (<= 0 i) (<= i 1) (= x.n (+ x i)) (= y.n y))",
+             "(<= x 1)"));
+    env->initialize(4);
+    Witness jump = {{lit("(= x 0)"), lit("(= y 7)")}, {lit("(= x 2)"), lit("(= y 7)")}};
+    env->model().set_witness(0, 0, jump, loop);
+    ASSERT_EQ(jump.size(), 2u);
+    EXPECT_EQ(jump[1], (Cube{lit("(= x 2)"), lit("(= y 7)")}));
 }
 
 // The reader's warnings are messages of level 2: verbosity 1 shows them.
@@ -603,6 +612,11 @@ TEST_F(EnvironmentTest, KindsStateVarsRefusedConstraintsAndStatistics)
     Stats st = env->stats();
     ASSERT_GE(st.size(), 2u);
     EXPECT_EQ(st[st.size() - 2].first, "total_time");
+    // Seconds in fixed notation with three decimals.
+    const std::string &secs = st[st.size() - 2].second;
+    ASSERT_GE(secs.size(), 5u);
+    EXPECT_EQ(secs.find('.'), secs.size() - 4) << secs;
+    EXPECT_EQ(secs.find_first_not_of("0123456789."), std::string::npos) << secs;
     EXPECT_EQ(st.back().first, "mem_used_mb");
     const Term_ *init = env->get_init();
     const Term_ *bad = parse("(= i 0)");

@@ -368,8 +368,6 @@ TEST_F(VmtTest, Errors)
         {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= x 1) :invar-property abc))", "bad index value: abc"},
         {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= x 1) :invar-property 0)", nullptr},
         {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= y 1) :invar-property 0))", nullptr},
-        {"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))", "Invalid state var arguments"},
-        {"(declare-fun x () Int)\n(define-fun .x () Int (! (+ x 1) :next y))", "Invalid state var arguments"},
         {"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x.n))\n(define-fun .t () Int (! x :kzeno-time-var))\n"
          "(define-fun .u () Int (! (+ x 1) :kzeno-time-var))", "model can contain at most one time var"},
         {"(set-logic HORN)\n(declare-fun x () Int)", "non-Boolean function declared: x"},
@@ -385,9 +383,12 @@ TEST_F(VmtTest, Errors)
             }
         }
     }
-    // A time variable that is no state variable, and a bound of a property
-    // that does not exist, are read, and refused when the model is loaded.
-    for (const Case &c : {Case{"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))",
+    // A pair that is no pair of variables, a time variable that is no state
+    // variable, and a bound of a property that does not exist, are read,
+    // and refused when the model is loaded.
+    for (const Case &c : {Case{"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))", "invalid state var"},
+                          Case{"(declare-fun x () Int)\n(define-fun .x () Int (! (+ x 1) :next y))", "invalid state var"},
+                          Case{"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))",
                                "time var should be a state variable"},
                           Case{"(declare-fun x () Int)\n(declare-fun b () Int)\n(define-fun .x () Int (! x :next x.n))\n"
                                "(define-fun .t () Int (! x :kzeno-time-var))\n(define-fun .b () Int (! b :kzeno-bound 0))",
