@@ -165,6 +165,22 @@ bool ModelManager::is_transcendental(const Symbol *s)
 
 void ModelManager::init(const TransitionSystem &ts)
 {
+    // A second load replaces the first: the variables, their maps and
+    // caches, the properties, parameters and predicates start empty.
+    functional_ = false;
+    statevars_.clear();
+    nextstatevars_.clear();
+    inputs_.clear();
+    params_.clear();
+    predicates_.clear();
+    statevar_set_.clear();
+    input_set_.clear();
+    nextstatevar_set_.clear();
+    cur2next_.clear();
+    next2cur_.clear();
+    next_cache_.clear();
+    cur_cache_.clear();
+    properties_.clear();
     init_ = ts.init;
     trans_ = ts.trans;
     for (const auto &p : ts.statevars) {

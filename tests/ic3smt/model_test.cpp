@@ -140,6 +140,11 @@ TEST_F(ModelManagerTest, RefusesBadModels)
             EXPECT_FALSE(m.is_state_predicate(parse("(<= x i)")));
             EXPECT_TRUE(m.is_state_predicate(parse("(<= x i)"), true));
             EXPECT_TRUE(m.is_input_predicate(parse("(<= x i)")));
+            // Loading again replaces the first load.
+            m.init(ts);
+            EXPECT_EQ(m.statevars().size(), 1u);
+            EXPECT_EQ(m.inputs().size(), 1u);
+            EXPECT_EQ(m.properties().size(), 1u);
         }
     }
 }
