@@ -31,6 +31,22 @@
 
 namespace trux::ic3 {
 
+namespace {
+// Runs f; a failure of the parts the environment calls is raised again as
+// its own error (code -1) with the same text.
+template <class F>
+void as_prover_error(F f)
+{
+    try {
+        f();
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+} // namespace
+
 Environment::Environment(trux::Environment *solver)
     : tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
 {
@@ -59,7 +75,9 @@ void Environment::set_option(const std::string &name, const std::string &value)
 void Environment::parse_options(const std::string &text)
 {
     std::istringstream in(text);
-    if (!options_.load(in)) throw Prover::error("Error reading configuration");
+    bool ok = false;
+    as_prover_error([&] { ok = options_.load(in); });
+    if (!ok) throw Prover::error("Error reading configuration");
 }
 
 std::string Environment::options_help() const
@@ -75,54 +93,36 @@ bool is_bool(TermManager *tm, const Term_ *t) { return t && t->symbol->get_outpu
 
 void Environment::add_state_var(const Term_ *cur, const Term_ *next)
 {
-    if (!cur || !next || cur == next || !tm_->is_constant(cur->symbol) || !tm_->is_constant(next->symbol) ||
-        cur->symbol->get_output_type() != next->symbol->get_output_type()) {
-        throw Prover::error("Invalid state var arguments");
-    }
-    ts_->add_state_var(cur, next);
+    // A pair that is no pair of distinct variables of one type is refused
+    // when the model is loaded.
+    if (!cur || !next) throw Prover::error("Invalid state var arguments");
+    as_prover_error([&] { ts_->add_state_var(cur, next); });
 }
 
 void Environment::set_init(const Term_ *t)
 {
-    if (!is_bool(tm_, t)) throw Prover::error("Invalid init formula");
+    if (!t) throw Prover::error("Invalid init formula");
     ts_->set_init(t);
 }
 
 void Environment::set_trans(const Term_ *t)
 {
-    if (!is_bool(tm_, t)) throw Prover::error("Invalid trans formula");
+    if (!t) throw Prover::error("Invalid trans formula");
     ts_->set_trans(t);
 }
 
-namespace {
-// Runs f; a failure of the parts the environment calls is raised again as
-// its own error (code -1) with the same text.
-template <class F>
-void as_prover_error(F f)
-{
-    try {
-        f();
-    } catch (Prover::error &) {
-        throw;
-    } catch (Exception &e) {
-        throw Prover::error(e.what());
-    }
-}
-} // namespace
 
 int Environment::add_property(const Term_ *t, int kind)
 {
-    if (kind != INVARIANT && kind != LIVENESS) throw Prover::error("invalid property kind");
-    if (!is_bool(tm_, t)) throw Prover::error("invalid property formula");
-    int k = kind == INVARIANT ? Property::INVARIANT : Property::LIVENESS;
+    // 2 is liveness; any other kind but 0 counts as an invariant.
+    if (kind == 0) throw Prover::error("invalid property kind");
+    if (!t) throw Prover::error("invalid property formula");
+    int k = kind == LIVENESS ? Property::LIVENESS : Property::INVARIANT;
     // A property the model refuses takes no index: checked before either
     // list grows, so the system's and the model's indexes stay the same.
     if (initialized_) as_prover_error([&] { model_->check_good(t, true, false, false); });
     ts_->add_property(t, k);
-    if (initialized_) {
-        const Term_ *premise = model_->get_property_premise();
-        model_->properties().push_back(Property(premise ? tm_->make_or(premise, t) : t, k));
-    }
+    if (initialized_) as_prover_error([&] { model_->add_property(Property(t, k)); });
     return static_cast<int>(ts_->properties.size()) - 1;
 }
 
@@ -151,9 +151,10 @@ void Environment::add_predicate(const Term_ *p)
 void Environment::add_init_constraint(const Term_ *t)
 {
     if (!initialized_) throw Prover::error("state not initialized");
+    // The system keeps the constraint also when the model refuses it.
     as_prover_error([&] {
-        model_->check_good(t, true, false, false);
         ts_->add_init(t);
+        model_->check_good(t, true, false, false);
         model_->add_init_constraint(t);
     });
 }
@@ -162,8 +163,8 @@ void Environment::add_trans_constraint(const Term_ *t)
 {
     if (!initialized_) throw Prover::error("state not initialized");
     as_prover_error([&] {
-        model_->check_good(t, true, true, true);
         ts_->add_trans(t);
+        model_->check_good(t, true, true, true);
         model_->add_trans_constraint(t);
     });
 }
@@ -171,7 +172,6 @@ void Environment::add_trans_constraint(const Term_ *t)
 void Environment::add_step_constraint(const Term_ *t, int step)
 {
     if (!initialized_) throw Prover::error("state not initialized");
-    if (step < 0) throw Prover::error("invalid step");
     as_prover_error([&] { model_->add_step_constraint(t, step); });
 }
 
@@ -199,43 +199,38 @@ void Environment::set_learnt_info(const Prover::LearntInfo *info)
 
 void Environment::set_kzeno_time_var(const Term_ *v)
 {
-    bool state = false;
-    for (const auto &sv : ts_->statevars) state |= sv.first == v;
-    if (!v || !state) throw Prover::error("invalid kzeno time var");
+    // The model refuses a time variable that is no state variable when
+    // it is loaded.
+    if (!v) throw Prover::error("invalid kzeno time var");
     ts_->set_kzeno_time_var(v);
 }
 
 void Environment::set_kzeno_bound(int prop_idx, const Term_ *bound)
 {
-    if (!bound || prop_idx < 0 || static_cast<size_t>(prop_idx) >= ts_->properties.size()) {
-        throw Prover::error("invalid kzeno bound");
-    }
+    // Any index: the model checks it against its properties when loaded.
+    if (!bound) throw Prover::error("invalid kzeno bound");
     ts_->add_kzeno_bound(static_cast<uint64_t>(prop_idx), bound);
 }
 
 void Environment::add_diverging_var_predicate(const Term_ *v, const Term_ *p)
 {
-    bool state = false;
-    for (const auto &sv : ts_->statevars) state |= sv.first == v;
-    if (!v || !state) throw Prover::error("invalid term");
-    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid predicate");
+    if (!v) throw Prover::error("invalid term");
+    if (!p) throw Prover::error("invalid predicate");
     ts_->add_diverging_var_predicate(v, p);
 }
 
 size_t Environment::num_state_vars() const
 {
     if (!initialized_) throw Prover::error("prover not initialized");
-    return model_->statevars().size();
+    return ts_->statevars.size();
 }
 
 void Environment::get_state_var(int idx, const Term_ **cur, const Term_ **next) const
 {
     if (!initialized_) throw Prover::error("prover not initialized");
-    if (idx < 0 || static_cast<size_t>(idx) >= model_->statevars().size()) {
-        throw Prover::error("invalid index for state var");
-    }
-    *cur = model_->statevars()[idx];
-    *next = model_->nextstatevars()[idx];
+    if (idx < 0 || static_cast<size_t>(idx) >= ts_->statevars.size()) throw Prover::error("invalid index for state var");
+    *cur = ts_->statevars[idx].first;
+    *next = ts_->statevars[idx].second;
 }
 
 const Term_ *Environment::get_property(int idx) const
@@ -281,13 +276,16 @@ public:
         s.check();
         hsh::HashSet<const Term_ *> assigned(31);
         if (w.empty()) return true;
+        // Bounded model checking's traces are models of the unrolled
+        // system: they are not replayed.
+        const bool replay = mode_ != static_cast<int>(Mode::BMC);
         const Term_ *c = m->init();
         Cube kept;
         for (const TheoryLit &l : w[0]) {
             const Term_ *t = lit_to_term(tm, l);
             if (is_internal_assignment(m, t, assigned)) continue;
             kept.push_back(l);
-            c = tm->make_and(c, t);
+            if (replay) c = tm->make_and(c, t);
         }
         w[0].swap(kept);
         if (w.size() == 1) {
@@ -300,36 +298,40 @@ public:
         for (size_t i = 1; i < w.size(); ++i) {
             Cube &step = w[i];
             assigned.clear();
-            s.push_backtrack_point();
-            s.assert_formula(c);
-            s.assert_formula(m->trans());
+            if (replay) {
+                s.push_backtrack_point();
+                s.assert_formula(c);
+                s.assert_formula(m->trans());
+            }
             c = tm->true_term;
             Cube out;
             const bool last = i + 1 == w.size();
             for (const TheoryLit &l : step) {
                 const Term_ *t = lit_to_term(tm, l);
                 const bool input = assigns_input(m, t);
-                if (is_internal_assignment(m, t, assigned)) continue;
-                if (!input) s.assert_formula(m->next(t));
-                if (last && input) continue;
-                c = tm->make_and(c, t);
+                const bool internal = is_internal_assignment(m, t, assigned);
+                if (replay && !internal) {
+                    if (!input) s.assert_formula(m->next(t));
+                    c = tm->make_and(c, t);
+                }
+                if ((last && input) || internal) continue;
                 out.push_back(l);
             }
-            if (s.check() != 1) throw Exception("invalid counterexample");
+            if (replay && s.check() != 1) throw Exception("invalid counterexample");
             for (const auto &sv : statevars_) {
                 if (!visible_vars_.count(sv.first) || assigned.count(sv.first)) continue;
-                const Term_ *value = s.get_model_value(sv.second);
+                const Term_ *value = s.get_model_value(m->next(sv.first));
                 if (!value) continue;
                 const Term_ *eq = m->make_eq(sv.first, value);
                 out.push_back(term_to_lit(tm, eq));
-                c = tm->make_and(c, eq);
+                if (replay) c = tm->make_and(c, eq);
             }
             step.swap(out);
             if (i == 1) {
                 hsh::HashSet<const Term_ *> first(31);
                 filter_initial_trace_elem(m, s, w[0], first, true);
             }
-            s.pop_backtrack_point();
+            if (replay) s.pop_backtrack_point();
         }
         return true;
     }
@@ -463,7 +465,7 @@ void Environment::initialize(int mode)
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
         if (options_.verbosity >= 3) ic3log(options_, 3) << "input model statistics:\n" << model_->stats_str() << endlog;
-        if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
+        if (mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());
         // Counterexamples show the visible variables, or with
         // vexil.abstract_cex the valuations of the predicates.
@@ -533,9 +535,7 @@ const Witness &Environment::witness()
     try {
         if (last_result_ == 1) {
             if (!prover_->invariant(witness_)) throw Prover::error("error retrieving witness");
-            reduced_from_ = -1;
             if (options_.ic3core.reduce_inv != 0 && get_property_kind(last_property_) == INVARIANT) {
-                reduced_from_ = static_cast<long>(witness_.size());
                 InvariantReducer reducer(model_.get(), &options_);
                 if (!reducer.reduce(last_property_, witness_)) throw Prover::error("error in reducing invariant");
             }
@@ -616,10 +616,6 @@ Stats Environment::stats() const
     prover_->get_stats(s);
     add_stat(s, "total_time", prove_time_);
     add_stat(s, "mem_used_mb", static_cast<unsigned long>(prove_mem_ / 1048576));
-    if (reduced_from_ >= 0) {
-        add_stat(s, "inv_clauses_before_reduction", static_cast<unsigned long>(reduced_from_));
-        add_stat(s, "inv_clauses_after_reduction", static_cast<unsigned long>(witness_.size()));
-    }
     return s;
 }
 

@@ -163,7 +163,6 @@ private:
     int last_property_ = -1;
     Witness witness_;
     int loopback_ = -1;
-    long reduced_from_ = -1;  // invariant size before the last reduction
     double prove_time_ = 0;
     uint64_t prove_mem_ = 0;  // bytes the last completed proof added
 };

@@ -3,6 +3,7 @@
 
 #include "smt/terms/termmanager.h"
 
+#include <iomanip>
 #include <sstream>
 
 namespace trux::ic3 {
@@ -37,8 +38,9 @@ void add_stat(Stats &stats, const std::string &name, int value) { stats.emplace_
 
 void add_stat(Stats &stats, const std::string &name, double value)
 {
+    // Fixed notation, three digits after the point (1.5 gives 1.500).
     std::ostringstream s;
-    s << value;
+    s << std::fixed << std::setprecision(3) << value;
     stats.emplace_back(name, s.str());
 }
 

@@ -165,6 +165,22 @@ bool ModelManager::is_transcendental(const Symbol *s)
 
 void ModelManager::init(const TransitionSystem &ts)
 {
+    // A second load replaces the first: the variables, their maps and
+    // caches, the properties, parameters and predicates start empty.
+    functional_ = false;
+    statevars_.clear();
+    nextstatevars_.clear();
+    inputs_.clear();
+    params_.clear();
+    predicates_.clear();
+    statevar_set_.clear();
+    input_set_.clear();
+    nextstatevar_set_.clear();
+    cur2next_.clear();
+    next2cur_.clear();
+    next_cache_.clear();
+    cur_cache_.clear();
+    properties_.clear();
     init_ = ts.init;
     trans_ = ts.trans;
     for (const auto &p : ts.statevars) {
@@ -437,6 +453,13 @@ void ModelManager::add_input_var(const Term_ *v)
 {
     input_set_.insert(v);
     inputs_.push_back(v);
+}
+
+void ModelManager::add_property(const Property &p)
+{
+    check_good(p.formula, true, false, false);
+    const Term_ *premise = get_property_premise();
+    properties_.push_back(Property(premise ? tm_->make_or(premise, p.formula) : p.formula, p.kind));
 }
 
 void ModelManager::add_init_constraint(const Term_ *t)

@@ -121,6 +121,9 @@ public:
     // A pair of t's type named prefix + the name of t's symbol.
     const Term_ *new_state_var(const std::string &prefix, const Term_ *t);
     void add_input_var(const Term_ *v);
+    // A property over state variables only, weakened by the property
+    // premise when there is one; it gets no k-liveness record.
+    void add_property(const Property &p);
     // init becomes init and t (with an initial reset: a constraint on the
     // state after the reset step).
     void add_init_constraint(const Term_ *t);

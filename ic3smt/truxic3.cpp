@@ -23,7 +23,7 @@ private:
 
 class CParamRegionCallback : public trux::ic3::Prover::ParamRegionCallback {
 public:
-    CParamRegionCallback(trux_ic3_param_region_fn r, trux_ic3_param_layer_fn l, void *d) : region_(r), layer_(l), data_(d)
+    CParamRegionCallback(trux_ic3_region_fn r, trux_ic3_layer_fn l, void *d) : region_(r), layer_(l), data_(d)
     {
     }
     bool operator()(const trux::Term_ *bad) const override
@@ -33,8 +33,8 @@ public:
     bool operator()(int layer) const override { return !layer_ || layer_(layer, data_) != 0; }
 
 private:
-    trux_ic3_param_region_fn region_;
-    trux_ic3_param_layer_fn layer_;
+    trux_ic3_region_fn region_;
+    trux_ic3_layer_fn layer_;
     void *data_;
 };
 
@@ -98,11 +98,17 @@ const char *trux_ic3_get_version_id(void) { return "0c3a5e1d2b40"; }
 
 char *trux_ic3_get_version(void)
 {
+    // The build date as month, day and year separated by single blanks
+    // (the compiler pads a day below 10 with a second blank).
+    std::istringstream date(__DATE__);
+    std::string month, day, year;
+    date >> month >> day >> year;
     std::ostringstream s;
-    s << "truxic3 version " << trux_ic3_get_version_id() << " (" << __DATE__ << " " << __TIME__ << ", Parvend "
+    s << "truxic3 version " << trux_ic3_get_version_id() << " (" << month << " " << day << " " << year << " "
+      << __TIME__ << ", Parvend "
       << trux_get_version_id() << ", gmp " << __GNU_MP_VERSION << "." << __GNU_MP_VERSION_MINOR << "."
       << __GNU_MP_VERSION_PATCHLEVEL << ", gcc " << __GNUC__ << "." << __GNUC_MINOR__ << "." << __GNUC_PATCHLEVEL__
-      << ", " << 8 * sizeof(void *) << "-bit)";
+      << ", 64-bit)";
     return dup_text(s.str());
 }
 
@@ -340,7 +346,7 @@ int trux_ic3_set_search_bound_callback(trux_ic3 ic3, trux_ic3_search_bound_fn fn
     });
 }
 
-int trux_ic3_set_param_region_callbacks(trux_ic3 ic3, trux_ic3_param_region_fn region, trux_ic3_param_layer_fn layer,
+int trux_ic3_set_param_region_callbacks(trux_ic3 ic3, trux_ic3_region_fn region, trux_ic3_layer_fn layer,
                                         void *user_data)
 {
     return guard(ic3, -1, [&] {

@@ -17,8 +17,8 @@ typedef struct trux_ic3_handle *trux_ic3;
 typedef int (*trux_ic3_search_bound_fn)(int bound, void *user_data);
 // Parameter synthesis (modes 2 and 3): each bad region as it is excluded,
 // each finished layer; 0 stops the run.
-typedef int (*trux_ic3_param_region_fn)(trux_term bad_region, void *user_data);
-typedef int (*trux_ic3_param_layer_fn)(int layer, void *user_data);
+typedef int (*trux_ic3_region_fn)(trux_term bad_region, void *user_data);
+typedef int (*trux_ic3_layer_fn)(int layer, void *user_data);
 
 trux_ic3 trux_create_ic3(trux_env env);
 void trux_destroy_ic3(trux_ic3 ic3);
@@ -78,7 +78,7 @@ int trux_ic3_add_diverging_var(trux_ic3 ic3, trux_term v, unsigned n, const trux
 
 int trux_ic3_init(trux_ic3 ic3, int mode);
 int trux_ic3_set_search_bound_callback(trux_ic3 ic3, trux_ic3_search_bound_fn fn, void *user_data);
-int trux_ic3_set_param_region_callbacks(trux_ic3 ic3, trux_ic3_param_region_fn region, trux_ic3_param_layer_fn layer,
+int trux_ic3_set_param_region_callbacks(trux_ic3 ic3, trux_ic3_region_fn region, trux_ic3_layer_fn layer,
                                         void *user_data);
 // 0 holds, 1 violated, negative: -1 error, -2 bad index, -3 not
 // initialised, -4 undecided, -5 refinement failure.

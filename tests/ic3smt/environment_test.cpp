@@ -473,6 +473,15 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
             EXPECT_STREQ(e.what(), "invalid counterexample");
         }
     }
+    // Bounded model checking's traces are not replayed past the initial
+    // states: a trace of several steps passes as it stands.
+    load(vmt({"x:Int", "y:Int"}, {"i:Int"}, "(and (= x 0) (= y 7))", "(and (<= 0 i) (<= i 1) (= x.n (+ x i)) (= y.n y))",
+             "(<= x 1)"));
+    env->initialize(4);
+    Witness jump = {{lit("(= x 0)"), lit("(= y 7)")}, {lit("(= x 2)"), lit("(= y 7)")}};
+    env->model().set_witness(0, 0, jump, loop);
+    ASSERT_EQ(jump.size(), 2u);
+    EXPECT_EQ(jump[1], (Cube{lit("(= x 2)"), lit("(= y 7)")}));
 }
 
 // The reader's warnings are messages of level 2: verbosity 1 shows them.
@@ -559,6 +568,64 @@ TEST_F(EnvironmentTest, ParameterRegionsAreCheckedAsRegions)
     EXPECT_TRUE(env->check_param_region(0, parse("(<= p 4.0)")));
     EXPECT_FALSE(env->check_param_region(0, parse("(<= p 6.0)")));
     EXPECT_FALSE(env->check_param_region(0, tm->true_term));
+}
+
+// Property kinds (2 liveness, 0 refused before the term is looked at, any
+// other an invariant); the state variables are the caller's pairs also
+// after a prover added its own; a constraint the model refuses stays in
+// the system; statistics end with the time and memory entries.
+TEST_F(EnvironmentTest, KindsStateVarsRefusedConstraintsAndStatistics)
+{
+    auto message = [](auto f) {
+        try {
+            f();
+        } catch (Prover::error &e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    load(vmt({"x:Int"}, {"i:Int"}, "(= x 0)", "(and (<= i x) (= x.n (ite (< x 3) (+ x 1) x)))",
+               "(<= x 2)"));
+    const Term_ *p = parse("(<= x 5)");
+    EXPECT_EQ(env->add_property(p, 3), 1);
+    EXPECT_EQ(env->add_property(p, -1), 2);
+    EXPECT_EQ(env->add_property(parse("(>= x 2)"), 2), 3);
+    EXPECT_EQ(env->get_property_kind(1), 1);
+    EXPECT_EQ(env->get_property_kind(2), 1);
+    EXPECT_EQ(env->get_property_kind(3), 2);
+    EXPECT_EQ(message([&] { env->add_property(nullptr, 0); }), "invalid property kind");
+    env->set_option("ic3core.reduce_inv", "1");
+    env->initialize(0);
+    // The liveness proof adds state variables of its own to the model.
+    EXPECT_TRUE(env->prove(3));
+    EXPECT_GT(env->model().statevars().size(), 1u);
+    EXPECT_EQ(env->num_state_vars(), 1u);
+    const Term_ *cur = nullptr, *next = nullptr;
+    env->get_state_var(0, &cur, &next);
+    EXPECT_EQ(cur, parse("x"));
+    EXPECT_EQ(next, parse("x.n"));
+    EXPECT_EQ(message([&] { env->get_state_var(1, &cur, &next); }), "invalid index for state var");
+    // A property proved with a reduced invariant: no statistics after
+    // the time and memory.
+    EXPECT_TRUE(env->prove(1));
+    env->witness();
+    Stats st = env->stats();
+    ASSERT_GE(st.size(), 2u);
+    EXPECT_EQ(st[st.size() - 2].first, "total_time");
+    // Seconds in fixed notation with three decimals.
+    const std::string &secs = st[st.size() - 2].second;
+    ASSERT_GE(secs.size(), 5u);
+    EXPECT_EQ(secs.find('.'), secs.size() - 4) << secs;
+    EXPECT_EQ(secs.find_first_not_of("0123456789."), std::string::npos) << secs;
+    EXPECT_EQ(st.back().first, "mem_used_mb");
+    const Term_ *init = env->get_init();
+    const Term_ *bad = parse("(= i 0)");
+    EXPECT_EQ(message([&] { env->add_init_constraint(bad); }), "formula can't contain inputs");
+    EXPECT_EQ(env->get_init(), tm->make_and(init, bad));
+    // A negative mode is no error of the set-up.
+    load(vmt({"x:Int"}, {}, "(= x 0)", "(= x.n x)", "(<= x 3)"));
+    env->initialize(-1);
+    EXPECT_TRUE(env->prove(0));
 }
 
 } // namespace

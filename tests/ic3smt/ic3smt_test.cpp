@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 namespace trux::ic3::testing {
@@ -431,7 +432,10 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     const std::string banner(v);
     std::free(v);
     EXPECT_EQ(banner.rfind(std::string("truxic3 version ") + trux_ic3_get_version_id() + " (", 0), 0u) << banner;
-    EXPECT_NE(banner.find(", Parvend "), std::string::npos) << banner;
+    // Month, day and year separated by single blanks, also for a day below 10.
+    const std::regex stamp(R"(\((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [1-9][0-9]? [0-9]{4} )"
+                           R"([0-9]{2}:[0-9]{2}:[0-9]{2}, Parvend )");
+    EXPECT_TRUE(std::regex_search(banner, stamp)) << banner;
     EXPECT_NE(banner.find(", gmp "), std::string::npos) << banner;
     EXPECT_EQ(banner.substr(banner.size() - 9), ", 64-bit)") << banner;
 }

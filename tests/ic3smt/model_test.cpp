@@ -140,6 +140,11 @@ TEST_F(ModelManagerTest, RefusesBadModels)
             EXPECT_FALSE(m.is_state_predicate(parse("(<= x i)")));
             EXPECT_TRUE(m.is_state_predicate(parse("(<= x i)"), true));
             EXPECT_TRUE(m.is_input_predicate(parse("(<= x i)")));
+            // Loading again replaces the first load.
+            m.init(ts);
+            EXPECT_EQ(m.statevars().size(), 1u);
+            EXPECT_EQ(m.inputs().size(), 1u);
+            EXPECT_EQ(m.properties().size(), 1u);
         }
     }
 }
@@ -368,12 +373,8 @@ TEST_F(VmtTest, Errors)
         {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= x 1) :invar-property abc))", "bad index value: abc"},
         {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= x 1) :invar-property 0)", nullptr},
         {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= y 1) :invar-property 0))", nullptr},
-        {"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))", "Invalid state var arguments"},
-        {"(declare-fun x () Int)\n(define-fun .x () Int (! (+ x 1) :next y))", "Invalid state var arguments"},
         {"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x.n))\n(define-fun .t () Int (! x :kzeno-time-var))\n"
          "(define-fun .u () Int (! (+ x 1) :kzeno-time-var))", "model can contain at most one time var"},
-        {"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))", "invalid kzeno time var"},
-        {"(declare-fun x () Int)\n(define-fun .b () Int (! x :kzeno-bound 0))", "invalid kzeno bound"},
         {"(set-logic HORN)\n(declare-fun x () Int)", "non-Boolean function declared: x"},
     };
     for (const Case &c : cases) {
@@ -385,6 +386,24 @@ TEST_F(VmtTest, Errors)
             if (c.error) {
                 EXPECT_STREQ(e.what(), c.error);
             }
+        }
+    }
+    // A pair that is no pair of variables, a time variable that is no state
+    // variable, and a bound of a property that does not exist, are read,
+    // and refused when the model is loaded.
+    for (const Case &c : {Case{"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))", "invalid state var"},
+                          Case{"(declare-fun x () Int)\n(define-fun .x () Int (! (+ x 1) :next y))", "invalid state var"},
+                          Case{"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))",
+                               "time var should be a state variable"},
+                          Case{"(declare-fun x () Int)\n(declare-fun b () Int)\n(define-fun .x () Int (! x :next x.n))\n"
+                               "(define-fun .t () Int (! x :kzeno-time-var))\n(define-fun .b () Int (! b :kzeno-bound 0))",
+                               "bad property index"}}) {
+        load(c.text);
+        try {
+            env->initialize(0);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (Prover::error &e) {
+            EXPECT_STREQ(e.what(), c.error);
         }
     }
     // Writing refuses inputs in the initial formula and in properties.
