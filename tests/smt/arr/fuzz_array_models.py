@@ -17,8 +17,10 @@ exactly (the extra element stands for the indices no model names, as in
 an infinite sort); z3's check-sat decides what its simplifier leaves open.
 
 usage: fuzz_array_models.py SMT_RUN [-n SCRIPTS] [-s SEED] [-m MODES] [-k KINDS] [-j JOBS] [-t SECONDS] [-q]
-                            [-o KEY=VALUE]...
+                            [-o KEY=VALUE]... [-f FILE]...
 (-o: a solver option for every run, on top of the drawn ones; repeatable)
+(-f: check the given script files, one command a line, in place of random
+ ones; repeatable)
   The number of scripts and the first seed come from tests/campaign.py
   (a fixed sample by default, the full campaign with ZELK_CAMPAIGN=1)
   unless -n / -s are given. MODES e.g. 0,1,2 (default), KINDS a comma list
@@ -398,12 +400,27 @@ def cvc5_answers(text, limit, k):
     return got[k] if k < len(got) else None
 
 
-def split_checks(items):
+ERROR_LINE = re.compile(r'\(line: (\d+)\)"?$')
+
+
+def check_lines(text):
+    """The line numbers (from 1) of the script's check-sat commands."""
+    return {n + 1 for n, l in enumerate(text.split('\n')) if l.startswith('(check-sat')}
+
+
+def split_checks(items, checks_at=()):
     """[(answer, model, values)] in check order from the parsed output;
-    errors are returned apart."""
+    errors are returned apart. A check that printed an error in place of
+    its answer (its line is in checks_at) gets the answer 'error', so that
+    the answers after it stay with their own checks."""
     got, errors = [], []
     for x in items:
         if isinstance(x, list) and x and x[0] == 'error':
+            m = ERROR_LINE.search(x[1] if len(x) > 1 and isinstance(x[1], str) else '')
+            if m and int(m.group(1)) in checks_at:
+                errors.append(show(x))
+                got.append(['error', x])
+                continue
             # Asking for a model after unsat is the script's own doing.
             if not (got and got[-1][0] != 'sat' and 'no model' in show(x)):
                 errors.append(show(x))
@@ -497,7 +514,7 @@ def validate(g, text, outs, checks, limit):
     # the conjunction of the assertions and of the values simplified.
     queries, body = [], []
     for mode, out in sorted(outs.items()):
-        got, _ = split_checks(parse_all(out))
+        got, _ = split_checks(parse_all(out), check_lines(text))
         for k, entry in enumerate(got):
             if entry[0] != 'sat' or k >= len(checks):
                 continue
@@ -573,15 +590,47 @@ OPTIONS = (
 )
 
 
-def one(smt_run, seed, index, kinds, modes, limit, forced=()):
+class FileScript:
+    """What the checks need of a script read from a file: its declared sorts."""
+
+    def __init__(self, sorts_decl):
+        self.sorts_decl = sorts_decl
+
+
+def read_script(path):
+    """A script file (one command a line) as (text, checks, script): the
+    active assertions at each check follow its push and pop commands."""
+    with open(path) as f:
+        text = f.read()
+    frames, checks, sorts = [[]], [], []
+    for c in parse_all(text):
+        head = c[0] if isinstance(c, list) and c else None
+        if head == 'declare-sort':
+            sorts.append(bare(c[1]))
+        elif head == 'push':
+            frames += [[] for _ in range(int(c[1]))]
+        elif head == 'pop':
+            del frames[len(frames) - int(c[1]):]
+        elif head == 'assert':
+            frames[-1].append(show(c[1]))
+        elif head == 'check-sat':
+            checks.append([f for fr in frames for f in fr])
+    return text, checks, FileScript(sorts)
+
+
+def one(smt_run, seed, index, kinds, modes, limit, forced=(), path=None):
     rnd = random.Random('arrmodels/%d/%d' % (seed, index))
     kind = rnd.choice(kinds)
     # The default tier's sample takes the kinds in turn, so that a few
     # scripts meet every sort; the campaign tier draws them.
     if not campaign.full():
         kind = kinds[index % len(kinds)]
-    text, checks, g = script(rnd, kind)
-    options = rnd.choice(OPTIONS) if rnd.random() < 0.3 else []
+    if path:
+        text, checks, g = read_script(path)
+        kind, options = os.path.basename(path), []
+    else:
+        text, checks, g = script(rnd, kind)
+        options = rnd.choice(OPTIONS) if rnd.random() < 0.3 else []
     res = {'kind': kind, 'checks': 0, 'models': 0, 'faults': [], 'text': text, 'unknown': 0, 'options': options}
     ref = reference(text, limit)
     outs = {}
@@ -599,18 +648,19 @@ def one(smt_run, seed, index, kinds, modes, limit, forced=()):
                 res['faults'].append('mode %s: %s' % (m, 'no answer in time' if out is None else 'exit %d' % rc))
                 continue
             outs[m] = out
-            got, errors = split_checks(parse_all(out))
+            got, errors = split_checks(parse_all(out), check_lines(text))
+            if len(got) != len(checks):
+                res['faults'].append('mode %s: %d answers for %d checks' % (m, len(got), len(checks)))
+                continue
             # The bit-blasting floating-point engines refuse arrays indexed
-            # by floats: a refusal, not a fault.
+            # by floats: a refusal, not a fault. The models of the other
+            # checks are still checked.
             if any('arrays with FP indices' in e for e in errors):
                 res['unknown'] += 1
                 res.setdefault('notes', []).append('mode %s: refused (arrays with FP indices)' % m)
                 continue
             for e in errors:
                 res['faults'].append('mode %s: %s' % (m, e))
-            if len(got) != len(checks):
-                res['faults'].append('mode %s: %d answers for %d checks' % (m, len(got), len(checks)))
-                continue
             for k, entry in enumerate(got):
                 res['checks'] += 1
                 z = ref[k] if k < len(ref) else 'unknown'
@@ -633,13 +683,15 @@ def main():
     count = campaign.rounds(60, 5000)
     seed = campaign.seed(1)
     modes, kinds, jobs, limit, quiet = ['0', '1', '2'], list(KINDS), 3, 10, False
-    rest = []
+    rest, files = [], []
     i = 0
     while i < len(args):
         a = args[i]
-        if a in ('-n', '-s', '-m', '-k', '-j', '-t') and i + 1 < len(args):
+        if a in ('-n', '-s', '-m', '-k', '-j', '-t', '-f') and i + 1 < len(args):
             v = args[i + 1]
-            if a == '-n':
+            if a == '-f':
+                files.append(v)
+            elif a == '-n':
                 count = int(v)
             elif a == '-s':
                 seed = int(v)
@@ -668,7 +720,10 @@ def main():
     per_kind = {}
     bad = 0
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-        futs = [ex.submit(one, smt_run, seed, n, kinds, modes, limit, forced) for n in range(count)]
+        if files:
+            count = len(files)
+        futs = [ex.submit(one, smt_run, seed, n, kinds, modes, limit, forced, files[n] if files else None)
+                for n in range(count)]
         for n, fu in enumerate(futs):
             r = fu.result()
             tot = per_kind.setdefault(r['kind'], [0, 0, 0, 0, 0])
