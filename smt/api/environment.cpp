@@ -1158,17 +1158,25 @@ int Environment::assumption_restore_substituted(const Term_ *atom)
 // past top-level propagation, which must not substitute into formulas
 // whose atoms already have proxies. Fresh constants an encoder introduces
 // are named after the encoded term, so defining a term again is harmless.
+// An atom the encoder replaces is a Boolean proxy of its encoded form and
+// nothing more: the theories never see it, as they never see it in an
+// assertion (they would decide, say, an out-of-range floating-point
+// conversion with its fixed value, where the assertions speak of the free
+// function that replaces it).
 int Environment::define_atom(const Term_ *atom)
 {
-    int v = -1;
-    if (!dpll_->make_proxy(atom, &v)) {
+    int v = dpll_->proxy_for_term(atom);
+    if (v >= 0) {
         return v;
     }
     TermManager &m = *term_manager_;
     ConstraintEncoder::TermList defs;
     const Term_ *enc = constraint_encoder_->encode(atom, &defs);
     if (enc != atom) {
+        dpll_->make_boolean_proxy(atom, &v);
         defs.push_back(m.make_iff(atom, enc));
+    } else {
+        dpll_->make_proxy(atom, &v);
     }
     // Under interpolation the definitions follow the defined atom's groups
     // rather than the current one (there may be none yet).

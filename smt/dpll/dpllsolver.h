@@ -202,6 +202,10 @@ public:
 
     // --- virtual interface ---
     virtual bool make_proxy(const Term_ *t, int *out);
+    // A proxy that stands for a Boolean value only: the theories are not
+    // told of the term (its meaning is given by clauses of its own, as for
+    // an atom the constraint encoder replaces).
+    virtual bool make_boolean_proxy(const Term_ *t, int *out);
     virtual Clause *add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma = false, bool tell_ghost_filter = true);
     virtual bool solve(bool leave_trail) { return solve(std::vector<Lit>(), leave_trail); }
     virtual bool solve() { return solve(false); }

@@ -78,6 +78,23 @@ void DpllSolver::sort_theory_clause_lits(Lit *lits, size_t n) const
 
 bool DpllSolver::make_proxy(const Term_ *t, int *out)
 {
+    if (!make_boolean_proxy(t, out)) return false;
+    if (preprocessor && theory_manager && term_manager) {
+        // Theory atoms are frozen; Boolean constants and connective labels
+        // may be eliminated.
+        const Symbol *f = t->symbol;
+        bool freeze = f->get_output_type() == term_manager->bool_type && f != term_manager->true_term->symbol &&
+                      f != term_manager->false_term->symbol && f != term_manager->and_symbol &&
+                      f != term_manager->or_symbol && f != term_manager->not_symbol &&
+                      f != term_manager->iff_symbol && !term_manager->is_constant(f);
+        preprocessor->set_frozen(*out, freeze);
+    }
+    if (theory_manager) theory_manager->tell_atom(t, *out);
+    return true;
+}
+
+bool DpllSolver::make_boolean_proxy(const Term_ *t, int *out)
+{
     if (!term_vars.empty()) {
         auto it = term_vars.find(t);
         if (it != term_vars.end()) {
@@ -86,19 +103,7 @@ bool DpllSolver::make_proxy(const Term_ *t, int *out)
         }
     }
     int v = new_var();
-    if (preprocessor) {
-        // Theory atoms are frozen; Boolean constants and connective labels
-        // may be eliminated.
-        bool freeze = false;
-        if (theory_manager && term_manager) {
-            const Symbol *f = t->symbol;
-            freeze = f->get_output_type() == term_manager->bool_type && f != term_manager->true_term->symbol &&
-                     f != term_manager->false_term->symbol && f != term_manager->and_symbol &&
-                     f != term_manager->or_symbol && f != term_manager->not_symbol && f != term_manager->iff_symbol &&
-                     !term_manager->is_constant(f);
-        }
-        preprocessor->set_frozen(v, freeze);
-    }
+    if (preprocessor) preprocessor->set_frozen(v, false);
     if (static_cast<size_t>(v) >= var_terms.size())
         var_terms.resize(std::max(2 * var_terms.size(), static_cast<size_t>(v) + 1), nullptr);
     var_terms[v] = t;
@@ -106,7 +111,6 @@ bool DpllSolver::make_proxy(const Term_ *t, int *out)
     *out = v;
     if (log_on(4) && term_manager)
         log(4) << "proxied term: " << outshallowterm{term_manager, t} << ", with var: " << v << endlog;
-    if (theory_manager) theory_manager->tell_atom(t, v);
     return true;
 }
 

@@ -90,6 +90,14 @@ void ExternalDpllEngineHook::set_frozen(int v, bool b)
 
 bool ExternalDpllEngineHook::make_proxy(const Term_ *t, int *out)
 {
+    if (!make_boolean_proxy(t, out)) return false;
+    if (theory_manager)
+        theory_manager->tell_atom(t, *out);
+    return true;
+}
+
+bool ExternalDpllEngineHook::make_boolean_proxy(const Term_ *t, int *out)
+{
     if (!term_vars.empty()) {
         auto it = term_vars.find(t);
         if (it != term_vars.end()) {
@@ -103,8 +111,6 @@ bool ExternalDpllEngineHook::make_proxy(const Term_ *t, int *out)
     var_terms[v] = t;
     term_vars[t] = v;
     *out = v;
-    if (theory_manager)
-        theory_manager->tell_atom(t, v);
     return true;
 }
 

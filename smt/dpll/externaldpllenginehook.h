@@ -60,6 +60,7 @@ public:
     dpll::DpllCallbackEvents *get_events() const { return events; }
 
     bool make_proxy(const Term_ *t, int *out) override;
+    bool make_boolean_proxy(const Term_ *t, int *out) override;
     int new_var() override;
     int pop_var() override { return DpllSolver::pop_var(); }
     void set_frozen(int v, bool flag) override;

@@ -377,14 +377,11 @@ TEST(ModelStore, ConversionRangesAreThoseOfTheRoundedValue)
     }
 }
 
-// An assumption should speak of an out-of-range conversion as the
-// assertions do: of the function application that replaces it. It does not
-// yet: the assumed atom keeps its own proxy, which the floating-point theory
-// decides with the conversion's fixed value, so assuming the asserted atom
-// answers unsat (the answers are sat, unsat, unsat). Enable once assumed
-// atoms over replaced conversions are plain Boolean proxies of their
-// encoded form.
-TEST(ModelStore, DISABLED_AssumedConversionsAreTheAssertedOnes)
+// An assumption speaks of an out-of-range conversion as the assertions do:
+// of the function application that replaces it. The assumed atom had a
+// theory proxy of its own, which the floating-point theory decided with the
+// conversion's fixed value, so assuming the asserted atom answered unsat.
+TEST(ModelStore, AssumedConversionsAreTheAssertedOnes)
 {
     Configuration cfg;
     cfg.theory.fp.to_bv_overflow_mode = 1;
