@@ -18,16 +18,15 @@ size_t TermBank::Term_hash::operator()(const Term_ *t) const
     return h;
 }
 
-// Children are compared by pointer: among live terms equal ids mean the same
-// node, and a pointer compare touches no child memory (nor a child already
-// given back to its pool while remove_unseen takes parents out).
+// Children are compared by id. remove_unseen takes terms out by decreasing
+// id, so every child a comparison reads is still intact.
 bool TermBank::Term_eq::operator()(const Term_ *a, const Term_ *b) const
 {
     if (a->symbol != b->symbol) {
         return false;
     }
     for (uint64_t i = 0, n = a->symbol->arity; i < n; ++i) {
-        if (a->children[i] != b->children[i]) {
+        if (a->children[i]->id != b->children[i]->id) {
             return false;
         }
     }
@@ -105,6 +104,12 @@ const Term_ *TermBank::make_term(const Symbol *symbol, const Term_ *const *child
     return node;
 }
 
+// Removal order of remove_unseen: decreasing id.
+static bool term_remove_lt(const Term_ *a, const Term_ *b)
+{
+    return a->id > b->id;
+}
+
 uint64_t TermBank::remove_unseen(const std::vector<bool> &seen)
 {
     std::vector<Term_ *> dead;
@@ -120,8 +125,7 @@ uint64_t TermBank::remove_unseen(const std::vector<bool> &seen)
     }
     // Parents before children: a term's hash and equality read its
     // children's ids, and a freed node's first word is overwritten.
-    sortimpl::sort(dead.data(), dead.size(),
-                   [](const Term_ *a, const Term_ *b) { return a->id > b->id; });
+    sortimpl::sort(dead.data(), dead.size(), term_remove_lt);
     for (Term_ *t : dead) {
         uint64_t n = t->symbol->arity;
         terms_.erase(t);

@@ -160,6 +160,11 @@ TEST_F(TermManagerTest, TypeErrorsOfBadApplications)
         EXPECT_EQ(tm_error(c.make), c.message);
         tm.op_name = "";
     }
+    // A failed construction leaves its name to no later term: the direct
+    // make_term after it names its own symbol.
+    EXPECT_EQ(tm_error([&] { tm.make_uninterpreted_function(f, {s, r}); }).substr(0, 10), "type error");
+    EXPECT_EQ(tm_error([&] { tm.make_term(tm.not_symbol, {i}); }),
+              "type error. term i has type Int, but Bool was expected. (`not`)");
     // With checking off, a wrong application is stored as it is.
     tm.typecheck_enabled = false;
     const Term_ *bad = tm.make_and(i, r);
@@ -286,6 +291,8 @@ TEST_F(TermManagerTest, FiniteDomainsAndEnumerations)
     EXPECT_TRUE(tm.is_finite_domain_type(tm.fprounding_type, &n));
     EXPECT_EQ(n, QNumber(4L));
     EXPECT_FALSE(tm.is_finite_domain_type(tm.int_type, &n));
+    EXPECT_TRUE(tm.is_finite_domain_type(tm.get_fp_type(8, 23), &n));
+    EXPECT_EQ(n, QNumber(4294967296L));
 
     const Type *color = tm.get_enum_type("Color", {"red", "green", "blue"});
     EXPECT_EQ(tm.get_enum_type("Color", {"red", "green", "blue"}), color);
@@ -328,6 +335,10 @@ TEST_F(TermManagerTest, SymbolsAndVariables)
     EXPECT_EQ(tm_error([&] { tm.make_named_variable("g", fn); }), "Higher-order variables are not supported");
     EXPECT_EQ(tm_error([&] { tm.make_fresh_variable(fn); }), "Higher-order variables are not supported");
     EXPECT_STREQ(tm.make_fresh_variable(S)->symbol->name, "'4");  // the failed call used 3
+    for (int k = 0; k < 10; ++k) {
+        tm.make_symbol("x_" + std::to_string(k), S);
+    }
+    EXPECT_EQ(tm.get_unused_symbol_name("x"), "x_10");
 }
 
 TEST_F(TermManagerTest, Recognisers)
