@@ -387,12 +387,19 @@ void TermManager::free_symbol(const Symbol *s)
 
 // --- the term path ---------------------------------------------------------------------
 
+namespace {
+// Clears op_name on every way out of make_term: the operation it names is
+// the caller's only for this one term, so a construction that failed, or
+// ran with checking off, cannot leave its name to a later type error.
+struct OpNameReset {
+    const char *&name;
+    ~OpNameReset() { name = ""; }
+};
+} // namespace
+
 const Term_ *TermManager::make_term(const Symbol *s, const std::vector<const Term_ *> &args)
 {
-    // The operation named in type errors is the caller's only for this
-    // term: taken here, so that a failure cannot leave it to a later one.
-    const char *location = op_name;
-    op_name = "";
+    OpNameReset reset{op_name};
     // The error handle of a failed call (an undeclared name, an ill-typed
     // term) may reach a constructor through the function API: refused here
     // instead of being dereferenced.
@@ -404,7 +411,7 @@ const Term_ *TermManager::make_term(const Symbol *s, const std::vector<const Ter
             throw error("invalid term as argument of " + std::string(s->name));
         }
     }
-    typecheck(s, args, location);
+    typecheck(s, args);
     if (simplification_enabled && simplifier) {
         if (const Term_ *t = (*simplifier)(s, args)) {
             return t;
@@ -418,7 +425,7 @@ const Term_ *TermManager::do_make_term(const Symbol *s, const std::vector<const 
     return bank->make_term(s, args.empty() ? nullptr : args.data());
 }
 
-void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &args, const char *location)
+void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &args)
 {
     if (!typecheck_enabled) {
         return;
@@ -427,12 +434,13 @@ void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &a
         throw error("wrong arity for symbol " + std::string(s->name) + ". expected " +
                     std::to_string(s->arity) + ", got " + std::to_string(args.size()));
     }
-    if (location[0] == '\0') {
-        location = s->name;
+    if (op_name[0] == '\0') {
+        op_name = s->name;
     }
     for (size_t i = 0; i < args.size(); ++i) {
-        typecheck(args[i], s->type->components[i + 1], location);
+        typecheck(args[i], s->type->components[i + 1], op_name);
     }
+    op_name = "";
 }
 
 void TermManager::type_error(const Term_ *t, const std::string &complaint) const

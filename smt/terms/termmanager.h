@@ -300,7 +300,7 @@ public:
 
     // --- terms ---------------------------------------------------------------
     const Term_ *do_make_term(const Symbol *s, const std::vector<const Term_ *> &args);
-    void typecheck(const Symbol *s, const std::vector<const Term_ *> &args, const char *location);
+    void typecheck(const Symbol *s, const std::vector<const Term_ *> &args);
     void typecheck(const Term_ *t, const Type *expected, const char *location) const;
 
     // --- Boolean, arithmetic, equality, ite, congruence, quantifiers ------

@@ -169,6 +169,10 @@ TEST_F(TermManagerTest, TypeErrorsOfBadApplications)
     tm.typecheck_enabled = false;
     const Term_ *bad = tm.make_and(i, r);
     EXPECT_EQ(bad->children[0], i);
+    // ... and its operation name is not left to the next checked term.
+    tm.typecheck_enabled = true;
+    EXPECT_EQ(tm_error([&] { tm.make_term(tm.not_symbol, {i}); }),
+              "type error. term i has type Int, but Bool was expected. (`not`)");
 }
 
 TEST_F(TermManagerTest, ArithmeticChoosesIntOrReal)
