@@ -130,10 +130,12 @@ TEST(TermText, DeepTermsAndTags)
     const Term_ *shared = tm.make_uninterpreted_function(
         tm.make_symbol("h", tm.get_function_type({s, s}, s)), {t, t});
     EXPECT_EQ(shared->to_str(), "(h x x)");
-    for (int i = 0; i < 100000; ++i) {
+    // A million nested applications: deep enough to overflow the call stack
+    // of a recursive writer.
+    for (int i = 0; i < 1000000; ++i) {
         t = tm.make_uninterpreted_function(g, {t});
     }
-    EXPECT_EQ(t->to_str().size(), 100000 * 4 + 1u);  // no recursion depth limit
+    EXPECT_EQ(t->to_str().size(), 1000000 * 4 + 1u);
 
     EXPECT_EQ(SymbolTag::to_str(SymbolTag::EQ), "SymbolTag::EQ");
     EXPECT_EQ(SymbolTag::to_str(SymbolTag::FP_ROUND_TO_INT), "SymbolTag::FP_ROUND_TO_INT");
