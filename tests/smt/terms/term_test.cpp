@@ -91,6 +91,19 @@ TEST_F(VisitorTest, MarksPersistUntilCleared)
     EXPECT_TRUE(v.touched.empty());
 }
 
+// A lent vector of odd length 2*id + 1 holds the done bit of a term but not
+// its open bit: the walk grows it before setting either.
+TEST_F(VisitorTest, OddLentVectorGrowsBeforeTheOpenBit)
+{
+    Recorder r;
+    std::vector<bool> lent(2 * x->id + 1, false);
+    TermVisitor<Recorder> v(&r, &lent);
+    v.visit(x, false);
+    EXPECT_EQ(join(r.calls), "x+ x-");
+    EXPECT_GE(lent.size(), 2 * x->id + 2);
+    EXPECT_TRUE(lent[2 * x->id] && lent[2 * x->id + 1]);
+}
+
 TEST_F(VisitorTest, ThrowingCallbackLeavesMarksClear)
 {
     struct Thrower {
