@@ -109,7 +109,7 @@ int FormulaSimplifier::ExtraConstrVisitor::visit(const Term_ *t, bool entering)
         auto c = copies->find(u);
         if (c != copies->end()) {
             cache[u] = c->second;
-            touched = touched || c->second != u;
+            touched = true;
             stack.pop_back();
             continue;
         }
@@ -135,24 +135,6 @@ int FormulaSimplifier::ExtraConstrVisitor::visit(const Term_ *t, bool entering)
     if (touched) atoms->emplace_back(t, cache[t]);
     return SKIP_CHILDREN;
 }
-
-namespace {
-
-bool mentions_any(const Term_ *t, const hsh::HashSet<const Term_ *> &set)
-{
-    std::vector<const Term_ *> stack{t};
-    hsh::HashSet<const Term_ *> seen;
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second) continue;
-        if (set.count(u)) return true;
-        for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
-    }
-    return false;
-}
-
-} // namespace
 
 const Term_ *FormulaSimplifier::operator()(const Term_ *phi0)
 {
@@ -201,8 +183,6 @@ const Term_ *FormulaSimplifier::simplify(const Term_ *f)
         return f;
     }
     if (logging) log(4) << "; removing " << marked << " / " << n << " redundant constraints..." << endlog;
-    e1.pop_backtrack_point();
-    e1.push_backtrack_point();
     for (size_t k = 0; k < n; ++k) {
         if (!redundant[k]) e1.assert_formula(ties[k]);
     }
@@ -256,16 +236,12 @@ const Term_ *FormulaSimplifier::simplify(const Term_ *f)
     e2.set_interpolation_group(gb);
     e2.assert_formula(b2);
     // The abstraction is unsatisfiable when the lemmas of the checks cover
-    // the refutation; otherwise the formula stays as it is.
+    // the refutation. They need not; there is then no interpolant, and the
+    // formula is returned as it is, so that the caller keeps its result.
     if (e2.check() != 0) return f;
     const Term_ *itp = e2.get_interpolant({ga});
     if (logging) log(4) << ";  reconstructing reduced formula..." << endlog;
     const Term_ *r = manager->copy_term_with_subst(m2, itp, map_back);
-    // An interpolant over an atom of the copies (a lemma atom that only
-    // the copies share) does not speak of the formula's constants.
-    hsh::HashSet<const Term_ *> primed;
-    for (const auto &kv : newvars) primed.insert(kv.second);
-    if (mentions_any(r, primed)) return f;
     if (simplifier) r = (*simplifier)(r);
     return r;
 }

@@ -35,11 +35,9 @@ bool is_array_term(const TermManager *mgr, const Term_ *t)
 
 bool read_idx_lt(const std::pair<const Term_ *, const Term_ *> &p, const std::pair<const Term_ *, const Term_ *> &q)
 {
-    // Index values with one symbol (compound values) are kept apart by id so
-    // that equal values still end up next to each other.
-    if (p.first->symbol->id != q.first->symbol->id)
-        return p.first->symbol->id < q.first->symbol->id;
-    return p.first->id < q.first->id;
+    // Index values are ordered by their symbols' ids; the writes of a value
+    // then come outermost-first in that order.
+    return p.first->symbol->id < q.first->symbol->id;
 }
 
 // --- ModelBuilder ------------------------------------------------------------

@@ -74,6 +74,12 @@ TEST(ExistElim, KnownProjections)
         {"(and (= b (< i 0)) (> i j) (< i 5))", {"i"}, "(ite b (< j (- 1)) (< j 4))"},
         {"(and (= b (< i 0)) (> i j) (< i 5))", {"i", "b"}, "(< j 4)"},
         {"(and (< i j) (< j (+ i 2)) (= (* 2 j) k))", {"i", "j"}, "((_ divisible 2) k)"},
+        // The theory lemmas of the redundancy checks do not refute the
+        // Boolean abstraction here: no interpolant, the result is kept.
+        {"(and (< (+ j (* (- 3) i)) 4) (< (+ i (* (- 3) j)) 6))",
+         {"j"},
+         "(or (and (> i (- 3)) ((_ divisible 3) (- i 2))) (and (> i (- 2)) ((_ divisible 3) (- i 1)))"
+         " (and (> i (- 2)) ((_ divisible 3) i)))"},
     };
     for (const QeCase &k : cases) {
         for (int alg : {0, 1}) {
