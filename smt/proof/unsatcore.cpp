@@ -107,7 +107,6 @@ const Term_ *UnsatCoreStore::add_formula(const Term_ *f)
     last_label_ = label;
     int v = -1;
     solver->make_proxy(label, &v);
-    solver->set_frozen(v, true);
     labels.push_back(dpll::mk_lit(v, true));
     return mgr->make_or(mgr->make_not(label), f);
 }
