@@ -52,6 +52,9 @@ int LexEngine::framed(F search)
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         if (saved_model) restore_model();
         throw;
+    } catch (Exception &e) {
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        throw Exception(e.get_msg(), false);
     } catch (...) {
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         throw;

@@ -219,6 +219,39 @@ TEST(OptScripts, TraceReplaysTheSession)
     std::remove(path.c_str());
 }
 
+// In the global-declarations trace an objective, a list objective and a
+// soft formula name their terms by the labels of the definitions written
+// before them, as an assertion does; a weight is written as its numeral.
+TEST(OptScripts, TraceNamesObjectiveTermsByLabel)
+{
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("trux_opt_label_test." + std::to_string(getpid()) + ".smt2")).string();
+    Configuration config;
+    config.debug.api_call_trace = 1;
+    config.debug.api_call_trace_filename = path;
+    config.debug.api_call_trace_dump_config = false;
+    run("(declare-fun x () Int)(declare-fun y () Int)(minimize (+ x 1) :id k)(maxmin x y :signed)"
+        "(assert-soft (< y 2) :weight 0.5 :id g)",
+        config);
+    std::ifstream in(path);
+    std::stringstream trace;
+    trace << in.rdbuf();
+    std::string t = trace.str();
+    std::remove(path.c_str());
+    t = t.substr(t.find("(declare-fun x"));
+    auto label = [&](const std::string &def) {
+        size_t at = t.find(def);
+        EXPECT_NE(at, std::string::npos) << def << " in\n" << t;
+        size_t start = t.rfind("(define-fun ", at) + 12;
+        return at == std::string::npos ? std::string("?") : t.substr(start, t.find(' ', start) - start);
+    };
+    std::string sum = label(" () Int (+ "), lx = label(" () Int x)"), ly = label(" () Int y)");
+    std::string soft = label(" () Bool (not ");
+    EXPECT_NE(t.find("(minimize " + sum + " :id k)\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("(maxmin " + lx + " " + ly + "  :signed)\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("(assert-soft " + soft + " :weight (/ 1 2) :id g)\n"), std::string::npos) << t;
+}
+
 // Bit-vector optima by the generic search, the improvement engine and the
 // bit-wise engine on random problems over two 5-bit constants, against the
 // optimum found by enumerating all pairs. The improvement engine once took

@@ -24,6 +24,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 
 namespace trux {
 namespace opt {
@@ -221,7 +222,14 @@ TEST(OptEnvironment, ListingAndModels)
             e.get_term_manager()->make_symbol("x", e.get_term_manager()->int_type));
         OptSearch *s = e.make_minimize(x, "", false);
         e.assert_optsearch(s);
-        EXPECT_THROW(e.check(), Exception);
+        // The check's refusal reaches the caller as a plain solver error.
+        try {
+            e.check();
+            ADD_FAILURE() << "check without model generation";
+        } catch (const Exception &x) {
+            EXPECT_EQ(typeid(x), typeid(Exception));
+            EXPECT_EQ(x.get_msg(), "optimizer: model generation must be enabled.");
+        }
         e.destroy_optsearch(s);
     }
     Fixture f;
