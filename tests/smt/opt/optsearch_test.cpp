@@ -258,6 +258,47 @@ TEST(OptEnvironment, ListingAndModels)
     f.env->destroy_optsearch(b);
 }
 
+// A stop during an optimising check leaves the caller's assertion stack as
+// it was: no level of the engine's steps (each holds a step constraint such
+// as x < 1000) stays behind for the recovery to keep, so the next check
+// after the stop is lifted finds the optimum again.
+TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
+{
+    struct StopAfter : TerminationTest {
+        mutable int left;
+        explicit StopAfter(int n) : left(n) {}
+        void operator()() const override
+        {
+            if (--left == 0) throw terminated("stop");
+        }
+    };
+    int stopped = 0;
+    for (int n : {1, 5, 20, 60, 200}) {
+        Fixture f;
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(-1000), x));
+        f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
+        f.env->push_backtrack_point();
+        OptSearch *s = f.env->make_maximize(x, "", false);
+        f.env->assert_optsearch(s);
+        StopAfter stop(n);
+        f.env->set_termination_test(&stop);
+        try {
+            f.env->check();
+        } catch (const TerminationTest::terminated &) {
+            ++stopped;
+        }
+        f.env->set_termination_test(nullptr);
+        EXPECT_EQ(f.env->num_backtrack_points(), 1) << n;
+        ASSERT_EQ(f.env->check(), 1) << n;
+        std::ostringstream out;
+        f.env->get_objectives(out);
+        EXPECT_EQ(out.str(), "\n(objectives\n (x 1000)\n)\n") << n;
+        f.env->destroy_optsearch(s);
+    }
+    EXPECT_GT(stopped, 0);
+}
+
 // A finished search's statistics: steps by kind, the solver's counters at
 // the end beside their growth during the search, and a time split whose
 // parts add up to the whole.
