@@ -299,6 +299,28 @@ TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
     EXPECT_GT(stopped, 0);
 }
 
+// The incremental box style labels the step of every open search, the
+// current one included, so a lone objective gets its label too; without
+// box_incr_step_labels no label is made.
+TEST(OptEnvironment, IncrementalBoxLabelsEveryOpenSearch)
+{
+    for (bool labels : {true, false}) {
+        Fixture f;
+        f.config.optimization.box_strategy = 1;
+        f.config.optimization.box_incr_step_labels = labels;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(4), x));
+        OptSearch *s = f.env->make_minimize(x, "", false);
+        f.env->assert_optsearch(s);
+        ASSERT_EQ(f.env->check(), 1);
+        EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
+        EXPECT_EQ(f.mgr->get_unused_symbol_name(".incr_dpll_") != ".incr_dpll_", labels);
+        f.env->destroy_optsearch(s);
+    }
+}
+
 // A finished search's statistics: steps by kind, the solver's counters at
 // the end beside their growth during the search, and a time split whose
 // parts add up to the whole.
