@@ -18,6 +18,7 @@
 #include "smt/preprocessing/modelstore.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class Environment;
 class TermManager;
 class DpllSolver;
 class Configuration;
+class Logger;
+class SmtLib2TermPrinter;
 struct Term_;
 
 namespace opt {
@@ -133,6 +136,7 @@ public:
 
 protected:
     void init();
+    void reset_printer();
     void do_search_start();
     void do_search_step_start(search_step kind);
     void do_search_step_unsat_pivot();
@@ -168,6 +172,10 @@ protected:
     const Configuration *config = nullptr;
     DpllSolver *dpll_solver = nullptr;
     TermManager *mgr = nullptr;
+    Logger *logger = nullptr;
+    // The search's own printer for labels and terms in log lines and the
+    // listing, rebuilt with the configuration's printer settings by init.
+    std::unique_ptr<SmtLib2TermPrinter> printer;
     search_status status = unknown;
     search_step step = linear;
     int strategy = 1;

@@ -321,6 +321,51 @@ TEST(OptEnvironment, IncrementalBoxLabelsEveryOpenSearch)
     }
 }
 
+// The search log of a minimisation of x + 1 over 2..9, one line per event
+// in the logger at level 0, each "# obj(" + label + ...: the label is the
+// cost constant, the start line names the term; the first linear step is
+// step 1; each accepted model is followed by its upper-bound line, and the
+// final unsat linear step writes the end line before the lower-bound line.
+// With search_logging off nothing is written.
+TEST(OptSearch, SearchLog)
+{
+    for (bool logging : {true, false}) {
+        Fixture f;
+        f.config.optimization.dpll.search_logging = logging;
+        f.config.optimization.dpll.search_strategy = 0;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        std::ostringstream log;
+        f.env->get_logger().set_stream(&log);
+        f.env->get_logger().set_verbosity(0);
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), x));
+        f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(9)));
+        OptSearch *s = f.env->make_minimize(f.mgr->make_plus(x, f.mgr->make_number(1)), "c", false);
+        f.env->assert_optsearch(s);
+        ASSERT_EQ(f.env->check(), 1);
+        std::string text = log.str();
+        if (!logging) {
+            EXPECT_EQ(text, "");
+            f.env->destroy_optsearch(s);
+            continue;
+        }
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            if (!l.empty()) lines.push_back(l);
+        ASSERT_GE(lines.size(), 6u) << text;
+        EXPECT_EQ(lines[0], "# obj(c) := (+ x 1)");
+        EXPECT_EQ(lines[1].rfind("# obj(c) - search start: [ ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2], "# obj(c) - linear step: 1");
+        EXPECT_EQ(lines[3].rfind("# obj(c) -  new: ", 0), 0u) << lines[3];
+        EXPECT_EQ(lines[4].rfind("# obj(c) -  update upper: [ ", 0), 0u) << lines[4];
+        EXPECT_EQ(lines[lines.size() - 2], "# obj(c) - search end: sat_optimal");
+        EXPECT_EQ(lines.back(), "# obj(c) -  update lower: [ 3, 3 ]");
+        f.env->destroy_optsearch(s);
+    }
+}
+
 // A finished search's statistics: steps by kind, the solver's counters at
 // the end beside their growth during the search, and a time split whose
 // parts add up to the whole.
