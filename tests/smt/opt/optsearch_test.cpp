@@ -77,6 +77,72 @@ TEST(OptSearch, StatusMachine)
     f.env->destroy_optsearch(s);
 }
 
+// Sat-step limits, the linear literal carried over a sat step, the step
+// choice with bin_step_unsat_limit 0, the hand-over of a model (with and
+// without the calling search) and a reset releasing the held model.
+TEST(OptSearch, LimitsLiteralsAndHandOver)
+{
+    Fixture f;
+    f.config.optimization.dpll.bin_step_unsat_limit = 0;
+    f.env.reset(new OptEnvironment(&f.config, false));
+    f.mgr = f.env->get_term_manager();
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(0), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(10)));
+    OptSearch *a = f.env->make_minimize(x, "", false);
+    OptSearch *b = f.env->make_maximize(x, "", false);
+    f.env->assert_optsearch(a);
+    f.env->assert_optsearch(b);
+    ASSERT_EQ(f.env->check(), 1);
+    ASSERT_NE(a->get_model(), nullptr);
+    const Objective *objective = a->get_objective();
+    a->reset();
+    EXPECT_EQ(a->get_model(), nullptr);
+    EXPECT_EQ(a->get_objective(), objective);
+    b->reset();
+    auto sat = [&](OptSearch *s, int v) {
+        s->search_step_start(OptSearch::linear);
+        s->candidate_optimum_store(f.mgr->make_number(v));
+        s->search_step_sat(false);
+    };
+    a->search_start();
+    b->search_start();
+    // A limit does not stop a search without a solution; once it has one,
+    // it allows exactly the imposed number of further sat steps.
+    a->search_impose_limit_on_sat_steps(1);
+    EXPECT_TRUE(a->search_should_continue());
+    sat(a, 8);
+    EXPECT_FALSE(a->search_should_continue());
+    a->search_impose_limit_on_sat_steps(2);
+    EXPECT_TRUE(a->search_should_continue());
+    sat(a, 7);
+    EXPECT_TRUE(a->search_should_continue());
+    a->search_step_start(OptSearch::linear);
+    int lit = a->search_get_linear_step_lit(false);
+    EXPECT_NE(lit, OptSearch::lit_Undef);
+    a->candidate_optimum_store(f.mgr->make_number(6));
+    a->search_step_sat(false);
+    EXPECT_FALSE(a->search_should_continue());
+    EXPECT_EQ(a->get_status(), OptSearch::sat_partial);
+    a->search_impose_limit_on_sat_steps(0);
+    EXPECT_TRUE(a->search_should_continue());
+    // The literal of "better than 7" is now the previous optimum's.
+    EXPECT_EQ(a->search_get_linear_step_lit(true), lit);
+    // With the limit 0 no binary step is proposed after a sat linear step.
+    EXPECT_EQ(a->search_propose_next_step(), OptSearch::linear);
+    EXPECT_EQ(a->search_get_binary_step_term(true), f.mgr->true_term);
+    // The environment's model (x = 0, the first objective's) goes to b
+    // only when the caller does not skip itself.
+    std::vector<OptSearch *> both{a, b};
+    b->distribute_modelstore_values(both.begin(), both.end(), false, true);
+    EXPECT_EQ(b->get_status(), OptSearch::unknown);
+    b->distribute_modelstore_values(both.begin(), both.end(), false, false);
+    EXPECT_EQ(b->get_status(), OptSearch::sat_partial);
+    EXPECT_EQ(b->value_to_str(OptSearch::optimum), "0");
+    f.env->destroy_optsearch(a);
+    f.env->destroy_optsearch(b);
+}
+
 // Pivots of a minimisation while one side is open, and after both close.
 TEST(OptSearch, LaPivots)
 {
