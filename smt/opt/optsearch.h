@@ -155,16 +155,16 @@ protected:
     virtual bool adaptive_heuristic_requires_linear_step() const { return true; }
     // Shared rule of the objective searches: whether a linear step is wanted.
     bool linear_step_wanted() const;
-    void log_search_start();
-    void log_search_step_start();
-    void log_search_step_learn_pivot(const Term_ *t);
-    void log_search_step_unsat();
-    void log_search_step_sat();
-    void log_search_terminated();
-    void log_update_lower_bound();
-    void log_update_upper_bound();
+    virtual void log_search_start();
+    virtual void log_search_step_start();
+    virtual void log_search_step_learn_pivot(const Term_ *t);
+    virtual void log_search_step_unsat();
+    virtual void log_search_step_sat();
+    virtual void log_search_terminated();
+    virtual void log_update_lower_bound();
+    virtual void log_update_upper_bound();
     virtual std::string log_additional_info() { return ""; }
-    int term_to_lit(const Term_ *t) const;
+    virtual int term_to_lit(const Term_ *t) const;
     std::string print(const Term_ *t) const;
 
     Environment *env;
