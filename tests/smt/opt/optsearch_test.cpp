@@ -64,6 +64,7 @@ TEST(OptSearch, StatusMachine)
     EXPECT_EQ(s->search_get_linear_step_lit(false), OptSearch::lit_Undef);
     s->search_step_unsat();
     EXPECT_EQ(s->get_status(), OptSearch::unsat);
+    EXPECT_EQ(s->to_str(), " (x unsat)\n");
     EXPECT_TRUE(s->search_had_some_progress());
     EXPECT_FALSE(s->search_should_continue());
     s->reset();
@@ -124,6 +125,8 @@ TEST(OptSearch, LimitsLiteralsAndHandOver)
     a->search_step_sat(false);
     EXPECT_FALSE(a->search_should_continue());
     EXPECT_EQ(a->get_status(), OptSearch::sat_partial);
+    EXPECT_EQ(a->to_str(), " (x 6), partial search, range: [ (- oo), 6 ]\n");
+    EXPECT_EQ(b->to_str(), " (x unknown), range: [ (- oo), oo ]\n");
     a->search_impose_limit_on_sat_steps(0);
     EXPECT_TRUE(a->search_should_continue());
     // The literal of "better than 7" is now the previous optimum's.
