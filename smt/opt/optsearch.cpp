@@ -356,7 +356,7 @@ void OptSearch::log_search_step_unsat()
 {
     if (objective->goal_ == Objective::minimize) {
         log_update_lower_bound();
-    } else {
+    } else if (objective->goal_ == Objective::maximize) {
         log_update_upper_bound();
     }
 }
