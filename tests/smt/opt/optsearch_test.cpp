@@ -11,6 +11,7 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
+#include "smt/opt/optsearchstack.h"
 #include "smt/opt/optsearchstats.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -144,6 +145,41 @@ TEST(OptSearch, LimitsLiteralsAndHandOver)
     EXPECT_EQ(b->value_to_str(OptSearch::optimum), "0");
     f.env->destroy_optsearch(a);
     f.env->destroy_optsearch(b);
+}
+
+// The objective stack: a pop releases the searches asserted since its
+// push (deleting one whose maker let go), a pop without a push or after
+// a reset changes nothing, and a reset releases every search.
+TEST(OptSearch, ObjectiveStack)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    OptSearch *kept = f.env->make_minimize(x, "", false);
+    OptSearch *dropped = f.env->make_maximize(x, "", false);
+    OptSearch *old = f.env->make_minimize(x, "", false);
+    OptSearchStack stack;
+    stack.assert_optsearch(old);
+    stack.pop_backtrack_point();
+    EXPECT_EQ(stack.size(), 1u);
+    stack.push_backtrack_point();
+    stack.pop_backtrack_point();
+    EXPECT_EQ(old->get_ref_count(), 2u);
+    stack.push_backtrack_point();
+    stack.assert_optsearch(kept);
+    stack.assert_optsearch(dropped);
+    EXPECT_EQ(dropped->get_ref_count(), 2u);
+    dropped->unref();
+    stack.pop_backtrack_point(); // deletes dropped
+    EXPECT_EQ(stack.size(), 1u);
+    EXPECT_EQ(kept->get_ref_count(), 1u);
+    stack.push_backtrack_point();
+    stack.reset();
+    EXPECT_EQ(stack.size(), 0u);
+    EXPECT_EQ(stack.num_backtrack_points(), 0u);
+    EXPECT_EQ(old->get_ref_count(), 1u);
+    stack.pop_backtrack_point();
+    f.env->destroy_optsearch(kept);
+    f.env->destroy_optsearch(old);
 }
 
 // Pivots of a minimisation while one side is open, and after both close.
