@@ -471,6 +471,49 @@ TEST(OptSearch, SearchLog)
     }
 }
 
+// Box check: the environment keeps the model of the first objective, not of
+// the last one optimised; an unsat answer of the bit-wise engine about a
+// bit-vector objective closes the later objectives as unsat, and
+// "debug.solver_enabled" false answers -1 without starting a search.
+TEST(OptEnvironment, BoxAnswers)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(1), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(5)));
+    OptSearch *lo = f.env->make_minimize(x, "", false);
+    OptSearch *hi = f.env->make_maximize(x, "", false);
+    f.env->assert_optsearch(lo);
+    f.env->assert_optsearch(hi);
+    ASSERT_EQ(f.env->check(), 1);
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(1));
+    for (OptSearch *s : {lo, hi}) f.env->destroy_optsearch(s);
+
+    Fixture g;
+    const Term_ *seven = g.mgr->make_bv_number(7, 4);
+    const Term_ *b = g.constant("b", seven->symbol->get_output_type());
+    const Term_ *y = g.constant("y", g.mgr->int_type);
+    g.env->assert_formula(g.mgr->make_bv_ult(b, g.mgr->make_bv_number(0, 4)));
+    OptSearch *bs = g.env->make_minimize(b, "", false);
+    OptSearch *ys = g.env->make_minimize(y, "", false);
+    g.env->assert_optsearch(bs);
+    g.env->assert_optsearch(ys);
+    ASSERT_EQ(g.env->check(), 0);
+    EXPECT_EQ(bs->get_status(), OptSearch::unsat);
+    EXPECT_EQ(ys->get_status(), OptSearch::unsat);
+    for (OptSearch *s : {bs, ys}) g.env->destroy_optsearch(s);
+
+    Fixture h;
+    h.config.debug.solver_enabled = false;
+    h.env.reset(new OptEnvironment(&h.config, false));
+    h.mgr = h.env->get_term_manager();
+    OptSearch *z = h.env->make_minimize(h.constant("z", h.mgr->int_type), "", false);
+    h.env->assert_optsearch(z);
+    EXPECT_EQ(h.env->check(), -1);
+    EXPECT_TRUE(z->search_should_start());
+    h.env->destroy_optsearch(z);
+}
+
 // A finished search's statistics: steps by kind, the solver's counters at
 // the end beside their growth during the search, and a time split whose
 // parts add up to the whole.
