@@ -117,6 +117,28 @@ TEST(OptScripts, LexicographicEnginesAgree)
     }
 }
 
+// A label chain shared by all models keeps an old model's "not worse"
+// constraints under the labels a later model needs: here it ended at -43
+// for the second objective, whose lexicographic optimum is -37.
+TEST(OptScripts, LexicographicChainPerModel)
+{
+    const char *script =
+        "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun b0 () Bool)"
+        "(assert (or b0 (<= (* 2 x0) (- 7))))(assert (or b0 (< x1 7)))(assert (>= (* 3 x1) (- 5)))"
+        "(assert (or (> (* 2 x1) 0) (< (* (- 3) x0) 7)))(assert (or b0 (< (* (- 3) x0) 7)))"
+        "(assert (<= (- 20) x0 20))(assert (<= (- 20) x1 20))"
+        "(minimize (* (- 2) x0))(maximize (+ (* (- 3) x1) (* (- 2) x0)))(maximize (* (- 2) x0))"
+        "(check-sat)(get-objectives)";
+    for (int engine : {0, 1}) {
+        Configuration config;
+        config.optimization.priority = 1;
+        config.optimization.lex_engine = engine;
+        EXPECT_EQ(run(script, config), "sat\n(objectives\n ((* (- 2) x0) (- 40))\n"
+                                       " ((+ (* (- 2) x0) (* (- 3) x1)) (- 37))\n ((* (- 2) x0) (- 40))\n)\n")
+            << engine;
+    }
+}
+
 // Real and mixed objectives by both engines. Over the reals a chain of
 // ever better models need not end (the label-chain engine ran without end
 // on r in [0, 5]), so each model is first moved to its region's optimum;
