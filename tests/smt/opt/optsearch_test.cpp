@@ -216,6 +216,104 @@ TEST(OptSearch, LaPivots)
     f.env->destroy_optsearch(s);
 }
 
+// A linear-arithmetic search with its interval set by hand.
+struct LaProbe : LaOptSearch {
+    using LaOptSearch::LaOptSearch;
+    using LaOptSearch::compute_pivot;
+    using LaOptSearch::has_reached_goal;
+    void bounds(const DNumber &lo, const DNumber &hi)
+    {
+        lower_bound = lo;
+        upper_bound = hi;
+        update_error();
+    }
+    const DNumber &get_pivot() const { return pivot; }
+};
+
+using la::DNumber;
+
+// Pivots by the bounds, the goal, the objective's sort and pivot_ratio;
+// none when the rounded pivot is not strictly inside, or while the
+// optimum is strict.
+TEST(OptSearch, LaPivotTable)
+{
+    const DNumber ninf = DNumber::minus_inf, pinf = DNumber::plus_inf;
+    auto n = [](long v) { return DNumber(QNumber(v), 0); };
+    struct Row {
+        Objective::goal goal;
+        bool integer;
+        QNumber ratio;
+        DNumber lo, hi;
+        bool placed;
+        QNumber pivot;
+    };
+    const Row rows[] = {
+        {Objective::minimize, true, QNumber(1, 2), ninf, pinf, true, QNumber(0)},
+        {Objective::minimize, true, QNumber(1, 2), ninf, n(5), true, QNumber(0)},
+        {Objective::minimize, true, QNumber(1, 2), ninf, n(-3), true, QNumber(-30)},
+        {Objective::minimize, true, QNumber(1, 2), ninf, n(0), true, QNumber(-1)},
+        {Objective::minimize, true, QNumber(1, 2), n(4), pinf, true, QNumber(40)},
+        {Objective::minimize, true, QNumber(1, 2), n(0), pinf, true, QNumber(1)},
+        {Objective::minimize, true, QNumber(1, 2), n(-2), pinf, true, QNumber(0)},
+        {Objective::minimize, false, QNumber(1, 2), n(0), n(5), true, QNumber(5, 2)},
+        {Objective::minimize, true, QNumber(1, 2), n(0), n(5), true, QNumber(3)},
+        {Objective::maximize, true, QNumber(1, 2), n(0), n(5), true, QNumber(2)},
+        {Objective::minimize, true, QNumber(1, 4), n(0), n(8), true, QNumber(2)},
+        {Objective::maximize, true, QNumber(1, 4), n(0), n(8), true, QNumber(6)},
+        {Objective::minimize, true, QNumber(1, 2), n(0), n(1), false, QNumber(0)},
+    };
+    int i = 0;
+    for (const Row &r : rows) {
+        Fixture f;
+        f.config.optimization.dpll.pivot_ratio = r.ratio;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", r.integer ? f.mgr->int_type : f.mgr->real_type);
+        LaProbe *s = new LaProbe(f.env.get(), new LaObjective(r.goal, x, x, f.mgr->true_term));
+        s->bounds(r.lo, r.hi);
+        EXPECT_EQ(s->compute_pivot(), r.placed) << "row " << i;
+        if (r.placed) {
+            EXPECT_EQ(s->get_pivot(), DNumber(r.pivot, 0)) << "row " << i;
+        } else {
+            EXPECT_EQ(s->get_pivot(), DNumber::plus_inf) << "row " << i;
+        }
+        s->unref();
+        ++i;
+    }
+    // A strict optimum places no pivot until a plain one follows; the
+    // history is empty until a sat step, so no goal is reached before.
+    Fixture f;
+    f.config.optimization.dpll.abs_threshold = QNumber(1);
+    f.env.reset(new OptEnvironment(&f.config, false));
+    f.mgr = f.env->get_term_manager();
+    const Term_ *x = f.constant("x", f.mgr->real_type);
+    LaProbe *s = new LaProbe(f.env.get(), new LaObjective(Objective::minimize, x, x, f.mgr->true_term));
+    s->bounds(n(3), n(4));
+    EXPECT_FALSE(s->has_reached_goal());
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(DNumber(QNumber(7, 2), 1), LaOptSearch::candidate_only);
+    s->search_step_sat(false);
+    EXPECT_FALSE(s->compute_pivot());
+    EXPECT_EQ(s->get_pivot(), DNumber::plus_inf);
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(DNumber(QNumber(13, 4), 0), LaOptSearch::candidate_only);
+    s->search_step_sat(false);
+    EXPECT_TRUE(s->has_reached_goal());
+    EXPECT_EQ(s->get_status(), OptSearch::sat_approx);
+    s->unref();
+    // The theory optimum 3 + delta with bounds 3 and 10 asks for a binary
+    // step at 3 + 10^-6; an infinite theory optimum asks for none.
+    LaProbe *t = new LaProbe(f.env.get(), new LaObjective(Objective::minimize, x, x, f.mgr->true_term));
+    t->bounds(n(3), n(10));
+    EXPECT_FALSE(t->nira_requires_binary_step());
+    t->candidate_optimum_store(DNumber(QNumber(3), 1), LaOptSearch::from_theory);
+    t->candidate_optimum_discard();
+    EXPECT_TRUE(t->nira_requires_binary_step());
+    EXPECT_EQ(t->get_pivot(), DNumber(QNumber(3000001, 1000000), 0));
+    t->unref();
+}
+
 // Minimising an unsigned 4-bit term known to be at least 7, with models
 // 12, 9 and 7: linear, binary (pivot 6, unsat), linear, binary (pivot 8),
 // then linear and unsat.
