@@ -13,6 +13,7 @@
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearchstack.h"
 #include "smt/opt/optsearchstats.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
@@ -610,6 +611,27 @@ TEST(OptEnvironment, BoxAnswers)
     EXPECT_EQ(h.env->check(), -1);
     EXPECT_TRUE(z->search_should_start());
     h.env->destroy_optsearch(z);
+}
+
+// After an optimising check answering sat the environment's status is sat,
+// although the engine's last internal check (the refuted step) was unsat:
+// no proof of unsatisfiability is handed out for the satisfiable problem.
+TEST(OptEnvironment, OptimisingCheckSetsTheStatus)
+{
+    Fixture f;
+    f.config.proof_generation = true;
+    f.env.reset(new OptEnvironment(&f.config, false));
+    f.mgr = f.env->get_term_manager();
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(3), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(7)));
+    OptSearch *s = f.env->make_minimize(x, "", false);
+    f.env->assert_optsearch(s);
+    ASSERT_EQ(f.env->check(), 1);
+    EXPECT_EQ(f.env->last_result(), 1);
+    std::unique_ptr<ProofManager> proof(f.env->new_proof_manager());
+    EXPECT_EQ(proof, nullptr);
+    f.env->destroy_optsearch(s);
 }
 
 // A finished search's statistics: steps by kind, the solver's counters at
