@@ -286,7 +286,8 @@ bool WorkingList_replace(WorkingList_ptr self, Cnode_ptr old, Cnode_ptr new_node
     }
     return false;
   }
-  if (WorkingList_remove(self, old)) WorkingList_add(self, new_node);
+  WorkingList_remove(self, old);
+  WorkingList_add(self, new_node);
   return false;
 }
 

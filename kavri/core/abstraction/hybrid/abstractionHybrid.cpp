@@ -521,34 +521,56 @@ bdd_handle qe_bddarray_backjumping(HybridAbsContext& c, BddArray_ptr arr, node_p
   return qe_backjumping(c, nullptr, arr, formula, dagostino);
 }
 
-// One formula of the machine: its diagram (or partitioned array) in the
-// abstract encoding, quantified onto the predicate variables and mirrors.
-bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, node_ptr formula)
+// The decision diagram of one formula in the abstract encoding: one BDD, or
+// a partitioned array merged up to the threshold.
+struct Diagram {
+  node_ptr formula = nullptr;
+  bdd_handle bdd = nullptr;
+  BddArray_ptr array = nullptr;
+};
+
+Diagram build_diagram(const QeHybridOptions& opts, BddEnc_ptr aenc, node_ptr formula)
 {
-  BddEnc_ptr aenc = bdd_of(c.abstract_env);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
-  BddArray_ptr arr = nullptr;
-  bdd_handle b = nullptr;
-  const bool timed = TarvoEnv_has_value(c.abstract_env, ABSTRACTION_HYBRID_BA2BDD) ||
-                     TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD);
-  TarvoEnv_ptr timers = TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD) ? c.concrete_env : c.abstract_env;
-  if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
-  Qe_Hybrid_build_diagram(opts, aenc, formula, &b, &arr);
-  if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
-  bdd_handle support = arr != nullptr ? BddArray_get_supportbdd(arr) : bdd_support(dd, b);
+  Diagram d;
+  d.formula = formula;
+  Qe_Hybrid_build_diagram(opts, aenc, formula, &d.bdd, &d.array);
+  return d;
+}
+
+void release_diagram(DDMgr_ptr dd, Diagram& d)
+{
+  if (d.array != nullptr) BddArray_destroy(d.array);
+  if (d.bdd != nullptr) bdd_free(dd, d.bdd);
+  d.array = nullptr;
+  d.bdd = nullptr;
+}
+
+// Releases a diagram also when the quantification gives up.
+struct DiagramGuard {
+  DDMgr_ptr dd;
+  Diagram& d;
+  ~DiagramGuard() { release_diagram(dd, d); }
+};
+
+// A diagram quantified onto the predicate variables and mirrors.
+bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, const Diagram& d)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_of(c.abstract_env));
+  bdd_handle support = d.array != nullptr ? BddArray_get_supportbdd(d.array) : bdd_support(dd, d.bdd);
   const bool jump = opts.backjumping && backjumping_applies(c, support);
   bdd_free(dd, support);
-  if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_QE);
-  bdd_handle r;
   if (jump)
-    r = arr != nullptr ? qe_bddarray_backjumping(c, arr, formula, opts.dagostino)
-                       : qe_monolithic_backjumping(c, b, formula, opts.dagostino);
-  else
-    r = arr != nullptr ? qe_bddarray(c, arr, opts.dagostino) : qe_monolithic(c, b);
-  if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_QE);
-  if (arr != nullptr) BddArray_destroy(arr);
-  if (b != nullptr) bdd_free(dd, b);
-  return r;
+    return d.array != nullptr ? qe_bddarray_backjumping(c, d.array, d.formula, opts.dagostino)
+                              : qe_monolithic_backjumping(c, d.bdd, d.formula, opts.dagostino);
+  return d.array != nullptr ? qe_bddarray(c, d.array, opts.dagostino) : qe_monolithic(c, d.bdd);
+}
+
+// The environment that holds a benchmark timer of this back end, or null.
+TarvoEnv_ptr timer_env(HybridAbsContext& c, const char* name)
+{
+  if (TarvoEnv_has_value(c.concrete_env, name)) return c.concrete_env;
+  if (TarvoEnv_has_value(c.abstract_env, name)) return c.abstract_env;
+  return nullptr;
 }
 
 node_ptr flat_norm(TarvoEnv_ptr env, MasterCompilePredicateNormaliser_ptr pn, node_ptr e)
@@ -603,15 +625,15 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
       ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
       next_ties = ExprMgr_and(aem, next_ties, ExprMgr_iff(aem, ExprMgr_next(aem, a, ast), boolean_abstraction(c, n)));
     }
-    // INIT & INVAR; TRANS & INVAR & next(INVAR) & the input constraints.
+    // INIT & INVAR; TRANS & INVAR & the input constraints & next(INVAR).
     auto or_true = [cem](node_ptr e) { return e == nullptr ? ExprMgr_true(cem) : e; };
     node_ptr invar = or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_invar(fsm)));
     node_ptr init_f = ExprMgr_and(
         cem, or_true(flat_norm(concrete_env, c.pred_normaliser, abstraction_remove_smallinit(concrete_env, SexpFsm_get_init(fsm)))),
         invar);
     node_ptr trans_f = ExprMgr_and(cem, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_trans(fsm))), invar);
-    trans_f = ExprMgr_and(cem, trans_f, ExprMgr_next(cem, invar, cst));
     trans_f = ExprMgr_and(cem, trans_f, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_input(fsm))));
+    trans_f = ExprMgr_and(cem, trans_f, ExprMgr_next(cem, invar, cst));
     trans_f = ExprMgr_move_next_to_leaves(cem, cst, trans_f);
     node_ptr ba_init = boolean_abstraction(c, init_f);
     node_ptr ba_trans = boolean_abstraction(c, trans_f);
@@ -626,6 +648,15 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
     }
     node_ptr init = ExprMgr_and(aem, ba_init, ties);
     node_ptr trans = ExprMgr_and(aem, ExprMgr_and(aem, ExprMgr_and(aem, ba_trans, ties), next_ties), step_ties);
+    // The diagrams, TRANS first, then the order they were built in.
+    DDMgr_ptr add = BddEnc_get_dd_manager(bdd_of(abstract_env));
+    TarvoEnv_ptr build_timer = timer_env(c, ABSTRACTION_HYBRID_BA2BDD);
+    if (build_timer != nullptr) Qe_utils_start_timer(build_timer, ABSTRACTION_HYBRID_BA2BDD);
+    Diagram dtrans = build_diagram(opts, bdd_of(abstract_env), trans);
+    DiagramGuard trans_guard{add, dtrans};
+    Diagram dinit = build_diagram(opts, bdd_of(abstract_env), init);
+    DiagramGuard init_guard{add, dinit};
+    if (build_timer != nullptr) Qe_utils_stop_timer(build_timer, ABSTRACTION_HYBRID_BA2BDD);
     const char* out = order_option(concrete_env, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, &registered);
     // An order that cannot be written ends the run as an unreadable one
     // does: the caller asked for the file and would otherwise find none.
@@ -638,9 +669,11 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
       abstract_layers = true;
       c.backjumping = true;
     }
-    DDMgr_ptr add = BddEnc_get_dd_manager(bdd_of(abstract_env));
-    bdd_handle qtrans = quantify(c, opts, trans);
-    bdd_handle qinit = quantify(c, opts, init);
+    TarvoEnv_ptr qe_timer = timer_env(c, ABSTRACTION_HYBRID_QE);
+    if (qe_timer != nullptr) Qe_utils_start_timer(qe_timer, ABSTRACTION_HYBRID_QE);
+    bdd_handle qtrans = quantify(c, opts, dtrans);
+    bdd_handle qinit = quantify(c, opts, dinit);
+    if (qe_timer != nullptr) Qe_utils_stop_timer(qe_timer, ABSTRACTION_HYBRID_QE);
     result = abstraction_bddfsm_from_bdd(abstract_env, qinit, qtrans, JusticeList_create(add), CompassionList_create(add));
     bdd_free(add, qinit);
     bdd_free(add, qtrans);

@@ -177,6 +177,18 @@ TEST(CoresWorkingList, Policies)
   EXPECT_TRUE(WorkingList_replace(w, n3, m3));
   EXPECT_EQ(WorkingList_choose(w), m3);
   WorkingList_destroy(w);
+  // A node put in place can be taken out again; the replacement of a node
+  // already chosen, by one of another size, still enters the list.
+  w = WorkingList_create(CORES_PICK_SMALLEST);
+  WorkingList_add(w, n3);
+  EXPECT_TRUE(WorkingList_replace(w, n3, m3));
+  EXPECT_TRUE(WorkingList_remove(w, m3));
+  EXPECT_TRUE(WorkingList_is_empty(w));
+  WorkingList_add(w, n5);
+  EXPECT_EQ(WorkingList_choose(w), n5);
+  EXPECT_FALSE(WorkingList_replace(w, n5, n1));
+  EXPECT_EQ(WorkingList_choose(w), n1);
+  WorkingList_destroy(w);
   for (Cnode_ptr n : {n5, n1, n3, m3}) Cnode_destroy(n);
 }
 
