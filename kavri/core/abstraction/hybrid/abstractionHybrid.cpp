@@ -403,26 +403,6 @@ bool write_order(HybridAbsContext& c, BiMap_ptr predicates, const char* path)
 
 /* ------------------------------------------------- quantification */
 
-// The walk may assume a boolean variable of the abstract table in the
-// concrete store only when it is one there too: a bit of a finite-domain
-// variable has no term that agrees with its scalar.
-bool backjumping_applies(HybridAbsContext& c, bdd_handle support)
-{
-  BddEnc_ptr aenc = bdd_of(c.abstract_env);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
-  SymbTable_ptr cst = st_of(c.concrete_env);
-  for (bdd_handle s = support; !bdd_is_true(dd, s) && !bdd_is_false(dd, s);) {
-    node_ptr var = BddEnc_get_var_name_from_index(aenc, bdd_index(dd, s));
-    if (boolean_atom(var, &c)) {
-      node_ptr base = E2E_port_node(c.abstract_env, c.concrete_env, strip_next(var));
-      if (node_get_type(base) == BIT || !SymbTable_is_symbol_bool_var(cst, base)) return false;
-    }
-    bdd_handle t = bdd_then(dd, s);
-    s = bdd_iscomplement(dd, s) ? (bdd_handle)((uintptr_t)t ^ 1u) : t;
-  }
-  return true;
-}
-
 // The walk's encoder over the concrete BDD encoding, with the model's
 // layers (and, while backjumping, the abstract ones) committed.
 TruxEnc_ptr walk_encoder(HybridAbsContext& c)
@@ -555,11 +535,7 @@ struct DiagramGuard {
 // A diagram quantified onto the predicate variables and mirrors.
 bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, const Diagram& d)
 {
-  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_of(c.abstract_env));
-  bdd_handle support = d.array != nullptr ? BddArray_get_supportbdd(d.array) : bdd_support(dd, d.bdd);
-  const bool jump = opts.backjumping && backjumping_applies(c, support);
-  bdd_free(dd, support);
-  if (jump)
+  if (opts.backjumping)
     return d.array != nullptr ? qe_bddarray_backjumping(c, d.array, d.formula, opts.dagostino)
                               : qe_monolithic_backjumping(c, d.bdd, d.formula, opts.dagostino);
   return d.array != nullptr ? qe_bddarray(c, d.array, opts.dagostino) : qe_monolithic(c, d.bdd);

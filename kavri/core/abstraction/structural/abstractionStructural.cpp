@@ -100,10 +100,9 @@ bool has_scalar_mirrors(StructuralAbsContext& c, node_ptr e)
     return false;
   bool r;
   if (t == CASE || t == IFTHENELSE) {
-    // Condition, value and the rest all count: a condition over a
-    // mirrored scalar left unrewritten would lose its mirrored bits.
-    r = has_scalar_mirrors(c, car(car(e))) || has_scalar_mirrors(c, cdr(car(e))) ||
-        (!is_failure(cdr(e)) && has_scalar_mirrors(c, cdr(e)));
+    // A case list counts by its rest alone; its conditions and values are
+    // walked as formulas of their own.
+    r = !is_failure(cdr(e)) && has_scalar_mirrors(c, cdr(e));
   } else {
     r = has_scalar_mirrors(c, car(e)) || has_scalar_mirrors(c, cdr(e));
   }

@@ -777,3 +777,34 @@ TEST(AbstractionHybrid, VariableOrderFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// Case lists whose conditions read a scalar with mirrored bits: the
+// structural back end gives the exact abstraction the BDD back end gives.
+TEST(AbstractionStructural, CaseListsOverMirroredBits)
+{
+  const char* models[] = {
+      "MODULE main\nVAR x : 0..3; y : 0..2;\nASSIGN init(x) := 0; init(y) := 2; next(x) := (x + 1) mod 4;\n"
+      "next(y) := case x = 1 : 0; TRUE : 1; esac;\n",
+      "MODULE main\nVAR x : 0..3; y : 0..2;\nASSIGN init(x) := 0; init(y) := 2; next(x) := (x + 1) mod 4;\n"
+      "TRANS next(y) = case x = 1 : 0; x = 2 : 2; TRUE : 1; esac;\n"};
+  for (const char* text : models) {
+    AbsEnv a(text);
+    ASSERT_TRUE(a.m.ok);
+    AbstractionMgr_ptr mgr = a.mgr();
+    auto cbool = (BoolEnc_ptr)TarvoEnv_get_value(a.m.env, ENV_BOOL_ENCODER);
+    NodeList_ptr bits = BoolEnc_get_var_bits(cbool, a.expr("x"));
+    for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it))
+      AbstractionMgr_add_mirror(mgr, (node_ptr)NodeList_get_elem_at(bits, it));
+    NodeList_destroy(bits);
+    AbstractionMgr_add_predicate(mgr, a.expr("y = 0"));
+    Abstract b = make(a, 1, opts_for(a.m.env, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM));
+    Abstract s = make(a, 2, opts_for(a.m.env, ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM));
+    EXPECT_EQ(b.init, s.init);
+    EXPECT_EQ(b.trans, s.trans) << text;
+    release(a, b);
+    release(a, s);
+  }
+}
+}  // namespace
