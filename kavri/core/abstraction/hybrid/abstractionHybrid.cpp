@@ -88,9 +88,6 @@ struct HybridAbsContext {
   std::vector<node_ptr> atom_list;                  // the atoms, in the order they were met
   std::unordered_set<node_ptr> important_vars;      // mirrors and predicate variables (abstract)
   SymbLayer_ptr ba_layer = nullptr;
-  // While an order file is read: atoms are only looked up.
-  bool lookup_only = false;
-  bool missing = false;
   // The terms of the walk's constraints, in the encoder of the walk.
   TruxEnc_ptr walk_enc = nullptr;
   std::unordered_map<node_ptr, trux_term> terms;
@@ -145,10 +142,6 @@ node_ptr predicate_to_bool(node_ptr atom, void* data)
   HybridAbsContext& c = *(HybridAbsContext*)data;
   ExprMgr_ptr aem = em_of(c.abstract_env);
   if (Compile_is_expr_booleanizable(st_of(c.concrete_env), atom, false, c.booleanizable_cache)) {
-    if (c.lookup_only) {
-      c.missing = true;
-      return ExprMgr_true(aem);
-    }
     return mirror_term(c, atom);
   }
   node_ptr normal = TruxEnc_normalize_expr(c.enc, atom);
@@ -156,10 +149,6 @@ node_ptr predicate_to_bool(node_ptr atom, void* data)
   if (node_get_type(normal) == FALSEEXP) return ExprMgr_false(aem);
   auto it = c.atoms.find(normal);
   if (it != c.atoms.end()) return it->second;
-  if (c.lookup_only) {
-    c.missing = true;
-    return ExprMgr_true(aem);
-  }
   node_ptr var = abstraction_make_fresh_indexed_symbol(st_of(c.abstract_env), "a_", (int)c.atoms.size());
   SymbLayer_declare_input_var(c.ba_layer, var, SymbTablePkg_boolean_type(c.abstract_env));
   c.atoms.emplace(normal, var);
@@ -248,7 +237,6 @@ struct OrderReader {
     file = nullptr;
     if (order != nullptr) NodeList_destroy(order);
     order = nullptr;
-    c.lookup_only = false;
   }
 
   // Every problem with the file ends the run with status 1 and no message.
@@ -269,19 +257,13 @@ struct OrderReader {
     return MasterCompilePredicateNormaliser_normalise_expr(c.pred_normaliser, normalise(e), true);
   }
 
-  // The Boolean variable of the theory atom a "BA" line names, found as
-  // the abstraction of the line finds it (its canonical form).
+  // The Boolean variable of the theory atom a "BA" line names, in the
+  // normal form the written files give it.
   node_ptr atom_unit(node_ptr e)
   {
-    c.lookup_only = true;
-    c.missing = false;
-    node_ptr a = boolean_abstraction(c, ExprMgr_move_next_to_leaves(em_of(c.concrete_env), st_of(c.concrete_env),
-                                                                    normalise_predicate(e)));
-    c.lookup_only = false;
-    if (c.missing) give_up();
-    if (node_get_type(a) == NOT) a = car(a);
-    if (c.atom_of.count(a) == 0) give_up();
-    return a;
+    auto it = c.atoms.find(normalise_predicate(e));
+    if (it == c.atoms.end()) give_up();
+    return it->second;
   }
 
   // The abstract variable a "MM" line names: a Boolean variable of the

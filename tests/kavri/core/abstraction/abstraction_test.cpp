@@ -687,9 +687,9 @@ TEST(AbstractionHybrid, VariableOrderFiles)
 
   // The atom of the INVAR first, the bit x.2, the atom of the predicate,
   // the predicate, an atom of TRANS, then b: an atom line places the
-  // Boolean variable of its theory atom (found in the canonical form the
-  // abstraction gives it).
-  const std::string in = write_temp("BA n >= 0\nMM x.2\nBA n < 3\nAA n < 3\nBA next(n) = n + 1\nMM b\n");
+  // Boolean variable of its theory atom, named in the normal form the
+  // written files give it.
+  const std::string in = write_temp("BA 0 <= n\nMM x.2\nBA 3 <= n\nAA n < 3\nBA n + -1 * next(n) = -1\nMM b\n");
   const std::string out = in + ".out";
   ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, in.c_str()));
   ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, out.c_str()));
@@ -745,6 +745,7 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   } bad[] = {{"XY b\n", "kind letters"},
              {"AA n < 4\n", "no predicate"},
              {"BA n < 100\n", "no atom of the model"},
+             {"BA n >= 0\n", "an atom of the model not in its normal form"},
              {"MM n\n", "no Boolean variable"},
              {"MM x.5\n", "no such bit"},
              {"MM b", "no line feed at the end"},
