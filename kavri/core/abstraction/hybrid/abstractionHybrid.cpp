@@ -286,30 +286,6 @@ struct OrderReader {
     return E2E_port_node(c.concrete_env, c.abstract_env, unit);
   }
 
-  // The BDD encoding keeps the bits of one scalar variable together: a
-  // named bit takes its place and the other bits of its variable follow it,
-  // so that the order stays one the encoding can take.
-  NodeList_ptr grouped(NodeList_ptr units)
-  {
-    auto abool = value_of<BoolEnc_ptr>(c.abstract_env, ENV_BOOL_ENCODER);
-    NodeList_ptr result = NodeList_create();
-    std::unordered_set<node_ptr> taken;
-    auto take = [&](node_ptr v) {
-      if (taken.insert(v).second) NodeList_append(result, v);
-    };
-    for (ListIter_ptr it = NodeList_get_first_iter(units); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      auto u = (node_ptr)NodeList_get_elem_at(units, it);
-      take(u);
-      if (node_get_type(u) != BIT) continue;
-      NodeList_ptr bits = BoolEnc_get_var_bits(abool, car(u));
-      for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
-        take((node_ptr)NodeList_get_elem_at(bits, b));
-      }
-      NodeList_destroy(bits);
-    }
-    return result;
-  }
-
   void read(const char* path)
   {
     if (path == nullptr || *path == '\0') give_up();
@@ -346,9 +322,7 @@ struct OrderReader {
     }
     fclose(file);
     file = nullptr;
-    NodeList_ptr placed = grouped(order);
-    bdd_enc_shuffle_variables_order(bdd_of(c.abstract_env), placed);
-    NodeList_destroy(placed);
+    bdd_enc_shuffle_variables_order(bdd_of(c.abstract_env), order);
     VarsHandler_update_levels(value_of<VarsHandler_ptr>(c.abstract_env, ENV_DD_VARS_HANDLER));
   }
 };
@@ -573,13 +547,12 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
       auto p = (node_ptr)NodeList_get_elem_at(preds, it);
       auto a = (node_ptr)BiMap_get(predicates, p);
       c.important_vars.insert(a);
-      node_ptr normal = ExprMgr_move_next_to_leaves(cem, cst, flat_norm(concrete_env, c.pred_normaliser, p));
+      node_ptr normal = flat_norm(concrete_env, c.pred_normaliser, p);
       if (SymbTable_is_symbol_input_var(ast, a)) {
         step_ties = ExprMgr_and(aem, step_ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
         continue;
       }
-      node_ptr n = ExprMgr_move_next_to_leaves(cem, cst, flat_norm(concrete_env, c.pred_normaliser,
-                                                                   abstraction_make_next(concrete_env, p)));
+      node_ptr n = flat_norm(concrete_env, c.pred_normaliser, abstraction_make_next(concrete_env, p));
       ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
       next_ties = ExprMgr_and(aem, next_ties, ExprMgr_iff(aem, ExprMgr_next(aem, a, ast), boolean_abstraction(c, n)));
     }
@@ -592,7 +565,6 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
     node_ptr trans_f = ExprMgr_and(cem, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_trans(fsm))), invar);
     trans_f = ExprMgr_and(cem, trans_f, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_input(fsm))));
     trans_f = ExprMgr_and(cem, trans_f, ExprMgr_next(cem, invar, cst));
-    trans_f = ExprMgr_move_next_to_leaves(cem, cst, trans_f);
     node_ptr ba_init = boolean_abstraction(c, init_f);
     node_ptr ba_trans = boolean_abstraction(c, trans_f);
     BaseEnc_commit_layer(bool_of(abstract_env), kBaLayer);

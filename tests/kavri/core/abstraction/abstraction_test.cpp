@@ -707,16 +707,16 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   node_ptr ax0 = BoolEnc_make_var_bit(abool, E2E_port_node(a.env, aenv, a.expr("x")), 0);
   node_ptr apred = AbstractionMgr_get_abstract_variable(mgr, pred);
   node_ptr ab = E2E_port_node(a.env, aenv, a.expr("b"));
-  // The other bits of x stay with the named one: the encoding keeps the
-  // bits of a variable together.
-  EXPECT_LT(level(ax2), level(ax0));
-  EXPECT_LT(level(ax0), level(apred));
+  // Exactly the named bit of x is placed; the other bits follow the
+  // named variables.
+  EXPECT_LT(level(ax2), level(apred));
   EXPECT_LT(level(apred), level(ab));
+  EXPECT_LT(level(ab), level(ax0));
   // The written order: the same variables from the top, predicates by their
   // concrete text, no next-state variables, one line each.
   const std::vector<std::string> written = lines_of(out);
-  const std::vector<std::string> top = {"BA 0 <= n\n", "MM x.2\n",   "MM x.1\n", "MM x.0\n",
-                                        "BA 3 <= n\n", "AA n < 3\n", "BA n + -1 * next(n) = -1\n", "MM b\n"};
+  const std::vector<std::string> top = {"BA 0 <= n\n", "MM x.2\n", "BA 3 <= n\n", "AA n < 3\n",
+                                        "BA n + -1 * next(n) = -1\n", "MM b\n", "MM x.1\n", "MM x.0\n"};
   ASSERT_GE(written.size(), top.size());
   EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + top.size()), top);
   // (An atom may read the next state; a variable line is never one of a
