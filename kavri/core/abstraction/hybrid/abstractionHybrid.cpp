@@ -564,7 +564,7 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
         invar);
     node_ptr trans_f = ExprMgr_and(cem, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_trans(fsm))), invar);
     trans_f = ExprMgr_and(cem, trans_f, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_input(fsm))));
-    trans_f = ExprMgr_and(cem, trans_f, ExprMgr_next(cem, invar, cst));
+    trans_f = ExprMgr_and(cem, trans_f, abstraction_make_next(concrete_env, invar));
     node_ptr ba_init = boolean_abstraction(c, init_f);
     node_ptr ba_trans = boolean_abstraction(c, trans_f);
     BaseEnc_commit_layer(bool_of(abstract_env), kBaLayer);
