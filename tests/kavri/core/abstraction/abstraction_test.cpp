@@ -632,6 +632,39 @@ TEST(Abstraction, InfiniteDomainBackEndsAgree)
   printf("abstraction, infinite domains: %d back-end comparisons\n", compared);
 }
 
+// A condition over a scalar with mirrored bits and an integer (next(n) =
+// n + x) keeps its scalar: only finite-domain conditions are rewritten over
+// bits (the Boolean encoding of this one ends the abstraction with an
+// error). The structural abstraction then contains the exact one of the
+// SMT back end.
+TEST(AbstractionStructural, MixedConditionsKeepTheirScalars)
+{
+  InfiniteEnv a("MODULE main\nVAR x : 0..3; n : integer;\nINIT n = 0 & x = 0;\n"
+                "TRANS next(n) = n + x & next(x) = (x + 1) mod 4;\n");
+  ASSERT_TRUE(a.ok);
+  auto mgr = AbstractionMgr_of(a.env);
+  NodeList_ptr bits = BoolEnc_get_var_bits((BoolEnc_ptr)TarvoEnv_get_value(a.env, ENV_BOOL_ENCODER), a.expr("x"));
+  for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it))
+    AbstractionMgr_add_mirror(mgr, (node_ptr)NodeList_get_elem_at(bits, it));
+  NodeList_destroy(bits);
+  AbstractionMgr_add_predicate(mgr, a.expr("n > 2"));
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(aenv, ENV_DD_MGR);
+  bdd_handle init[2] = {nullptr, nullptr}, trans[2] = {nullptr, nullptr};
+  const int engines[2] = {ABSTRACTION_ENGINE_TRUX, ABSTRACTION_ENGINE_STRUCTURAL};
+  for (int k = 0; k < 2; ++k) {
+    AbstractionOpts o = opts_for(a.env, engines[k], QE_TRUX_ALLSMT);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(a.env), [&] { AbstractionMgr_make(mgr, o); })) << engines[k];
+    auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+    init[k] = BddFsm_get_init(fsm);
+    trans[k] = BddFsm_get_monolithic_trans_bdd(fsm);
+    AbstractionMgr_unmake(mgr);
+  }
+  EXPECT_EQ(init[1], init[0]);
+  EXPECT_TRUE(bdd_leq(dd, trans[0], trans[1]));
+  for (bdd_handle b : {init[0], init[1], trans[0], trans[1]}) bdd_free(dd, b);
+}
+
 std::string write_temp(const std::string& text)
 {
   char path[] = "/tmp/zelk_abs_order_XXXXXX";
