@@ -141,6 +141,42 @@ TEST(CoresTree, ConstantFolding)
   }
 }
 
+// Number texts as Boolean constants, and replacing a root or a right child.
+TEST(CoresTree, BooleanNumbersAndReplacement)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  const struct {
+    const char* text;
+    bool is_boolean, value;
+  } numbers[] = {{"0", true, false}, {"1", true, true}, {"2", false, true}, {"01", false, true}};
+  for (auto& k : numbers) {
+    Cnode_ptr n = Cnode_create(c.m.env);
+    Cnode_set_type(n, NUMBER);
+    Cnode_set_value(n, k.text);
+    EXPECT_EQ(Cnode_is_boolean(n), k.is_boolean) << k.text;
+    EXPECT_EQ(Cnode_get_boolean_value(n), k.value) << k.text;
+    Cnode_destroy(n);
+  }
+  Cnode_ptr t = c.tree("p & q");
+  Cnode_ptr left = Cnode_get_left(t);
+  Cnode_ptr right = Cnode_get_right(t);
+  Cnode_ptr f = Cores_Cnode_create_boolean_node(c.m.env, false);
+  EXPECT_EQ(Cores_Cnode_replace(t, right, f), t);
+  EXPECT_EQ(Cnode_get_right(t), f);
+  EXPECT_EQ(Cnode_get_left(t), left);
+  EXPECT_EQ(Cnode_get_parent(f), t);
+  EXPECT_EQ(Cnode_get_parent(right), t);  // kept, so it can be put back
+  EXPECT_EQ(Cores_Cnode_replace(t, f, right), t);
+  EXPECT_EQ(Cnode_get_right(t), right);
+  Cnode_ptr r = Cores_Cnode_create_boolean_node(c.m.env, true);
+  EXPECT_EQ(Cores_Cnode_replace(t, t, r), r);
+  EXPECT_EQ(Cnode_get_parent(r), nullptr);
+  Cores_Cnode_destroy_tree(f);
+  Cores_Cnode_destroy_tree(r);
+  Cores_Cnode_destroy_tree(t);
+}
+
 TEST(CoresWorkingList, Policies)
 {
   CoresEnv c(kVars);
