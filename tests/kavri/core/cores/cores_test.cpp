@@ -22,6 +22,7 @@
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -97,6 +98,16 @@ TEST(CoresTree, PolarityRenderingAndStatistics)
   EXPECT_NE(PolarityMap_get_negative_set(s), nullptr);
   PolarityMap_remove(pm, Cnode_get_left(e));
   EXPECT_EQ(PolarityMap_get_polarity_sets(pm, Cnode_get_left(e)), nullptr);
+  // A node added twice is removed one occurrence at a time.
+  Cnode_ptr q = Cnode_get_left(Cnode_get_right(e));
+  PolarityMap_add(pm, q);
+  PolarityMap_remove(pm, q);
+  s = PolarityMap_get_polarity_sets(pm, q);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Olist_get_size(PolarityMap_get_positive_set(s)), 1);
+  EXPECT_EQ(Olist_get_size(PolarityMap_get_negative_set(s)), 1);
+  PolarityMap_remove(pm, q);
+  EXPECT_EQ(PolarityMap_get_polarity_sets(pm, q), nullptr);
   PolarityMap_destroy(pm);
   Cores_Cnode_destroy_tree(e);
 
@@ -225,6 +236,23 @@ TEST(CoresWorkingList, Policies)
   EXPECT_FALSE(WorkingList_replace(w, n5, n1));
   EXPECT_EQ(WorkingList_choose(w), n1);
   WorkingList_destroy(w);
+  // A node added twice leaves one occurrence at a time; iteration visits
+  // the buckets by ascending size under either bucket policy, and policy 1
+  // visits (and prints) the last node added first.
+  for (int policy : {CORES_PICK_STACK, CORES_PICK_SMALLEST, CORES_PICK_LARGEST}) {
+    w = WorkingList_create(policy);
+    for (Cnode_ptr n : {n3, n5, n1, n3}) WorkingList_add(w, n);
+    EXPECT_TRUE(WorkingList_remove(w, n3)) << policy;
+    EXPECT_EQ(WorkingList_get_size(w), 3) << policy;
+    std::vector<Cnode_ptr> seen;
+    WorkingListIter_ptr it = WorkingList_iter_create(w);
+    for (; WorkingList_iter_is_valid(it); WorkingList_iter_next(it)) seen.push_back(WorkingList_iter_get_value(it));
+    WorkingList_iter_destroy(it);
+    const std::vector<Cnode_ptr> want =
+        policy == CORES_PICK_STACK ? std::vector<Cnode_ptr>{n1, n5, n3} : std::vector<Cnode_ptr>{n1, n3, n5};
+    EXPECT_EQ(seen, want) << policy;
+    WorkingList_destroy(w);
+  }
   for (Cnode_ptr n : {n5, n1, n3, m3}) Cnode_destroy(n);
 }
 
