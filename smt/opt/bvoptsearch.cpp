@@ -219,20 +219,16 @@ const Term_ *BvOptSearch::make_not_better_than(const Term_ *t) const
 
 const Term_ *BvOptSearch::make_equal(const Term_ *t) const { return mgr->make_equal(t, objective->cost_term); }
 
-// A numeral of the objective's width; negative values as two's complement.
-static const Term_ *bv_numeral(TermManager *mgr, QNumber n, uint64_t w)
+// The numeral of width w for n: the integer-to-bit-vector conversion of n
+// (negative values wrap to their two's complement).
+const Term_ *BvOptSearch::make_bv_number(const QNumber &n, uint64_t w) const
 {
-    if (n.sign() < 0) {
-        QNumber two_w(1);
-        for (uint64_t i = 0; i < w; ++i) two_w *= 2;
-        n += two_w;
-    }
-    return mgr->make_bv_number(n, w);
+    return mgr->make_int_to_bv(w, mgr->make_number(n));
 }
 
 const Term_ *BvOptSearch::make_better_than(const QNumber &n) const
 {
-    return make_better_than(bv_numeral(mgr, n, bv_objective->width));
+    return make_better_than(make_bv_number(n, bv_objective->width));
 }
 
 bool BvOptSearch::value_is_minus_inf(api_code c) const
@@ -259,17 +255,19 @@ const Term_ *BvOptSearch::value_to_term(api_code c, const Term_ *, const Term_ *
 {
     if (value_is_unbounded(c)) {
         const QNumber &inf = value_is_minus_inf(c) ? bv_objective->minus_inf : bv_objective->plus_inf;
-        return bv_numeral(mgr, inf, bv_objective->width + 1);
+        return make_bv_number(inf, bv_objective->width + 1);
     }
-    return bv_numeral(mgr, value_of(c), bv_objective->width);
+    return make_bv_number(value_of(c), bv_objective->width);
 }
 
-std::string BvOptSearch::value_to_str(api_code c)
+std::string BvOptSearch::number_to_str(const QNumber &n) const
 {
-    if (value_is_plus_inf(c)) return "oo";
-    if (value_is_minus_inf(c)) return "(- oo)";
-    return print(bv_numeral(mgr, value_of(c), bv_objective->width));
+    if (n == bv_objective->plus_inf) return "oo";
+    if (n == bv_objective->minus_inf) return "(- oo)";
+    return print(make_bv_number(n, bv_objective->width));
 }
+
+std::string BvOptSearch::value_to_str(api_code c) { return number_to_str(value_of(c)); }
 
 } // namespace opt
 } // namespace trux

@@ -59,6 +59,8 @@ protected:
     const QNumber &worst() const;
     const Term_ *make_bv_lt(const Term_ *a, const Term_ *b) const;
     const Term_ *make_bv_le(const Term_ *a, const Term_ *b) const;
+    const Term_ *make_bv_number(const QNumber &n, uint64_t w) const;
+    std::string number_to_str(const QNumber &n) const;
 
     const BvObjective *bv_objective;
 };

@@ -147,6 +147,57 @@ TEST(OptSearch, BvWholeRun)
     f.env->destroy_optsearch(s);
 }
 
+// The bit-vector search with its pivot rule open to the test.
+class BvProbe : public BvOptSearch {
+public:
+    using BvOptSearch::BvOptSearch;
+    using BvOptSearch::compute_pivot;
+    const QNumber &get_pivot() const { return pivot; }
+};
+
+// First pivots and infinite values of both readings and goals: the pivot
+// rounds towards the worse side (floor for negative values too), and an
+// infinite bound converts to a numeral one bit wider than the objective.
+TEST(OptSearch, BvPivotsAndInfinities)
+{
+    Fixture f;
+    struct Case {
+        unsigned width;
+        bool is_signed, maximize;
+        int minus_inf, plus_inf, pivot;
+        const char *lower, *upper, *error;
+    } cases[] = {
+        {8, false, false, -1, 256, 128, "(_ bv511 9)", "(_ bv256 9)", "(_ bv1 8)"},
+        {8, false, true, -1, 256, 127, "(_ bv511 9)", "(_ bv256 9)", "(_ bv1 8)"},
+        {4, true, false, -9, 8, 0, "(_ bv23 5)", "(_ bv8 5)", "(_ bv1 4)"},
+        {4, true, true, -9, 8, -1, "(_ bv23 5)", "(_ bv8 5)", "(_ bv1 4)"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string what = std::to_string(c.width) + (c.is_signed ? "s" : "u") + (c.maximize ? " max" : " min");
+        const Term_ *zero = f.mgr->make_bv_number(0, c.width);
+        const Term_ *b = f.constant("b" + std::to_string(n++), zero->symbol->get_output_type());
+        BvObjective *o = new BvObjective(c.maximize ? Objective::maximize : Objective::minimize, b, b, f.mgr->true_term,
+                                         c.is_signed, c.width, QNumber(c.minus_inf), QNumber(c.plus_inf), QNumber(0));
+        BvProbe *s = new BvProbe(f.env.get(), o);
+        EXPECT_EQ(s->value_to_str(OptSearch::optimum), c.maximize ? "(- oo)" : "oo") << what;
+        EXPECT_EQ(s->interval_to_str(), "[ (- oo), oo ]") << what;
+        EXPECT_EQ(f.str(s->value_to_term(OptSearch::lower, nullptr, nullptr)), c.lower) << what;
+        EXPECT_EQ(f.str(s->value_to_term(OptSearch::upper, nullptr, nullptr)), c.upper) << what;
+        // The width 2^w + 1 of the open interval, converted at the width.
+        EXPECT_EQ(f.str(s->value_to_term(OptSearch::error, nullptr, nullptr)), c.error) << what;
+        EXPECT_FALSE(s->value_is_minus_inf(OptSearch::error)) << what;
+        for (OptSearch::api_code k : {OptSearch::optimum, OptSearch::lower, OptSearch::upper, OptSearch::error}) {
+            EXPECT_FALSE(s->value_is_strict(k)) << what;
+            EXPECT_EQ(s->value_get_epsilon(k), 0) << what;
+        }
+        EXPECT_THROW(s->value_get_epsilon(static_cast<OptSearch::api_code>(4)), Exception) << what;
+        EXPECT_TRUE(s->compute_pivot()) << what;
+        EXPECT_EQ(s->get_pivot(), QNumber(c.pivot)) << what;
+        s->unref();
+    }
+}
+
 TEST(OptSearch, FactoryObjectives)
 {
     Fixture f;
