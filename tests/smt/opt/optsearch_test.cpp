@@ -9,6 +9,7 @@
 #include "smt/opt/pbmanager.h"
 #include "smt/opt/pbsum.h"
 #include "smt/opt/bvoptsearch.h"
+#include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearchstats.h"
@@ -196,6 +197,91 @@ TEST(OptSearch, BvPivotsAndInfinities)
         EXPECT_EQ(s->get_pivot(), QNumber(c.pivot)) << what;
         s->unref();
     }
+}
+
+// The floating-point search with its pivot rule open to the test.
+class FpProbe : public FpOptSearch {
+public:
+    using FpOptSearch::compute_pivot;
+    using FpOptSearch::FpOptSearch;
+    using FpOptSearch::update_error;
+    void set_bounds(const IEEEFloat &l, const IEEEFloat &u)
+    {
+        lower_bound = l;
+        upper_bound = u;
+    }
+};
+
+// NaN as the worst value and as "no bound", IEEE zeros and infinities.
+TEST(OptSearch, FpNanZerosAndInfinities)
+{
+    Fixture f;
+    IEEEFloat::format fmt(5, 10);
+    const Term_ *c = f.constant("h", f.mgr->get_fp_type(5, 10));
+    auto fp = [&](const IEEEFloat &v) { return f.mgr->make_fp_bits_number(v.get_bits(), 5, 10); };
+    auto num = [&](int n) { return IEEEFloat::from_number(QNumber(n), fmt, IEEEFloat::ROUND_NEAREST_EVEN); };
+    IEEEFloat nan = num(0), minus_zero = num(0), minus_inf = num(0);
+    nan.self_nan();
+    minus_zero.self_zero(true);
+    minus_inf.self_inf(true);
+    auto search = [&](Objective::goal g) {
+        return new FpProbe(f.env.get(), new FpObjective(g, c, c, f.mgr->true_term, fmt, QNumber(0)));
+    };
+    auto sat = [&](FpProbe *s, const IEEEFloat &v) {
+        s->candidate_optimum_store(fp(v));
+        return s->search_step_sat(true);
+    };
+
+    FpProbe *s = search(Objective::minimize);
+    EXPECT_EQ(s->value_to_term(OptSearch::optimum, nullptr, nullptr), fp(nan));
+    EXPECT_FALSE(s->value_is_unbounded(OptSearch::optimum));
+    EXPECT_TRUE(s->value_is_minus_inf(OptSearch::lower));
+    EXPECT_THROW(s->value_to_str(static_cast<OptSearch::api_code>(4)), Exception);
+    EXPECT_FALSE(s->compute_pivot());
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, nan);
+    EXPECT_EQ(s->get_status(), OptSearch::sat_partial);
+    EXPECT_TRUE(s->value_is_minus_inf(OptSearch::lower));
+    EXPECT_EQ(s->value_to_term(OptSearch::upper, nullptr, nullptr), fp(nan));
+    s->search_step_start(OptSearch::linear);
+    EXPECT_EQ(s->search_get_linear_step_term(false), f.mgr->make_not(f.mgr->make_equal(fp(nan), c)));
+    sat(s, num(3));
+    EXPECT_EQ(s->value_to_term(OptSearch::upper, nullptr, nullptr), fp(num(3)));
+    EXPECT_FALSE(sat(s, nan));
+    EXPECT_EQ(s->value_to_term(OptSearch::optimum, nullptr, nullptr), fp(num(3)));
+    // The first pivot lies between -max and 3.
+    EXPECT_TRUE(s->compute_pivot());
+    s->unref();
+
+    // A zero of the other sign is no improvement on a zero bound.
+    s = search(Objective::minimize);
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, num(0));
+    EXPECT_FALSE(sat(s, minus_zero));
+    s->unref();
+    s = search(Objective::maximize);
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, minus_zero);
+    EXPECT_FALSE(sat(s, num(0)));
+    s->unref();
+
+    // Minus infinity meets the lower bound: optimal at once.
+    s = search(Objective::minimize);
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, minus_inf);
+    EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
+    // Equal infinities have width 0, a NaN bound gives a NaN width.
+    s->set_bounds(minus_inf, minus_inf);
+    s->update_error();
+    EXPECT_EQ(s->value_to_term(OptSearch::error, nullptr, nullptr), fp(num(0)));
+    s->set_bounds(minus_inf, nan);
+    s->update_error();
+    EXPECT_EQ(s->value_to_term(OptSearch::error, nullptr, nullptr), fp(nan));
+    s->unref();
 }
 
 TEST(OptSearch, FactoryObjectives)
