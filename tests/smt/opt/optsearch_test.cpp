@@ -11,6 +11,7 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
+#include "smt/opt/obvbsengine.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearchstats.h"
 #include "smt/terms/termmanager.h"
@@ -25,6 +26,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace trux {
 namespace opt {
@@ -541,6 +543,46 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
 // The engine settings that name no engine answer -1 (all-SAT then 0);
 // objectives by index wrap around; a forced load of a search without a
 // model leaves none; a search asserted twice is listed twice.
+// The bit-wise bit-vector engines on one search: the one-step engine needs
+// the propositional search's optimisation hook, which raises, and leaves
+// the settings and the backtrack points as it found them; the bit walk
+// answers -1 without starting the search while the solver is disabled,
+// and 0 with the search unsat when there is no model.
+TEST(OptEnvironment, BitWiseBvEngines)
+{
+    Fixture f;
+    const Term_ *zero = f.mgr->make_bv_number(0, 4);
+    const Term_ *b = f.constant("b", zero->symbol->get_output_type());
+    OptSearch *s = f.env->make_minimize(b, "", false);
+    std::vector<OptSearch *> v{s};
+    Configuration &cfg = f.env->get_mutable_config();
+    cfg.optimization.dpll.search_strategy = 2;
+    cfg.theory.bv.opt_attractor_phases = false;
+    cfg.theory.bv.opt_attractor_branching = false;
+    f.env->push_backtrack_point();
+    std::string error;
+    try {
+        f.env->get_obvwa_engine()->check(v.begin(), v.end());
+    } catch (const Exception &e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "unimplemented");
+    EXPECT_EQ(cfg.optimization.dpll.search_strategy, 2);
+    EXPECT_FALSE(cfg.theory.bv.opt_attractor_phases);
+    EXPECT_FALSE(cfg.theory.bv.opt_attractor_branching);
+    EXPECT_EQ(f.env->num_backtrack_points(), 1);
+
+    cfg.debug.solver_enabled = false;
+    EXPECT_EQ(f.env->get_obvbs_engine()->check(v.begin(), v.end()), -1);
+    EXPECT_TRUE(s->search_should_start());
+    cfg.debug.solver_enabled = true;
+    f.env->assert_formula(f.mgr->false_term);
+    EXPECT_EQ(f.env->get_obvbs_engine()->check(v.begin(), v.end()), 0);
+    EXPECT_EQ(s->get_status(), OptSearch::unsat);
+    EXPECT_EQ(f.env->num_backtrack_points(), 1);
+    f.env->destroy_optsearch(s);
+}
+
 TEST(OptEnvironment, EngineChoiceAndObjectiveIndex)
 {
     struct Setting {
