@@ -12,6 +12,7 @@
 #include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/obvbsengine.h"
+#include "smt/opt/ofpbsengine.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearchstats.h"
 #include "smt/terms/termmanager.h"
@@ -581,6 +582,57 @@ TEST(OptEnvironment, BitWiseBvEngines)
     EXPECT_EQ(s->get_status(), OptSearch::unsat);
     EXPECT_EQ(f.env->num_backtrack_points(), 1);
     f.env->destroy_optsearch(s);
+}
+
+// The floating-point bit walks' bookkeeping in format (2, 2), pattern
+// sign|e1 e0|s1 s0: the re-aiming of the expected values when a bit is
+// refused, and the pivot pattern of the pivot walk step by step.
+TEST(OptEnvironment, FpBitWalkPatterns)
+{
+    auto bits = [](const std::vector<bool> &v) {
+        std::string r;
+        for (bool b : v) r += b ? '1' : '0';
+        return r;
+    };
+    struct Refusal {
+        int goal;
+        size_t step;
+        bool value;
+        OFPBSEngine::attractor state;
+        const char *expected;
+    } refusals[] = {
+        {Objective::minimize, 0, false, OFPBSEngine::pos_zero, "00000"},
+        {Objective::minimize, 1, false, OFPBSEngine::neg_max, "10111"},
+        {Objective::minimize, 3, true, OFPBSEngine::done, "11110"},
+        {Objective::maximize, 0, true, OFPBSEngine::neg_zero, "10000"},
+        {Objective::maximize, 2, false, OFPBSEngine::pos_max, "01011"},
+    };
+    for (const Refusal &r : refusals) {
+        std::vector<bool> expected;
+        OFPBSEngine::attractor state = OFPBSEngine::init_expected_values(expected, r.goal, 2, 2);
+        EXPECT_EQ(state, r.goal == Objective::minimize ? OFPBSEngine::neg_inf : OFPBSEngine::pos_inf);
+        EXPECT_TRUE(OFPBSEngine::update_expected_values(expected, state, r.value, r.step, 2, 2)) << r.step;
+        EXPECT_EQ(state, r.state) << r.step;
+        EXPECT_EQ(bits(expected), r.expected) << r.goal << " " << r.step;
+        // Once re-aimed, a refused bit only takes the model's value.
+        EXPECT_FALSE(OFPBSEngine::update_expected_values(expected, state, true, 4, 2, 2));
+        EXPECT_TRUE(expected[4]);
+    }
+    // Minimising: -0, then the better choice at each bit with the weakest
+    // value below it; an all-ones exponent clears the significand (-oo); a
+    // refused step flips its bit at the next one.
+    QNumber p(7);
+    int steps[][2] = {{0, 16}, {1, 24}, {2, 28}};
+    for (auto &st : steps) {
+        OFPBLSEngine::update_fp_piv(Objective::minimize, p, 2, 2, st[0], false);
+        EXPECT_EQ(p, QNumber(st[1])) << st[0];
+    }
+    OFPBLSEngine::update_fp_piv(Objective::minimize, p, 2, 2, 3, true);
+    EXPECT_EQ(p, QNumber(26));
+    OFPBLSEngine::update_fp_piv(Objective::maximize, p, 2, 2, 0, false);
+    EXPECT_EQ(p, QNumber(0));
+    OFPBLSEngine::update_fp_piv(Objective::maximize, p, 2, 2, 1, false);
+    EXPECT_EQ(p, QNumber(8));
 }
 
 TEST(OptEnvironment, EngineChoiceAndObjectiveIndex)
