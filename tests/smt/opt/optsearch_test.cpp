@@ -11,6 +11,7 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
+#include "smt/opt/maxresengine.h"
 #include "smt/opt/obvbsengine.h"
 #include "smt/opt/ofpbsengine.h"
 #include "smt/opt/optenvironment.h"
@@ -503,6 +504,41 @@ struct BruteMaxSat : dpll::MaxSatInterface {
 
 // Random weighted MaxSAT problems: the external-engine path, maximum
 // resolution and the arithmetic search over the sum agree.
+// One relaxation of a core c0, c1, c2 with weights 2, 2 and 5: the cost
+// grows by 2, c2 keeps 3, c0 and c1 leave; (c1 or c0) and (c2 or b) come in
+// with weight 2 under the hard clauses "some ci is false" and
+// b -> (c0 and c1). A core with no soft clause makes no progress.
+TEST(OptEnvironment, MaxResRelaxesACore)
+{
+    Fixture f;
+    MaxResEngine e(f.env.get());
+    std::vector<const Term_ *> c;
+    for (int i = 0; i < 3; ++i) c.push_back(f.constant("c" + std::to_string(i), f.mgr->bool_type));
+    f.constant(".maxres", f.mgr->bool_type); // the base name is taken
+    const Term_ *other = f.constant("h", f.mgr->bool_type);
+    EXPECT_FALSE(e.update_soft_clause(c[0], QNumber(2)));
+    EXPECT_FALSE(e.update_soft_clause(c[1], QNumber(1)));
+    EXPECT_TRUE(e.update_soft_clause(c[1], QNumber(1)));
+    e.update_soft_clause(c[2], QNumber(5));
+    std::vector<const Term_ *> core{c[0], other, c[1], c[2]};
+    EXPECT_EQ(e.do_maxres_search_step(core.begin(), core.end()), -1);
+    EXPECT_EQ(e.get_cost(), QNumber(2));
+    EXPECT_TRUE(e.soft_find(c[0]) == e.soft_end());
+    EXPECT_TRUE(e.soft_find(c[1]) == e.soft_end());
+    EXPECT_EQ(e.soft_find(c[2]).weight(), QNumber(3));
+    const Term_ *b = f.mgr->make_constant(f.mgr->make_symbol(".maxres_0", f.mgr->bool_type));
+    TermManager *m = f.mgr;
+    EXPECT_EQ(e.soft_find(m->make_or(c[1], c[0])).weight(), QNumber(2));
+    EXPECT_EQ(e.soft_find(m->make_or(c[2], b)).weight(), QNumber(2));
+    const Term_ *some_false =
+        m->make_or(m->make_or(m->make_or(m->false_term, m->make_not(c[0])), m->make_not(c[1])), m->make_not(c[2]));
+    EXPECT_TRUE(e.hard_find(some_false) != e.hard_end());
+    EXPECT_TRUE(e.hard_find(m->make_or(m->make_not(b), m->make_and(c[0], c[1]))) != e.hard_end());
+    std::vector<const Term_ *> hard_only{other};
+    EXPECT_EQ(e.do_maxres_search_step(hard_only.begin(), hard_only.end()), 0);
+    EXPECT_EQ(e.get_cost(), QNumber(2));
+}
+
 TEST(OptEnvironment, MaxSmtEnginesAgree)
 {
     std::mt19937 rng(7);
@@ -527,10 +563,15 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
             for (int i = 0; i < 4; ++i) p.push_back(mgr->make_constant(mgr->make_symbol("p" + std::to_string(i), mgr->bool_type)));
             auto lit = [&]() { const Term_ *x = p[g() % 4]; return g() % 2 ? x : mgr->make_not(x); };
             for (int i = 0, n = 1 + g() % 4; i < n; ++i) env.assert_formula(mgr->make_or(lit(), lit()));
-            for (int i = 0, n = 1 + g() % 6; i < n; ++i)
-                env.assert_soft_formula(mgr->make_and(lit(), lit()), mgr->make_number(static_cast<int>(1 + g() % 5)), "g");
+            // Weights -2 .. 5 but 0 (a negative one is a constant plus the
+            // negated clause), and both goals.
+            for (int i = 0, n = 1 + g() % 6; i < n; ++i) {
+                int w = static_cast<int>(g() % 7) - 2;
+                env.assert_soft_formula(mgr->make_and(lit(), lit()), mgr->make_number(w >= 0 ? w + 1 : w), "g");
+            }
             const Term_ *id = env.get_pb_manager()->id_terms()[0];
-            OptSearch *s = env.make_minimize(id, "", false);
+            bool maximize = g() % 2;
+            OptSearch *s = maximize ? env.make_maximize(id, "", false) : env.make_minimize(id, "", false);
             env.assert_optsearch(s);
             int r = env.check();
             answers.push_back(std::to_string(r) + " " + (r == 1 ? s->value_to_str(OptSearch::optimum) : ""));
