@@ -1,5 +1,9 @@
 // MaxSMT over an external MaxSAT engine, refined by the SMT solver's
-// unsatisfiable assumptions.
+// unsatisfiable assumptions. The MaxSAT engine learns only what the SMT
+// solver refuted: each refutation adds the clause that excludes its
+// unsatisfiable assumptions, so every assignment it proposes is new, and
+// nothing asserted inside a backtrack point that has been popped since
+// constrains it.
 #include "smt/opt/lemliftengine.h"
 
 #include "smt/dpll/maxsatinterface.h"
@@ -135,7 +139,9 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
                 if (labels[i] == c.term) clause.push_back(c.negated ? vars[i] : -vars[i]);
             }
         }
-        if (clause.empty()) return 0; // the hard constraints alone are unsatisfiable
+        // No soft literal in the core: the hard constraints alone are
+        // unsatisfiable. The MaxSAT engine gets the empty clause and finds
+        // no solution.
         clause.push_back(0);
         maxsat->add_clause(clause.data(), true);
         ++lifted_lemmas;

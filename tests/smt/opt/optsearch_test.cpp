@@ -853,6 +853,25 @@ TEST(OptEnvironment, LemmaLiftingEdges)
         }
         e2->destroy_optsearch(t);
     }
+
+    // Hard constraints unsatisfiable by themselves: the MaxSAT engine is
+    // asked (with the empty clause) and has no solution.
+    Configuration c3;
+    std::unique_ptr<OptEnvironment> e3 = setup(c3);
+    BruteMaxSat b3;
+    e3->set_maxsat_interface(&b3);
+    TermManager *m3 = e3->get_term_manager();
+    const Term_ *x = m3->make_constant(m3->make_symbol("x", m3->int_type));
+    e3->assert_formula(m3->make_not(m3->make_leq(m3->make_number(0), x)));
+    e3->assert_formula(m3->make_not(m3->make_leq(x, m3->make_number(0))));
+    e3->assert_soft_formula(m3->make_leq(x, m3->make_number(5)), m3->make_number(1), "g");
+    OptSearch *u = e3->make_minimize(e3->get_pb_manager()->id_terms()[0], "", false);
+    e3->assert_optsearch(u);
+    EXPECT_EQ(e3->check(), 0);
+    EXPECT_EQ(u->get_status(), OptSearch::unsat);
+    ASSERT_FALSE(b3.hard.empty());
+    EXPECT_TRUE(b3.hard.back().empty());
+    e3->destroy_optsearch(u);
 }
 
 } // namespace
