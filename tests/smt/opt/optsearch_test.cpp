@@ -799,6 +799,44 @@ TEST(OptEnvironment, ParetoCallbacks)
     }
 }
 
+// Incremental Pareto checks: one objective has one point (the second check
+// answers 0); a user assertion between two checks starts the enumeration
+// again, now under the assertion.
+TEST(OptEnvironment, ParetoIncrementalRestarts)
+{
+    for (int engine : {0, 1}) {
+        Configuration config;
+        config.model_generation = true;
+        config.optimization.priority = 2;
+        config.optimization.pareto_engine = engine;
+        OptEnvironment env(&config, false);
+        TermManager *m = env.get_term_manager();
+        const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+        env.assert_formula(m->make_leq(m->make_number(0), x));
+        env.assert_formula(m->make_leq(x, m->make_number(3)));
+        OptSearch *a = env.make_minimize(x, "", false);
+        env.assert_optsearch(a);
+        EXPECT_EQ(env.check(), 1) << engine;
+        EXPECT_EQ(env.check(), 0) << engine;
+        EXPECT_EQ(a->get_status(), OptSearch::unsat) << engine;
+        OptSearch *b = env.make_minimize(m->make_times(m->make_number(-1), x), "", false);
+        env.assert_optsearch(b);
+        std::vector<const Term_ *> seen;
+        ASSERT_EQ(env.check(), 1) << engine;
+        seen.push_back(env.get_model_value(x));
+        ASSERT_EQ(env.check(), 1) << engine;
+        seen.push_back(env.get_model_value(x));
+        EXPECT_NE(seen[0], seen[1]) << engine;
+        // Restarted under x = 2: one point, then the front is exhausted.
+        env.assert_formula(m->make_equal(x, m->make_number(2)));
+        ASSERT_EQ(env.check(), 1) << engine;
+        EXPECT_EQ(env.get_model_value(x), m->make_number(2)) << engine;
+        EXPECT_EQ(env.check(), 0) << engine;
+        env.destroy_optsearch(a);
+        env.destroy_optsearch(b);
+    }
+}
+
 // The external-engine path's refusals and its unsatisfiable outcome.
 TEST(OptEnvironment, LemmaLiftingEdges)
 {
