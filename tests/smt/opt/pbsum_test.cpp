@@ -243,6 +243,21 @@ TEST(PBManager, GroupsAndTemporaryBacktrackPoint)
     EXPECT_FALSE(e.pb()->is_tracked_pseudo_boolean(m->make_plus(k, k)));
 }
 
+// A pop of the objective stack with no push open (the C API announces a
+// pop before the environment refuses it) leaves the groups and their id
+// symbols alone.
+TEST(PBManager, UnmatchedPopKeepsTheGroups)
+{
+    Env e;
+    TermManager *m = e.mgr;
+    e.env->assert_soft_formula(e.var("p"), m->make_number(2), "g");
+    const Term_ *g = e.id("g");
+    e.env->pop_obj_backtrack_point();
+    EXPECT_TRUE(e.pb()->is_tracked_pseudo_boolean(g));
+    EXPECT_NE(m->signature->get_symbol("g"), nullptr);
+    EXPECT_EQ(e.pb()->get_sum(g)->size(), 1u);
+}
+
 TEST(PBManager, Errors)
 {
     Env e(127, 0);
