@@ -120,6 +120,10 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
         maxsat->add_soft_clause(clause, wl);
     }
     w = 0;
+    // Assertions already refuted: unsatisfiable at once, the MaxSAT
+    // engine is not asked.
+    if (env->is_refuted()) return 0;
+    env->get_logger()("") << loglevel(1) << "searching..." << endlog;
     std::vector<bool> value(labels.size(), true);
     for (;;) {
         std::vector<Environment::Literal> assumptions;
@@ -130,6 +134,7 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
                                  << endlog;
         if (r == 1) return 1;
         if (r == -1) return -1;
+        if (env->is_refuted()) return 0;
         std::vector<Environment::Literal> core;
         env->get_unsat_assumptions(core);
         // The clause excluding the core: some core literal takes the other value.

@@ -910,6 +910,33 @@ TEST(OptEnvironment, LemmaLiftingEdges)
     ASSERT_FALSE(b3.hard.empty());
     EXPECT_TRUE(b3.hard.back().empty());
     e3->destroy_optsearch(u);
+
+    // Assertions refuted by an earlier check: 0 at once, the MaxSAT engine
+    // is not asked.
+    struct Counting : BruteMaxSat {
+        int solves = 0;
+        int64_t solve() override
+        {
+            ++solves;
+            return BruteMaxSat::solve();
+        }
+    };
+    Configuration c4;
+    std::unique_ptr<OptEnvironment> e4 = setup(c4);
+    Counting b4;
+    e4->set_maxsat_interface(&b4);
+    TermManager *m4 = e4->get_term_manager();
+    const Term_ *r = m4->make_constant(m4->make_symbol("r", m4->bool_type));
+    e4->assert_formula(r);
+    e4->assert_formula(m4->make_not(r));
+    EXPECT_EQ(e4->check(), 0);
+    e4->assert_soft_formula(r, m4->make_number(1), "g");
+    OptSearch *v = e4->make_minimize(e4->get_pb_manager()->id_terms()[0], "", false);
+    e4->assert_optsearch(v);
+    EXPECT_EQ(e4->check(), 0);
+    EXPECT_EQ(v->get_status(), OptSearch::unsat);
+    EXPECT_EQ(b4.solves, 0);
+    e4->destroy_optsearch(v);
 }
 
 } // namespace
