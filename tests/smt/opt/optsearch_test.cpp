@@ -662,17 +662,20 @@ TEST(OptEnvironment, FpBitWalkPatterns)
     // Minimising: -0, then the better choice at each bit with the weakest
     // value below it; an all-ones exponent clears the significand (-oo); a
     // refused step flips its bit at the next one.
+    IEEEFloat::format fmt(2, 2);
+    FpObjective min(Objective::minimize, nullptr, nullptr, nullptr, fmt, QNumber(0));
+    FpObjective max(Objective::maximize, nullptr, nullptr, nullptr, fmt, QNumber(0));
     QNumber p(7);
     int steps[][2] = {{0, 16}, {1, 24}, {2, 28}};
     for (auto &st : steps) {
-        OFPBLSEngine::update_fp_piv(Objective::minimize, p, 2, 2, st[0], false);
+        OFPBLSEngine::update_fp_piv(&min, p, 2, 2, st[0], false);
         EXPECT_EQ(p, QNumber(st[1])) << st[0];
     }
-    OFPBLSEngine::update_fp_piv(Objective::minimize, p, 2, 2, 3, true);
+    OFPBLSEngine::update_fp_piv(&min, p, 2, 2, 3, true);
     EXPECT_EQ(p, QNumber(26));
-    OFPBLSEngine::update_fp_piv(Objective::maximize, p, 2, 2, 0, false);
+    OFPBLSEngine::update_fp_piv(&max, p, 2, 2, 0, false);
     EXPECT_EQ(p, QNumber(0));
-    OFPBLSEngine::update_fp_piv(Objective::maximize, p, 2, 2, 1, false);
+    OFPBLSEngine::update_fp_piv(&max, p, 2, 2, 1, false);
     EXPECT_EQ(p, QNumber(8));
 }
 
