@@ -75,7 +75,7 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
         QNumber q(static_cast<long>(w));
         if (goal == Objective::minimize) {
             cost += q;
-        } else {
+        } else if (goal == Objective::maximize) {
             cost -= q;
         }
         s->candidate_optimum_store(mgr->make_number(cost));
