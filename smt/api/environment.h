@@ -155,6 +155,8 @@ public:
     unsat_assumptions_iterator unsat_assumptions_begin() const;
     unsat_assumptions_iterator unsat_assumptions_end() const;
     int last_result() const { return last_result_; }
+    // The assertions are known to be unsatisfiable at the current depth.
+    bool is_refuted() const { return trivial_unsat_level_ >= 0; }
 
     // Preferred branching: only Boolean constants; polarity 0 true, 1
     // false, 2 none.

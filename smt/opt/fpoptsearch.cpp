@@ -13,17 +13,15 @@ namespace opt {
 
 static const IEEEFloat::rounding_mode rne = IEEEFloat::ROUND_NEAREST_EVEN;
 
-FpOptSearch::FpOptSearch(Environment *e, Objective *obj)
-    : ValueOptSearch(e, obj), fp_objective(dynamic_cast<FpObjective *>(obj))
-{
-    fp_init();
-}
+FpOptSearch::FpOptSearch(Environment *e, Objective *obj) : OptSearch(e, obj) { init(); }
 
 IEEEFloat FpOptSearch::num(const QNumber &q) const { return IEEEFloat::from_number(q, format, rne); }
 
-void FpOptSearch::fp_init()
+void FpOptSearch::init()
 {
+    fp_objective = dynamic_cast<const FpObjective *>(objective);
     format = fp_objective->format;
+    numeral_format = std::make_pair(static_cast<uint64_t>(format.exp_width), static_cast<uint64_t>(format.mant_width));
     minus_inf = fp_objective->minus_inf;
     plus_inf = fp_objective->plus_inf;
     zero_value = num(QNumber(0));
@@ -36,11 +34,14 @@ void FpOptSearch::fp_init()
     threshold_enabled = zero_value < threshold;
     linear_gain = binary_gain = pivot_gain = zero_value;
     last_conflicts = 0;
-    binary_conflicts = linear_conflicts = 1;
+    binary_conflicts = 1;
+    linear_conflicts = 1;
+    // A goal other than these two sets no bound: both stay none (NaN).
+    lower_bound = upper_bound = nan_value;
     if (is_minimize()) {
         lower_bound = minus_inf;
         upper_bound = nan_value;
-    } else {
+    } else if (is_maximize()) {
         lower_bound = nan_value;
         upper_bound = plus_inf;
         ratio = num(QNumber(1) - d.pivot_ratio);
@@ -53,7 +54,7 @@ void FpOptSearch::fp_init()
 void FpOptSearch::reset()
 {
     OptSearch::reset();
-    fp_init();
+    init();
 }
 
 bool FpOptSearch::theory_solver_enabled() const { return config->theory.fp.enabled; }
@@ -72,20 +73,22 @@ void FpOptSearch::update_error()
 
 bool FpOptSearch::is_lower_bounded() const
 {
-    if (lower_bound.is_nan()) return false;
-    return is_minimize() ? !(lower_bound == minus_inf) : true;
+    if (is_minimize()) return !lower_bound.is_nan() && !(lower_bound == minus_inf);
+    if (is_maximize()) return !lower_bound.is_nan();
+    return false;
 }
 
 bool FpOptSearch::is_upper_bounded() const
 {
-    if (upper_bound.is_nan()) return false;
-    return is_minimize() ? true : !(upper_bound == plus_inf);
+    if (is_minimize()) return !upper_bound.is_nan();
+    if (is_maximize()) return !upper_bound.is_nan() && !(upper_bound == plus_inf);
+    return false;
 }
 
 void FpOptSearch::search_start()
 {
     do_search_start();
-    last_conflicts = conflicts();
+    last_conflicts = static_cast<int64_t>(conflicts());
     if (verbose) log_search_start();
 }
 
@@ -171,19 +174,29 @@ bool FpOptSearch::search_step_sat(bool refresh)
             gain = upper_bound;
             gain -= x;
         }
-    } else {
+    } else if (is_maximize()) {
         accepted = !(upper_bound < x) && !(x <= lower_bound);
         if (accepted && !lower_bound.is_inf() && !lower_bound.is_nan() && !x.is_inf()) {
             gain = x;
             gain -= lower_bound;
         }
+    } else {
+        accepted = true;
     }
     if (!accepted) {
         candidate_optimum_discard();
         return false;
     }
     do_search_step_sat();
-    count_sat_step(gain);
+    int64_t k = static_cast<int64_t>(conflicts());
+    if (step == binary) {
+        binary_conflicts += k - last_conflicts;
+        binary_gain += gain;
+    } else if (step == linear && stats.get_sat_search_steps() > 1) {
+        linear_conflicts += k - last_conflicts;
+        linear_gain += gain;
+    }
+    last_conflicts = k;
     optimum_value = x;
     optimum_history.push_back(x);
     candidate_optimum_discard();
@@ -195,7 +208,7 @@ bool FpOptSearch::search_step_sat(bool refresh)
     if (is_minimize()) {
         upper_bound = optimum_value;
         if (verbose) log_update_upper_bound();
-    } else {
+    } else if (is_maximize()) {
         lower_bound = optimum_value;
         if (verbose) log_update_lower_bound();
     }
@@ -208,7 +221,9 @@ bool FpOptSearch::search_step_sat(bool refresh)
 void FpOptSearch::search_step_unsat_pivot()
 {
     do_search_step_unsat_pivot();
-    count_unsat_pivot_step();
+    int64_t k = static_cast<int64_t>(conflicts());
+    binary_conflicts += k - last_conflicts;
+    last_conflicts = k;
     if (is_minimize()) {
         if (lower_bound.is_nan() || lower_bound == minus_inf) {
             pivot_gain += one_value;
@@ -219,7 +234,7 @@ void FpOptSearch::search_step_unsat_pivot()
         }
         lower_bound = pivot;
         if (verbose) log_update_lower_bound();
-    } else {
+    } else if (is_maximize()) {
         if (upper_bound.is_nan() || upper_bound == plus_inf) {
             pivot_gain += one_value;
         } else {
@@ -239,7 +254,7 @@ void FpOptSearch::search_step_unsat()
     do_search_step_unsat();
     if (is_minimize()) {
         lower_bound = upper_bound;
-    } else {
+    } else if (is_maximize()) {
         upper_bound = lower_bound;
     }
     update_error();
@@ -257,10 +272,14 @@ bool FpOptSearch::abs_threshold_condition() const
     return threshold_enabled && has_solution() && error_value <= threshold;
 }
 
-const Term_ *FpOptSearch::make_fp_number(const IEEEFloat &v) const
+const Term_ *FpOptSearch::make_fp_number(const IEEEFloat &v, const std::pair<uint64_t, uint64_t> &f) const
 {
-    return mgr->make_fp_bits_number(v.get_bits(), format.exp_width, format.mant_width);
+    return mgr->make_fp_bits_number(v.get_bits(), f.first, f.second);
 }
+
+const Term_ *FpOptSearch::make_fp_lt(const Term_ *a, const Term_ *b) const { return mgr->make_fp_lt(a, b); }
+
+const Term_ *FpOptSearch::make_fp_le(const Term_ *a, const Term_ *b) const { return mgr->make_fp_le(a, b); }
 
 bool FpOptSearch::is_nan_numeral(const Term_ *t) const
 {
@@ -275,31 +294,68 @@ const Term_ *FpOptSearch::make_better_than(const Term_ *t) const
 {
     if (is_nan_numeral(t)) return mgr->make_not(make_equal(t));
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? mgr->make_fp_lt(c, t) : mgr->make_fp_lt(t, c);
+    if (is_minimize()) return make_fp_lt(c, t);
+    if (is_maximize()) return make_fp_lt(t, c);
+    return nullptr;
 }
 
 const Term_ *FpOptSearch::make_worse_than(const Term_ *t) const
 {
     if (is_nan_numeral(t)) return mgr->false_term;
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? mgr->make_fp_lt(t, c) : mgr->make_fp_lt(c, t);
+    if (is_minimize()) return make_fp_lt(t, c);
+    if (is_maximize()) return make_fp_lt(c, t);
+    return nullptr;
 }
 
 const Term_ *FpOptSearch::make_not_worse_than(const Term_ *t) const
 {
     if (is_nan_numeral(t)) return mgr->true_term;
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? mgr->make_fp_le(c, t) : mgr->make_fp_le(t, c);
+    if (is_minimize()) return make_fp_le(c, t);
+    if (is_maximize()) return make_fp_le(t, c);
+    return nullptr;
 }
 
 const Term_ *FpOptSearch::make_not_better_than(const Term_ *t) const
 {
     if (is_nan_numeral(t)) return make_equal(t);
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? mgr->make_fp_le(t, c) : mgr->make_fp_le(c, t);
+    if (is_minimize()) return make_fp_le(t, c);
+    if (is_maximize()) return make_fp_le(c, t);
+    return nullptr;
 }
 
-const Term_ *FpOptSearch::make_better_than(const IEEEFloat &v) const { return make_better_than(make_fp_number(v)); }
+const Term_ *FpOptSearch::make_better_than(const IEEEFloat &v) const
+{
+    return make_better_than(make_fp_number(v, numeral_format));
+}
+
+const Term_ *FpOptSearch::make_better_than_optvalue(bool previous) const
+{
+    return make_better_than(optimum_history[optimum_history.size() - (previous ? 2 : 1)]);
+}
+
+const Term_ *FpOptSearch::make_better_than_pivot(bool previous) const
+{
+    if (previous) return mgr->true_term;
+    return make_better_than(pivot);
+}
+
+const IEEEFloat &FpOptSearch::value_of(api_code c) const
+{
+    switch (c) {
+    case optimum:
+        return optimum_value;
+    case lower:
+        return lower_bound;
+    case upper:
+        return upper_bound;
+    case error:
+        return error_value;
+    }
+    throw Exception("Unrecognized code value.", true);
+}
 
 bool FpOptSearch::value_is_minus_inf(api_code c) const
 {
@@ -325,10 +381,10 @@ int FpOptSearch::value_get_epsilon(api_code c) const
 
 const Term_ *FpOptSearch::value_to_term(api_code c, const Term_ *, const Term_ *) const
 {
-    return make_fp_number(value_of(c));
+    return make_fp_number(value_of(c), numeral_format);
 }
 
-std::string FpOptSearch::ieeefloat_to_str(const IEEEFloat &v) const { return print(make_fp_number(v)); }
+std::string FpOptSearch::ieeefloat_to_str(const IEEEFloat &v) const { return print(make_fp_number(v, numeral_format)); }
 
 std::string FpOptSearch::value_to_str(api_code c) { return ieeefloat_to_str(value_of(c)); }
 

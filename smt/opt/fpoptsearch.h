@@ -7,16 +7,19 @@
 
 #include "smt/numbers/ieeefloat.h"
 #include "smt/opt/objective.h"
-#include "smt/opt/valueoptsearch.h"
+#include "smt/opt/optsearch.h"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace trux {
 namespace opt {
 
-class FpOptSearch : public ValueOptSearch<IEEEFloat> {
+class FpOptSearch : public OptSearch {
 public:
     FpOptSearch(Environment *env, Objective *objective);
+    using OptSearch::make_better_than;
 
     void reset() override;
     bool theory_solver_enabled() const override;
@@ -44,25 +47,56 @@ public:
     const Term_ *make_better_than(const Term_ *t) const override;
     const Term_ *make_not_better_than(const Term_ *t) const override;
     virtual const FpObjective *get_objective() const { return fp_objective; }
-    const Term_ *make_better_than(const IEEEFloat &v) const override;
+    // The atom "the cost is better than v".
+    virtual const Term_ *make_better_than(const IEEEFloat &v) const;
+    const IEEEFloat &get_opt_value() const { return optimum_value; }
 
 protected:
     bool compute_pivot() override;
+    bool has_solution() const override { return !optimum_history.empty(); }
     bool has_reached_goal() const override;
     bool abs_threshold_condition() const override;
+    const Term_ *make_better_than_optvalue(bool previous) const override;
+    const Term_ *make_better_than_pivot(bool previous) const override;
     bool adaptive_heuristic_requires_linear_step() const override;
 
-    void fp_init();
+    void init();
     void update_error();
-    IEEEFloat num(const QNumber &q) const;
-    const Term_ *make_fp_number(const IEEEFloat &v) const;
+    const Term_ *make_fp_number(const IEEEFloat &v, const std::pair<uint64_t, uint64_t> &f) const;
+    const Term_ *make_fp_lt(const Term_ *a, const Term_ *b) const;
+    const Term_ *make_fp_le(const Term_ *a, const Term_ *b) const;
     // The numeral of v as the search prints it.
     std::string ieeefloat_to_str(const IEEEFloat &v) const;
+    IEEEFloat num(const QNumber &q) const;
     bool is_nan_numeral(const Term_ *t) const;
+    bool is_minimize() const { return objective->goal_ == Objective::minimize; }
+    bool is_maximize() const { return objective->goal_ == Objective::maximize; }
+    const IEEEFloat &value_of(api_code c) const;
 
-    const FpObjective *fp_objective;
+    IEEEFloat candidate_value;
+    IEEEFloat optimum_value;
+    std::vector<IEEEFloat> optimum_history;
+    IEEEFloat lower_bound;
+    IEEEFloat upper_bound;
+    IEEEFloat ratio;
+    IEEEFloat pivot;
+    bool threshold_enabled = false;
+    IEEEFloat threshold;
+    IEEEFloat error_value;
+    IEEEFloat linear_gain;
+    IEEEFloat binary_gain;
+    IEEEFloat pivot_gain;
+    int64_t binary_conflicts = 1;
+    int64_t linear_conflicts = 1;
+    int64_t last_conflicts = 0;
+    const FpObjective *fp_objective = nullptr;
     IEEEFloat::format format;
-    IEEEFloat minus_inf, plus_inf, zero_value, one_value, nan_value;
+    std::pair<uint64_t, uint64_t> numeral_format;
+    IEEEFloat minus_inf;
+    IEEEFloat plus_inf;
+    IEEEFloat zero_value;
+    IEEEFloat one_value;
+    IEEEFloat nan_value;
 };
 
 } // namespace opt

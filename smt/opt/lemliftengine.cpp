@@ -1,5 +1,9 @@
 // MaxSMT over an external MaxSAT engine, refined by the SMT solver's
-// unsatisfiable assumptions.
+// unsatisfiable assumptions. The MaxSAT engine learns only what the SMT
+// solver refuted: each refutation adds the clause that excludes its
+// unsatisfiable assumptions, so every assignment it proposes is new, and
+// nothing asserted inside a backtrack point that has been popped since
+// constrains it.
 #include "smt/opt/lemliftengine.h"
 
 #include "smt/dpll/maxsatinterface.h"
@@ -71,7 +75,7 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
         QNumber q(static_cast<long>(w));
         if (goal == Objective::minimize) {
             cost += q;
-        } else {
+        } else if (goal == Objective::maximize) {
             cost -= q;
         }
         s->candidate_optimum_store(mgr->make_number(cost));
@@ -116,6 +120,10 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
         maxsat->add_soft_clause(clause, wl);
     }
     w = 0;
+    // Assertions already refuted: unsatisfiable at once, the MaxSAT
+    // engine is not asked.
+    if (env->is_refuted()) return 0;
+    env->get_logger()("") << loglevel(1) << "searching..." << endlog;
     std::vector<bool> value(labels.size(), true);
     for (;;) {
         std::vector<Environment::Literal> assumptions;
@@ -126,6 +134,7 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
                                  << endlog;
         if (r == 1) return 1;
         if (r == -1) return -1;
+        if (env->is_refuted()) return 0;
         std::vector<Environment::Literal> core;
         env->get_unsat_assumptions(core);
         // The clause excluding the core: some core literal takes the other value.
@@ -135,7 +144,9 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
                 if (labels[i] == c.term) clause.push_back(c.negated ? vars[i] : -vars[i]);
             }
         }
-        if (clause.empty()) return 0; // the hard constraints alone are unsatisfiable
+        // No soft literal in the core: the hard constraints alone are
+        // unsatisfiable. The MaxSAT engine gets the empty clause and finds
+        // no solution.
         clause.push_back(0);
         maxsat->add_clause(clause.data(), true);
         ++lifted_lemmas;

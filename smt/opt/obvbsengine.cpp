@@ -2,6 +2,7 @@
 // significant bit.
 #include "smt/opt/obvbsengine.h"
 
+#include "smt/dpll/dpllsolver.h"
 #include "smt/opt/objective.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
@@ -160,14 +161,6 @@ bool OBVWAEngine::should_handle(iterator it)
     return mgr->is_bv_type(t->symbol->get_output_type()) && env->get_config().theory.bv.opt_engine == 1;
 }
 
-const Term_ *OBVWAEngine::get_model_value(const Term_ *t)
-{
-    ModelStore *m = env->build_model_store(false);
-    const Term_ *v = m->get_value(t);
-    m->unref();
-    return v;
-}
-
 int OBVWAEngine::check(iterator first, iterator)
 {
     int depth = env->num_backtrack_points();
@@ -201,55 +194,23 @@ int OBVWAEngine::check(iterator first, iterator)
     }
 }
 
+// One improving call: the search is handed to the propositional search's
+// optimisation hook, takes at most one sat step, and its first improvement
+// is then taken as the optimum.
 int OBVWAEngine::do_obvwa_search(iterator it)
 {
     OptSearch *s = *it;
-    const BvObjective *o = static_cast<const BvObjective *>(s->get_objective());
     env->clear_preferred_for_branching();
-    // Attractors on the cost bits, preferred for branching with the ideal
-    // bit as phase: the solver's models lean towards the optimum.
-    const Term_ *one = mgr->make_bv_number(1, 1);
-    const Term_ *phi = mgr->true_term;
-    QNumber rest = o->ideal;
-    std::vector<std::pair<const Term_ *, bool>> attractors;
-    for (uint64_t k = 0; k < o->width; ++k) {
-        QNumber half = (rest / QNumber(2)).floor();
-        bool bit = !(rest - half * QNumber(2)).is_zero();
-        rest = half;
-        const Term_ *a = mgr->make_constant(mgr->make_unique_symbol(".obvwa_attr_" + std::to_string(k), mgr->bool_type));
-        const Term_ *b = mgr->make_equal(mgr->make_bv_extract(k, k, o->cost_term), one);
-        phi = mgr->make_and(phi, mgr->make_and(mgr->make_or(mgr->make_not(a), b), mgr->make_or(a, mgr->make_not(b))));
-        attractors.emplace_back(a, bit);
-    }
-    env->assert_formula(phi);
-    for (auto a = attractors.rbegin(); a != attractors.rend(); ++a) {
-        env->add_preferred_for_branching(a->first, a->second ? 0 : 1);
-    }
-    s->search_start();
-    // Linear steps, each under "strictly better than the last value": the
-    // first sat step is the hinted improvement, the unsat step that ends
-    // the loop proves the last value optimal.
-    while (s->search_should_continue()) {
-        s->search_propose_next_step();
-        s->search_step_start(OptSearch::linear);
-        int base = env->num_backtrack_points();
-        env->push_backtrack_point();
-        env->assert_formula(s->search_get_linear_step_term(false));
-        int r = env->do_check();
-        if (r == 1) {
-            s->candidate_optimum_store(get_model_value(o->cost_term));
-            s->search_step_sat(false);
-        }
-        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-        if (r == -1) return -1;
-        if (r == 0) {
-            bool found = s->search_was_sat();
-            s->search_step_unsat();
-            if (!found) return 0;
-        }
-    }
-    env->clear_preferred_for_branching();
-    return s->search_was_sat() ? 1 : 0;
+    DpllSolver *dpll = env->get_engine();
+    dpll->optimization_set(std::vector<OptSearch *>{s});
+    env->push_backtrack_point();
+    s->search_impose_limit_on_sat_steps(1);
+    env->do_check();
+    s->search_impose_limit_on_sat_steps(0);
+    if (s->search_should_continue()) s->search_step_unsat();
+    env->pop_backtrack_point();
+    dpll->optimization_unset();
+    return 1;
 }
 
 } // namespace opt

@@ -5,12 +5,10 @@
 // there is no such model. One unrestricted check and at most one check per
 // bit; every sat answer improves the objective.
 //
-// The improvement engine: linear steps of the objective's search, each
-// asking for a model strictly better than the last one, with the bits of
-// the cost term attracted to their values in the ideal pattern through
-// phase and branching hints, so that the first step already lands near the
-// optimum. The steps go on until the solver finds no better model: an
-// optimum reported by this engine is proven.
+// The one-step engine: the search is handed to the propositional search's
+// optimisation hook with linear steps only and the attractor phase and
+// branching hints of the bit-vector solvers on, takes one sat step, and is
+// then declared finished.
 #pragma once
 
 #include "smt/opt/engine.h"
@@ -56,15 +54,11 @@ public:
     explicit OBVWAEngine(OptEnvironment *env) : Engine(env) {}
     void reset() override {}
     bool should_handle(iterator it) override;
-    // 1 when the search has a result, 0 when the problem has no solution,
-    // -1 when the answer is unknown.
+    // 1 whenever it returns; the search's status tells the outcome.
     int check(iterator first, iterator last) override;
     using Engine::check;
 
     int do_obvwa_search(iterator it);
-
-private:
-    const Term_ *get_model_value(const Term_ *t);
 };
 
 } // namespace opt

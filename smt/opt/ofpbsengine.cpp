@@ -266,17 +266,18 @@ static void set_bit(QNumber &p, size_t k, bool b)
     }
 }
 
-void OFPBLSEngine::update_fp_piv(int goal, QNumber &p, size_t e, size_t s, size_t i, bool flipped)
+void OFPBLSEngine::update_fp_piv(const Objective *o, QNumber &p, size_t e, size_t s, size_t i, bool flipped)
 {
+    const bool minimise = o->goal_ == Objective::minimize;
     size_t w = e + s;
     if (i == 0) {
         p = QNumber(0);
-        if (goal == Objective::minimize) set_bit(p, w, true);
+        if (minimise) set_bit(p, w, true);
         return;
     }
     size_t pos = w - i;
     if (flipped) set_bit(p, pos + 1, !get_bit(p, pos + 1));
-    bool better = get_bit(p, w) == (goal == Objective::minimize);
+    bool better = get_bit(p, w) == minimise;
     set_bit(p, pos, better);
     for (size_t k = pos; k-- > 0;) set_bit(p, k, !better);
     bool exp_ones = true;
@@ -296,7 +297,7 @@ int OFPBLSEngine::do_ofpbls_search(iterator it)
     QNumber p(0);
     bool flipped = false;
     for (size_t i = 0; i <= e + s; ++i) {
-        update_fp_piv(o->goal_, p, e, s, i, flipped);
+        update_fp_piv(o, p, e, s, i, flipped);
         const Term_ *q = mgr->make_fp_bits_number(p, e, s);
         if (get_model_value(mgr->make_fp_isnan(q)) == mgr->true_term) break;
         const Term_ *a = srch->make_not_worse_than(q);

@@ -73,7 +73,7 @@ class OFPBLSEngine : public FpWalkEngine {
 public:
     explicit OFPBLSEngine(OptEnvironment *env) : FpWalkEngine(env) {}
     bool should_handle(iterator it) override;
-    static void update_fp_piv(int goal, QNumber &pivot, size_t e, size_t s, size_t i, bool flipped);
+    static void update_fp_piv(const Objective *o, QNumber &pivot, size_t e, size_t s, size_t i, bool flipped);
     int do_ofpbls_search(iterator it);
 
 protected:

@@ -15,42 +15,82 @@
 namespace trux {
 namespace opt {
 
-void ParetoEngine::notify_check()
+// Keeps a model store in a slot: one reference more for the new one, one
+// less for the one it replaces (taken in this order, so that keeping the
+// store already kept never frees it).
+static void keep_model(ModelStore *&slot, ModelStore *m)
 {
-    if (env->get_config().optimization.priority != 2) do_reset_search();
+    if (m) m->ref();
+    if (slot) slot->unref();
+    slot = m;
 }
 
-int ParetoEngine::check(iterator first, iterator last)
+static void drop_model(ModelStore *&slot)
+{
+    if (slot) {
+        slot->unref();
+        slot = nullptr;
+    }
+}
+
+// The environment's current model (computed when it is not yet).
+static void keep_current_model(OptEnvironment *env, ModelStore *&slot)
+{
+    ModelStore *m = env->build_model_store(false);
+    keep_model(slot, m);
+    m->unref();
+}
+
+static void limit(Engine::iterator first, Engine::iterator last)
+{
+    for (Engine::iterator it = first; it != last; ++it) (*it)->search_impose_limit_on_sat_steps(1);
+}
+
+// The value of a search's objective in the environment's current model.
+static const Term_ *value(OptEnvironment *env, OptSearch *s)
+{
+    ModelStore *m = env->build_model_store(false);
+    const Term_ *v = m->get_value(s->get_objective()->cost_term);
+    m->unref();
+    return v;
+}
+
+// The mode of the setting: each check the next point, or the whole front
+// through the handler.
+template <class I, class C>
+static int check_by_mode(OptEnvironment *env, I incremental, C callback)
 {
     if (!env->get_config().debug.solver_enabled) return -1;
     switch (env->get_config().optimization.pareto_mode) {
     case 0:
-        return do_check_incremental(first, last);
+        return incremental();
     case 1:
-        return do_check_callback(first, last);
+        return callback();
     default:
         return -1;
     }
 }
 
-int ParetoEngine::do_check_callback(iterator first, iterator last)
+// Hands every point of the front to the handler, until it answers false or
+// the front is exhausted.
+template <class F>
+static int callback_loop(OptEnvironment *env, OptModelFoundHook *handler, Engine::iterator first,
+                         Engine::iterator last, F incremental)
 {
-    if (!pareto_handler) throw Environment::error("pareto optimizer: pareto handler was not set.");
-    if (dynamic_cast<ParetoLexEngine *>(this)) do_reset_search();
-    int r = do_check_incremental(first, last);
+    int r = incremental();
     if (r != 1) return r;
     for (;;) {
         ModelStore *m = env->build_model_store(false);
         bool more;
         try {
-            more = (*pareto_handler)(first, last, m->begin(), m->end());
+            more = (*handler)(first, last, m->begin(), m->end());
         } catch (...) {
             m->unref();
             throw;
         }
         m->unref();
         if (!more) return 1;
-        r = do_check_incremental(first, last);
+        r = incremental();
         if (r != 1) break;
     }
     if (r == 0) {
@@ -58,38 +98,6 @@ int ParetoEngine::do_check_callback(iterator first, iterator last)
         return 1;
     }
     return -1;
-}
-
-void ParetoEngine::save_model(ModelStore *m)
-{
-    reset_model();
-    saved_model = m;
-    if (saved_model) saved_model->ref();
-}
-
-void ParetoEngine::restore_model() { env->set_model_store(saved_model); }
-
-void ParetoEngine::reset_model()
-{
-    if (saved_model) {
-        saved_model->unref();
-        saved_model = nullptr;
-    }
-}
-
-void ParetoEngine::shuffle(std::vector<OptSearch *> &v) { shuffle_searches(v.begin(), v.end()); }
-
-void ParetoEngine::limit(iterator first, iterator last)
-{
-    for (iterator it = first; it != last; ++it) (*it)->search_impose_limit_on_sat_steps(1);
-}
-
-const Term_ *ParetoEngine::value(OptSearch *s)
-{
-    ModelStore *m = env->build_model_store(false);
-    const Term_ *v = m->get_value(s->get_objective()->cost_term);
-    m->unref();
-    return v;
 }
 
 // Runs a step inside a backtrack point; on an exception the enumeration
@@ -123,10 +131,34 @@ void ParetoGiaEngine::do_reset_search()
     reset_model();
 }
 
+void ParetoGiaEngine::notify_check()
+{
+    if (env->get_config().optimization.priority != 2) do_reset_search();
+}
+
+void ParetoGiaEngine::save_model() { keep_current_model(env, saved_model); }
+
+void ParetoGiaEngine::restore_model() { env->set_model_store(saved_model); }
+
+void ParetoGiaEngine::reset_model() { drop_model(saved_model); }
+
+int ParetoGiaEngine::check(iterator first, iterator last)
+{
+    return check_by_mode(
+        env, [&]() { return do_check_incremental(first, last); }, [&]() { return do_check_callback(first, last); });
+}
+
+// Goes on from the enumeration's current state.
+int ParetoGiaEngine::do_check_callback(iterator first, iterator last)
+{
+    if (!pareto_handler) throw Environment::error("pareto optimizer: pareto handler was not set.");
+    return callback_loop(env, pareto_handler, first, last, [&]() { return do_check_incremental(first, last); });
+}
+
 int ParetoGiaEngine::do_check_incremental(iterator first, iterator last)
 {
     std::vector<OptSearch *> copy(first, last);
-    shuffle(copy);
+    shuffle_searches(copy.begin(), copy.end());
     int r = framed_step(env, this, [&]() {
         return first_step ? do_first_pareto_search_step(copy.begin(), copy.end())
                           : do_pareto_search_step(copy.begin(), copy.end());
@@ -149,7 +181,7 @@ int ParetoGiaEngine::do_first_pareto_search_step(iterator first, iterator last)
     limit(first, last);
     if (last - first == 1) {
         int r = env->do_box_optimize(first, last);
-        if (r == 1) save_model((*first)->get_model());
+        if (r == 1) keep_model(saved_model, (*first)->get_model());
         return r;
     }
     front_cut = mgr->true_term;
@@ -174,7 +206,7 @@ void ParetoGiaEngine::get_search_cuts(iterator first, iterator last, const Term_
     if (!not_worse) not_worse = mgr->true_term;
     if (!better) better = mgr->false_term;
     for (iterator it = first; it != last; ++it) {
-        const Term_ *v = value(*it);
+        const Term_ *v = value(env, *it);
         not_worse = mgr->make_and(not_worse, (*it)->make_not_worse_than(v));
         better = mgr->make_or(better, (*it)->make_better_than(v));
     }
@@ -187,8 +219,7 @@ bool ParetoGiaEngine::do_find_pareto_front_model(iterator first, iterator last)
     const Term_ *better = nullptr;
     int r;
     do {
-        save_model(env->build_model_store(false));
-        saved_model->unref(); // build_model_store's reference; save_model took its own
+        save_model();
         const Term_ *nw = nullptr;
         better = nullptr;
         get_search_cuts(first, last, nw, better);
@@ -218,7 +249,7 @@ void ParetoGiaEngine::restore_objectives(iterator first, iterator last, int r)
         OptSearch *s = *it;
         s->search_start();
         if (r == 1) {
-            s->candidate_optimum_store(value(s));
+            s->candidate_optimum_store(value(env, s));
             s->search_step_sat(false);
         }
         if (s->search_should_continue()) s->search_step_unsat();
@@ -234,6 +265,33 @@ void ParetoLexEngine::do_reset_search()
     bounded_objectives.clear();
     unbounded_objectives.clear();
     reset_model();
+}
+
+void ParetoLexEngine::notify_check()
+{
+    if (env->get_config().optimization.priority != 2) do_reset_search();
+}
+
+void ParetoLexEngine::save_model() { keep_current_model(env, saved_model); }
+
+void ParetoLexEngine::save_model(OptSearch *s) { keep_model(saved_model, s->get_model()); }
+
+void ParetoLexEngine::restore_model() { env->set_model_store(saved_model); }
+
+void ParetoLexEngine::reset_model() { drop_model(saved_model); }
+
+int ParetoLexEngine::check(iterator first, iterator last)
+{
+    return check_by_mode(
+        env, [&]() { return do_check_incremental(first, last); }, [&]() { return do_check_callback(first, last); });
+}
+
+// Each callback check enumerates the front from its start.
+int ParetoLexEngine::do_check_callback(iterator first, iterator last)
+{
+    if (!pareto_handler) throw Environment::error("pareto optimizer: pareto handler was not set.");
+    do_reset_search();
+    return callback_loop(env, pareto_handler, first, last, [&]() { return do_check_incremental(first, last); });
 }
 
 int ParetoLexEngine::do_check_incremental(iterator first, iterator last)
@@ -258,7 +316,7 @@ const Term_ *ParetoLexEngine::get_none_worse_cut(iterator first, iterator last, 
     bool any = false;
     for (iterator it = first; it != last; ++it) {
         if (bounded_only && (*it)->value_is_unbounded(OptSearch::optimum)) continue;
-        cut = mgr->make_and(cut, (*it)->make_not_worse_than(value(*it)));
+        cut = mgr->make_and(cut, (*it)->make_not_worse_than(value(env, *it)));
         any = true;
     }
     return any ? cut : mgr->false_term;
@@ -269,7 +327,7 @@ const Term_ *ParetoLexEngine::get_some_better_cut(iterator first, iterator last,
     const Term_ *cut = mgr->false_term;
     for (iterator it = first; it != last; ++it) {
         if (bounded_only && (*it)->value_is_unbounded(OptSearch::optimum)) continue;
-        cut = mgr->make_or(cut, (*it)->make_better_than(value(*it)));
+        cut = mgr->make_or(cut, (*it)->make_better_than(value(env, *it)));
     }
     return cut;
 }
@@ -295,7 +353,7 @@ int ParetoLexEngine::do_first_pareto_search_step(iterator first, iterator last)
     if (last - first == 1) {
         OptSearch::reset(first, last);
         int r = env->do_box_optimize(first, last);
-        if (r == 1) save_model((*first)->get_model());
+        if (r == 1) save_model(*first);
         return r;
     }
     std::vector<OptSearch *> arith;
@@ -343,9 +401,12 @@ int ParetoLexEngine::reoptimise(std::vector<OptSearch *> &order, const Term_ *nw
     env->assert_formula(nw);
     OptSearch::reset(order.begin(), order.end());
     int r = env->do_pareto_lex_optimize(order.begin(), order.end());
-    ModelStore *m = r == 1 ? env->build_model_store(false) : nullptr;
-    save_model(m);
-    if (m) m->unref();
+    // Without a model there is none to keep (the callers then restart).
+    if (r == 1) {
+        save_model();
+    } else {
+        reset_model();
+    }
     while (env->num_backtrack_points() > base) env->pop_backtrack_point();
     return r;
 }
@@ -353,7 +414,7 @@ int ParetoLexEngine::reoptimise(std::vector<OptSearch *> &order, const Term_ *nw
 int ParetoLexEngine::do_find_pareto_front_model(iterator first, iterator last)
 {
     std::vector<OptSearch *> order = bounded_objectives;
-    shuffle(order);
+    shuffle_searches(order.begin(), order.end());
     order.insert(order.end(), unbounded_objectives.begin(), unbounded_objectives.end());
     env->assert_formula(front_cut);
     OptSearch::reset(first, last);
@@ -366,9 +427,7 @@ int ParetoLexEngine::do_find_pareto_front_model(iterator first, iterator last)
     bool any_unbounded = false;
     for (iterator it = first; it != last; ++it) any_unbounded = any_unbounded || (*it)->value_is_unbounded(OptSearch::optimum);
     if (!any_unbounded) {
-        ModelStore *m = env->build_model_store(false);
-        save_model(m);
-        m->unref();
+        save_model();
         front_cut = mgr->make_and(front_cut, get_some_better_cut(first, last, false));
         return 1;
     }

@@ -25,8 +25,13 @@ namespace opt {
 class ParetoEngine : public Engine {
 public:
     explicit ParetoEngine(OptEnvironment *env) : Engine(env) {}
-    ~ParetoEngine() override { reset_model(); }
-    virtual void set_pareto_model_handler(OptModelFoundHook *h) { pareto_handler = h; }
+    virtual void set_pareto_model_handler(OptModelFoundHook *h) = 0;
+};
+
+class ParetoGiaEngine : public ParetoEngine {
+public:
+    explicit ParetoGiaEngine(OptEnvironment *env) : ParetoEngine(env) {}
+    ~ParetoGiaEngine() override { reset_model(); }
     void notify_check() override;
     void notify_assert_formula() override { do_reset_search(); }
     void notify_assert_objective() override { do_reset_search(); }
@@ -36,17 +41,20 @@ public:
     void reset() override { do_reset_search(); }
     int check(iterator first, iterator last) override;
     using Engine::check;
+    void set_pareto_model_handler(OptModelFoundHook *h) override { pareto_handler = h; }
 
 protected:
-    virtual void do_reset_search() = 0;
-    virtual int do_check_incremental(iterator first, iterator last) = 0;
-    int do_check_callback(iterator first, iterator last);
-    void save_model(ModelStore *m);
+    void do_reset_search();
+    void save_model();
     void restore_model();
     void reset_model();
-    void shuffle(std::vector<OptSearch *> &v);
-    void limit(iterator first, iterator last);
-    const Term_ *value(OptSearch *s);
+    void get_search_cuts(iterator first, iterator last, const Term_ *&not_worse, const Term_ *&better);
+    void restore_objectives(iterator first, iterator last, int r);
+    bool do_find_pareto_front_model(iterator first, iterator last);
+    int do_first_pareto_search_step(iterator first, iterator last);
+    int do_pareto_search_step(iterator first, iterator last);
+    int do_check_incremental(iterator first, iterator last);
+    int do_check_callback(iterator first, iterator last);
 
     bool first_step = true;
     const Term_ *front_cut = nullptr;
@@ -54,38 +62,44 @@ protected:
     OptModelFoundHook *pareto_handler = nullptr;
 };
 
-class ParetoGiaEngine : public ParetoEngine {
-public:
-    using ParetoEngine::ParetoEngine;
-
-protected:
-    void do_reset_search() override;
-    int do_check_incremental(iterator first, iterator last) override;
-    void get_search_cuts(iterator first, iterator last, const Term_ *&not_worse, const Term_ *&better);
-    void restore_objectives(iterator first, iterator last, int r);
-    bool do_find_pareto_front_model(iterator first, iterator last);
-    int do_first_pareto_search_step(iterator first, iterator last);
-    int do_pareto_search_step(iterator first, iterator last);
-};
-
 class ParetoLexEngine : public ParetoEngine {
 public:
-    using ParetoEngine::ParetoEngine;
+    explicit ParetoLexEngine(OptEnvironment *env) : ParetoEngine(env) {}
+    ~ParetoLexEngine() override { reset_model(); }
+    void notify_check() override;
+    void notify_assert_formula() override { do_reset_search(); }
+    void notify_assert_objective() override { do_reset_search(); }
+    void notify_assert_soft_formula() override { do_reset_search(); }
+    void notify_push_backtrack_point() override { do_reset_search(); }
+    void notify_pop_backtrack_point() override { do_reset_search(); }
+    void reset() override { do_reset_search(); }
+    int check(iterator first, iterator last) override;
+    using Engine::check;
+    void set_pareto_model_handler(OptModelFoundHook *h) override { pareto_handler = h; }
 
 protected:
-    void do_reset_search() override;
-    int do_check_incremental(iterator first, iterator last) override;
+    void do_reset_search();
+    void save_model();
+    void save_model(OptSearch *s);
+    void restore_model();
+    void reset_model();
     const Term_ *get_none_worse_cut(iterator first, iterator last, bool bounded_only);
     const Term_ *get_some_better_cut(iterator first, iterator last, bool bounded_only);
     bool validate_box_optimize_result(OptSearch *s);
     int do_find_pareto_front_model(iterator first, iterator last);
     int do_first_pareto_search_step(iterator first, iterator last);
     int do_pareto_search_step(iterator first, iterator last);
+    int do_check_incremental(iterator first, iterator last);
+    int do_check_callback(iterator first, iterator last);
     // Optimises the order lexicographically under the none-worse cut.
     int reoptimise(std::vector<OptSearch *> &order, const Term_ *nw);
 
+    bool first_step = true;
+    const Term_ *front_cut = nullptr;
     std::vector<OptSearch *> bounded_objectives;
     std::vector<OptSearch *> unbounded_objectives;
+    ModelStore *saved_model = nullptr;
+    OptModelFoundHook *pareto_handler = nullptr;
 };
 
 } // namespace opt

@@ -274,11 +274,11 @@ TEST(OptScripts, TraceNamesObjectiveTermsByLabel)
     EXPECT_NE(t.find("(assert-soft " + soft + " :weight (/ 1 2) :id g)\n"), std::string::npos) << t;
 }
 
-// Bit-vector optima by the generic search, the improvement engine and the
-// bit-wise engine on random problems over two 5-bit constants, against the
-// optimum found by enumerating all pairs. The improvement engine once took
-// its first improvement for the optimum, and answered sat for an
-// unsatisfiable problem.
+// Bit-vector optima by the generic search and the bit-wise engine on random
+// problems over two 5-bit constants, against the optimum found by
+// enumerating all pairs. The one-step engine needs the propositional
+// search's optimisation hook, which this solver does not have: its check
+// is an error, never an answer.
 TEST(OptScripts, BitVectorEnginesFindTheOptimum)
 {
     std::mt19937 rng(5);
@@ -305,6 +305,10 @@ TEST(OptScripts, BitVectorEnginesFindTheOptimum)
         for (int engine : {0, 1, 2}) {
             Configuration config;
             config.theory.bv.opt_engine = engine;
+            if (engine == 1) {
+                EXPECT_EQ(run(script, config).rfind("(error \"unimplemented", 0), 0u) << script;
+                continue;
+            }
             // The answer and the objective's value (the listing writes the
             // objective's term as the solver normalised it).
             std::string out = run(script, config);

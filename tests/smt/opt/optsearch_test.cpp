@@ -9,7 +9,11 @@
 #include "smt/opt/pbmanager.h"
 #include "smt/opt/pbsum.h"
 #include "smt/opt/bvoptsearch.h"
+#include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
+#include "smt/opt/maxresengine.h"
+#include "smt/opt/obvbsengine.h"
+#include "smt/opt/ofpbsengine.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearchstack.h"
 #include "smt/opt/optsearchstats.h"
@@ -27,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace trux {
 namespace opt {
@@ -350,6 +355,142 @@ TEST(OptSearch, BvWholeRun)
     EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
     EXPECT_EQ(s->interval_to_str(), "[ (_ bv7 4), (_ bv7 4) ]");
     f.env->destroy_optsearch(s);
+}
+
+// The bit-vector search with its pivot rule open to the test.
+class BvProbe : public BvOptSearch {
+public:
+    using BvOptSearch::BvOptSearch;
+    using BvOptSearch::compute_pivot;
+    const QNumber &get_pivot() const { return pivot; }
+};
+
+// First pivots and infinite values of both readings and goals: the pivot
+// rounds towards the worse side (floor for negative values too), and an
+// infinite bound converts to a numeral one bit wider than the objective.
+TEST(OptSearch, BvPivotsAndInfinities)
+{
+    Fixture f;
+    struct Case {
+        unsigned width;
+        bool is_signed, maximize;
+        int minus_inf, plus_inf, pivot;
+        const char *lower, *upper, *error;
+    } cases[] = {
+        {8, false, false, -1, 256, 128, "(_ bv511 9)", "(_ bv256 9)", "(_ bv1 8)"},
+        {8, false, true, -1, 256, 127, "(_ bv511 9)", "(_ bv256 9)", "(_ bv1 8)"},
+        {4, true, false, -9, 8, 0, "(_ bv23 5)", "(_ bv8 5)", "(_ bv1 4)"},
+        {4, true, true, -9, 8, -1, "(_ bv23 5)", "(_ bv8 5)", "(_ bv1 4)"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string what = std::to_string(c.width) + (c.is_signed ? "s" : "u") + (c.maximize ? " max" : " min");
+        const Term_ *zero = f.mgr->make_bv_number(0, c.width);
+        const Term_ *b = f.constant("b" + std::to_string(n++), zero->symbol->get_output_type());
+        BvObjective *o = new BvObjective(c.maximize ? Objective::maximize : Objective::minimize, b, b, f.mgr->true_term,
+                                         c.is_signed, c.width, QNumber(c.minus_inf), QNumber(c.plus_inf), QNumber(0));
+        BvProbe *s = new BvProbe(f.env.get(), o);
+        EXPECT_EQ(s->value_to_str(OptSearch::optimum), c.maximize ? "(- oo)" : "oo") << what;
+        EXPECT_EQ(s->interval_to_str(), "[ (- oo), oo ]") << what;
+        EXPECT_EQ(f.str(s->value_to_term(OptSearch::lower, nullptr, nullptr)), c.lower) << what;
+        EXPECT_EQ(f.str(s->value_to_term(OptSearch::upper, nullptr, nullptr)), c.upper) << what;
+        // The width 2^w + 1 of the open interval, converted at the width.
+        EXPECT_EQ(f.str(s->value_to_term(OptSearch::error, nullptr, nullptr)), c.error) << what;
+        EXPECT_FALSE(s->value_is_minus_inf(OptSearch::error)) << what;
+        for (OptSearch::api_code k : {OptSearch::optimum, OptSearch::lower, OptSearch::upper, OptSearch::error}) {
+            EXPECT_FALSE(s->value_is_strict(k)) << what;
+            EXPECT_EQ(s->value_get_epsilon(k), 0) << what;
+        }
+        EXPECT_THROW(s->value_get_epsilon(static_cast<OptSearch::api_code>(4)), Exception) << what;
+        EXPECT_TRUE(s->compute_pivot()) << what;
+        EXPECT_EQ(s->get_pivot(), QNumber(c.pivot)) << what;
+        s->unref();
+    }
+}
+
+// The floating-point search with its pivot rule open to the test.
+class FpProbe : public FpOptSearch {
+public:
+    using FpOptSearch::compute_pivot;
+    using FpOptSearch::FpOptSearch;
+    using FpOptSearch::update_error;
+    void set_bounds(const IEEEFloat &l, const IEEEFloat &u)
+    {
+        lower_bound = l;
+        upper_bound = u;
+    }
+};
+
+// NaN as the worst value and as "no bound", IEEE zeros and infinities.
+TEST(OptSearch, FpNanZerosAndInfinities)
+{
+    Fixture f;
+    IEEEFloat::format fmt(5, 10);
+    const Term_ *c = f.constant("h", f.mgr->get_fp_type(5, 10));
+    auto fp = [&](const IEEEFloat &v) { return f.mgr->make_fp_bits_number(v.get_bits(), 5, 10); };
+    auto num = [&](int n) { return IEEEFloat::from_number(QNumber(n), fmt, IEEEFloat::ROUND_NEAREST_EVEN); };
+    IEEEFloat nan = num(0), minus_zero = num(0), minus_inf = num(0);
+    nan.self_nan();
+    minus_zero.self_zero(true);
+    minus_inf.self_inf(true);
+    auto search = [&](Objective::goal g) {
+        return new FpProbe(f.env.get(), new FpObjective(g, c, c, f.mgr->true_term, fmt, QNumber(0)));
+    };
+    auto sat = [&](FpProbe *s, const IEEEFloat &v) {
+        s->candidate_optimum_store(fp(v));
+        return s->search_step_sat(true);
+    };
+
+    FpProbe *s = search(Objective::minimize);
+    EXPECT_EQ(s->value_to_term(OptSearch::optimum, nullptr, nullptr), fp(nan));
+    EXPECT_FALSE(s->value_is_unbounded(OptSearch::optimum));
+    EXPECT_TRUE(s->value_is_minus_inf(OptSearch::lower));
+    EXPECT_THROW(s->value_to_str(static_cast<OptSearch::api_code>(4)), Exception);
+    EXPECT_FALSE(s->compute_pivot());
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, nan);
+    EXPECT_EQ(s->get_status(), OptSearch::sat_partial);
+    EXPECT_TRUE(s->value_is_minus_inf(OptSearch::lower));
+    EXPECT_EQ(s->value_to_term(OptSearch::upper, nullptr, nullptr), fp(nan));
+    s->search_step_start(OptSearch::linear);
+    EXPECT_EQ(s->search_get_linear_step_term(false), f.mgr->make_not(f.mgr->make_equal(fp(nan), c)));
+    sat(s, num(3));
+    EXPECT_EQ(s->value_to_term(OptSearch::upper, nullptr, nullptr), fp(num(3)));
+    EXPECT_FALSE(sat(s, nan));
+    EXPECT_EQ(s->value_to_term(OptSearch::optimum, nullptr, nullptr), fp(num(3)));
+    // The first pivot lies between -max and 3.
+    EXPECT_TRUE(s->compute_pivot());
+    s->unref();
+
+    // A zero of the other sign is no improvement on a zero bound.
+    s = search(Objective::minimize);
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, num(0));
+    EXPECT_FALSE(sat(s, minus_zero));
+    s->unref();
+    s = search(Objective::maximize);
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, minus_zero);
+    EXPECT_FALSE(sat(s, num(0)));
+    s->unref();
+
+    // Minus infinity meets the lower bound: optimal at once.
+    s = search(Objective::minimize);
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    sat(s, minus_inf);
+    EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
+    // Equal infinities have width 0, a NaN bound gives a NaN width.
+    s->set_bounds(minus_inf, minus_inf);
+    s->update_error();
+    EXPECT_EQ(s->value_to_term(OptSearch::error, nullptr, nullptr), fp(num(0)));
+    s->set_bounds(minus_inf, nan);
+    s->update_error();
+    EXPECT_EQ(s->value_to_term(OptSearch::error, nullptr, nullptr), fp(nan));
+    s->unref();
 }
 
 TEST(OptSearch, FactoryObjectives)
@@ -747,6 +888,41 @@ struct BruteMaxSat : dpll::MaxSatInterface {
 
 // Random weighted MaxSAT problems: the external-engine path, maximum
 // resolution and the arithmetic search over the sum agree.
+// One relaxation of a core c0, c1, c2 with weights 2, 2 and 5: the cost
+// grows by 2, c2 keeps 3, c0 and c1 leave; (c1 or c0) and (c2 or b) come in
+// with weight 2 under the hard clauses "some ci is false" and
+// b -> (c0 and c1). A core with no soft clause makes no progress.
+TEST(OptEnvironment, MaxResRelaxesACore)
+{
+    Fixture f;
+    MaxResEngine e(f.env.get());
+    std::vector<const Term_ *> c;
+    for (int i = 0; i < 3; ++i) c.push_back(f.constant("c" + std::to_string(i), f.mgr->bool_type));
+    f.constant(".maxres", f.mgr->bool_type); // the base name is taken
+    const Term_ *other = f.constant("h", f.mgr->bool_type);
+    EXPECT_FALSE(e.update_soft_clause(c[0], QNumber(2)));
+    EXPECT_FALSE(e.update_soft_clause(c[1], QNumber(1)));
+    EXPECT_TRUE(e.update_soft_clause(c[1], QNumber(1)));
+    e.update_soft_clause(c[2], QNumber(5));
+    std::vector<const Term_ *> core{c[0], other, c[1], c[2]};
+    EXPECT_EQ(e.do_maxres_search_step(core.begin(), core.end()), -1);
+    EXPECT_EQ(e.get_cost(), QNumber(2));
+    EXPECT_TRUE(e.soft_find(c[0]) == e.soft_end());
+    EXPECT_TRUE(e.soft_find(c[1]) == e.soft_end());
+    EXPECT_EQ(e.soft_find(c[2]).weight(), QNumber(3));
+    const Term_ *b = f.mgr->make_constant(f.mgr->make_symbol(".maxres_0", f.mgr->bool_type));
+    TermManager *m = f.mgr;
+    EXPECT_EQ(e.soft_find(m->make_or(c[1], c[0])).weight(), QNumber(2));
+    EXPECT_EQ(e.soft_find(m->make_or(c[2], b)).weight(), QNumber(2));
+    const Term_ *some_false =
+        m->make_or(m->make_or(m->make_or(m->false_term, m->make_not(c[0])), m->make_not(c[1])), m->make_not(c[2]));
+    EXPECT_TRUE(e.hard_find(some_false) != e.hard_end());
+    EXPECT_TRUE(e.hard_find(m->make_or(m->make_not(b), m->make_and(c[0], c[1]))) != e.hard_end());
+    std::vector<const Term_ *> hard_only{other};
+    EXPECT_EQ(e.do_maxres_search_step(hard_only.begin(), hard_only.end()), 0);
+    EXPECT_EQ(e.get_cost(), QNumber(2));
+}
+
 TEST(OptEnvironment, MaxSmtEnginesAgree)
 {
     std::mt19937 rng(7);
@@ -771,10 +947,15 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
             for (int i = 0; i < 4; ++i) p.push_back(mgr->make_constant(mgr->make_symbol("p" + std::to_string(i), mgr->bool_type)));
             auto lit = [&]() { const Term_ *x = p[g() % 4]; return g() % 2 ? x : mgr->make_not(x); };
             for (int i = 0, n = 1 + g() % 4; i < n; ++i) env.assert_formula(mgr->make_or(lit(), lit()));
-            for (int i = 0, n = 1 + g() % 6; i < n; ++i)
-                env.assert_soft_formula(mgr->make_and(lit(), lit()), mgr->make_number(static_cast<int>(1 + g() % 5)), "g");
+            // Weights -2 .. 5 but 0 (a negative one is a constant plus the
+            // negated clause), and both goals.
+            for (int i = 0, n = 1 + g() % 6; i < n; ++i) {
+                int w = static_cast<int>(g() % 7) - 2;
+                env.assert_soft_formula(mgr->make_and(lit(), lit()), mgr->make_number(w >= 0 ? w + 1 : w), "g");
+            }
             const Term_ *id = env.get_pb_manager()->id_terms()[0];
-            OptSearch *s = env.make_minimize(id, "", false);
+            bool maximize = g() % 2;
+            OptSearch *s = maximize ? env.make_maximize(id, "", false) : env.make_minimize(id, "", false);
             env.assert_optsearch(s);
             int r = env.check();
             answers.push_back(std::to_string(r) + " " + (r == 1 ? s->value_to_str(OptSearch::optimum) : ""));
@@ -788,6 +969,100 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
 // The engine settings that name no engine answer -1 (all-SAT then 0);
 // objectives by index wrap around; a forced load of a search without a
 // model leaves none; a search asserted twice is listed twice.
+// The bit-wise bit-vector engines on one search: the one-step engine needs
+// the propositional search's optimisation hook, which raises, and leaves
+// the settings and the backtrack points as it found them; the bit walk
+// answers -1 without starting the search while the solver is disabled,
+// and 0 with the search unsat when there is no model.
+TEST(OptEnvironment, BitWiseBvEngines)
+{
+    Fixture f;
+    const Term_ *zero = f.mgr->make_bv_number(0, 4);
+    const Term_ *b = f.constant("b", zero->symbol->get_output_type());
+    OptSearch *s = f.env->make_minimize(b, "", false);
+    std::vector<OptSearch *> v{s};
+    Configuration &cfg = f.env->get_mutable_config();
+    cfg.optimization.dpll.search_strategy = 2;
+    cfg.theory.bv.opt_attractor_phases = false;
+    cfg.theory.bv.opt_attractor_branching = false;
+    f.env->push_backtrack_point();
+    std::string error;
+    try {
+        f.env->get_obvwa_engine()->check(v.begin(), v.end());
+    } catch (const Exception &e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "unimplemented");
+    EXPECT_EQ(cfg.optimization.dpll.search_strategy, 2);
+    EXPECT_FALSE(cfg.theory.bv.opt_attractor_phases);
+    EXPECT_FALSE(cfg.theory.bv.opt_attractor_branching);
+    EXPECT_EQ(f.env->num_backtrack_points(), 1);
+
+    cfg.debug.solver_enabled = false;
+    EXPECT_EQ(f.env->get_obvbs_engine()->check(v.begin(), v.end()), -1);
+    EXPECT_TRUE(s->search_should_start());
+    cfg.debug.solver_enabled = true;
+    f.env->assert_formula(f.mgr->false_term);
+    EXPECT_EQ(f.env->get_obvbs_engine()->check(v.begin(), v.end()), 0);
+    EXPECT_EQ(s->get_status(), OptSearch::unsat);
+    EXPECT_EQ(f.env->num_backtrack_points(), 1);
+    f.env->destroy_optsearch(s);
+}
+
+// The floating-point bit walks' bookkeeping in format (2, 2), pattern
+// sign|e1 e0|s1 s0: the re-aiming of the expected values when a bit is
+// refused, and the pivot pattern of the pivot walk step by step.
+TEST(OptEnvironment, FpBitWalkPatterns)
+{
+    auto bits = [](const std::vector<bool> &v) {
+        std::string r;
+        for (bool b : v) r += b ? '1' : '0';
+        return r;
+    };
+    struct Refusal {
+        int goal;
+        size_t step;
+        bool value;
+        OFPBSEngine::attractor state;
+        const char *expected;
+    } refusals[] = {
+        {Objective::minimize, 0, false, OFPBSEngine::pos_zero, "00000"},
+        {Objective::minimize, 1, false, OFPBSEngine::neg_max, "10111"},
+        {Objective::minimize, 3, true, OFPBSEngine::done, "11110"},
+        {Objective::maximize, 0, true, OFPBSEngine::neg_zero, "10000"},
+        {Objective::maximize, 2, false, OFPBSEngine::pos_max, "01011"},
+    };
+    for (const Refusal &r : refusals) {
+        std::vector<bool> expected;
+        OFPBSEngine::attractor state = OFPBSEngine::init_expected_values(expected, r.goal, 2, 2);
+        EXPECT_EQ(state, r.goal == Objective::minimize ? OFPBSEngine::neg_inf : OFPBSEngine::pos_inf);
+        EXPECT_TRUE(OFPBSEngine::update_expected_values(expected, state, r.value, r.step, 2, 2)) << r.step;
+        EXPECT_EQ(state, r.state) << r.step;
+        EXPECT_EQ(bits(expected), r.expected) << r.goal << " " << r.step;
+        // Once re-aimed, a refused bit only takes the model's value.
+        EXPECT_FALSE(OFPBSEngine::update_expected_values(expected, state, true, 4, 2, 2));
+        EXPECT_TRUE(expected[4]);
+    }
+    // Minimising: -0, then the better choice at each bit with the weakest
+    // value below it; an all-ones exponent clears the significand (-oo); a
+    // refused step flips its bit at the next one.
+    IEEEFloat::format fmt(2, 2);
+    FpObjective min(Objective::minimize, nullptr, nullptr, nullptr, fmt, QNumber(0));
+    FpObjective max(Objective::maximize, nullptr, nullptr, nullptr, fmt, QNumber(0));
+    QNumber p(7);
+    int steps[][2] = {{0, 16}, {1, 24}, {2, 28}};
+    for (auto &st : steps) {
+        OFPBLSEngine::update_fp_piv(&min, p, 2, 2, st[0], false);
+        EXPECT_EQ(p, QNumber(st[1])) << st[0];
+    }
+    OFPBLSEngine::update_fp_piv(&min, p, 2, 2, 3, true);
+    EXPECT_EQ(p, QNumber(26));
+    OFPBLSEngine::update_fp_piv(&max, p, 2, 2, 0, false);
+    EXPECT_EQ(p, QNumber(0));
+    OFPBLSEngine::update_fp_piv(&max, p, 2, 2, 1, false);
+    EXPECT_EQ(p, QNumber(8));
+}
+
 TEST(OptEnvironment, EngineChoiceAndObjectiveIndex)
 {
     struct Setting {
@@ -911,6 +1186,44 @@ TEST(OptEnvironment, ParetoCallbacks)
     }
 }
 
+// Incremental Pareto checks: one objective has one point (the second check
+// answers 0); a user assertion between two checks starts the enumeration
+// again, now under the assertion.
+TEST(OptEnvironment, ParetoIncrementalRestarts)
+{
+    for (int engine : {0, 1}) {
+        Configuration config;
+        config.model_generation = true;
+        config.optimization.priority = 2;
+        config.optimization.pareto_engine = engine;
+        OptEnvironment env(&config, false);
+        TermManager *m = env.get_term_manager();
+        const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+        env.assert_formula(m->make_leq(m->make_number(0), x));
+        env.assert_formula(m->make_leq(x, m->make_number(3)));
+        OptSearch *a = env.make_minimize(x, "", false);
+        env.assert_optsearch(a);
+        EXPECT_EQ(env.check(), 1) << engine;
+        EXPECT_EQ(env.check(), 0) << engine;
+        EXPECT_EQ(a->get_status(), OptSearch::unsat) << engine;
+        OptSearch *b = env.make_minimize(m->make_times(m->make_number(-1), x), "", false);
+        env.assert_optsearch(b);
+        std::vector<const Term_ *> seen;
+        ASSERT_EQ(env.check(), 1) << engine;
+        seen.push_back(env.get_model_value(x));
+        ASSERT_EQ(env.check(), 1) << engine;
+        seen.push_back(env.get_model_value(x));
+        EXPECT_NE(seen[0], seen[1]) << engine;
+        // Restarted under x = 2: one point, then the front is exhausted.
+        env.assert_formula(m->make_equal(x, m->make_number(2)));
+        ASSERT_EQ(env.check(), 1) << engine;
+        EXPECT_EQ(env.get_model_value(x), m->make_number(2)) << engine;
+        EXPECT_EQ(env.check(), 0) << engine;
+        env.destroy_optsearch(a);
+        env.destroy_optsearch(b);
+    }
+}
+
 // The external-engine path's refusals and its unsatisfiable outcome.
 TEST(OptEnvironment, LemmaLiftingEdges)
 {
@@ -965,6 +1278,52 @@ TEST(OptEnvironment, LemmaLiftingEdges)
         }
         e2->destroy_optsearch(t);
     }
+
+    // Hard constraints unsatisfiable by themselves: the MaxSAT engine is
+    // asked (with the empty clause) and has no solution.
+    Configuration c3;
+    std::unique_ptr<OptEnvironment> e3 = setup(c3);
+    BruteMaxSat b3;
+    e3->set_maxsat_interface(&b3);
+    TermManager *m3 = e3->get_term_manager();
+    const Term_ *x = m3->make_constant(m3->make_symbol("x", m3->int_type));
+    e3->assert_formula(m3->make_not(m3->make_leq(m3->make_number(0), x)));
+    e3->assert_formula(m3->make_not(m3->make_leq(x, m3->make_number(0))));
+    e3->assert_soft_formula(m3->make_leq(x, m3->make_number(5)), m3->make_number(1), "g");
+    OptSearch *u = e3->make_minimize(e3->get_pb_manager()->id_terms()[0], "", false);
+    e3->assert_optsearch(u);
+    EXPECT_EQ(e3->check(), 0);
+    EXPECT_EQ(u->get_status(), OptSearch::unsat);
+    ASSERT_FALSE(b3.hard.empty());
+    EXPECT_TRUE(b3.hard.back().empty());
+    e3->destroy_optsearch(u);
+
+    // Assertions refuted by an earlier check: 0 at once, the MaxSAT engine
+    // is not asked.
+    struct Counting : BruteMaxSat {
+        int solves = 0;
+        int64_t solve() override
+        {
+            ++solves;
+            return BruteMaxSat::solve();
+        }
+    };
+    Configuration c4;
+    std::unique_ptr<OptEnvironment> e4 = setup(c4);
+    Counting b4;
+    e4->set_maxsat_interface(&b4);
+    TermManager *m4 = e4->get_term_manager();
+    const Term_ *r = m4->make_constant(m4->make_symbol("r", m4->bool_type));
+    e4->assert_formula(r);
+    e4->assert_formula(m4->make_not(r));
+    EXPECT_EQ(e4->check(), 0);
+    e4->assert_soft_formula(r, m4->make_number(1), "g");
+    OptSearch *v = e4->make_minimize(e4->get_pb_manager()->id_terms()[0], "", false);
+    e4->assert_optsearch(v);
+    EXPECT_EQ(e4->check(), 0);
+    EXPECT_EQ(v->get_status(), OptSearch::unsat);
+    EXPECT_EQ(b4.solves, 0);
+    e4->destroy_optsearch(v);
 }
 
 } // namespace

@@ -203,6 +203,56 @@ TEST(PBSum, CompositeCircuits)
     }
 }
 
+// Both circuits on 1 to 6 inputs, weights 2 and -1, under every
+// assignment of the inputs: the pending definition holds with the output
+// at weight times the number of true inputs and with no other value.
+TEST(PBSum, CircuitsCountEveryAssignment)
+{
+    for (int kind : {1, 2}) {
+        for (int weight : {2, -1}) {
+            for (size_t n = 1; n <= 6; ++n) {
+                Env e(127, kind);
+                TermManager *m = e.mgr;
+                const Term_ *w = m->make_number(weight);
+                const Term_ *t = e.var("t", m->int_type);
+                std::unique_ptr<Circuit> c;
+                if (kind == 1) {
+                    c.reset(new SeqCounter(e.env.get(), t, w));
+                } else {
+                    c.reset(new CardConstr(e.env.get(), t, w));
+                }
+                std::vector<const Term_ *> in;
+                for (size_t i = 0; i < n; ++i) {
+                    in.push_back(e.var("x" + std::to_string(i)));
+                    c->push_clause(in.back());
+                }
+                const Term_ *pending = nullptr;
+                ASSERT_TRUE(c->has_pending_push(pending));
+                e.env->assert_formula(pending);
+                for (unsigned a = 0; a < (1u << n); ++a) {
+                    std::string what = "kind " + std::to_string(kind) + " weight " + std::to_string(weight) +
+                                       " n " + std::to_string(n) + " assignment " + std::to_string(a);
+                    e.env->push_backtrack_point();
+                    int count = 0;
+                    for (size_t i = 0; i < n; ++i) {
+                        bool on = (a >> i) & 1;
+                        count += on;
+                        e.env->assert_formula(on ? in[i] : m->make_not(in[i]));
+                    }
+                    const Term_ *value = m->make_equal(t, m->make_number(weight * count));
+                    e.env->push_backtrack_point();
+                    e.env->assert_formula(value);
+                    EXPECT_EQ(e.env->check(), 1) << what;
+                    e.env->pop_backtrack_point();
+                    e.env->assert_formula(m->make_not(value));
+                    EXPECT_EQ(e.env->check(), 0) << what;
+                    e.env->pop_backtrack_point();
+                }
+            }
+        }
+    }
+}
+
 // Groups across the caller's backtrack points and checks: a group made
 // inside a popped level goes with its id symbol, one made before keeps its
 // entries; the temporary backtrack point of the pending definitions stays
@@ -241,6 +291,21 @@ TEST(PBManager, GroupsAndTemporaryBacktrackPoint)
     e.env->assert_soft_formula(p, m->make_number(1), "k");
     EXPECT_TRUE(e.pb()->is_tracked_pseudo_boolean(k));
     EXPECT_FALSE(e.pb()->is_tracked_pseudo_boolean(m->make_plus(k, k)));
+}
+
+// A pop of the objective stack with no push open (the C API announces a
+// pop before the environment refuses it) leaves the groups and their id
+// symbols alone.
+TEST(PBManager, UnmatchedPopKeepsTheGroups)
+{
+    Env e;
+    TermManager *m = e.mgr;
+    e.env->assert_soft_formula(e.var("p"), m->make_number(2), "g");
+    const Term_ *g = e.id("g");
+    e.env->pop_obj_backtrack_point();
+    EXPECT_TRUE(e.pb()->is_tracked_pseudo_boolean(g));
+    EXPECT_NE(m->signature->get_symbol("g"), nullptr);
+    EXPECT_EQ(e.pb()->get_sum(g)->size(), 1u);
 }
 
 TEST(PBManager, Errors)
