@@ -227,7 +227,7 @@ int BoxEngine::do_search_step(iterator first, iterator last, OptSearch *cur)
     if (env->get_config().optimization.box_incr_step_labels) {
         for (iterator it = first; it != last; ++it) {
             OptSearch *s = *it;
-            if (s == cur || !s->search_should_continue() || !s->search_was_sat()) continue;
+            if (!s->search_should_continue()) continue;
             const Term_ *label = mgr->make_constant(mgr->make_unique_symbol(".incr_dpll_", mgr->bool_type));
             env->assert_formula(mgr->make_or(mgr->make_not(label), s->search_get_linear_step_term(false)));
             env->add_preferred_for_branching(label, 0);

@@ -18,16 +18,16 @@
 namespace trux {
 namespace opt {
 
-void LexEngine::save_model(ModelStore *m)
+void IteLexEngine::save_model(OptSearch *s)
 {
     reset_model();
-    saved_model = m;
+    saved_model = s->get_model();
     if (saved_model) saved_model->ref();
 }
 
-void LexEngine::restore_model() { env->set_model_store(saved_model); }
+void IteLexEngine::restore_model() { env->set_model_store(saved_model); }
 
-void LexEngine::reset_model()
+void IteLexEngine::reset_model()
 {
     if (saved_model) {
         saved_model->unref();
@@ -35,12 +35,29 @@ void LexEngine::reset_model()
     }
 }
 
-template <class F>
-int LexEngine::framed(F search)
+void UniLexEngine::save_model()
+{
+    reset_model();
+    saved_model = env->get_model_store();
+    if (saved_model) saved_model->ref();
+}
+
+void UniLexEngine::restore_model() { env->set_model_store(saved_model); }
+
+void UniLexEngine::reset_model()
+{
+    if (saved_model) {
+        saved_model->unref();
+        saved_model = nullptr;
+    }
+}
+
+template <class E, class F>
+int LexEngine::framed(E *engine, F search)
 {
     int base = env->num_backtrack_points();
     if (!env->get_config().debug.solver_enabled) return -1;
-    reset_model();
+    engine->reset_model();
     int r;
     try {
         env->push_backtrack_point();
@@ -50,14 +67,17 @@ int LexEngine::framed(F search)
         // The best model found so far stays the environment's model.
         env->set_interrupted();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-        if (saved_model) restore_model();
+        if (engine->get_saved_model()) engine->restore_model();
         throw;
+    } catch (Exception &e) {
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        throw Exception(e.get_msg(), false);
     } catch (...) {
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         throw;
     }
-    if (saved_model) {
-        restore_model();
+    if (engine->get_saved_model()) {
+        engine->restore_model();
     } else {
         env->reset_model();
     }
@@ -66,7 +86,7 @@ int LexEngine::framed(F search)
 
 int IteLexEngine::do_check(iterator first, iterator last, bool pareto)
 {
-    return framed([&]() { return do_lex_search(first, last, pareto); });
+    return framed(this, [&]() { return do_lex_search(first, last, pareto); });
 }
 
 const Term_ *IteLexEngine::get_search_cut(OptSearch *s, bool only_not_worse)
@@ -101,7 +121,7 @@ int IteLexEngine::do_lex_search(iterator first, iterator last, bool pareto)
             }
             return 0;
         }
-        save_model((*cur)->get_model());
+        save_model(*cur);
         restore_model();
         if (!pareto && (*cur)->value_is_unbounded(OptSearch::optimum)) return rc;
         const Term_ *cut = get_search_cut(*cur, false);
@@ -119,7 +139,7 @@ int IteLexEngine::do_lex_search(iterator first, iterator last, bool pareto)
 
 int UniLexEngine::do_check(iterator first, iterator last)
 {
-    return framed([&]() { return do_lex_search(first, last); });
+    return framed(this, [&]() { return do_lex_search(first, last); });
 }
 
 // Moves the environment's model, for the linear objective s, to the
@@ -184,9 +204,7 @@ int UniLexEngine::do_lex_search(iterator first, iterator last)
     la::DNumber limit_value;
     while ((a = env->do_check()) == 1) {
         found = true;
-        ModelStore *raw = env->build_model_store(false);
-        save_model(raw);
-        raw->unref();
+        save_model();
         // Over the reals a chain of ever better models need not end (r = 1,
         // 3/2, 7/4, ... below 5): the model is first moved, objective by
         // objective with the earlier ones held at their values, to the
@@ -222,7 +240,7 @@ int UniLexEngine::do_lex_search(iterator first, iterator last)
             }
         }
         ModelStore *m = gave_up == 1 ? env->build_model_store(false) : nullptr;
-        if (m) save_model(m);
+        if (m) save_model();
         while (opened-- > 0)
             env->pop_backtrack_point();
         // A check that gave up while improving: the best model so far is

@@ -19,40 +19,57 @@ namespace opt {
 class LexEngine : public Engine {
 public:
     explicit LexEngine(OptEnvironment *env) : Engine(env) {}
-    ~LexEngine() override { reset_model(); }
-    void reset() override { reset_model(); }
+    void reset() override = 0;
+    int check(iterator first, iterator last) override = 0;
+    using Engine::check;
 
 protected:
-    void save_model(ModelStore *m);
-    void restore_model();
-    void reset_model();
-    // Runs the search inside a backtrack point, restores the kept model,
-    // and on an exception pops back and passes it on.
-    template <class F>
-    int framed(F search);
-
-    ModelStore *saved_model = nullptr;
+    // Runs the search inside a backtrack point, then makes the engine's
+    // kept model the environment's (or leaves it none); on an exception it
+    // pops back to where it began and passes it on.
+    template <class E, class F>
+    int framed(E *engine, F search);
 };
 
 class IteLexEngine : public LexEngine {
 public:
-    using LexEngine::LexEngine;
+    explicit IteLexEngine(OptEnvironment *env) : LexEngine(env) {}
+    ~IteLexEngine() override { reset_model(); }
+    void reset() override { reset_model(); }
     int check(iterator first, iterator last) override { return do_check(first, last, false); }
-    using Engine::check;
+    using LexEngine::check;
     // The Pareto variant: does not stop at an unbounded objective.
     int check_pareto(iterator first, iterator last) { return do_check(first, last, true); }
     int do_check(iterator first, iterator last, bool pareto);
     int do_lex_search(iterator first, iterator last, bool pareto);
     const Term_ *get_search_cut(OptSearch *s, bool only_not_worse);
+    // Keeps the model of a search (one reference while kept).
+    void save_model(OptSearch *s);
+    void restore_model();
+    void reset_model();
+    ModelStore *get_saved_model() const { return saved_model; }
+
+private:
+    ModelStore *saved_model = nullptr;
 };
 
 class UniLexEngine : public LexEngine {
 public:
-    using LexEngine::LexEngine;
+    explicit UniLexEngine(OptEnvironment *env) : LexEngine(env) {}
+    ~UniLexEngine() override { reset_model(); }
+    void reset() override { reset_model(); }
     int check(iterator first, iterator last) override { return do_check(first, last); }
-    using Engine::check;
+    using LexEngine::check;
     int do_check(iterator first, iterator last);
     int do_lex_search(iterator first, iterator last);
+    // Keeps the environment's current model (one reference while kept).
+    void save_model();
+    void restore_model();
+    void reset_model();
+    ModelStore *get_saved_model() const { return saved_model; }
+
+private:
+    ModelStore *saved_model = nullptr;
 };
 
 } // namespace opt

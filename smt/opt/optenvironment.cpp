@@ -44,17 +44,21 @@ OptEnvironment::OptEnvironment(Configuration *config, bool tracing)
 {
     config->model_generation = true;
     config->preprocessor.toplevel_propagation = false;
-    construct_engines();
+    optimizing = false;
+    reset_objectives = true;
     config_.debug.api_call_trace = config->debug.api_call_trace;
     init_api_tracer();
+    construct_engines();
 }
 
 OptEnvironment::OptEnvironment(const Configuration *config, TermManager *shared, bool tracing)
     : Environment(untraced(config).get(), shared, tracing), factory(this)
 {
-    construct_engines();
+    optimizing = false;
+    reset_objectives = true;
     config_.debug.api_call_trace = config->debug.api_call_trace;
     init_api_tracer();
+    construct_engines();
 }
 
 void OptEnvironment::init_api_tracer()
@@ -92,8 +96,6 @@ void OptEnvironment::trace_ignore(bool ignore)
 
 void OptEnvironment::construct_engines()
 {
-    optimizing = false;
-    reset_objectives = true;
     box_engine = new BoxEngine(this);
     uni_lex_engine = new UniLexEngine(this);
     ite_lex_engine = new IteLexEngine(this);
@@ -215,6 +217,9 @@ int OptEnvironment::check()
         last_result_ = -1;
         trace_ignore(false);
         throw;
+    } catch (Exception &e) {
+        trace_ignore(false);
+        throw Exception(e.get_msg(), false);
     } catch (...) {
         trace_ignore(false);
         throw;
@@ -327,6 +332,10 @@ int OptEnvironment::allsat(AllSatModelFoundHook *hook, const std::vector<const T
         optimizing = false;
         trace_ignore(false);
         throw;
+    } catch (Exception &e) {
+        optimizing = false;
+        trace_ignore(false);
+        throw Exception(e.get_msg(), false);
     } catch (...) {
         optimizing = false;
         trace_ignore(false);

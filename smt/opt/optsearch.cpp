@@ -8,9 +8,12 @@
 #include "smt/opt/objective.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/preprocessing/modelstore.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
+
+#include <sstream>
 
 namespace trux {
 namespace opt {
@@ -53,11 +56,19 @@ OptSearch::~OptSearch()
     reset_model();
 }
 
+// Out of line: the printer's type is complete here.
+void OptSearch::reset_printer()
+{
+    printer = std::make_unique<SmtLib2TermPrinter>(mgr, &config->printer, "", "", true, nullptr);
+}
+
 void OptSearch::init()
 {
     config = &env->get_config();
     dpll_solver = env->get_engine();
     mgr = env->get_term_manager();
+    logger = &env->get_logger();
+    reset_printer();
     status = unknown;
     step = linear;
     strategy = config->optimization.dpll.search_strategy;
@@ -262,7 +273,12 @@ void OptSearch::store_model(bool refresh)
     if (last_model && partial_model_handler) (*partial_model_handler)(this);
 }
 
-std::string OptSearch::print(const Term_ *t) const { return env->to_smt2_string(t); }
+std::string OptSearch::print(const Term_ *t) const
+{
+    std::ostringstream out;
+    printer->print_atom(out, t, true);
+    return out.str();
+}
 
 std::string OptSearch::label() const { return print(objective->cost_term); }
 
@@ -312,7 +328,7 @@ static const char *status_word(int s)
 
 #define OPT_LOG_LINE(flush, text)                                                                          \
     do {                                                                                                   \
-        Logger &lg = env->get_logger();                                                                    \
+        Logger &lg = *logger;                                                                              \
         if (flush) lg("") << loglevel(0) << flushlog;                                                      \
         lg("") << loglevel(0) << "# " << log_additional_info() << "obj(" << label() << text << endlog;     \
     } while (0)
@@ -340,7 +356,7 @@ void OptSearch::log_search_step_unsat()
 {
     if (objective->goal_ == Objective::minimize) {
         log_update_lower_bound();
-    } else {
+    } else if (objective->goal_ == Objective::maximize) {
         log_update_upper_bound();
     }
 }

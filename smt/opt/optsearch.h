@@ -18,6 +18,7 @@
 #include "smt/preprocessing/modelstore.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class Environment;
 class TermManager;
 class DpllSolver;
 class Configuration;
+class Logger;
+class SmtLib2TermPrinter;
 struct Term_;
 
 namespace opt {
@@ -133,6 +136,7 @@ public:
 
 protected:
     void init();
+    void reset_printer();
     void do_search_start();
     void do_search_step_start(search_step kind);
     void do_search_step_unsat_pivot();
@@ -151,16 +155,16 @@ protected:
     virtual bool adaptive_heuristic_requires_linear_step() const { return true; }
     // Shared rule of the objective searches: whether a linear step is wanted.
     bool linear_step_wanted() const;
-    void log_search_start();
-    void log_search_step_start();
-    void log_search_step_learn_pivot(const Term_ *t);
-    void log_search_step_unsat();
-    void log_search_step_sat();
-    void log_search_terminated();
-    void log_update_lower_bound();
-    void log_update_upper_bound();
+    virtual void log_search_start();
+    virtual void log_search_step_start();
+    virtual void log_search_step_learn_pivot(const Term_ *t);
+    virtual void log_search_step_unsat();
+    virtual void log_search_step_sat();
+    virtual void log_search_terminated();
+    virtual void log_update_lower_bound();
+    virtual void log_update_upper_bound();
     virtual std::string log_additional_info() { return ""; }
-    int term_to_lit(const Term_ *t) const;
+    virtual int term_to_lit(const Term_ *t) const;
     std::string print(const Term_ *t) const;
 
     Environment *env;
@@ -168,6 +172,10 @@ protected:
     const Configuration *config = nullptr;
     DpllSolver *dpll_solver = nullptr;
     TermManager *mgr = nullptr;
+    Logger *logger = nullptr;
+    // The search's own printer for labels and terms in log lines and the
+    // listing, rebuilt with the configuration's printer settings by init.
+    std::unique_ptr<SmtLib2TermPrinter> printer;
     search_status status = unknown;
     search_step step = linear;
     int strategy = 1;

@@ -14,7 +14,7 @@ class OptSearch;
 class OptSearchStack {
 public:
     typedef std::vector<OptSearch *>::iterator iterator;
-    ~OptSearchStack() { reset(); }
+    virtual ~OptSearchStack() { reset(); }
     void assert_optsearch(OptSearch *s);
     void push_backtrack_point() { marks_.push_back(searches_.size()); }
     // Releases the searches asserted since the matching push, oldest first,

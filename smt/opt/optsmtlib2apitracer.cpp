@@ -1,7 +1,6 @@
 // Optimisation commands in the SMT-LIB 2 call trace.
 #include "smt/opt/optsmtlib2apitracer.h"
 
-#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
@@ -12,11 +11,8 @@ namespace trux {
 
 OptSmtLib2ApiTracer::OptSmtLib2ApiTracer(const Configuration *c, TermManager *m, std::ostream *o, bool global,
                                          bool dump)
-    : SmtLib2ApiTracer(c, m, o, global, dump), printer_config(new Configuration(*c))
+    : SmtLib2ApiTracer(c, m, o, global, dump)
 {
-    // Let-names of their own, apart from the base's define-fun labels.
-    printer_config->printer.defines_prefix = ".optdef_";
-    full_printer = std::make_unique<SmtLib2TermPrinter>(m, &printer_config->printer, "", "", false, nullptr);
 }
 
 OptSmtLib2ApiTracer::~OptSmtLib2ApiTracer() = default;
@@ -50,24 +46,27 @@ void OptSmtLib2ApiTracer::trace_get_unsat_assumptions() { OPT_TRACE_PLAIN(trace_
 void OptSmtLib2ApiTracer::trace_get_model() { OPT_TRACE_PLAIN(trace_get_model()); }
 void OptSmtLib2ApiTracer::trace_get_model_value(const Term_ *t) { OPT_TRACE_PLAIN(trace_get_model_value(t)); }
 
-std::string OptSmtLib2ApiTracer::text(const Term_ *t)
+// The declarations and shared-subterm definitions a term needs.
+void OptSmtLib2ApiTracer::prepare(const Term_ *t)
 {
-    std::ostringstream s;
-    full_printer->print_single_term(s, t, false);
-    return s.str();
+    declare_new(t);
+    define_new(t);
 }
 
 void OptSmtLib2ApiTracer::objective(const char *command, const std::vector<const Term_ *> &terms,
                                     const std::string &id, bool sgn)
 {
-    for (const Term_ *t : terms) declare_new(t);
+    for (const Term_ *t : terms) prepare(t);
     // One term: "(minimize t ...)"; a list: every term followed by a blank,
     // "(minmax a b )", "(minmax a b  :signed)".
     *out << "(" << command << " ";
     if (terms.size() == 1) {
-        *out << text(terms[0]);
+        print_item(terms[0]);
     } else {
-        for (const Term_ *t : terms) *out << text(t) << " ";
+        for (const Term_ *t : terms) {
+            print_item(t);
+            *out << " ";
+        }
     }
     if (sgn) *out << " :signed";
     if (!id.empty()) *out << " :id " << id;
@@ -99,9 +98,11 @@ void OptSmtLib2ApiTracer::trace_make_maxmin(const opt::OptSearch *, const std::v
 
 void OptSmtLib2ApiTracer::trace_assert_soft_formula(const Term_ *t, const Term_ *weight, const std::string &id)
 {
-    declare_new(t);
-    *out << "(assert-soft " << text(t);
-    if (weight) *out << " :weight " << text(weight);
+    prepare(t);
+    if (weight) prepare(weight);
+    *out << "(assert-soft ";
+    print_item(t);
+    if (weight) *out << " :weight " << symbol_text(weight->symbol);
     if (!id.empty()) *out << " :id " << id;
     *out << ")\n";
     flush();

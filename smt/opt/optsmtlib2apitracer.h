@@ -2,19 +2,17 @@
 // calls as the base tracer writes them (unless ignored while the
 // environment optimises), and the optimisation commands: minimize,
 // maximize, minmax, maxmin, assert-soft, get-objectives and
-// load-objective-model. Objective terms and soft formulas are written in
-// full after the declarations they need.
+// load-objective-model. Objective terms and soft formulas are written as
+// the plain commands write theirs: after the declarations and definitions
+// they need, by their label.
 #pragma once
 
 #include "smt/api/trace/smtlib2apitracer.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace trux {
-
-class SmtLib2TermPrinter;
 
 class OptSmtLib2ApiTracer : public SmtLib2ApiTracer {
 public:
@@ -52,11 +50,9 @@ public:
 
 private:
     void objective(const char *command, const std::vector<const Term_ *> &terms, const std::string &id, bool sgn);
-    std::string text(const Term_ *t);
+    void prepare(const Term_ *t);
 
     bool enabled = true;
-    std::unique_ptr<Configuration> printer_config;
-    std::unique_ptr<SmtLib2TermPrinter> full_printer;
 };
 
 } // namespace trux

@@ -3,15 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <list>
-#include <map>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Sset.h"
 #include "tarvo/core/utils/assoc.h"
 
 /* --------------------------------------------------------- polarity map */
@@ -36,11 +34,23 @@ void destroy_sets(PolaritySets* s)
   delete s;
 }
 
+// Removes the first occurrence of `n`; false when it is not there.
+bool olist_remove_first(Olist_ptr list, const void* n)
+{
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (Oiter_element(it) == n) {
+      Olist_delete(list, it, nullptr);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Removes the first occurrence; an emptied list is destroyed.
 void remove_one(Olist_ptr* list, Cnode_ptr n)
 {
   if (*list == nullptr) return;
-  Olist_remove(*list, n);
+  olist_remove_first(*list, n);
   if (Olist_is_empty(*list)) {
     Olist_destroy(*list);
     *list = nullptr;
@@ -156,16 +166,20 @@ void PolarityMap_iter_destroy(PolarityMapIter_ptr it)
 
 /* --------------------------------------------------------- working list */
 
+// Policies 1 and 2 keep one list; policies 3 and 4 an ordered set of
+// buckets keyed by size (each bucket a list, deleted once empty) and the
+// size each node had when it was last added.
 struct WorkingList_TAG {
   int policy;
-  std::list<Cnode_ptr> items;                     // policies 1 and 2
-  std::map<int, std::list<Cnode_ptr>> buckets;    // policies 3 and 4, by size
-  std::unordered_map<Cnode_ptr, int> sizes;       // recorded size of each node added
+  Olist_ptr list;      // policies 1 and 2
+  Sset_ptr buckets;    // policies 3 and 4: size -> Olist of nodes
+  hash_ptr sizes;      // policies 3 and 4: node -> recorded size (0: none)
 };
 
+// A list position (policies 1 and 2), or a bucket and a position in it.
 struct WorkingListIter_TAG {
-  std::vector<Cnode_ptr> snapshot;
-  size_t pos;
+  Oiter pos;
+  Ssiter bucket;
 };
 
 namespace {
@@ -180,16 +194,37 @@ void check_policy(int policy)
 
 bool bucketed(WorkingList_ptr self) { return self->policy >= CORES_PICK_SMALLEST; }
 
-template <typename L>
-bool erase_first(L& l, Cnode_ptr n)
+Sset_key size_key(int size) { return (Sset_key)(intptr_t)size; }
+
+int recorded_size(WorkingList_ptr self, Cnode_ptr n) { return (int)(intptr_t)find_assoc(self->sizes, n); }
+
+// The first occurrence of `old` in `list` takes `new_node`; false when absent.
+bool replace_first(Olist_ptr list, Cnode_ptr old, Cnode_ptr new_node)
 {
-  for (auto it = l.begin(); it != l.end(); ++it) {
-    if (*it == n) {
-      l.erase(it);
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (Oiter_element(it) == old) {
+      Oiter_set_element(it, new_node);
       return true;
     }
   }
   return false;
+}
+
+// The bucket of `size`, or null.
+Olist_ptr bucket_of(WorkingList_ptr self, int size)
+{
+  Ssiter b = Sset_find(self->buckets, size_key(size));
+  return Ssiter_is_valid(b) ? (Olist_ptr)Ssiter_element(b) : nullptr;
+}
+
+// Bucketed in-place replacement of `old` by a node of the same size.
+bool replace_in_bucket(WorkingList_ptr self, int size, Cnode_ptr old, Cnode_ptr new_node)
+{
+  Olist_ptr bucket = bucket_of(self, size);
+  if (bucket == nullptr || !replace_first(bucket, old, new_node)) return false;
+  // The node now in the list can be found again by its size.
+  insert_assoc(self->sizes, new_node, (void*)(intptr_t)size);
+  return true;
 }
 
 }  // namespace
@@ -199,12 +234,30 @@ WorkingList_ptr WorkingList_create(int policy)
   check_policy(policy);
   auto w = new WorkingList_TAG();
   w->policy = policy;
+  w->list = nullptr;
+  w->buckets = nullptr;
+  w->sizes = nullptr;
+  if (bucketed(w)) {
+    w->buckets = Sset_create();
+    w->sizes = new_assoc();
+  } else {
+    w->list = Olist_create();
+  }
   return w;
 }
 
 void WorkingList_destroy(WorkingList_ptr self)
 {
   check_policy(self->policy);
+  if (bucketed(self)) {
+    for (Ssiter b = Sset_first(self->buckets); Ssiter_is_valid(b); b = Ssiter_next(b)) {
+      Olist_destroy((Olist_ptr)Ssiter_element(b));
+    }
+    Sset_destroy(self->buckets);
+    free_assoc(self->sizes);
+  } else {
+    Olist_destroy(self->list);
+  }
   delete self;
 }
 
@@ -212,41 +265,47 @@ void WorkingList_add(WorkingList_ptr self, Cnode_ptr n)
 {
   check_policy(self->policy);
   switch (self->policy) {
-    case CORES_PICK_STACK: self->items.push_front(n); break;
-    case CORES_PICK_QUEUE: self->items.push_back(n); break;
-    default:
-      self->sizes[n] = n->size;
-      self->buckets[n->size].push_back(n);
+    case CORES_PICK_STACK: Olist_prepend(self->list, n); break;
+    case CORES_PICK_QUEUE: Olist_append(self->list, n); break;
+    default: {
+      bool found = false;
+      Ssiter b = Sset_find_insert(self->buckets, size_key(n->size), &found);
+      if (!found) Ssiter_set_element(b, Olist_create());
+      Olist_append((Olist_ptr)Ssiter_element(b), n);
+      insert_assoc(self->sizes, n, (void*)(intptr_t)n->size);
+    }
   }
 }
 
 bool WorkingList_remove(WorkingList_ptr self, Cnode_ptr n)
 {
   check_policy(self->policy);
-  if (!bucketed(self)) return erase_first(self->items, n);
-  auto s = self->sizes.find(n);
-  if (s == self->sizes.end() || s->second == 0) return false;
-  auto b = self->buckets.find(s->second);
-  if (b == self->buckets.end()) return false;
-  if (!erase_first(b->second, n)) return false;
-  if (b->second.empty()) self->buckets.erase(b);
+  if (!bucketed(self)) return olist_remove_first(self->list, n);
+  const int size = recorded_size(self, n);
+  if (size == 0) return false;
+  Ssiter b = Sset_find(self->buckets, size_key(size));
+  if (!Ssiter_is_valid(b)) return false;
+  auto bucket = (Olist_ptr)Ssiter_element(b);
+  if (!olist_remove_first(bucket, n)) return false;
+  if (Olist_is_empty(bucket)) {
+    Sset_delete_iter(self->buckets, b);
+    Olist_destroy(bucket);
+  }
   return true;
 }
 
 Cnode_ptr WorkingList_choose(WorkingList_ptr self)
 {
   check_policy(self->policy);
-  if (!bucketed(self)) {
-    if (self->items.empty()) return nullptr;
-    Cnode_ptr n = self->items.front();
-    self->items.pop_front();
-    return n;
+  if (!bucketed(self)) return Olist_is_empty(self->list) ? nullptr : (Cnode_ptr)Olist_delete_first(self->list);
+  Ssiter b = self->policy == CORES_PICK_SMALLEST ? Sset_first(self->buckets) : Sset_last(self->buckets);
+  if (!Ssiter_is_valid(b)) return nullptr;
+  auto bucket = (Olist_ptr)Ssiter_element(b);
+  auto n = (Cnode_ptr)Olist_delete_first(bucket);
+  if (Olist_is_empty(bucket)) {
+    Sset_delete_iter(self->buckets, b);
+    Olist_destroy(bucket);
   }
-  if (self->buckets.empty()) return nullptr;
-  auto b = self->policy == CORES_PICK_SMALLEST ? self->buckets.begin() : std::prev(self->buckets.end());
-  Cnode_ptr n = b->second.front();
-  b->second.pop_front();
-  if (b->second.empty()) self->buckets.erase(b);
   return n;
 }
 
@@ -254,39 +313,24 @@ bool WorkingList_is_empty(WorkingList_ptr self) { return WorkingList_get_size(se
 
 int WorkingList_get_size(WorkingList_ptr self)
 {
-  if (!bucketed(self)) return (int)self->items.size();
+  check_policy(self->policy);
+  if (!bucketed(self)) return Olist_get_size(self->list);
   int n = 0;
-  for (auto& [size, bucket] : self->buckets) n += (int)bucket.size();
+  for (Ssiter b = Sset_first(self->buckets); Ssiter_is_valid(b); b = Ssiter_next(b)) {
+    n += Olist_get_size((Olist_ptr)Ssiter_element(b));
+  }
   return n;
 }
 
 bool WorkingList_replace(WorkingList_ptr self, Cnode_ptr old, Cnode_ptr new_node)
 {
   check_policy(self->policy);
-  if (!bucketed(self)) {
-    for (auto& x : self->items) {
-      if (x == old) {
-        x = new_node;
-        return true;
-      }
-    }
-    return false;
-  }
-  auto s = self->sizes.find(old);
-  if (s == self->sizes.end()) return false;
-  if (new_node->size == s->second) {
-    auto b = self->buckets.find(s->second);
-    if (b == self->buckets.end()) return false;
-    for (auto& x : b->second) {
-      if (x == old) {
-        x = new_node;
-        self->sizes[new_node] = new_node->size;
-        return true;
-      }
-    }
-    return false;
-  }
-  if (WorkingList_remove(self, old)) WorkingList_add(self, new_node);
+  if (!bucketed(self)) return replace_first(self->list, old, new_node);
+  const int size = recorded_size(self, old);
+  if (size == 0) return false;
+  if (new_node->size == size) return replace_in_bucket(self, size, old, new_node);
+  WorkingList_remove(self, old);
+  WorkingList_add(self, new_node);
   return false;
 }
 
@@ -302,10 +346,10 @@ assoc_retval replace_one(void* key, void* value, void* arg)
   auto r = (ReplaceAll*)arg;
   auto old = (Cnode_ptr)key;
   auto nn = (Cnode_ptr)value;
-  auto s = r->list->sizes.find(old);
-  if (s == r->list->sizes.end()) return ASSOC_CONTINUE;
-  if (nn->size == s->second) {
-    if (WorkingList_replace(r->list, old, nn)) r->count++;
+  const int size = recorded_size(r->list, old);
+  if (size == 0) return ASSOC_CONTINUE;
+  if (nn->size == size) {
+    if (replace_in_bucket(r->list, size, old, nn)) r->count++;
   } else if (WorkingList_remove(r->list, old)) {
     WorkingList_add(r->list, nn);
   }
@@ -319,10 +363,10 @@ int WorkingList_replace_all(WorkingList_ptr self, hash_ptr map)
   check_policy(self->policy);
   if (!bucketed(self)) {
     int count = 0;
-    for (auto& x : self->items) {
-      auto to = (Cnode_ptr)find_assoc(map, x);
+    for (Oiter it = Olist_first(self->list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto to = (Cnode_ptr)find_assoc(map, Oiter_element(it));
       if (to != nullptr) {
-        x = to;
+        Oiter_set_element(it, to);
         ++count;
       }
     }
@@ -333,21 +377,48 @@ int WorkingList_replace_all(WorkingList_ptr self, hash_ptr map)
   return r.count;
 }
 
+namespace {
+
+// The first position at or after bucket `b` (policies 3 and 4).
+void settle(WorkingListIter_ptr it)
+{
+  while (Ssiter_is_valid(it->bucket)) {
+    it->pos = Olist_first((Olist_ptr)Ssiter_element(it->bucket));
+    if (!Oiter_is_end(it->pos)) return;
+    it->bucket = Ssiter_next(it->bucket);
+  }
+  it->pos = nullptr;
+}
+
+}  // namespace
+
+// Buckets in ascending size order whatever the policy, each in list order.
 WorkingListIter_ptr WorkingList_iter_create(WorkingList_ptr self)
 {
+  check_policy(self->policy);
   auto it = new WorkingListIter_TAG();
+  it->bucket = nullptr;
+  it->pos = nullptr;
   if (!bucketed(self)) {
-    it->snapshot.assign(self->items.begin(), self->items.end());
+    it->pos = Olist_first(self->list);
   } else {
-    for (auto& [size, bucket] : self->buckets) it->snapshot.insert(it->snapshot.end(), bucket.begin(), bucket.end());
+    it->bucket = Sset_first(self->buckets);
+    settle(it);
   }
-  it->pos = 0;
   return it;
 }
 
-void WorkingList_iter_next(WorkingListIter_ptr it) { it->pos++; }
-bool WorkingList_iter_is_valid(WorkingListIter_ptr it) { return it->pos < it->snapshot.size(); }
-Cnode_ptr WorkingList_iter_get_value(WorkingListIter_ptr it) { return it->snapshot[it->pos]; }
+void WorkingList_iter_next(WorkingListIter_ptr it)
+{
+  it->pos = Oiter_next(it->pos);
+  if (Ssiter_is_valid(it->bucket) && Oiter_is_end(it->pos)) {
+    it->bucket = Ssiter_next(it->bucket);
+    settle(it);
+  }
+}
+
+bool WorkingList_iter_is_valid(WorkingListIter_ptr it) { return it->pos != nullptr && !Oiter_is_end(it->pos); }
+Cnode_ptr WorkingList_iter_get_value(WorkingListIter_ptr it) { return (Cnode_ptr)Oiter_element(it->pos); }
 void WorkingList_iter_destroy(WorkingListIter_ptr it) { delete it; }
 
 void WorkingList_print(WorkingList_ptr self, FILE* file)

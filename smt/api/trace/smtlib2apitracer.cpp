@@ -238,6 +238,8 @@ std::string SmtLib2ApiTracer::label(const Term_ *t) const
     return (prefix.empty() ? std::string(".") : prefix) + std::to_string(t->id);
 }
 
+std::string SmtLib2ApiTracer::symbol_text(const Symbol *s) { return printer->to_smtlib(s); }
+
 void SmtLib2ApiTracer::print_item(const Term_ *t)
 {
     if (global_declarations)

@@ -86,6 +86,8 @@ protected:
     // Global mode: one define-fun per subterm not defined yet, by id.
     void define_new(const Term_ *t);
     std::string label(const Term_ *t) const;
+    // The SMT-LIB name of a symbol (a numeral's text for a number).
+    std::string symbol_text(const Symbol *s);
     void flush();
 
     const Configuration *config;

@@ -117,6 +117,28 @@ TEST(OptScripts, LexicographicEnginesAgree)
     }
 }
 
+// A label chain shared by all models keeps an old model's "not worse"
+// constraints under the labels a later model needs: here it ended at -43
+// for the second objective, whose lexicographic optimum is -37.
+TEST(OptScripts, LexicographicChainPerModel)
+{
+    const char *script =
+        "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun b0 () Bool)"
+        "(assert (or b0 (<= (* 2 x0) (- 7))))(assert (or b0 (< x1 7)))(assert (>= (* 3 x1) (- 5)))"
+        "(assert (or (> (* 2 x1) 0) (< (* (- 3) x0) 7)))(assert (or b0 (< (* (- 3) x0) 7)))"
+        "(assert (<= (- 20) x0 20))(assert (<= (- 20) x1 20))"
+        "(minimize (* (- 2) x0))(maximize (+ (* (- 3) x1) (* (- 2) x0)))(maximize (* (- 2) x0))"
+        "(check-sat)(get-objectives)";
+    for (int engine : {0, 1}) {
+        Configuration config;
+        config.optimization.priority = 1;
+        config.optimization.lex_engine = engine;
+        EXPECT_EQ(run(script, config), "sat\n(objectives\n ((* (- 2) x0) (- 40))\n"
+                                       " ((+ (* (- 2) x0) (* (- 3) x1)) (- 37))\n ((* (- 2) x0) (- 40))\n)\n")
+            << engine;
+    }
+}
+
 // Real and mixed objectives by both engines. Over the reals a chain of
 // ever better models need not end (the label-chain engine ran without end
 // on r in [0, 5]), so each model is first moved to its region's optimum;
@@ -217,6 +239,39 @@ TEST(OptScripts, TraceReplaysTheSession)
         }
     }
     std::remove(path.c_str());
+}
+
+// In the global-declarations trace an objective, a list objective and a
+// soft formula name their terms by the labels of the definitions written
+// before them, as an assertion does; a weight is written as its numeral.
+TEST(OptScripts, TraceNamesObjectiveTermsByLabel)
+{
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("trux_opt_label_test." + std::to_string(getpid()) + ".smt2")).string();
+    Configuration config;
+    config.debug.api_call_trace = 1;
+    config.debug.api_call_trace_filename = path;
+    config.debug.api_call_trace_dump_config = false;
+    run("(declare-fun x () Int)(declare-fun y () Int)(minimize (+ x 1) :id k)(maxmin x y :signed)"
+        "(assert-soft (< y 2) :weight 0.5 :id g)",
+        config);
+    std::ifstream in(path);
+    std::stringstream trace;
+    trace << in.rdbuf();
+    std::string t = trace.str();
+    std::remove(path.c_str());
+    t = t.substr(t.find("(declare-fun x"));
+    auto label = [&](const std::string &def) {
+        size_t at = t.find(def);
+        EXPECT_NE(at, std::string::npos) << def << " in\n" << t;
+        size_t start = t.rfind("(define-fun ", at) + 12;
+        return at == std::string::npos ? std::string("?") : t.substr(start, t.find(' ', start) - start);
+    };
+    std::string sum = label(" () Int (+ "), lx = label(" () Int x)"), ly = label(" () Int y)");
+    std::string soft = label(" () Bool (not ");
+    EXPECT_NE(t.find("(minimize " + sum + " :id k)\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("(maxmin " + lx + " " + ly + "  :signed)\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("(assert-soft " + soft + " :weight (/ 1 2) :id g)\n"), std::string::npos) << t;
 }
 
 // Bit-vector optima by the generic search, the improvement engine and the

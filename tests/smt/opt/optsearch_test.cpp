@@ -11,7 +11,9 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
+#include "smt/opt/optsearchstack.h"
 #include "smt/opt/optsearchstats.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
@@ -24,6 +26,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 
 namespace trux {
 namespace opt {
@@ -63,6 +66,7 @@ TEST(OptSearch, StatusMachine)
     EXPECT_EQ(s->search_get_linear_step_lit(false), OptSearch::lit_Undef);
     s->search_step_unsat();
     EXPECT_EQ(s->get_status(), OptSearch::unsat);
+    EXPECT_EQ(s->to_str(), " (x unsat)\n");
     EXPECT_TRUE(s->search_had_some_progress());
     EXPECT_FALSE(s->search_should_continue());
     s->reset();
@@ -74,6 +78,109 @@ TEST(OptSearch, StatusMachine)
     EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
     EXPECT_EQ(s->to_str(), " (x 4)\n");
     f.env->destroy_optsearch(s);
+}
+
+// Sat-step limits, the linear literal carried over a sat step, the step
+// choice with bin_step_unsat_limit 0, the hand-over of a model (with and
+// without the calling search) and a reset releasing the held model.
+TEST(OptSearch, LimitsLiteralsAndHandOver)
+{
+    Fixture f;
+    f.config.optimization.dpll.bin_step_unsat_limit = 0;
+    f.env.reset(new OptEnvironment(&f.config, false));
+    f.mgr = f.env->get_term_manager();
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(0), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(10)));
+    OptSearch *a = f.env->make_minimize(x, "", false);
+    OptSearch *b = f.env->make_maximize(x, "", false);
+    f.env->assert_optsearch(a);
+    f.env->assert_optsearch(b);
+    ASSERT_EQ(f.env->check(), 1);
+    ASSERT_NE(a->get_model(), nullptr);
+    const Objective *objective = a->get_objective();
+    a->reset();
+    EXPECT_EQ(a->get_model(), nullptr);
+    EXPECT_EQ(a->get_objective(), objective);
+    b->reset();
+    auto sat = [&](OptSearch *s, int v) {
+        s->search_step_start(OptSearch::linear);
+        s->candidate_optimum_store(f.mgr->make_number(v));
+        s->search_step_sat(false);
+    };
+    a->search_start();
+    b->search_start();
+    // A limit does not stop a search without a solution; once it has one,
+    // it allows exactly the imposed number of further sat steps.
+    a->search_impose_limit_on_sat_steps(1);
+    EXPECT_TRUE(a->search_should_continue());
+    sat(a, 8);
+    EXPECT_FALSE(a->search_should_continue());
+    a->search_impose_limit_on_sat_steps(2);
+    EXPECT_TRUE(a->search_should_continue());
+    sat(a, 7);
+    EXPECT_TRUE(a->search_should_continue());
+    a->search_step_start(OptSearch::linear);
+    int lit = a->search_get_linear_step_lit(false);
+    EXPECT_NE(lit, OptSearch::lit_Undef);
+    a->candidate_optimum_store(f.mgr->make_number(6));
+    a->search_step_sat(false);
+    EXPECT_FALSE(a->search_should_continue());
+    EXPECT_EQ(a->get_status(), OptSearch::sat_partial);
+    EXPECT_EQ(a->to_str(), " (x 6), partial search, range: [ (- oo), 6 ]\n");
+    EXPECT_EQ(b->to_str(), " (x unknown), range: [ (- oo), oo ]\n");
+    a->search_impose_limit_on_sat_steps(0);
+    EXPECT_TRUE(a->search_should_continue());
+    // The literal of "better than 7" is now the previous optimum's.
+    EXPECT_EQ(a->search_get_linear_step_lit(true), lit);
+    // With the limit 0 no binary step is proposed after a sat linear step.
+    EXPECT_EQ(a->search_propose_next_step(), OptSearch::linear);
+    EXPECT_EQ(a->search_get_binary_step_term(true), f.mgr->true_term);
+    // The environment's model (x = 0, the first objective's) goes to b
+    // only when the caller does not skip itself.
+    std::vector<OptSearch *> both{a, b};
+    b->distribute_modelstore_values(both.begin(), both.end(), false, true);
+    EXPECT_EQ(b->get_status(), OptSearch::unknown);
+    b->distribute_modelstore_values(both.begin(), both.end(), false, false);
+    EXPECT_EQ(b->get_status(), OptSearch::sat_partial);
+    EXPECT_EQ(b->value_to_str(OptSearch::optimum), "0");
+    f.env->destroy_optsearch(a);
+    f.env->destroy_optsearch(b);
+}
+
+// The objective stack: a pop releases the searches asserted since its
+// push (deleting one whose maker let go), a pop without a push or after
+// a reset changes nothing, and a reset releases every search.
+TEST(OptSearch, ObjectiveStack)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    OptSearch *kept = f.env->make_minimize(x, "", false);
+    OptSearch *dropped = f.env->make_maximize(x, "", false);
+    OptSearch *old = f.env->make_minimize(x, "", false);
+    OptSearchStack stack;
+    stack.assert_optsearch(old);
+    stack.pop_backtrack_point();
+    EXPECT_EQ(stack.size(), 1u);
+    stack.push_backtrack_point();
+    stack.pop_backtrack_point();
+    EXPECT_EQ(old->get_ref_count(), 2u);
+    stack.push_backtrack_point();
+    stack.assert_optsearch(kept);
+    stack.assert_optsearch(dropped);
+    EXPECT_EQ(dropped->get_ref_count(), 2u);
+    dropped->unref();
+    stack.pop_backtrack_point(); // deletes dropped
+    EXPECT_EQ(stack.size(), 1u);
+    EXPECT_EQ(kept->get_ref_count(), 1u);
+    stack.push_backtrack_point();
+    stack.reset();
+    EXPECT_EQ(stack.size(), 0u);
+    EXPECT_EQ(stack.num_backtrack_points(), 0u);
+    EXPECT_EQ(old->get_ref_count(), 1u);
+    stack.pop_backtrack_point();
+    f.env->destroy_optsearch(kept);
+    f.env->destroy_optsearch(old);
 }
 
 // Pivots of a minimisation while one side is open, and after both close.
@@ -108,6 +215,104 @@ TEST(OptSearch, LaPivots)
     EXPECT_EQ(s->value_to_str(OptSearch::optimum), "(- 10)");
     EXPECT_THROW(s->value_to_str(static_cast<OptSearch::api_code>(4)), Exception);
     f.env->destroy_optsearch(s);
+}
+
+// A linear-arithmetic search with its interval set by hand.
+struct LaProbe : LaOptSearch {
+    using LaOptSearch::LaOptSearch;
+    using LaOptSearch::compute_pivot;
+    using LaOptSearch::has_reached_goal;
+    void bounds(const DNumber &lo, const DNumber &hi)
+    {
+        lower_bound = lo;
+        upper_bound = hi;
+        update_error();
+    }
+    const DNumber &get_pivot() const { return pivot; }
+};
+
+using la::DNumber;
+
+// Pivots by the bounds, the goal, the objective's sort and pivot_ratio;
+// none when the rounded pivot is not strictly inside, or while the
+// optimum is strict.
+TEST(OptSearch, LaPivotTable)
+{
+    const DNumber ninf = DNumber::minus_inf, pinf = DNumber::plus_inf;
+    auto n = [](long v) { return DNumber(QNumber(v), 0); };
+    struct Row {
+        Objective::goal goal;
+        bool integer;
+        QNumber ratio;
+        DNumber lo, hi;
+        bool placed;
+        QNumber pivot;
+    };
+    const Row rows[] = {
+        {Objective::minimize, true, QNumber(1, 2), ninf, pinf, true, QNumber(0)},
+        {Objective::minimize, true, QNumber(1, 2), ninf, n(5), true, QNumber(0)},
+        {Objective::minimize, true, QNumber(1, 2), ninf, n(-3), true, QNumber(-30)},
+        {Objective::minimize, true, QNumber(1, 2), ninf, n(0), true, QNumber(-1)},
+        {Objective::minimize, true, QNumber(1, 2), n(4), pinf, true, QNumber(40)},
+        {Objective::minimize, true, QNumber(1, 2), n(0), pinf, true, QNumber(1)},
+        {Objective::minimize, true, QNumber(1, 2), n(-2), pinf, true, QNumber(0)},
+        {Objective::minimize, false, QNumber(1, 2), n(0), n(5), true, QNumber(5, 2)},
+        {Objective::minimize, true, QNumber(1, 2), n(0), n(5), true, QNumber(3)},
+        {Objective::maximize, true, QNumber(1, 2), n(0), n(5), true, QNumber(2)},
+        {Objective::minimize, true, QNumber(1, 4), n(0), n(8), true, QNumber(2)},
+        {Objective::maximize, true, QNumber(1, 4), n(0), n(8), true, QNumber(6)},
+        {Objective::minimize, true, QNumber(1, 2), n(0), n(1), false, QNumber(0)},
+    };
+    int i = 0;
+    for (const Row &r : rows) {
+        Fixture f;
+        f.config.optimization.dpll.pivot_ratio = r.ratio;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", r.integer ? f.mgr->int_type : f.mgr->real_type);
+        LaProbe *s = new LaProbe(f.env.get(), new LaObjective(r.goal, x, x, f.mgr->true_term));
+        s->bounds(r.lo, r.hi);
+        EXPECT_EQ(s->compute_pivot(), r.placed) << "row " << i;
+        if (r.placed) {
+            EXPECT_EQ(s->get_pivot(), DNumber(r.pivot, 0)) << "row " << i;
+        } else {
+            EXPECT_EQ(s->get_pivot(), DNumber::plus_inf) << "row " << i;
+        }
+        s->unref();
+        ++i;
+    }
+    // A strict optimum places no pivot until a plain one follows; the
+    // history is empty until a sat step, so no goal is reached before.
+    Fixture f;
+    f.config.optimization.dpll.abs_threshold = QNumber(1);
+    f.env.reset(new OptEnvironment(&f.config, false));
+    f.mgr = f.env->get_term_manager();
+    const Term_ *x = f.constant("x", f.mgr->real_type);
+    LaProbe *s = new LaProbe(f.env.get(), new LaObjective(Objective::minimize, x, x, f.mgr->true_term));
+    s->bounds(n(3), n(4));
+    EXPECT_FALSE(s->has_reached_goal());
+    s->search_start();
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(DNumber(QNumber(7, 2), 1), LaOptSearch::candidate_only);
+    s->search_step_sat(false);
+    EXPECT_FALSE(s->compute_pivot());
+    EXPECT_EQ(s->get_pivot(), DNumber::plus_inf);
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(DNumber(QNumber(13, 4), 0), LaOptSearch::candidate_only);
+    s->search_step_sat(false);
+    EXPECT_TRUE(s->has_reached_goal());
+    EXPECT_EQ(s->get_status(), OptSearch::sat_approx);
+    s->unref();
+    // The theory optimum 3 + delta with bounds 3 and 10 asks for a binary
+    // step at 3 + 10^-6; an infinite theory optimum asks for none.
+    LaProbe *t = new LaProbe(f.env.get(), new LaObjective(Objective::minimize, x, x, f.mgr->true_term));
+    t->bounds(n(3), n(10));
+    EXPECT_FALSE(t->nira_requires_binary_step());
+    t->candidate_optimum_store(DNumber(QNumber(3), 1), LaOptSearch::from_theory);
+    t->candidate_optimum_discard();
+    EXPECT_TRUE(t->nira_requires_binary_step());
+    EXPECT_EQ(t->get_pivot(), DNumber(QNumber(3000001, 1000000), 0));
+    t->unref();
 }
 
 // Minimising an unsigned 4-bit term known to be at least 7, with models
@@ -221,7 +426,14 @@ TEST(OptEnvironment, ListingAndModels)
             e.get_term_manager()->make_symbol("x", e.get_term_manager()->int_type));
         OptSearch *s = e.make_minimize(x, "", false);
         e.assert_optsearch(s);
-        EXPECT_THROW(e.check(), Exception);
+        // The check's refusal reaches the caller as a plain solver error.
+        try {
+            e.check();
+            ADD_FAILURE() << "check without model generation";
+        } catch (const Exception &x) {
+            EXPECT_EQ(typeid(x), typeid(Exception));
+            EXPECT_EQ(x.get_msg(), "optimizer: model generation must be enabled.");
+        }
         e.destroy_optsearch(s);
     }
     Fixture f;
@@ -248,6 +460,178 @@ TEST(OptEnvironment, ListingAndModels)
     // makers still hold theirs.
     f.env->destroy_optsearch(a);
     f.env->destroy_optsearch(b);
+}
+
+// A stop during an optimising check leaves the caller's assertion stack as
+// it was: no level of the engine's steps (each holds a step constraint such
+// as x < 1000) stays behind for the recovery to keep, so the next check
+// after the stop is lifted finds the optimum again.
+TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
+{
+    struct StopAfter : TerminationTest {
+        mutable int left;
+        explicit StopAfter(int n) : left(n) {}
+        void operator()() const override
+        {
+            if (--left == 0) throw terminated("stop");
+        }
+    };
+    int stopped = 0;
+    for (int n : {1, 5, 20, 60, 200}) {
+        Fixture f;
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(-1000), x));
+        f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
+        f.env->push_backtrack_point();
+        OptSearch *s = f.env->make_maximize(x, "", false);
+        f.env->assert_optsearch(s);
+        StopAfter stop(n);
+        f.env->set_termination_test(&stop);
+        try {
+            f.env->check();
+        } catch (const TerminationTest::terminated &) {
+            ++stopped;
+        }
+        f.env->set_termination_test(nullptr);
+        EXPECT_EQ(f.env->num_backtrack_points(), 1) << n;
+        ASSERT_EQ(f.env->check(), 1) << n;
+        std::ostringstream out;
+        f.env->get_objectives(out);
+        EXPECT_EQ(out.str(), "\n(objectives\n (x 1000)\n)\n") << n;
+        f.env->destroy_optsearch(s);
+    }
+    EXPECT_GT(stopped, 0);
+}
+
+// The incremental box style labels the step of every open search, the
+// current one included, so a lone objective gets its label too; without
+// box_incr_step_labels no label is made.
+TEST(OptEnvironment, IncrementalBoxLabelsEveryOpenSearch)
+{
+    for (bool labels : {true, false}) {
+        Fixture f;
+        f.config.optimization.box_strategy = 1;
+        f.config.optimization.box_incr_step_labels = labels;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(4), x));
+        OptSearch *s = f.env->make_minimize(x, "", false);
+        f.env->assert_optsearch(s);
+        ASSERT_EQ(f.env->check(), 1);
+        EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
+        EXPECT_EQ(f.mgr->get_unused_symbol_name(".incr_dpll_") != ".incr_dpll_", labels);
+        f.env->destroy_optsearch(s);
+    }
+}
+
+// The search log of a minimisation of x + 1 over 2..9, one line per event
+// in the logger at level 0, each "# obj(" + label + ...: the label is the
+// cost constant, the start line names the term; the first linear step is
+// step 1; each accepted model is followed by its upper-bound line, and the
+// final unsat linear step writes the end line before the lower-bound line.
+// With search_logging off nothing is written.
+TEST(OptSearch, SearchLog)
+{
+    for (bool logging : {true, false}) {
+        Fixture f;
+        f.config.optimization.dpll.search_logging = logging;
+        f.config.optimization.dpll.search_strategy = 0;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        std::ostringstream log;
+        f.env->get_logger().set_stream(&log);
+        f.env->get_logger().set_verbosity(0);
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), x));
+        f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(9)));
+        OptSearch *s = f.env->make_minimize(f.mgr->make_plus(x, f.mgr->make_number(1)), "c", false);
+        f.env->assert_optsearch(s);
+        ASSERT_EQ(f.env->check(), 1);
+        std::string text = log.str();
+        if (!logging) {
+            EXPECT_EQ(text, "");
+            f.env->destroy_optsearch(s);
+            continue;
+        }
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            if (!l.empty()) lines.push_back(l);
+        ASSERT_GE(lines.size(), 6u) << text;
+        EXPECT_EQ(lines[0], "# obj(c) := (+ x 1)");
+        EXPECT_EQ(lines[1].rfind("# obj(c) - search start: [ ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2], "# obj(c) - linear step: 1");
+        EXPECT_EQ(lines[3].rfind("# obj(c) -  new: ", 0), 0u) << lines[3];
+        EXPECT_EQ(lines[4].rfind("# obj(c) -  update upper: [ ", 0), 0u) << lines[4];
+        EXPECT_EQ(lines[lines.size() - 2], "# obj(c) - search end: sat_optimal");
+        EXPECT_EQ(lines.back(), "# obj(c) -  update lower: [ 3, 3 ]");
+        f.env->destroy_optsearch(s);
+    }
+}
+
+// Box check: the environment keeps the model of the first objective, not of
+// the last one optimised; an unsat answer of the bit-wise engine about a
+// bit-vector objective closes the later objectives as unsat, and
+// "debug.solver_enabled" false answers -1 without starting a search.
+TEST(OptEnvironment, BoxAnswers)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(1), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(5)));
+    OptSearch *lo = f.env->make_minimize(x, "", false);
+    OptSearch *hi = f.env->make_maximize(x, "", false);
+    f.env->assert_optsearch(lo);
+    f.env->assert_optsearch(hi);
+    ASSERT_EQ(f.env->check(), 1);
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(1));
+    for (OptSearch *s : {lo, hi}) f.env->destroy_optsearch(s);
+
+    Fixture g;
+    const Term_ *seven = g.mgr->make_bv_number(7, 4);
+    const Term_ *b = g.constant("b", seven->symbol->get_output_type());
+    const Term_ *y = g.constant("y", g.mgr->int_type);
+    g.env->assert_formula(g.mgr->make_bv_ult(b, g.mgr->make_bv_number(0, 4)));
+    OptSearch *bs = g.env->make_minimize(b, "", false);
+    OptSearch *ys = g.env->make_minimize(y, "", false);
+    g.env->assert_optsearch(bs);
+    g.env->assert_optsearch(ys);
+    ASSERT_EQ(g.env->check(), 0);
+    EXPECT_EQ(bs->get_status(), OptSearch::unsat);
+    EXPECT_EQ(ys->get_status(), OptSearch::unsat);
+    for (OptSearch *s : {bs, ys}) g.env->destroy_optsearch(s);
+
+    Fixture h;
+    h.config.debug.solver_enabled = false;
+    h.env.reset(new OptEnvironment(&h.config, false));
+    h.mgr = h.env->get_term_manager();
+    OptSearch *z = h.env->make_minimize(h.constant("z", h.mgr->int_type), "", false);
+    h.env->assert_optsearch(z);
+    EXPECT_EQ(h.env->check(), -1);
+    EXPECT_TRUE(z->search_should_start());
+    h.env->destroy_optsearch(z);
+}
+
+// After an optimising check answering sat the environment's status is sat,
+// although the engine's last internal check (the refuted step) was unsat:
+// no proof of unsatisfiability is handed out for the satisfiable problem.
+TEST(OptEnvironment, OptimisingCheckSetsTheStatus)
+{
+    Fixture f;
+    f.config.proof_generation = true;
+    f.env.reset(new OptEnvironment(&f.config, false));
+    f.mgr = f.env->get_term_manager();
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(3), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(7)));
+    OptSearch *s = f.env->make_minimize(x, "", false);
+    f.env->assert_optsearch(s);
+    ASSERT_EQ(f.env->check(), 1);
+    EXPECT_EQ(f.env->last_result(), 1);
+    std::unique_ptr<ProofManager> proof(f.env->new_proof_manager());
+    EXPECT_EQ(proof, nullptr);
+    f.env->destroy_optsearch(s);
 }
 
 // A finished search's statistics: steps by kind, the solver's counters at

@@ -88,9 +88,6 @@ struct HybridAbsContext {
   std::vector<node_ptr> atom_list;                  // the atoms, in the order they were met
   std::unordered_set<node_ptr> important_vars;      // mirrors and predicate variables (abstract)
   SymbLayer_ptr ba_layer = nullptr;
-  // While an order file is read: atoms are only looked up.
-  bool lookup_only = false;
-  bool missing = false;
   // The terms of the walk's constraints, in the encoder of the walk.
   TruxEnc_ptr walk_enc = nullptr;
   std::unordered_map<node_ptr, trux_term> terms;
@@ -145,10 +142,6 @@ node_ptr predicate_to_bool(node_ptr atom, void* data)
   HybridAbsContext& c = *(HybridAbsContext*)data;
   ExprMgr_ptr aem = em_of(c.abstract_env);
   if (Compile_is_expr_booleanizable(st_of(c.concrete_env), atom, false, c.booleanizable_cache)) {
-    if (c.lookup_only) {
-      c.missing = true;
-      return ExprMgr_true(aem);
-    }
     return mirror_term(c, atom);
   }
   node_ptr normal = TruxEnc_normalize_expr(c.enc, atom);
@@ -156,10 +149,6 @@ node_ptr predicate_to_bool(node_ptr atom, void* data)
   if (node_get_type(normal) == FALSEEXP) return ExprMgr_false(aem);
   auto it = c.atoms.find(normal);
   if (it != c.atoms.end()) return it->second;
-  if (c.lookup_only) {
-    c.missing = true;
-    return ExprMgr_true(aem);
-  }
   node_ptr var = abstraction_make_fresh_indexed_symbol(st_of(c.abstract_env), "a_", (int)c.atoms.size());
   SymbLayer_declare_input_var(c.ba_layer, var, SymbTablePkg_boolean_type(c.abstract_env));
   c.atoms.emplace(normal, var);
@@ -248,7 +237,6 @@ struct OrderReader {
     file = nullptr;
     if (order != nullptr) NodeList_destroy(order);
     order = nullptr;
-    c.lookup_only = false;
   }
 
   // Every problem with the file ends the run with status 1 and no message.
@@ -269,19 +257,13 @@ struct OrderReader {
     return MasterCompilePredicateNormaliser_normalise_expr(c.pred_normaliser, normalise(e), true);
   }
 
-  // The Boolean variable of the theory atom a "BA" line names, found as
-  // the abstraction of the line finds it (its canonical form).
+  // The Boolean variable of the theory atom a "BA" line names, in the
+  // normal form the written files give it.
   node_ptr atom_unit(node_ptr e)
   {
-    c.lookup_only = true;
-    c.missing = false;
-    node_ptr a = boolean_abstraction(c, ExprMgr_move_next_to_leaves(em_of(c.concrete_env), st_of(c.concrete_env),
-                                                                    normalise_predicate(e)));
-    c.lookup_only = false;
-    if (c.missing) give_up();
-    if (node_get_type(a) == NOT) a = car(a);
-    if (c.atom_of.count(a) == 0) give_up();
-    return a;
+    auto it = c.atoms.find(normalise_predicate(e));
+    if (it == c.atoms.end()) give_up();
+    return it->second;
   }
 
   // The abstract variable a "MM" line names: a Boolean variable of the
@@ -302,30 +284,6 @@ struct OrderReader {
     node_ptr unit = normalise(e);
     if (!SymbTable_is_symbol_bool_var(cst, unit)) give_up();
     return E2E_port_node(c.concrete_env, c.abstract_env, unit);
-  }
-
-  // The BDD encoding keeps the bits of one scalar variable together: a
-  // named bit takes its place and the other bits of its variable follow it,
-  // so that the order stays one the encoding can take.
-  NodeList_ptr grouped(NodeList_ptr units)
-  {
-    auto abool = value_of<BoolEnc_ptr>(c.abstract_env, ENV_BOOL_ENCODER);
-    NodeList_ptr result = NodeList_create();
-    std::unordered_set<node_ptr> taken;
-    auto take = [&](node_ptr v) {
-      if (taken.insert(v).second) NodeList_append(result, v);
-    };
-    for (ListIter_ptr it = NodeList_get_first_iter(units); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      auto u = (node_ptr)NodeList_get_elem_at(units, it);
-      take(u);
-      if (node_get_type(u) != BIT) continue;
-      NodeList_ptr bits = BoolEnc_get_var_bits(abool, car(u));
-      for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
-        take((node_ptr)NodeList_get_elem_at(bits, b));
-      }
-      NodeList_destroy(bits);
-    }
-    return result;
   }
 
   void read(const char* path)
@@ -364,9 +322,7 @@ struct OrderReader {
     }
     fclose(file);
     file = nullptr;
-    NodeList_ptr placed = grouped(order);
-    bdd_enc_shuffle_variables_order(bdd_of(c.abstract_env), placed);
-    NodeList_destroy(placed);
+    bdd_enc_shuffle_variables_order(bdd_of(c.abstract_env), order);
     VarsHandler_update_levels(value_of<VarsHandler_ptr>(c.abstract_env, ENV_DD_VARS_HANDLER));
   }
 };
@@ -402,26 +358,6 @@ bool write_order(HybridAbsContext& c, BiMap_ptr predicates, const char* path)
 }
 
 /* ------------------------------------------------- quantification */
-
-// The walk may assume a boolean variable of the abstract table in the
-// concrete store only when it is one there too: a bit of a finite-domain
-// variable has no term that agrees with its scalar.
-bool backjumping_applies(HybridAbsContext& c, bdd_handle support)
-{
-  BddEnc_ptr aenc = bdd_of(c.abstract_env);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
-  SymbTable_ptr cst = st_of(c.concrete_env);
-  for (bdd_handle s = support; !bdd_is_true(dd, s) && !bdd_is_false(dd, s);) {
-    node_ptr var = BddEnc_get_var_name_from_index(aenc, bdd_index(dd, s));
-    if (boolean_atom(var, &c)) {
-      node_ptr base = E2E_port_node(c.abstract_env, c.concrete_env, strip_next(var));
-      if (node_get_type(base) == BIT || !SymbTable_is_symbol_bool_var(cst, base)) return false;
-    }
-    bdd_handle t = bdd_then(dd, s);
-    s = bdd_iscomplement(dd, s) ? (bdd_handle)((uintptr_t)t ^ 1u) : t;
-  }
-  return true;
-}
 
 // The walk's encoder over the concrete BDD encoding, with the model's
 // layers (and, while backjumping, the abstract ones) committed.
@@ -521,34 +457,52 @@ bdd_handle qe_bddarray_backjumping(HybridAbsContext& c, BddArray_ptr arr, node_p
   return qe_backjumping(c, nullptr, arr, formula, dagostino);
 }
 
-// One formula of the machine: its diagram (or partitioned array) in the
-// abstract encoding, quantified onto the predicate variables and mirrors.
-bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, node_ptr formula)
+// The decision diagram of one formula in the abstract encoding: one BDD, or
+// a partitioned array merged up to the threshold.
+struct Diagram {
+  node_ptr formula = nullptr;
+  bdd_handle bdd = nullptr;
+  BddArray_ptr array = nullptr;
+};
+
+Diagram build_diagram(const QeHybridOptions& opts, BddEnc_ptr aenc, node_ptr formula)
 {
-  BddEnc_ptr aenc = bdd_of(c.abstract_env);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
-  BddArray_ptr arr = nullptr;
-  bdd_handle b = nullptr;
-  const bool timed = TarvoEnv_has_value(c.abstract_env, ABSTRACTION_HYBRID_BA2BDD) ||
-                     TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD);
-  TarvoEnv_ptr timers = TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD) ? c.concrete_env : c.abstract_env;
-  if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
-  Qe_Hybrid_build_diagram(opts, aenc, formula, &b, &arr);
-  if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
-  bdd_handle support = arr != nullptr ? BddArray_get_supportbdd(arr) : bdd_support(dd, b);
-  const bool jump = opts.backjumping && backjumping_applies(c, support);
-  bdd_free(dd, support);
-  if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_QE);
-  bdd_handle r;
-  if (jump)
-    r = arr != nullptr ? qe_bddarray_backjumping(c, arr, formula, opts.dagostino)
-                       : qe_monolithic_backjumping(c, b, formula, opts.dagostino);
-  else
-    r = arr != nullptr ? qe_bddarray(c, arr, opts.dagostino) : qe_monolithic(c, b);
-  if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_QE);
-  if (arr != nullptr) BddArray_destroy(arr);
-  if (b != nullptr) bdd_free(dd, b);
-  return r;
+  Diagram d;
+  d.formula = formula;
+  Qe_Hybrid_build_diagram(opts, aenc, formula, &d.bdd, &d.array);
+  return d;
+}
+
+void release_diagram(DDMgr_ptr dd, Diagram& d)
+{
+  if (d.array != nullptr) BddArray_destroy(d.array);
+  if (d.bdd != nullptr) bdd_free(dd, d.bdd);
+  d.array = nullptr;
+  d.bdd = nullptr;
+}
+
+// Releases a diagram also when the quantification gives up.
+struct DiagramGuard {
+  DDMgr_ptr dd;
+  Diagram& d;
+  ~DiagramGuard() { release_diagram(dd, d); }
+};
+
+// A diagram quantified onto the predicate variables and mirrors.
+bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, const Diagram& d)
+{
+  if (opts.backjumping)
+    return d.array != nullptr ? qe_bddarray_backjumping(c, d.array, d.formula, opts.dagostino)
+                              : qe_monolithic_backjumping(c, d.bdd, d.formula, opts.dagostino);
+  return d.array != nullptr ? qe_bddarray(c, d.array, opts.dagostino) : qe_monolithic(c, d.bdd);
+}
+
+// The environment that holds a benchmark timer of this back end, or null.
+TarvoEnv_ptr timer_env(HybridAbsContext& c, const char* name)
+{
+  if (TarvoEnv_has_value(c.concrete_env, name)) return c.concrete_env;
+  if (TarvoEnv_has_value(c.abstract_env, name)) return c.abstract_env;
+  return nullptr;
 }
 
 node_ptr flat_norm(TarvoEnv_ptr env, MasterCompilePredicateNormaliser_ptr pn, node_ptr e)
@@ -593,26 +547,24 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
       auto p = (node_ptr)NodeList_get_elem_at(preds, it);
       auto a = (node_ptr)BiMap_get(predicates, p);
       c.important_vars.insert(a);
-      node_ptr normal = ExprMgr_move_next_to_leaves(cem, cst, flat_norm(concrete_env, c.pred_normaliser, p));
+      node_ptr normal = flat_norm(concrete_env, c.pred_normaliser, p);
       if (SymbTable_is_symbol_input_var(ast, a)) {
         step_ties = ExprMgr_and(aem, step_ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
         continue;
       }
-      node_ptr n = ExprMgr_move_next_to_leaves(cem, cst, flat_norm(concrete_env, c.pred_normaliser,
-                                                                   abstraction_make_next(concrete_env, p)));
+      node_ptr n = flat_norm(concrete_env, c.pred_normaliser, abstraction_make_next(concrete_env, p));
       ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
       next_ties = ExprMgr_and(aem, next_ties, ExprMgr_iff(aem, ExprMgr_next(aem, a, ast), boolean_abstraction(c, n)));
     }
-    // INIT & INVAR; TRANS & INVAR & next(INVAR) & the input constraints.
+    // INIT & INVAR; TRANS & INVAR & the input constraints & next(INVAR).
     auto or_true = [cem](node_ptr e) { return e == nullptr ? ExprMgr_true(cem) : e; };
     node_ptr invar = or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_invar(fsm)));
     node_ptr init_f = ExprMgr_and(
         cem, or_true(flat_norm(concrete_env, c.pred_normaliser, abstraction_remove_smallinit(concrete_env, SexpFsm_get_init(fsm)))),
         invar);
     node_ptr trans_f = ExprMgr_and(cem, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_trans(fsm))), invar);
-    trans_f = ExprMgr_and(cem, trans_f, ExprMgr_next(cem, invar, cst));
     trans_f = ExprMgr_and(cem, trans_f, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_input(fsm))));
-    trans_f = ExprMgr_move_next_to_leaves(cem, cst, trans_f);
+    trans_f = ExprMgr_and(cem, trans_f, abstraction_make_next(concrete_env, invar));
     node_ptr ba_init = boolean_abstraction(c, init_f);
     node_ptr ba_trans = boolean_abstraction(c, trans_f);
     BaseEnc_commit_layer(bool_of(abstract_env), kBaLayer);
@@ -626,6 +578,15 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
     }
     node_ptr init = ExprMgr_and(aem, ba_init, ties);
     node_ptr trans = ExprMgr_and(aem, ExprMgr_and(aem, ExprMgr_and(aem, ba_trans, ties), next_ties), step_ties);
+    // The diagrams, TRANS first, then the order they were built in.
+    DDMgr_ptr add = BddEnc_get_dd_manager(bdd_of(abstract_env));
+    TarvoEnv_ptr build_timer = timer_env(c, ABSTRACTION_HYBRID_BA2BDD);
+    if (build_timer != nullptr) Qe_utils_start_timer(build_timer, ABSTRACTION_HYBRID_BA2BDD);
+    Diagram dtrans = build_diagram(opts, bdd_of(abstract_env), trans);
+    DiagramGuard trans_guard{add, dtrans};
+    Diagram dinit = build_diagram(opts, bdd_of(abstract_env), init);
+    DiagramGuard init_guard{add, dinit};
+    if (build_timer != nullptr) Qe_utils_stop_timer(build_timer, ABSTRACTION_HYBRID_BA2BDD);
     const char* out = order_option(concrete_env, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, &registered);
     // An order that cannot be written ends the run as an unreadable one
     // does: the caller asked for the file and would otherwise find none.
@@ -638,9 +599,11 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
       abstract_layers = true;
       c.backjumping = true;
     }
-    DDMgr_ptr add = BddEnc_get_dd_manager(bdd_of(abstract_env));
-    bdd_handle qtrans = quantify(c, opts, trans);
-    bdd_handle qinit = quantify(c, opts, init);
+    TarvoEnv_ptr qe_timer = timer_env(c, ABSTRACTION_HYBRID_QE);
+    if (qe_timer != nullptr) Qe_utils_start_timer(qe_timer, ABSTRACTION_HYBRID_QE);
+    bdd_handle qtrans = quantify(c, opts, dtrans);
+    bdd_handle qinit = quantify(c, opts, dinit);
+    if (qe_timer != nullptr) Qe_utils_stop_timer(qe_timer, ABSTRACTION_HYBRID_QE);
     result = abstraction_bddfsm_from_bdd(abstract_env, qinit, qtrans, JusticeList_create(add), CompassionList_create(add));
     bdd_free(add, qinit);
     bdd_free(add, qtrans);

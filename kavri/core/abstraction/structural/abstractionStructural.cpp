@@ -100,10 +100,9 @@ bool has_scalar_mirrors(StructuralAbsContext& c, node_ptr e)
     return false;
   bool r;
   if (t == CASE || t == IFTHENELSE) {
-    // Condition, value and the rest all count: a condition over a
-    // mirrored scalar left unrewritten would lose its mirrored bits.
-    r = has_scalar_mirrors(c, car(car(e))) || has_scalar_mirrors(c, cdr(car(e))) ||
-        (!is_failure(cdr(e)) && has_scalar_mirrors(c, cdr(e)));
+    // A case list counts by its rest alone; its conditions and values are
+    // walked as formulas of their own.
+    r = !is_failure(cdr(e)) && has_scalar_mirrors(c, cdr(e));
   } else {
     r = has_scalar_mirrors(c, car(e)) || has_scalar_mirrors(c, cdr(e));
   }
@@ -312,14 +311,13 @@ BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(TarvoEnv_ptr co
   JusticeList_ptr justice = JusticeList_create(dd);
   CompassionList_ptr compassion = CompassionList_create(dd);
   ExprMgr_ptr aem = em_of(abstract_env);
-  SymbTable_ptr ast = st_of(abstract_env);
   bdd_handle init = nullptr, trans = nullptr;
   // Initial states and transitions; the concrete input constraints do not
   // enter (the abstraction keeps every input).
   const bool ok = ErrorMgr_protect(ErrorMgr_of(abstract_env), [&] {
     node_ptr init_f = section(c, SexpFsm_get_init(fsm));
     node_ptr invar = section(c, SexpFsm_get_invar(fsm));
-    node_ptr trans_f = ExprMgr_move_next_to_leaves(aem, ast, section(c, SexpFsm_get_trans(fsm)));
+    node_ptr trans_f = section(c, SexpFsm_get_trans(fsm));
     auto B = [&](node_ptr e) { return booleanize_formula_scalar_mirrors(c, e); };
     init = abstract_formula(c, opts, B(init_f), B(ExprMgr_and(aem, c.pred_constraint, invar)));
     node_ptr n = ExprMgr_and(aem, c.pred_constraint, invar);

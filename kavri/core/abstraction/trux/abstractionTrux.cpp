@@ -18,7 +18,6 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/compile/compile.h"
-#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -230,13 +229,6 @@ Set_t vars_to_eliminate(SmtAbsContext& c, node_ptr f, Set_t keep)
 
 node_ptr eliminate(SmtAbsContext& c, node_ptr f, Set_t keep, QeTruxOptions opts)
 {
-  // A finite-domain formula is eliminated over its bits: the Boolean
-  // expansion then needs no arithmetic to be read back.
-  hash_ptr memo = new_assoc();
-  if (Compile_is_expr_booleanizable(st_of(c.concrete_env), f, false, memo)) {
-    f = Compile_detexpr2bexpr(bdd_of(c.concrete_env), f);
-  }
-  free_assoc(memo);
   Set_t elim = vars_to_eliminate(c, f, keep);
   node_ptr r = Qe_Trux_untimed_exist_elim(c.enc, f, elim, opts);
   Set_ReleaseSet(elim);

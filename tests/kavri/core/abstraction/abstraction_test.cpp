@@ -632,6 +632,39 @@ TEST(Abstraction, InfiniteDomainBackEndsAgree)
   printf("abstraction, infinite domains: %d back-end comparisons\n", compared);
 }
 
+// A condition over a scalar with mirrored bits and an integer (next(n) =
+// n + x) keeps its scalar: only finite-domain conditions are rewritten over
+// bits (the Boolean encoding of this one ends the abstraction with an
+// error). The structural abstraction then contains the exact one of the
+// SMT back end.
+TEST(AbstractionStructural, MixedConditionsKeepTheirScalars)
+{
+  InfiniteEnv a("MODULE main\nVAR x : 0..3; n : integer;\nINIT n = 0 & x = 0;\n"
+                "TRANS next(n) = n + x & next(x) = (x + 1) mod 4;\n");
+  ASSERT_TRUE(a.ok);
+  auto mgr = AbstractionMgr_of(a.env);
+  NodeList_ptr bits = BoolEnc_get_var_bits((BoolEnc_ptr)TarvoEnv_get_value(a.env, ENV_BOOL_ENCODER), a.expr("x"));
+  for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it))
+    AbstractionMgr_add_mirror(mgr, (node_ptr)NodeList_get_elem_at(bits, it));
+  NodeList_destroy(bits);
+  AbstractionMgr_add_predicate(mgr, a.expr("n > 2"));
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(aenv, ENV_DD_MGR);
+  bdd_handle init[2] = {nullptr, nullptr}, trans[2] = {nullptr, nullptr};
+  const int engines[2] = {ABSTRACTION_ENGINE_TRUX, ABSTRACTION_ENGINE_STRUCTURAL};
+  for (int k = 0; k < 2; ++k) {
+    AbstractionOpts o = opts_for(a.env, engines[k], QE_TRUX_ALLSMT);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(a.env), [&] { AbstractionMgr_make(mgr, o); })) << engines[k];
+    auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+    init[k] = BddFsm_get_init(fsm);
+    trans[k] = BddFsm_get_monolithic_trans_bdd(fsm);
+    AbstractionMgr_unmake(mgr);
+  }
+  EXPECT_EQ(init[1], init[0]);
+  EXPECT_TRUE(bdd_leq(dd, trans[0], trans[1]));
+  for (bdd_handle b : {init[0], init[1], trans[0], trans[1]}) bdd_free(dd, b);
+}
+
 std::string write_temp(const std::string& text)
 {
   char path[] = "/tmp/zelk_abs_order_XXXXXX";
@@ -687,9 +720,9 @@ TEST(AbstractionHybrid, VariableOrderFiles)
 
   // The atom of the INVAR first, the bit x.2, the atom of the predicate,
   // the predicate, an atom of TRANS, then b: an atom line places the
-  // Boolean variable of its theory atom (found in the canonical form the
-  // abstraction gives it).
-  const std::string in = write_temp("BA n >= 0\nMM x.2\nBA n < 3\nAA n < 3\nBA next(n) = n + 1\nMM b\n");
+  // Boolean variable of its theory atom, named in the normal form the
+  // written files give it.
+  const std::string in = write_temp("BA 0 <= n\nMM x.2\nBA 3 <= n\nAA n < 3\nBA n + -1 * next(n) = -1\nMM b\n");
   const std::string out = in + ".out";
   ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, in.c_str()));
   ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, out.c_str()));
@@ -707,16 +740,16 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   node_ptr ax0 = BoolEnc_make_var_bit(abool, E2E_port_node(a.env, aenv, a.expr("x")), 0);
   node_ptr apred = AbstractionMgr_get_abstract_variable(mgr, pred);
   node_ptr ab = E2E_port_node(a.env, aenv, a.expr("b"));
-  // The other bits of x stay with the named one: the encoding keeps the
-  // bits of a variable together.
-  EXPECT_LT(level(ax2), level(ax0));
-  EXPECT_LT(level(ax0), level(apred));
+  // Exactly the named bit of x is placed; the other bits follow the
+  // named variables.
+  EXPECT_LT(level(ax2), level(apred));
   EXPECT_LT(level(apred), level(ab));
+  EXPECT_LT(level(ab), level(ax0));
   // The written order: the same variables from the top, predicates by their
   // concrete text, no next-state variables, one line each.
   const std::vector<std::string> written = lines_of(out);
-  const std::vector<std::string> top = {"BA 0 <= n\n", "MM x.2\n",   "MM x.1\n", "MM x.0\n",
-                                        "BA 3 <= n\n", "AA n < 3\n", "BA n + -1 * next(n) = -1\n", "MM b\n"};
+  const std::vector<std::string> top = {"BA 0 <= n\n", "MM x.2\n", "BA 3 <= n\n", "AA n < 3\n",
+                                        "BA n + -1 * next(n) = -1\n", "MM b\n", "MM x.1\n", "MM x.0\n"};
   ASSERT_GE(written.size(), top.size());
   EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + top.size()), top);
   // (An atom may read the next state; a variable line is never one of a
@@ -745,6 +778,7 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   } bad[] = {{"XY b\n", "kind letters"},
              {"AA n < 4\n", "no predicate"},
              {"BA n < 100\n", "no atom of the model"},
+             {"BA n >= 0\n", "an atom of the model not in its normal form"},
              {"MM n\n", "no Boolean variable"},
              {"MM x.5\n", "no such bit"},
              {"MM b", "no line feed at the end"},
@@ -776,4 +810,35 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   EXPECT_TRUE(run()) << "no order options";
 }
 
+}  // namespace
+
+namespace {
+
+// Case lists whose conditions read a scalar with mirrored bits: the
+// structural back end gives the exact abstraction the BDD back end gives.
+TEST(AbstractionStructural, CaseListsOverMirroredBits)
+{
+  const char* models[] = {
+      "MODULE main\nVAR x : 0..3; y : 0..2;\nASSIGN init(x) := 0; init(y) := 2; next(x) := (x + 1) mod 4;\n"
+      "next(y) := case x = 1 : 0; TRUE : 1; esac;\n",
+      "MODULE main\nVAR x : 0..3; y : 0..2;\nASSIGN init(x) := 0; init(y) := 2; next(x) := (x + 1) mod 4;\n"
+      "TRANS next(y) = case x = 1 : 0; x = 2 : 2; TRUE : 1; esac;\n"};
+  for (const char* text : models) {
+    AbsEnv a(text);
+    ASSERT_TRUE(a.m.ok);
+    AbstractionMgr_ptr mgr = a.mgr();
+    auto cbool = (BoolEnc_ptr)TarvoEnv_get_value(a.m.env, ENV_BOOL_ENCODER);
+    NodeList_ptr bits = BoolEnc_get_var_bits(cbool, a.expr("x"));
+    for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it))
+      AbstractionMgr_add_mirror(mgr, (node_ptr)NodeList_get_elem_at(bits, it));
+    NodeList_destroy(bits);
+    AbstractionMgr_add_predicate(mgr, a.expr("y = 0"));
+    Abstract b = make(a, 1, opts_for(a.m.env, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM));
+    Abstract s = make(a, 2, opts_for(a.m.env, ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM));
+    EXPECT_EQ(b.init, s.init);
+    EXPECT_EQ(b.trans, s.trans) << text;
+    release(a, b);
+    release(a, s);
+  }
+}
 }  // namespace

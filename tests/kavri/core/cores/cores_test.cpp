@@ -22,6 +22,7 @@
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -97,6 +98,16 @@ TEST(CoresTree, PolarityRenderingAndStatistics)
   EXPECT_NE(PolarityMap_get_negative_set(s), nullptr);
   PolarityMap_remove(pm, Cnode_get_left(e));
   EXPECT_EQ(PolarityMap_get_polarity_sets(pm, Cnode_get_left(e)), nullptr);
+  // A node added twice is removed one occurrence at a time.
+  Cnode_ptr q = Cnode_get_left(Cnode_get_right(e));
+  PolarityMap_add(pm, q);
+  PolarityMap_remove(pm, q);
+  s = PolarityMap_get_polarity_sets(pm, q);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Olist_get_size(PolarityMap_get_positive_set(s)), 1);
+  EXPECT_EQ(Olist_get_size(PolarityMap_get_negative_set(s)), 1);
+  PolarityMap_remove(pm, q);
+  EXPECT_EQ(PolarityMap_get_polarity_sets(pm, q), nullptr);
   PolarityMap_destroy(pm);
   Cores_Cnode_destroy_tree(e);
 
@@ -141,6 +152,42 @@ TEST(CoresTree, ConstantFolding)
   }
 }
 
+// Number texts as Boolean constants, and replacing a root or a right child.
+TEST(CoresTree, BooleanNumbersAndReplacement)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  const struct {
+    const char* text;
+    bool is_boolean, value;
+  } numbers[] = {{"0", true, false}, {"1", true, true}, {"2", false, true}, {"01", false, true}};
+  for (auto& k : numbers) {
+    Cnode_ptr n = Cnode_create(c.m.env);
+    Cnode_set_type(n, NUMBER);
+    Cnode_set_value(n, k.text);
+    EXPECT_EQ(Cnode_is_boolean(n), k.is_boolean) << k.text;
+    EXPECT_EQ(Cnode_get_boolean_value(n), k.value) << k.text;
+    Cnode_destroy(n);
+  }
+  Cnode_ptr t = c.tree("p & q");
+  Cnode_ptr left = Cnode_get_left(t);
+  Cnode_ptr right = Cnode_get_right(t);
+  Cnode_ptr f = Cores_Cnode_create_boolean_node(c.m.env, false);
+  EXPECT_EQ(Cores_Cnode_replace(t, right, f), t);
+  EXPECT_EQ(Cnode_get_right(t), f);
+  EXPECT_EQ(Cnode_get_left(t), left);
+  EXPECT_EQ(Cnode_get_parent(f), t);
+  EXPECT_EQ(Cnode_get_parent(right), t);  // kept, so it can be put back
+  EXPECT_EQ(Cores_Cnode_replace(t, f, right), t);
+  EXPECT_EQ(Cnode_get_right(t), right);
+  Cnode_ptr r = Cores_Cnode_create_boolean_node(c.m.env, true);
+  EXPECT_EQ(Cores_Cnode_replace(t, t, r), r);
+  EXPECT_EQ(Cnode_get_parent(r), nullptr);
+  Cores_Cnode_destroy_tree(f);
+  Cores_Cnode_destroy_tree(r);
+  Cores_Cnode_destroy_tree(t);
+}
+
 TEST(CoresWorkingList, Policies)
 {
   CoresEnv c(kVars);
@@ -177,6 +224,35 @@ TEST(CoresWorkingList, Policies)
   EXPECT_TRUE(WorkingList_replace(w, n3, m3));
   EXPECT_EQ(WorkingList_choose(w), m3);
   WorkingList_destroy(w);
+  // A node put in place can be taken out again; the replacement of a node
+  // already chosen, by one of another size, still enters the list.
+  w = WorkingList_create(CORES_PICK_SMALLEST);
+  WorkingList_add(w, n3);
+  EXPECT_TRUE(WorkingList_replace(w, n3, m3));
+  EXPECT_TRUE(WorkingList_remove(w, m3));
+  EXPECT_TRUE(WorkingList_is_empty(w));
+  WorkingList_add(w, n5);
+  EXPECT_EQ(WorkingList_choose(w), n5);
+  EXPECT_FALSE(WorkingList_replace(w, n5, n1));
+  EXPECT_EQ(WorkingList_choose(w), n1);
+  WorkingList_destroy(w);
+  // A node added twice leaves one occurrence at a time; iteration visits
+  // the buckets by ascending size under either bucket policy, and policy 1
+  // visits (and prints) the last node added first.
+  for (int policy : {CORES_PICK_STACK, CORES_PICK_SMALLEST, CORES_PICK_LARGEST}) {
+    w = WorkingList_create(policy);
+    for (Cnode_ptr n : {n3, n5, n1, n3}) WorkingList_add(w, n);
+    EXPECT_TRUE(WorkingList_remove(w, n3)) << policy;
+    EXPECT_EQ(WorkingList_get_size(w), 3) << policy;
+    std::vector<Cnode_ptr> seen;
+    WorkingListIter_ptr it = WorkingList_iter_create(w);
+    for (; WorkingList_iter_is_valid(it); WorkingList_iter_next(it)) seen.push_back(WorkingList_iter_get_value(it));
+    WorkingList_iter_destroy(it);
+    const std::vector<Cnode_ptr> want =
+        policy == CORES_PICK_STACK ? std::vector<Cnode_ptr>{n1, n5, n3} : std::vector<Cnode_ptr>{n1, n3, n5};
+    EXPECT_EQ(seen, want) << policy;
+    WorkingList_destroy(w);
+  }
   for (Cnode_ptr n : {n5, n1, n3, m3}) Cnode_destroy(n);
 }
 
