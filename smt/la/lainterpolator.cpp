@@ -609,12 +609,21 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
         stack.pop_back();
         const Term_ *a1 = ctx.to_lit(n->constraint1).atom(), *a2 = ctx.to_lit(n->constraint2).atom();
         if (!a1 || !a2) throw error("impossible to classify BB constraint in LaZInternalBBProof");
-        Status s1 = ctx.bb_status(a1), s2 = ctx.bb_status(a2);
+        // A split constraint the classifier never recorded takes its side
+        // from the other one; when neither was recorded, both are
+        // classified by their symbols.
+        Status s1 = ctx.c->classify_atom(a1), s2 = ctx.c->classify_atom(a2);
         bool and_ = false;
-        if (Classifier::is_B_colorable(s1) && Classifier::is_B_colorable(s2))
-            and_ = true;
-        else if (!(Classifier::is_A_colorable(s1) && Classifier::is_A_colorable(s2)))
-            throw error("incompatible BB constraints in LaZInternalBBProof");
+        if ((s1 == Classifier::UNKNOWN) != (s2 == Classifier::UNKNOWN)) {
+            and_ = Classifier::is_B_colorable(ctx.swapped(s1 == Classifier::UNKNOWN ? s2 : s1));
+        } else {
+            s1 = ctx.bb_status(a1);
+            s2 = ctx.bb_status(a2);
+            if (Classifier::is_B_colorable(s1) && Classifier::is_B_colorable(s2))
+                and_ = true;
+            else if (!(Classifier::is_A_colorable(s1) && Classifier::is_A_colorable(s2)))
+                throw error("incompatible BB constraints in LaZInternalBBProof");
+        }
         cache[d] = and_ ? mgr->make_and(i1->second, i2->second) : mgr->make_or(i1->second, i2->second);
     }
     ctx.in_bb_proof = false;
