@@ -18,7 +18,7 @@ public:
     Proof &operator=(const Proof &) = delete;
     virtual ~Proof() {}
 
-    uint32_t refcount() const { return refcount_; }
+    int32_t refcount() const { return refcount_; }
     void incref() { ++refcount_; }
     // Drops one reference; deletes the node when it was the last.
     void decref()
@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    uint32_t refcount_ = 1;
+    int32_t refcount_ = 1;
 };
 
 // Null-tolerant helpers.

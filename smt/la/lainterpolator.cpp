@@ -566,24 +566,6 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
 {
     ctx.in_bb_proof = true;
     std::unordered_map<proof::Proof *, const Term_ *> cache;
-    // A split constraint over symbols that the lemma's own atoms give to
-    // both sides (a symbol of both sides met in a B atom only) gets its side
-    // from the groups, as one more atom of the lemma: its leaves and the
-    // combination of their interpolants then read it alike.
-    auto map_lit = [&](int k, const LinearTerm &lt) {
-        map_bb_lit(ctx, k, lt);
-        const Term_ *atom = ctx.bb_lits[k].atom();
-        if (!atom || ctx.c->classify_atom(atom) != Classifier::UNKNOWN)
-            return;
-        Status s = ctx.c->classify(atom, false);
-        if (s != Classifier::AB_MIXED && s != Classifier::UNKNOWN)
-            return;
-        int g = ctx.c->group_status(atom);
-        if (g == 1)
-            ctx.c->add_B_atom(atom);
-        else if (g == 0)
-            ctx.c->add_A_atom(atom);
-    };
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
         proof::Proof *d = stack.back();
@@ -602,19 +584,28 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
         if (i1 == cache.end() || i2 == cache.end()) {
             if (i2 == cache.end()) stack.push_back(n->proof2);
             if (i1 == cache.end()) stack.push_back(n->proof1);
-            map_lit(n->constraint1, n->term1);
-            map_lit(n->constraint2, n->term2);
+            map_bb_lit(ctx, n->constraint1, n->term1);
+            map_bb_lit(ctx, n->constraint2, n->term2);
             continue;
         }
         stack.pop_back();
         const Term_ *a1 = ctx.to_lit(n->constraint1).atom(), *a2 = ctx.to_lit(n->constraint2).atom();
         if (!a1 || !a2) throw error("impossible to classify BB constraint in LaZInternalBBProof");
-        Status s1 = ctx.bb_status(a1), s2 = ctx.bb_status(a2);
+        // A split constraint the classifier never recorded takes its side
+        // from the other one; when neither was recorded, both are
+        // classified by their symbols.
+        Status s1 = ctx.c->classify_atom(a1), s2 = ctx.c->classify_atom(a2);
         bool and_ = false;
-        if (Classifier::is_B_colorable(s1) && Classifier::is_B_colorable(s2))
-            and_ = true;
-        else if (!(Classifier::is_A_colorable(s1) && Classifier::is_A_colorable(s2)))
-            throw error("incompatible BB constraints in LaZInternalBBProof");
+        if ((s1 == Classifier::UNKNOWN) != (s2 == Classifier::UNKNOWN)) {
+            and_ = Classifier::is_B_colorable(ctx.swapped(s1 == Classifier::UNKNOWN ? s2 : s1));
+        } else {
+            s1 = ctx.bb_status(a1);
+            s2 = ctx.bb_status(a2);
+            if (Classifier::is_B_colorable(s1) && Classifier::is_B_colorable(s2))
+                and_ = true;
+            else if (!(Classifier::is_A_colorable(s1) && Classifier::is_A_colorable(s2)))
+                throw error("incompatible BB constraints in LaZInternalBBProof");
+        }
         cache[d] = and_ ? mgr->make_and(i1->second, i2->second) : mgr->make_or(i1->second, i2->second);
     }
     ctx.in_bb_proof = false;

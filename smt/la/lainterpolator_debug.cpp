@@ -121,7 +121,7 @@ void Interpolator::debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, 
         stack.pop_back();
         if (!p || !seen.insert(p).second) continue;
         if (auto *h = dynamic_cast<LaHyp *>(p)) {
-            if (h->constraint > 0) add_lit(mapper->to_lit(h->constraint));
+            add_lit(mapper->to_lit(h->constraint));
         } else if (auto *cb = dynamic_cast<LaComb *>(p)) {
             stack.push_back(cb->proof1);
             stack.push_back(cb->proof2);

@@ -24,18 +24,9 @@ LinearTerm LaItpMapper::linear_term(int c)
         TheoryLit l = la_mapper->constraint_to_lit(c);
         if (l.atom())
             return la_mapper->linear_term(c);
-        // The orientation the solver gave the equality when it was
-        // asserted (map_teq): the sides of its halves depend on it, and
-        // the canonical interface equality may be written the other way.
         auto it = theory_eqs.find(c);
-        if (it != theory_eqs.end()) {
-            const Term_ *a = it->second->lhs, *b = it->second->rhs;
-            if (b->id < a->id)
-                std::swap(a, b);
-            LinearTerm lt = la_mapper->make_linear(mgr->make_equal(a, b), false);
-            lt.cmp = LinearTerm::EQ;
-            return lt;
-        }
+        if (it != theory_eqs.end())
+            return la_mapper->make_linear(make_interface_equality(mgr, it->second->lhs, it->second->rhs), false);
     }
     throw Interpolator::error("unknown constraint in the ItpMapper");
 }
