@@ -107,6 +107,9 @@ int conflictc(const SugarLabel& a, const SugarLabel& b, SugarLabel* r);
 SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel& a, const SugarLabel& b);
 int lsCompareVertex(const SugarAutomatonNode* a, const SugarAutomatonNode* b);
 int compareVertex(const SugarAutomatonNode* const* a, const SugarAutomatonNode* const* b);
+// Arcs by storage address: sorts a collection of arcs so that repeats can
+// be dropped before freeing them.
+int compareEdge(const SugarAutomatonEdge* const* a, const SugarAutomatonEdge* const* b);
 int SugarCompareNodeID(const SugarAutomatonNode* const* a, const SugarAutomatonNode* const* b);
 
 /* ---------------------------------------- SCCs and location utilities */

@@ -59,7 +59,7 @@ void remove_location(Sugar_Automaton_ptr a, SugarAutomatonNode* n, bool drop_ini
 
 void free_edges_once(std::vector<SugarAutomatonEdge*>& v)
 {
-  std::sort(v.begin(), v.end());
+  std::sort(v.begin(), v.end(), [](SugarAutomatonEdge* x, SugarAutomatonEdge* y) { return compareEdge(&x, &y) < 0; });
   v.erase(std::unique(v.begin(), v.end()), v.end());
   for (SugarAutomatonEdge* e : v) SugarAutomatonFreeEdge(e);
   v.clear();

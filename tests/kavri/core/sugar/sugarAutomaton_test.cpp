@@ -406,3 +406,51 @@ TEST(SugarAutomaton, Listings)
 }
 
 }  // namespace
+
+namespace {
+
+// Constructions on operands that the regular-expression table above never
+// builds: a conjunctive initial set that is only partly accepting, a loop
+// through the initial location, an accepting dead end, a consequent without
+// a first step. Letters: a = 1, b = 2, c = 4.
+TEST(SugarAutomaton, ConstructionsOnUnusualOperands)
+{
+  PkgTestEnv env;
+  using sugar_eval::accepts_finite;
+  // a ; {b[*] && c}: the right operand does not accept the empty word, so
+  // the word "a" alone is not accepted.
+  Sugar_Automaton_ptr q = SugarAutomatonIdentifier("b", 0, 0);
+  SugarAutomatonStar(q);
+  SugarAutomatonAndEq(q, SugarAutomatonIdentifier("c", 0, 0));
+  Sugar_Automaton_ptr p = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonConcat(p, q, 0);
+  EXPECT_FALSE(accepts_finite(p, {1}));
+  EXPECT_TRUE(accepts_finite(p, {1, 6}));
+  Sugar_AutomatonFree(p);
+  // {b[*] ; c}[*]: "b" alone is not a repetition of the operand.
+  Sugar_Automaton_ptr r = SugarAutomatonSelfLoopIdentifier("b", 0);
+  SugarAutomatonConcat(r, SugarAutomatonIdentifier("c", 0, 0), 0);
+  SugarAutomatonStar(r);
+  EXPECT_FALSE(accepts_finite(r, {2}));
+  EXPECT_TRUE(accepts_finite(r, {}));
+  EXPECT_TRUE(accepts_finite(r, {2, 4, 4}));
+  Sugar_AutomatonFree(r);
+  // The complement of the one-letter word a accepts every longer word.
+  Sugar_Automaton_ptr a = SugarAutomatonIdentifier("a", 0, 0);
+  Sugar_Automaton_ptr na = SugarAutomatonNegateNFA(env.env, a);
+  EXPECT_FALSE(accepts_finite(na, {1}));
+  EXPECT_TRUE(accepts_finite(na, {}));
+  EXPECT_TRUE(accepts_finite(na, {1, 1}));
+  Sugar_AutomatonFree(na);
+  // A consequent that accepts nothing: a match of the premise is refused.
+  Sugar_Automaton_ptr none = Sugar_AutomatonCreate();
+  none->initial_sets.push_back({SugarAutomatonNewNode(none)});
+  Sugar_Automaton_ptr imp = SugarAutomatonImplyNFA(env.env, a, none, 1);
+  EXPECT_FALSE(accepts_finite(imp, {1}));
+  EXPECT_TRUE(accepts_finite(imp, {2}));
+  Sugar_AutomatonFree(imp);
+  Sugar_AutomatonFree(none);
+  Sugar_AutomatonFree(a);
+}
+
+}  // namespace
