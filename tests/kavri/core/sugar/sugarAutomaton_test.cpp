@@ -454,3 +454,115 @@ TEST(SugarAutomaton, ConstructionsOnUnusualOperands)
 }
 
 }  // namespace
+
+namespace {
+
+std::string arcs_of(const Sugar_Automaton* a)
+{
+  std::string s;
+  for (const SugarAutomatonEdge* e : a->edges) s += (s.empty() ? "" : " | ") + show(e->label);
+  return s;
+}
+
+// Union and intersection of two one-letter atoms are written into the left
+// operand's single arc; a left operand reduced to a constant keeps its one
+// symbol, and the right atom's name is appended as a further copy.
+TEST(SugarAutomaton, OneLetterUnionAndIntersection)
+{
+  auto id = [](const char* n, int neg) { return SugarAutomatonIdentifier(n, neg, 0); };
+  auto lor = [](Sugar_Automaton_ptr p, Sugar_Automaton_ptr q) { SugarAutomatonOr(p, q); return p; };
+  auto land = [](Sugar_Automaton_ptr p, Sugar_Automaton_ptr q) { SugarAutomatonAndEq(p, q); return p; };
+  struct Case {
+    Sugar_Automaton_ptr a;
+    const char* arcs;
+    size_t symbols;
+  } cases[] = {
+      {lor(id("a", 0), id("a", 1)), "TRUE", 1},
+      {lor(id("a", 0), id("a", 0)), "a", 1},
+      {lor(id("a", 0), id("b", 0)), "a | b", 2},
+      {land(id("a", 0), id("a", 1)), "FALSE", 1},
+      {land(id("a", 0), id("b", 1)), "a&!b", 2},
+      {lor(land(id("a", 0), id("a", 1)), id("a", 1)), "!a", 2},
+      {lor(land(id("a", 0), id("a", 1)), lor(id("b", 0), id("b", 1))), "TRUE", 1},
+      {land(lor(id("a", 0), id("a", 1)), id("b", 0)), "b", 2},
+      {land(lor(id("a", 0), id("a", 1)), land(id("b", 0), id("b", 1))), "FALSE", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(arcs_of(c.a), c.arcs);
+    EXPECT_EQ(c.a->symbols.size(), c.symbols) << c.arcs;
+    EXPECT_EQ(c.a->nodes.size(), 2u) << c.arcs;
+    Sugar_AutomatonFree(c.a);
+  }
+}
+
+// Shapes of the property constructions and of the completion to a sink.
+TEST(SugarAutomaton, PropertyConstructionShapes)
+{
+  PkgTestEnv env;
+  Labels L;
+  Sugar_Automaton_ptr a = SugarAutomatonAlways(SugarAutomatonIdentifier("a", 0, 0));
+  SugarAutomatonNode* g = a->nodes.back();
+  ASSERT_EQ(g->out_edges.size(), 1u);
+  const SugarAutomatonEdge* ge = g->out_edges.front();
+  EXPECT_EQ(show(ge->label), "TRUE");
+  EXPECT_EQ(ge->destinations.size(), 2u);
+  EXPECT_EQ(ge->destinations.front(), a->nodes.front());
+  EXPECT_EQ(ge->destinations.back(), g);
+  EXPECT_TRUE(SugarAutomatonLocIsAccepting(a, g));
+  Sugar_AutomatonFree(a);
+
+  Sugar_Automaton_ptr e = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonOr(e, SugarAutomatonIdentifier("b", 0, 1));
+  ASSERT_EQ(e->initial_sets.size(), 2u);
+  SugarAutomatonEventually(e);
+  SugarAutomatonNode* f = e->nodes.back();
+  EXPECT_EQ(f->out_edges.size(), 3u);
+  ASSERT_EQ(e->initial_sets.size(), 3u);
+  EXPECT_EQ(e->initial_sets.back(), SugarLocSet{f});
+  EXPECT_FALSE(SugarAutomatonLocIsAccepting(e, f));
+  Sugar_AutomatonFree(e);
+
+  // Completion of {a, b} and {c}, and of a location without arcs.
+  Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q1 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* k = SugarAutomatonNewNode(x);
+  SugarLiteral c{"c", 0};
+  SugarAutomatonNewEdge(x, q0, {q1}, {&L.a, &L.b}, 0);
+  SugarAutomatonNewEdge(x, q0, {q1}, {&c}, 0);
+  SugarAutomatonAddAbortEdge(x, q0, k);
+  SugarAutomatonAddAbortEdge(x, q1, k);
+  EXPECT_EQ(arcs_of(x), "a&b | c | !c&!a | !c&!b | TRUE");
+  Sugar_AutomatonFree(x);
+
+  // Complement by completion of {a} and {!a, b}: four minterms over a, b;
+  // a & b reaches only the first arc's destination.
+  Sugar_Automaton_ptr y = Sugar_AutomatonCreate();
+  SugarAutomatonNode* y0 = SugarAutomatonNewNode(y);
+  SugarAutomatonNode* y1 = SugarAutomatonNewNode(y);
+  SugarAutomatonNode* y2 = SugarAutomatonNewNode(y);
+  SugarAutomatonNewEdge(y, y0, {y1}, {&L.a}, 0);
+  SugarAutomatonNewEdge(y, y0, {y2}, {&L.na, &L.b}, 0);
+  y->initial_sets = {{y0}};
+  y->accepting = {y1};
+  Sugar_Automaton_ptr n = SugarAutomatonNegateNFA(env.env, y);
+  SugarAutomatonNode* n0 = n->nodes.front();
+  std::string m;
+  for (const SugarAutomatonEdge* me : n0->out_edges) {
+    m += show(me->label) + "->";
+    for (const SugarAutomatonNode* d : me->destinations) m += "q" + std::to_string(d->id);
+    m += " ";
+  }
+  EXPECT_EQ(m, "!b&!a->q3 !b&a->q1 b&!a->q2 b&a->q1 ");
+  // y2 is not accepting and has no arc: TRUE to the sink, accepting.
+  SugarAutomatonNode* n2 = *std::next(n->nodes.begin(), 2);
+  ASSERT_EQ(n2->out_edges.size(), 1u);
+  EXPECT_EQ(show(n2->out_edges.front()->label), "TRUE");
+  EXPECT_EQ(n2->out_edges.front()->destinations.front()->id, 3);
+  EXPECT_TRUE(SugarAutomatonLocIsAccepting(n, n2));
+  EXPECT_TRUE(n->symbols.empty());
+  Sugar_AutomatonFree(n);
+  Sugar_AutomatonFree(y);
+}
+
+}  // namespace
