@@ -244,7 +244,9 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
       }
       SugarAutomatonEdge* ne = SugarAutomatonNewEdge(x, nn, SugarLocSet{m}, lab, 1);
       // i. backward subsumption
-      const SugarLocSet mfirst = a2, msecond = b2;
+      // M's two sets as it holds them (an accepting M keeps its tracked
+      // locations in the first slot and an empty second one).
+      const SugarLocSet mfirst = info[m].first, msecond = info[m].second;
       std::vector<SugarAutomatonEdge*> gone;
       for (SugarAutomatonEdge* e2 : nn->out_edges) {
         if (e2 == ne) continue;

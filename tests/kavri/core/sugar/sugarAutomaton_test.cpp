@@ -566,3 +566,38 @@ TEST(SugarAutomaton, PropertyConstructionShapes)
 }
 
 }  // namespace
+
+namespace {
+
+// Expansion of s -{a,b}-> {x, y}, s -{a}-> {y}, s -{c}-> {s}, x and y with
+// TRUE self-loops, y accepting. The arc labelled a reaches NODE_|_y, which
+// holds y as its first set; the earlier arc labelled a & b reaches
+// NODE_x_|_y, whose first set is {x}: the new arc does not subsume it.
+TEST(SugarAutomaton, ExpansionSubsumptionReadsTheStoredSets)
+{
+  Labels L;
+  SugarLiteral c{"c", 0};
+  Sugar_Automaton_ptr in = Sugar_AutomatonCreate();
+  SugarAutomatonNode* s = SugarAutomatonNewNode(in);
+  SugarAutomatonNode* x = SugarAutomatonNewNode(in);
+  SugarAutomatonNode* y = SugarAutomatonNewNode(in);
+  SugarAutomatonNewEdge(in, s, {x, y}, {&L.a, &L.b}, 0);
+  SugarAutomatonNewEdge(in, s, {y}, {&L.a}, 0);
+  SugarAutomatonNewEdge(in, s, {s}, {&c}, 0);
+  SugarAutomatonNewEdgeLoop(in, x);
+  SugarAutomatonNewEdgeLoop(in, y);
+  for (const char* n : {"a", "b", "c"}) SugarAutomatonInternSymbol(in, n);
+  in->initial_sets = {{s}};
+  in->accepting = {y};
+  Sugar_Automaton_ptr e = Sugar_AutomatonExpand(in);
+  ASSERT_EQ(e->initial_sets.size(), 1u);
+  const SugarAutomatonNode* l = e->initial_sets[0][0];
+  std::string arcs;
+  for (const SugarAutomatonEdge* a : l->out_edges) arcs += (arcs.empty() ? "" : " | ") + show(a->label);
+  EXPECT_EQ(arcs, "a&b | a | c");
+  EXPECT_EQ(e->symbols.size(), 3u);
+  Sugar_AutomatonFree(e);
+  Sugar_AutomatonFree(in);
+}
+
+}  // namespace
