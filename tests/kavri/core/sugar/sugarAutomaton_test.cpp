@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -598,6 +599,28 @@ TEST(SugarAutomaton, ExpansionSubsumptionReadsTheStoredSets)
   EXPECT_EQ(e->symbols.size(), 3u);
   Sugar_AutomatonFree(e);
   Sugar_AutomatonFree(in);
+
+  // s -{a,b}-> {y, z} reaches NODE_|_y_z (accepting), then s -{a}-> {y}
+  // reaches NODE_|_y, which subsumes it: the location left without incoming
+  // arcs is freed and leaves the accepting list too.
+  Sugar_Automaton_ptr in2 = Sugar_AutomatonCreate();
+  SugarAutomatonNode* s2 = SugarAutomatonNewNode(in2);
+  SugarAutomatonNode* y2 = SugarAutomatonNewNode(in2);
+  SugarAutomatonNode* z2 = SugarAutomatonNewNode(in2);
+  SugarAutomatonNewEdge(in2, s2, {y2, z2}, {&L.a, &L.b}, 0);
+  SugarAutomatonNewEdge(in2, s2, {y2}, {&L.a}, 0);
+  SugarAutomatonNewEdge(in2, s2, {s2}, {&c}, 0);
+  SugarAutomatonNewEdgeLoop(in2, y2);
+  SugarAutomatonNewEdgeLoop(in2, z2);
+  for (const char* n : {"a", "b", "c"}) SugarAutomatonInternSymbol(in2, n);
+  in2->initial_sets = {{s2}};
+  in2->accepting = {y2, z2};
+  Sugar_Automaton_ptr e2 = Sugar_AutomatonExpand(in2);
+  EXPECT_EQ(e2->initial_sets[0][0]->out_edges.size(), 2u);
+  for (const SugarAutomatonNode* n : e2->accepting)
+    EXPECT_NE(std::find(e2->nodes.begin(), e2->nodes.end(), n), e2->nodes.end());
+  Sugar_AutomatonFree(e2);
+  Sugar_AutomatonFree(in2);
 }
 
 }  // namespace
