@@ -624,3 +624,34 @@ TEST(SugarAutomaton, ExpansionSubsumptionReadsTheStoredSets)
 }
 
 }  // namespace
+
+namespace {
+
+// q0 -a-> {x, y}; x -TRUE-> {d1, d2}; y -TRUE-> {d1}; d1 -TRUE-> {f};
+// d2 -b-> {f}; f accepting. x owes more than y (both d1 and d2), so the
+// cleanup may drop y from the conjunction but not x: the third letter must
+// satisfy b. Letters: a = 1, b = 2.
+TEST(SugarAutomaton, PruningKeepsTheStrongerConjunct)
+{
+  Labels L;
+  Sugar_Automaton_ptr m = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* x = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* y = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* d1 = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* d2 = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* f = SugarAutomatonNewNode(m);
+  SugarAutomatonNewEdge(m, q0, {x, y}, {&L.a}, 0);
+  SugarAutomatonNewEdge(m, x, {d1, d2}, {&L.t}, 0);
+  SugarAutomatonNewEdge(m, y, {d1}, {&L.t}, 0);
+  SugarAutomatonNewEdge(m, d1, {f}, {&L.t}, 0);
+  SugarAutomatonNewEdge(m, d2, {f}, {&L.b}, 0);
+  m->initial_sets = {{q0}};
+  m->accepting = {f};
+  SugarAutomatonPruneLocs(m);
+  EXPECT_TRUE(sugar_eval::accepts_finite(m, {1, 0, 2}));
+  EXPECT_FALSE(sugar_eval::accepts_finite(m, {1, 0, 0}));
+  Sugar_AutomatonFree(m);
+}
+
+}  // namespace
