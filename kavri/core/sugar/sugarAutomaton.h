@@ -64,8 +64,9 @@ struct Sugar_Automaton {
 typedef Sugar_Automaton* Sugar_Automaton_ptr;
 
 struct SugarSimPair {
-  SugarAutomatonNode* first;
-  SugarAutomatonNode* second;
+  SugarAutomatonNode* first;   // the simulating location
+  SugarAutomatonNode* second;  // the simulated location
+  std::list<SugarSimPair*>::iterator list_handle;
 };
 typedef std::list<SugarSimPair*> SugarSimRel;
 

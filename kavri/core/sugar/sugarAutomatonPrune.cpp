@@ -126,7 +126,8 @@ SugarSimRel* SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
           }
         }
         if (ok) {
-          r->push_back(new SugarSimPair{x, y});
+          r->push_back(new SugarSimPair{x, y, {}});
+          r->back()->list_handle = std::prev(r->end());
           changed = true;
         }
       }
