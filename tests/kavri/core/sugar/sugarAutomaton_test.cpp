@@ -655,3 +655,70 @@ TEST(SugarAutomaton, PruningKeepsTheStrongerConjunct)
 }
 
 }  // namespace
+
+namespace {
+
+// Label clean-up and arc merging per destination set, dead locations, and
+// the merging of two equivalent locations into the one with the higher id.
+TEST(SugarAutomaton, CleanupShapes)
+{
+  Labels L;
+  // Per destination set: {a}/{!a} -> TRUE; {a,b}/{a,!b} -> {a}; {a}/{a,b}
+  // keeps {a}. Step 1: {a,!a} and FALSE arcs go, {TRUE,a} keeps {a}.
+  struct Case {
+    std::vector<std::vector<SugarLiteral*>> labels;
+    const char* arcs;
+  } cases[] = {
+      {{{&L.a}, {&L.na}}, "TRUE"},
+      {{{&L.a, &L.b}, {&L.a, &L.nb}}, "a"},
+      {{{&L.a}, {&L.a, &L.b}}, "a"},
+      {{{&L.a, &L.na}, {&L.f}, {&L.t, &L.b}}, "b"},
+  };
+  for (const Case& c : cases) {
+    Sugar_Automaton_ptr m = Sugar_AutomatonCreate();
+    SugarAutomatonNode* q0 = SugarAutomatonNewNode(m);
+    SugarAutomatonNode* q1 = SugarAutomatonNewNode(m);
+    for (const auto& l : c.labels) SugarAutomatonNewEdge(m, q0, {q1}, SugarLabel(l.begin(), l.end()), 1);
+    m->initial_sets = {{q0}};
+    m->accepting = {q1};
+    SugarAutomatonPruneLocs(m);
+    EXPECT_EQ(arcs_of(m), c.arcs);
+    Sugar_AutomatonFree(m);
+  }
+  // A location that reaches no accepting location takes its initial set
+  // with it; without initial sets the automaton of no word is left.
+  Sugar_Automaton_ptr d = Sugar_AutomatonCreate();
+  SugarAutomatonNode* d0 = SugarAutomatonNewNode(d);
+  SugarAutomatonNode* d1 = SugarAutomatonNewNode(d);
+  SugarAutomatonNewEdge(d, d0, {d1}, {&L.a}, 0);
+  d->initial_sets = {{d0}};
+  SugarAutomatonPruneLocs(d);
+  ASSERT_EQ(d->nodes.size(), 2u);
+  EXPECT_EQ(d->nodes.front()->id, 2);
+  EXPECT_TRUE(d->accepting.empty());
+  EXPECT_EQ(arcs_of(d), "TRUE");
+  ASSERT_EQ(d->initial_sets.size(), 1u);
+  Sugar_AutomatonFree(d);
+  // q1 and q2 both read a into q3: q1 is merged into q2 and the arc from q0
+  // is redirected.
+  Sugar_Automaton_ptr e = Sugar_AutomatonCreate();
+  SugarAutomatonNode* e0 = SugarAutomatonNewNode(e);
+  SugarAutomatonNode* e1 = SugarAutomatonNewNode(e);
+  SugarAutomatonNode* e2 = SugarAutomatonNewNode(e);
+  SugarAutomatonNode* e3 = SugarAutomatonNewNode(e);
+  SugarAutomatonNewEdge(e, e0, {e1}, {&L.b}, 0);
+  SugarAutomatonNewEdge(e, e0, {e2}, {&L.nb}, 0);
+  SugarAutomatonNewEdge(e, e1, {e3}, {&L.a}, 0);
+  SugarAutomatonNewEdge(e, e2, {e3}, {&L.a}, 0);
+  e->initial_sets = {{e0}};
+  e->accepting = {e3};
+  SugarAutomatonPruneLocs(e);
+  EXPECT_EQ(e->nodes.size(), 3u);
+  EXPECT_EQ(std::find(e->nodes.begin(), e->nodes.end(), e1), e->nodes.end());
+  ASSERT_EQ(e0->out_edges.size(), 1u);
+  EXPECT_EQ(show(e0->out_edges.front()->label), "TRUE");
+  EXPECT_EQ(e0->out_edges.front()->destinations.front(), e2);
+  Sugar_AutomatonFree(e);
+}
+
+}  // namespace
