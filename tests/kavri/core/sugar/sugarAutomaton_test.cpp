@@ -157,6 +157,18 @@ TEST(SugarAutomaton, MovingSharesSymbols)
         EXPECT_TRUE(owned);
       }
   Sugar_AutomatonFree(l);
+  // The concatenation adds its wiring arcs to the left automaton with the
+  // right one's labels before the move: they point to the left strings too.
+  Sugar_Automaton_ptr c = SugarAutomatonIdentifier("p", 0, 0);
+  SugarAutomatonConcat(c, SugarAutomatonIdentifier("p", 1, 0), 0);
+  EXPECT_EQ(c->symbols.size(), 1u);
+  for (SugarAutomatonEdge* e : c->edges)
+    for (SugarLiteral* x : e->label) {
+      if (x->name != nullptr) {
+        EXPECT_EQ(x->name, c->symbols.front());
+      }
+    }
+  Sugar_AutomatonFree(c);
 }
 
 // Determinisation gives one arc per letter from each location.
