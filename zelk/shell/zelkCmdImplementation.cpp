@@ -29,6 +29,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "zelk/core/ZelkEnvKeys.h"
+#include "kavri/core/sugar/sugarMemo.h"
 
 #include <sys/stat.h>
 
@@ -650,6 +651,9 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     }
 
     mapping = open_mapping(env, mapping_name, "Map file %s could not be opened\n");
+    // Nothing the automata tables memoise for one model may survive into
+    // the leaves' checks: they are emptied now and started again below.
+    SugarTarvo_Quit(env);
     leaves_started = true;
     if (monolithic) {
       // The whole system built from the leaf implementations, checked as
@@ -703,6 +707,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   // Once the leaf checks have begun (also when one of them failed), a fresh
   // compile status is left behind.
   if (leaves_started) {
+    SugarTarvo_Init(env);
     cmp_struct_quit(cmps);
     cmps = cmp_struct_init();
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tarvo/core/utils/StreamMgr.h"
@@ -311,6 +312,11 @@ int compareVertex(const SugarAutomatonNode* const* a, const SugarAutomatonNode* 
 {
   if (*a == nullptr || *b == nullptr) return 0;
   return (*a)->id - (*b)->id;
+}
+
+int compareEdge(const SugarAutomatonEdge* const* a, const SugarAutomatonEdge* const* b)
+{
+  return std::less<const SugarAutomatonEdge*>()(*a, *b) ? -1 : *a == *b ? 0 : 1;
 }
 
 int SugarCompareNodeID(const SugarAutomatonNode* const* a, const SugarAutomatonNode* const* b)

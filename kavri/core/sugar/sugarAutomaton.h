@@ -64,8 +64,9 @@ struct Sugar_Automaton {
 typedef Sugar_Automaton* Sugar_Automaton_ptr;
 
 struct SugarSimPair {
-  SugarAutomatonNode* first;
-  SugarAutomatonNode* second;
+  SugarAutomatonNode* first;   // the simulating location
+  SugarAutomatonNode* second;  // the simulated location
+  std::list<SugarSimPair*>::iterator list_handle;
 };
 typedef std::list<SugarSimPair*> SugarSimRel;
 
@@ -107,6 +108,9 @@ int conflictc(const SugarLabel& a, const SugarLabel& b, SugarLabel* r);
 SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel& a, const SugarLabel& b);
 int lsCompareVertex(const SugarAutomatonNode* a, const SugarAutomatonNode* b);
 int compareVertex(const SugarAutomatonNode* const* a, const SugarAutomatonNode* const* b);
+// Arcs by storage address: sorts a collection of arcs so that repeats can
+// be dropped before freeing them.
+int compareEdge(const SugarAutomatonEdge* const* a, const SugarAutomatonEdge* const* b);
 int SugarCompareNodeID(const SugarAutomatonNode* const* a, const SugarAutomatonNode* const* b);
 
 /* ---------------------------------------- SCCs and location utilities */

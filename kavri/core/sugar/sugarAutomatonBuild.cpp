@@ -168,7 +168,8 @@ void SugarAutomatonConcat(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q, int mode
           SugarLabel_free_all(l);
         }
       if (mode != 1) {
-        std::sort(snap.begin(), snap.end());
+        std::sort(snap.begin(), snap.end(),
+                  [](SugarAutomatonEdge* x, SugarAutomatonEdge* y) { return compareEdge(&x, &y) < 0; });
         snap.erase(std::unique(snap.begin(), snap.end()), snap.end());
         for (SugarAutomatonEdge* e : snap) SugarAutomatonFreeEdge(e);
       }
@@ -200,7 +201,7 @@ void SugarAutomatonConcat(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q, int mode
   }
   for (SugarAutomatonNode* x : entries) SugarAutomatonFreeNode(x);
   q->initial_sets.clear();
-  if ((mode <= 0 && eps) || mode == 3)
+  if ((mode == 0 && eps) || mode == 3)
     p->accepting.insert(p->accepting.end(), later.begin(), later.end());
   else
     p->accepting = later;
@@ -214,7 +215,8 @@ void SugarAutomatonOr(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q)
   if (r != nullptr && s != nullptr) {
     if (r->name != nullptr) {
       if (s->name != nullptr && strcmp(r->name, s->name) != 0) {
-        SugarLiteral l{SugarAutomatonInternSymbol(p, s->name), s->negated};
+        p->symbols.push_back(strdup(s->name));
+        SugarLiteral l{p->symbols.back(), s->negated};
         SugarAutomatonNode* init = p->initial_sets[0][0];
         for (SugarAutomatonNode* a : SugarLocSet(p->accepting))
           SugarAutomatonNewEdge(p, init, SugarLocSet{a}, SugarLabel{&l}, 0);
@@ -226,7 +228,8 @@ void SugarAutomatonOr(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q)
       if (s->name == nullptr) {
         if (s->negated == 0) r->negated = 0;
       } else {
-        r->name = SugarAutomatonInternSymbol(p, s->name);
+        p->symbols.push_back(strdup(s->name));
+        r->name = p->symbols.back();
         r->negated = s->negated;
       }
     }
@@ -247,7 +250,8 @@ void SugarAutomatonAndEq(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q)
   if (r != nullptr && s != nullptr) {
     if (r->name != nullptr) {
       if (s->name != nullptr && strcmp(r->name, s->name) != 0) {
-        p->edges.front()->label.push_back(SugarLiteral_create(SugarAutomatonInternSymbol(p, s->name), s->negated));
+        p->symbols.push_back(strdup(s->name));
+        p->edges.front()->label.push_back(SugarLiteral_create(p->symbols.back(), s->negated));
       } else if (s->name != nullptr ? s->negated != r->negated : s->negated != 0) {
         r->name = nullptr;
         r->negated = 1;
@@ -256,7 +260,8 @@ void SugarAutomatonAndEq(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q)
       if (s->name == nullptr) {
         if (s->negated != 0) r->negated = 1;
       } else {
-        r->name = SugarAutomatonInternSymbol(p, s->name);
+        p->symbols.push_back(strdup(s->name));
+        r->name = p->symbols.back();
         r->negated = s->negated;
       }
     }
@@ -519,7 +524,12 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
           SugarLocSet d = pa.dest;
           for (SugarAutomatonNode* x : e->destinations)
             if (!(x == mm && mm->out_edges.empty())) d.push_back(x);
-          SugarAutomatonNewEdge(n, e->source, d, r, 2);
+          // Linked once into each distinct destination; no test for an
+          // equal arc (one may be among the arcs about to be freed).
+          SugarLocSet distinct;
+          for (SugarAutomatonNode* x : d)
+            if (!contains(distinct, x)) distinct.push_back(x);
+          SugarAutomatonNewEdge(n, e->source, distinct, r, 1);
           SugarLabel_free_all(r);
         }
       }

@@ -81,6 +81,15 @@ void repoint_symbols(Sugar_Automaton_ptr x, const Sugar_Automaton* from)
   SugarAutomatonCopySymbols(x, from);
 }
 
+// The work fields of a result location of the subset constructions.
+void release_set_and_name(SugarAutomatonNode* n)
+{
+  delete (SugarLocSet*)n->aux1;
+  free((char*)n->tag);
+  n->aux1 = nullptr;
+  n->tag = 0;
+}
+
 }  // namespace
 
 // `finite`: read the input on finite words, where a transient location
@@ -100,22 +109,28 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
     return SugarAutomatonLocIsAccepting(in, n) || contains(transient, n);
   };
 
-  struct Info {
-    SugarLocSet first, second;
-    std::string name;
+  // A result location holds its first set in aux1, its second set in aux2
+  // and its name in tag while the expansion runs; by_name indexes the names.
+  auto first_of = [](const SugarAutomatonNode* n) -> const SugarLocSet& { return *(const SugarLocSet*)n->aux1; };
+  auto second_of = [](const SugarAutomatonNode* n) -> const SugarLocSet& { return *(const SugarLocSet*)n->aux2; };
+  auto release = [](SugarAutomatonNode* n) {
+    delete (SugarLocSet*)n->aux1;
+    delete (SugarLocSet*)n->aux2;
+    free((char*)n->tag);
+    n->aux1 = n->aux2 = nullptr;
+    n->tag = 0;
   };
-  std::unordered_map<SugarAutomatonNode*, Info> info;
   std::unordered_map<std::string, SugarAutomatonNode*> by_name;
   std::vector<SugarAutomatonNode*> stack;
-  auto make = [&](SugarLocSet o, SugarLocSet p, const std::string& name) {
+  auto make = [&](const SugarLocSet& o, const SugarLocSet& p, const std::string& name) {
     SugarAutomatonNode* l = SugarAutomatonNewNode(x);
-    Info& i = info[l];
-    i.name = name;
+    l->tag = (intptr_t)strdup(name.c_str());
     if (!o.empty()) {
-      i.first = o;
-      i.second = p;
+      l->aux1 = new SugarLocSet(o);
+      l->aux2 = new SugarLocSet(p);
     } else {
-      i.first = p;
+      l->aux1 = new SugarLocSet(p);
+      l->aux2 = new SugarLocSet();
       x->accepting.push_back(l);
     }
     return l;
@@ -142,11 +157,11 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
   while (!stack.empty()) {
     SugarAutomatonNode* nn = stack.back();
     stack.pop_back();
-    const SugarLocSet first = info[nn].first;
+    const SugarLocSet first = first_of(nn);
     // When the first set is empty the location is accepting and its
     // "first" slot holds the other locations (all of them start afresh).
     SugarLocSet u = first;
-    for (SugarAutomatonNode* n : info[nn].second)
+    for (SugarAutomatonNode* n : second_of(nn))
       if (!contains(u, n)) u.push_back(n);
     bool dead = false;
     for (SugarAutomatonNode* n : u) dead = dead || n->out_edges.empty();
@@ -218,9 +233,8 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
       for (SugarAutomatonEdge* e : nn->out_edges) {
         if (e->label.size() > lab.size() || !label_included(e->label, lab)) continue;
         SugarAutomatonNode* d = e->destinations.front();
-        const Info& di = info[d];
-        const SugarLocSet& dfirst = di.first;
-        const SugarLocSet& dsecond = di.second;
+        const SugarLocSet& dfirst = first_of(d);
+        const SugarLocSet& dsecond = second_of(d);
         if ((subset(dfirst, a2) && subset(dsecond, ab)) ||
             (rel_covered(rel, dfirst, a2) && rel_covered(rel, dsecond, ab))) {
           subsumed = true;
@@ -244,16 +258,17 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
       }
       SugarAutomatonEdge* ne = SugarAutomatonNewEdge(x, nn, SugarLocSet{m}, lab, 1);
       // i. backward subsumption
-      const SugarLocSet mfirst = a2, msecond = b2;
+      // M's two sets as it holds them (an accepting M keeps its tracked
+      // locations in the first slot and an empty second one).
+      const SugarLocSet mfirst = first_of(m), msecond = second_of(m);
       std::vector<SugarAutomatonEdge*> gone;
       for (SugarAutomatonEdge* e2 : nn->out_edges) {
         if (e2 == ne) continue;
         if (lab.size() > e2->label.size() || !label_included(lab, e2->label)) continue;
         SugarAutomatonNode* d2 = e2->destinations.front();
-        const Info& di = info[d2];
-        const SugarLocSet& dfirst = di.first;
-        SugarLocSet dboth = di.first;
-        dboth.insert(dboth.end(), di.second.begin(), di.second.end());
+        const SugarLocSet& dfirst = first_of(d2);
+        SugarLocSet dboth = first_of(d2);
+        dboth.insert(dboth.end(), second_of(d2).begin(), second_of(d2).end());
         if ((subset(mfirst, dfirst) && subset(msecond, dboth)) ||
             (rel_covered(rel, mfirst, dfirst) && rel_covered(rel, msecond, dboth)))
           gone.push_back(e2);
@@ -267,8 +282,8 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
           // Remove the location from accepting and the name table.
           auto ai = std::find(x->accepting.begin(), x->accepting.end(), d2);
           if (ai != x->accepting.end()) x->accepting.erase(ai);
-          by_name.erase(info[d2].name);
-          info.erase(d2);
+          by_name.erase((const char*)d2->tag);
+          release(d2);
           SugarAutomatonFreeNode(d2);
         }
       }
@@ -276,6 +291,7 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
     } while (!counter_array_incr(digits, bounds));
   }
   repoint_symbols(x, in);
+  for (SugarAutomatonNode* n : x->nodes) release(n);
   SugarSimRel_free(rel);
   return x;
 }
@@ -285,8 +301,9 @@ Sugar_Automaton_ptr Sugar_AutomatonExpand(Sugar_Automaton_ptr in) { return expan
 Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr p)
 {
   Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  // A result location holds its set in aux1 and its name in tag while the
+  // construction runs; by_name indexes the names.
   std::unordered_map<std::string, SugarAutomatonNode*> by_name;
-  std::unordered_map<SugarAutomatonNode*, SugarLocSet> sets;
   std::vector<SugarAutomatonNode*> stack;
   auto name_of = [](const SugarLocSet& s) {
     std::string n = "VERTEX:";
@@ -305,7 +322,8 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr p)
     if (it != by_name.end()) return it->second;
     SugarAutomatonNode* v = SugarAutomatonNewNode(x);
     by_name[n] = v;
-    sets[v] = s;
+    v->aux1 = new SugarLocSet(s);
+    v->tag = (intptr_t)strdup(n.c_str());
     if (acc) x->accepting.push_back(v);
     stack.push_back(v);
     return v;
@@ -320,7 +338,7 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr p)
   while (!stack.empty()) {
     SugarAutomatonNode* v = stack.back();
     stack.pop_back();
-    const SugarLocSet s = sets[v];
+    const SugarLocSet s = *(const SugarLocSet*)v->aux1;
     bool dead = s.empty();
     for (auto* n : s) dead = dead || n->out_edges.empty();
     if (dead) continue;
@@ -353,6 +371,7 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr p)
       SugarLabel_free_all(acc);
     } while (!counter_array_incr(digits, bounds));
   }
+  for (SugarAutomatonNode* n : x->nodes) release_set_and_name(n);
   repoint_symbols(x, p);
   return x;
 }
@@ -365,7 +384,6 @@ Sugar_Automaton_ptr Sugar_AutomatonDeterministic(Sugar_Automaton_ptr p)
   Sugar_Automaton_ptr e = expand(p, true);
   Sugar_Automaton_ptr y = Sugar_AutomatonCreate();
   std::unordered_map<std::string, SugarAutomatonNode*> by_name;
-  std::unordered_map<SugarAutomatonNode*, SugarLocSet> sets;
   std::deque<SugarAutomatonNode*> queue;
   auto name_of = [](const SugarLocSet& s) {
     std::string n = "NODE";
@@ -378,7 +396,8 @@ Sugar_Automaton_ptr Sugar_AutomatonDeterministic(Sugar_Automaton_ptr p)
     if (it != by_name.end()) return it->second;
     SugarAutomatonNode* v = SugarAutomatonNewNode(y);
     by_name[n] = v;
-    sets[v] = s;
+    v->aux1 = new SugarLocSet(s);
+    v->tag = (intptr_t)strdup(n.c_str());
     bool acc = false;
     for (auto* t : s) acc = acc || SugarAutomatonLocIsAccepting(e, t);
     if (acc) y->accepting.push_back(v);
@@ -393,7 +412,10 @@ Sugar_Automaton_ptr Sugar_AutomatonDeterministic(Sugar_Automaton_ptr p)
   while (!queue.empty()) {
     SugarAutomatonNode* v = queue.front();
     queue.pop_front();
-    const SugarLocSet s = sets[v];
+    // The set is detached from the location.
+    const SugarLocSet s = *(const SugarLocSet*)v->aux1;
+    delete (SugarLocSet*)v->aux1;
+    v->aux1 = nullptr;
     struct Cell {
       SugarLabel label;
       SugarLocSet dest;
@@ -432,6 +454,7 @@ Sugar_Automaton_ptr Sugar_AutomatonDeterministic(Sugar_Automaton_ptr p)
     }
   }
   repoint_symbols(y, e);
+  for (SugarAutomatonNode* n : y->nodes) release_set_and_name(n);
   Sugar_AutomatonFree(e);
   return y;
 }

@@ -59,20 +59,25 @@ void remove_location(Sugar_Automaton_ptr a, SugarAutomatonNode* n, bool drop_ini
 
 void free_edges_once(std::vector<SugarAutomatonEdge*>& v)
 {
-  std::sort(v.begin(), v.end());
+  std::sort(v.begin(), v.end(), [](SugarAutomatonEdge* x, SugarAutomatonEdge* y) { return compareEdge(&x, &y) < 0; });
   v.erase(std::unique(v.begin(), v.end()), v.end());
   for (SugarAutomatonEdge* e : v) SugarAutomatonFreeEdge(e);
   v.clear();
 }
 
-void replace_destinations(SugarAutomatonEdge* e, const SugarLocSet& d)
+// The arc's destinations become d (its own, sorted by id, repeats dropped);
+// for each dropped repeat the arc's last extra entry in that location's
+// incoming list goes too, the other entries keep their places.
+void resort_destinations(SugarAutomatonEdge* e, const SugarLocSet& d)
 {
-  for (SugarAutomatonNode* x : e->destinations) {
-    auto it = std::find(x->in_edges.begin(), x->in_edges.end(), e);
-    if (it != x->in_edges.end()) x->in_edges.erase(it);
+  for (SugarAutomatonNode* x : d) {
+    const long extra = std::count(e->destinations.begin(), e->destinations.end(), x) - 1;
+    for (long k = 0; k < extra; ++k) {
+      auto it = std::find(x->in_edges.rbegin(), x->in_edges.rend(), e);
+      if (it != x->in_edges.rend()) x->in_edges.erase(std::next(it).base());
+    }
   }
   e->destinations.assign(d.begin(), d.end());
-  for (SugarAutomatonNode* x : d) x->in_edges.push_back(e);
 }
 
 SugarLocSet sorted_dests(const SugarAutomatonEdge* e)
@@ -121,7 +126,8 @@ SugarSimRel* SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
           }
         }
         if (ok) {
-          r->push_back(new SugarSimPair{x, y});
+          r->push_back(new SugarSimPair{x, y, {}});
+          r->back()->list_handle = std::prev(r->end());
           changed = true;
         }
       }
@@ -171,7 +177,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
     for (SugarAutomatonEdge* e : outs) {
       SugarLocSet d = sorted_dests(e);
       if (d.size() != e->destinations.size() || !std::equal(d.begin(), d.end(), e->destinations.begin()))
-        replace_destinations(e, d);
+        resort_destinations(e, d);
     }
     struct Group {
       SugarLocSet dest;
@@ -355,9 +361,10 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
     SugarAutomatonNode* x = p->first;
     SugarAutomatonNode* y = p->second;
     if (!(x->id < y->id) || !in_rel(r, y, x)) continue;
-    std::vector<SugarAutomatonEdge*> ins(x->in_edges.begin(), x->in_edges.end());
-    std::sort(ins.begin(), ins.end());
-    ins.erase(std::unique(ins.begin(), ins.end()), ins.end());
+    // Incoming arcs in their order, each once.
+    std::vector<SugarAutomatonEdge*> ins;
+    for (SugarAutomatonEdge* e : x->in_edges)
+      if (std::find(ins.begin(), ins.end(), e) == ins.end()) ins.push_back(e);
     for (SugarAutomatonEdge* e : ins) {
       SugarLocSet d;
       for (SugarAutomatonNode* z : e->destinations)
@@ -388,13 +395,11 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
     }
     a->initial_sets = sets;
   }
-  // Pairs mentioning locations freed below are not used afterwards: the
-  // relation is recomputed.
-  SugarSimRel_free(r);
-  // 10.
+  // 10. The relation is kept: merging and the arc passes keep the language
+  // of every remaining location, so its pairs still hold; pairs naming a
+  // freed location only ever compare unequal below.
   SugarAutomatonPruneLocsOptMethod4(a);
   SugarAutomatonPruneLocsOptMethod5(a);
-  r = SugarAutomatonComputeSimRel(a);
   // 11. destinations simulated by others on the same arc
   for (SugarSimPair* p : *r)
     for (SugarAutomatonEdge* e : a->edges) {

@@ -226,7 +226,12 @@ Sugar_Automaton_ptr G(TarvoEnv_ptr env, Node n)
       Sugar_AutomatonFree(a);
       r = lor(N(env, L(n)), b);
       break;
-    case SUGAR_IFF: r = lor(land(a, b), land(N(env, L(n)), N(env, R(n)))); break;
+    case SUGAR_IFF: {
+      r = land(a, b);
+      Sugar_Automaton_ptr na = N(env, L(n));
+      r = lor(r, land(na, N(env, R(n))));
+      break;
+    }
     case SUGAR_ALWAYS_SERE:
       r = SugarAutomatonAlways(closed(a));
       all_accepting(r);
@@ -255,7 +260,8 @@ Sugar_Automaton_ptr G(TarvoEnv_ptr env, Node n)
     case SUGAR_FUSION: r = cat(a, b, 1); break;
     case SUGAR_SERE_AND: {
       // One side matches while the other matches a prefix of it.
-      Sugar_Automaton_ptr c = land(G(env, L(n)), cat(G(env, R(n)), true_star()));
+      Sugar_Automaton_ptr c = G(env, L(n));
+      c = land(c, cat(G(env, R(n)), true_star()));
       Sugar_Automaton_ptr e = Sugar_AutomatonSubsetConstruction(c);
       Sugar_AutomatonFree(c);
       Sugar_Automaton_ptr d = land(cat(a, true_star()), b);
@@ -326,7 +332,12 @@ Sugar_Automaton_ptr N(TarvoEnv_ptr env, Node n)
         Sugar_AutomatonFree(a);
         r = land(G(env, L(n)), b);
         break;
-      case SUGAR_IFF: r = land(lor(a, b), lor(G(env, L(n)), G(env, R(n)))); break;
+      case SUGAR_IFF: {
+        r = lor(a, b);
+        Sugar_Automaton_ptr ga = G(env, L(n));
+        r = land(r, lor(ga, G(env, R(n))));
+        break;
+      }
       default: unexpected_kind(__LINE__);
     }
     return pruned(r);

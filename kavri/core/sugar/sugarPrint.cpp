@@ -1,6 +1,6 @@
-// PSL expression printer. The recursion appends to one std::string, so the
-// text of a deep expression is built in linear time; the caller receives a
-// malloc'd copy.
+// PSL expression printer. Each call builds its text by appending pieces to
+// a growing string (util_stringprint); the texts of the operands are printed
+// by recursive calls and freed once appended. The caller owns the result.
 #include "kavri/core/sugar/sugarPrint.h"
 
 #include <cstdio>
@@ -18,28 +18,21 @@
 
 namespace {
 
-char* to_c(const std::string& s)
-{
-  char* r = (char*)malloc(s.size() + 1);
-  memcpy(r, s.c_str(), s.size() + 1);
-  return r;
-}
-
-void id_recur(std::string& s, node_ptr id)
+void id_recur(char** s, node_ptr id)
 {
   switch (node_get_type(id)) {
-    case ATOM: s += UStringMgr_get_string_text((string_ptr)car(id)); return;
-    case NUMBER: s += std::to_string(node_get_int(id)); return;
+    case ATOM: util_stringprint(s, UStringMgr_get_string_text((string_ptr)car(id))); return;
+    case NUMBER: util_stringprint(s, std::to_string(node_get_int(id)).c_str()); return;
     case DOT:
       if (car(id) != nullptr) id_recur(s, car(id));
-      s += ".";
+      util_stringprint(s, ".");
       if (cdr(id) != nullptr) id_recur(s, cdr(id));
       return;
     case ARRAY:
       id_recur(s, car(id));
-      s += "[";
+      util_stringprint(s, "[");
       id_recur(s, cdr(id));
-      s += "]";
+      util_stringprint(s, "]");
       return;
     default:
       printf("psl_node_print_id: operator type not supported \"%d\"\n", node_get_type(id));
@@ -101,7 +94,6 @@ const char* next_text(FILE* err, int op)
 struct Printer {
   TarvoEnv_ptr env;
   FILE* err;
-  std::string s;
 
   [[noreturn]] void unsupported(int op)
   {
@@ -110,24 +102,45 @@ struct Printer {
     UTILS_UNREACHABLE();
   }
 
-  void wrap(const char* open, node_ptr x, const char* close)
+  // Appends the text of x (nothing for a null x); the operand's own text
+  // is freed once appended.
+  void sub(char** s, node_ptr x)
   {
-    s += open;
-    print(x);
-    s += close;
+    char* t = print(x);
+    if (t != nullptr) util_stringprint(s, t);
+    free(t);
   }
-  void infix(const char* open, node_ptr x, const char* mid, node_ptr y, const char* close)
+  void wrap(char** s, const char* open, node_ptr x, const char* close)
   {
-    s += open;
-    print(x);
-    s += mid;
-    print(y);
-    s += close;
+    util_stringprint(s, open);
+    sub(s, x);
+    util_stringprint(s, close);
+  }
+  void infix(char** s, const char* open, node_ptr x, const char* mid, node_ptr y, const char* close)
+  {
+    util_stringprint(s, open);
+    sub(s, x);
+    util_stringprint(s, mid);
+    sub(s, y);
+    util_stringprint(s, close);
   }
 
-  void print(node_ptr e)
+  char* print(node_ptr e)
   {
-    if (e == nullptr) return;
+    if (e == nullptr) return nullptr;
+    // Freed when an error leaves through the error manager's recovery point.
+    struct Text {
+      char* p;
+      ~Text() { free(p); }
+    } text{util_strsav("")};
+    print_into(&text.p, e);
+    char* r = text.p;
+    text.p = nullptr;
+    return r;
+  }
+
+  void print_into(char** s, node_ptr e)
+  {
     const int op = node_get_type(e);
     node_ptr l = car(e);
     node_ptr r = cdr(e);
@@ -136,54 +149,54 @@ struct Printer {
       case NUMBER:
       case DOT:
       case ARRAY: id_recur(s, e); return;
-      case TRUEEXP: s += "TRUE"; return;
-      case FALSEEXP: s += "FALSE"; return;
-      case BOOLEAN: s += "boolean"; return;
+      case TRUEEXP: util_stringprint(s, "TRUE"); return;
+      case FALSEEXP: util_stringprint(s, "FALSE"); return;
+      case BOOLEAN: util_stringprint(s, "boolean"); return;
       case CONTEXT:
         // Left is the context, right the expression.
-        print(r);
+        sub(s, r);
         if (l != nullptr) {
-          s += " IN ";
-          print(l);
+          util_stringprint(s, " IN ");
+          sub(s, l);
         }
         return;
       case CONS:
         if (r != nullptr) {
-          print(r);
-          s += ", ";
+          sub(s, r);
+          util_stringprint(s, ", ");
         }
-        print(l);
+        sub(s, l);
         return;
       case CASE:
-        s += "(case ";
+        util_stringprint(s, "(case ");
         for (; e != nullptr && node_get_type(e) == CASE; e = cdr(e)) {
-          print(car(car(e)));
-          s += ":";
-          print(cdr(car(e)));
-          s += ":";
+          sub(s, car(car(e)));
+          util_stringprint(s, ":");
+          sub(s, cdr(car(e)));
+          util_stringprint(s, ":");
         }
-        s += " endcase)";
+        util_stringprint(s, " endcase)");
         return;
-      case IMPLIES: infix("(", l, " -> ", r, ")"); return;
-      case IFF: infix("(", l, " <-> ", r, ")"); return;
-      case OR: infix("(", l, " | ", r, ")"); return;
-      case AND: infix("(", l, " & ", r, ")"); return;
-      case NOT: wrap("!(", l, ")"); return;
-      case EX: wrap("EX (", l, ")"); return;
-      case AX: wrap("AX (", l, ")"); return;
-      case EF: wrap("EF (", l, ")"); return;
-      case AF: wrap("AF (", l, ")"); return;
-      case EG: wrap("EG (", l, ")"); return;
-      case AG: wrap("AG (", l, ")"); return;
-      case OP_GLOBAL: wrap("G (", l, ")"); return;
-      case OP_FUTURE: wrap("F (", l, ")"); return;
-      case UNTIL: infix("[", l, " U ", r, "]"); return;
-      case EU: infix("E [", l, " U ", r, "]"); return;
-      case AU: infix("A [", l, " U ", r, "]"); return;
-      case PSL_SEREBRACKETS: wrap("{", l, "}"); return;
-      case PSL_SERECONCAT: infix("{", l, " ; ", r, "}"); return;
-      case PSL_SEREFUSION: infix("{", l, " : ", r, "}"); return;
-      case PSL_SERECOMPOUND: wrap("{", l, "}"); return;
+      case IMPLIES: infix(s, "(", l, " -> ", r, ")"); return;
+      case IFF: infix(s, "(", l, " <-> ", r, ")"); return;
+      case OR: infix(s, "(", l, " | ", r, ")"); return;
+      case AND: infix(s, "(", l, " & ", r, ")"); return;
+      case NOT: wrap(s, "!(", l, ")"); return;
+      case EX: wrap(s, "EX (", l, ")"); return;
+      case AX: wrap(s, "AX (", l, ")"); return;
+      case EF: wrap(s, "EF (", l, ")"); return;
+      case AF: wrap(s, "AF (", l, ")"); return;
+      case EG: wrap(s, "EG (", l, ")"); return;
+      case AG: wrap(s, "AG (", l, ")"); return;
+      case OP_GLOBAL: wrap(s, "G (", l, ")"); return;
+      case OP_FUTURE: wrap(s, "F (", l, ")"); return;
+      case UNTIL: infix(s, "[", l, " U ", r, "]"); return;
+      case EU: infix(s, "E [", l, " U ", r, "]"); return;
+      case AU: infix(s, "A [", l, " U ", r, "]"); return;
+      case PSL_SEREBRACKETS: wrap(s, "{", l, "}"); return;
+      case PSL_SERECONCAT: infix(s, "{", l, " ; ", r, "}"); return;
+      case PSL_SEREFUSION: infix(s, "{", l, " : ", r, "}"); return;
+      case PSL_SERECOMPOUND: wrap(s, "{", l, "}"); return;
       case PSL_SEREREPEATED: {
         const int kind = l != nullptr ? node_get_type(l) : 0;
         const char* k = kind == PSL_STAR         ? "*"
@@ -196,50 +209,50 @@ struct Printer {
           fflush(err);
           ErrorMgr_tarvo_exit((ErrorMgr_ptr)TarvoEnv_get_value(env, ENV_ERROR_MANAGER), 1);
         }
-        s += "{";
-        print(car(l));
-        s += "[";
-        s += k;
-        print(r);
-        s += "]}";
+        util_stringprint(s, "{");
+        sub(s, car(l));
+        util_stringprint(s, "[");
+        util_stringprint(s, k);
+        sub(s, r);
+        util_stringprint(s, "]}");
         return;
       }
-      case PSL_REPLPROP: infix("( ", l, " : ", r, " )"); return;
+      case PSL_REPLPROP: infix(s, "( ", l, " : ", r, " )"); return;
       case PSL_FORALL: {
         node_ptr range = r != nullptr ? car(r) : nullptr;
         node_ptr values = r != nullptr ? cdr(r) : nullptr;
-        s += "forall ";
-        print(l);
-        if (range != nullptr) wrap(" [", range, " ]");
-        s += " in ";
+        util_stringprint(s, "forall ");
+        sub(s, l);
+        if (range != nullptr) wrap(s, " [", range, " ]");
+        util_stringprint(s, " in ");
         if (values != nullptr && node_get_type(values) == BOOLEAN)
-          s += "boolean";
+          util_stringprint(s, "boolean");
         else
-          wrap(" {", values, " }");
+          wrap(s, " {", values, " }");
         return;
       }
       case PSL_SUFFIX_OVERLAP:
       case PSL_SUFFIX_NONOVERLAP:
-        s += "(";
-        print(car(l));
-        s += op == PSL_SUFFIX_OVERLAP ? "|->" : "|=>";
-        print(cdr(l));
-        s += r != nullptr ? "!)" : ")";
+        util_stringprint(s, "(");
+        sub(s, car(l));
+        util_stringprint(s, (op == PSL_SUFFIX_OVERLAP ? "|->" : "|=>"));
+        sub(s, cdr(l));
+        util_stringprint(s, (r != nullptr ? "!)" : ")"));
         return;
-      case PSL_ALWAYS: wrap("always (", l, ")"); return;
-      case PSL_NEVER: wrap("never (", l, ")"); return;
-      case PSL_EVENTUALLY_STRONG: wrap("eventually! (", l, ")"); return;
+      case PSL_ALWAYS: wrap(s, "always (", l, ")"); return;
+      case PSL_NEVER: wrap(s, "never (", l, ")"); return;
+      case PSL_EVENTUALLY_STRONG: wrap(s, "eventually! (", l, ")"); return;
       case PSL_WITHIN_STRONG:
       case PSL_WITHIN:
       case PSL_WITHIN_STRONG_INCL:
       case PSL_WITHIN_INCL: {
         static const char* const kw[] = {"within! (", "within (", "within!_ (", "within_ ("};
-        s += kw[op - PSL_WITHIN_STRONG];
-        print(car(l));
-        s += " , ";
-        print(cdr(l));
-        s += ") ";
-        print(r);
+        util_stringprint(s, kw[op - PSL_WITHIN_STRONG]);
+        sub(s, car(l));
+        util_stringprint(s, " , ");
+        sub(s, cdr(l));
+        util_stringprint(s, ") ");
+        sub(s, r);
         return;
       }
       case PSL_WHILENOT_STRONG:
@@ -247,10 +260,10 @@ struct Printer {
       case PSL_WHILENOT_STRONG_INCL:
       case PSL_WHILENOT_INCL: {
         static const char* const kw[] = {"whilenot! (", "whilenot (", "whilenot!_ (", "whilenot_ ("};
-        s += kw[op - PSL_WHILENOT_STRONG];
-        print(l);
-        s += ") ";
-        print(r);
+        util_stringprint(s, kw[op - PSL_WHILENOT_STRONG]);
+        sub(s, l);
+        util_stringprint(s, ") ");
+        sub(s, r);
         return;
       }
       case PSL_NEXT_EVENT_A_STRONG:
@@ -259,65 +272,65 @@ struct Printer {
       case PSL_NEXT_EVENT_E:
       case PSL_NEXT_EVENT_STRONG:
       case PSL_NEXT_EVENT: {
-        s += next_text(err, op);
-        s += "(";
-        print(cdr(r));
-        s += ")";
-        if (car(r) != nullptr) wrap(" [", car(r), "]");
-        wrap(" (", l, ")");
+        util_stringprint(s, next_text(err, op));
+        util_stringprint(s, "(");
+        sub(s, cdr(r));
+        util_stringprint(s, ")");
+        if (car(r) != nullptr) wrap(s, " [", car(r), "]");
+        wrap(s, " (", l, ")");
         return;
       }
       case PSL_NEXT_A_STRONG:
       case PSL_NEXT_E_STRONG:
       case PSL_NEXT_A:
       case PSL_NEXT_E:
-        s += next_text(err, op);
-        if (r != nullptr && car(r) != nullptr) wrap("[", car(r), "]");
-        wrap(" (", l, ")");
+        util_stringprint(s, next_text(err, op));
+        if (r != nullptr && car(r) != nullptr) wrap(s, "[", car(r), "]");
+        wrap(s, " (", l, ")");
         return;
       case PSL_NEXT_STRONG:
       case PSL_NEXT:
       case PSL_X_STRONG:
       case PSL_X:
-        s += next_text(err, op);
+        util_stringprint(s, next_text(err, op));
         if (r == nullptr || car(r) == nullptr) {
-          wrap("(", l, ")");
+          wrap(s, "(", l, ")");
         } else {
-          wrap("[", car(r), "]");
-          wrap(" (", l, ")");
+          wrap(s, "[", car(r), "]");
+          wrap(s, " (", l, ")");
         }
         return;
-      case PSL_BEFORE_STRONG: infix("(", l, " before! ", r, ")"); return;
-      case PSL_BEFORE: infix("(", l, " before ", r, ")"); return;
-      case PSL_BEFORE_STRONG_INCL: infix("(", l, " before!_ ", r, ")"); return;
-      case PSL_BEFORE_INCL: infix("(", l, " before_ ", r, ")"); return;
-      case PSL_UNTIL_STRONG: infix("(", l, " until! ", r, ")"); return;
-      case PSL_UNTIL: infix("(", l, " until ", r, ")"); return;
-      case PSL_UNTIL_STRONG_INCL: infix("(", l, " until!_ ", r, ")"); return;
-      case PSL_UNTIL_INCL: infix("(", l, " until_ ", r, ")"); return;
-      case PSL_ABORT: infix("(", l, " abort ", r, ")"); return;
-      case PSL_W: infix("[", l, " W ", r, "]"); return;
-      case PSL_2PIPE: infix("(", l, " || ", r, ")"); return;
-      case PSL_2AMPERSAND: infix("(", l, " && ", r, ")"); return;
-      case PSL_TILDE: wrap("~(", l, ")"); return;
-      case PSL_RANGE: infix("", l, ":", r, ""); return;
+      case PSL_BEFORE_STRONG: infix(s, "(", l, " before! ", r, ")"); return;
+      case PSL_BEFORE: infix(s, "(", l, " before ", r, ")"); return;
+      case PSL_BEFORE_STRONG_INCL: infix(s, "(", l, " before!_ ", r, ")"); return;
+      case PSL_BEFORE_INCL: infix(s, "(", l, " before_ ", r, ")"); return;
+      case PSL_UNTIL_STRONG: infix(s, "(", l, " until! ", r, ")"); return;
+      case PSL_UNTIL: infix(s, "(", l, " until ", r, ")"); return;
+      case PSL_UNTIL_STRONG_INCL: infix(s, "(", l, " until!_ ", r, ")"); return;
+      case PSL_UNTIL_INCL: infix(s, "(", l, " until_ ", r, ")"); return;
+      case PSL_ABORT: infix(s, "(", l, " abort ", r, ")"); return;
+      case PSL_W: infix(s, "[", l, " W ", r, "]"); return;
+      case PSL_2PIPE: infix(s, "(", l, " || ", r, ")"); return;
+      case PSL_2AMPERSAND: infix(s, "(", l, " && ", r, ")"); return;
+      case PSL_TILDE: wrap(s, "~(", l, ")"); return;
+      case PSL_RANGE: infix(s, "", l, ":", r, ""); return;
       default: break;
     }
     if ((op >= EQUAL && op <= DIVIDE) || op == UMINUS || op == PSL_CARET || op == PSL_EQEQ) {
       const char* t = op_text(err, op);
       if (l != nullptr && r != nullptr) {
-        s += "((";
-        print(l);
-        s += " ";
-        s += t;
-        s += " ";
-        print(r);
-        s += "))";
+        util_stringprint(s, "((");
+        sub(s, l);
+        util_stringprint(s, " ");
+        util_stringprint(s, t);
+        util_stringprint(s, " ");
+        sub(s, r);
+        util_stringprint(s, "))");
       } else {
-        s += "(";
-        s += t;
-        print(l != nullptr ? l : r);
-        s += ")";
+        util_stringprint(s, "(");
+        util_stringprint(s, t);
+        sub(s, l != nullptr ? l : r);
+        util_stringprint(s, ")");
       }
       return;
     }
@@ -332,26 +345,22 @@ FILE* err_of(StreamMgr_ptr streams) { return streams != nullptr ? StreamMgr_get_
 char* psl_node_sprint_expr(TarvoEnv_ptr env, node_ptr expr)
 {
   if (expr == nullptr) return nullptr;
-  Printer p{env, err_of((StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER)), {}};
-  p.print(expr);
-  return to_c(p.s);
+  Printer p{env, err_of((StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER))};
+  return p.print(expr);
 }
 
 char* psl_sprint_op(StreamMgr_ptr streams, int op, int spaced)
 {
-  std::string s = op_text(err_of(streams), op);
-  if (spaced) s = " " + s + " ";
-  return to_c(s);
+  const char* t = op_text(err_of(streams), op);
+  char* s = util_strsav(spaced ? " " : "");
+  util_stringprint(&s, t);
+  if (spaced) util_stringprint(&s, " ");
+  return s;
 }
 
 const char* psl_sprint_next_op(StreamMgr_ptr streams, int op) { return next_text(err_of(streams), op); }
 
-void psl_node_sprint_id_recur(char** s, node_ptr id)
-{
-  std::string t;
-  id_recur(t, id);
-  util_stringprint(s, t.c_str());
-}
+void psl_node_sprint_id_recur(char** s, node_ptr id) { id_recur(s, id); }
 
 void util_stringprint(char** s, const char* text)
 {

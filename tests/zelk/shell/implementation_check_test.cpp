@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/sugar/sugarMemo.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 #include "hybrid_trace.h"
 #include "zelk_run.h"
@@ -776,6 +778,41 @@ TEST(CompositeImplementation, LeafContractsBelowAContractAlongEveryWay)
   // contract (spare).
   EXPECT_NE(out.find("Checking refinement of component: System"), std::string::npos) << out;
   EXPECT_EQ(out.find("has no refinement"), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The compositional check empties the PSL automata tables before the leaf
+// checks and starts them again afterwards, also when a leaf check fails.
+TEST(CompositeImplementation, AutomataTablesAreEmptiedAroundTheLeafChecks)
+{
+  char tmpl[] = "/tmp/zelk_memo_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string e2e = ZELK_SOURCE_DIR "/tests/e2e/zelk";
+  std::system(("cp " + e2e + "/specs/sys_contracts.jov " + e2e + "/impl/Latch.smv " + e2e +
+               "/impl/missing_port.smv " + dir).c_str());
+  std::ofstream(dir + "/good.map") << "Latch " + dir + "/Latch.smv\n";
+  std::ofstream(dir + "/bad.map") << "Latch " + dir + "/missing_port.smv\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " + dir + "/sys_contracts.jov"), 0) << tool.take(tool.err);
+  int key = 0;
+  for (const char* map : {"good.map", "bad.map"}) {
+    sere_memoize(tool.env, (node_ptr)&key, (void*)&key);
+    ASSERT_EQ(sere_memoized(tool.env, (node_ptr)&key), (void*)&key);
+    tool.run("zelk_check_composite_impl -m " + dir + "/" + map + " -a bdd -S none -R");
+    EXPECT_EQ(sere_memoized(tool.env, (node_ptr)&key), nullptr) << map;
+    for (const char* table : {"sb00_eh00_memoizing_hash", "suffix_operator_memoizing_hash", "sere_memoizing_hash",
+                              "sos_automata_memoizing_hash", "sugar_automata_memoizing_hash",
+                              "automata_addon_memoizing_hash", "replace_var_normalize_memoizing_hash",
+                              "sonf_replace_var_normalize_memoizing_hash"})
+      EXPECT_TRUE(TarvoEnv_has_value(tool.env, table)) << map << " " << table;
+  }
+  EXPECT_NE(tool.take(tool.err).find("is not declared in the"), std::string::npos);
   std::system(("rm -rf " + dir).c_str());
 }
 

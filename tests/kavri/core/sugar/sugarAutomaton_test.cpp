@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -156,6 +157,18 @@ TEST(SugarAutomaton, MovingSharesSymbols)
         EXPECT_TRUE(owned);
       }
   Sugar_AutomatonFree(l);
+  // The concatenation adds its wiring arcs to the left automaton with the
+  // right one's labels before the move: they point to the left strings too.
+  Sugar_Automaton_ptr c = SugarAutomatonIdentifier("p", 0, 0);
+  SugarAutomatonConcat(c, SugarAutomatonIdentifier("p", 1, 0), 0);
+  EXPECT_EQ(c->symbols.size(), 1u);
+  for (SugarAutomatonEdge* e : c->edges)
+    for (SugarLiteral* x : e->label) {
+      if (x->name != nullptr) {
+        EXPECT_EQ(x->name, c->symbols.front());
+      }
+    }
+  Sugar_AutomatonFree(c);
 }
 
 // Determinisation gives one arc per letter from each location.
@@ -403,6 +416,321 @@ TEST(SugarAutomaton, Listings)
   Sugar_AutomatonPrint(x, streams, 3);
   EXPECT_NE(env.take_out().find("\nStates:\n  q0:   IN 0 / OUT 1 ("), std::string::npos);
   Sugar_AutomatonFree(x);
+}
+
+}  // namespace
+
+namespace {
+
+// Constructions on operands that the regular-expression table above never
+// builds: a conjunctive initial set that is only partly accepting, a loop
+// through the initial location, an accepting dead end, a consequent without
+// a first step. Letters: a = 1, b = 2, c = 4.
+TEST(SugarAutomaton, ConstructionsOnUnusualOperands)
+{
+  PkgTestEnv env;
+  using sugar_eval::accepts_finite;
+  // a ; {b[*] && c}: the right operand does not accept the empty word, so
+  // the word "a" alone is not accepted.
+  Sugar_Automaton_ptr q = SugarAutomatonIdentifier("b", 0, 0);
+  SugarAutomatonStar(q);
+  SugarAutomatonAndEq(q, SugarAutomatonIdentifier("c", 0, 0));
+  Sugar_Automaton_ptr p = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonConcat(p, q, 0);
+  EXPECT_FALSE(accepts_finite(p, {1}));
+  EXPECT_TRUE(accepts_finite(p, {1, 6}));
+  Sugar_AutomatonFree(p);
+  // {b[*] ; c}[*]: "b" alone is not a repetition of the operand.
+  Sugar_Automaton_ptr r = SugarAutomatonSelfLoopIdentifier("b", 0);
+  SugarAutomatonConcat(r, SugarAutomatonIdentifier("c", 0, 0), 0);
+  SugarAutomatonStar(r);
+  EXPECT_FALSE(accepts_finite(r, {2}));
+  EXPECT_TRUE(accepts_finite(r, {}));
+  EXPECT_TRUE(accepts_finite(r, {2, 4, 4}));
+  Sugar_AutomatonFree(r);
+  // The complement of the one-letter word a accepts every longer word.
+  Sugar_Automaton_ptr a = SugarAutomatonIdentifier("a", 0, 0);
+  Sugar_Automaton_ptr na = SugarAutomatonNegateNFA(env.env, a);
+  EXPECT_FALSE(accepts_finite(na, {1}));
+  EXPECT_TRUE(accepts_finite(na, {}));
+  EXPECT_TRUE(accepts_finite(na, {1, 1}));
+  Sugar_AutomatonFree(na);
+  // A consequent that accepts nothing: a match of the premise is refused.
+  Sugar_Automaton_ptr none = Sugar_AutomatonCreate();
+  none->initial_sets.push_back({SugarAutomatonNewNode(none)});
+  Sugar_Automaton_ptr imp = SugarAutomatonImplyNFA(env.env, a, none, 1);
+  EXPECT_FALSE(accepts_finite(imp, {1}));
+  EXPECT_TRUE(accepts_finite(imp, {2}));
+  Sugar_AutomatonFree(imp);
+  Sugar_AutomatonFree(none);
+  Sugar_AutomatonFree(a);
+}
+
+}  // namespace
+
+namespace {
+
+std::string arcs_of(const Sugar_Automaton* a)
+{
+  std::string s;
+  for (const SugarAutomatonEdge* e : a->edges) s += (s.empty() ? "" : " | ") + show(e->label);
+  return s;
+}
+
+// Union and intersection of two one-letter atoms are written into the left
+// operand's single arc; a left operand reduced to a constant keeps its one
+// symbol, and the right atom's name is appended as a further copy.
+TEST(SugarAutomaton, OneLetterUnionAndIntersection)
+{
+  auto id = [](const char* n, int neg) { return SugarAutomatonIdentifier(n, neg, 0); };
+  auto lor = [](Sugar_Automaton_ptr p, Sugar_Automaton_ptr q) { SugarAutomatonOr(p, q); return p; };
+  auto land = [](Sugar_Automaton_ptr p, Sugar_Automaton_ptr q) { SugarAutomatonAndEq(p, q); return p; };
+  struct Case {
+    Sugar_Automaton_ptr a;
+    const char* arcs;
+    size_t symbols;
+  } cases[] = {
+      {lor(id("a", 0), id("a", 1)), "TRUE", 1},
+      {lor(id("a", 0), id("a", 0)), "a", 1},
+      {lor(id("a", 0), id("b", 0)), "a | b", 2},
+      {land(id("a", 0), id("a", 1)), "FALSE", 1},
+      {land(id("a", 0), id("b", 1)), "a&!b", 2},
+      {lor(land(id("a", 0), id("a", 1)), id("a", 1)), "!a", 2},
+      {lor(land(id("a", 0), id("a", 1)), lor(id("b", 0), id("b", 1))), "TRUE", 1},
+      {land(lor(id("a", 0), id("a", 1)), id("b", 0)), "b", 2},
+      {land(lor(id("a", 0), id("a", 1)), land(id("b", 0), id("b", 1))), "FALSE", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(arcs_of(c.a), c.arcs);
+    EXPECT_EQ(c.a->symbols.size(), c.symbols) << c.arcs;
+    EXPECT_EQ(c.a->nodes.size(), 2u) << c.arcs;
+    Sugar_AutomatonFree(c.a);
+  }
+}
+
+// Shapes of the property constructions and of the completion to a sink.
+TEST(SugarAutomaton, PropertyConstructionShapes)
+{
+  PkgTestEnv env;
+  Labels L;
+  Sugar_Automaton_ptr a = SugarAutomatonAlways(SugarAutomatonIdentifier("a", 0, 0));
+  SugarAutomatonNode* g = a->nodes.back();
+  ASSERT_EQ(g->out_edges.size(), 1u);
+  const SugarAutomatonEdge* ge = g->out_edges.front();
+  EXPECT_EQ(show(ge->label), "TRUE");
+  EXPECT_EQ(ge->destinations.size(), 2u);
+  EXPECT_EQ(ge->destinations.front(), a->nodes.front());
+  EXPECT_EQ(ge->destinations.back(), g);
+  EXPECT_TRUE(SugarAutomatonLocIsAccepting(a, g));
+  Sugar_AutomatonFree(a);
+
+  Sugar_Automaton_ptr e = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonOr(e, SugarAutomatonIdentifier("b", 0, 1));
+  ASSERT_EQ(e->initial_sets.size(), 2u);
+  SugarAutomatonEventually(e);
+  SugarAutomatonNode* f = e->nodes.back();
+  EXPECT_EQ(f->out_edges.size(), 3u);
+  ASSERT_EQ(e->initial_sets.size(), 3u);
+  EXPECT_EQ(e->initial_sets.back(), SugarLocSet{f});
+  EXPECT_FALSE(SugarAutomatonLocIsAccepting(e, f));
+  Sugar_AutomatonFree(e);
+
+  // Completion of {a, b} and {c}, and of a location without arcs.
+  Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q1 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* k = SugarAutomatonNewNode(x);
+  SugarLiteral c{"c", 0};
+  SugarAutomatonNewEdge(x, q0, {q1}, {&L.a, &L.b}, 0);
+  SugarAutomatonNewEdge(x, q0, {q1}, {&c}, 0);
+  SugarAutomatonAddAbortEdge(x, q0, k);
+  SugarAutomatonAddAbortEdge(x, q1, k);
+  EXPECT_EQ(arcs_of(x), "a&b | c | !c&!a | !c&!b | TRUE");
+  Sugar_AutomatonFree(x);
+
+  // Complement by completion of {a} and {!a, b}: four minterms over a, b;
+  // a & b reaches only the first arc's destination.
+  Sugar_Automaton_ptr y = Sugar_AutomatonCreate();
+  SugarAutomatonNode* y0 = SugarAutomatonNewNode(y);
+  SugarAutomatonNode* y1 = SugarAutomatonNewNode(y);
+  SugarAutomatonNode* y2 = SugarAutomatonNewNode(y);
+  SugarAutomatonNewEdge(y, y0, {y1}, {&L.a}, 0);
+  SugarAutomatonNewEdge(y, y0, {y2}, {&L.na, &L.b}, 0);
+  y->initial_sets = {{y0}};
+  y->accepting = {y1};
+  Sugar_Automaton_ptr n = SugarAutomatonNegateNFA(env.env, y);
+  SugarAutomatonNode* n0 = n->nodes.front();
+  std::string m;
+  for (const SugarAutomatonEdge* me : n0->out_edges) {
+    m += show(me->label) + "->";
+    for (const SugarAutomatonNode* d : me->destinations) m += "q" + std::to_string(d->id);
+    m += " ";
+  }
+  EXPECT_EQ(m, "!b&!a->q3 !b&a->q1 b&!a->q2 b&a->q1 ");
+  // y2 is not accepting and has no arc: TRUE to the sink, accepting.
+  SugarAutomatonNode* n2 = *std::next(n->nodes.begin(), 2);
+  ASSERT_EQ(n2->out_edges.size(), 1u);
+  EXPECT_EQ(show(n2->out_edges.front()->label), "TRUE");
+  EXPECT_EQ(n2->out_edges.front()->destinations.front()->id, 3);
+  EXPECT_TRUE(SugarAutomatonLocIsAccepting(n, n2));
+  EXPECT_TRUE(n->symbols.empty());
+  Sugar_AutomatonFree(n);
+  Sugar_AutomatonFree(y);
+}
+
+}  // namespace
+
+namespace {
+
+// Expansion of s -{a,b}-> {x, y}, s -{a}-> {y}, s -{c}-> {s}, x and y with
+// TRUE self-loops, y accepting. The arc labelled a reaches NODE_|_y, which
+// holds y as its first set; the earlier arc labelled a & b reaches
+// NODE_x_|_y, whose first set is {x}: the new arc does not subsume it.
+TEST(SugarAutomaton, ExpansionSubsumptionReadsTheStoredSets)
+{
+  Labels L;
+  SugarLiteral c{"c", 0};
+  Sugar_Automaton_ptr in = Sugar_AutomatonCreate();
+  SugarAutomatonNode* s = SugarAutomatonNewNode(in);
+  SugarAutomatonNode* x = SugarAutomatonNewNode(in);
+  SugarAutomatonNode* y = SugarAutomatonNewNode(in);
+  SugarAutomatonNewEdge(in, s, {x, y}, {&L.a, &L.b}, 0);
+  SugarAutomatonNewEdge(in, s, {y}, {&L.a}, 0);
+  SugarAutomatonNewEdge(in, s, {s}, {&c}, 0);
+  SugarAutomatonNewEdgeLoop(in, x);
+  SugarAutomatonNewEdgeLoop(in, y);
+  for (const char* n : {"a", "b", "c"}) SugarAutomatonInternSymbol(in, n);
+  in->initial_sets = {{s}};
+  in->accepting = {y};
+  Sugar_Automaton_ptr e = Sugar_AutomatonExpand(in);
+  ASSERT_EQ(e->initial_sets.size(), 1u);
+  const SugarAutomatonNode* l = e->initial_sets[0][0];
+  std::string arcs;
+  for (const SugarAutomatonEdge* a : l->out_edges) arcs += (arcs.empty() ? "" : " | ") + show(a->label);
+  EXPECT_EQ(arcs, "a&b | a | c");
+  EXPECT_EQ(e->symbols.size(), 3u);
+  Sugar_AutomatonFree(e);
+  Sugar_AutomatonFree(in);
+
+  // s -{a,b}-> {y, z} reaches NODE_|_y_z (accepting), then s -{a}-> {y}
+  // reaches NODE_|_y, which subsumes it: the location left without incoming
+  // arcs is freed and leaves the accepting list too.
+  Sugar_Automaton_ptr in2 = Sugar_AutomatonCreate();
+  SugarAutomatonNode* s2 = SugarAutomatonNewNode(in2);
+  SugarAutomatonNode* y2 = SugarAutomatonNewNode(in2);
+  SugarAutomatonNode* z2 = SugarAutomatonNewNode(in2);
+  SugarAutomatonNewEdge(in2, s2, {y2, z2}, {&L.a, &L.b}, 0);
+  SugarAutomatonNewEdge(in2, s2, {y2}, {&L.a}, 0);
+  SugarAutomatonNewEdge(in2, s2, {s2}, {&c}, 0);
+  SugarAutomatonNewEdgeLoop(in2, y2);
+  SugarAutomatonNewEdgeLoop(in2, z2);
+  for (const char* n : {"a", "b", "c"}) SugarAutomatonInternSymbol(in2, n);
+  in2->initial_sets = {{s2}};
+  in2->accepting = {y2, z2};
+  Sugar_Automaton_ptr e2 = Sugar_AutomatonExpand(in2);
+  EXPECT_EQ(e2->initial_sets[0][0]->out_edges.size(), 2u);
+  for (const SugarAutomatonNode* n : e2->accepting)
+    EXPECT_NE(std::find(e2->nodes.begin(), e2->nodes.end(), n), e2->nodes.end());
+  Sugar_AutomatonFree(e2);
+  Sugar_AutomatonFree(in2);
+}
+
+}  // namespace
+
+namespace {
+
+// q0 -a-> {x, y}; x -TRUE-> {d1, d2}; y -TRUE-> {d1}; d1 -TRUE-> {f};
+// d2 -b-> {f}; f accepting. x owes more than y (both d1 and d2), so the
+// cleanup may drop y from the conjunction but not x: the third letter must
+// satisfy b. Letters: a = 1, b = 2.
+TEST(SugarAutomaton, PruningKeepsTheStrongerConjunct)
+{
+  Labels L;
+  Sugar_Automaton_ptr m = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* x = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* y = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* d1 = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* d2 = SugarAutomatonNewNode(m);
+  SugarAutomatonNode* f = SugarAutomatonNewNode(m);
+  SugarAutomatonNewEdge(m, q0, {x, y}, {&L.a}, 0);
+  SugarAutomatonNewEdge(m, x, {d1, d2}, {&L.t}, 0);
+  SugarAutomatonNewEdge(m, y, {d1}, {&L.t}, 0);
+  SugarAutomatonNewEdge(m, d1, {f}, {&L.t}, 0);
+  SugarAutomatonNewEdge(m, d2, {f}, {&L.b}, 0);
+  m->initial_sets = {{q0}};
+  m->accepting = {f};
+  SugarAutomatonPruneLocs(m);
+  EXPECT_TRUE(sugar_eval::accepts_finite(m, {1, 0, 2}));
+  EXPECT_FALSE(sugar_eval::accepts_finite(m, {1, 0, 0}));
+  Sugar_AutomatonFree(m);
+}
+
+}  // namespace
+
+namespace {
+
+// Label clean-up and arc merging per destination set, dead locations, and
+// the merging of two equivalent locations into the one with the higher id.
+TEST(SugarAutomaton, CleanupShapes)
+{
+  Labels L;
+  // Per destination set: {a}/{!a} -> TRUE; {a,b}/{a,!b} -> {a}; {a}/{a,b}
+  // keeps {a}. Step 1: {a,!a} and FALSE arcs go, {TRUE,a} keeps {a}.
+  struct Case {
+    std::vector<std::vector<SugarLiteral*>> labels;
+    const char* arcs;
+  } cases[] = {
+      {{{&L.a}, {&L.na}}, "TRUE"},
+      {{{&L.a, &L.b}, {&L.a, &L.nb}}, "a"},
+      {{{&L.a}, {&L.a, &L.b}}, "a"},
+      {{{&L.a, &L.na}, {&L.f}, {&L.t, &L.b}}, "b"},
+  };
+  for (const Case& c : cases) {
+    Sugar_Automaton_ptr m = Sugar_AutomatonCreate();
+    SugarAutomatonNode* q0 = SugarAutomatonNewNode(m);
+    SugarAutomatonNode* q1 = SugarAutomatonNewNode(m);
+    for (const auto& l : c.labels) SugarAutomatonNewEdge(m, q0, {q1}, SugarLabel(l.begin(), l.end()), 1);
+    m->initial_sets = {{q0}};
+    m->accepting = {q1};
+    SugarAutomatonPruneLocs(m);
+    EXPECT_EQ(arcs_of(m), c.arcs);
+    Sugar_AutomatonFree(m);
+  }
+  // A location that reaches no accepting location takes its initial set
+  // with it; without initial sets the automaton of no word is left.
+  Sugar_Automaton_ptr d = Sugar_AutomatonCreate();
+  SugarAutomatonNode* d0 = SugarAutomatonNewNode(d);
+  SugarAutomatonNode* d1 = SugarAutomatonNewNode(d);
+  SugarAutomatonNewEdge(d, d0, {d1}, {&L.a}, 0);
+  d->initial_sets = {{d0}};
+  SugarAutomatonPruneLocs(d);
+  ASSERT_EQ(d->nodes.size(), 2u);
+  EXPECT_EQ(d->nodes.front()->id, 2);
+  EXPECT_TRUE(d->accepting.empty());
+  EXPECT_EQ(arcs_of(d), "TRUE");
+  ASSERT_EQ(d->initial_sets.size(), 1u);
+  Sugar_AutomatonFree(d);
+  // q1 and q2 both read a into q3: q1 is merged into q2 and the arc from q0
+  // is redirected.
+  Sugar_Automaton_ptr e = Sugar_AutomatonCreate();
+  SugarAutomatonNode* e0 = SugarAutomatonNewNode(e);
+  SugarAutomatonNode* e1 = SugarAutomatonNewNode(e);
+  SugarAutomatonNode* e2 = SugarAutomatonNewNode(e);
+  SugarAutomatonNode* e3 = SugarAutomatonNewNode(e);
+  SugarAutomatonNewEdge(e, e0, {e1}, {&L.b}, 0);
+  SugarAutomatonNewEdge(e, e0, {e2}, {&L.nb}, 0);
+  SugarAutomatonNewEdge(e, e1, {e3}, {&L.a}, 0);
+  SugarAutomatonNewEdge(e, e2, {e3}, {&L.a}, 0);
+  e->initial_sets = {{e0}};
+  e->accepting = {e3};
+  SugarAutomatonPruneLocs(e);
+  EXPECT_EQ(e->nodes.size(), 3u);
+  EXPECT_EQ(std::find(e->nodes.begin(), e->nodes.end(), e1), e->nodes.end());
+  ASSERT_EQ(e0->out_edges.size(), 1u);
+  EXPECT_EQ(show(e0->out_edges.front()->label), "TRUE");
+  EXPECT_EQ(e0->out_edges.front()->destinations.front(), e2);
+  Sugar_AutomatonFree(e);
 }
 
 }  // namespace

@@ -344,6 +344,17 @@ TEST_F(SugarFormula, DroppedOperatorsAndOddFlagsAreReported)
   });
   Sugar_AutomatonFree(x);
   Sugar_AutomatonFree(y);
+  // Operands are translated left to right: A, B, then the negations of a and
+  // b (iff), so the messages come in that order.
+  const std::string before = "Construct 'before' not implemented yet! IGNORED!\n";
+  const std::string before_ = "Construct 'before_' not implemented yet! IGNORED!\n";
+  SugarFormulaNode* iff = node(SUGAR_IFF, node(SUGAR_BEFORE, atom(0, 1), atom(1, 1)),
+                               node(SUGAR_BEFORE_OVERLAP, atom(0, 1), atom(1, 1)));
+  t.take_out();
+  Sugar_AutomatonFree(Sugar_AutomatonGenerate(t.env, iff));
+  EXPECT_EQ(t.take_out(), before + before_ + before + before_);
+  Sugar_AutomatonFree(SugarAutomatonNot(t.env, iff));
+  EXPECT_EQ(t.take_out(), before + before_ + before + before_);
 }
 
 TEST_F(SugarFormula, UnassignedKindsStopTheProgram)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvo/core/utils/ErrorMgr.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -108,6 +110,13 @@ TEST_F(SugarPrint, UnsupportedOperatorsEnd)
               "reached invalid code");
   EXPECT_EXIT(text(mk(NEXT, a("p"))), ::testing::ExitedWithCode(4), "reached invalid code");
   EXPECT_EXIT(psl_sprint_op(nullptr, PSL_TILDE, 0), ::testing::ExitedWithCode(4), "psl_print_op");
+  // A repetition of an unknown kind leaves through the error manager
+  // (exit status 1 without a recovery point).
+  node_ptr bad = mk(PSL_SERECONCAT, a("a"), rep(PSL_TILDE, a("b"), nullptr));
+  EXPECT_EXIT(text(bad), ::testing::ExitedWithCode(1), "");
+  t.take_err();
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { text(bad); }));
+  EXPECT_EQ(t.take_err(), "psl_node_sprint_expr: operator type not supported in repeated sere\"1005\"\n");
 }
 
 }  // namespace
