@@ -17,37 +17,31 @@ namespace grendal {
 
 typedef GenModelSim<RaritySimulation::ValueMgr> RaritySim;
 
-RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr&) : model(m) {
+RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr& v) : model(m), vm(v) {
     AigManager& A = m->aigmgr();
     for (Aig g : A) gates.push_back(g);
     std::sort(gates.begin(), gates.end(), aig_lt);
-    values.assign(A.get_next_id() * W, 0);
+    values.data_.assign(A.get_next_id(), VM::const_false());
 }
 
-void RaritySim::set(Aig node, const Value& v) {
-    std::copy(v.begin(), v.begin() + W, values.begin() + (ptrdiff_t)(AigManager::id(node) * W));
-}
-
-void RaritySim::set_const(Aig node, uint32_t w) {
-    std::fill_n(values.begin() + (ptrdiff_t)(AigManager::id(node) * W), W, w);
+void RaritySim::read(Aig lit, Value& out) {
+    out = values[lit];
+    if (AigManager::is_neg(lit)) VM::neg(out);
 }
 
 void RaritySim::eval_gates() {
-    uint32_t* base = values.data();
     for (Aig g : gates) {
-        Aig l = AigManager::left(g), r = AigManager::right(g);
-        const uint32_t* a = base + AigManager::id(l) * W;
-        const uint32_t* b = base + AigManager::id(r) * W;
-        uint32_t* o = base + AigManager::id(g) * W;
-        const uint32_t na = AigManager::is_neg(l) ? ~0u : 0u, nb = AigManager::is_neg(r) ? ~0u : 0u;
-        for (int w = 0; w < W; ++w) o[w] = (a[w] ^ na) & (b[w] ^ nb);
+        read(AigManager::left(g), scratch_left);
+        read(AigManager::right(g), scratch_right);
+        VM::conj(values[g], scratch_left, scratch_right);
     }
 }
 
 // Latches with a constant initial value take it, the others 0. A latch
 // whose initial value is a function (of inputs, as in a temporally
 // decomposed model) takes that function under these values and all-zero
-// inputs, so that every run starts in an initial state.
+// inputs, so that every run starts in an initial state: all-zero latches
+// need not be one there.
 void RaritySim::init() {
     AigManager& A = model->aigmgr();
     std::vector<Value> L, I(model->inputs().size(), Value(W, 0));
@@ -57,49 +51,52 @@ void RaritySim::init() {
         L.push_back(Value(W, iv == A.aig_true() ? ~0u : 0u));
         if (!A.is_const(iv) && AigManager::node(iv) != l) functions = true;
     }
-    init(L, I, functions);
+    if (!functions) {
+        init(L, I, false);
+        return;
+    }
+    // The initial-value functions give the state; the gates are then
+    // evaluated again on that state, so that a property read at depth 0
+    // sees the initial state and not the all-zero latches.
+    init(L, I, true);
+    std::vector<Value> S = state;
+    init(S, I, false);
 }
 
 void RaritySim::init(const std::vector<Value>& L, const std::vector<Value>& I, bool use_init) {
     const auto& sv = model->statevars();
     const auto& in = model->inputs();
     state.clear();
-    set_const(model->aigmgr().aig_true(), ~0u);
+    values[model->aigmgr().aig_true()] = VM::const_true();
     for (size_t i = 0; i < L.size(); ++i) {
-        set(sv[i], L[i]);
+        values[sv[i]] = L[i];
         state.push_back(L[i]);
     }
-    for (size_t i = 0; i < I.size(); ++i) set(in[i], I[i]);
+    for (size_t i = 0; i < I.size(); ++i) values[in[i]] = I[i];
     eval_gates();
     if (use_init) {
-        for (size_t i = 0; i < state.size(); ++i) {
-            Aig iv = model->init_value(sv[i]);
-            for (int w = 0; w < W; ++w) state[i][(size_t)w] = word(iv, w);
-        }
-        for (size_t i = 0; i < state.size(); ++i) set(sv[i], state[i]);
+        for (size_t i = 0; i < state.size(); ++i) read(model->init_value(sv[i]), state[i]);
+        for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
     }
 }
 
 void RaritySim::step(const std::vector<Value>& I) {
     const auto& sv = model->statevars();
     const auto& in = model->inputs();
-    set_const(model->aigmgr().aig_true(), ~0u);
-    for (size_t i = 0; i < state.size(); ++i) set(sv[i], state[i]);
-    for (size_t i = 0; i < I.size(); ++i) set(in[i], I[i]);
+    values[model->aigmgr().aig_true()] = VM::const_true();
+    for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
+    for (size_t i = 0; i < I.size(); ++i) values[in[i]] = I[i];
     eval_gates();
-    for (size_t i = 0; i < state.size(); ++i) {
-        Aig nv = model->next_value(sv[i]);
-        for (int w = 0; w < W; ++w) state[i][(size_t)w] = word(nv, w);
-    }
-    for (size_t i = 0; i < state.size(); ++i) set(sv[i], state[i]);
+    // Every next value is read before any latch entry changes.
+    for (size_t i = 0; i < state.size(); ++i) read(model->next_value(sv[i]), state[i]);
+    for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
 }
 
 void RaritySim::get_state(std::vector<Value>& out) const {
-    const auto& sv = model->statevars();
-    out.resize(sv.size());
-    for (size_t i = 0; i < sv.size(); ++i) {
-        out[i].resize(W);
-        for (int w = 0; w < W; ++w) out[i][(size_t)w] = word(sv[i], w);
+    out.clear();
+    for (Aig l : model->statevars()) {
+        const uint64_t id = AigManager::id(l);
+        out.push_back(id < values.size() ? values.data_[id] : Value());
     }
 }
 
