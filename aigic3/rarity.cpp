@@ -1,13 +1,10 @@
 // Rarity simulation: the bit-parallel simulator, the search and its engine.
 #include "aigic3/rarity.h"
 
-#include <unordered_map>
-
 #include <algorithm>
 #include <iostream>
 #include <limits>
 
-#include "aigic3/itpmc.h"
 #include "aigic3/patterns.h"
 
 namespace grendal {
@@ -133,6 +130,9 @@ void RaritySimulation::generate_random_inputs(std::vector<Value>& inputs, Random
     }
 }
 
+// A property is violated in an instance whose bit of the property literal is
+// 0; the counterexample instance is the lowest such one (of the last
+// violated property when every property is examined).
 bool RaritySimulation::check_for_counterexample(RaritySim& sim) {
     TimeKeeper t(check_time);
     const auto& props = model->properties();
@@ -142,15 +142,12 @@ bool RaritySimulation::check_for_counterexample(RaritySim& sim) {
         for (int w = 0; w < kWords; ++w) {
             uint32_t v = sim.word(lit, w);
             if (v == 0xFFFFFFFFu) continue;
-            if (!found) {
-                found = true;
-                int b = 0;
-                while ((v >> b) & 1) ++b;
-                cex_instance = 32 * w + b;
-            }
+            found = true;
+            int b = 0;
+            while ((v >> b) & 1) ++b;
+            cex_instance = 32 * w + b;
             break;
         }
-        if (found) break;
     }
     return found;
 }
@@ -310,8 +307,6 @@ bool RaritySimulation::compute_counterexample() {
         Aig lit = model->properties()[(size_t)property_index].aig;
         if (!model->is_statevar(AigManager::node(lit)) && !model->aigmgr().is_const(lit)) trace.pop_back();
     }
-    if (reached_depth == 0)
-        for (Aig x : in) trace[0].push_back(AigManager::aig_not(x));
     return found;
 }
 
@@ -383,7 +378,7 @@ bool RaritySimulation::debug_best_is_reachable(const std::vector<Value>& latches
 // Engine
 
 RaritySimulationProver::RaritySimulationProver(Options opts, Model* m, uint64_t prop)
-    : options(std::move(opts)), model(m), prop_index(prop), given(m) {
+    : options(std::move(opts)), model(m), prop_index(prop) {
     relenc = options.rarity_relenc_opt;
 }
 
@@ -432,37 +427,6 @@ void RaritySimulationProver::try_relenc_optimization() {
     performed = true;
 }
 
-// The recoding changes the model's behaviour, so a trace of the recoded
-// model counts only when the given model, run on its inputs from its
-// initial latch values, violates the property; the trace is cut after the
-// first violating step.
-bool RaritySimulationProver::confirm_on_given_model() {
-    std::vector<std::vector<Aig>> t;
-    if (search->get_counterexample_trace(&t) != -1) return false;
-    std::unordered_map<int32_t, Aig> known;
-    for (Aig v : given->statevars()) known[AigManager::var_index(v)] = v;
-    for (Aig v : given->inputs()) known[AigManager::var_index(v)] = v;
-    trace.clear();
-    for (const auto& step : t) {
-        trace.emplace_back();
-        for (Aig x : step) {
-            auto it = known.find(AigManager::var_index(x));
-            if (it != known.end()) trace.back().push_back(it->second ^ (x & 1));
-        }
-        std::sort(trace.back().begin(), trace.back().end(), aig_lt);
-    }
-    // An extra step with all inputs false: the trace is cut before it
-    // exactly when an earlier step violates the property.
-    trace.emplace_back();
-    size_t n = trace.size();
-    trim_cex_at_bad(given, prop_index, trace);
-    if (trace.size() == n) {
-        trace.clear();
-        return false;
-    }
-    return true;
-}
-
 RaritySimulationProver::~RaritySimulationProver() { delete search; }
 
 bool RaritySimulationProver::model_has_constraints() const {
@@ -478,17 +442,11 @@ int RaritySimulationProver::prove() {
     if (model->properties()[prop_index].prop_kind == Property::LIVENESS) return 2;
     search->property_index = (int)prop_index;
     search->simulate();
-    if (search->found && performed && !confirm_on_given_model()) return 2;
     return search->found ? 0 : 2;
 }
 
 int RaritySimulationProver::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     if (!search) return -2;
-    if (performed) {
-        if (trace.empty()) return -2;
-        if (out != &trace) *out = trace;
-        return -1;
-    }
     return search->get_counterexample_trace(out);
 }
 

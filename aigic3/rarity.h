@@ -142,8 +142,6 @@ public:
     void try_relenc_optimization();
 
 private:
-    bool confirm_on_given_model();
-
     Options options;
     Model* model;
     Model own_model;
@@ -151,8 +149,6 @@ private:
     RaritySimulation* search = nullptr;
     bool relenc;  // "-rarity-relenc-opt"
     bool performed = false;
-    Model* given;  // the model of the constructor
-    std::vector<std::vector<Aig>> trace;  // a recoded model's trace, over the given model
     double prove_time = 0, relenc_time = 0;
 };
 

@@ -130,6 +130,24 @@ TEST(Rarity, RoundsRestartsAndTraces) {
         ASSERT_EQ(e.get_stats().size(), 12u);
         EXPECT_EQ(stat(e.get_stats(), "reached_depth"), "1");
     }
+    // Violated in the initial state under all-zero inputs: only the depth-0
+    // message, and a trace of one step listing only the latches.
+    {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 2, nullptr);
+        aiger_add_and(f.r.r, 6, 3, 5);
+        aiger_add_bad(f.r.r, 6, nullptr);
+        f.o.set("-verb", "1");
+        f.load();
+        grendal::RaritySimulationProver e(f.o, &f.m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Counterexample found at round <0> iteration [0] depth 0\n");
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        EXPECT_EQ(t, (std::vector<std::vector<grendal::Aig>>{{grendal::AigManager::aig_not(f.m.statevars()[0])}}));
+    }
     // A latch that is never set: the round limit and the restarts decide
     // how long the search runs; it ends undecided.
     struct Limits {
@@ -287,8 +305,8 @@ TEST(Rarity, RelationalPatternDetection) {
     }
 }
 
-// With "-rarity-relenc-opt" the recoded model is searched; its trace is
-// taken only when it violates the property on the given model.
+// With "-rarity-relenc-opt" the recoded model is searched; its trace
+// replays on the given model.
 TEST(Rarity, RecodedSearchTracesReplayOnTheGivenModel) {
     Rec r;
     relational(r.r, false);
