@@ -435,7 +435,7 @@ void SeqSimpl::reduce_coi(Model& m) const {
 // ---------------------------------------------------------------------------
 // SeqSimpl
 
-SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m) {
+SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m), simplified_model(new Model(nullptr)) {
     verbosity = opts.verb;
     td_max = opts.simpl_td;
     td_min = opts.simpl_td_min;
@@ -444,15 +444,14 @@ SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m) {
 
 SeqSimpl::~SeqSimpl() { delete simplified_model; }
 
-void SeqSimpl::add_invariant(Model& from, Aig inv, bool reached_only) {
+void SeqSimpl::add_invariant(Model& from, Aig inv, Invariant which) {
     Aig x = model->aigmgr().import(inv, &from.aigmgr());
     AigManager& A = model->aigmgr();
-    simpl_invariant_reached = A.aig_and(simpl_invariant_reached, x);
-    if (!reached_only) simpl_invariant = A.aig_and(simpl_invariant, x);
+    if (which != Invariant::Simpl) simpl_invariant_reached = A.aig_and(simpl_invariant_reached, x);
+    if (which != Invariant::Reached) simpl_invariant = A.aig_and(simpl_invariant, x);
 }
 
 Model* SeqSimpl::simplify() {
-    if (!simplified_model) simplified_model = new Model(nullptr);
     Model tmp;
     int cycle_start = -1;
     simplified = do_model_simplification(*model, tmp, &cycle_start);
@@ -666,14 +665,14 @@ bool SeqSimpl::merge_equivalent_latches(Model& in, Model& out) {
     if (verbosity) std::cout << "seqsimpl: found " << count << " latch equivalences" << std::endl;
     Aig inv = A.aig_true();
     for (auto& [l, e] : subst) inv = A.aig_and(inv, equiv_aig(A, l, e));
-    add_invariant(in, inv, false);
+    add_invariant(in, inv, Invariant::Both);
     copy_with_subst(in, out, subst, nullptr, nullptr);
     return true;
 }
 
 bool SeqSimpl::do_simpl_tsim(Model& in, Model& out, int* cycle_start) {
     TSim sim(&in, verbosity);
-    sim.simulate(opts.tsim_steps);
+    sim.simulate(opts.simpl_tsim_abstract_after);
     std::vector<std::vector<bool>> seqs;
     sim.extract_concrete_states(&seqs);
     const auto& sv = in.statevars();
@@ -704,10 +703,11 @@ bool SeqSimpl::do_simpl_tsim(Model& in, Model& out, int* cycle_start) {
     latches_substituted = true;
     if (verbosity) std::cout << "tsim: found " << consts << " constants and " << eqs << " latch equivalences" << std::endl;
     AigManager& A = in.aigmgr();
-    add_invariant(in, sim.get_reached(&equivalent), true);
+    // The reached-state bound already holds the substitutions.
+    add_invariant(in, sim.get_reached(&equivalent), Invariant::Reached);
     Aig inv = A.aig_true();
     for (auto& [l, e] : subst) inv = A.aig_and(inv, equiv_aig(A, l, e));
-    add_invariant(in, inv, false);
+    add_invariant(in, inv, Invariant::Simpl);
     Model m;
     copy_with_subst(in, m, subst, nullptr, nullptr);
     for (;;) {
@@ -728,7 +728,8 @@ typedef std::map<Aig, std::vector<Aig>, AigLess> EqClasses;
 
 bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map, std::map<Aig, std::vector<Aig>, AigLess>& eq_classes) {
     eq_classes.clear();
-    for (auto& [latch, lit] : eq_map) eq_classes[AigManager::node(lit)].push_back(latch ^ (lit & 1));
+    // A class is created with the first literal met as its key.
+    for (auto& [latch, lit] : eq_map) eq_classes[lit].push_back(latch ^ (lit & 1));
     bool trivial = true;
     for (auto& [k, members] : eq_classes) {
         std::sort(members.begin(), members.end(), aig_lt);
@@ -858,16 +859,15 @@ bool SeqSimpl::do_simpl_vaneijk(Model& in, Model& out) {
         for (Aig l : m.statevars()) next_of[AigManager::var_index(l)] = m.next_value(l);
         bool split = false;
         for (auto& [key, members] : classes) {
-            // Groups by the exact next-state literal (complemented for a
-            // complemented member): a literal and its complement are not
-            // equal functions, so they never share a group.
-            std::map<Aig, std::vector<Aig>> groups;
+            // Groups by the node of the next-state literal (complemented for
+            // a complemented member); the key is the first member's literal.
+            std::map<Aig, std::vector<Aig>, AigLess> groups;
             for (Aig x : members) groups[next_of[AigManager::var_index(x)] ^ (x & 1)].push_back(x);
             if (sat_on && solver) {
                 for (auto g1 = groups.begin(); g1 != groups.end(); ++g1) {
                     for (auto g2 = std::next(g1); g2 != groups.end(); ++g2) {
                         ++calls;
-                        if (!g2->second.empty() && !g1->second.empty()) {
+                        if (!g2->second.empty()) {
                             double s0 = get_cpu_time_sec();
                             SatLit a = conv->clausify(g1->first), b = conv->clausify(g2->first);
                             solver->push();
@@ -920,7 +920,7 @@ bool SeqSimpl::do_simpl_vaneijk(Model& in, Model& out) {
         Aig inv = O.aig_true();
         for (auto& [l, e] : eq_map)
             if (AigManager::node(e) != l) inv = O.aig_and(inv, equiv_aig(O, l, e));
-        add_invariant(out, inv, false);
+        add_invariant(out, inv, Invariant::Both);
     }
     Model m2;
     if (merge_equivalent_latches(m, m2)) m2.transfer_to(m);

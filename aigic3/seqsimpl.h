@@ -110,7 +110,10 @@ private:
     bool do_simpl_vaneijk(Model& in, Model& out);
     bool merge_equivalent_latches(Model& in, Model& out);
     void reduce_coi(Model& m) const;
-    void add_invariant(Model& from, Aig inv, bool reached_only);
+    // Which invariants a conjunct joins: `simpl_invariant`, the reached
+    // bound `simpl_invariant_reached`, or both.
+    enum class Invariant { Simpl, Reached, Both };
+    void add_invariant(Model& from, Aig inv, Invariant which);
 
     Options opts;
     Model* model;

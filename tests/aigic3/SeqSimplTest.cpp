@@ -105,6 +105,30 @@ TEST(IC3Certificates, CompletedInvariantHoldsInitially) {
     EXPECT_EQ(grendal_check_witness(h.h), 1);
 }
 
+// Found by the random campaign (circuits 325 and 1239 of its full-size
+// sample with "-simpl 2 -ic3-unroll 0"): van Eijk's pass merges latches
+// whose equivalence only induction shows; IC3's invariant of the reduced
+// model is a certificate of the input model only together with them.
+TEST(SeqSimpl, VanEijkEquivalencesJoinTheCertificate) {
+    std::mt19937 rng(303);
+    for (int n = 0; n <= 1239; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 9, na = rng() % 30;
+        random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+        if (n != 325 && n != 1239) continue;
+        ASSERT_FALSE(reachable_bad(r.r));
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-simpl", "2"), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-ic3-unroll", "0"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0);
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr) << grendal_last_error_message(h.h);
+        grendal_free(w);
+        EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n << ": " << grendal_last_error_message(h.h);
+    }
+}
+
 // Direct checks of the passes on small models.
 TEST(SeqSimpl, TernaryConstantsEquivalencesAndMerging) {
     // Latches: a (init 0, next 0) constant; b, c (init 0, next = input
