@@ -129,6 +129,82 @@ TEST(SeqSimpl, VanEijkEquivalencesJoinTheCertificate) {
     }
 }
 
+// Counterexample mapping: with "-full-cex" off and nothing substituted the
+// trace is only mapped (unknown variables dropped); otherwise it is completed
+// by ternary simulation, a safety step keeping its own inputs, unlisted
+// inputs false with "-full-cex" and X without, unknown latches left out.
+TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
+    typedef std::vector<std::vector<Aig>> Trace;
+    using grendal::AigManager;
+    struct Case {
+        bool full_cex;
+        int simpl;
+        bool substituted;
+    } cases[] = {{false, 0, false}, {false, 1, true}, {true, 1, true}};
+    for (const Case& c : cases) {
+        grendal::Options o;
+        o.simpl = c.simpl;
+        o.full_cex = c.full_cex;
+        grendal::Model m;
+        grendal::AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        Aig i = m.new_var(), j = m.new_var(), a = m.new_var(), b = m.new_var(), z = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_input(j);
+        m.add_aiger_latch(a, A.aig_false(), i);
+        m.add_aiger_latch(b, A.aig_false(), j);
+        m.add_aiger_latch(z, A.aig_false(), z);  // constant: substituted by the ternary pass
+        m.add_aiger_property(A.aig_not(A.aig_and(a, A.aig_not(z))), grendal::Property::INVARIANT);
+        grendal::SeqSimpl s(o, &m);
+        if (c.simpl) s.simplify();
+        EXPECT_EQ(s.get_latches_substituted(), c.substituted);
+        Aig unknown = A.aig_var(40);
+        Trace t{{AigManager::aig_not(a), i, unknown}, {a}}, out;
+        int loop = 0;
+        s.get_trace(0, t, -1, out, loop);
+        EXPECT_EQ(loop, -1);
+        Trace want;
+        if (!c.substituted) want = {{AigManager::aig_not(a), i}, {a}};
+        else if (!c.full_cex) want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
+                                      {a, AigManager::aig_not(z)}};
+        else want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
+                     {a, AigManager::aig_not(b), AigManager::aig_not(z)}};
+        EXPECT_EQ(out, want) << "full-cex " << c.full_cex << " simpl " << c.simpl;
+    }
+}
+
+// A lasso of the simplified model (no latches left: [i], [!i], loop 0)
+// over the input model, where latch x goes 0, 1, 1, ...: the state after
+// the last step (x = 1) is that of step 1, but a loop of step 1 alone never
+// sees the justice input i. The loop is repeated whole until it closes, so
+// the closed loop still holds step 0's i.
+TEST(SeqSimpl, LassoKeepsItsFairStepsWhenItCloses) {
+    using grendal::AigManager;
+    grendal::Options o;
+    o.simpl = 1;
+    grendal::Model m;
+    grendal::AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i = m.new_var(), x = m.new_var(), z = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(x, A.aig_false(), A.aig_true());
+    m.add_aiger_latch(z, A.aig_false(), z);
+    m.add_aiger_property(i, grendal::Property::LIVENESS);
+    grendal::SeqSimpl s(o, &m);
+    s.simplify();
+    std::vector<std::vector<Aig>> out;
+    int loop = -1;
+    s.get_trace(0, {{i}, {AigManager::aig_not(i)}}, 0, out, loop);
+    ASSERT_GE(loop, 0);
+    ASSERT_LT((size_t)loop, out.size());
+    bool fair = false;
+    for (size_t k = (size_t)loop; k < out.size(); ++k)
+        fair = fair || std::find(out[k].begin(), out[k].end(), i) != out[k].end();
+    EXPECT_TRUE(fair) << "loop " << loop << " of " << out.size();
+    // x is 1 from step 1 on: the loop start and the state after the last step agree.
+    EXPECT_NE(std::find(out[(size_t)loop].begin(), out[(size_t)loop].end(), x), out[(size_t)loop].end());
+}
+
 // Direct checks of the passes on small models.
 TEST(SeqSimpl, TernaryConstantsEquivalencesAndMerging) {
     // Latches: a (init 0, next 0) constant; b, c (init 0, next = input
