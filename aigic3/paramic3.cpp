@@ -176,7 +176,7 @@ void ParamIC3::new_frame() {
     if (monotonic()) {
         p.sat_solver->clear_preferred();
         setup_monotonic(p);
-        if (!bound_vars.empty()) atmost_bound = 1;
+        atmost_bound = 1;
     }
     add_region_clauses(p, satLit_Undef);
 }

@@ -734,3 +734,51 @@ TEST(ParamSynthesis, ProgressLines) {
 }
 
 }  // namespace
+namespace {
+
+// Parameter p (frozen, free) is bad at step 0; the constraint holds at step 0
+// only (latch c goes 0, 1, 1, ...). The run p = 1 of length 0 violates the
+// property, so the good region is !p: a check of depth i that assumes the
+// constraint at later steps as well would miss it and call every valuation
+// good.
+TEST(ParamSynthesis, InitialCheckAssumesTheConstraintOnlyUpToItsDepth) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_reset(r.r, 2, 2);
+    aiger_add_latch(r.r, 4, 1, nullptr);
+    aiger_add_bad(r.r, 2, nullptr);
+    aiger_add_constraint(r.r, 5, nullptr);
+    Loaded l(r.r);
+    l.opts.paramic3_params_list = "1";
+    grendal::ParamIC3 e(l.opts, &l.model, 0);
+    EXPECT_EQ(e.prove(), 1);
+    std::vector<std::vector<grendal::Aig>> inv;
+    EXPECT_TRUE(e.get_final_invariant(&inv));
+    EXPECT_EQ(inv, (std::vector<std::vector<grendal::Aig>>{{grendal::AigManager::aig_not(l.model.statevars()[0])}}));
+}
+
+// Justice p & a, where a is true in the first n steps only: the justice
+// literal holds finitely often for every p, so every valuation is good. A
+// run past IC3's k-liveness bound is no violation; blocking its parameters
+// would call p = 1 bad. The engine leaves liveness undecided.
+TEST(ParamSynthesis, LivenessIsLeftUndecided) {
+    for (int n = 1; n <= 3; ++n) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 2);
+        for (int k = 0; k < n; ++k) {
+            unsigned lit = 4 + 2 * k;
+            aiger_add_latch(r.r, lit, k + 1 < n ? lit + 2 : 0, nullptr);
+            aiger_add_reset(r.r, lit, 1);
+        }
+        aiger_add_and(r.r, 40, 2, 4);
+        unsigned j = 40;
+        aiger_add_justice(r.r, 1, &j, nullptr);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1";
+        grendal::ParamIC3 e(l.opts, &l.model, 0);
+        EXPECT_EQ(e.prove(), 2) << n;
+    }
+}
+
+}  // namespace
