@@ -222,16 +222,13 @@ bool ParamIC3::block_bad_init_region(IC3Solver& s) {
     if (region_callback && !(*region_callback)(r)) throw Interrupted(1);
     if (r.empty()) return false;
     for (Aig& l : r) l = AigManager::aig_not(l);
+    std::vector<SatLit> c;
+    for (Aig l : r) c.push_back(s.cnf->clausify(l));
+    s.sat_solver->add_clause(c);
     ++num_bad_regions;
     note_region_size(r.size());
-    // The init solver decides first: when no valuation survives, the
-    // violating run of this solver stays readable for the counterexample.
     std::vector<Aig> clause(r);
-    if (!add_blocking_clause(clause)) return false;
-    std::vector<SatLit> c;
-    for (Aig l : clause) c.push_back(s.cnf->clausify(l));
-    s.sat_solver->add_clause(c);
-    return true;
+    return add_blocking_clause(clause);
 }
 
 bool ParamIC3::block_bad_region(ProofObligationQueue& q) {
