@@ -594,13 +594,7 @@ int ParamIC3::prove_layering() {
             result = 1;
             break;
         }
-        // A layer with at least as many false parameters as there are
-        // parameters was not restricted at all: its answer is complete.
-        if ((uint64_t)k >= params.size()) {
-            result = 1;
-            break;
-        }
-        if (prop_kind() == Property::INVARIANT && invariant_is_ok(*sub, regions, prev_inv)) {
+        if (invariant_is_ok(*sub, regions, prev_inv)) {
             result = 1;
             break;
         }
