@@ -133,12 +133,6 @@ void simulate_trace(Model& m, const std::vector<std::vector<Aig>>& trace, std::v
 // ---------------------------------------------------------------------------
 // Ternary simulation
 
-std::string TSim::state2str(const std::vector<xbool::value>& st) {
-    std::string r;
-    for (xbool::value v : st) r += v == xbool::F ? '0' : v == xbool::T ? '1' : 'x';
-    return r;
-}
-
 uint64_t TSim::abstract_cur_state(std::vector<xbool::value>& cur, const std::vector<xbool::value>& prev) {
     uint64_t n = 0;
     for (size_t i = 0; i < cur.size(); ++i)
@@ -163,22 +157,17 @@ void TSim::simulate(int threshold) {
         info[l] = (uint8_t)((v == xbool::X ? 128 : 0) | v);
     }
     states.push_back(s0);
-    auto hash = [&](size_t i) {
-        uint64_t h = 0;
-        for (xbool::value v : states[i]) h = h * 5 + v;
-        return h;
-    };
-    std::unordered_multimap<uint64_t, size_t> index;
+    // Index of the first state of each content.
+    const StateIdx_hash_eq he{&states};
+    std::unordered_map<size_t, size_t, StateIdx_hash_eq, StateIdx_hash_eq> index(16, he, he);
     auto find = [&](size_t t) -> long {
-        auto range = index.equal_range(hash(t));
-        for (auto it = range.first; it != range.second; ++it)
-            if (states[it->second] == states[t]) return (long)it->second;
-        return -1;
+        auto it = index.find(t);
+        return it == index.end() ? -1 : (long)it->second;
     };
-    index.emplace(hash(0), 0);
+    index.emplace(0, 0);
     GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
     sim.init(s0, inputs, false);
-    if (verbosity > 2) std::cout << "tsim: reached state 0: " << state2str(s0) << std::endl;
+    if (verbosity > 2) std::cout << "tsim: reached state 0: " << GenModelSim<xbool::ValueMgr>::state2str(s0) << std::endl;
     cycle_start = -1;
     bool widened = false, all_x = false;
     for (size_t i = 1;; ++i) {
@@ -198,7 +187,7 @@ void TSim::simulate(int threshold) {
             break;
         }
         size_t t = states.size() - 1;
-        if (verbosity > 2) std::cout << "tsim: reached state " << t << ": " << state2str(st) << std::endl;
+        if (verbosity > 2) std::cout << "tsim: reached state " << t << ": " << GenModelSim<xbool::ValueMgr>::state2str(st) << std::endl;
         long prev = find(t);
         if (prev >= 0) {
             if (!widened) cycle_start = (int)prev;
@@ -211,7 +200,7 @@ void TSim::simulate(int threshold) {
                 if (find(t) >= 0) break;
             }
         }
-        index.emplace(hash(t), t);
+        index.emplace(t, t);
     }
     if (all_x && verbosity) std::cout << "tsim: reached all X state" << std::endl;
     if (verbosity) {

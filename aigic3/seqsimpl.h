@@ -41,7 +41,18 @@ public:
     Aig get_reached(const std::unordered_map<Aig, Aig>* equivalent) const;
     void extract_concrete_states(std::vector<std::vector<bool>>* out) const;
     uint64_t abstract_cur_state(std::vector<xbool::value>& cur, const std::vector<xbool::value>& prev);
-    static std::string state2str(const std::vector<xbool::value>& st);
+
+    // Hash and equality of state indices, read from the recorded states:
+    // h = h * 5 + v over the values of a state.
+    struct StateIdx_hash_eq {
+        const std::vector<std::vector<xbool::value>>* states;
+        size_t operator()(size_t i) const {
+            uint64_t h = 0;
+            for (xbool::value v : (*states)[i]) h = h * 5 + v;
+            return (size_t)h;
+        }
+        bool operator()(size_t a, size_t b) const { return (*states)[a] == (*states)[b]; }
+    };
 
 private:
     Model* model;

@@ -205,6 +205,37 @@ TEST(SeqSimpl, LassoKeepsItsFairStepsWhenItCloses) {
     EXPECT_NE(std::find(out[(size_t)loop].begin(), out[(size_t)loop].end(), x), out[(size_t)loop].end());
 }
 
+// Ternary simulation endings: no latches (all-X after one step, two
+// states), a first successor equal to the initial state (cycle from 0).
+TEST(SeqSimpl, TernarySimulationEndings) {
+    EXPECT_EQ(grendal::GenModelSim<grendal::xbool::ValueMgr>::state2str(
+                  {grendal::xbool::F, grendal::xbool::T, grendal::xbool::X}),
+              "01x");
+    for (bool latch : {false, true}) {
+        grendal::Model m;
+        grendal::AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        Aig i = m.new_var();
+        m.add_aiger_input(i);
+        if (latch) {
+            Aig a = m.new_var();
+            m.add_aiger_latch(a, A.aig_true(), A.aig_true());
+        }
+        grendal::TSim sim(&m, 1);
+        testing::internal::CaptureStdout();
+        sim.simulate(200);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (!latch) {
+            EXPECT_EQ(out, "tsim: reached all X state\ntsim: performed 2 steps\n");
+            EXPECT_EQ(sim.get_cycle_start(), -1);
+        } else {
+            EXPECT_EQ(out, "tsim: performed 2 steps\ntsim: found cycle from 0\n");
+            EXPECT_EQ(sim.get_cycle_start(), 0);
+            EXPECT_EQ(sim.is_const(m.statevars()[0]), A.aig_true());
+        }
+    }
+}
+
 // Direct checks of the passes on small models.
 TEST(SeqSimpl, TernaryConstantsEquivalencesAndMerging) {
     // Latches: a (init 0, next 0) constant; b, c (init 0, next = input
