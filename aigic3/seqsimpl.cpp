@@ -154,7 +154,7 @@ void TSim::simulate(int threshold) {
         Aig iv = model->init_value(l);
         xbool::value v = iv == A.aig_true() ? xbool::T : iv == A.aig_false() ? xbool::F : xbool::X;
         s0.push_back(v);
-        info[l] = (uint8_t)((v == xbool::X ? 128 : 0) | v);
+        info[l] = (ValInfo)((v == xbool::X ? 128 : 0) | v);
     }
     states.push_back(s0);
     // Index of the first state of each content.
@@ -176,7 +176,7 @@ void TSim::simulate(int threshold) {
         for (Aig l : sv) st.push_back(sim.value_of(l));
         states.push_back(st);
         for (size_t k = 0; k < sv.size(); ++k) {
-            uint8_t& b = info[sv[k]];
+            ValInfo& b = info[sv[k]];
             if (b & 128) continue;
             if (st[k] == xbool::X) b = 130;
             else if (st[k] != (b & 127)) b = 2;

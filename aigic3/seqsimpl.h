@@ -33,6 +33,9 @@ struct AigLess {
 // threshold, every tenth step) a widened state repeats.
 class TSim {
 public:
+    // Per latch: bit 7 set once the latch was X; bits 0-6 its constant value
+    // so far, 2 once it varied. Values: 0, 1, 2, 130.
+    typedef uint8_t ValInfo;
     TSim(Model* m, int verb) : model(m), verbosity(verb) {}
     void simulate(int threshold);
     int get_cycle_start() const { return cycle_start; }
@@ -58,7 +61,7 @@ private:
     Model* model;
     int verbosity;
     std::vector<std::vector<xbool::value>> states;
-    std::unordered_map<Aig, uint8_t> info;  // 0/1 constant, 2 varying, 130 was X
+    std::unordered_map<Aig, ValInfo> info;
     int cycle_start = -1;
 };
 
