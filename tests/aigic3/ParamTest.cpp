@@ -782,3 +782,32 @@ TEST(ParamSynthesis, LivenessIsLeftUndecided) {
 }
 
 }  // namespace
+namespace {
+
+// Latch c stays 0, so bad = !p & c is never reached and every valuation of
+// the parameter p is good. The layering BMC phase over the relational
+// unrolling ("-bmc-incr-unroll" 1) must connect its frames by the
+// transition relation; unconnected frames let c be 1 at frame 1.
+TEST(ParamSynthesis, LayeringBmcConnectsItsFrames) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_reset(r.r, 2, 2);
+    aiger_add_latch(r.r, 4, 0, nullptr);
+    aiger_add_and(r.r, 6, 3, 4);
+    aiger_add_bad(r.r, 6, nullptr);
+    for (const char* incr : {"0", "1"})
+        for (const char* depth : {"1", "2"}) {
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto [k, v] : {std::pair<const char*, const char*>{"-a", "parambmcic3"},
+                                {"-paramic3-params-list", "1"},
+                                {"-paramic3-monotonic", "1"},
+                                {"-paramic3-monotonic-layering", "1"},
+                                {"-bmc-incr-unroll", incr},
+                                {"-parambmc-maxdepth", depth}})
+                ASSERT_EQ(grendal_setopt(h.h, k, v), 0);
+            EXPECT_EQ(grendal_prove(h.h, 0), 0) << "-bmc-incr-unroll " << incr << " depth " << depth;
+        }
+}
+
+}  // namespace
