@@ -18,19 +18,19 @@ RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr& v) : model(m)
     AigManager& A = m->aigmgr();
     for (Aig g : A) gates.push_back(g);
     std::sort(gates.begin(), gates.end(), aig_lt);
-    values.data_.assign(A.get_next_id(), VM::const_false());
+    values.data_.assign(A.get_next_id(), vm.const_false());
 }
 
 void RaritySim::read(Aig lit, Value& out) {
     out = values[lit];
-    if (AigManager::is_neg(lit)) VM::neg(out);
+    if (AigManager::is_neg(lit)) vm.neg(out);
 }
 
 void RaritySim::eval_gates() {
     for (Aig g : gates) {
         read(AigManager::left(g), scratch_left);
         read(AigManager::right(g), scratch_right);
-        VM::conj(values[g], scratch_left, scratch_right);
+        vm.conj(values[g], scratch_left, scratch_right);
     }
 }
 
@@ -64,7 +64,7 @@ void RaritySim::init(const std::vector<Value>& L, const std::vector<Value>& I, b
     const auto& sv = model->statevars();
     const auto& in = model->inputs();
     state.clear();
-    values[model->aigmgr().aig_true()] = VM::const_true();
+    values[model->aigmgr().aig_true()] = vm.const_true();
     for (size_t i = 0; i < L.size(); ++i) {
         values[sv[i]] = L[i];
         state.push_back(L[i]);
@@ -80,7 +80,7 @@ void RaritySim::init(const std::vector<Value>& L, const std::vector<Value>& I, b
 void RaritySim::step(const std::vector<Value>& I) {
     const auto& sv = model->statevars();
     const auto& in = model->inputs();
-    values[model->aigmgr().aig_true()] = VM::const_true();
+    values[model->aigmgr().aig_true()] = vm.const_true();
     for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
     for (size_t i = 0; i < I.size(); ++i) values[in[i]] = I[i];
     eval_gates();

@@ -929,53 +929,6 @@ public:
 };
 }  // namespace
 
-// Completion of a finite trace over the input model by ternary simulation:
-// unlisted inputs simulate as false (always for a liveness property, with
-// "-full-cex" for the others) or X; uninitialised latches not listed in the
-// first step start at X. A safety step keeps its own input literals, a
-// liveness step lists every input; then every latch whose value is known.
-void SeqSimpl::complete_by_ternary_simulation(bool live, const std::vector<std::vector<Aig>>& trace,
-                                              std::vector<std::vector<Aig>>& out) {
-    out.clear();
-    AigManager& A = model->aigmgr();
-    const auto& sv = model->statevars();
-    const auto& in = model->inputs();
-    const xbool::value d = live || opts.full_cex ? xbool::F : xbool::X;
-    auto given_values = [&](const std::vector<Aig>& step) {
-        std::unordered_map<Aig, xbool::value> v;
-        for (Aig x : step) v[AigManager::node(x)] = AigManager::is_neg(x) ? xbool::F : xbool::T;
-        return v;
-    };
-    std::vector<xbool::value> L, I(in.size(), xbool::X);
-    std::unordered_map<Aig, xbool::value> first = trace.empty() ? std::unordered_map<Aig, xbool::value>() : given_values(trace[0]);
-    for (Aig l : sv) {
-        Aig iv = model->init_value(l);
-        xbool::value v = iv == A.aig_true() ? xbool::T : iv == A.aig_false() ? xbool::F : iv == l ? xbool::X : d;
-        auto it = first.find(l);
-        L.push_back(it != first.end() ? it->second : v);
-    }
-    GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
-    sim.init(L, I, false);
-    for (const auto& step : trace) {
-        std::unordered_map<Aig, xbool::value> given = given_values(step);
-        std::vector<Aig> st;
-        for (size_t i = 0; i < in.size(); ++i) {
-            auto it = given.find(in[i]);
-            I[i] = it != given.end() ? it->second : d;
-            if (live) st.push_back(I[i] == xbool::F ? AigManager::aig_not(in[i]) : in[i]);
-        }
-        if (!live)
-            for (Aig x : step)
-                if (model->is_inputvar(AigManager::node(x))) st.push_back(x);
-        for (Aig l : sv) {
-            xbool::value v = sim.value_of(l);
-            if (v != xbool::X) st.push_back(v == xbool::T ? l : AigManager::aig_not(l));
-        }
-        out.push_back(std::move(st));
-        sim.step(I);
-    }
-}
-
 void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace_in, int loop_in,
                          std::vector<std::vector<Aig>>& out, int& out_loop) {
     out.clear();
@@ -1016,8 +969,12 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
     }
     if (verbosity) std::cout << "seqsimpl: completing cex trace with simulation" << std::endl;
     const bool live = prop < model->properties().size() && model->properties()[prop].prop_kind == Property::LIVENESS;
+    // The completed trace lists every input and every latch of the input
+    // model at every step (two-valued; unlisted inputs and uninitialised
+    // latches false): the traces built from it for the model's users need
+    // complete steps.
     if (!live || loop < 0 || (size_t)loop >= trace.size()) {
-        complete_by_ternary_simulation(live, trace, out);
+        simulate_trace(*model, trace, out);
         return;
     }
     // A lasso of the simplified model closes on its own latches; latches cut

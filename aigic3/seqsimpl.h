@@ -124,8 +124,6 @@ private:
     bool do_simpl_vaneijk(Model& in, Model& out);
     bool merge_equivalent_latches(Model& in, Model& out);
     void reduce_coi(Model& m) const;
-    void complete_by_ternary_simulation(bool live, const std::vector<std::vector<Aig>>& trace,
-                                        std::vector<std::vector<Aig>>& out);
     // Which invariants a conjunct joins: `simpl_invariant`, the reached
     // bound `simpl_invariant_reached`, or both.
     enum class Invariant { Simpl, Reached, Both };

@@ -131,8 +131,7 @@ TEST(SeqSimpl, VanEijkEquivalencesJoinTheCertificate) {
 
 // Counterexample mapping: with "-full-cex" off and nothing substituted the
 // trace is only mapped (unknown variables dropped); otherwise it is completed
-// by ternary simulation, a safety step keeping its own inputs, unlisted
-// inputs false with "-full-cex" and X without, unknown latches left out.
+// by simulation, every step listing every input and latch.
 TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
     typedef std::vector<std::vector<Aig>> Trace;
     using grendal::AigManager;
@@ -165,10 +164,8 @@ TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
         EXPECT_EQ(loop, -1);
         Trace want;
         if (!c.substituted) want = {{AigManager::aig_not(a), i}, {a}};
-        else if (!c.full_cex) want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
-                                      {a, AigManager::aig_not(z)}};
-        else want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
-                     {a, AigManager::aig_not(b), AigManager::aig_not(z)}};
+        else want = {{i, AigManager::aig_not(j), AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
+                     {AigManager::aig_not(i), AigManager::aig_not(j), a, AigManager::aig_not(b), AigManager::aig_not(z)}};
         EXPECT_EQ(out, want) << "full-cex " << c.full_cex << " simpl " << c.simpl;
     }
 }
