@@ -32,6 +32,10 @@ public:
     const T get(Aig a) const;
     void clear() { data_.clear(); }
     size_t size() const { return data_.size(); }
+    // Appends default entries until the size exceeds n; never shrinks.
+    void grow(uint64_t n) {
+        if (n >= data_.size()) data_.resize(n + 1);
+    }
     T& by_id(uint64_t id) {
         if (id >= data_.size()) data_.resize(id + 1);
         return data_[id];

@@ -194,6 +194,13 @@ void GenModelSim<VM>::step(const std::vector<Value>& I) {
     for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
 }
 
+template <>
+std::string GenModelSim<xbool::ValueMgr>::state2str(const std::vector<xbool::value>& st) {
+    std::string r;
+    for (xbool::value v : st) r += v == xbool::F ? '0' : v == xbool::T ? '1' : 'x';
+    return r;
+}
+
 template class GenModelSim<xbool::ValueMgr>;
 
 }  // namespace grendal

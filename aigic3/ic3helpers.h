@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <string>
 #include <vector>
 
 #include "aigic3/aig.h"
@@ -155,6 +156,9 @@ public:
         Value v = values[lit];
         return AigManager::is_neg(lit) ? VM::neg(v) : v;
     }
+    // One character per value: '0', '1', 'x' for anything else (ternary
+    // instance only).
+    static std::string state2str(const std::vector<Value>& st);
 
     Model* model;
     std::vector<Value> state;
@@ -166,6 +170,8 @@ private:
     std::vector<Value> scratch;
 };
 
+template <>
+std::string GenModelSim<xbool::ValueMgr>::state2str(const std::vector<xbool::value>& st);
 extern template class GenModelSim<xbool::ValueMgr>;
 
 }  // namespace grendal

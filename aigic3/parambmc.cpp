@@ -152,9 +152,9 @@ bool ParamBMC::block_param_region() {
 }
 
 // One unrolling up to the maximum bound with "a bad state at some step";
-// layer k assumes at most k parameters false. The unrolling stops at the
-// last frame: advancing once more would assert the constraint of a step
-// after the last one checked.
+// layer k assumes at most k parameters false. Each frame's transition is
+// added before advancing (the relational unrolling needs it to connect the
+// frames).
 int ParamBMC::do_prove_layering_invar() {
     double start = get_cpu_time_sec();
     Aig target = AigManager::aig_not(model->prop_formula(prop_index));
@@ -162,10 +162,8 @@ int ParamBMC::do_prove_layering_invar() {
     std::vector<SatLit> targets;
     for (int f = 0; f <= max_bound; ++f) {
         targets.push_back(unroll->get_target(target));
-        if (f < max_bound) {
-            unroll->get_trans();
-            unroll->next();
-        }
+        unroll->get_trans();
+        unroll->next();
     }
     solver->add_clause(targets);
     prefer_params();

@@ -176,7 +176,7 @@ void ParamIC3::new_frame() {
     if (monotonic()) {
         p.sat_solver->clear_preferred();
         setup_monotonic(p);
-        if (!bound_vars.empty()) atmost_bound = 1;
+        atmost_bound = 1;
     }
     add_region_clauses(p, satLit_Undef);
 }
@@ -222,16 +222,13 @@ bool ParamIC3::block_bad_init_region(IC3Solver& s) {
     if (region_callback && !(*region_callback)(r)) throw Interrupted(1);
     if (r.empty()) return false;
     for (Aig& l : r) l = AigManager::aig_not(l);
+    std::vector<SatLit> c;
+    for (Aig l : r) c.push_back(s.cnf->clausify(l));
+    s.sat_solver->add_clause(c);
     ++num_bad_regions;
     note_region_size(r.size());
-    // The init solver decides first: when no valuation survives, the
-    // violating run of this solver stays readable for the counterexample.
     std::vector<Aig> clause(r);
-    if (!add_blocking_clause(clause)) return false;
-    std::vector<SatLit> c;
-    for (Aig l : clause) c.push_back(s.cnf->clausify(l));
-    s.sat_solver->add_clause(c);
-    return true;
+    return add_blocking_clause(clause);
 }
 
 bool ParamIC3::block_bad_region(ProofObligationQueue& q) {
@@ -597,13 +594,7 @@ int ParamIC3::prove_layering() {
             result = 1;
             break;
         }
-        // A layer with at least as many false parameters as there are
-        // parameters was not restricted at all: its answer is complete.
-        if ((uint64_t)k >= params.size()) {
-            result = 1;
-            break;
-        }
-        if (prop_kind() == Property::INVARIANT && invariant_is_ok(*sub, regions, prev_inv)) {
+        if (invariant_is_ok(*sub, regions, prev_inv)) {
             result = 1;
             break;
         }

@@ -1,13 +1,10 @@
 // Rarity simulation: the bit-parallel simulator, the search and its engine.
 #include "aigic3/rarity.h"
 
-#include <unordered_map>
-
 #include <algorithm>
 #include <iostream>
 #include <limits>
 
-#include "aigic3/itpmc.h"
 #include "aigic3/patterns.h"
 
 namespace grendal {
@@ -17,37 +14,31 @@ namespace grendal {
 
 typedef GenModelSim<RaritySimulation::ValueMgr> RaritySim;
 
-RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr&) : model(m) {
+RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr& v) : model(m), vm(v) {
     AigManager& A = m->aigmgr();
     for (Aig g : A) gates.push_back(g);
     std::sort(gates.begin(), gates.end(), aig_lt);
-    values.assign(A.get_next_id() * W, 0);
+    values.data_.assign(A.get_next_id(), vm.const_false());
 }
 
-void RaritySim::set(Aig node, const Value& v) {
-    std::copy(v.begin(), v.begin() + W, values.begin() + (ptrdiff_t)(AigManager::id(node) * W));
-}
-
-void RaritySim::set_const(Aig node, uint32_t w) {
-    std::fill_n(values.begin() + (ptrdiff_t)(AigManager::id(node) * W), W, w);
+void RaritySim::read(Aig lit, Value& out) {
+    out = values[lit];
+    if (AigManager::is_neg(lit)) vm.neg(out);
 }
 
 void RaritySim::eval_gates() {
-    uint32_t* base = values.data();
     for (Aig g : gates) {
-        Aig l = AigManager::left(g), r = AigManager::right(g);
-        const uint32_t* a = base + AigManager::id(l) * W;
-        const uint32_t* b = base + AigManager::id(r) * W;
-        uint32_t* o = base + AigManager::id(g) * W;
-        const uint32_t na = AigManager::is_neg(l) ? ~0u : 0u, nb = AigManager::is_neg(r) ? ~0u : 0u;
-        for (int w = 0; w < W; ++w) o[w] = (a[w] ^ na) & (b[w] ^ nb);
+        read(AigManager::left(g), scratch_left);
+        read(AigManager::right(g), scratch_right);
+        vm.conj(values[g], scratch_left, scratch_right);
     }
 }
 
 // Latches with a constant initial value take it, the others 0. A latch
 // whose initial value is a function (of inputs, as in a temporally
 // decomposed model) takes that function under these values and all-zero
-// inputs, so that every run starts in an initial state.
+// inputs, so that every run starts in an initial state: all-zero latches
+// need not be one there.
 void RaritySim::init() {
     AigManager& A = model->aigmgr();
     std::vector<Value> L, I(model->inputs().size(), Value(W, 0));
@@ -57,49 +48,52 @@ void RaritySim::init() {
         L.push_back(Value(W, iv == A.aig_true() ? ~0u : 0u));
         if (!A.is_const(iv) && AigManager::node(iv) != l) functions = true;
     }
-    init(L, I, functions);
+    if (!functions) {
+        init(L, I, false);
+        return;
+    }
+    // The initial-value functions give the state; the gates are then
+    // evaluated again on that state, so that a property read at depth 0
+    // sees the initial state and not the all-zero latches.
+    init(L, I, true);
+    std::vector<Value> S = state;
+    init(S, I, false);
 }
 
 void RaritySim::init(const std::vector<Value>& L, const std::vector<Value>& I, bool use_init) {
     const auto& sv = model->statevars();
     const auto& in = model->inputs();
     state.clear();
-    set_const(model->aigmgr().aig_true(), ~0u);
+    values[model->aigmgr().aig_true()] = vm.const_true();
     for (size_t i = 0; i < L.size(); ++i) {
-        set(sv[i], L[i]);
+        values[sv[i]] = L[i];
         state.push_back(L[i]);
     }
-    for (size_t i = 0; i < I.size(); ++i) set(in[i], I[i]);
+    for (size_t i = 0; i < I.size(); ++i) values[in[i]] = I[i];
     eval_gates();
     if (use_init) {
-        for (size_t i = 0; i < state.size(); ++i) {
-            Aig iv = model->init_value(sv[i]);
-            for (int w = 0; w < W; ++w) state[i][(size_t)w] = word(iv, w);
-        }
-        for (size_t i = 0; i < state.size(); ++i) set(sv[i], state[i]);
+        for (size_t i = 0; i < state.size(); ++i) read(model->init_value(sv[i]), state[i]);
+        for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
     }
 }
 
 void RaritySim::step(const std::vector<Value>& I) {
     const auto& sv = model->statevars();
     const auto& in = model->inputs();
-    set_const(model->aigmgr().aig_true(), ~0u);
-    for (size_t i = 0; i < state.size(); ++i) set(sv[i], state[i]);
-    for (size_t i = 0; i < I.size(); ++i) set(in[i], I[i]);
+    values[model->aigmgr().aig_true()] = vm.const_true();
+    for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
+    for (size_t i = 0; i < I.size(); ++i) values[in[i]] = I[i];
     eval_gates();
-    for (size_t i = 0; i < state.size(); ++i) {
-        Aig nv = model->next_value(sv[i]);
-        for (int w = 0; w < W; ++w) state[i][(size_t)w] = word(nv, w);
-    }
-    for (size_t i = 0; i < state.size(); ++i) set(sv[i], state[i]);
+    // Every next value is read before any latch entry changes.
+    for (size_t i = 0; i < state.size(); ++i) read(model->next_value(sv[i]), state[i]);
+    for (size_t i = 0; i < state.size(); ++i) values[sv[i]] = state[i];
 }
 
 void RaritySim::get_state(std::vector<Value>& out) const {
-    const auto& sv = model->statevars();
-    out.resize(sv.size());
-    for (size_t i = 0; i < sv.size(); ++i) {
-        out[i].resize(W);
-        for (int w = 0; w < W; ++w) out[i][(size_t)w] = word(sv[i], w);
+    out.clear();
+    for (Aig l : model->statevars()) {
+        const uint64_t id = AigManager::id(l);
+        out.push_back(id < values.size() ? values.data_[id] : Value());
     }
 }
 
@@ -136,6 +130,9 @@ void RaritySimulation::generate_random_inputs(std::vector<Value>& inputs, Random
     }
 }
 
+// A property is violated in an instance whose bit of the property literal is
+// 0; the counterexample instance is the lowest such one (of the last
+// violated property when every property is examined).
 bool RaritySimulation::check_for_counterexample(RaritySim& sim) {
     TimeKeeper t(check_time);
     const auto& props = model->properties();
@@ -145,15 +142,12 @@ bool RaritySimulation::check_for_counterexample(RaritySim& sim) {
         for (int w = 0; w < kWords; ++w) {
             uint32_t v = sim.word(lit, w);
             if (v == 0xFFFFFFFFu) continue;
-            if (!found) {
-                found = true;
-                int b = 0;
-                while ((v >> b) & 1) ++b;
-                cex_instance = 32 * w + b;
-            }
+            found = true;
+            int b = 0;
+            while ((v >> b) & 1) ++b;
+            cex_instance = 32 * w + b;
             break;
         }
-        if (found) break;
     }
     return found;
 }
@@ -313,8 +307,6 @@ bool RaritySimulation::compute_counterexample() {
         Aig lit = model->properties()[(size_t)property_index].aig;
         if (!model->is_statevar(AigManager::node(lit)) && !model->aigmgr().is_const(lit)) trace.pop_back();
     }
-    if (reached_depth == 0)
-        for (Aig x : in) trace[0].push_back(AigManager::aig_not(x));
     return found;
 }
 
@@ -386,7 +378,7 @@ bool RaritySimulation::debug_best_is_reachable(const std::vector<Value>& latches
 // Engine
 
 RaritySimulationProver::RaritySimulationProver(Options opts, Model* m, uint64_t prop)
-    : options(std::move(opts)), model(m), prop_index(prop), given(m) {
+    : options(std::move(opts)), model(m), prop_index(prop) {
     relenc = options.rarity_relenc_opt;
 }
 
@@ -435,37 +427,6 @@ void RaritySimulationProver::try_relenc_optimization() {
     performed = true;
 }
 
-// The recoding changes the model's behaviour, so a trace of the recoded
-// model counts only when the given model, run on its inputs from its
-// initial latch values, violates the property; the trace is cut after the
-// first violating step.
-bool RaritySimulationProver::confirm_on_given_model() {
-    std::vector<std::vector<Aig>> t;
-    if (search->get_counterexample_trace(&t) != -1) return false;
-    std::unordered_map<int32_t, Aig> known;
-    for (Aig v : given->statevars()) known[AigManager::var_index(v)] = v;
-    for (Aig v : given->inputs()) known[AigManager::var_index(v)] = v;
-    trace.clear();
-    for (const auto& step : t) {
-        trace.emplace_back();
-        for (Aig x : step) {
-            auto it = known.find(AigManager::var_index(x));
-            if (it != known.end()) trace.back().push_back(it->second ^ (x & 1));
-        }
-        std::sort(trace.back().begin(), trace.back().end(), aig_lt);
-    }
-    // An extra step with all inputs false: the trace is cut before it
-    // exactly when an earlier step violates the property.
-    trace.emplace_back();
-    size_t n = trace.size();
-    trim_cex_at_bad(given, prop_index, trace);
-    if (trace.size() == n) {
-        trace.clear();
-        return false;
-    }
-    return true;
-}
-
 RaritySimulationProver::~RaritySimulationProver() { delete search; }
 
 bool RaritySimulationProver::model_has_constraints() const {
@@ -481,17 +442,11 @@ int RaritySimulationProver::prove() {
     if (model->properties()[prop_index].prop_kind == Property::LIVENESS) return 2;
     search->property_index = (int)prop_index;
     search->simulate();
-    if (search->found && performed && !confirm_on_given_model()) return 2;
     return search->found ? 0 : 2;
 }
 
 int RaritySimulationProver::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     if (!search) return -2;
-    if (performed) {
-        if (trace.empty()) return -2;
-        if (out != &trace) *out = trace;
-        return -1;
-    }
     return search->get_counterexample_trace(out);
 }
 

@@ -25,9 +25,19 @@ public:
     static constexpr int WORDS = 100;
     static constexpr int INSTANCES = 32 * WORDS;
     typedef std::vector<uint32_t> Value;  // WORDS words
-    // Bitwise operations over whole values; holds no data.
+    // Word-by-word operations over whole values; holds no data.
     struct ValueMgr {
         typedef Value Value_;
+        static Value const_true() { return Value(WORDS, ~0u); }
+        static Value const_false() { return Value(WORDS, 0u); }
+        static void neg(Value& v) {
+            for (uint32_t& w : v) w = ~w;
+        }
+        // out := a AND b, as many words as a; out may be a or b.
+        static void conj(Value& out, const Value& a, const Value& b) {
+            out.resize(a.size());
+            for (size_t w = 0; w < a.size(); ++w) out[w] = a[w] & b[w];
+        }
     };
 
     RaritySimulation(Options opts, Model* model);
@@ -77,33 +87,39 @@ private:
     double simulate_time = 0, update_scores_time = 0, cex_time = 0, check_time = 0;
 };
 
-// The bit-parallel instance of the model simulator. Node values are kept in
-// one flat array, WORDS words per node id, so that a step allocates nothing.
+// The bit-parallel instance of the model simulator: the value of a signal
+// is WORDS words, one bit per instance. The AND nodes are sorted once at
+// construction; two scratch values carry the operands of every node, so a
+// step allocates nothing beyond the nodes' own entries.
 template <>
 class GenModelSim<RaritySimulation::ValueMgr> {
 public:
     typedef RaritySimulation::Value Value;
+    typedef RaritySimulation::ValueMgr VM;
     static constexpr int W = RaritySimulation::WORDS;
-    GenModelSim(Model* m, const RaritySimulation::ValueMgr& vm);
+    GenModelSim(Model* m, const VM& vm);
     void init();
     void init(const std::vector<Value>& latches, const std::vector<Value>& inputs, bool use_init);
     void step(const std::vector<Value>& inputs);
     void get_state(std::vector<Value>& out) const;
     // Word w of a literal's value (complemented for a negated literal).
     uint32_t word(Aig lit, int w) const {
-        uint32_t v = values[AigManager::id(lit) * W + (size_t)w];
+        const uint64_t id = AigManager::id(lit);
+        const uint32_t v = id < values.size() && (size_t)w < values.data_[id].size() ? values.data_[id][(size_t)w] : 0u;
         return AigManager::is_neg(lit) ? ~v : v;
     }
 
 private:
-    void set(Aig node, const Value& v);
-    void set_const(Aig node, uint32_t word);
+    // Copies the value of a literal into out, complemented when negated.
+    void read(Aig lit, Value& out);
     void eval_gates();
 
     Model* model;
+    VM vm;
     std::vector<Value> state;
-    std::vector<uint32_t> values;
+    AigIdMap<Value> values;
     std::vector<Aig> gates;
+    Value scratch_left, scratch_right;
 };
 
 class RaritySimulationProver : public Prover {
@@ -126,8 +142,6 @@ public:
     void try_relenc_optimization();
 
 private:
-    bool confirm_on_given_model();
-
     Options options;
     Model* model;
     Model own_model;
@@ -135,8 +149,6 @@ private:
     RaritySimulation* search = nullptr;
     bool relenc;  // "-rarity-relenc-opt"
     bool performed = false;
-    Model* given;  // the model of the constructor
-    std::vector<std::vector<Aig>> trace;  // a recoded model's trace, over the given model
     double prove_time = 0, relenc_time = 0;
 };
 

@@ -133,12 +133,6 @@ void simulate_trace(Model& m, const std::vector<std::vector<Aig>>& trace, std::v
 // ---------------------------------------------------------------------------
 // Ternary simulation
 
-std::string TSim::state2str(const std::vector<xbool::value>& st) {
-    std::string r;
-    for (xbool::value v : st) r += v == xbool::F ? '0' : v == xbool::T ? '1' : 'x';
-    return r;
-}
-
 uint64_t TSim::abstract_cur_state(std::vector<xbool::value>& cur, const std::vector<xbool::value>& prev) {
     uint64_t n = 0;
     for (size_t i = 0; i < cur.size(); ++i)
@@ -160,25 +154,20 @@ void TSim::simulate(int threshold) {
         Aig iv = model->init_value(l);
         xbool::value v = iv == A.aig_true() ? xbool::T : iv == A.aig_false() ? xbool::F : xbool::X;
         s0.push_back(v);
-        info[l] = (uint8_t)((v == xbool::X ? 128 : 0) | v);
+        info[l] = (ValInfo)((v == xbool::X ? 128 : 0) | v);
     }
     states.push_back(s0);
-    auto hash = [&](size_t i) {
-        uint64_t h = 0;
-        for (xbool::value v : states[i]) h = h * 5 + v;
-        return h;
-    };
-    std::unordered_multimap<uint64_t, size_t> index;
+    // Index of the first state of each content.
+    const StateIdx_hash_eq he{&states};
+    std::unordered_map<size_t, size_t, StateIdx_hash_eq, StateIdx_hash_eq> index(16, he, he);
     auto find = [&](size_t t) -> long {
-        auto range = index.equal_range(hash(t));
-        for (auto it = range.first; it != range.second; ++it)
-            if (states[it->second] == states[t]) return (long)it->second;
-        return -1;
+        auto it = index.find(t);
+        return it == index.end() ? -1 : (long)it->second;
     };
-    index.emplace(hash(0), 0);
+    index.emplace(0, 0);
     GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
     sim.init(s0, inputs, false);
-    if (verbosity > 2) std::cout << "tsim: reached state 0: " << state2str(s0) << std::endl;
+    if (verbosity > 2) std::cout << "tsim: reached state 0: " << GenModelSim<xbool::ValueMgr>::state2str(s0) << std::endl;
     cycle_start = -1;
     bool widened = false, all_x = false;
     for (size_t i = 1;; ++i) {
@@ -187,7 +176,7 @@ void TSim::simulate(int threshold) {
         for (Aig l : sv) st.push_back(sim.value_of(l));
         states.push_back(st);
         for (size_t k = 0; k < sv.size(); ++k) {
-            uint8_t& b = info[sv[k]];
+            ValInfo& b = info[sv[k]];
             if (b & 128) continue;
             if (st[k] == xbool::X) b = 130;
             else if (st[k] != (b & 127)) b = 2;
@@ -198,7 +187,7 @@ void TSim::simulate(int threshold) {
             break;
         }
         size_t t = states.size() - 1;
-        if (verbosity > 2) std::cout << "tsim: reached state " << t << ": " << state2str(st) << std::endl;
+        if (verbosity > 2) std::cout << "tsim: reached state " << t << ": " << GenModelSim<xbool::ValueMgr>::state2str(st) << std::endl;
         long prev = find(t);
         if (prev >= 0) {
             if (!widened) cycle_start = (int)prev;
@@ -211,7 +200,7 @@ void TSim::simulate(int threshold) {
                 if (find(t) >= 0) break;
             }
         }
-        index.emplace(hash(t), t);
+        index.emplace(t, t);
     }
     if (all_x && verbosity) std::cout << "tsim: reached all X state" << std::endl;
     if (verbosity) {
@@ -435,7 +424,7 @@ void SeqSimpl::reduce_coi(Model& m) const {
 // ---------------------------------------------------------------------------
 // SeqSimpl
 
-SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m) {
+SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m), simplified_model(new Model(nullptr)) {
     verbosity = opts.verb;
     td_max = opts.simpl_td;
     td_min = opts.simpl_td_min;
@@ -444,15 +433,14 @@ SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m) {
 
 SeqSimpl::~SeqSimpl() { delete simplified_model; }
 
-void SeqSimpl::add_invariant(Model& from, Aig inv, bool reached_only) {
+void SeqSimpl::add_invariant(Model& from, Aig inv, Invariant which) {
     Aig x = model->aigmgr().import(inv, &from.aigmgr());
     AigManager& A = model->aigmgr();
-    simpl_invariant_reached = A.aig_and(simpl_invariant_reached, x);
-    if (!reached_only) simpl_invariant = A.aig_and(simpl_invariant, x);
+    if (which != Invariant::Simpl) simpl_invariant_reached = A.aig_and(simpl_invariant_reached, x);
+    if (which != Invariant::Reached) simpl_invariant = A.aig_and(simpl_invariant, x);
 }
 
 Model* SeqSimpl::simplify() {
-    if (!simplified_model) simplified_model = new Model(nullptr);
     Model tmp;
     int cycle_start = -1;
     simplified = do_model_simplification(*model, tmp, &cycle_start);
@@ -591,7 +579,7 @@ bool SeqSimpl::do_temporal_decomposition(Model& m, int depth) {
     Aig cons = c;
     for (int k = 0; k <= N; ++k) cons = A.aig_and(cons, unroll(c, k));
     std::vector<Property> props;
-    const bool check_prefix = opts.td_bmc_check;
+    const bool check_prefix = opts.simpl_td_check_prefix;
     if (!check_prefix) {
         for (const Property& p : m.properties()) {
             Aig a = p.aig;
@@ -666,14 +654,14 @@ bool SeqSimpl::merge_equivalent_latches(Model& in, Model& out) {
     if (verbosity) std::cout << "seqsimpl: found " << count << " latch equivalences" << std::endl;
     Aig inv = A.aig_true();
     for (auto& [l, e] : subst) inv = A.aig_and(inv, equiv_aig(A, l, e));
-    add_invariant(in, inv, false);
+    add_invariant(in, inv, Invariant::Both);
     copy_with_subst(in, out, subst, nullptr, nullptr);
     return true;
 }
 
 bool SeqSimpl::do_simpl_tsim(Model& in, Model& out, int* cycle_start) {
     TSim sim(&in, verbosity);
-    sim.simulate(opts.tsim_steps);
+    sim.simulate(opts.simpl_tsim_abstract_after);
     std::vector<std::vector<bool>> seqs;
     sim.extract_concrete_states(&seqs);
     const auto& sv = in.statevars();
@@ -704,10 +692,11 @@ bool SeqSimpl::do_simpl_tsim(Model& in, Model& out, int* cycle_start) {
     latches_substituted = true;
     if (verbosity) std::cout << "tsim: found " << consts << " constants and " << eqs << " latch equivalences" << std::endl;
     AigManager& A = in.aigmgr();
-    add_invariant(in, sim.get_reached(&equivalent), true);
+    // The reached-state bound already holds the substitutions.
+    add_invariant(in, sim.get_reached(&equivalent), Invariant::Reached);
     Aig inv = A.aig_true();
     for (auto& [l, e] : subst) inv = A.aig_and(inv, equiv_aig(A, l, e));
-    add_invariant(in, inv, false);
+    add_invariant(in, inv, Invariant::Simpl);
     Model m;
     copy_with_subst(in, m, subst, nullptr, nullptr);
     for (;;) {
@@ -728,7 +717,8 @@ typedef std::map<Aig, std::vector<Aig>, AigLess> EqClasses;
 
 bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map, std::map<Aig, std::vector<Aig>, AigLess>& eq_classes) {
     eq_classes.clear();
-    for (auto& [latch, lit] : eq_map) eq_classes[AigManager::node(lit)].push_back(latch ^ (lit & 1));
+    // A class is created with the first literal met as its key.
+    for (auto& [latch, lit] : eq_map) eq_classes[lit].push_back(latch ^ (lit & 1));
     bool trivial = true;
     for (auto& [k, members] : eq_classes) {
         std::sort(members.begin(), members.end(), aig_lt);
@@ -858,16 +848,15 @@ bool SeqSimpl::do_simpl_vaneijk(Model& in, Model& out) {
         for (Aig l : m.statevars()) next_of[AigManager::var_index(l)] = m.next_value(l);
         bool split = false;
         for (auto& [key, members] : classes) {
-            // Groups by the exact next-state literal (complemented for a
-            // complemented member): a literal and its complement are not
-            // equal functions, so they never share a group.
-            std::map<Aig, std::vector<Aig>> groups;
+            // Groups by the node of the next-state literal (complemented for
+            // a complemented member); the key is the first member's literal.
+            std::map<Aig, std::vector<Aig>, AigLess> groups;
             for (Aig x : members) groups[next_of[AigManager::var_index(x)] ^ (x & 1)].push_back(x);
             if (sat_on && solver) {
                 for (auto g1 = groups.begin(); g1 != groups.end(); ++g1) {
                     for (auto g2 = std::next(g1); g2 != groups.end(); ++g2) {
                         ++calls;
-                        if (!g2->second.empty() && !g1->second.empty()) {
+                        if (!g2->second.empty()) {
                             double s0 = get_cpu_time_sec();
                             SatLit a = conv->clausify(g1->first), b = conv->clausify(g2->first);
                             solver->push();
@@ -920,7 +909,7 @@ bool SeqSimpl::do_simpl_vaneijk(Model& in, Model& out) {
         Aig inv = O.aig_true();
         for (auto& [l, e] : eq_map)
             if (AigManager::node(e) != l) inv = O.aig_and(inv, equiv_aig(O, l, e));
-        add_invariant(out, inv, false);
+        add_invariant(out, inv, Invariant::Both);
     }
     Model m2;
     if (merge_equivalent_latches(m, m2)) m2.transfer_to(m);
@@ -940,7 +929,7 @@ public:
 };
 }  // namespace
 
-void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace_in, int loop_in,
+void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace_in, int loop_in,
                          std::vector<std::vector<Aig>>& out, int& out_loop) {
     out.clear();
     // The first td_depth steps skipped by temporal decomposition: a path of
@@ -974,8 +963,17 @@ void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace_in, 
     }
     const int loop = loop_in < 0 ? loop_in : loop_in + prefix;
     out_loop = loop;
+    if (!td_applied && !latches_substituted && !opts.full_cex) {
+        out.swap(trace);
+        return;
+    }
     if (verbosity) std::cout << "seqsimpl: completing cex trace with simulation" << std::endl;
-    if (loop < 0 || (size_t)loop >= trace.size()) {
+    const bool live = prop < model->properties().size() && model->properties()[prop].prop_kind == Property::LIVENESS;
+    // The completed trace lists every input and every latch of the input
+    // model at every step (two-valued; unlisted inputs and uninitialised
+    // latches false): the traces built from it for the model's users need
+    // complete steps.
+    if (!live || loop < 0 || (size_t)loop >= trace.size()) {
         simulate_trace(*model, trace, out);
         return;
     }

@@ -33,6 +33,9 @@ struct AigLess {
 // threshold, every tenth step) a widened state repeats.
 class TSim {
 public:
+    // Per latch: bit 7 set once the latch was X; bits 0-6 its constant value
+    // so far, 2 once it varied. Values: 0, 1, 2, 130.
+    typedef uint8_t ValInfo;
     TSim(Model* m, int verb) : model(m), verbosity(verb) {}
     void simulate(int threshold);
     int get_cycle_start() const { return cycle_start; }
@@ -41,13 +44,24 @@ public:
     Aig get_reached(const std::unordered_map<Aig, Aig>* equivalent) const;
     void extract_concrete_states(std::vector<std::vector<bool>>* out) const;
     uint64_t abstract_cur_state(std::vector<xbool::value>& cur, const std::vector<xbool::value>& prev);
-    static std::string state2str(const std::vector<xbool::value>& st);
+
+    // Hash and equality of state indices, read from the recorded states:
+    // h = h * 5 + v over the values of a state.
+    struct StateIdx_hash_eq {
+        const std::vector<std::vector<xbool::value>>* states;
+        size_t operator()(size_t i) const {
+            uint64_t h = 0;
+            for (xbool::value v : (*states)[i]) h = h * 5 + v;
+            return (size_t)h;
+        }
+        bool operator()(size_t a, size_t b) const { return (*states)[a] == (*states)[b]; }
+    };
 
 private:
     Model* model;
     int verbosity;
     std::vector<std::vector<xbool::value>> states;
-    std::unordered_map<Aig, uint8_t> info;  // 0/1 constant, 2 varying, 130 was X
+    std::unordered_map<Aig, ValInfo> info;
     int cycle_start = -1;
 };
 
@@ -110,7 +124,10 @@ private:
     bool do_simpl_vaneijk(Model& in, Model& out);
     bool merge_equivalent_latches(Model& in, Model& out);
     void reduce_coi(Model& m) const;
-    void add_invariant(Model& from, Aig inv, bool reached_only);
+    // Which invariants a conjunct joins: `simpl_invariant`, the reached
+    // bound `simpl_invariant_reached`, or both.
+    enum class Invariant { Simpl, Reached, Both };
+    void add_invariant(Model& from, Aig inv, Invariant which);
 
     Options opts;
     Model* model;

@@ -734,3 +734,80 @@ TEST(ParamSynthesis, ProgressLines) {
 }
 
 }  // namespace
+namespace {
+
+// Parameter p (frozen, free) is bad at step 0; the constraint holds at step 0
+// only (latch c goes 0, 1, 1, ...). The run p = 1 of length 0 violates the
+// property, so the good region is !p: a check of depth i that assumes the
+// constraint at later steps as well would miss it and call every valuation
+// good.
+TEST(ParamSynthesis, InitialCheckAssumesTheConstraintOnlyUpToItsDepth) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_reset(r.r, 2, 2);
+    aiger_add_latch(r.r, 4, 1, nullptr);
+    aiger_add_bad(r.r, 2, nullptr);
+    aiger_add_constraint(r.r, 5, nullptr);
+    Loaded l(r.r);
+    l.opts.paramic3_params_list = "1";
+    grendal::ParamIC3 e(l.opts, &l.model, 0);
+    EXPECT_EQ(e.prove(), 1);
+    std::vector<std::vector<grendal::Aig>> inv;
+    EXPECT_TRUE(e.get_final_invariant(&inv));
+    EXPECT_EQ(inv, (std::vector<std::vector<grendal::Aig>>{{grendal::AigManager::aig_not(l.model.statevars()[0])}}));
+}
+
+// Justice p & a, where a is true in the first n steps only: the justice
+// literal holds finitely often for every p, so every valuation is good. A
+// run past IC3's k-liveness bound is no violation; blocking its parameters
+// would call p = 1 bad. The engine leaves liveness undecided.
+TEST(ParamSynthesis, LivenessIsLeftUndecided) {
+    for (int n = 1; n <= 3; ++n) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 2);
+        for (int k = 0; k < n; ++k) {
+            unsigned lit = 4 + 2 * k;
+            aiger_add_latch(r.r, lit, k + 1 < n ? lit + 2 : 0, nullptr);
+            aiger_add_reset(r.r, lit, 1);
+        }
+        aiger_add_and(r.r, 40, 2, 4);
+        unsigned j = 40;
+        aiger_add_justice(r.r, 1, &j, nullptr);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1";
+        grendal::ParamIC3 e(l.opts, &l.model, 0);
+        EXPECT_EQ(e.prove(), 2) << n;
+    }
+}
+
+}  // namespace
+namespace {
+
+// Latch c stays 0, so bad = !p & c is never reached and every valuation of
+// the parameter p is good. The layering BMC phase over the relational
+// unrolling ("-bmc-incr-unroll" 1) must connect its frames by the
+// transition relation; unconnected frames let c be 1 at frame 1.
+TEST(ParamSynthesis, LayeringBmcConnectsItsFrames) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_reset(r.r, 2, 2);
+    aiger_add_latch(r.r, 4, 0, nullptr);
+    aiger_add_and(r.r, 6, 3, 4);
+    aiger_add_bad(r.r, 6, nullptr);
+    for (const char* incr : {"0", "1"})
+        for (const char* depth : {"1", "2"}) {
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto [k, v] : {std::pair<const char*, const char*>{"-a", "parambmcic3"},
+                                {"-paramic3-params-list", "1"},
+                                {"-paramic3-monotonic", "1"},
+                                {"-paramic3-monotonic-layering", "1"},
+                                {"-bmc-incr-unroll", incr},
+                                {"-parambmc-maxdepth", depth}})
+                ASSERT_EQ(grendal_setopt(h.h, k, v), 0);
+            EXPECT_EQ(grendal_prove(h.h, 0), 0) << "-bmc-incr-unroll " << incr << " depth " << depth;
+        }
+}
+
+}  // namespace

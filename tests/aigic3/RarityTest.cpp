@@ -130,6 +130,24 @@ TEST(Rarity, RoundsRestartsAndTraces) {
         ASSERT_EQ(e.get_stats().size(), 12u);
         EXPECT_EQ(stat(e.get_stats(), "reached_depth"), "1");
     }
+    // Violated in the initial state under all-zero inputs: only the depth-0
+    // message, and a trace of one step listing only the latches.
+    {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 2, nullptr);
+        aiger_add_and(f.r.r, 6, 3, 5);
+        aiger_add_bad(f.r.r, 6, nullptr);
+        f.o.set("-verb", "1");
+        f.load();
+        grendal::RaritySimulationProver e(f.o, &f.m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Counterexample found at round <0> iteration [0] depth 0\n");
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        EXPECT_EQ(t, (std::vector<std::vector<grendal::Aig>>{{grendal::AigManager::aig_not(f.m.statevars()[0])}}));
+    }
     // A latch that is never set: the round limit and the restarts decide
     // how long the search runs; it ends undecided.
     struct Limits {
@@ -287,8 +305,8 @@ TEST(Rarity, RelationalPatternDetection) {
     }
 }
 
-// With "-rarity-relenc-opt" the recoded model is searched; its trace is
-// taken only when it violates the property on the given model.
+// With "-rarity-relenc-opt" the recoded model is searched; its trace
+// replays on the given model.
 TEST(Rarity, RecodedSearchTracesReplayOnTheGivenModel) {
     Rec r;
     relational(r.r, false);
@@ -311,6 +329,81 @@ TEST(Rarity, RecodedSearchTracesReplayOnTheGivenModel) {
     std::string why;
     EXPECT_TRUE(replay(r.r, w, &why)) << why;
     grendal_free(w);
+}
+
+}  // namespace
+namespace {
+
+// After temporal decomposition the latches b and c start at functions of
+// the prefix inputs (b = i0, c = !(i0 & j0)); all-zero latches are not an
+// initial state there and violate bad = !b & !c, which no run of the circuit
+// reaches. The search must start from the initial-value functions.
+TEST(Rarity, DecomposedModelStartsInInitialStates) {
+    for (const char* depth : {"1", "2"}) {
+        Rec r;
+        aiger_add_input(r.r, 2, nullptr);
+        aiger_add_input(r.r, 12, nullptr);
+        aiger_add_latch(r.r, 4, 1, nullptr);  // 0, then 1 for ever
+        aiger_add_latch(r.r, 6, 2, nullptr);  // b := i
+        aiger_add_and(r.r, 14, 2, 12);
+        aiger_add_latch(r.r, 8, 15, nullptr);  // c := !(i & j)
+        aiger_add_reset(r.r, 6, 1);
+        aiger_add_reset(r.r, 8, 1);
+        aiger_add_and(r.r, 10, 7, 9);
+        aiger_add_bad(r.r, 10, nullptr);
+        ASSERT_FALSE(reachable_bad(r.r));
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        grendal_setopt(h.h, "-a", "rarity");
+        grendal_setopt(h.h, "-simpl", "1");
+        grendal_setopt(h.h, "-simpl-td-min", depth);
+        grendal_setopt(h.h, "-simpl-td-factor", "101");
+        grendal_setopt(h.h, "-rarity-round-num", "2");
+        EXPECT_EQ(grendal_prove(h.h, 0), 2) << "depth " << depth;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bit-parallel simulator: a two-latch swap exchanges the values in one
+// step, given latch values stay the state unless use_init recomputes them
+// from the initial-value functions, and a negated literal reads the
+// complement of its node.
+TEST(Rarity, BitParallelSimulator) {
+    using grendal::RaritySimulation;
+    typedef RaritySimulation::Value Value;
+    Fixture f;
+    aiger_add_input(f.r.r, 2, nullptr);
+    aiger_add_latch(f.r.r, 4, 6, nullptr);  // a := b
+    aiger_add_latch(f.r.r, 6, 4, nullptr);  // b := a
+    aiger_add_and(f.r.r, 8, 4, 2);
+    aiger_add_bad(f.r.r, 8, nullptr);
+    f.load();
+    grendal::GenModelSim<RaritySimulation::ValueMgr> sim(&f.m, RaritySimulation::ValueMgr());
+    Value a(100, 0), b(100, 0), in(100, 0);
+    a[0] = 0x5u;
+    b[99] = 0x80000000u;
+    in[0] = 0x1u;
+    sim.init({a, b}, {in}, false);
+    std::vector<Value> s;
+    sim.get_state(s);
+    EXPECT_EQ(s, (std::vector<Value>{a, b}));
+    // The property is the negated bad gate a & in, read before the step.
+    grendal::Aig g = f.m.properties()[0].aig;
+    EXPECT_EQ(sim.word(grendal::AigManager::aig_not(g), 0), 0x1u);
+    EXPECT_EQ(sim.word(g, 0), ~0x1u);
+    sim.step({in});
+    sim.get_state(s);
+    EXPECT_EQ(s, (std::vector<Value>{b, a}));
+    // The latches' initial values are the constant false: use_init resets them.
+    sim.init({a, b}, {in}, true);
+    sim.get_state(s);
+    EXPECT_EQ(s, (std::vector<Value>{Value(100, 0), Value(100, 0)}));
+    sim.init();
+    sim.get_state(s);
+    EXPECT_EQ(s, (std::vector<Value>{Value(100, 0), Value(100, 0)}));
 }
 
 }  // namespace

@@ -105,6 +105,134 @@ TEST(IC3Certificates, CompletedInvariantHoldsInitially) {
     EXPECT_EQ(grendal_check_witness(h.h), 1);
 }
 
+// Found by the random campaign (circuits 325 and 1239 of its full-size
+// sample with "-simpl 2 -ic3-unroll 0"): van Eijk's pass merges latches
+// whose equivalence only induction shows; IC3's invariant of the reduced
+// model is a certificate of the input model only together with them.
+TEST(SeqSimpl, VanEijkEquivalencesJoinTheCertificate) {
+    std::mt19937 rng(303);
+    for (int n = 0; n <= 1239; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 9, na = rng() % 30;
+        random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+        if (n != 325 && n != 1239) continue;
+        ASSERT_FALSE(reachable_bad(r.r));
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-simpl", "2"), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-ic3-unroll", "0"), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0);
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr) << grendal_last_error_message(h.h);
+        grendal_free(w);
+        EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n << ": " << grendal_last_error_message(h.h);
+    }
+}
+
+// Counterexample mapping: with "-full-cex" off and nothing substituted the
+// trace is only mapped (unknown variables dropped); otherwise it is completed
+// by simulation, every step listing every input and latch.
+TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
+    typedef std::vector<std::vector<Aig>> Trace;
+    using grendal::AigManager;
+    struct Case {
+        bool full_cex;
+        int simpl;
+        bool substituted;
+    } cases[] = {{false, 0, false}, {false, 1, true}, {true, 1, true}};
+    for (const Case& c : cases) {
+        grendal::Options o;
+        o.simpl = c.simpl;
+        o.full_cex = c.full_cex;
+        grendal::Model m;
+        grendal::AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        Aig i = m.new_var(), j = m.new_var(), a = m.new_var(), b = m.new_var(), z = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_input(j);
+        m.add_aiger_latch(a, A.aig_false(), i);
+        m.add_aiger_latch(b, A.aig_false(), j);
+        m.add_aiger_latch(z, A.aig_false(), z);  // constant: substituted by the ternary pass
+        m.add_aiger_property(A.aig_not(A.aig_and(a, A.aig_not(z))), grendal::Property::INVARIANT);
+        grendal::SeqSimpl s(o, &m);
+        if (c.simpl) s.simplify();
+        EXPECT_EQ(s.get_latches_substituted(), c.substituted);
+        Aig unknown = A.aig_var(40);
+        Trace t{{AigManager::aig_not(a), i, unknown}, {a}}, out;
+        int loop = 0;
+        s.get_trace(0, t, -1, out, loop);
+        EXPECT_EQ(loop, -1);
+        Trace want;
+        if (!c.substituted) want = {{AigManager::aig_not(a), i}, {a}};
+        else want = {{i, AigManager::aig_not(j), AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
+                     {AigManager::aig_not(i), AigManager::aig_not(j), a, AigManager::aig_not(b), AigManager::aig_not(z)}};
+        EXPECT_EQ(out, want) << "full-cex " << c.full_cex << " simpl " << c.simpl;
+    }
+}
+
+// A lasso of the simplified model (no latches left: [i], [!i], loop 0)
+// over the input model, where latch x goes 0, 1, 1, ...: the state after
+// the last step (x = 1) is that of step 1, but a loop of step 1 alone never
+// sees the justice input i. The loop is repeated whole until it closes, so
+// the closed loop still holds step 0's i.
+TEST(SeqSimpl, LassoKeepsItsFairStepsWhenItCloses) {
+    using grendal::AigManager;
+    grendal::Options o;
+    o.simpl = 1;
+    grendal::Model m;
+    grendal::AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i = m.new_var(), x = m.new_var(), z = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(x, A.aig_false(), A.aig_true());
+    m.add_aiger_latch(z, A.aig_false(), z);
+    m.add_aiger_property(i, grendal::Property::LIVENESS);
+    grendal::SeqSimpl s(o, &m);
+    s.simplify();
+    std::vector<std::vector<Aig>> out;
+    int loop = -1;
+    s.get_trace(0, {{i}, {AigManager::aig_not(i)}}, 0, out, loop);
+    ASSERT_GE(loop, 0);
+    ASSERT_LT((size_t)loop, out.size());
+    bool fair = false;
+    for (size_t k = (size_t)loop; k < out.size(); ++k)
+        fair = fair || std::find(out[k].begin(), out[k].end(), i) != out[k].end();
+    EXPECT_TRUE(fair) << "loop " << loop << " of " << out.size();
+    // x is 1 from step 1 on: the loop start and the state after the last step agree.
+    EXPECT_NE(std::find(out[(size_t)loop].begin(), out[(size_t)loop].end(), x), out[(size_t)loop].end());
+}
+
+// Ternary simulation endings: no latches (all-X after one step, two
+// states), a first successor equal to the initial state (cycle from 0).
+TEST(SeqSimpl, TernarySimulationEndings) {
+    EXPECT_EQ(grendal::GenModelSim<grendal::xbool::ValueMgr>::state2str(
+                  {grendal::xbool::F, grendal::xbool::T, grendal::xbool::X}),
+              "01x");
+    for (bool latch : {false, true}) {
+        grendal::Model m;
+        grendal::AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        Aig i = m.new_var();
+        m.add_aiger_input(i);
+        if (latch) {
+            Aig a = m.new_var();
+            m.add_aiger_latch(a, A.aig_true(), A.aig_true());
+        }
+        grendal::TSim sim(&m, 1);
+        testing::internal::CaptureStdout();
+        sim.simulate(200);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (!latch) {
+            EXPECT_EQ(out, "tsim: reached all X state\ntsim: performed 2 steps\n");
+            EXPECT_EQ(sim.get_cycle_start(), -1);
+        } else {
+            EXPECT_EQ(out, "tsim: performed 2 steps\ntsim: found cycle from 0\n");
+            EXPECT_EQ(sim.get_cycle_start(), 0);
+            EXPECT_EQ(sim.is_const(m.statevars()[0]), A.aig_true());
+        }
+    }
+}
+
 // Direct checks of the passes on small models.
 TEST(SeqSimpl, TernaryConstantsEquivalencesAndMerging) {
     // Latches: a (init 0, next 0) constant; b, c (init 0, next = input
