@@ -749,10 +749,8 @@ void TheoryAtomClassifier::do_add_atom(int var, std::vector<const Term_ *> *coll
         // An atom of no group: its side is fixed here, and the resolution
         // steps on it must colour it the same way.
         do_add_term(a, &B_symbols, &B_terms);
-        classifier->add_temporary_B_atom(var);
     } else if (classifier->term_is_A_pure(a)) {
         do_add_term(a, &A_symbols, &A_terms);
-        classifier->add_temporary_A_atom(var);
     } else if (collect) {
         TermManager *m = get_term_manager();
         stack.clear();
