@@ -426,7 +426,15 @@ const Term_ *FpBvEncoder::encode_cast(const Term_ *t)
     // Narrowing rounds; so does a widening whose target cannot hold the
     // smallest source subnormal as a normal number (it stays exact).
     bool exact_normal = df.bias() >= sf.bias() + QNumber(static_cast<long>(sm));
-    if (dm < sm || de < se || !exact_normal) return enc_do_rounding(rm, df, nan, inf, s, E, M, 0, true);
+    if (dm < sm || de < se || !exact_normal) {
+        // The subnormal shift moves the leading bit at most to the lowest
+        // position of the significand; below the rounding bit only when the
+        // significand has two bits more than the target precision. A
+        // narrower one (a narrower exponent, the same precision) kept a
+        // value far below the smallest subnormal as that subnormal.
+        if (sm + 1 < dm + 3) M = cat(M, num(0L, dm + 3 - (sm + 1)));
+        return enc_do_rounding(rm, df, nan, inf, s, E, M, 0, true);
+    }
     if (dm != sm) M = cat(M, num(0L, dm - sm));
     const Term_ *exponent = E;
     if (de != se) {

@@ -262,6 +262,32 @@ TEST_P(FpEncoder, HalfPrecisionSampled)
 
 INSTANTIATE_TEST_SUITE_P(Modes, FpEncoder, ::testing::Values(0, 2));
 
+// The narrowest formats (one significand bit, exponents wider than the
+// significand) on every pair of values: the circuits' widths are derived
+// from e and m, and these are where a width one bit short wraps.
+TEST(FpEncoderFormats, NarrowFormatsExhaustive)
+{
+    const Fmt formats[] = {Fmt(2, 2), Fmt(3, 2), Fmt(2, 3), Fmt(4, 2)};
+    std::mt19937_64 rng(5);
+    for (const Fmt &f : formats) {
+        unsigned long w = f.exp_width + f.mant_width + 1;
+        std::vector<QNumber> values;
+        for (long v = 0; v < (1L << w); ++v) {
+            IEEEFloat x = IEEEFloat::from_bits(QNumber(v), f);
+            if (!x.is_nan() || x.get_bits() == QNumber(v)) values.push_back(QNumber(v));
+        }
+        const Fmt other = f.exp_width == 2 ? Fmt(3, f.mant_width + 1) : Fmt(2, 2);
+        for (const FpOp &op : fp_operators(other)) {
+            std::vector<std::pair<QNumber, QNumber>> in;
+            for (const QNumber &a : values)
+                for (const QNumber &b : values)
+                    if (op.arity == 2 ? values.size() <= 64 || rng() % 8 == 0 : b == QNumber(0)) in.push_back({a, b});
+            for (int mode = 0; mode < 4; ++mode) run_op(op, f, other, mode, mode == 1, 0, in);
+        }
+    }
+}
+
+
 // Conversions from bit-vectors, every 8-bit value in every mode.
 TEST(FpEncoderConversions, FromBitVectors)
 {
