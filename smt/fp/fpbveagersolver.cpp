@@ -209,11 +209,6 @@ bool FpBvEagerSolver::do_tell_teq(const Term_ *E, BvLit lit)
     if (enc == bvmgr.true_term) return true;
     bool result = true;
     if (!clausifier->is_cached(enc)) result = clausifier->bit_blast_theory_eq(lit, enc->children[0], enc->children[1], &sink);
-    else {
-        BvLit a = clausifier->bit_blast(enc, &sink);
-        sink.clause(lit, -a);
-        sink.clause(-lit, a);
-    }
     tell_new_bv_terms();
     return result;
 }
