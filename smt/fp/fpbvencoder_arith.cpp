@@ -101,6 +101,7 @@ void FpBvEncoder::enc_normalization_shift_log(const Term_ *&exp, const Term_ *&m
     }
     const Term_ *k = sub(num(static_cast<long>(W - 1), P), s);
     debug_track_term(k, "enc_norm_log_shift");
+    debug_track_term(mant, "enc_norm_log_mant");
     mant = shl(mant, fit(k, W, false));
     exp = sub(exp, fit(k, wx, false));
     debug_track_term(exp, "enc_norm_log_final_exp");
@@ -111,19 +112,29 @@ void FpBvEncoder::enc_denormalization_shift(const IEEEFloat::format &f, const Te
 {
     unsigned long wx = width(exp), W = width(mant);
     QNumber bias = f.bias();
+    debug_track_term(exp, "denorm_shift_exp");
+    debug_track_term(mant, "denorm_shift_mant");
     const Term_ *smallexp = num(QNumber(1) - bias, wx);
+    debug_track_term(smallexp, "denorm_shift_smallexp");
     const Term_ *distance = sub(smallexp, exp);
+    debug_track_term(distance, "denorm_shift_distance");
     const Term_ *denormal = bvmgr->make_bv_slt(exp, smallexp);
+    debug_track_term(denormal, "denorm_shift_denormal");
     exp = enc_make_term_ite(denormal, num(-bias, wx), exp);
     unsigned long cw = std::max(wx, W);
     const Term_ *dist = fit(distance, cw, false);
     const Term_ *cap = num(static_cast<long>(W - 1), cw);
     const Term_ *rshift = enc_make_term_ite(bvmgr->make_bv_ult(dist, cap), dist, cap);
     rshift = fit(rshift, W, false);
+    debug_track_term(rshift, "denorm_shift_rshift");
     const Term_ *shifted = enc_make_term_ite(denormal, lshr(mant, rshift), mant);
     const Term_ *lost = bxor(shl(shifted, rshift), mant);
+    debug_track_term(lost, "denorm_shift_shifted");
     const Term_ *sticky = band(enc_make_term_ite(denormal, one1(), zero1()), bnot(iszero(lost)));
+    debug_track_term(sticky, "denorm_shift_shifted_nonzero");
     mant = cat(shifted, sticky);
+    debug_track_term(mant, "denorm_shift_out_mant");
+    debug_track_term(exp, "denorm_shift_out_exp");
 }
 
 void FpBvEncoder::enc_round_mantissa(const Term_ *rm, const IEEEFloat::format &f, const Term_ *sgn,
@@ -131,6 +142,8 @@ void FpBvEncoder::enc_round_mantissa(const Term_ *rm, const IEEEFloat::format &f
                                      bool widen_exp)
 {
     unsigned long W = width(mant), p = f.mant_width + 1;
+    debug_track_term(mant, "round_mant_before");
+    debug_track_term(rm, "round_rounding");
     auto by_mode = [&](const Term_ *v0, const Term_ *v1, const Term_ *v2, const Term_ *v3) -> const Term_ * {
         if (rm == rm_even_bv) return v0;
         if (rm == rm_zero_bv) return v1;
@@ -146,18 +159,34 @@ void FpBvEncoder::enc_round_mantissa(const Term_ *rm, const IEEEFloat::format &f
         return;
     }
     unsigned long diff = W - p;
-    const Term_ *sticky = diff == 1 ? zero1() : bnot(iszero(ext(diff - 2, 0, mant)));
+    const Term_ *sticky = zero1();
+    if (diff > 1) {
+        const Term_ *last = ext(diff - 2, 0, mant);
+        debug_track_term(last, "round_mant_lastbits");
+        sticky = bnot(iszero(last));
+    }
+    debug_track_term(sticky, "round_sticky_bit");
     const Term_ *round = ext(diff - 1, diff - 1, mant);
+    debug_track_term(round, "round_rounding_bit");
     const Term_ *kept = ext(W - 1, diff, mant);
+    debug_track_term(kept, "round_mant_after_chop");
     const Term_ *least = ext(0, 0, kept);
+    debug_track_term(least, "round_rounding_least");
     const Term_ *rs = bor(round, sticky);
     const Term_ *incr = by_mode(band(round, bor(least, sticky)), zero1(), band(bnot(sgn), rs), band(sgn, rs));
     const Term_ *sum = add(zext(1, kept), zext(p, incr));
+    debug_track_term(sum, "mant_round_before_integer_part");
+    debug_track_term(incr, "round_increment");
+    debug_track_term(correction, "out_correction_bit");
     const Term_ *carry = ext(p, p, sum);
+    debug_track_term(carry, "round_overflow");
     if (widen_exp) exp = sext(1, exp);
     exp = add(exp, zext(width(exp) - 1, carry));
+    debug_track_term(exp, "exp_round_mant");
     const Term_ *intbit = bnot(iszero(ext(p, p - 1, sum)));
+    debug_track_term(intbit, "round_mant_integer_part");
     mant = p >= 2 ? cat(intbit, ext(p - 2, 0, sum)) : intbit;
+    debug_track_term(mant, "mant_round_mant");
 }
 
 void FpBvEncoder::enc_round_exponent(const IEEEFloat::format &f, const Term_ *nan, const Term_ *mant,
@@ -166,12 +195,17 @@ void FpBvEncoder::enc_round_exponent(const IEEEFloat::format &f, const Term_ *na
     unsigned long wx = width(exp), e = f.exp_width;
     if (wx == e) return;
     const Term_ *max = num(BVNumber::pow2(e - 1), wx);
+    debug_track_term(exp, "exp_old_exp");
+    debug_track_term(max, "exp_max_exp");
     const Term_ *toolarge = enc_make_term_ite(
         and_b(bnot_b(bvmgr->make_bv_slt(exp, max)), bnot_b(bvmgr->make_equal(mant, num(0L, width(mant))))), one1(),
         zero1());
-    correction = band(correction, band(bnot(nan), band(bnot(inf), toolarge)));
+    debug_track_term(toolarge, "exp_exponent_too_large");
+    correction = enc_make_ite(correction, band(bnot(nan), band(bnot(inf), toolarge)), zero1());
+    debug_track_term(correction, "exp_out_correction_bit");
     inf = bor(inf, toolarge);
     exp = ext(e - 1, 0, exp);
+    debug_track_term(exp, "exp_round_exp");
 }
 
 const Term_ *FpBvEncoder::enc_pack_and_bias(const IEEEFloat::format &f, const Term_ *nan, const Term_ *inf,
@@ -180,17 +214,27 @@ const Term_ *FpBvEncoder::enc_pack_and_bias(const IEEEFloat::format &f, const Te
 {
     unsigned long e = f.exp_width, m = f.mant_width;
     const Term_ *biased = add(exp, num(f.bias(), e));
+    debug_track_term(biased, "biased_exp");
     const Term_ *h = ext(m, m, mant);
-    biased = band(bnot(mask(bnot(h), e)), biased);
+    const Term_ *den = mask(bnot(h), e);
+    debug_track_term(den, "pack_denormal");
+    debug_track_term(mant, "pack_input_mant");
+    biased = band(bnot(den), biased);
     const Term_ *low = bor(ext(0, 0, biased), band(iszero(biased), h));
     const Term_ *expf = e >= 2 ? cat(ext(e - 1, 1, biased), low) : low;
     const Term_ *special = bor(nan, inf);
     const Term_ *expout = bor(mask(special, e), expf);
+    debug_track_term(expout, "pack_res_exp");
     const Term_ *lowf = bor(nan, band(bnot(inf), ext(0, 0, mant)));
     const Term_ *fracout = m >= 2 ? cat(band(mask(bnot(special), m - 1), ext(m - 1, 1, mant)), lowf) : lowf;
+    debug_track_term(fracout, "pack_res_mant");
     const Term_ *bd = cat(expout, fracout);
     if (correction) bd = sub(bd, zext(e + m - 1, correction));
-    return cat(bor(nan, sgn), bd);
+    const Term_ *signout = enc_make_ite(bor(nan, sgn), one1(), zero1());
+    debug_track_term(signout, "pack_res_sign");
+    debug_track_term(nan, "pack_nan");
+    debug_track_term(inf, "pack_inf");
+    return cat(signout, bd);
 }
 
 const Term_ *FpBvEncoder::enc_add_sub_res_zero_sign(const Term_ *rm, const IEEEFloat::format &f, bool is_sub,

@@ -9,6 +9,7 @@
 #include "tests/smt/bv/bvblast_fixture.h"
 
 #include <functional>
+#include <set>
 
 namespace trux {
 namespace bvtest {
@@ -171,9 +172,10 @@ std::vector<FpOp> fp_operators(const Fmt &cast_to)
 // One operation in one format under one rounding mode (or a rounding-mode
 // variable fixed to it), on the given input pairs.
 void run_op(const FpOp &op, const Fmt &f, const Fmt &, int mode, bool var_rm, int blast_mode,
-            const std::vector<std::pair<QNumber, QNumber>> &inputs)
+            const std::vector<std::pair<QNumber, QNumber>> &inputs, bool debug = false)
 {
     EncFixture F;
+    F.enc.set_debug_flag(debug);
     const Type *ft = F.mgr.get_fp_type(f.exp_width, f.mant_width);
     const Term_ *x = F.mgr.make_constant(F.mgr.make_symbol("x", ft));
     const Term_ *y = F.mgr.make_constant(F.mgr.make_symbol("y", ft));
@@ -261,6 +263,32 @@ TEST_P(FpEncoder, HalfPrecisionSampled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FpEncoder, ::testing::Values(0, 2));
+
+// Debug mode names the circuits' intermediate values by side constraints
+// over fresh constants; the results stay the same.
+TEST(FpEncoderFrame, DebugLabelsKeepTheResults)
+{
+    Fmt f(3, 5);
+    std::mt19937_64 rng(3);
+    for (const FpOp &op : fp_operators(Fmt(2, 3))) {
+        std::vector<std::pair<QNumber, QNumber>> in;
+        for (int k = 0; k < 40; ++k) in.push_back({pick(rng, f), pick(rng, f)});
+        run_op(op, f, Fmt(2, 3), 0, true, 0, in, true);
+    }
+    EncFixture F;
+    F.enc.set_debug_flag(true);
+    const Type *ft = F.mgr.get_fp_type(3, 5);
+    const Term_ *x = F.mgr.make_constant(F.mgr.make_symbol("x", ft));
+    std::vector<const Term_ *> side;
+    F.enc.get_bv_encoding(F.mgr.make_fp_sqrt(F.mgr.make_fprounding_zero(), x), &side);
+    std::set<std::string> names;
+    for (const Term_ *c : side)
+        for (uint64_t i = 0; i < c->arity(); ++i)
+            if (c->children[i]->arity() == 0) names.insert(c->children[i]->symbol->name);
+    for (const char *n : {"denorm_shift_rshift", "round_sticky_bit", "exp_exponent_too_large", "pack_res_sign",
+                          "round_ret"})
+        EXPECT_TRUE(names.count(n)) << n;
+}
 
 // The narrowest formats (one significand bit, exponents wider than the
 // significand) on every pair of values: the circuits' widths are derived
