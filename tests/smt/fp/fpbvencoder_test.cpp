@@ -295,18 +295,19 @@ TEST(FpEncoderFrame, DebugLabelsKeepTheResults)
 // from e and m, and these are where a width one bit short wraps.
 TEST(FpEncoderFormats, NarrowFormatsExhaustive)
 {
-    const Fmt formats[] = {Fmt(2, 2), Fmt(3, 2), Fmt(2, 3), Fmt(4, 2)};
+    const Fmt formats[] = {Fmt(2, 2), Fmt(3, 2), Fmt(2, 3), Fmt(4, 2), Fmt(2, 9)};
     std::mt19937_64 rng(5);
     for (const Fmt &f : formats) {
         unsigned long w = f.exp_width + f.mant_width + 1;
         std::vector<QNumber> values;
-        for (long v = 0; v < (1L << w); ++v) {
+        for (long v = 0; v < (1L << w) && w <= 7; ++v) {
             IEEEFloat x = IEEEFloat::from_bits(QNumber(v), f);
             if (!x.is_nan() || x.get_bits() == QNumber(v)) values.push_back(QNumber(v));
         }
         const Fmt other = f.exp_width == 2 ? Fmt(3, f.mant_width + 1) : Fmt(2, 2);
         for (const FpOp &op : fp_operators(other)) {
             std::vector<std::pair<QNumber, QNumber>> in;
+            for (int k = 0; values.empty() && k < 300; ++k) in.push_back({pick(rng, f), op.arity == 2 ? pick(rng, f) : QNumber(0)});
             for (const QNumber &a : values)
                 for (const QNumber &b : values)
                     if (op.arity == 2 ? values.size() <= 64 || rng() % 8 == 0 : b == QNumber(0)) in.push_back({a, b});
