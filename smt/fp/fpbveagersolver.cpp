@@ -331,9 +331,11 @@ bool FpBvEagerSolver::get_explanation(TheoryLit l, bool needed, std::vector<Theo
 
 // ------------------------------------------------------------ models
 
-// The engine keeps the model of its last satisfiable search; copying its
-// current assignment again (after the search has backtracked) would lose it.
-void FpBvEagerSolver::build_model() { dpll->build_model(); }
+// The engine keeps the model of its last satisfiable search: the theory
+// manager builds models after the search has returned, and copying the
+// CDCL engine's assignment then (everything undone) loses the model of
+// every atom (the model store's checks then fail with "Invalid model").
+void FpBvEagerSolver::build_model() {}
 
 const Term_ *FpBvEagerSolver::do_get_model_value(const Term_ *t, bool eval_subterms, bool from_model)
 {

@@ -24,7 +24,9 @@ const Term_ *FpBvEncoder::enc_do_rounding(const Term_ *rm, const IEEEFloat::form
 {
     unsigned long m = f.mant_width, e = f.exp_width;
     unsigned long d = m < 2 ? 1 : bit_length(m);
-    // Room for the exponent after normalisation takes up to W - 1 off it.
+    // Room for the exponent: normalisation takes up to W - 1 off it and the
+    // rounding carry adds one (with max(d, e) + 1 bits the unsigned 254
+    // converted to (3,5) rounded to 256 and wrapped to a small number).
     unsigned long we = std::max(std::max(d, e), bit_length(width(mant))) + 2;
     if (width(exp) < we) exp = sext(we - width(exp), exp);
     enc_normalization_shift(f, exp, mant, bound, widen_exp);

@@ -346,6 +346,50 @@ TEST(FpEncoderConversions, FromBitVectors)
     }
 }
 
+// Conversions to bit-vectors, built by the single-manager form only: every
+// finite value of two small formats in every mode, against IEEEFloat's
+// rounding to an integer (the low bits of the result). Subnormals of the
+// (2,3) format lie between 0 and 1 and round to 1 or 0 by their value.
+TEST(FpEncoderConversions, ToBitVectorsSingleManager)
+{
+    for (const Fmt &f : {Fmt(2, 3), Fmt(3, 5)}) {
+        for (int is_signed = 0; is_signed < 2; ++is_signed) {
+            for (int mode = 0; mode < 4; ++mode) {
+                TermManager mgr;
+                StdTermSimplifier simp{&mgr};
+                mgr.simplifier = &simp;
+                mgr.simplification_enabled = true;
+                Configuration cfg;
+                fp::FpBvEncoder enc(&mgr, &cfg.theory.fp);
+                const unsigned long w = 6;
+                const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.get_fp_type(f.exp_width, f.mant_width)));
+                const Term_ *rm = rounding_constant(mgr, mode);
+                const Term_ *t = is_signed ? mgr.make_fp_to_sbv(w, rm, x) : mgr.make_fp_to_ubv(w, rm, x);
+                std::vector<const Term_ *> side;
+                const Term_ *e = enc.get_bv_encoding(t, &side);
+                Blast b(&mgr, 0);
+                for (const Term_ *c : side) b.assert_atom(c);
+                const Term_ *z = mgr.make_constant(mgr.make_symbol("z", e->symbol->get_output_type()));
+                b.assert_atom(mgr.make_equal(e, z));
+                const Term_ *ex = enc.get_cached(x);
+                unsigned long bits = f.exp_width + f.mant_width + 1;
+                for (long k = 0; k < (1L << bits); ++k) {
+                    IEEEFloat v = value_of(QNumber(k), f, mode);
+                    if (v.is_nan() || v.is_inf()) continue;
+                    std::vector<dpll::Lit> as;
+                    b.fix(ex, QNumber(k), as);
+                    ASSERT_TRUE(b.dpll->solve(as));
+                    QNumber want = v.to_integer(0);
+                    BVNumber::trim(want, w);
+                    ASSERT_EQ(b.value(z), want) << (is_signed ? "sbv " : "ubv ") << "(" << f.exp_width << ","
+                                                << f.mant_width << ") mode " << mode << " x=" << v.to_float_str();
+                }
+                mgr.simplifier = nullptr;
+            }
+        }
+    }
+}
+
 // Reinterpretation of bit patterns: every NaN pattern reads as the
 // canonical NaN, everything else bit for bit.
 TEST(FpEncoderConversions, FromIEEEBitPattern)
