@@ -209,11 +209,6 @@ bool FpBvEagerSolver::do_tell_teq(const Term_ *E, BvLit lit)
     if (enc == bvmgr.true_term) return true;
     bool result = true;
     if (!clausifier->is_cached(enc)) result = clausifier->bit_blast_theory_eq(lit, enc->children[0], enc->children[1], &sink);
-    else {
-        BvLit a = clausifier->bit_blast(enc, &sink);
-        sink.clause(lit, -a);
-        sink.clause(-lit, a);
-    }
     tell_new_bv_terms();
     return result;
 }
@@ -336,8 +331,10 @@ bool FpBvEagerSolver::get_explanation(TheoryLit l, bool needed, std::vector<Theo
 
 // ------------------------------------------------------------ models
 
-// The engine keeps the model of its last satisfiable search; copying its
-// current assignment again (after the search has backtracked) would lose it.
+// The engine keeps the model of its last satisfiable search: the theory
+// manager builds models after the search has returned, and copying the
+// CDCL engine's assignment then (everything undone) loses the model of
+// every atom (the model store's checks then fail with "Invalid model").
 void FpBvEagerSolver::build_model() {}
 
 const Term_ *FpBvEagerSolver::do_get_model_value(const Term_ *t, bool eval_subterms, bool from_model)
@@ -353,7 +350,6 @@ const Term_ *FpBvEagerSolver::get_model_value(const Term_ *t)
     const Type *ty = t->symbol->get_output_type();
     size_t e = 0, m = 0;
     if (term_manager->is_fp_type(ty, &e, &m)) {
-        if (term_manager->is_number(t->symbol)) return t;
         const Term_ *v = do_get_model_value(t, true, true);
         QNumber n;
         if (v && bvmgr.is_number(v->symbol, &n)) return term_manager->make_fp_bits_number(n, e, m);
@@ -381,16 +377,16 @@ lbool FpBvEagerSolver::equal_in_model(const Term_ *a, const Term_ *b)
 }
 
 // A floating-point objective search steers the engine towards the bit
-// pattern of the objective's ideal value, through fresh literals tied to
-// the bits of its cost term's encoding; a cost term that was never
-// bit-blasted has no bits to steer.
+// pattern of the objective's ideal value through the bits of its cost
+// term's encoding; a cost term that no atom holds has no encoding to take
+// bits from.
 bool FpBvEagerSolver::optimization_set(opt::OptSearch *s)
 {
     auto *fs = dynamic_cast<opt::FpOptSearch *>(s);
     if (!fs || !(config->opt_attractor_phases || config->opt_attractor_branching)) return true;
     const opt::FpObjective *o = fs->get_objective();
     const Term_ *enc = encoder.get_cached(o->cost_term);
-    if (!enc || !clausifier->is_cached(enc)) return true;
+    if (!enc) return true;
     bv::BvLitList bits;
     fp_bv_comb_get_bits(o->cost_term, bits);
     bv::attract_bits(dpll, bits, o->ideal, config->opt_attractor_phases, config->opt_attractor_branching);

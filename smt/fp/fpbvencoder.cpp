@@ -116,7 +116,7 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
         if (u->arity() > 0 && (!two_managers || (tag != SymbolTag::UNKNOWN && tag != SymbolTag::ITE))) {
             bool pushed = false;
             for (uint64_t i = 0; i < u->arity(); ++i) {
-                if (!cache.count(u->children[i]) && !kept_as_is(u, u->children[i])) {
+                if (!cache.count(u->children[i])) {
                     to_process.push_back(u->children[i]);
                     pushed = true;
                 }
@@ -151,17 +151,6 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
     side->clear();
     side->swap(side_constraints);
     return r;
-}
-
-bool FpBvEncoder::kept_as_is(const Term_ *u, const Term_ *child) const
-{
-    SymbolTag::tag tag = mgr->get_tag(u->symbol);
-    if (tag != SymbolTag::ARRAY_READ && tag != SymbolTag::ARRAY_WRITE && tag != SymbolTag::ARRAY_CONST)
-        return false;
-    const Type *ty = child->symbol->get_output_type();
-    if (mgr->is_fp_type(ty) || mgr->is_bv_type(ty) || ty == mgr->bool_type || ty == mgr->fprounding_type)
-        return false;
-    return ty->components.empty() || ty->get_component(0) != mgr->array_ctor_type;
 }
 
 bool FpBvEncoder::get_new_bv_terms(Terms &out)
@@ -407,7 +396,7 @@ const Term_ *FpBvEncoder::encode_constant(const Term_ *u)
     } else {
         x = mgr->make_fp_as_ieeebv(u);
     }
-    side_constraints.push_back(or_b(enc_bvbool(bnot(enc_is_nan(x, f))), bvmgr->make_equal(x, canonical_nan(f))));
+    side_constraints.push_back(or_b(bvmgr->make_equal(enc_is_nan(x, f), zero1()), bvmgr->make_equal(x, canonical_nan(f))));
     return x;
 }
 
@@ -424,24 +413,10 @@ const Term_ *FpBvEncoder::encode_bv_constant(const Term_ *u)
     return bvmgr->make_constant(bvmgr->make_unique_symbol(name_stream.str(), bvmgr->get_bv_type(w)));
 }
 
-const Term_ *FpBvEncoder::encode_bool_constant(const Term_ *u)
-{
-    if (two_managers) {
-        if (u == mgr->true_term) return bvmgr->true_term;
-        if (u == mgr->false_term) return bvmgr->false_term;
-        // A Boolean leaf of the input (a predicate application, a Boolean
-        // constant) stands for itself through a fresh Boolean constant.
-        name_stream.str("");
-        name_stream << ".fp.b" << var_counter++;
-        return bvmgr->make_constant(bvmgr->make_unique_symbol(name_stream.str(), bvmgr->bool_type));
-    }
-    return u;
-}
+const Term_ *FpBvEncoder::encode_bool_constant(const Term_ *u) { return u; }
 
 const Term_ *FpBvEncoder::encode_array_constant(const Term_ *u)
 {
-    // An array below a read stays with the array theory: the read is a
-    // leaf of the encoding, its index a term shared with the array theory.
     if (two_managers && mgr->is_fp_type(u->symbol->get_output_type()->get_component(1)))
         throw error("arrays with FP indices not supported");
     return u;
@@ -472,7 +447,7 @@ const Term_ *FpBvEncoder::encode_array_read(const Term_ *u)
     const Term_ *i = u->children[1];
     if (two_managers && mgr->is_fp_type(i->symbol->get_output_type()))
         throw error("arrays with FP indices or elements not supported");
-    const Term_ *ei = enc_part(u, i);
+    const Term_ *ei = enc(i);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
         ei = mgr->make_fp_from_ieeebv(e, m, ei);
@@ -486,7 +461,7 @@ const Term_ *FpBvEncoder::encode_array_write(const Term_ *u)
     const Term_ *i = u->children[1], *v = u->children[2];
     if (two_managers && mgr->is_fp_type(i->symbol->get_output_type()))
         throw error("arrays with FP indices not supported");
-    const Term_ *ei = enc_part(u, i), *ev = enc_part(u, v);
+    const Term_ *ei = enc(i), *ev = enc(v);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
         ei = mgr->make_fp_from_ieeebv(e, m, ei);
@@ -500,7 +475,7 @@ const Term_ *FpBvEncoder::encode_array_const(const Term_ *u)
     if (two_managers && mgr->is_fp_type(u->symbol->get_output_type()->get_component(1)))
         throw error("arrays with FP indices not supported");
     const Term_ *v = u->children[0];
-    const Term_ *ev = enc_part(u, v);
+    const Term_ *ev = enc(v);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(v->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ev->symbol->get_output_type()))
         ev = mgr->make_fp_from_ieeebv(e, m, ev);
@@ -534,9 +509,11 @@ const Term_ *FpBvEncoder::encode_isnormal(const Term_ *t)
     const Term_ *ef = expfield(x, f);
     debug_track_term(x, "isnormal_input");
     debug_track_term(ef, "isnormal_exp");
+    const Term_ *nonzero = bnot(iszero(ef));
+    debug_track_term(nonzero, "isnormal_exp_nonzero");
     const Term_ *special = comp(ef, num(f.max_exponent(), f.exp_width));
-    const Term_ *r = band(bnot(iszero(ef)), bnot(special));
     debug_track_term(special, "isnormal_exp_special");
+    const Term_ *r = band(nonzero, bnot(special));
     debug_track_term(r, "isnormal_result");
     return enc_bvbool(r);
 }
@@ -567,7 +544,10 @@ const Term_ *FpBvEncoder::encode_abs(const Term_ *t)
 
 // ------------------------------------------------------------ comparisons
 
-const Term_ *FpBvEncoder::encode_equality(const Term_ *t) { return eq_b(enc(t->children[0]), enc(t->children[1])); }
+const Term_ *FpBvEncoder::encode_equality(const Term_ *t)
+{
+    return bvmgr->make_equal(enc(t->children[0]), enc(t->children[1]));
+}
 const Term_ *FpBvEncoder::encode_fp_equal(const Term_ *t) { return enc_fp_comparison(t, 2); }
 const Term_ *FpBvEncoder::encode_lt(const Term_ *t) { return enc_fp_comparison(t, 0); }
 const Term_ *FpBvEncoder::encode_le(const Term_ *t) { return enc_fp_comparison(t, 1); }

@@ -65,14 +65,6 @@ public:
 private:
     void init(bool full);
     const Term_ *enc(const Term_ *t) const { return cache.find(t)->second; }
-    // An index or element of an array term whose sort the encoding does not
-    // cover (integers, reals, uninterpreted sorts) stays as it is: a term
-    // shared with its own theory, not encoded.
-    bool kept_as_is(const Term_ *u, const Term_ *child) const;
-    const Term_ *enc_part(const Term_ *u, const Term_ *child) const
-    {
-        return kept_as_is(u, child) ? child : enc(child);
-    }
     IEEEFloat::format format_of(const Term_ *t) const;
 
     // --- term helpers (all in bvmgr) -----------------------------------------

@@ -72,8 +72,7 @@ const Term_ *evaluate_with_model(TermManager *mgr, const hsh::HashMap<const Term
         if (!done) {
             auto v = values.find(s);
             if (v != values.end()) {
-                IEEEFloat x = v->second;
-                if (x.is_nan()) x.self_nan();
+                const IEEEFloat &x = v->second;
                 cache[s] = mgr->make_fp_bits_number(x.get_bits(), x.get_format().exp_width,
                                                     x.get_format().mant_width);
                 continue;

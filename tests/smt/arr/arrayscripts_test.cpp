@@ -43,7 +43,8 @@ const char *const modes[] = {"0", "1", "2"};
 // symbol of the model (abstract values become distinct constants of their
 // sorts), keeps the declarations the model leaves out, and asserts the
 // formula must be satisfiable. Returns "" or what went wrong.
-std::string check_printed_model(const std::string &decls, const std::string &formula, const std::string &out)
+std::string check_printed_model(const std::string &decls, const std::string &formula, const std::string &out,
+                                const std::vector<std::pair<std::string, std::string>> &opts = {})
 {
     if (out.compare(0, 4, "sat\n") != 0)
         return "no sat answer";
@@ -91,7 +92,7 @@ std::string check_printed_model(const std::string &decls, const std::string &for
         }
     }
     script += defs + "(assert " + formula + ")\n(check-sat)\n";
-    std::string got = run(script, {});
+    std::string got = run(script, opts);
     return got == "sat\n" ? "" : "model refuted (" + got + "):\n" + script;
 }
 
@@ -105,7 +106,12 @@ void expect_model(const std::string &decls, const std::string &formula,
         auto opts = extra;
         opts.emplace_back("theory.arr.mode", m);
         std::string out = run(s + "(get-model)\n", opts);
-        EXPECT_EQ(check_printed_model(decls, formula, out), "") << "mode " << m << "\n" << s << out;
+        // The check keeps the floating-point engine (the bit-blasting ones
+        // refuse some array sorts the interval engine answers).
+        std::vector<std::pair<std::string, std::string>> fp;
+        for (const auto &o : extra)
+            if (o.first == "theory.fp.mode") fp.push_back(o);
+        EXPECT_EQ(check_printed_model(decls, formula, out, fp), "") << "mode " << m << "\n" << s << out;
         out = run(s + "(get-value (" + formula + "))\n", opts);
         EXPECT_EQ(out, "sat\n((" + formula + " true))\n") << "mode " << m << "\n" << s;
     }
@@ -713,23 +719,30 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
         fp_indexed(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)) "
                           "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))");
         expect_model(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)))", opts);
-        // Indices and elements of the other theories' sorts stay their
-        // theories' terms (they were refused as "unsupported").
+        // Integer and uninterpreted indices inside a floating-point atom:
+        // the bit-blasting engines refuse the term of the other sort, the
+        // interval engine answers.
         const char *mixed = "(set-logic ALL)\n(declare-sort I 0)\n"
                             "(declare-fun r () (Array Int (_ FloatingPoint 3 4)))\n"
                             "(declare-fun q () (Array I (_ FloatingPoint 3 4)))\n"
                             "(declare-fun p () (Array (_ FloatingPoint 3 4) Int))\n"
                             "(declare-fun f () (_ FloatingPoint 3 4))\n(declare-fun n () Int)\n"
                             "(declare-fun u () I)\n(declare-fun v () I)\n";
-        expect_model(mixed,
-                     "(and (fp.isNaN (select r (+ n 1))) (> n 2) "
-                     "(fp.isZero (select (store r n (fp #b1 #b000 #b000)) (- (+ n 1) 1))))",
-                     opts);
-        expect_model(mixed, "(and (fp.isNaN (select q u)) (fp.lt (select q v) (select (store q u (_ +zero 3 4)) u)))",
-                     opts);
+        const std::string refusal = "(error \"unsupported: ";
+        auto other_index = [&](const std::string &formula) {
+            if (!blasting) {
+                expect_model(mixed, formula, opts);
+                return;
+            }
+            std::string out = run(std::string(mixed) + "(assert " + formula + ")\n(check-sat)\n", opts);
+            EXPECT_EQ(out.rfind(refusal, 0), 0u) << out << formula;
+        };
+        other_index("(and (fp.isNaN (select r (+ n 1))) (> n 2) "
+                    "(fp.isZero (select (store r n (fp #b1 #b000 #b000)) (- (+ n 1) 1))))");
+        other_index("(and (fp.isNaN (select q u)) (fp.lt (select q v) (select (store q u (_ +zero 3 4)) u)))");
         // No floating-point atom holds p: the encoder never meets it.
         expect_model(mixed, "(> (select (store p f 7) (fp.neg f)) (select (store p f 7) f))", opts);
-        for (const char *m : modes) {
+        for (const char *m : blasting ? std::vector<const char *>{} : std::vector<const char *>(std::begin(modes), std::end(modes))) {
             auto o = opts;
             o.emplace_back("theory.arr.mode", m);
             EXPECT_EQ(run(std::string(mixed) +
@@ -749,9 +762,11 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
                 "(and (= (select y b) f) (= (select x g) (fp.neg f)) (= (select y b) (select x h)) (= g h) "
                 "(not (fp.isNaN f)))",
             };
-            for (const char *formula : unsat)
-                EXPECT_EQ(run(std::string(decls) + "(assert " + formula + ")\n(check-sat)\n", o), "unsat\n")
-                    << "fp mode " << fp_mode << " array mode " << m << "\n" << formula;
+            for (const char *formula : unsat) {
+                std::string script = decls;
+                script.append("(assert ").append(formula).append(")\n(check-sat)\n");
+                EXPECT_EQ(run(script, o), "unsat\n") << "fp mode " << fp_mode << " array mode " << m << "\n" << formula;
+            }
         }
     }
 }

@@ -653,9 +653,10 @@ def one(smt_run, seed, index, kinds, modes, limit, forced=(), path=None):
                 res['faults'].append('mode %s: %d answers for %d checks' % (m, len(got), len(checks)))
                 continue
             # The bit-blasting floating-point engines refuse arrays indexed
-            # by floats: a refusal, not a fault. The models of the other
-            # checks are still checked.
-            if any('arrays with FP indices' in e for e in errors):
+            # by floats, and terms of other sorts (integer or uninterpreted
+            # indices) inside a floating-point atom: a refusal, not a fault.
+            # The models of the other checks are still checked.
+            if any('arrays with FP indices' in e or 'unsupported: ' in e for e in errors):
                 res['unknown'] += 1
                 res.setdefault('notes', []).append('mode %s: refused (arrays with FP indices)' % m)
                 continue

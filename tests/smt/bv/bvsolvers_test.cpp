@@ -299,6 +299,22 @@ std::string run_script(const std::string &text, void (*apply)(Configuration &))
     return out.str();
 }
 
+// x is encoded by the first atom and becomes an interface term inside a
+// pushed level, after an atom of that level; popping the level retracts
+// that atom, and x keeps the encoding the first atom holds (a second,
+// unrelated encoding of x made the fourth check sat).
+TEST(FpBvEager, InterfaceTermEncodedEarlierOutlivesAPoppedLevel)
+{
+    const char *script = "(set-logic ALL)\n"
+                         "(declare-fun x () (_ FloatingPoint 3 4))\n(declare-fun y () (_ FloatingPoint 3 4))\n"
+                         "(declare-fun f ((_ FloatingPoint 3 4)) Int)\n"
+                         "(assert (fp.lt x (_ +zero 3 4)))\n(check-sat)\n"
+                         "(push 1)\n(assert (fp.isNaN y))\n(check-sat)\n"
+                         "(assert (= (f x) 1))\n(assert (= (f y) 2))\n(check-sat)\n(pop 1)\n"
+                         "(assert (fp.gt x (_ +zero 3 4)))\n(check-sat)\n";
+    EXPECT_EQ(run_script(script, nullptr), "sat\nsat\nsat\nunsat\n");
+}
+
 // A rounding-mode variable inside a bit-vector term has the bits of the
 // floating-point side: with r fixed to toward-zero, 2.5 converts to 2.
 TEST(FpBvSharing, RoundingModeVariableInsideAConversion)

@@ -9,6 +9,7 @@
 #include "tests/smt/bv/bvblast_fixture.h"
 
 #include <functional>
+#include <set>
 
 namespace trux {
 namespace bvtest {
@@ -171,9 +172,10 @@ std::vector<FpOp> fp_operators(const Fmt &cast_to)
 // One operation in one format under one rounding mode (or a rounding-mode
 // variable fixed to it), on the given input pairs.
 void run_op(const FpOp &op, const Fmt &f, const Fmt &, int mode, bool var_rm, int blast_mode,
-            const std::vector<std::pair<QNumber, QNumber>> &inputs)
+            const std::vector<std::pair<QNumber, QNumber>> &inputs, bool debug = false)
 {
     EncFixture F;
+    F.enc.set_debug_flag(debug);
     const Type *ft = F.mgr.get_fp_type(f.exp_width, f.mant_width);
     const Term_ *x = F.mgr.make_constant(F.mgr.make_symbol("x", ft));
     const Term_ *y = F.mgr.make_constant(F.mgr.make_symbol("y", ft));
@@ -262,6 +264,59 @@ TEST_P(FpEncoder, HalfPrecisionSampled)
 
 INSTANTIATE_TEST_SUITE_P(Modes, FpEncoder, ::testing::Values(0, 2));
 
+// Debug mode names the circuits' intermediate values by side constraints
+// over fresh constants; the results stay the same.
+TEST(FpEncoderFrame, DebugLabelsKeepTheResults)
+{
+    Fmt f(3, 5);
+    std::mt19937_64 rng(3);
+    for (const FpOp &op : fp_operators(Fmt(2, 3))) {
+        std::vector<std::pair<QNumber, QNumber>> in;
+        for (int k = 0; k < 40; ++k) in.push_back({pick(rng, f), pick(rng, f)});
+        run_op(op, f, Fmt(2, 3), 0, true, 0, in, true);
+    }
+    EncFixture F;
+    F.enc.set_debug_flag(true);
+    const Type *ft = F.mgr.get_fp_type(3, 5);
+    const Term_ *x = F.mgr.make_constant(F.mgr.make_symbol("x", ft));
+    std::vector<const Term_ *> side;
+    F.enc.get_bv_encoding(F.mgr.make_fp_sqrt(F.mgr.make_fprounding_zero(), x), &side);
+    std::set<std::string> names;
+    for (const Term_ *c : side)
+        for (uint64_t i = 0; i < c->arity(); ++i)
+            if (c->children[i]->arity() == 0) names.insert(c->children[i]->symbol->name);
+    for (const char *n : {"denorm_shift_rshift", "round_sticky_bit", "exp_exponent_too_large", "pack_res_sign",
+                          "round_ret"})
+        EXPECT_TRUE(names.count(n)) << n;
+}
+
+// The narrowest formats (one significand bit, exponents wider than the
+// significand) on every pair of values: the circuits' widths are derived
+// from e and m, and these are where a width one bit short wraps.
+TEST(FpEncoderFormats, NarrowFormatsExhaustive)
+{
+    const Fmt formats[] = {Fmt(2, 2), Fmt(3, 2), Fmt(2, 3), Fmt(4, 2), Fmt(2, 9)};
+    std::mt19937_64 rng(5);
+    for (const Fmt &f : formats) {
+        unsigned long w = f.exp_width + f.mant_width + 1;
+        std::vector<QNumber> values;
+        for (long v = 0; v < (1L << w) && w <= 7; ++v) {
+            IEEEFloat x = IEEEFloat::from_bits(QNumber(v), f);
+            if (!x.is_nan() || x.get_bits() == QNumber(v)) values.push_back(QNumber(v));
+        }
+        const Fmt other = f.exp_width == 2 ? Fmt(3, f.mant_width + 1) : Fmt(2, 2);
+        for (const FpOp &op : fp_operators(other)) {
+            std::vector<std::pair<QNumber, QNumber>> in;
+            for (int k = 0; values.empty() && k < 300; ++k) in.push_back({pick(rng, f), op.arity == 2 ? pick(rng, f) : QNumber(0)});
+            for (const QNumber &a : values)
+                for (const QNumber &b : values)
+                    if (op.arity == 2 ? values.size() <= 64 || rng() % 8 == 0 : b == QNumber(0)) in.push_back({a, b});
+            for (int mode = 0; mode < 4; ++mode) run_op(op, f, other, mode, mode == 1, 0, in);
+        }
+    }
+}
+
+
 // Conversions from bit-vectors, every 8-bit value in every mode.
 TEST(FpEncoderConversions, FromBitVectors)
 {
@@ -286,6 +341,50 @@ TEST(FpEncoderConversions, FromBitVectors)
                 QNumber want = IEEEFloat::from_number(val, Fmt(3, 5), static_cast<IEEEFloat::rounding_mode>(mode))
                                    .get_bits();
                 ASSERT_EQ(b.value(z), want) << (is_signed ? "sbv " : "ubv ") << k << " mode " << mode;
+            }
+        }
+    }
+}
+
+// Conversions to bit-vectors, built by the single-manager form only: every
+// finite value of two small formats in every mode, against IEEEFloat's
+// rounding to an integer (the low bits of the result). Subnormals of the
+// (2,3) format lie between 0 and 1 and round to 1 or 0 by their value.
+TEST(FpEncoderConversions, ToBitVectorsSingleManager)
+{
+    for (const Fmt &f : {Fmt(2, 3), Fmt(3, 5)}) {
+        for (int is_signed = 0; is_signed < 2; ++is_signed) {
+            for (int mode = 0; mode < 4; ++mode) {
+                TermManager mgr;
+                StdTermSimplifier simp{&mgr};
+                mgr.simplifier = &simp;
+                mgr.simplification_enabled = true;
+                Configuration cfg;
+                fp::FpBvEncoder enc(&mgr, &cfg.theory.fp);
+                const unsigned long w = 6;
+                const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.get_fp_type(f.exp_width, f.mant_width)));
+                const Term_ *rm = rounding_constant(mgr, mode);
+                const Term_ *t = is_signed ? mgr.make_fp_to_sbv(w, rm, x) : mgr.make_fp_to_ubv(w, rm, x);
+                std::vector<const Term_ *> side;
+                const Term_ *e = enc.get_bv_encoding(t, &side);
+                Blast b(&mgr, 0);
+                for (const Term_ *c : side) b.assert_atom(c);
+                const Term_ *z = mgr.make_constant(mgr.make_symbol("z", e->symbol->get_output_type()));
+                b.assert_atom(mgr.make_equal(e, z));
+                const Term_ *ex = enc.get_cached(x);
+                unsigned long bits = f.exp_width + f.mant_width + 1;
+                for (long k = 0; k < (1L << bits); ++k) {
+                    IEEEFloat v = value_of(QNumber(k), f, mode);
+                    if (v.is_nan() || v.is_inf()) continue;
+                    std::vector<dpll::Lit> as;
+                    b.fix(ex, QNumber(k), as);
+                    ASSERT_TRUE(b.dpll->solve(as));
+                    QNumber want = v.to_integer(0);
+                    BVNumber::trim(want, w);
+                    ASSERT_EQ(b.value(z), want) << (is_signed ? "sbv " : "ubv ") << "(" << f.exp_width << ","
+                                                << f.mant_width << ") mode " << mode << " x=" << v.to_float_str();
+                }
+                mgr.simplifier = nullptr;
             }
         }
     }
