@@ -2,6 +2,8 @@
 // reach their final state" fails exactly when the network can run through
 // the chart, and the counterexample is such a run. Checked with both
 // monitor constructions on charts with known answers.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,14 @@ class ScenarioMonitor : public LumoTest {
   }
 
   node_ptr atom(const char* s) { return sym_intern(env, s); }
+
+  static std::string read_file(const std::string& path)
+  {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   // The model of `text` read, compiled and discretised under local time,
   // the step kept in the environment as the pipeline keeps it.
@@ -226,6 +236,31 @@ TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
   EXPECT_NE(text.find("is false"), std::string::npos) << text;
   const size_t a = text.find("p.EVENT = a"), c = text.find("p.EVENT = c");
   EXPECT_TRUE(a != std::string::npos && c != std::string::npos && a < c) << text;
+}
+
+// With an output path the synchronous monolithic model is written with the
+// monitor's invariant among its properties (named after the extended chart),
+// and no bounded model checking runs.
+TEST_F(ScenarioMonitor, FeasibilityModelWrittenToAFile)
+{
+  ASSERT_NE(discretise_local("pair.lumo",
+                             "MODULE main VAR p : P;\n"
+                             "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
+                             "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"),
+            nullptr);
+  std::string scen = write_file("w.scen",
+                                "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE } IN p; MSC NAME m { s }; ESMC NAME e { TRUE; m; TRUE }");
+  std::string out = write_file("w.smv", "");
+  testing::internal::CaptureStdout();
+  const int rc = DravinScenario_check_feasibility_monitor(env, true, true, false, scen.c_str(), out.c_str());
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(text.find("is false"), std::string::npos) << text;
+  std::string model = read_file(out);
+  EXPECT_NE(model.find("\nMODULE main"), std::string::npos) << model;
+  EXPECT_NE(model.find("dravin_scenario_monitor.monitor_state"), std::string::npos) << model;
+  EXPECT_NE(model.find("INVARSPEC\n NAME e := "), std::string::npos) << model;
 }
 
 // A process whose flow is a rotation is discretised by relational
