@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,7 @@ Prop_ptr centralised(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
   for (node_ptr p : named_processes(net)) tables[p];
   std::vector<node_ptr> events;
   std::vector<node_ptr> syncs;
+  std::set<std::pair<node_ptr, node_ptr>> synced;
   node_ptr trans = ExprMgr_true(c.x);
   int k = 0;
   DravinScenarioMSCHelper_ptr helper = DravinScenarioMSCHelper_create(net, chart);
@@ -173,7 +175,9 @@ Prop_ptr centralised(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
           }
           node_ptr step = ExprMgr_and(c.x, eq(c, E, m), eq(c, ExprMgr_next(c.x, S, c.st), number(c, k + 1)));
           trans = ExprMgr_and(c.x, trans, ExprMgr_implies(c.x, eq(c, S, number(c, k)), step));
-          syncs.push_back(dravin_expr_sync(c.env, M, P, m, e, nullptr));
+          // A set of synchronisations: a second step on the same event of
+          // P adds no second one.
+          if (synced.insert({P, e}).second) syncs.push_back(dravin_expr_sync(c.env, M, P, m, e, nullptr));
         } else {
           table[e] = m;
         }

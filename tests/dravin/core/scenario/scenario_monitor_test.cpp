@@ -112,7 +112,8 @@ class ScenarioMonitor : public LumoTest {
   // Compiles the model, adds the monitors, translates and checks the
   // invariant: 'F' with the events of p along the counterexample in
   // `events`, 'U' when none up to the bound.
-  char feasible(DravinExtendedMSC_ptr ext, bool centralised, std::string* events)
+  // The discrete network of kModel, freshly compiled.
+  DravinNetwork_ptr network()
   {
     DravinTranslate_quit(env);
     DravinCompile_free_model(env);
@@ -126,7 +127,12 @@ class ScenarioMonitor : public LumoTest {
     std::string path = write_file("model.lumo", kModel);
     EXPECT_EQ(DravinParseFile(env, status, path.c_str()), 0);
     EXPECT_EQ(DravinCompileModel(env, status, true), 0);
-    DravinNetwork_ptr net = dravin_translate_get_async_disc_net(env);
+    return dravin_translate_get_async_disc_net(env);
+  }
+
+  char feasible(DravinExtendedMSC_ptr ext, bool centralised, std::string* events)
+  {
+    DravinNetwork_ptr net = network();
     node_ptr T = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
     Prop_ptr P = dravin_scenario_monitor_compile(env, net, ext, T, centralised);
     DravinExtendedMSC_destroy(ext);
@@ -180,6 +186,46 @@ TEST_F(ScenarioMonitor, FeasibleChartsAreRunThrough)
     // chart feasible.
     EXPECT_EQ(feasible(chart({{"p", {"c", "a"}}, {"q", {"b"}}}), centralised, nullptr), 'U');
   }
+}
+
+// The monitors' shape: the centralised one counts the steps outside the
+// final group and names one monitor event per (event, process); a
+// per-process monitor of an empty sequence has no event variable.
+TEST_F(ScenarioMonitor, MonitorConstruction)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto text = [&](node_ptr n) {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r(s);
+    free(s);
+    return r;
+  };
+  node_ptr T = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  DravinNetwork_ptr net = network();
+  DravinExtendedMSC_ptr ext = chart({{"p", {"a", "c", "c"}}, {"q", {"b"}}});
+  Prop_ptr P = dravin_scenario_monitor_compile(env, net, ext, T, true);
+  DravinExtendedMSC_destroy(ext);
+  // Steps [b, a], [c], [c]: states 0..3.
+  EXPECT_NE(text(Prop_get_expr(P)).find("dravin_scenario_monitor.monitor_state = 3"), std::string::npos)
+      << text(Prop_get_expr(P));
+  EXPECT_EQ(text(Prop_get_name(P)), "x");
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, atom("cp")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, atom("bq")));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, atom("cpcp")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
+                                                                 NUMBER, NODE_FROM_INT(3), nullptr)));
+  Prop_destroy(P);
+
+  net = network();
+  ext = chart({{"p", {"a"}}, {"q", {}}});
+  P = dravin_scenario_monitor_compile(env, net, ext, T, false);
+  DravinExtendedMSC_destroy(ext);
+  node_ptr qm = CompileFlatten_concat_contexts(env, nullptr, atom("qdravin_scenario_monitor"));
+  node_ptr pm = CompileFlatten_concat_contexts(env, nullptr, atom("pdravin_scenario_monitor"));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, CompileFlatten_concat_contexts(env, qm, atom("monitor_state"))));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, CompileFlatten_concat_contexts(env, qm, atom("EVENT"))));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st, CompileFlatten_concat_contexts(env, pm, atom("EVENT"))));
+  Prop_destroy(P);
 }
 
 // The check needs the discretised network made under local time: under
