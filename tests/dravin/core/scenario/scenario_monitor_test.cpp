@@ -260,13 +260,13 @@ TEST_F(ScenarioMonitor, FeasibilityCheckNeedsLocalTime)
 // and the invariant checked (the verdict printed by the engine).
 TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
 {
-  ASSERT_NE(discretise_local("pair.lumo",
+  DravinTranslateBase_ptr h2d = discretise_local("pair.lumo",
                              "MODULE main VAR p : P; q : Q;\nSYNC p, q EVENTS a, b;\n"
                              "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
                              "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"
                              "MODULE Q EVENT b, d;\nVAR y : continuous;\nINIT y = 0\nFLOW der(y) = 1\n"
-                             "TRANS next(y) = y\n"),
-            nullptr);
+                             "TRANS next(y) = y\n");
+  ASSERT_NE(h2d, nullptr);
   std::string scen = write_file("s.scen",
                                 "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
                                 "INVAR TRUE; {EVENT := c; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p;"
@@ -282,6 +282,11 @@ TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
   EXPECT_NE(text.find("is false"), std::string::npos) << text;
   const size_t a = text.find("p.EVENT = a"), c = text.find("p.EVENT = c");
   EXPECT_TRUE(a != std::string::npos && c != std::string::npos && a < c) << text;
+  // The witness is registered in the discrete network's environment, with
+  // its steps: b and a together, then c.
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(DravinTranslateBase_get_dst_env(h2d), ENV_TRACE_MGR);
+  ASSERT_GT(TraceMgr_get_size(traces), 0);
+  EXPECT_GE(Trace_get_length(TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1)), 2u);
 }
 
 // With an output path the synchronous monolithic model is written with the
