@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
+#include "dravin/core/utils/dravinEncUtils.h"
+#include "dravin/core/utils/dravinTraceUtils.h"
+#include "tarvo/core/prob/prop/PropDb.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/Olist.h"
@@ -85,7 +90,6 @@ SymbType_ptr enum_type(const Ctx& c, const std::vector<node_ptr>& values)
 void declare_constants(const Ctx& c, const std::vector<node_ptr>& values)
 {
   for (node_ptr v : values) {
-    if (node_get_type(v) == NUMBER) continue;
     if (!SymbTable_is_symbol_declared(c.st, v) && SymbLayer_can_declare_constant(c.layer, v))
       SymbLayer_declare_constant(c.layer, v);
   }
@@ -143,6 +147,7 @@ Prop_ptr centralised(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
   for (node_ptr p : named_processes(net)) tables[p];
   std::vector<node_ptr> events;
   std::vector<node_ptr> syncs;
+  std::set<std::pair<node_ptr, node_ptr>> synced;
   node_ptr trans = ExprMgr_true(c.x);
   int k = 0;
   DravinScenarioMSCHelper_ptr helper = DravinScenarioMSCHelper_create(net, chart);
@@ -170,7 +175,9 @@ Prop_ptr centralised(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
           }
           node_ptr step = ExprMgr_and(c.x, eq(c, E, m), eq(c, ExprMgr_next(c.x, S, c.st), number(c, k + 1)));
           trans = ExprMgr_and(c.x, trans, ExprMgr_implies(c.x, eq(c, S, number(c, k)), step));
-          syncs.push_back(dravin_expr_sync(c.env, M, P, m, e, nullptr));
+          // A set of synchronisations: a second step on the same event of
+          // P adds no second one.
+          if (synced.insert({P, e}).second) syncs.push_back(dravin_expr_sync(c.env, M, P, m, e, nullptr));
         } else {
           table[e] = m;
         }
@@ -290,7 +297,9 @@ Prop_ptr dravin_scenario_monitor_compile(TarvoEnv_ptr, DravinNetwork_ptr network
 {
   Ctx c = ctx_of(network->env);
   DravinMSC_ptr first = DravinExtendedMSC_get_msc_i(chart, 0);
-  return centralised_monitor ? centralised(c, network, first, guard) : per_process(c, network, first, guard);
+  Prop_ptr prop = centralised_monitor ? centralised(c, network, first, guard) : per_process(c, network, first, guard);
+  Prop_set_name(prop, DravinExtendedMSC_get_name(chart));
+  return prop;
 }
 
 int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_monitor, bool avoid_stuttering,
@@ -345,17 +354,20 @@ int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_
       array_t* layers = array_alloc(const char*, 2);
       array_insert_last(const char*, layers, "model");
       array_insert_last(const char*, layers, "dravin_reserved_symbols_layer");
+      auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(mono, ENV_PROP_DB);
+      PropDbAccessor_add(db, P2);
+      P2 = nullptr;  // the database owns it now
       auto st = (SymbTable_ptr)TarvoEnv_get_value(mono, ENV_SYMB_TABLE);
-      Compile_WriteFlattenModel(mono, out, st, layers, "MODULE main", SexpFsm_get_hierarchy(F), true);
-      char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(mono, ENV_WFF_PRINTER), Prop_get_expr(P2));
-      fprintf(out, "INVARSPEC %s\n", text);
-      free(text);
+      dravin_utils_print_sexpfsm_with_properties(mono, st, layers, F, out, db);
       array_free(layers);
       if (!file.commit()) result = 1;
     }
-  } else if (DravinTranslate_go_trux(mono, DravinTranslateBase_get_dst_cmps(n2m), F) == 0) {
+  } else {
+    dravin_utils_init_encodings(mono);
+    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(mono, ENV_BDD_ENCODER);
+    TruxEnc_ptr enc = dravin_utils_new_menc(bdd, false, false, false, nullptr);
     // A counterexample of the invariant is a run through the scenario.
-    Parvend_bmc_check_invar(mono, P2, 50, 1, 3, true, false, false, 0, nullptr);
+    TruxBmc_SolveInvar_falsification_incremental(mono, enc, P2, 50, 1);
     if (Prop_get_status(P2) == Prop_False && DravinTranslateBase_is_dst_abstract(h2d)) {
       // A flow over-approximated by relational abstraction: the run found
       // need not be one of the model, and the scenario stays undecided.
@@ -364,16 +376,19 @@ int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_
                             "Warning: the flows of the model are over-approximated (relational abstraction): the run "
                             "found need not be a run of the model, the scenario's feasibility is undecided.\n");
     } else if (Prop_get_status(P2) == Prop_False) {
-      Olist_ptr steps = Olist_create();
-      Olist_append(steps, a2s);
-      Olist_append(steps, n2m);
-      DravinTranslateComp_ptr back = DravinTranslateComp_create(steps);
-      Olist_destroy(steps);
-      dravin_mc_wrapper_copy_result((DravinTranslateBase_ptr)back, P, P2);
-      DravinTranslateComp_destroy(back);
-    } else {
-      Prop_set_status(P, Prop_get_status(P2));
+      // The witness goes back into the discrete network's environment.
+      Olist_ptr maps = Olist_create();
+      Olist_append(maps, DravinTranslateBase_get_map(a2s));
+      Olist_append(maps, DravinTranslateBase_get_map(n2m));
+      DravinTranslateCompMap_ptr back = DravinTranslateCompMap_create(maps);
+      Olist_destroy(maps);
+      const int index = dravin_trace_utils_map_and_register(mono, D, Prop_get_trace(P2) - 1,
+                                                            (DravinTranslateMap_ptr)back, false);
+      if (index >= 0) Prop_set_trace(P, index + 1);
+      DravinTranslateCompMap_destroy(back);
     }
+    TruxEnc_destroy(enc);
+    dravin_utils_deinit_encodings(mono);
   }
   // The monitors stay in the network and its environment.
   DravinNet2Mono_destroy(n2m);

@@ -152,7 +152,7 @@ DravinExtendedMSC_ptr dravin_scenario_compile(node_ptr items, EnvObject_ptr owne
     made.sequences.push_back(ms);
     auto old = sequences.find(key);
     if (old != sequences.end()) {
-      // Of two sequences of one name, the one written first stays.
+      // Of two sequences of one name, the one met first (written last) stays.
       DravinMessageSequence_destroy(ms);
       made.sequences.pop_back();
       continue;

@@ -66,6 +66,9 @@ void report(const char* fmt, const char* a, const char* b)
 
 }  // namespace
 
+// The scanner buffer of a scenario file read without pre-processors.
+YY_BUFFER_STATE& dravin_scenario_yy_current_buffer = g_input.file_buffer;
+
 void dravin_scenario_yyerror(const char* msg)
 {
   tarvo_yylineno = dravin_scenario_yylineno;

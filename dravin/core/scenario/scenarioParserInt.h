@@ -27,6 +27,8 @@ int dravin_scenario_yyparse(void);
 void dravin_scenario_parser_release_stack(void);
 
 enum { DRAVIN_SCENARIO_BUFFER_SIZE = 16384 };
+// The buffer of a file read without pre-processors, while the read lasts.
+extern YY_BUFFER_STATE& dravin_scenario_yy_current_buffer;
 
 // "at token \"%s\": %s\n" after the error manager's parse-error prefix at
 // the scanner's line; in batch mode the report then unwinds.

@@ -2,6 +2,8 @@
 // reach their final state" fails exactly when the network can run through
 // the chart, and the counterexample is such a run. Checked with both
 // monitor constructions on charts with known answers.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,14 @@ class ScenarioMonitor : public LumoTest {
 
   node_ptr atom(const char* s) { return sym_intern(env, s); }
 
+  static std::string read_file(const std::string& path)
+  {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   // The model of `text` read, compiled and discretised under local time,
   // the step kept in the environment as the pipeline keeps it.
   DravinTranslateBase_ptr discretise_local(const char* file, const std::string& text)
@@ -102,7 +112,8 @@ class ScenarioMonitor : public LumoTest {
   // Compiles the model, adds the monitors, translates and checks the
   // invariant: 'F' with the events of p along the counterexample in
   // `events`, 'U' when none up to the bound.
-  char feasible(DravinExtendedMSC_ptr ext, bool centralised, std::string* events)
+  // The discrete network of kModel, freshly compiled.
+  DravinNetwork_ptr network()
   {
     DravinTranslate_quit(env);
     DravinCompile_free_model(env);
@@ -116,7 +127,12 @@ class ScenarioMonitor : public LumoTest {
     std::string path = write_file("model.lumo", kModel);
     EXPECT_EQ(DravinParseFile(env, status, path.c_str()), 0);
     EXPECT_EQ(DravinCompileModel(env, status, true), 0);
-    DravinNetwork_ptr net = dravin_translate_get_async_disc_net(env);
+    return dravin_translate_get_async_disc_net(env);
+  }
+
+  char feasible(DravinExtendedMSC_ptr ext, bool centralised, std::string* events)
+  {
+    DravinNetwork_ptr net = network();
     node_ptr T = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
     Prop_ptr P = dravin_scenario_monitor_compile(env, net, ext, T, centralised);
     DravinExtendedMSC_destroy(ext);
@@ -172,6 +188,46 @@ TEST_F(ScenarioMonitor, FeasibleChartsAreRunThrough)
   }
 }
 
+// The monitors' shape: the centralised one counts the steps outside the
+// final group and names one monitor event per (event, process); a
+// per-process monitor of an empty sequence has no event variable.
+TEST_F(ScenarioMonitor, MonitorConstruction)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto text = [&](node_ptr n) {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r(s);
+    free(s);
+    return r;
+  };
+  node_ptr T = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  DravinNetwork_ptr net = network();
+  DravinExtendedMSC_ptr ext = chart({{"p", {"a", "c", "c"}}, {"q", {"b"}}});
+  Prop_ptr P = dravin_scenario_monitor_compile(env, net, ext, T, true);
+  DravinExtendedMSC_destroy(ext);
+  // Steps [b, a], [c], [c]: states 0..3.
+  EXPECT_NE(text(Prop_get_expr(P)).find("dravin_scenario_monitor.monitor_state = 3"), std::string::npos)
+      << text(Prop_get_expr(P));
+  EXPECT_EQ(text(Prop_get_name(P)), "x");
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, atom("cp")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, atom("bq")));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, atom("cpcp")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
+                                                                 NUMBER, NODE_FROM_INT(3), nullptr)));
+  Prop_destroy(P);
+
+  net = network();
+  ext = chart({{"p", {"a"}}, {"q", {}}});
+  P = dravin_scenario_monitor_compile(env, net, ext, T, false);
+  DravinExtendedMSC_destroy(ext);
+  node_ptr qm = CompileFlatten_concat_contexts(env, nullptr, atom("qdravin_scenario_monitor"));
+  node_ptr pm = CompileFlatten_concat_contexts(env, nullptr, atom("pdravin_scenario_monitor"));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, CompileFlatten_concat_contexts(env, qm, atom("monitor_state"))));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, CompileFlatten_concat_contexts(env, qm, atom("EVENT"))));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st, CompileFlatten_concat_contexts(env, pm, atom("EVENT"))));
+  Prop_destroy(P);
+}
+
 // The check needs the discretised network made under local time: under
 // global time it says so and reads no scenario.
 TEST_F(ScenarioMonitor, FeasibilityCheckNeedsLocalTime)
@@ -204,13 +260,13 @@ TEST_F(ScenarioMonitor, FeasibilityCheckNeedsLocalTime)
 // and the invariant checked (the verdict printed by the engine).
 TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
 {
-  ASSERT_NE(discretise_local("pair.lumo",
+  DravinTranslateBase_ptr h2d = discretise_local("pair.lumo",
                              "MODULE main VAR p : P; q : Q;\nSYNC p, q EVENTS a, b;\n"
                              "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
                              "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"
                              "MODULE Q EVENT b, d;\nVAR y : continuous;\nINIT y = 0\nFLOW der(y) = 1\n"
-                             "TRANS next(y) = y\n"),
-            nullptr);
+                             "TRANS next(y) = y\n");
+  ASSERT_NE(h2d, nullptr);
   std::string scen = write_file("s.scen",
                                 "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
                                 "INVAR TRUE; {EVENT := c; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p;"
@@ -226,6 +282,36 @@ TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
   EXPECT_NE(text.find("is false"), std::string::npos) << text;
   const size_t a = text.find("p.EVENT = a"), c = text.find("p.EVENT = c");
   EXPECT_TRUE(a != std::string::npos && c != std::string::npos && a < c) << text;
+  // The witness is registered in the discrete network's environment, with
+  // its steps: b and a together, then c.
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(DravinTranslateBase_get_dst_env(h2d), ENV_TRACE_MGR);
+  ASSERT_GT(TraceMgr_get_size(traces), 0);
+  EXPECT_GE(Trace_get_length(TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1)), 2u);
+}
+
+// With an output path the synchronous monolithic model is written with the
+// monitor's invariant among its properties (named after the extended chart),
+// and no bounded model checking runs.
+TEST_F(ScenarioMonitor, FeasibilityModelWrittenToAFile)
+{
+  ASSERT_NE(discretise_local("pair.lumo",
+                             "MODULE main VAR p : P;\n"
+                             "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
+                             "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"),
+            nullptr);
+  std::string scen = write_file("w.scen",
+                                "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE } IN p; MSC NAME m { s }; ESMC NAME e { TRUE; m; TRUE }");
+  std::string out = write_file("w.smv", "");
+  testing::internal::CaptureStdout();
+  const int rc = DravinScenario_check_feasibility_monitor(env, true, true, false, scen.c_str(), out.c_str());
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(text.find("is false"), std::string::npos) << text;
+  std::string model = read_file(out);
+  EXPECT_NE(model.find("\nMODULE main"), std::string::npos) << model;
+  EXPECT_NE(model.find("dravin_scenario_monitor.monitor_state"), std::string::npos) << model;
+  EXPECT_NE(model.find("INVARSPEC\n NAME e := "), std::string::npos) << model;
 }
 
 // A process whose flow is a rotation is discretised by relational

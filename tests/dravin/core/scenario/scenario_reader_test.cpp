@@ -126,6 +126,7 @@ TEST_F(ScenarioReader, ExpressionLevels)
       {"self.x = EVENT", "EQUAL(DOT(SELF, x), EVENT)"},
       {"p.EVENT = p.1", "EQUAL(DOT(p, EVENT), DOT(p, 1))"},
       {"w[3:0] = 0ub4_1010", "EQUAL(BIT_SELECTION(w, COLON(3, 0)), UWORD)"},
+      {"0b8__1 = 0sd4__1", "EQUAL(UWORD, SWORD)"},  // digits may start with "_"
       {"abs(x) > f'1/2", "GT(IFTHENELSE(COLON(GE(x, 0), x), UMINUS(x)), f'1/2)"},
       {"min(a, b) = max(1.5, 2e3)", "EQUAL(IFTHENELSE(COLON(LT(a, b), a), b), IFTHENELSE(COLON(LT(1.5, 2e3), 2e3), 1.5))"},
       {"floor(r) = case a : 1; TRUE : 2; esac", "EQUAL(FLOOR(r), CASE(COLON(a, 1), CASE(COLON(TRUE, 2), FAILURE)))"},
