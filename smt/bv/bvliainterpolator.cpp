@@ -174,7 +174,7 @@ const Term_ *LiaInterpolator::get_interpolant(bool use_aux)
     cfg.theory.bv.enabled = false;
     cfg.theory.arr.enabled = false;
     const Term_ *li = nullptr;
-    try {
+    {
         IntegerEnvironment env(&cfg, imgr, false);
         TermManager &d = *imgr;
         int ga = env.new_interpolation_group(), ga2 = env.new_interpolation_group();
@@ -214,10 +214,6 @@ const Term_ *LiaInterpolator::get_interpolant(bool use_aux)
             return nullptr;
         }
         li = env.get_interpolant({ga, ga2});
-    } catch (const Exception &e) {
-        last_error = e.what();
-        last_failure = 2;
-        return nullptr;
     }
     const Term_ *I = make_bv_interpolant(li);
     if (!I) {

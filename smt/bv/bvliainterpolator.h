@@ -55,13 +55,11 @@ public:
 
     // Why the last get_interpolant gave null: 0 none, 1 the integer problem
     // is satisfiable (or the limited search with the definitions stopped),
-    // 2 the integer solver failed, 3 no translation back, 4 the candidate
-    // failed the check.
+    // 3 no translation back, 4 the candidate failed the check. Errors of
+    // the integer solver pass to the caller.
     int last_failure = 0;
     // Whether the last answer was known without solving.
     bool last_ready = false;
-    // The message of the integer solver's failure (last_failure 2).
-    std::string last_error;
 
 private:
     void clear_problem();

@@ -233,7 +233,6 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
         const Term_ *I = li.get_interpolant(false);
         if (!I) {
             ++failures[li.last_failure];
-            if (li.last_failure == 2) std::printf("seed %u: integer solver: %s\n", seed, li.last_error.c_str());
             continue;
         }
         ++found;
