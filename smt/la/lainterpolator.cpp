@@ -618,7 +618,7 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
 // and bound, are valid clauses.
 const Term_ *Interpolator::get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e)
 {
-    return lemma_interpolant(ctx, {TheoryLit(e->eq, false), TheoryLit(e->le1, true), TheoryLit(e->le2, true)},
+    return lemma_interpolant(ctx, {TheoryLit(e->eq, false), TheoryLit(e->leq1, true), TheoryLit(e->leq2, true)},
                              "AB-mixed term in LaEqSplitLemma");
 }
 
@@ -670,8 +670,8 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             pm->store_in_cache(d, pm->new_ExternalProof("la-unit", {pm->get_term_proof(lit_term(u->lit))}));
         } else if (auto *e = dynamic_cast<LaEqSplitLemma *>(d)) {
             stack.pop_back();
-            pm->store_in_cache(d, pm->new_ExternalProof("la-spliteq", {pm->get_term_proof(e->eq), pm->get_term_proof(e->le1),
-                                                                       pm->get_term_proof(e->le2)}));
+            pm->store_in_cache(d, pm->new_ExternalProof("la-spliteq", {pm->get_term_proof(e->eq), pm->get_term_proof(e->leq1),
+                                                                       pm->get_term_proof(e->leq2)}));
         } else if (auto *cb = dynamic_cast<LaComb *>(d)) {
             ExternalProof *e1 = pm->find_in_cache(cb->proof1), *e2 = pm->find_in_cache(cb->proof2);
             if (!e1 || !e2) {

@@ -106,10 +106,10 @@ public:
 // The split t1 = t2 or not (t1 <= t2) or not (t2 <= t1).
 class LaEqSplitLemma : public LaProof {
 public:
-    LaEqSplitLemma(const Term_ *e, const Term_ *l1, const Term_ *l2) : eq(e), le1(l1), le2(l2) {}
+    LaEqSplitLemma(const Term_ *e, const Term_ *l1, const Term_ *l2) : eq(e), leq1(l1), leq2(l2) {}
     const Term_ *eq;
-    const Term_ *le1;
-    const Term_ *le2;
+    const Term_ *leq1;
+    const Term_ *leq2;
 };
 
 // A lemma with no proof of its own: one half of a proof split around a

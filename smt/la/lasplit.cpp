@@ -2763,10 +2763,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_eq_lemma(Ctx &ctx,
     const Term_ *e = sp->eq;
     if (ctx.status_of(e) != Classifier::AB_MIXED)
         return {proof::share(sp), nullptr};
-    const itp::EqItpInfo *i1 = map.lookup(sp->le1), *i2 = map.lookup(sp->le2);
+    const itp::EqItpInfo *i1 = map.lookup(sp->leq1), *i2 = map.lookup(sp->leq2);
     if (!i1 || !i2)
         throw error("AB-mixed term not found in eq_itp map");
-    const Term_ *t1 = sp->le1->children[0], *t2 = sp->le1->children[1];
+    const Term_ *t1 = sp->leq1->children[0], *t2 = sp->leq1->children[1];
     Sum E1 = linear_sum(*this, t1), E2 = linear_sum(*this, t2);
     int k = mapper->new_fake_constraint(TheoryLit(e, true));
     // t1 < t2 against t2 <= t1, and t1 > t2 against t1 <= t2.
