@@ -1005,15 +1005,10 @@ QNumber QNumber::from_str(const std::string &s)
         size_t e = p == std::string::npos ? s.find_first_of("eE") : s.find_first_of("eE", p);
         long exponent = 0;
         if (e != std::string::npos) {
-            // The exponent is an optionally signed decimal integer and
-            // nothing else: no blanks, no trailing characters.
-            std::string digits = s.substr(e + 1);
-            size_t first = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
-            if (first == digits.size() ||
-                digits.find_first_not_of("0123456789", first) != std::string::npos) {
-                throw std::invalid_argument("exponent");
-            }
-            std::istringstream in(digits);
+            // The exponent is read as a decimal long by stream extraction:
+            // leading blanks and a sign are allowed, what follows the number
+            // is ignored.
+            std::istringstream in(s.substr(e + 1));
             // A power of ten beyond this would take unbounded time and memory
             // to build; such an exponent is treated as unreadable.
             constexpr long max_exponent = 1000000;

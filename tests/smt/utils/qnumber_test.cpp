@@ -239,6 +239,9 @@ TEST(QNumber, FromStrAndTextForms)
         {"9223372036854775808", "9223372036854775808"},
         {"-9223372036854775808", "-9223372036854775808"},
         {"0.001", "1/1000"}, {"2E2", "200"},
+        // The exponent is read as a number: blanks before it and text after
+        // it do not count.
+        {"1e5x", "100000"}, {"1e 5", "100000"}, {"1.5e+2", "150"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.value, QNumber::from_str(c.text).to_str()) << c.text;
@@ -249,7 +252,7 @@ TEST(QNumber, FromStrAndTextForms)
 
     // An exponent whose power of ten cannot be built is rejected, not computed.
     for (const char *bad : {"1/0", "1.2.3", "1e", "abc", "1.5/2", "--1", "1e2x3.4.5",
-                            "1e9999999999", "2.5e-9999999999", "1e5x", "1e 5", "1.5e+", "2e3.0"}) {
+                            "1e9999999999", "2.5e-9999999999", "1.5e+", "2e3.0"}) {
         try {
             QNumber::from_str(bad);
             ADD_FAILURE() << "accepted " << bad;
