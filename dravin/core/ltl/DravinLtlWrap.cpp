@@ -109,7 +109,7 @@ int bmc_call_mc_dst(DravinMcWrapper_ptr base, Prop_ptr prop, void* model, int* b
   // Mode 2 is incremental simple bounded model checking, which also takes
   // past operators; mode 1 searches every loopback of each bound.
   const int result = self->mode == 2 ? Parvend_sbmc_check_zigzag_inc(dst, fair, self->bound, 1, 0)
-                                     : Parvend_bmc_check_ltl(dst, fair, self->bound, Bmc_Utils_GetAllLoopbacks());
+                                     : Parvend_bmc_check_ltl(dst, fair, self->bound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
   Prop_set_trace(prop, Prop_get_trace(fair));
   Prop_set_status(prop, Prop_get_status(fair));
   Prop_destroy(fair);

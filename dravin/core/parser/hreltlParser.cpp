@@ -25,6 +25,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -90,6 +91,19 @@ const char* stack_floor()
   const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && size > kStackReserveBytes;
   pthread_attr_destroy(&attr);
   return known ? static_cast<const char*>(low) + kStackReserveBytes : nullptr;
+}
+
+// The input of the core comment skipper: the text after the comment's
+// opening, one character a call (0 at the end). The parse runs on a thread
+// of its own, hence one cursor a thread.
+thread_local const char* comment_cursor = nullptr;
+
+int comment_input()
+{
+  const char c = *comment_cursor;
+  if (c == '\0') return 0;
+  ++comment_cursor;
+  return (unsigned char)c;
 }
 
 const char* const kKeywords[] = {
@@ -172,13 +186,12 @@ class Parser {
         continue;
       }
       if (c == '/' && p[1] == '-' && p[2] == '-') {
-        const char* end = strstr(p + 3, "--/");
-        const char* stop = end != nullptr ? end + 3 : p + strlen(p);
-        for (const char* q = p; q < stop; ++q) line_ += *q == '\n' ? 1 : 0;
-        if (end == nullptr) {
-          StreamMgr_print_error(StreamMgr_of(env_), "Warning: comment not terminated\n");
-        }
-        p = stop;
+        // The core skipper reads up to "--/" (warning at the end of the
+        // input without one).
+        comment_cursor = p + 3;
+        Parser_skip_multiline_comment(comment_input);
+        for (const char* q = p; q < comment_cursor; ++q) line_ += *q == '\n' ? 1 : 0;
+        p = comment_cursor;
         continue;
       }
       if (c == '"') {
@@ -245,9 +258,11 @@ class Parser {
       if (strchr("bBoOdDhH", *q) != nullptr && *q != '\0') {
         const char* r = q + 1;
         while (isdigit((unsigned char)*r)) ++r;
-        if (*r == '_' && isxdigit((unsigned char)r[1])) {
+        // The value: "_" then digits and letters, all of them part of the
+        // constant (the word-number manager tells a bad digit).
+        if (*r == '_' && isalnum((unsigned char)r[1])) {
           ++r;
-          while (isxdigit((unsigned char)*r) || *r == '_') ++r;
+          while (isalnum((unsigned char)*r) || *r == '_') ++r;
           std::string text(p, (size_t)(r - p));
           auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env_, ENV_WORD_NUMBER_MGR);
           const char* msg = nullptr;
