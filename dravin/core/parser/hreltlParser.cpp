@@ -34,6 +34,33 @@
 #include "tarvo/core/utils/ustring.h"
 
 node_ptr hreltl_parsed = nullptr;
+TarvoEnv_ptr __hreltl_parser_env__ = nullptr;
+int hreltl_yylineno = 0;
+const char* hreltl_yytext = "";
+
+void hreltl_yyerror(const char* message)
+{
+  TarvoEnv_ptr env = __hreltl_parser_env__;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  fflush(nullptr);
+  StreamMgr_print_error(streams, "\n");
+  if (hreltl_yylineno != 0) StreamMgr_print_error(streams, "line %d: ", hreltl_yylineno);
+  StreamMgr_print_error(streams, "at token \"%s\": %s\n", hreltl_yytext != nullptr ? hreltl_yytext : "", message);
+  if (opt_batch(OptsHandler_of(env))) ErrorMgr_finish_parsing_err(ErrorMgr_of(env));
+}
+
+void hreltl_yyerror_lined(const char* message, int line)
+{
+  TarvoEnv_ptr env = __hreltl_parser_env__;
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  hreltl_yylineno = line;
+  tarvo_yylineno = line;
+  ErrorMgr_start_parsing_err(errors);
+  StreamMgr_print_error(StreamMgr_of(env), ": %s\n", message);
+  if (opt_batch(OptsHandler_of(env))) ErrorMgr_finish_parsing_err(errors);
+}
+
+int hreltl_yywrap(void) { return 1; }
 
 namespace {
 
@@ -140,6 +167,7 @@ class Parser {
 
   [[noreturn]] void scan_error(const char* fmt, const std::string& what)
   {
+    hreltl_yylineno = line_;
     tarvo_yylineno = line_;
     ErrorMgr_rpterr(ErrorMgr_of(env_), fmt, what.c_str());
   }
@@ -677,6 +705,9 @@ class Parser {
       return suffixes(f);
     }
     if (accept("STEP")) return F(HRELTL_STEP);
+    // A unary temporal operator is a formula wherever one stands, under
+    // "!" or as the operand of a relation too ("! G a", "a = X b").
+    if (is("X") || is("F") || is("G") || is("O") || is("H") || is("Y")) return unary_temporal();
     if (is("time_until") || is("time_since")) {
       const int k = accept("time_until") ? HRELTL_TIME_UNTIL : (accept("time_since"), HRELTL_TIME_SINCE);
       const int line = prev_line();
@@ -924,11 +955,7 @@ class Parser {
 
   [[noreturn]] void lined_error(const char* message, int line)
   {
-    ErrorMgr_ptr errors = ErrorMgr_of(env_);
-    tarvo_yylineno = line;
-    ErrorMgr_start_parsing_err(errors);
-    StreamMgr_print_error(StreamMgr_of(env_), ": %s\n", message);
-    if (opt_batch(OptsHandler_of(env_))) ErrorMgr_finish_parsing_err(errors);
+    hreltl_yyerror_lined(message, line);
     throw SyntaxError{true};
   }
 
@@ -950,7 +977,9 @@ int read_on_this_stack(TarvoEnv_ptr env, const char* text)
   const char* saved = get_input_file(opts);
   std::string saved_file = saved != nullptr ? saved : "";
   set_input_file(opts, "<command-line>");
+  __hreltl_parser_env__ = env;
   hreltl_parsed = nullptr;
+  hreltl_yylineno = 1;
   Parser parser(env, text);
   int result = 0;
   auto restore = [&] {
@@ -965,12 +994,11 @@ int read_on_this_stack(TarvoEnv_ptr env, const char* text)
   } catch (const SyntaxError& e) {
     const Token& t = parser.current();
     if (!e.reported) {
-      StreamMgr_ptr streams = StreamMgr_of(env);
-      fflush(nullptr);
-      StreamMgr_print_error(streams, "\n");
-      if (t.line != 0) StreamMgr_print_error(streams, "line %d: ", t.line);
-      StreamMgr_print_error(streams, "at token \"%s\": %s\n", t.text.c_str(), e.message);
-      if (opt_batch(opts)) ErrorMgr_finish_parsing_err(ErrorMgr_of(env));
+      static std::string token_text;
+      token_text = t.text;
+      hreltl_yylineno = t.line;
+      hreltl_yytext = token_text.c_str();
+      hreltl_yyerror(e.message);
     }
     hreltl_parsed = nullptr;
     result = 1;

@@ -111,6 +111,8 @@ TEST(Hreltl, ReaderBuildsTheFormulasOfTheGrammar)
       {"time_since(a) >= 3", "time_since(a)  >= 3"},
       {"next((x)) = x + 1", "next(x) = x + 1"},
       {"STEP -> X a", "(STEP ->  X a)"},
+      {"!G a & b", "(!( G a) & b)"},
+      {"! G x > 0", "!( G x > 0)"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("VAR a : boolean; b : boolean; x : continuous; y : real;\nCONSTRAINT ") + c.formula;
@@ -228,6 +230,11 @@ TEST(Hreltl, CompilationAndFragments)
   EXPECT_EQ(walked, 3);
   Hreltl_destroy(q);
   Hreltl_destroy(p);
+  // A CONSTRAINT section without a formula is a property all the same.
+  Hreltl_ptr bare = e.read("VAR a : boolean; CONSTRAINT");
+  ASSERT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(bare)), 1);
+  EXPECT_EQ(car((node_ptr)Oiter_element(Hreltl_get_hreltl_properties_iter(bare))), nullptr);
+  Hreltl_destroy(bare);
   // An event clock in a define body, used by no formula.
   Hreltl_ptr d = e.read("VAR a : boolean; x : real; CONSTRAINT TRUE");
   node_ptr clock = formula_of(e, "VAR a : boolean; x : real; CONSTRAINT time_until(a) < x");
