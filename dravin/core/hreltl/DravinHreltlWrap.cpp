@@ -70,16 +70,7 @@ int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
     auto model = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(tr);
     auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(dst, ENV_FSM_BUILDER);
     auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(dst, ENV_BDD_ENCODER);
-    // The discretisation's own variables (step markers, the inputs that
-    // say a variable keeps its value) next to the model's variables their
-    // constraints read: committed after the model, they would otherwise all
-    // lie below it, and the conjunction of the frame conditions of n
-    // variables over such an order has 2^n nodes.
     auto st = (SymbTable_ptr)TarvoEnv_get_value(dst, ENV_SYMB_TABLE);
-    SymbLayer_ptr problem = SymbTable_get_layer(st, kProblemLayer);
-    if (problem != nullptr && get_input_order_file(OptsHandler_of(dst)) == nullptr) {
-      BddEnc_place_layer_vars(bdd_enc, problem, SexpFsm_get_trans(model));
-    }
     // A flat hierarchy over the destination table for the BDD engines that
     // read one from the environment; each BDD check stores its own.
     FlatHierarchy_ptr fh = FlatHierarchy_create(st);

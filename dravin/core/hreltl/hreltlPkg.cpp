@@ -224,9 +224,7 @@ void compile_recur(Hreltl_ptr problem, node_ptr tree)
         break;
       case VAR: case FROZENVAR: case IVAR: compile_declarations(problem, car(section), node_get_type(section)); break;
       case HRELTL_CONSTRAINT:
-        if (car(section) != nullptr) {
-          Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, car(section), cdr(section)));
-        }
+        Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, car(section), cdr(section)));
         break;
       default:
         StreamMgr_print_error(StreamMgr_of(env), "unexpected symbol: %d\n", node_get_type(section));

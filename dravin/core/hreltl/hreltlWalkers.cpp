@@ -238,54 +238,45 @@ void CheckerDravinHreltl_register(TypeChecker_ptr checker)
   MasterNodeWalker_register_walker(master, NODE_WALKER(CheckerDravinHreltl_create(EnvObject_get_environment(ENV_OBJECT(master)))));
 }
 
-node_ptr FlattenerHreltl_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context)
+namespace {
+
+// Only der and the event clocks can be flattened: a new node of the same
+// code over the flattened operand, stamped with the line of the node
+// flattened (the parser's line number is the same before and after). Any
+// other code of the range is a user error at that line.
+template <typename FlattenOperand>
+node_ptr flatten_hreltl_node(SymbTable_ptr st, node_ptr expr, FlattenOperand flatten_operand)
 {
   if (expr == nullptr) return nullptr;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
   const int type = node_get_type(expr);
+  const int saved = tarvo_yylineno;
+  tarvo_yylineno = node_get_lineno(expr);
   if (type != HRELTL_DER && type != HRELTL_TIME_UNTIL && type != HRELTL_TIME_SINCE) {
     ErrorMgr_rpterr(ErrorMgr_of(env), "%s: This expression type cannot be flattened: %d ", "flattener_hreltl_flatten",
                     type);
   }
-  node_ptr operand = Compile_FlattenSexp(st, car(expr), context);
-  // The flattened node carries the line of the node flattened.
-  const int saved = tarvo_yylineno;
-  tarvo_yylineno = node_get_lineno(expr);
-  node_ptr flat = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), type, operand, nullptr);
+  node_ptr operand = flatten_operand(car(expr));
+  node_ptr flat = NodeMgr_new_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), type, operand, nullptr);
   tarvo_yylineno = saved;
   return flat;
+}
+
+}  // namespace
+
+node_ptr FlattenerHreltl_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context)
+{
+  return flatten_hreltl_node(st, expr, [st, context](node_ptr n) { return Compile_FlattenSexp(st, n, context); });
 }
 
 namespace {
 
-bool flattened_here(int type)
-{
-  switch (type) {
-    case HRELTL_DER: case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: case HRELTL_CONSTRAINT: case HRELTL_CONSTANT:
-    case HRELTL_INT_SYMBOLIC_ENUM_TYPE: case HRELTL_PURE_SYMBOL_ENUM_TYPE:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Events, steps and evolutions are flattened child by child, as the core
-// flattens them; der and the event clocks over their flattened operand; the
-// other codes are refused.
 node_ptr flattener_hreltl_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
                                   node_ptr context, int mode)
 {
-  if (expr == nullptr) return nullptr;
-  const int type = node_get_type(expr);
-  if (flattened_here(type)) return FlattenerHreltl_flatten(st, expr, context);
-  node_ptr l = car(expr) == nullptr ? nullptr : flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
-  node_ptr r = cdr(expr) == nullptr ? nullptr : flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode);
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
-  const int saved = tarvo_yylineno;
-  tarvo_yylineno = node_get_lineno(expr);
-  node_ptr flat = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), type, l, r);
-  tarvo_yylineno = saved;
-  return flat;
+  return flatten_hreltl_node(st, expr, [self, st, def_hash, context, mode](node_ptr n) {
+    return flattener_base_throw_flatten(self, st, def_hash, n, context, mode);
+  });
 }
 
 void flattener_hreltl_finalize(Object_ptr object, void*)
@@ -299,14 +290,21 @@ void flattener_hreltl_finalize(Object_ptr object, void*)
 Set_t dravin_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
                                          node_ptr context, int filter, bool preserve_time, int time, hash_ptr cache)
 {
-  if (formula == nullptr) return Set_MakeEmpty();
+  if (formula == nullptr || filter == 0) return Set_MakeEmpty();
+  node_ptr key = formula_dependency_mk_hash_key(st, formula, context);
   const int type = node_get_type(formula);
-  if (type == HRELTL_DER || type == HRELTL_TIME_UNTIL || type == HRELTL_TIME_SINCE)
-    return dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n",
-                        "dravin_hreltl_dep_get_dependencies", type);
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (type != HRELTL_DER && type != HRELTL_TIME_UNTIL && type != HRELTL_TIME_SINCE) {
+    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+    StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n",
+                          "dravin_hreltl_dep_get_dependencies", type);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  Set_t result =
+      dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
+  // The master consults the cache before dispatching; the result is stored
+  // here.
+  if (cache != nullptr) formula_dependency_insert_hash(st, cache, key, result);
+  return result;
 }
 
 void dravin_hreltl_dep_finalize(Object_ptr object, void*)
@@ -364,9 +362,9 @@ void Hreltl_Quit(TarvoEnv_ptr env)
   log(env, "Quitting the Hreltl package... \n");
   unregister(env, ENV_NODE_NORMALIZER, HRELTL_NORMALIZER_NAME);
   unregister(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME);
+  if (TarvoEnv_has_value(env, ENV_SEXP_PRINTER)) unregister(env, ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME);
   if (TarvoEnv_has_value(env, ENV_FLATTENER)) unregister(env, ENV_FLATTENER, HRELTL_FLATTENER_NAME);
   if (TarvoEnv_has_value(env, ENV_DEPENDENCY)) unregister(env, ENV_DEPENDENCY, HRELTL_DEPENDENCY_NAME);
-  if (TarvoEnv_has_value(env, ENV_SEXP_PRINTER)) unregister(env, ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   if (st != nullptr) {
     auto master = (MasterNodeWalker_ptr)SymbTable_get_type_checker(st);

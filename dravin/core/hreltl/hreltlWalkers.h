@@ -35,10 +35,10 @@ PrinterBase_ptr PrinterHreltl_create(TarvoEnv_ptr env, const char* name);
 // printer ("(HRELTL_DER (x)) " and so on; " Nil " for an absent child).
 PrinterBase_ptr DravinHreltlSexpPrinter_create(TarvoEnv_ptr env);
 
-// The flattening of the HRELTL codes: der, time_until and time_since over
-// their flattened operand (the node stamped with the line of the node
-// flattened, the parser's line number left as it was); CONSTRAINT sections
-// and the HRELTL types cannot be flattened (a user error).
+// The flattening of the HRELTL codes: der, time_until and time_since become
+// a new (unshared) node over their flattened operand, stamped with the line
+// of the node flattened (the parser's line number left as it was); every
+// other code of the range cannot be flattened (a user error at that line).
 typedef struct SymbTable_TAG* SymbTable_ptr;
 struct node;
 typedef struct node* node_ptr;

@@ -165,6 +165,21 @@ bool reads_cont(const ModelWalk& w, node_ptr e)
   return false;
 }
 
+// Whether a variable (or any other identifier) occurs in the expression.
+bool reads_identifier(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || node_is_leaf(n)) continue;
+    if (is_var_kind(node_get_type(n))) return true;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
 bool negative(const ModelWalk& w, node_ptr c)
 {
   switch (node_get_type(c)) {
@@ -263,7 +278,7 @@ node_ptr predicate_bound(const ModelWalk& w, node_ptr pred)
             coef = ExprMgr_unary_minus(w.x, coef);
             factors.push_back(car(f));
           } else if (f != ind) {
-            if (node_get_type(f) == DIVIDE && reads_cont(w, f))
+            if (node_get_type(f) == DIVIDE && reads_identifier(f))
               ErrorMgr_internal_error(ErrorMgr_of(w.env), "Found non-constant division while extracting bounds.\n");
             coef = ExprMgr_times(w.x, coef, f);
           }

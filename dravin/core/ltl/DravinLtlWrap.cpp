@@ -109,7 +109,7 @@ int bmc_call_mc_dst(DravinMcWrapper_ptr base, Prop_ptr prop, void* model, int* b
   // Mode 2 is incremental simple bounded model checking, which also takes
   // past operators; mode 1 searches every loopback of each bound.
   const int result = self->mode == 2 ? Parvend_sbmc_check_zigzag_inc(dst, fair, self->bound, 1, 0)
-                                     : Parvend_bmc_check_ltl(dst, fair, self->bound, Bmc_Utils_GetAllLoopbacks());
+                                     : Parvend_bmc_check_ltl(dst, fair, self->bound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
   Prop_set_trace(prop, Prop_get_trace(fair));
   Prop_set_status(prop, Prop_get_status(fair));
   Prop_destroy(fair);
@@ -168,7 +168,11 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
     node_ptr delta = DravinTranslateMap_get_dst_symbol(map, dravin_utils_get_delta_var(src, name));
     node_ptr event = DravinTranslateMap_get_dst_symbol(
         map, dravin_utils_get_event_var_from_symbol(src, name, DravinNetworkAsync_get_event_symbol(net)));
-    node_ptr timed = E2E_port_node(src, dst, dravin_utils_get_time_event_value(src));
+    // The event value of timed steps is a constant of the source table,
+    // mapped like every symbol (ported where the map has no entry for it).
+    node_ptr timed_src = dravin_utils_get_time_event_value(src);
+    node_ptr timed = DravinTranslateMap_get_dst_symbol(map, timed_src);
+    if (timed == nullptr) timed = E2E_port_node(src, dst, timed_src);
     if (delta == nullptr || event == nullptr) break;
     node_ptr zero = ExprMgr_number(dx, 0);
     FlatHierarchy_set_justice(fh, NodeMgr_cons(dn, NodeMgr_find_node(dn, GT, delta, zero), nullptr));

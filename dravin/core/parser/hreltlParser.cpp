@@ -25,6 +25,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -33,6 +34,33 @@
 #include "tarvo/core/utils/ustring.h"
 
 node_ptr hreltl_parsed = nullptr;
+TarvoEnv_ptr __hreltl_parser_env__ = nullptr;
+int hreltl_yylineno = 0;
+const char* hreltl_yytext = "";
+
+void hreltl_yyerror(const char* message)
+{
+  TarvoEnv_ptr env = __hreltl_parser_env__;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  fflush(nullptr);
+  StreamMgr_print_error(streams, "\n");
+  if (hreltl_yylineno != 0) StreamMgr_print_error(streams, "line %d: ", hreltl_yylineno);
+  StreamMgr_print_error(streams, "at token \"%s\": %s\n", hreltl_yytext != nullptr ? hreltl_yytext : "", message);
+  if (opt_batch(OptsHandler_of(env))) ErrorMgr_finish_parsing_err(ErrorMgr_of(env));
+}
+
+void hreltl_yyerror_lined(const char* message, int line)
+{
+  TarvoEnv_ptr env = __hreltl_parser_env__;
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  hreltl_yylineno = line;
+  tarvo_yylineno = line;
+  ErrorMgr_start_parsing_err(errors);
+  StreamMgr_print_error(StreamMgr_of(env), ": %s\n", message);
+  if (opt_batch(OptsHandler_of(env))) ErrorMgr_finish_parsing_err(errors);
+}
+
+int hreltl_yywrap(void) { return 1; }
 
 namespace {
 
@@ -92,6 +120,19 @@ const char* stack_floor()
   return known ? static_cast<const char*>(low) + kStackReserveBytes : nullptr;
 }
 
+// The input of the core comment skipper: the text after the comment's
+// opening, one character a call (0 at the end). The parse runs on a thread
+// of its own, hence one cursor a thread.
+thread_local const char* comment_cursor = nullptr;
+
+int comment_input()
+{
+  const char c = *comment_cursor;
+  if (c == '\0') return 0;
+  ++comment_cursor;
+  return (unsigned char)c;
+}
+
 const char* const kKeywords[] = {
     "DEFINE", "VAR", "FROZENVAR", "IVAR", "CONSTRAINT", "array", "of", "boolean", "integer", "Integer", "real",
     "Real", "continuous", "Continuous", "word", "Word", "event", "signed", "unsigned", "word1", "bool", "READ",
@@ -126,6 +167,7 @@ class Parser {
 
   [[noreturn]] void scan_error(const char* fmt, const std::string& what)
   {
+    hreltl_yylineno = line_;
     tarvo_yylineno = line_;
     ErrorMgr_rpterr(ErrorMgr_of(env_), fmt, what.c_str());
   }
@@ -172,13 +214,12 @@ class Parser {
         continue;
       }
       if (c == '/' && p[1] == '-' && p[2] == '-') {
-        const char* end = strstr(p + 3, "--/");
-        const char* stop = end != nullptr ? end + 3 : p + strlen(p);
-        for (const char* q = p; q < stop; ++q) line_ += *q == '\n' ? 1 : 0;
-        if (end == nullptr) {
-          StreamMgr_print_error(StreamMgr_of(env_), "Warning: comment not terminated\n");
-        }
-        p = stop;
+        // The core skipper reads up to "--/" (warning at the end of the
+        // input without one).
+        comment_cursor = p + 3;
+        Parser_skip_multiline_comment(comment_input);
+        for (const char* q = p; q < comment_cursor; ++q) line_ += *q == '\n' ? 1 : 0;
+        p = comment_cursor;
         continue;
       }
       if (c == '"') {
@@ -245,9 +286,11 @@ class Parser {
       if (strchr("bBoOdDhH", *q) != nullptr && *q != '\0') {
         const char* r = q + 1;
         while (isdigit((unsigned char)*r)) ++r;
-        if (*r == '_' && isxdigit((unsigned char)r[1])) {
+        // The value: "_" then digits and letters, all of them part of the
+        // constant (the word-number manager tells a bad digit).
+        if (*r == '_' && isalnum((unsigned char)r[1])) {
           ++r;
-          while (isxdigit((unsigned char)*r) || *r == '_') ++r;
+          while (isalnum((unsigned char)*r) || *r == '_') ++r;
           std::string text(p, (size_t)(r - p));
           auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env_, ENV_WORD_NUMBER_MGR);
           const char* msg = nullptr;
@@ -662,6 +705,9 @@ class Parser {
       return suffixes(f);
     }
     if (accept("STEP")) return F(HRELTL_STEP);
+    // A unary temporal operator is a formula wherever one stands, under
+    // "!" or as the operand of a relation too ("! G a", "a = X b").
+    if (is("X") || is("F") || is("G") || is("O") || is("H") || is("Y")) return unary_temporal();
     if (is("time_until") || is("time_since")) {
       const int k = accept("time_until") ? HRELTL_TIME_UNTIL : (accept("time_since"), HRELTL_TIME_SINCE);
       const int line = prev_line();
@@ -909,11 +955,7 @@ class Parser {
 
   [[noreturn]] void lined_error(const char* message, int line)
   {
-    ErrorMgr_ptr errors = ErrorMgr_of(env_);
-    tarvo_yylineno = line;
-    ErrorMgr_start_parsing_err(errors);
-    StreamMgr_print_error(StreamMgr_of(env_), ": %s\n", message);
-    if (opt_batch(OptsHandler_of(env_))) ErrorMgr_finish_parsing_err(errors);
+    hreltl_yyerror_lined(message, line);
     throw SyntaxError{true};
   }
 
@@ -935,7 +977,9 @@ int read_on_this_stack(TarvoEnv_ptr env, const char* text)
   const char* saved = get_input_file(opts);
   std::string saved_file = saved != nullptr ? saved : "";
   set_input_file(opts, "<command-line>");
+  __hreltl_parser_env__ = env;
   hreltl_parsed = nullptr;
+  hreltl_yylineno = 1;
   Parser parser(env, text);
   int result = 0;
   auto restore = [&] {
@@ -950,12 +994,11 @@ int read_on_this_stack(TarvoEnv_ptr env, const char* text)
   } catch (const SyntaxError& e) {
     const Token& t = parser.current();
     if (!e.reported) {
-      StreamMgr_ptr streams = StreamMgr_of(env);
-      fflush(nullptr);
-      StreamMgr_print_error(streams, "\n");
-      if (t.line != 0) StreamMgr_print_error(streams, "line %d: ", t.line);
-      StreamMgr_print_error(streams, "at token \"%s\": %s\n", t.text.c_str(), e.message);
-      if (opt_batch(opts)) ErrorMgr_finish_parsing_err(ErrorMgr_of(env));
+      static std::string token_text;
+      token_text = t.text;
+      hreltl_yylineno = t.line;
+      hreltl_yytext = token_text.c_str();
+      hreltl_yyerror(e.message);
     }
     hreltl_parsed = nullptr;
     result = 1;

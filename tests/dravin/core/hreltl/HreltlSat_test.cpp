@@ -109,6 +109,8 @@ std::vector<SatCase> known_answers()
       {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F der(x) != 1", BMC, false, B, U, U},
       {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F (- der(x) > 0)", BMC, false, B, U, U},
       {"VAR x : continuous; CONSTRAINT F der(x) > 0 & F der(x) < 0", BMC, false, S, S, S},
+      // An empty constraint section is a property without a formula.
+      {"VAR a : boolean; CONSTRAINT\nCONSTRAINT F a", BMC, false, S, S, S},
       // At a discrete step nothing but the formula fixes the derivative.
       {"VAR x : continuous; CONSTRAINT G (!STEP -> der(x) = 1) & F der(x) < 0", BMC, false, S, S, S},
       {"VAR x : continuous; y : continuous; CONSTRAINT G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", BMC, false, B, U, U},

@@ -29,6 +29,8 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/compileContexts.h"
@@ -109,6 +111,8 @@ TEST(Hreltl, ReaderBuildsTheFormulasOfTheGrammar)
       {"time_since(a) >= 3", "time_since(a)  >= 3"},
       {"next((x)) = x + 1", "next(x) = x + 1"},
       {"STEP -> X a", "(STEP ->  X a)"},
+      {"!G a & b", "(!( G a) & b)"},
+      {"! G x > 0", "!( G x > 0)"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("VAR a : boolean; b : boolean; x : continuous; y : real;\nCONSTRAINT ") + c.formula;
@@ -155,8 +159,15 @@ TEST(Hreltl, ReaderRejectsMalformedText)
   // swallowing a minus sign.
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x > 2 + x;"), 0) << e.take_err();
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR a-b : boolean; CONSTRAINT a-b"), 0) << e.take_err();
-  // Scanner errors are user errors of the error manager.
-  for (const char* text : {"VAR x : real; CONSTRAINT x @ 1", "#define X\nVAR x : real;"}) {
+  // A comment without its terminator runs to the end, with the warning of
+  // the core comment skipper.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR a : boolean; /-- open\nCONSTRAINT a"), 0) << e.take_err();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Warning: There is no terminator for multiline comment!\n");
+  // Scanner errors are user errors of the error manager; every letter after
+  // the "_" of a word constant belongs to the constant.
+  for (const char* text : {"VAR x : real; CONSTRAINT x @ 1", "#define X\nVAR x : real;",
+                           "VAR x : unsigned word[4]; CONSTRAINT x = 0ub4_1z"}) {
     EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { Hreltl_parser_read_from_string(e.env, text); }) == false)
         << text;
     e.take_err();
@@ -219,6 +230,11 @@ TEST(Hreltl, CompilationAndFragments)
   EXPECT_EQ(walked, 3);
   Hreltl_destroy(q);
   Hreltl_destroy(p);
+  // A CONSTRAINT section without a formula is a property all the same.
+  Hreltl_ptr bare = e.read("VAR a : boolean; CONSTRAINT");
+  ASSERT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(bare)), 1);
+  EXPECT_EQ(car((node_ptr)Oiter_element(Hreltl_get_hreltl_properties_iter(bare))), nullptr);
+  Hreltl_destroy(bare);
   // An event clock in a define body, used by no formula.
   Hreltl_ptr d = e.read("VAR a : boolean; x : real; CONSTRAINT TRUE");
   node_ptr clock = formula_of(e, "VAR a : boolean; x : real; CONSTRAINT time_until(a) < x");
@@ -609,11 +625,11 @@ TEST(Hreltl, SexpPrinter)
   EXPECT_EQ(der.substr(der.size() - 3), ")) ") << der;
 }
 
-
 // Flattening the HRELTL codes: der and the event clocks over the flattened
 // operand, inside a module instance, with the line of the node flattened
-// and the parser's line number kept; a CONSTRAINT section or an HRELTL type
-// is refused with the flattener's message.
+// and the parser's line number kept; any other code of the range (a
+// CONSTRAINT section, a type, a step marker) is refused with the
+// flattener's message at the line of its node.
 TEST(Hreltl, FlatteningOfTheHreltlCodes)
 {
   HreltlEnv e;
@@ -625,7 +641,8 @@ TEST(Hreltl, FlatteningOfTheHreltlCodes)
   tarvo_yylineno = 5;
   node_ptr der = NodeMgr_new_lined_node(nodes(e), HRELTL_DER, sym_atom(e, "x"), nullptr, 42);
   node_ptr flat = Compile_FlattenSexp(st, der, m);
-  EXPECT_EQ(flat, T(e, HRELTL_DER, mx));
+  ASSERT_EQ(node_get_type(flat), HRELTL_DER);
+  EXPECT_EQ(car(flat), mx);
   EXPECT_EQ(node_get_lineno(flat), 42);
   EXPECT_EQ(tarvo_yylineno, 5);
   node_ptr clock = T(e, HRELTL_TIME_SINCE, T(e, GT, sym_atom(e, "x"), ExprMgr_number((ExprMgr_ptr)TarvoEnv_get_value(e.env, ENV_EXPR_MANAGER), 1)));
@@ -633,15 +650,16 @@ TEST(Hreltl, FlatteningOfTheHreltlCodes)
   ASSERT_EQ(node_get_type(flat_clock), HRELTL_TIME_SINCE);
   EXPECT_EQ(car(car(flat_clock)), mx);
   e.take_err();
-  for (int type : {HRELTL_CONSTRAINT, HRELTL_CONSTANT}) {
-    node_ptr bad = T(e, type, T(e, TRUEEXP));
+  // The error names the line of the node that cannot be flattened.
+  for (int type : {HRELTL_CONSTRAINT, HRELTL_CONSTANT, HRELTL_STEP, HRELTL_EVENT}) {
+    node_ptr bad = NodeMgr_new_lined_node(nodes(e), type, T(e, TRUEEXP), nullptr, 17);
+    tarvo_yylineno = 5;
     EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { Compile_FlattenSexp(st, bad, nullptr); })) << type;
-    EXPECT_NE(e.take_err().find("flattener_hreltl_flatten: This expression type cannot be flattened: " + std::to_string(type)),
+    EXPECT_NE(e.take_err().find("line 17: flattener_hreltl_flatten: This expression type cannot be flattened: " +
+                                std::to_string(type)),
               std::string::npos)
         << type;
   }
-  // Steps are flattened as themselves.
-  EXPECT_EQ(Compile_FlattenSexp(st, T(e, HRELTL_STEP), nullptr), T(e, HRELTL_STEP));
   SymbTable_remove_layer(st, layer);
 }
 
@@ -724,6 +742,23 @@ TEST(Hreltl, DependenciesOfTheHybridCodes)
   EXPECT_EQ(members(T(e, HRELTL_DER, x)), std::vector<node_ptr>{x});
   EXPECT_EQ(members(T(e, DRAVIN_DER, y)), std::vector<node_ptr>{y});
   EXPECT_EQ(members(T(e, HRELTL_TIME_SINCE, T(e, AND, T(e, GT, x, y), T(e, TRUEEXP)))), both);
+  // Called by its master: an empty filter gives nothing, and the result is
+  // stored in the cache under the key of (context, formula).
+  {
+    node_ptr clock = T(e, HRELTL_TIME_UNTIL, T(e, GT, x, y));
+    DependencyBase_ptr walker = FormulaDependency_find_walker(e.env, clock);
+    ASSERT_NE(walker, nullptr);
+    hash_ptr cache = new_assoc();
+    Set_t none = walker->get_dependencies(walker, st, clock, nullptr, 0, false, 0, cache);
+    EXPECT_TRUE(Set_IsEmpty(none));
+    Set_ReleaseSet(none);
+    EXPECT_EQ(find_assoc(cache, formula_dependency_mk_hash_key(st, clock, nullptr)), nullptr);
+    Set_t deps = walker->get_dependencies(walker, st, clock, nullptr, VFT_CNIF, false, 0, cache);
+    EXPECT_EQ(Set_GiveCardinality(deps), 2);
+    Set_ReleaseSet(deps);
+    EXPECT_NE(find_assoc(cache, formula_dependency_mk_hash_key(st, clock, nullptr)), nullptr);
+    free_assoc(cache);
+  }
   e.take_err();
   // The SYNC and FLOW codes of the hybrid language (its header and the
   // HRELTL one are not included together).
