@@ -173,29 +173,37 @@ FpBoundsConstraint *FpIntervalDomain::get_constraint(const std::vector<const FpB
 
 void FpIntervalDomain::remove_redundant(std::vector<const FpBoundElement *> &elems, FpIntervalProofManager *pm) const
 {
+    // The best bound of each term and kind in a disjunction: the lowest
+    // lower bound and the highest upper bound, in the packed order. Each
+    // bound met that the best one makes redundant is reported as it is met,
+    // the redundant element first.
     struct Best {
-        const FpBoundElement *lo = nullptr, *hi = nullptr;
+        bool has_lo = false, has_hi = false;
+        IEEEFloat lo, hi;
     };
     hsh::HashMap<const Term_ *, Best> best;
     for (const FpBoundElement *e : elems) {
         Best &b = best[e->term()];
-        const FpBoundElement *&slot = e->is_lower() ? b.lo : b.hi;
-        if (!slot) {
-            slot = e;
-        } else if (e->is_lower() ? packed_le(slot->value, e->value) : packed_le(e->value, slot->value)) {
-            // e is at least as strong as the kept bound: redundant in a disjunction.
+        const bool lower = e->is_lower();
+        bool &has = lower ? b.has_lo : b.has_hi;
+        IEEEFloat &stored = lower ? b.lo : b.hi;
+        if (!has) {
+            has = true;
+            stored = e->value;
+            continue;
+        }
+        const FpBoundElement s(e->term(), lower, stored);
+        if (lower ? packed_le(stored, e->value) : packed_le(e->value, stored)) {
+            if (pm) pm->notify_redundant(e, &s);
         } else {
-            slot = e;
+            if (pm) pm->notify_redundant(&s, e);
+            stored = e->value;
         }
     }
     size_t k = 0;
     for (const FpBoundElement *e : elems) {
         const Best &b = best[e->term()];
-        const FpBoundElement *keep = e->is_lower() ? b.lo : b.hi;
-        if (packed_eq(keep->value, e->value))
-            elems[k++] = e;
-        else if (pm)
-            pm->notify_redundant(e, keep);
+        if (packed_eq(e->is_lower() ? b.lo : b.hi, e->value)) elems[k++] = e;
     }
     elems.resize(k);
 }
