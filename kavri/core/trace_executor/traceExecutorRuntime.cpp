@@ -427,8 +427,6 @@ int main(int argc, char** argv)
     }
     if (XML_ParseBuffer(parser, (int)len, len == 0) == XML_STATUS_ERROR) {
       printf("The given XML trace file is not sintactically correct!");
-      printf("\n -- line %lu: %s --\n", (unsigned long)XML_GetCurrentLineNumber(parser),
-             XML_ErrorString(XML_GetErrorCode(parser)));
       XML_ParserFree(parser);
       if (input != stdin) fclose(input);
       return 1;

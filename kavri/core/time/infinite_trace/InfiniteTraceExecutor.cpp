@@ -99,10 +99,12 @@ bool loop_relations_ok(Trace_ptr trace)
 // The loop check. The iterator stands on the first loop step with the
 // diverging symbols in closed form over k. Answers true when every turn
 // replays; otherwise `failed_k` and `failed_from` (the source step of the
-// broken transition, counted from `base`) describe the failure.
+// broken transition, numbered from 1, the first loop step being `base` + 1)
+// describe the failure. A non-null `counter` counts the loop transitions
+// checked, the closing one included.
 bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st,
-                                              InfiniteTraceIter* it, node_ptr k, int base, long* failed_k,
-                                              int* failed_from)
+                                              InfiniteTraceIter* it, node_ptr k, int base, int* counter,
+                                              long* failed_k, int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
   TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
@@ -112,13 +114,15 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   node_ptr comb = comb_of(it);
   node_ptr prev = first;
   int answer = 0;
-  int from = base;
+  int from = base + 1;
+  if (counter != nullptr) ++*counter;
   InfiniteTraceSymbLoopIter_next(it);
   while (!InfiniteTraceIter_is_end(it)) {
     node_ptr cur = state_of(it);
     answer = solve(enc, ExprMgr_and(x, prev, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
+    if (counter != nullptr) ++*counter;
     InfiniteTraceSymbLoopIter_next(it);
     if (answer != 0) break;
     prev = cur;
@@ -252,8 +256,7 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_pop_backtrack_point(enc);
     if (answer != 1) {
-      // the last transition tried failed
-      if (answer == 0 && n > 0) --n;
+      // n counts the transitions tried, the failed one included
       fprintf(out, "-- Trace execution failed!(%d steps performed).\n", n);
       return;
     }
@@ -266,7 +269,7 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
       it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
       TruxEnc_push_backtrack_point(enc);
       const bool loop_ok =
-          infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, it, k, n, &failed_k, &failed_from);
+          infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, it, k, n, &n, &failed_k, &failed_from);
       TruxEnc_pop_backtrack_point(enc);
       if (!loop_ok) {
         loop_failed = true;
@@ -274,7 +277,6 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
                 failed_from, failed_from + 1);
         return;
       }
-      n = (int)Trace_get_length(trace);
     }
     fprintf(out, "-- Trace execution completed succesfully(%d steps performed).\n", n);
     ok = true;
@@ -455,7 +457,8 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
       TruxEnc_reset_assertions(enc);
       TruxEnc_assert_expr(enc, rigid_values(env, TRACE(result), st));
       TruxEnc_push_backtrack_point(enc);
-      ok = infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, &failed_k, &failed_from);
+      ok = infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, nullptr, &failed_k,
+                                                    &failed_from);
       TruxEnc_pop_backtrack_point(enc);
     }
     InfiniteTraceIter_destroy(ci);

@@ -238,7 +238,9 @@ TimedTrace_ptr interactive_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, bo
     StreamMgr_flush_streams(streams);
     read_line(env, line);
   } else {
-    StreamMgr_print_output(streams, "\nChoose a state from the above (0-%d): ", last);
+    // The prompt offers the "shown_states" range; a line is taken only
+    // when it names one of the candidates.
+    StreamMgr_print_output(streams, "\nChoose a state from the above (0-%d): ", limit - 1);
     StreamMgr_flush_streams(streams);
     while (read_line(env, line)) {
       char* end = nullptr;
@@ -247,7 +249,7 @@ TimedTrace_ptr interactive_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, bo
         choice = (int)v;
         break;
       }
-      StreamMgr_print_output(streams, "Choose a state from the above (0-%d): ", last);
+      StreamMgr_print_output(streams, "Choose a state from the above (0-%d): ", limit - 1);
       StreamMgr_flush_streams(streams);
     }
   }

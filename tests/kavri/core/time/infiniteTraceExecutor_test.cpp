@@ -36,8 +36,10 @@ struct Lasso {
   {
     return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR), NUMBER, NODE_FROM_INT(v), nullptr);
   }
-  // Steps of x and d values (-1: no value), the loop starting at step 1.
-  InfiniteTrace_ptr make(const std::vector<int>& xs, const std::vector<int>& ds)
+  // Steps of x and d values (-1: no value), the loop (when `loop`) starting
+  // at the second step: the last step stands for it, and the trace goes on
+  // from the last step into the third.
+  InfiniteTrace_ptr make(const std::vector<int>& xs, const std::vector<int>& ds, bool loop = true)
   {
     NodeList_ptr lang = NodeList_create();
     NodeList_append(lang, sym("x"));
@@ -52,9 +54,11 @@ struct Lasso {
       TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
       if (xs[i] >= 0) Trace_step_put_value(TRACE(t), s, sym("x"), num(xs[i]));
       if (ds[i] >= 0) Trace_step_put_value(TRACE(t), s, sym("d"), num(ds[i]));
-      if (i == 1) Trace_step_force_loopback(TRACE(t), s);
     }
+    // Freezing recomputes the marks: the loop start is marked on the frozen
+    // trace.
     Trace_freeze(TRACE(t));
+    if (loop) Trace_step_copy_loopback(TRACE(t), TraceIter_get_next(Trace_first_iter(TRACE(t))), true);
     return t;
   }
 };
@@ -70,13 +74,12 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
     std::vector<int> d;
     bool replays;
   } cases[] = {
-      {{-1, -1, -1}, true},  // no define values
-      {{0, 1, 2}, true},     // the right ones
-      {{0, 2, 2}, false},    // wrong in the prefix
-      {{0, 1, 1}, false},    // wrong in the loop
+      {{-1, -1, -1, -1}, true},  // no define values
+      {{0, 1, 2, 1}, true},      // the right ones
+      {{0, 2, 2, 1}, false},     // wrong in the prefix
   };
   for (const Case& c : cases) {
-    InfiniteTrace_ptr t = l.make({0, 1, 2}, c.d);
+    InfiniteTrace_ptr t = l.make({0, 1, 2, 1}, c.d);
     CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, bdd);
     int n = -1;
     EXPECT_EQ(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), TRACE(t), &n), c.replays)
@@ -88,7 +91,7 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
   m.take_err();
 
   // Completion from the define values alone: x follows d in every step.
-  InfiniteTrace_ptr partial = l.make({-1, -1, -1}, {0, 1, 2});
+  InfiniteTrace_ptr partial = l.make({-1, -1, -1, -1}, {0, 1, 2, 1});
   PartialInfiniteTraceExecutor_ptr px = PartialInfiniteTraceExecutor_create(fsm, bdd, false);
   int n = -1;
   Trace_ptr done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(px), TRACE(partial), Trace_get_symbols(TRACE(partial)), &n);
@@ -97,12 +100,56 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
   for (TraceIter s = Trace_first_iter(done); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++i) {
     node_ptr x = Trace_step_get_value(done, s, l.sym("x"));
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(node_get_int(x), i);
+    EXPECT_EQ(node_get_int(x), i == 3 ? 1 : i);
   }
-  EXPECT_EQ(i, 3);
+  EXPECT_EQ(i, 4);
   Trace_destroy(done);
   PartialInfiniteTraceExecutor_destroy(px);
   InfiniteTrace_destroy(partial);
+}
+
+// The messages count the transitions checked (the closing one of a lasso
+// included, the failed one of a refused prefix included) and name the
+// steps of the transition that broke (numbered from 1; the closing one of
+// a trace of n steps goes from n to n + 1).
+TEST(InfiniteTraceExecutor, CountsAndFailedTransitions)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Lasso l{m};
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
+  struct Case {
+    std::vector<int> x;
+    bool loop;
+    std::string out;
+  } cases[] = {
+      {{0, 1, 2}, false, "-- Trace execution completed succesfully(2 steps performed).\n"},
+      {{0, 1, 2, 1}, true, "-- Trace execution completed succesfully(4 steps performed).\n"},
+      {{0, 2, 2, 1}, true, "-- Trace execution failed!(1 steps performed).\n"},
+      {{0, 1, 3, 1}, true, "-- Trace execution failed!(2 steps performed).\n"},
+      // the loop's transition 3 -> 4 (2 then 2) is no transition
+      {{0, 1, 2, 2}, true, "transition from 3 to 4.\n"},
+      // the loop's own transitions are right, the closing one from the last
+      // step into the third (2 then 2) is not
+      {{0, 1, 2, 1, 2}, true, "transition from 5 to 6.\n"},
+  };
+  for (const Case& c : cases) {
+    InfiniteTrace_ptr t = l.make(c.x, std::vector<int>(c.x.size(), -1), c.loop);
+    CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, bdd);
+    int n = -1;
+    CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), TRACE(t), &n);
+    const std::string out = m.take_out();
+    // the failing turn is any the solver picks
+    const std::string shown = c.out.rfind("transition", 0) == 0 ? out.substr(out.find("transition")) : out;
+    EXPECT_EQ(shown, c.out) << c.x.size() << " " << out;
+    if (c.out.rfind("transition", 0) == 0) {
+      EXPECT_EQ(out.rfind("-- Trace execution failed!loop iteration ", 0), 0u) << out;
+    }
+    CompleteInfiniteTraceExecutor_destroy(ex);
+    InfiniteTrace_destroy(t);
+  }
+  m.take_err();
 }
 
 }  // namespace

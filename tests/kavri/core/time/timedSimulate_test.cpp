@@ -220,14 +220,16 @@ TEST(TimedSimulate, InteractiveChoiceOffersDistinctStatesAndTheTransitionKind)
   EXPECT_NE(out.find("There's only one available state. Press Return to Proceed."), std::string::npos) << out;
   EXPECT_NE(out.find("Chosen state is: 0"), std::string::npos) << out;
 
-  // A time elapse of 1, 2 or 3 (c <= 3 in a): three distinct states; a bad
-  // answer is asked again.
+  // A time elapse of 1, 2 or 3 (c <= 3 in a): three distinct states; the
+  // prompt offers the "shown_states" range, a bad answer (out of the range,
+  // in the range but no candidate, no number) is asked again.
   set_shown_states_level(OptsHandler_of(m.env), 5);
-  answer(m, "1\n9\nx\n2\n");
+  answer(m, "1\n9\n4\nx\n2\n");
   ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 1, false, 2, true, false, false), 0) << m.take_err();
   out = m.take_out();
   EXPECT_NE(out.find("Chosen transition type is: time elapse"), std::string::npos) << out;
-  EXPECT_NE(out.find("Choose a state from the above (0-2): "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nChoose a state from the above (0-4): Choose a state from the above (0-4): "), std::string::npos) << out;
+  EXPECT_EQ(out.find("(0-2)"), std::string::npos) << out;
   EXPECT_NE(out.find("2) -------------------------"), std::string::npos) << out;
   EXPECT_EQ(out.find("3) -------------------------"), std::string::npos) << out;
   EXPECT_NE(out.find("Chosen state is: 2"), std::string::npos) << out;

@@ -162,6 +162,8 @@ TEST(TraceChecker, VerdictsAndReports)
     EXPECT_EQ(r.status, k.status) << k.what << "\n" << r.out;
     for (const std::string& s : k.out) EXPECT_NE(r.out.find(s), std::string::npos) << k.what << ": " << s << "\n" << r.out;
   }
+  // A rejected text gets the message alone, without a line end.
+  EXPECT_EQ(c.run("x = 0\n", "").out, "The given XML trace file is not sintactically correct!");
   // Standard input, a missing file, usage.
   CheckerRun r = c.run(cases[0].xml, "", true);
   EXPECT_EQ(r.status, 0) << r.out;
