@@ -273,17 +273,7 @@ const Term_ *BvOptSearch::make_better_than_pivot(bool previous) const
 
 const QNumber &BvOptSearch::value_of(api_code c) const
 {
-    switch (c) {
-    case optimum:
-        return optimum_value;
-    case lower:
-        return lower_bound;
-    case upper:
-        return upper_bound;
-    case error:
-        return error_value;
-    }
-    throw Exception("Unrecognized code value.", true);
+    return value_by_code(c, optimum_value, lower_bound, upper_bound, error_value);
 }
 
 bool BvOptSearch::value_is_minus_inf(api_code c) const

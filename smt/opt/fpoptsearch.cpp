@@ -344,17 +344,7 @@ const Term_ *FpOptSearch::make_better_than_pivot(bool previous) const
 
 const IEEEFloat &FpOptSearch::value_of(api_code c) const
 {
-    switch (c) {
-    case optimum:
-        return optimum_value;
-    case lower:
-        return lower_bound;
-    case upper:
-        return upper_bound;
-    case error:
-        return error_value;
-    }
-    throw Exception("Unrecognized code value.", true);
+    return value_by_code(c, optimum_value, lower_bound, upper_bound, error_value);
 }
 
 bool FpOptSearch::value_is_minus_inf(api_code c) const

@@ -426,17 +426,7 @@ const Term_ *LaOptSearch::make_better_than_pivot(bool previous) const
 
 const DNumber &LaOptSearch::value_of(api_code c) const
 {
-    switch (c) {
-    case optimum:
-        return optimum_value;
-    case lower:
-        return lower_bound;
-    case upper:
-        return upper_bound;
-    case error:
-        return error_value;
-    }
-    throw Exception("Unrecognized code value.", true);
+    return value_by_code(c, optimum_value, lower_bound, upper_bound, error_value);
 }
 
 bool LaOptSearch::value_is_unbounded(api_code c) const { return value_of(c).is_infinite(); }

@@ -16,6 +16,7 @@
 
 #include "smt/opt/optsearchstats.h"
 #include "smt/preprocessing/modelstore.h"
+#include "smt/utils/exception.h"
 
 #include <cstdint>
 #include <memory>
@@ -197,6 +198,24 @@ protected:
     OptModelFoundHook *partial_model_handler = nullptr;
     uint64_t ref_count = 1;
 };
+
+// The search value a query code names (optimum, lower bound, upper bound
+// or error value), for every kind of search value.
+template <class V>
+const V &value_by_code(OptSearch::api_code c, const V &optimum, const V &lower, const V &upper, const V &error)
+{
+    switch (c) {
+    case OptSearch::optimum:
+        return optimum;
+    case OptSearch::lower:
+        return lower;
+    case OptSearch::upper:
+        return upper;
+    case OptSearch::error:
+        return error;
+    }
+    throw Exception("Unrecognized code value.", true);
+}
 
 } // namespace opt
 } // namespace trux
