@@ -88,23 +88,23 @@ bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint
     return true;
 }
 
+int FpIntervalConstraintDepManager::DepVisitor::visit(const Term_ *t, bool preorder)
+{
+    if (!preorder) return DESCEND;
+    if (!is_terminal(index->mgr, t)) return DESCEND;
+    index->deps[t].push_back(c);
+    return SKIP_CHILDREN;
+}
+
 void FpIntervalConstraintDepManager::register_constraint(const FpConstraint *c)
 {
     if (const FpBoundsConstraint *b = dynamic_cast<const FpBoundsConstraint *>(c)) {
         for (const FpBoundElement &e : *b) deps[e.term()].push_back(c);
         return;
     }
-    const Term_ *atom = static_cast<const FpTLitConstraint *>(c)->lit.atom();
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<const Term_ *> stack{atom};
-    while (!stack.empty()) {
-        const Term_ *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second) continue;
-        deps[t].push_back(c);
-        if (t != atom && is_terminal(mgr, t)) continue;
-        for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
-    }
+    DepVisitor cb(this, c);
+    TermVisitor<DepVisitor> walk(&cb);
+    walk.visit(static_cast<const FpTLitConstraint *>(c)->lit.atom(), true);
 }
 
 // ------------------------------------------------------------ search

@@ -69,6 +69,18 @@ public:
         return it == deps.end() ? nullptr : &it->second;
     }
 
+    // The walk's callback for a literal constraint: records it under every
+    // FP terminal of its atom, where the walk stops.
+    class DepVisitor {
+    public:
+        DepVisitor(FpIntervalConstraintDepManager *index, const FpConstraint *c) : index(index), c(c) {}
+        int visit(const Term_ *t, bool preorder);
+
+    private:
+        FpIntervalConstraintDepManager *index;
+        const FpConstraint *c;
+    };
+
 private:
     TermManager *mgr;
     hsh::HashMap<const Term_ *, std::vector<const FpConstraint *>> deps;
