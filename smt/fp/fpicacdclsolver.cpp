@@ -74,16 +74,9 @@ bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint
         if (!is_terminal(mgr, t) || mgr->is_number(t->symbol)) continue;
         const FpValueInterval &n = kv.second;
         FpValueInterval &o = trail.get_interval(t);
-        // Only tightenings become elements; a narrowed interval that
-        // misses the current one is a conflict of the constraint.
-        bool lo = packed_lt(o.lo(), n.lo()), hi = packed_lt(n.hi(), o.hi());
-        if (packed_lt(hi ? n.hi() : o.hi(), lo ? n.lo() : o.lo())) {
-            for (const FpBoundElement *e : out) domain->release_element(e);
-            out.clear();
-            return false;
-        }
-        if (lo) out.push_back(domain->new_element(t, true, n.lo()));
-        if (hi) out.push_back(domain->new_element(t, false, n.hi()));
+        // A bound whose bit pattern changed becomes an element.
+        if (!packed_eq(o.lo(), n.lo())) out.push_back(domain->new_element(t, true, n.lo()));
+        if (!packed_eq(o.hi(), n.hi())) out.push_back(domain->new_element(t, false, n.hi()));
     }
     return true;
 }
