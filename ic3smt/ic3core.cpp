@@ -10,7 +10,9 @@
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/unroller.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
@@ -24,6 +26,31 @@ int IC3CexHandler::operator()(Witness &trace)
 {
     trace = state->cex;
     return trace.empty() ? -2 : -1;
+}
+
+namespace {
+// Appends the value of each variable at the step as a literal over the
+// untimed variable; variables without a value are left out.
+void append_step_values(const std::vector<const Term_ *> &vars, Unroller *u, IC3SatSolver *solver, int step,
+                        Cube &out)
+{
+    for (const Term_ *v : vars) {
+        lbool val = solver->get_model_value(TheoryLit(u->at_time(v, step), false));
+        if (val == l_Undef) continue;
+        out.push_back(TheoryLit(v, val == l_False));
+    }
+}
+} // namespace
+
+void IC3CexHandler::get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    append_step_values(state->model->statevars(), u, solver, step, out);
+}
+
+void IC3CexHandler::get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    out = cube;
+    append_step_values(state->model->inputs(), u, solver, step, out);
 }
 
 namespace {
@@ -45,8 +72,9 @@ IC3Core::IC3Core(ModelManager *m, OptionsManager *o, IC3Initializer *init, IC3Mo
                  IC3Debugger *dbg)
     : model(m), options(o), initializer(init), model_extractor(extractor), model_generalizer(mgen),
       cube_generalizer(cgen), cex_handler(cex), cube_blocker(blocker), live_handler(live), po_manager(pom),
-      progress_printer(printer), debugger(dbg), state(42)
+      progress_printer(printer), debugger(dbg), logger(&ic3_logger(o)), state(42)
 {
+    state.logger = logger;
     state.model = m;
     state.options = o;
 }
@@ -68,9 +96,6 @@ void IC3Core::initialize(int p)
 {
     state.prop_idx = p;
     state.prop = nullptr;
-    // The encoding is built anew (its labels may be the same terms as the
-    // last one's).
-    disjoint_.clear();
     initializer->init(&state);
     model_extractor->init(&state);
     model_generalizer->init(&state);
@@ -186,6 +211,8 @@ bool IC3Core::check_init()
             state.cex.assign(1, cube);
             return false;
         }
+        // The spurious candidate is no trace: a proof that follows must
+        // still hand out its invariant.
         state.cex.clear();
     }
 }
@@ -295,10 +322,6 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         lbool r = try_blocking(*o->cube, o->level, &q, &out_level, true, o);
         if (r == l_False) {
             int l = o->level - 1;
-            // A predecessor that meets the initial states ends the chain:
-            // blocking it as if it were unreachable would exclude an
-            // initial state from the frames.
-            if (l > 0 && is_initial(q)) l = 0;
             if (verbosity >= 5) {
                 ic3log(options, 5) << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
                           << " at depth " << l << endlog;
@@ -394,15 +417,13 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     if (meets_initial(r)) {
         // r meets the initial states: from the whole cube, drop each
         // literal the core did not use while the rest stays disjoint. The
-        // scan starts over after each drop; a literal found needed stays
-        // needed (the cube without it only grows as more literals go, and
-        // keeps meeting the initial states), so it is not asked again.
-        std::vector<bool> kept(s.size(), true), needed(s.size(), false);
+        // scan starts over from the first literal after each drop.
+        std::vector<bool> kept(s.size(), true);
         Cube rest;
         for (bool again = true; again;) {
             again = false;
             for (size_t i = 0; i < s.size(); ++i) {
-                if (!kept[i] || needed[i] || core_.count(~p[i])) continue;
+                if (!kept[i] || core_.count(~p[i])) continue;
                 rest.clear();
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) rest.push_back(s[j]);
@@ -412,7 +433,6 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
                     again = true;
                     break;
                 }
-                needed[i] = true;
             }
         }
         out->clear();
@@ -423,7 +443,7 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     } else {
         out->assign(r.begin(), r.end());
         int level = n;
-        for (int i = std::max(k - 1, 0); i < n; ++i) {
+        for (int i = k - 1; i >= 0 && i < n; ++i) {
             if (core_.count(~state.frame_labels[i])) {
                 level = i + 1;
                 break;
@@ -450,133 +470,18 @@ bool IC3Core::is_blocked(const Cube &c, int level)
     return (*cube_blocker)(c, level);
 }
 
-bool IC3Core::is_initial(const Cube &c)
-{
-    if (disjoint_known(c)) return false;
-    bool meets;
-    if (options->ic3core.solve_approx_limit == 0) {
-        // The query of the state's is_initial, whose model nobody reads:
-        // without a decision limit an approximate query is that precise
-        // query, run without building a model.
-        std::vector<TheoryLit> &as = state.assumptions;
-        as.clear();
-        as.push_back(state.init_label);
-        as.push_back(~state.trans_label);
-        as.push_back(~state.bad_label);
-        for (const TheoryLit &l : state.frame_labels) {
-            if (l != state.init_label) as.push_back(~l);
-        }
-        as.insert(as.end(), c.begin(), c.end());
-        meets = state.solve(as, true);
-    } else {
-        meets = state.is_initial(c);
-    }
-    if (meets) return true;
-    note_disjoint(c);
-    return false;
-}
+bool IC3Core::is_initial(const Cube &c) { return state.is_initial(c); }
 
 bool IC3Core::meets_initial(const Cube &lits)
 {
-    // The core-reduced cubes of consecution mostly keep a literal that
-    // contradicts the latch resets: answered here without a query. The
-    // literal-dropping tests of generalize keep their query (is_initial):
-    // with the initial formula switched on it leaves the solver's saved
-    // phases near the initial states, and predecessors drawn next lean that
-    // way; without it unsafe designs took several times the queries.
-    if (contradicts_init(lits)) return false;
-    if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;
     as.clear();
     as.push_back(~state.trans_label);
     as.push_back(~state.bad_label);
-    for (const TheoryLit &l : state.frame_labels) {
-        if (l != state.init_label) as.push_back(~l);
-    }
+    for (const TheoryLit &l : state.frame_labels) as.push_back(~l);
     as.push_back(state.init_label);
     as.insert(as.end(), lits.begin(), lits.end());
-    if (state.solve(as, true)) return true;
-    note_disjoint(lits);
-    return false;
-}
-
-bool IC3Core::contradicts_init(const Cube &c)
-{
-    const Term_ *init = model->init();
-    if (init != init_lits_of_) {
-        init_lits_.clear();
-        init_lits_of_ = init;
-        TermManager *tm = model->term_manager();
-        std::vector<std::pair<const Term_ *, bool>> todo{{init, false}};
-        while (!todo.empty()) {
-            auto [t, neg] = todo.back();
-            todo.pop_back();
-            SymbolTag::tag tag = tm->get_tag(t->symbol);
-            if (tag == SymbolTag::NOT) {
-                todo.push_back({t->children[0], !neg});
-            } else if (tag == SymbolTag::AND && !neg) {
-                for (uint64_t i = 0; i < t->symbol->arity; ++i) todo.push_back({t->children[i], false});
-            } else if (tag != SymbolTag::AND) {
-                init_lits_.insert(TheoryLit(t, neg));
-            }
-        }
-    }
-    if (init_lits_.empty()) return false;
-    for (const TheoryLit &l : c) {
-        if (init_lits_.count(~l)) return true;
-    }
-    return false;
-}
-
-bool IC3Core::disjoint_known(const Cube &c)
-{
-    if (disjoint_label_ != state.init_label) {
-        disjoint_.clear();
-        disjoint_label_ = state.init_label;
-    }
-    if (disjoint_.empty()) return false;
-    FrameCube fc;
-    fc.lits.assign(c.begin(), c.end());
-    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
-    fc.calc_abstraction();
-    for (const FrameCube &g : disjoint_) {
-        if (g.subsumes(fc)) return true;
-    }
-    return false;
-}
-
-void IC3Core::note_disjoint(const Cube &c)
-{
-    if (disjoint_label_ != state.init_label) {
-        disjoint_.clear();
-        disjoint_label_ = state.init_label;
-    }
-    state.solver->get_unsat_core(disjoint_core_);
-    Cube &part = disjoint_scratch_;
-    part.clear();
-    for (const TheoryLit &l : disjoint_core_) {
-        if (l == ~state.init_label) continue;
-        // Only a refutation by the initial formula and literals of c is
-        // recorded.
-        if (!contains(c, ~l)) return;
-        part.push_back(~l);
-    }
-    FrameCube fc(part);
-    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
-    fc.lits.erase(std::unique(fc.lits.begin(), fc.lits.end()), fc.lits.end());
-    fc.calc_abstraction();
-    for (const FrameCube &g : disjoint_) {
-        if (g.subsumes(fc)) return;
-    }
-    // Records that the new one subsumes go.
-    size_t kept = 0;
-    for (size_t i = 0; i < disjoint_.size(); ++i) {
-        if (fc.subsumes(disjoint_[i])) continue;
-        if (kept != i) disjoint_[kept] = std::move(disjoint_[i]);
-        ++kept;
-    }
-    disjoint_.resize(kept);
-    disjoint_.push_back(std::move(fc));
+    return state.solve(as, true);
 }
 
 // --- generalisation ---
@@ -797,7 +702,7 @@ void IC3Core::gc_frame(int i)
     frame.resize(kept);
     state.frame_inactive[i] = 0;
     TheoryLit label = state.solver->end_gc_clauses();
-    if (label != TheoryLit()) state.frame_labels[i] = label;
+    if (label != tlit_Undef) state.frame_labels[i] = label;
 }
 
 bool IC3Core::propagate_blocked_cubes()
@@ -871,8 +776,10 @@ void IC3Core::print_frames(int k) const
     if (k != 0) line << std::setw(4) << k << " :";
     else line << " ... :";
     for (int i = 1; i <= top(); ++i) line << " " << active_count(i);
-    if (progress_printer) (*progress_printer)(line);
-    ic3log(options, 3) << line.str() << endlog;
+    Logger &log = ic3log(options, 0);
+    log << line.str();
+    if (progress_printer) (*progress_printer)(log);
+    log << endlog;
 }
 
 Stats IC3Core::get_stats() const

@@ -24,6 +24,7 @@ namespace trux::ic3 {
 
 class IC3SatSolver;
 class IC3SolverFactory;
+class Unroller;
 
 class IC3Module {
 public:
@@ -82,11 +83,16 @@ public:
 // handler may refine an abstraction and empty the queue).
 // The second form fills the user-visible trace from state.cex and returns
 // its loop-back index (-1 a path, -2 no counterexample); the base copies
-// state.cex.
+// state.cex. get_cex_state and get_cex_inputs read one step of a trace
+// from a back end's model of an unrolling: the values of the state
+// variables at the step, or the given cube followed by the values of the
+// inputs at the step (variables without a value left out).
 class IC3CexHandler : public IC3Module {
 public:
     virtual bool operator()(ProofObligationQueue &queue) = 0;
     virtual int operator()(Witness &trace);
+    virtual void get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out);
+    virtual void get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out);
 };
 
 // Liveness support, consulted only for a liveness property. The operator
@@ -129,10 +135,11 @@ public:
     virtual void operator()(const ProofObligation *o, int level) = 0;
 };
 
-// Appends the prover's own figures to the frame-size progress line.
+// Appends the prover's own figures to the frame-size progress line, which
+// the logger holds open.
 class IC3ProgressPrinter : public IC3Module {
 public:
-    virtual void operator()(std::ostream &line) = 0;
+    virtual void operator()(Logger &line) = 0;
 };
 
 class IC3Debugger : public IC3Module {
@@ -185,16 +192,6 @@ public:
     // blocked at in out_level), or the obligation manager's verdict.
     lbool try_blocking(const Cube &c, int k, Cube *out, int *out_level, bool compute_model, ProofObligation *o);
     bool is_initial(const Cube &c);
-    // Initial-state queries are answered from what earlier ones refuted
-    // where they can: a cube that holds every literal of a cube found
-    // disjoint from the initial states is disjoint too. disjoint_known
-    // tells whether that settles c; note_disjoint records c (assumed, in
-    // a query with the initial label and no other label switched on, that
-    // was just found unsatisfiable) by the part of it the refutation used.
-    // The initial formula only gains conjuncts during a proof, so a record
-    // stays true until the next proof builds its encoding anew.
-    bool disjoint_known(const Cube &c);
-    void note_disjoint(const Cube &c);
     bool is_blocked(const Cube &c, int level);
 
     void generalize_and_push_forward(Cube &cube, int &level);
@@ -234,6 +231,8 @@ public:
     IC3ProgressPrinter *progress_printer;
     IC3Debugger *debugger;
     const Prover::SearchBoundCallback *search_bound_callback = nullptr;
+    // The logger of the run: the options manager's (section "IC3").
+    Logger *logger;
     // An obligation found already blocked goes again one level higher, as
     // one blocked just now does (off: it is dropped), and a blocked cube is
     // pushed forward up to the top frame (off: up to the frame below it).
@@ -258,21 +257,6 @@ private:
     hsh::HashSet<TheoryLit> core_;
     // The initial-state query of try_blocking on lits (approximate).
     bool meets_initial(const Cube &lits);
-    // Cubes known disjoint from the initial states (see disjoint_known),
-    // of the encoding whose initial label is disjoint_label_ (emptied when
-    // a proof starts or that label changes).
-    std::vector<FrameCube> disjoint_;
-    TheoryLit disjoint_label_;
-    Cube disjoint_scratch_;
-    hsh::HashSet<TheoryLit> disjoint_core_;
-    // The literals among the top-level conjuncts of the model's initial
-    // formula init_lits_of_ (collected again when that formula changes). A
-    // cube that holds the complement of one of them is disjoint from the
-    // initial states without a query; with latch resets as the initial
-    // formula, this settles most of the checks of meets_initial.
-    bool contradicts_init(const Cube &c);
-    hsh::HashSet<TheoryLit> init_lits_;
-    const Term_ *init_lits_of_ = nullptr;
 };
 
 } // namespace trux::ic3

@@ -227,31 +227,6 @@ int IC3SatCexHandler::operator()(Witness &trace)
     return -1;
 }
 
-namespace {
-// Appends the value of each variable at the step as a literal over the
-// untimed variable; variables without a value are left out.
-void append_step_values(const std::vector<const Term_ *> &vars, Unroller *u, IC3SatSolver *solver, int step,
-                        Cube &out)
-{
-    for (const Term_ *v : vars) {
-        lbool val = solver->get_model_value(TheoryLit(u->at_time(v, step), false));
-        if (val == l_Undef) continue;
-        out.push_back(TheoryLit(v, val == l_False));
-    }
-}
-} // namespace
-
-void IC3SatCexHandler::get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out)
-{
-    append_step_values(state->model->statevars(), u, solver, step, out);
-}
-
-void IC3SatCexHandler::get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out)
-{
-    out = cube;
-    append_step_values(state->model->inputs(), u, solver, step, out);
-}
-
 int IC3SatCexHandler::replay(const Witness &chain, Witness &trace, bool last_inputs)
 {
     trace.clear();

@@ -10,6 +10,7 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/witnesschecker.h"
+#include "smt/utils/logger.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <functional>
@@ -226,11 +227,10 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 // A blocked cube whose core meets the initial states is repaired from the
 // whole cube: c' is never true, so the core is {c}, which an initial state
 // (a false) meets. Only a keeps the cube off the initial states: b0 and b1
-// go, a stays, and each literal outside the core is asked about at most
-// once (a needed literal stays needed as others go). Without ra the cube
-// meets the initial states (one query); every cube that keeps ra holds the
-// complement of the initial literal "not ra" and needs no query.
-TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
+// go, a stays, at the query's own level. The scan starts over from the
+// first literal after each removal, so a is asked three times: with b0, b1
+// and c; with b1 and c; with c alone.
+TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
 {
     std::string text;
     for (const char *v : {"ra", "rb0", "rb1", "rc"}) {
@@ -259,51 +259,30 @@ TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
     Cube out;
     int level = 0;
     EXPECT_EQ(c->try_blocking(cube, 1, &out, &level, false, nullptr), l_Undef);
-    std::sort(out.begin(), out.end(), cube_lt);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
-    // Consecution, the core's initial-state check and the query for ra.
-    EXPECT_EQ(c->state.num_solve_calls - before, 3);
+    // Consecution, the initial-state check of the core, then the scans:
+    // a, b0 (gone), a, b1 (gone), a.
+    EXPECT_EQ(c->state.num_solve_calls - before, 7);
 }
 
-// Initial-state queries are answered from earlier refutations: a cube that
-// holds the refuted part of an earlier cube needs no query, one that meets
-// the initial states is still found to, and a new proof starts with no
-// records (its encoding is new).
-TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
+// The initial-state test switches every frame clause off: a frame clause
+// that excludes the initial state does not hide it.
+TEST_F(IC3CoreTest, InitialStatesSeenThroughFrameClauses)
 {
     auto c = core();
     c->initialize(0);
     c->new_frame();
+    c->new_frame();
     const std::vector<const Term_ *> &v = model->statevars();
     ASSERT_EQ(v.size(), 3u);
-    auto cube = [](std::vector<TheoryLit> lits) {
-        std::sort(lits.begin(), lits.end(), cube_lt);
-        return lits;
-    };
     const TheoryLit b0(v[0], false), b1(v[1], false), b2(v[2], false);
-    struct Query {
-        Cube c;
-        bool initial;
-        int queries;
-    } queries[] = {
-        {cube({b0, ~b1}), false, 1},       // refuted by b0 alone (every bit starts false)
-        {cube({b0, b2}), false, 0},        // holds b0
-        {cube({~b0, ~b1, ~b2}), true, 1},  // the initial state itself
-        {cube({~b0, b1}), false, 1},       // b1 is new
-        {cube({b1, b2}), false, 0},
-        {cube({~b2}), true, 1},
-    };
-    for (const Query &q : queries) {
-        int before = c->state.num_solve_calls;
-        EXPECT_EQ(c->is_initial(q.c), q.initial) << c->cube2str(q.c);
-        EXPECT_EQ(c->state.num_solve_calls - before, q.queries) << c->cube2str(q.c);
-    }
-    c->initialize(0);
-    c->new_frame();
-    int before = c->state.num_solve_calls;
-    EXPECT_FALSE(c->is_initial(cube({b0, b2})));
-    EXPECT_EQ(c->state.num_solve_calls - before, 1);
+    Cube zero{~b0, ~b1, ~b2};
+    std::sort(zero.begin(), zero.end(), cube_lt);
+    for (int i = 0; i <= 1; ++i) c->state.add_cube_as_clause(zero, ~c->state.frame_labels[i]);
+    EXPECT_TRUE(c->is_initial(zero));
+    EXPECT_TRUE(c->is_initial({~b2}));
+    EXPECT_FALSE(c->is_initial({b1}));
 }
 
 TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
@@ -390,9 +369,41 @@ TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
     EXPECT_GT(manager.blocked, 0);
 }
 
+// A counterexample handler that finds the initial candidate spurious and
+// refines the model (here: the initial states become b0 ones, of which
+// there are none) leaves no trace behind: the proof that follows hands
+// out its invariant.
+class RefiningCexHandler : public IC3CexHandler {
+public:
+    using IC3CexHandler::operator();
+    bool operator()(ProofObligationQueue &queue) override
+    {
+        (void)queue;
+        ++calls;
+        const Term_ *b0 = state->model->statevars()[0];
+        state->solver->add_formula(b0, state->init_label);
+        return false;
+    }
+    int calls = 0;
+};
+
+TEST_F(IC3CoreTest, SpuriousInitialCandidateLeavesNoTrace)
+{
+    RefiningCexHandler refining;
+    opts.update_options(0);
+    IC3Core c(model, &opts, &init, &extractor, &mgen, &cgen, &refining, &blocker);
+    ASSERT_EQ(c.prove(2), l_True);
+    EXPECT_EQ(refining.calls, 1);
+    EXPECT_TRUE(c.state.cex.empty());
+    Witness inv;
+    EXPECT_TRUE(c.get_final_invariant(inv));
+    Witness trace;
+    EXPECT_EQ(c.get_counterexample_trace(trace), -2);
+}
+
 class FigurePrinter : public IC3ProgressPrinter {
 public:
-    void operator()(std::ostream &line) override { line << " {7}"; }
+    void operator()(Logger &line) override { line << " {7}"; }
 };
 
 // The progress line (active cubes per frame from frame 1, with the
@@ -441,7 +452,8 @@ TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
 // some bits fixed initially, a property clause over two bits) decided by
 // the core under the generalisation variants (plain, with counterexamples
 // to generalisation, without relative induction with shortest
-// counterexamples and one drop), by the Boolean prover under the same
+// counterexamples and one drop, and that with counterexamples to
+// generalisation), by the Boolean prover under the same
 // options, and by an explicit search of the reachable states. Every verdict must agree and its witness pass the
 // witness checker.
 TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
@@ -513,11 +525,14 @@ TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
         load(v);
         env->initialize(0);
         model = &env->model();
-        for (int variant = 0; variant < 3; ++variant) {
-            opts.set_option("ic3core", "use_ctg", variant == 1 ? "true" : "false");
-            opts.set_option("ic3core", "use_relind", variant == 2 ? "false" : "true");
-            opts.set_option("ic3core", "short_cex", variant == 2 ? "true" : "false");
-            opts.set_option("ic3core", "indgen_maxiter", variant == 2 ? "1" : "0");
+        // Variant 3 joins counterexamples to generalisation without relative
+        // induction, where a counterexample can hold the whole candidate
+        // (system 17 met it).
+        for (int variant = 0; variant < 4; ++variant) {
+            opts.set_option("ic3core", "use_ctg", variant == 1 || variant == 3 ? "true" : "false");
+            opts.set_option("ic3core", "use_relind", variant >= 2 ? "false" : "true");
+            opts.set_option("ic3core", "short_cex", variant >= 2 ? "true" : "false");
+            opts.set_option("ic3core", "indgen_maxiter", variant >= 2 ? "1" : "0");
             lbool r = certified(*core(), 0);
             ASSERT_EQ(r, violated ? l_False : l_True) << "system " << sys << " variant " << variant << "\n" << v;
             // The Boolean prover: the same loop over its own modules
