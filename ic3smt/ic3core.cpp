@@ -66,13 +66,13 @@ struct CpuTimer {
 bool contains(const Cube &c, const TheoryLit &l) { return std::find(c.begin(), c.end(), l) != c.end(); }
 } // namespace
 
-IC3Core::IC3Core(ModelManager *m, OptionsManager *o, IC3Initializer *init, IC3ModelExtractor *extractor,
+IC3Core::IC3Core(Logger *lg, ModelManager *m, OptionsManager *o, IC3Initializer *init, IC3ModelExtractor *extractor,
                  IC3ModelGeneralizer *mgen, IC3CubeGeneralizer *cgen, IC3CexHandler *cex, IC3CubeBlocker *blocker,
                  IC3LiveHandler *live, IC3ProofObligationManager *pom, IC3ProgressPrinter *printer,
                  IC3Debugger *dbg)
-    : model(m), options(o), initializer(init), model_extractor(extractor), model_generalizer(mgen),
+    : logger(lg), model(m), options(o), initializer(init), model_extractor(extractor), model_generalizer(mgen),
       cube_generalizer(cgen), cex_handler(cex), cube_blocker(blocker), live_handler(live), po_manager(pom),
-      progress_printer(printer), debugger(dbg), logger(&ic3_logger(o)), state(42)
+      progress_printer(printer), debugger(dbg), state(42)
 {
     state.logger = logger;
     state.model = m;
@@ -307,13 +307,6 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
                           << " is already blocked, dequeuing" << endlog;
             }
             queue.pop();
-            if (requeue_blocked && !options->ic3core.short_cex && o->level < top()) {
-                // The manager hears of the blocked obligation, as for one
-                // blocked just now, so that the new one inherits its data.
-                if (po_manager) (*po_manager)(o, o->level);
-                obligations.push_back(make_obligation(o->cube, o->level + 1, d++, o->next));
-                queue.push(obligations.back());
-            }
             continue;
         }
         first = false;
@@ -625,8 +618,7 @@ bool IC3Core::ctg_down(Cube &cube, int &level, int depth)
 
 void IC3Core::push_forward(Cube &cube, int &level)
 {
-    int last = push_to_top ? top() : top() - 1;
-    while (level >= 0 && level < last) {
+    while (level >= 0 && level < top() - 1) {
         Cube out;
         int nl = level + 1;
         if (try_blocking(cube, level + 1, &out, &nl, false, nullptr) == l_False) break;

@@ -159,7 +159,7 @@ public:
 // frames i and above; every frame has a label of its own.
 class IC3Core {
 public:
-    IC3Core(ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
+    IC3Core(Logger *logger, ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
             IC3ModelExtractor *model_extractor, IC3ModelGeneralizer *model_generalizer,
             IC3CubeGeneralizer *cube_generalizer, IC3CexHandler *cex_handler, IC3CubeBlocker *cube_blocker,
             IC3LiveHandler *live_handler = nullptr, IC3ProofObligationManager *po_manager = nullptr,
@@ -218,6 +218,8 @@ public:
     int top() const { return static_cast<int>(state.frames.size()) - 1; }
     bool is_liveness() const;
 
+    // The logger of the run (section "IC3").
+    Logger *logger;
     ModelManager *model;
     OptionsManager *options;
     IC3Initializer *initializer;
@@ -231,16 +233,6 @@ public:
     IC3ProgressPrinter *progress_printer;
     IC3Debugger *debugger;
     const Prover::SearchBoundCallback *search_bound_callback = nullptr;
-    // The logger of the run: the options manager's (section "IC3").
-    Logger *logger;
-    // An obligation found already blocked goes again one level higher, as
-    // one blocked just now does (off: it is dropped), and a blocked cube is
-    // pushed forward up to the top frame (off: up to the frame below it).
-    // Both let a search follow a chain of obligations longer than the
-    // frames, so that it meets a long counterexample without first
-    // proving every shorter bound.
-    bool requeue_blocked = false;
-    bool push_to_top = false;
     IC3State state;
     // Literals a generalisation call found it cannot drop; every flag is
     // false between calls.

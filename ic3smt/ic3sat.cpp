@@ -6,6 +6,7 @@
 // the liveness handler (absorbing monitors with a BMC falsifier, or
 // liveness to safety) and the debugger; the search is the generic core's.
 #include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/bmc.h"
 #include "ic3smt/ic3solver.h"
@@ -480,7 +481,7 @@ int IC3SatLiveHandler::loop_of(const Witness &trace)
 IC3Sat::IC3Sat(ModelManager *model, OptionsManager *opts)
     : factory_(IC3SolverFactory::get(opts)), initializer_(factory_, false), cex_handler_(factory_),
       live_handler_(&cex_handler_),
-      core_(model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
+      core_(&ic3_logger(opts), model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
             &cube_blocker_, &live_handler_, nullptr, nullptr, &debugger_)
 {
     if (!factory_) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);

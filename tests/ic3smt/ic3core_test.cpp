@@ -5,6 +5,7 @@
 // clauses handed in for frame 1, the obligation manager's hooks and the
 // statistics.
 #include "ic3smt/ic3core.h"
+#include "ic3smt/ic3log.h"
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
@@ -159,7 +160,7 @@ protected:
     std::unique_ptr<IC3Core> core(IC3ProofObligationManager *pom = nullptr)
     {
         opts.update_options(0);
-        return std::make_unique<IC3Core>(model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr,
+        return std::make_unique<IC3Core>(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr,
                                          pom);
     }
     // Proves the property and certifies the verdict's witness.
@@ -196,25 +197,16 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 {
     struct Variant {
         const char *ctg, *relind, *maxiter, *approx;
-        // Obligations found blocked go one level higher; pushing goes up to
-        // the top frame.
-        bool requeue_push;
     };
-    for (const Variant &v :
-         {Variant{"false", "true", "0", "0", false}, Variant{"true", "true", "0", "0", false},
-          Variant{"false", "false", "1", "0", false}, Variant{"true", "true", "0", "1", false},
-          Variant{"false", "true", "0", "0", true}, Variant{"true", "true", "0", "0", true}}) {
+    for (const Variant &v : {Variant{"false", "true", "0", "0"}, Variant{"true", "true", "0", "0"},
+                             Variant{"false", "false", "1", "0"}, Variant{"true", "true", "0", "1"},
+                             Variant{"true", "false", "0", "0"}}) {
         opts.set_option("ic3core", "use_ctg", v.ctg);
         opts.set_option("ic3core", "use_relind", v.relind);
         opts.set_option("ic3core", "indgen_maxiter", v.maxiter);
         opts.set_option("ic3core", "solve_approx_limit", v.approx);
-        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter +
-                           (v.requeue_push ? " requeue and push to the top" : "");
-        auto make = [&]() {
-            auto c = core();
-            c->requeue_blocked = c->push_to_top = v.requeue_push;
-            return c;
-        };
+        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter;
+        auto make = [&]() { return core(); };
         EXPECT_EQ(certified(*make(), 0), l_True) << what;
         Witness trace;
         EXPECT_EQ(certified(*make(), 1, &trace), l_False) << what;
@@ -391,7 +383,7 @@ TEST_F(IC3CoreTest, SpuriousInitialCandidateLeavesNoTrace)
 {
     RefiningCexHandler refining;
     opts.update_options(0);
-    IC3Core c(model, &opts, &init, &extractor, &mgen, &cgen, &refining, &blocker);
+    IC3Core c(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &refining, &blocker);
     ASSERT_EQ(c.prove(2), l_True);
     EXPECT_EQ(refining.calls, 1);
     EXPECT_TRUE(c.state.cex.empty());
@@ -412,7 +404,7 @@ public:
 TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
 {
     FigurePrinter printer;
-    IC3Core c(model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
+    IC3Core c(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
     TheoryLit a(model->statevars()[0], false), b(model->statevars()[1], false);
     auto frame = [&](std::vector<Cube> cubes, size_t inactive) {
         std::vector<FrameCube> f;
