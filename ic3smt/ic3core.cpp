@@ -610,7 +610,8 @@ bool IC3Core::ctg_down(Cube &cube, int &level, int depth)
             }
         }
         // A join that keeps the whole cube would meet the same
-        // counterexample again, for ever.
+        // counterexample again, for ever (without relative induction a
+        // counterexample can hold every literal of the candidate).
         if (joined.size() == cube.size()) return false;
         cube.swap(joined);
     }
