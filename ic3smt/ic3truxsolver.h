@@ -15,6 +15,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace trux {
@@ -181,10 +182,8 @@ public:
     bool solve(const std::vector<TheoryLit> &assumptions) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
-    // Off: the next checks build no model (approximate queries, of which
-    // only a refutation is used).
-    void enable_model(bool yes) override;
-    lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
+    // The model hint and the decision limit of approximate queries are not
+    // used: every check is a full one with its model.
     void reset_heuristics() override;
     void begin_temp_clauses() override;
     void end_temp_clauses() override;
@@ -202,11 +201,13 @@ public:
 private:
     void note_atoms(const Term_ *f);
 
+    ModelManager *model_;
     TermManager *tm_;
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;
     bool smt_model_;
     bool reopen_ = false;
+    std::ostringstream names_;
     uint64_t next_var_ = 1;
     bool sat_ = false;
     // Atoms the back end was given (in clauses, formulas and ensure_var).

@@ -177,6 +177,10 @@ TEST_F(IC3SolverTest, BackEndContract)
     // An unlabelled formula holds for good.
     s->add_formula(parse("(= x 3)"), TheoryLit());
     EXPECT_FALSE(s->solve({a}));
+    // Branching preferences: granted for a Boolean constant, refused by
+    // the context for a theory atom.
+    EXPECT_TRUE(s->add_preferred_for_branching(~b));
+    EXPECT_THROW(s->add_preferred_for_branching(lit("(<= x 7)")), Exception);
 }
 
 // Forgetting the learnt clauses between queries changes no answer, also
@@ -627,10 +631,11 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     EXPECT_EQ(ini.atoms.size(), 4u);
 }
 
-// Queries stopped after a number of decisions (ic3core.solve_approx_limit):
-// a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
-// leaves it undecided; the solvers stay usable, and a precise query or a
-// generous limit decides it. Both back ends of the engines.
+// Queries stopped after a number of decisions: a pigeonhole formula (5
+// pigeons, 4 holes) needs many, so a limit of one leaves it undecided in the
+// labelled solver, which stays usable, and a precise query or a generous
+// limit decides it. The SMT back end of the solver interface decides every
+// approximate query in full.
 TEST_F(IC3SolverTest, DecisionLimitedQueries)
 {
     const Term_ *php = tm->true_term;
@@ -645,10 +650,12 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
             for (int k = i + 1; k < 5; ++k) php = tm->make_and(php, tm->make_not(tm->make_and(p(i, j), p(k, j))));
         }
     }
+    // The SMT back end does not use the limit: its approximate queries are
+    // full ones.
     std::unique_ptr<IC3SatSolver> s = back_end(false);
     TheoryLit a = s->new_var();
     s->add_formula(php, a);
-    EXPECT_EQ(s->solve_approx({a}, 1), l_Undef);
+    EXPECT_EQ(s->solve_approx({a}, 1), l_False);
     EXPECT_FALSE(s->solve({a}));
     EXPECT_EQ(s->solve_approx({a}, 1000000), l_False);
     EXPECT_EQ(s->solve_approx({~a}, 1000000), l_True);
