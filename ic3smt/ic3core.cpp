@@ -96,6 +96,9 @@ void IC3Core::initialize(int p)
 {
     state.prop_idx = p;
     state.prop = nullptr;
+    // The encoding is built anew (its labels may be the same terms as the
+    // last one's).
+    disjoint_.clear();
     initializer->init(&state);
     model_extractor->init(&state);
     model_generalizer->init(&state);
@@ -307,6 +310,13 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
                           << " is already blocked, dequeuing" << endlog;
             }
             queue.pop();
+            if (requeue_blocked && !options->ic3core.short_cex && o->level < top()) {
+                // The manager hears of the blocked obligation, as for one
+                // blocked just now, so that the new one inherits its data.
+                if (po_manager) (*po_manager)(o, o->level);
+                obligations.push_back(make_obligation(o->cube, o->level + 1, d++, o->next));
+                queue.push(obligations.back());
+            }
             continue;
         }
         first = false;
@@ -315,6 +325,10 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         lbool r = try_blocking(*o->cube, o->level, &q, &out_level, true, o);
         if (r == l_False) {
             int l = o->level - 1;
+            // A predecessor that meets the initial states ends the chain:
+            // blocking it as if it were unreachable would exclude an
+            // initial state from the frames.
+            if (l > 0 && is_initial(q)) l = 0;
             if (verbosity >= 5) {
                 ic3log(options, 5) << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
                           << " at depth " << l << endlog;
@@ -410,13 +424,15 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     if (meets_initial(r)) {
         // r meets the initial states: from the whole cube, drop each
         // literal the core did not use while the rest stays disjoint. The
-        // scan starts over from the first literal after each drop.
-        std::vector<bool> kept(s.size(), true);
+        // scan starts over after each drop; a literal found needed stays
+        // needed (the cube without it only grows as more literals go, and
+        // keeps meeting the initial states), so it is not asked again.
+        std::vector<bool> kept(s.size(), true), needed(s.size(), false);
         Cube rest;
         for (bool again = true; again;) {
             again = false;
             for (size_t i = 0; i < s.size(); ++i) {
-                if (!kept[i] || core_.count(~p[i])) continue;
+                if (!kept[i] || needed[i] || core_.count(~p[i])) continue;
                 rest.clear();
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) rest.push_back(s[j]);
@@ -426,6 +442,7 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
                     again = true;
                     break;
                 }
+                needed[i] = true;
             }
         }
         out->clear();
@@ -463,18 +480,133 @@ bool IC3Core::is_blocked(const Cube &c, int level)
     return (*cube_blocker)(c, level);
 }
 
-bool IC3Core::is_initial(const Cube &c) { return state.is_initial(c); }
+bool IC3Core::is_initial(const Cube &c)
+{
+    if (disjoint_known(c)) return false;
+    bool meets;
+    if (options->ic3core.solve_approx_limit == 0) {
+        // The query of the state's is_initial, whose model nobody reads:
+        // without a decision limit an approximate query is that precise
+        // query, run without building a model.
+        std::vector<TheoryLit> &as = state.assumptions;
+        as.clear();
+        as.push_back(state.init_label);
+        as.push_back(~state.trans_label);
+        as.push_back(~state.bad_label);
+        for (const TheoryLit &l : state.frame_labels) {
+            if (l != state.init_label) as.push_back(~l);
+        }
+        as.insert(as.end(), c.begin(), c.end());
+        meets = state.solve(as, true);
+    } else {
+        meets = state.is_initial(c);
+    }
+    if (meets) return true;
+    note_disjoint(c);
+    return false;
+}
 
 bool IC3Core::meets_initial(const Cube &lits)
 {
+    // The core-reduced cubes of consecution mostly keep a literal that
+    // contradicts the latch resets: answered here without a query. The
+    // literal-dropping tests of generalize keep their query (is_initial):
+    // with the initial formula switched on it leaves the solver's saved
+    // phases near the initial states, and predecessors drawn next lean that
+    // way; without it unsafe designs took several times the queries.
+    if (contradicts_init(lits)) return false;
+    if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;
     as.clear();
     as.push_back(~state.trans_label);
     as.push_back(~state.bad_label);
-    for (const TheoryLit &l : state.frame_labels) as.push_back(~l);
+    for (const TheoryLit &l : state.frame_labels) {
+        if (l != state.init_label) as.push_back(~l);
+    }
     as.push_back(state.init_label);
     as.insert(as.end(), lits.begin(), lits.end());
-    return state.solve(as, true);
+    if (state.solve(as, true)) return true;
+    note_disjoint(lits);
+    return false;
+}
+
+bool IC3Core::contradicts_init(const Cube &c)
+{
+    const Term_ *init = model->init();
+    if (init != init_lits_of_) {
+        init_lits_.clear();
+        init_lits_of_ = init;
+        TermManager *tm = model->term_manager();
+        std::vector<std::pair<const Term_ *, bool>> todo{{init, false}};
+        while (!todo.empty()) {
+            auto [t, neg] = todo.back();
+            todo.pop_back();
+            SymbolTag::tag tag = tm->get_tag(t->symbol);
+            if (tag == SymbolTag::NOT) {
+                todo.push_back({t->children[0], !neg});
+            } else if (tag == SymbolTag::AND && !neg) {
+                for (uint64_t i = 0; i < t->symbol->arity; ++i) todo.push_back({t->children[i], false});
+            } else if (tag != SymbolTag::AND) {
+                init_lits_.insert(TheoryLit(t, neg));
+            }
+        }
+    }
+    if (init_lits_.empty()) return false;
+    for (const TheoryLit &l : c) {
+        if (init_lits_.count(~l)) return true;
+    }
+    return false;
+}
+
+bool IC3Core::disjoint_known(const Cube &c)
+{
+    if (disjoint_label_ != state.init_label) {
+        disjoint_.clear();
+        disjoint_label_ = state.init_label;
+    }
+    if (disjoint_.empty()) return false;
+    FrameCube fc;
+    fc.lits.assign(c.begin(), c.end());
+    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
+    fc.calc_abstraction();
+    for (const FrameCube &g : disjoint_) {
+        if (g.subsumes(fc)) return true;
+    }
+    return false;
+}
+
+void IC3Core::note_disjoint(const Cube &c)
+{
+    if (disjoint_label_ != state.init_label) {
+        disjoint_.clear();
+        disjoint_label_ = state.init_label;
+    }
+    state.solver->get_unsat_core(disjoint_core_);
+    Cube &part = disjoint_scratch_;
+    part.clear();
+    for (const TheoryLit &l : disjoint_core_) {
+        if (l == ~state.init_label) continue;
+        // Only a refutation by the initial formula and literals of c is
+        // recorded.
+        if (!contains(c, ~l)) return;
+        part.push_back(~l);
+    }
+    FrameCube fc(part);
+    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
+    fc.lits.erase(std::unique(fc.lits.begin(), fc.lits.end()), fc.lits.end());
+    fc.calc_abstraction();
+    for (const FrameCube &g : disjoint_) {
+        if (g.subsumes(fc)) return;
+    }
+    // Records that the new one subsumes go.
+    size_t kept = 0;
+    for (size_t i = 0; i < disjoint_.size(); ++i) {
+        if (fc.subsumes(disjoint_[i])) continue;
+        if (kept != i) disjoint_[kept] = std::move(disjoint_[i]);
+        ++kept;
+    }
+    disjoint_.resize(kept);
+    disjoint_.push_back(std::move(fc));
 }
 
 // --- generalisation ---
@@ -619,7 +751,8 @@ bool IC3Core::ctg_down(Cube &cube, int &level, int depth)
 
 void IC3Core::push_forward(Cube &cube, int &level)
 {
-    while (level >= 0 && level < top() - 1) {
+    int last = push_to_top ? top() : top() - 1;
+    while (level >= 0 && level < last) {
         Cube out;
         int nl = level + 1;
         if (try_blocking(cube, level + 1, &out, &nl, false, nullptr) == l_False) break;

@@ -230,6 +230,13 @@ struct IC3Smt::Impl : public LiveHost {
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {
+        // The engine follows obligations up the frames, also those found
+        // blocked already, and pushes cubes up to the top frame (a search
+        // that drops such obligations, or stops pushing below the top,
+        // finds some counterexamples only frames later, after much
+        // blocking).
+        core.requeue_blocked = true;
+        core.push_to_top = true;
         initializer.init(&state);
         initializer.build = [this]() {
             setup();

@@ -182,8 +182,10 @@ public:
     bool solve(const std::vector<TheoryLit> &assumptions) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
-    // The model hint and the decision limit of approximate queries are not
-    // used: every check is a full one with its model.
+    // Off: the next checks build no model (approximate queries, of which
+    // only a refutation is used).
+    void enable_model(bool yes) override;
+    lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
     void reset_heuristics() override;
     void begin_temp_clauses() override;
     void end_temp_clauses() override;

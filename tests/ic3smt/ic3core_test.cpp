@@ -197,16 +197,26 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 {
     struct Variant {
         const char *ctg, *relind, *maxiter, *approx;
+        // Obligations found blocked go one level higher; pushing goes up to
+        // the top frame.
+        bool requeue_push;
     };
-    for (const Variant &v : {Variant{"false", "true", "0", "0"}, Variant{"true", "true", "0", "0"},
-                             Variant{"false", "false", "1", "0"}, Variant{"true", "true", "0", "1"},
-                             Variant{"true", "false", "0", "0"}}) {
+    for (const Variant &v :
+         {Variant{"false", "true", "0", "0", false}, Variant{"true", "true", "0", "0", false},
+          Variant{"false", "false", "1", "0", false}, Variant{"true", "true", "0", "1", false},
+          Variant{"false", "true", "0", "0", true}, Variant{"true", "true", "0", "0", true},
+          Variant{"true", "false", "0", "0", false}}) {
         opts.set_option("ic3core", "use_ctg", v.ctg);
         opts.set_option("ic3core", "use_relind", v.relind);
         opts.set_option("ic3core", "indgen_maxiter", v.maxiter);
         opts.set_option("ic3core", "solve_approx_limit", v.approx);
-        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter;
-        auto make = [&]() { return core(); };
+        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter +
+                           (v.requeue_push ? " requeue and push to the top" : "");
+        auto make = [&]() {
+            auto c = core();
+            c->requeue_blocked = c->push_to_top = v.requeue_push;
+            return c;
+        };
         EXPECT_EQ(certified(*make(), 0), l_True) << what;
         Witness trace;
         EXPECT_EQ(certified(*make(), 1, &trace), l_False) << what;
@@ -219,10 +229,11 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 // A blocked cube whose core meets the initial states is repaired from the
 // whole cube: c' is never true, so the core is {c}, which an initial state
 // (a false) meets. Only a keeps the cube off the initial states: b0 and b1
-// go, a stays, at the query's own level. The scan starts over from the
-// first literal after each removal, so a is asked three times: with b0, b1
-// and c; with b1 and c; with c alone.
-TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
+// go, a stays, and each literal outside the core is asked about at most
+// once (a needed literal stays needed as others go). Without ra the cube
+// meets the initial states (one query); every cube that keeps ra holds the
+// complement of the initial literal "not ra" and needs no query.
+TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
 {
     std::string text;
     for (const char *v : {"ra", "rb0", "rb1", "rc"}) {
@@ -251,30 +262,51 @@ TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
     Cube out;
     int level = 0;
     EXPECT_EQ(c->try_blocking(cube, 1, &out, &level, false, nullptr), l_Undef);
+    std::sort(out.begin(), out.end(), cube_lt);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
-    // Consecution, the initial-state check of the core, then the scans:
-    // a, b0 (gone), a, b1 (gone), a.
-    EXPECT_EQ(c->state.num_solve_calls - before, 7);
+    // Consecution, the core's initial-state check and the query for ra.
+    EXPECT_EQ(c->state.num_solve_calls - before, 3);
 }
 
-// The initial-state test switches every frame clause off: a frame clause
-// that excludes the initial state does not hide it.
-TEST_F(IC3CoreTest, InitialStatesSeenThroughFrameClauses)
+// Initial-state queries are answered from earlier refutations: a cube that
+// holds the refuted part of an earlier cube needs no query, one that meets
+// the initial states is still found to, and a new proof starts with no
+// records (its encoding is new).
+TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
 {
     auto c = core();
     c->initialize(0);
     c->new_frame();
-    c->new_frame();
     const std::vector<const Term_ *> &v = model->statevars();
     ASSERT_EQ(v.size(), 3u);
+    auto cube = [](std::vector<TheoryLit> lits) {
+        std::sort(lits.begin(), lits.end(), cube_lt);
+        return lits;
+    };
     const TheoryLit b0(v[0], false), b1(v[1], false), b2(v[2], false);
-    Cube zero{~b0, ~b1, ~b2};
-    std::sort(zero.begin(), zero.end(), cube_lt);
-    for (int i = 0; i <= 1; ++i) c->state.add_cube_as_clause(zero, ~c->state.frame_labels[i]);
-    EXPECT_TRUE(c->is_initial(zero));
-    EXPECT_TRUE(c->is_initial({~b2}));
-    EXPECT_FALSE(c->is_initial({b1}));
+    struct Query {
+        Cube c;
+        bool initial;
+        int queries;
+    } queries[] = {
+        {cube({b0, ~b1}), false, 1},       // refuted by b0 alone (every bit starts false)
+        {cube({b0, b2}), false, 0},        // holds b0
+        {cube({~b0, ~b1, ~b2}), true, 1},  // the initial state itself
+        {cube({~b0, b1}), false, 1},       // b1 is new
+        {cube({b1, b2}), false, 0},
+        {cube({~b2}), true, 1},
+    };
+    for (const Query &q : queries) {
+        int before = c->state.num_solve_calls;
+        EXPECT_EQ(c->is_initial(q.c), q.initial) << c->cube2str(q.c);
+        EXPECT_EQ(c->state.num_solve_calls - before, q.queries) << c->cube2str(q.c);
+    }
+    c->initialize(0);
+    c->new_frame();
+    int before = c->state.num_solve_calls;
+    EXPECT_FALSE(c->is_initial(cube({b0, b2})));
+    EXPECT_EQ(c->state.num_solve_calls - before, 1);
 }
 
 TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
@@ -359,6 +391,25 @@ TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
     EXPECT_GT(manager.created, 0);
     EXPECT_GT(manager.vetted, 0);
     EXPECT_GT(manager.blocked, 0);
+}
+
+// The initial-state test switches every frame clause off: a frame clause
+// that excludes the initial state does not hide it.
+TEST_F(IC3CoreTest, InitialStatesSeenThroughFrameClauses)
+{
+    auto c = core();
+    c->initialize(0);
+    c->new_frame();
+    c->new_frame();
+    const std::vector<const Term_ *> &v = model->statevars();
+    ASSERT_EQ(v.size(), 3u);
+    const TheoryLit b0(v[0], false), b1(v[1], false), b2(v[2], false);
+    Cube zero{~b0, ~b1, ~b2};
+    std::sort(zero.begin(), zero.end(), cube_lt);
+    for (int i = 0; i <= 1; ++i) c->state.add_cube_as_clause(zero, ~c->state.frame_labels[i]);
+    EXPECT_TRUE(c->is_initial(zero));
+    EXPECT_TRUE(c->is_initial({~b2}));
+    EXPECT_FALSE(c->is_initial({b1}));
 }
 
 // A counterexample handler that finds the initial candidate spurious and

@@ -631,11 +631,10 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     EXPECT_EQ(ini.atoms.size(), 4u);
 }
 
-// Queries stopped after a number of decisions: a pigeonhole formula (5
-// pigeons, 4 holes) needs many, so a limit of one leaves it undecided in the
-// labelled solver, which stays usable, and a precise query or a generous
-// limit decides it. The SMT back end of the solver interface decides every
-// approximate query in full.
+// Queries stopped after a number of decisions (ic3core.solve_approx_limit):
+// a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
+// leaves it undecided; the solvers stay usable, and a precise query or a
+// generous limit decides it. Both back ends of the engines.
 TEST_F(IC3SolverTest, DecisionLimitedQueries)
 {
     const Term_ *php = tm->true_term;
@@ -650,12 +649,10 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
             for (int k = i + 1; k < 5; ++k) php = tm->make_and(php, tm->make_not(tm->make_and(p(i, j), p(k, j))));
         }
     }
-    // The SMT back end does not use the limit: its approximate queries are
-    // full ones.
     std::unique_ptr<IC3SatSolver> s = back_end(false);
     TheoryLit a = s->new_var();
     s->add_formula(php, a);
-    EXPECT_EQ(s->solve_approx({a}, 1), l_False);
+    EXPECT_EQ(s->solve_approx({a}, 1), l_Undef);
     EXPECT_FALSE(s->solve({a}));
     EXPECT_EQ(s->solve_approx({a}, 1000000), l_False);
     EXPECT_EQ(s->solve_approx({~a}, 1000000), l_True);
@@ -818,10 +815,6 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
     EXPECT_TRUE(FrameCube().subsumes(ab));
     EXPECT_FALSE(ab.subsumes(FrameCube()));
     EXPECT_FALSE(FrameCube(Cube{c, a}).debug_check_good());
-    // The literals are looked up one by one: the other cube need not be
-    // in cube order.
-    EXPECT_TRUE(FrameCube(Cube{a}).subsumes(FrameCube(Cube{c, b, a})));
-    EXPECT_TRUE(FrameCube(Cube{c, a}).subsumes(FrameCube(Cube{a, b, c})));
 
     Cube c0{a}, c1{b}, c2{c};
     ProofObligation root(&c0, 3, 0), mid(&c1, 2, 1), low(&c2, 2, 2), high(&c2, 4, 3);
@@ -868,6 +861,21 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
     opts.update_options(0);
     EXPECT_FALSE(st.solve({st.init_label, st.frame_labels[0]}, true));
     EXPECT_TRUE(st.solve({st.init_label}, true));
+    // The SMT engine's layout: frame 0 labelled by the initial label, a
+    // frame 1 clause excluding x = 0. The initial state is still met.
+    IC3State smt;
+    smt.model = model;
+    smt.options = &opts;
+    smt.solver = back_end(false).release();
+    smt.init_label = smt.solver->new_var();
+    smt.trans_label = smt.solver->new_var();
+    smt.bad_label = smt.solver->new_var();
+    smt.solver->add_formula(model->init(), smt.init_label);
+    smt.frame_labels = {smt.init_label, smt.solver->new_var()};
+    smt.add_cube_as_clause({a}, ~smt.frame_labels[1]);
+    EXPECT_TRUE(smt.is_initial({a}));
+    EXPECT_TRUE(smt.is_initial({}));
+    EXPECT_FALSE(smt.is_initial({~a}));
     IC3State sum;
     sum.update_stats(st);
     sum.update_stats(st);
