@@ -10,7 +10,9 @@
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/unroller.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
@@ -27,6 +29,31 @@ int IC3CexHandler::operator()(Witness &trace)
 }
 
 namespace {
+// Appends the value of each variable at the step as a literal over the
+// untimed variable; variables without a value are left out.
+void append_step_values(const std::vector<const Term_ *> &vars, Unroller *u, IC3SatSolver *solver, int step,
+                        Cube &out)
+{
+    for (const Term_ *v : vars) {
+        lbool val = solver->get_model_value(TheoryLit(u->at_time(v, step), false));
+        if (val == l_Undef) continue;
+        out.push_back(TheoryLit(v, val == l_False));
+    }
+}
+} // namespace
+
+void IC3CexHandler::get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    append_step_values(state->model->statevars(), u, solver, step, out);
+}
+
+void IC3CexHandler::get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    out = cube;
+    append_step_values(state->model->inputs(), u, solver, step, out);
+}
+
+namespace {
 // Adds the CPU time since construction to a counter however the scope is
 // left (also by an exception).
 struct CpuTimer {
@@ -39,14 +66,15 @@ struct CpuTimer {
 bool contains(const Cube &c, const TheoryLit &l) { return std::find(c.begin(), c.end(), l) != c.end(); }
 } // namespace
 
-IC3Core::IC3Core(ModelManager *m, OptionsManager *o, IC3Initializer *init, IC3ModelExtractor *extractor,
+IC3Core::IC3Core(Logger *lg, ModelManager *m, OptionsManager *o, IC3Initializer *init, IC3ModelExtractor *extractor,
                  IC3ModelGeneralizer *mgen, IC3CubeGeneralizer *cgen, IC3CexHandler *cex, IC3CubeBlocker *blocker,
                  IC3LiveHandler *live, IC3ProofObligationManager *pom, IC3ProgressPrinter *printer,
                  IC3Debugger *dbg)
-    : model(m), options(o), initializer(init), model_extractor(extractor), model_generalizer(mgen),
+    : logger(lg), model(m), options(o), initializer(init), model_extractor(extractor), model_generalizer(mgen),
       cube_generalizer(cgen), cex_handler(cex), cube_blocker(blocker), live_handler(live), po_manager(pom),
       progress_printer(printer), debugger(dbg), state(42)
 {
+    state.logger = logger;
     state.model = m;
     state.options = o;
 }
@@ -186,6 +214,8 @@ bool IC3Core::check_init()
             state.cex.assign(1, cube);
             return false;
         }
+        // The spurious candidate is no trace: a proof that follows must
+        // still hand out its invariant.
         state.cex.clear();
     }
 }
@@ -423,7 +453,7 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     } else {
         out->assign(r.begin(), r.end());
         int level = n;
-        for (int i = std::max(k - 1, 0); i < n; ++i) {
+        for (int i = k - 1; i >= 0 && i < n; ++i) {
             if (core_.count(~state.frame_labels[i])) {
                 level = i + 1;
                 break;
@@ -712,7 +742,8 @@ bool IC3Core::ctg_down(Cube &cube, int &level, int depth)
             }
         }
         // A join that keeps the whole cube would meet the same
-        // counterexample again, for ever.
+        // counterexample again, for ever (without relative induction a
+        // counterexample can hold every literal of the candidate).
         if (joined.size() == cube.size()) return false;
         cube.swap(joined);
     }
@@ -797,7 +828,7 @@ void IC3Core::gc_frame(int i)
     frame.resize(kept);
     state.frame_inactive[i] = 0;
     TheoryLit label = state.solver->end_gc_clauses();
-    if (label != TheoryLit()) state.frame_labels[i] = label;
+    if (label != tlit_Undef) state.frame_labels[i] = label;
 }
 
 bool IC3Core::propagate_blocked_cubes()
@@ -871,8 +902,10 @@ void IC3Core::print_frames(int k) const
     if (k != 0) line << std::setw(4) << k << " :";
     else line << " ... :";
     for (int i = 1; i <= top(); ++i) line << " " << active_count(i);
-    if (progress_printer) (*progress_printer)(line);
-    ic3log(options, 3) << line.str() << endlog;
+    Logger &log = ic3log(options, 0);
+    log << line.str();
+    if (progress_printer) (*progress_printer)(log);
+    log << endlog;
 }
 
 Stats IC3Core::get_stats() const

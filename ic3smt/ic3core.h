@@ -24,6 +24,7 @@ namespace trux::ic3 {
 
 class IC3SatSolver;
 class IC3SolverFactory;
+class Unroller;
 
 class IC3Module {
 public:
@@ -82,11 +83,16 @@ public:
 // handler may refine an abstraction and empty the queue).
 // The second form fills the user-visible trace from state.cex and returns
 // its loop-back index (-1 a path, -2 no counterexample); the base copies
-// state.cex.
+// state.cex. get_cex_state and get_cex_inputs read one step of a trace
+// from a back end's model of an unrolling: the values of the state
+// variables at the step, or the given cube followed by the values of the
+// inputs at the step (variables without a value left out).
 class IC3CexHandler : public IC3Module {
 public:
     virtual bool operator()(ProofObligationQueue &queue) = 0;
     virtual int operator()(Witness &trace);
+    virtual void get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out);
+    virtual void get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out);
 };
 
 // Liveness support, consulted only for a liveness property. The operator
@@ -129,10 +135,11 @@ public:
     virtual void operator()(const ProofObligation *o, int level) = 0;
 };
 
-// Appends the prover's own figures to the frame-size progress line.
+// Appends the prover's own figures to the frame-size progress line, which
+// the logger holds open.
 class IC3ProgressPrinter : public IC3Module {
 public:
-    virtual void operator()(std::ostream &line) = 0;
+    virtual void operator()(Logger &line) = 0;
 };
 
 class IC3Debugger : public IC3Module {
@@ -152,7 +159,7 @@ public:
 // frames i and above; every frame has a label of its own.
 class IC3Core {
 public:
-    IC3Core(ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
+    IC3Core(Logger *logger, ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
             IC3ModelExtractor *model_extractor, IC3ModelGeneralizer *model_generalizer,
             IC3CubeGeneralizer *cube_generalizer, IC3CexHandler *cex_handler, IC3CubeBlocker *cube_blocker,
             IC3LiveHandler *live_handler = nullptr, IC3ProofObligationManager *po_manager = nullptr,
@@ -221,6 +228,8 @@ public:
     int top() const { return static_cast<int>(state.frames.size()) - 1; }
     bool is_liveness() const;
 
+    // The logger of the run (section "IC3").
+    Logger *logger;
     ModelManager *model;
     OptionsManager *options;
     IC3Initializer *initializer;

@@ -6,6 +6,7 @@
 // the liveness handler (absorbing monitors with a BMC falsifier, or
 // liveness to safety) and the debugger; the search is the generic core's.
 #include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3log.h"
 
 #include "ic3smt/bmc.h"
 #include "ic3smt/ic3solver.h"
@@ -225,31 +226,6 @@ int IC3SatCexHandler::operator()(Witness &trace)
         }
     }
     return -1;
-}
-
-namespace {
-// Appends the value of each variable at the step as a literal over the
-// untimed variable; variables without a value are left out.
-void append_step_values(const std::vector<const Term_ *> &vars, Unroller *u, IC3SatSolver *solver, int step,
-                        Cube &out)
-{
-    for (const Term_ *v : vars) {
-        lbool val = solver->get_model_value(TheoryLit(u->at_time(v, step), false));
-        if (val == l_Undef) continue;
-        out.push_back(TheoryLit(v, val == l_False));
-    }
-}
-} // namespace
-
-void IC3SatCexHandler::get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out)
-{
-    append_step_values(state->model->statevars(), u, solver, step, out);
-}
-
-void IC3SatCexHandler::get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out)
-{
-    out = cube;
-    append_step_values(state->model->inputs(), u, solver, step, out);
 }
 
 int IC3SatCexHandler::replay(const Witness &chain, Witness &trace, bool last_inputs)
@@ -505,7 +481,7 @@ int IC3SatLiveHandler::loop_of(const Witness &trace)
 IC3Sat::IC3Sat(ModelManager *model, OptionsManager *opts)
     : factory_(IC3SolverFactory::get(opts)), initializer_(factory_, false), cex_handler_(factory_),
       live_handler_(&cex_handler_),
-      core_(model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
+      core_(&ic3_logger(opts), model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
             &cube_blocker_, &live_handler_, nullptr, nullptr, &debugger_)
 {
     if (!factory_) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);

@@ -95,11 +95,6 @@ public:
     // Appends the trace and answers -1; -2 (nothing appended) when no
     // counterexample is stored.
     int operator()(Witness &trace) override;
-    // One step of a trace read from the back end's model: the values of the
-    // state variables at the step, or the cube followed by the values of
-    // the inputs at the step (variables without a value left out).
-    virtual void get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out);
-    virtual void get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out);
     // The replay of a chain of cubes (initial state first) that must end
     // in a state violating the property in force; -2 when it is no such
     // path. Without last_inputs the last step has no input values (a

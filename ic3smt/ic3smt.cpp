@@ -226,7 +226,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     Impl(ModelManager *m, OptionsManager *o)
         : model(m), opts(o), tm(m->term_manager()),
-          core(m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
+          core(&ic3_logger(o), m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {

@@ -198,7 +198,7 @@ public:
         : handler_(handler), opts_(opts), atmost_(atmost)
     {
     }
-    void operator()(std::ostream &line) override
+    void operator()(Logger &line) override
     {
         line << " [" << handler_.num_regions;
         if (opts_.ic3param.param_blk_ptrace) line << "/" << handler_.num_traces;

@@ -398,12 +398,13 @@ private:
 } // namespace
 
 IC3TruxSatSolver::IC3TruxSatSolver(ModelManager *model, const Configuration *config)
-    : tm_(model->term_manager()), config_(new Configuration(*config)),
+    : model_(model), tm_(model_->term_manager()), config_(new Configuration(*config)),
       smt_model_(config->model_generation)
 {
     // Boolean values are read from the context's model: it is always made.
     config_->model_generation = true;
-    env_.reset(new Environment(config_.get(), tm_, false));
+    // API tracing as the configuration has it.
+    env_.reset(new Environment(config_.get(), tm_, true));
 }
 
 IC3TruxSatSolver::~IC3TruxSatSolver() = default;
@@ -417,8 +418,9 @@ void IC3TruxSatSolver::note_atoms(const Term_ *f)
 
 TheoryLit IC3TruxSatSolver::new_var()
 {
-    std::string name = ".!" + std::to_string(next_var_++);
-    const Term_ *v = tm_->make_constant(tm_->make_symbol(name, tm_->bool_type));
+    names_.str("");
+    names_ << ".!" << next_var_++;
+    const Term_ *v = tm_->make_constant(env_->declare_function(names_.str(), tm_->bool_type));
     atoms_.insert(v);
     return TheoryLit(v, false);
 }
@@ -507,9 +509,9 @@ lbool IC3TruxSatSolver::get_model_value(TheoryLit l)
 void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
 {
     out.clear();
-    std::vector<Environment::Literal> core;
-    env_->get_unsat_assumptions(core);
-    for (const Environment::Literal &l : core) out.insert(TheoryLit(l.term, !l.negated));
+    for (auto it = env_->unsat_assumptions_begin(), end = env_->unsat_assumptions_end(); it != end; ++it) {
+        out.insert(~*it);
+    }
 }
 
 // Forgets what the search learnt and how it ranked its variables: learnt
@@ -551,8 +553,8 @@ const void *IC3TruxSatSolver::gc_mark_clause(const void *handle, const std::vect
 
 bool IC3TruxSatSolver::add_preferred_for_branching(TheoryLit l)
 {
-    // The context takes Boolean constants only.
-    if (l.atom()->arity() != 0 || !tm_->is_constant(l.atom()->symbol)) return false;
+    // Polarity 1 (false) for a negative literal, 0 (true) for a positive
+    // one; the context refuses atoms that are not Boolean constants.
     env_->add_preferred_for_branching(l.atom(), l.negated() ? 1 : 0);
     return true;
 }
@@ -561,7 +563,7 @@ bool IC3TruxSatSolver::build_smt_model() { return smt_model_; }
 
 const Term_ *IC3TruxSatSolver::get_smt_model_value(const Term_ *t)
 {
-    if (!smt_model_ || !sat_) return nullptr;
+    if (!smt_model_) return nullptr;
     return env_->get_model_value(t);
 }
 
@@ -579,7 +581,10 @@ IC3SatSolver *IC3TruxSolverFactory::new_satsolver(ModelManager *model, OptionsMa
     return new IC3TruxSatSolver(model, &config);
 }
 
-IC3SatSolverOptions *IC3TruxSolverFactory::get_solveropts(OptionsManager *opts) { return &opts->parvend; }
+IC3SatSolverOptions *IC3TruxSolverFactory::get_solveropts(OptionsManager *opts)
+{
+    return &opts->parvendopts(OptionsManager::SOLVER);
+}
 
 SmtAbsRefiner *IC3TruxSolverFactory::new_absrefiner(SmtAbstractor *abstractor, OptionsManager *opts)
 {

@@ -15,6 +15,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace trux {
@@ -202,11 +203,13 @@ public:
 private:
     void note_atoms(const Term_ *f);
 
+    ModelManager *model_;
     TermManager *tm_;
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;
     bool smt_model_;
     bool reopen_ = false;
+    std::ostringstream names_;
     uint64_t next_var_ = 1;
     bool sat_ = false;
     // Atoms the back end was given (in clauses, formulas and ensure_var).

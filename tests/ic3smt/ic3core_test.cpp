@@ -5,11 +5,13 @@
 // clauses handed in for frame 1, the obligation manager's hooks and the
 // statistics.
 #include "ic3smt/ic3core.h"
+#include "ic3smt/ic3log.h"
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/witnesschecker.h"
+#include "smt/utils/logger.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <functional>
@@ -158,7 +160,7 @@ protected:
     std::unique_ptr<IC3Core> core(IC3ProofObligationManager *pom = nullptr)
     {
         opts.update_options(0);
-        return std::make_unique<IC3Core>(model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr,
+        return std::make_unique<IC3Core>(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr,
                                          pom);
     }
     // Proves the property and certifies the verdict's witness.
@@ -202,7 +204,8 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
     for (const Variant &v :
          {Variant{"false", "true", "0", "0", false}, Variant{"true", "true", "0", "0", false},
           Variant{"false", "false", "1", "0", false}, Variant{"true", "true", "0", "1", false},
-          Variant{"false", "true", "0", "0", true}, Variant{"true", "true", "0", "0", true}}) {
+          Variant{"false", "true", "0", "0", true}, Variant{"true", "true", "0", "0", true},
+          Variant{"true", "false", "0", "0", false}}) {
         opts.set_option("ic3core", "use_ctg", v.ctg);
         opts.set_option("ic3core", "use_relind", v.relind);
         opts.set_option("ic3core", "indgen_maxiter", v.maxiter);
@@ -390,9 +393,60 @@ TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
     EXPECT_GT(manager.blocked, 0);
 }
 
+// The initial-state test switches every frame clause off: a frame clause
+// that excludes the initial state does not hide it.
+TEST_F(IC3CoreTest, InitialStatesSeenThroughFrameClauses)
+{
+    auto c = core();
+    c->initialize(0);
+    c->new_frame();
+    c->new_frame();
+    const std::vector<const Term_ *> &v = model->statevars();
+    ASSERT_EQ(v.size(), 3u);
+    const TheoryLit b0(v[0], false), b1(v[1], false), b2(v[2], false);
+    Cube zero{~b0, ~b1, ~b2};
+    std::sort(zero.begin(), zero.end(), cube_lt);
+    for (int i = 0; i <= 1; ++i) c->state.add_cube_as_clause(zero, ~c->state.frame_labels[i]);
+    EXPECT_TRUE(c->is_initial(zero));
+    EXPECT_TRUE(c->is_initial({~b2}));
+    EXPECT_FALSE(c->is_initial({b1}));
+}
+
+// A counterexample handler that finds the initial candidate spurious and
+// refines the model (here: the initial states become b0 ones, of which
+// there are none) leaves no trace behind: the proof that follows hands
+// out its invariant.
+class RefiningCexHandler : public IC3CexHandler {
+public:
+    using IC3CexHandler::operator();
+    bool operator()(ProofObligationQueue &queue) override
+    {
+        (void)queue;
+        ++calls;
+        const Term_ *b0 = state->model->statevars()[0];
+        state->solver->add_formula(b0, state->init_label);
+        return false;
+    }
+    int calls = 0;
+};
+
+TEST_F(IC3CoreTest, SpuriousInitialCandidateLeavesNoTrace)
+{
+    RefiningCexHandler refining;
+    opts.update_options(0);
+    IC3Core c(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &refining, &blocker);
+    ASSERT_EQ(c.prove(2), l_True);
+    EXPECT_EQ(refining.calls, 1);
+    EXPECT_TRUE(c.state.cex.empty());
+    Witness inv;
+    EXPECT_TRUE(c.get_final_invariant(inv));
+    Witness trace;
+    EXPECT_EQ(c.get_counterexample_trace(trace), -2);
+}
+
 class FigurePrinter : public IC3ProgressPrinter {
 public:
-    void operator()(std::ostream &line) override { line << " {7}"; }
+    void operator()(Logger &line) override { line << " {7}"; }
 };
 
 // The progress line (active cubes per frame from frame 1, with the
@@ -401,7 +455,7 @@ public:
 TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
 {
     FigurePrinter printer;
-    IC3Core c(model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
+    IC3Core c(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
     TheoryLit a(model->statevars()[0], false), b(model->statevars()[1], false);
     auto frame = [&](std::vector<Cube> cubes, size_t inactive) {
         std::vector<FrameCube> f;
@@ -441,7 +495,8 @@ TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
 // some bits fixed initially, a property clause over two bits) decided by
 // the core under the generalisation variants (plain, with counterexamples
 // to generalisation, without relative induction with shortest
-// counterexamples and one drop), by the Boolean prover under the same
+// counterexamples and one drop, and that with counterexamples to
+// generalisation), by the Boolean prover under the same
 // options, and by an explicit search of the reachable states. Every verdict must agree and its witness pass the
 // witness checker.
 TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
@@ -513,11 +568,14 @@ TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
         load(v);
         env->initialize(0);
         model = &env->model();
-        for (int variant = 0; variant < 3; ++variant) {
-            opts.set_option("ic3core", "use_ctg", variant == 1 ? "true" : "false");
-            opts.set_option("ic3core", "use_relind", variant == 2 ? "false" : "true");
-            opts.set_option("ic3core", "short_cex", variant == 2 ? "true" : "false");
-            opts.set_option("ic3core", "indgen_maxiter", variant == 2 ? "1" : "0");
+        // Variant 3 joins counterexamples to generalisation without relative
+        // induction, where a counterexample can hold the whole candidate
+        // (system 17 met it).
+        for (int variant = 0; variant < 4; ++variant) {
+            opts.set_option("ic3core", "use_ctg", variant == 1 || variant == 3 ? "true" : "false");
+            opts.set_option("ic3core", "use_relind", variant >= 2 ? "false" : "true");
+            opts.set_option("ic3core", "short_cex", variant >= 2 ? "true" : "false");
+            opts.set_option("ic3core", "indgen_maxiter", variant >= 2 ? "1" : "0");
             lbool r = certified(*core(), 0);
             ASSERT_EQ(r, violated ? l_False : l_True) << "system " << sys << " variant " << variant << "\n" << v;
             // The Boolean prover: the same loop over its own modules

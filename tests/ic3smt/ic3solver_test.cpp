@@ -177,6 +177,10 @@ TEST_F(IC3SolverTest, BackEndContract)
     // An unlabelled formula holds for good.
     s->add_formula(parse("(= x 3)"), TheoryLit());
     EXPECT_FALSE(s->solve({a}));
+    // Branching preferences: granted for a Boolean constant, refused by
+    // the context for a theory atom.
+    EXPECT_TRUE(s->add_preferred_for_branching(~b));
+    EXPECT_THROW(s->add_preferred_for_branching(lit("(<= x 7)")), Exception);
 }
 
 // Forgetting the learnt clauses between queries changes no answer, also
