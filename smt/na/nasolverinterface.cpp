@@ -49,8 +49,14 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *
     : TheorySolver(mgr), config(c), la(l), model_evaluator(new NaModelEvaluator(mgr, l)), axioms(mgr, model_evaluator),
       nta(c, mgr, logger, l, model_evaluator)
 {
+    normalizer.reset(new TermNormalizer(mgr));
     if (c->parent->parent->proof_generation)
         lemma_proofs = new na::ProofList();
+    // The product-chain rules of the preprocessor, so that the products the
+    // bound lemmas build are the ones the problem holds.
+    Configuration rules;
+    rules.preprocessor.simplification = 16;
+    register_preprocessing_normalizations(&rules, normalizer.get(), nullptr);
 }
 
 na::ModelEvaluator *NaSolverInterface::evaluator() { return model_evaluator; }
@@ -334,9 +340,7 @@ bool NaSolverInterface::is_conflict(const Term_ *t)
         auto p = atom_polarity.find(atom);
         bool pol = p != atom_polarity.end() && p->second;
         SymbolTag::tag tag = term_manager->get_tag(atom->symbol);
-        const Type *at = atom->arity() == 2 ? atom->children[0]->symbol->get_output_type() : nullptr;
-        bool arith = at == term_manager->real_type || at == term_manager->int_type;
-        if (tag == SymbolTag::LEQ || (tag == SymbolTag::EQ && arith)) {
+        if (tag == SymbolTag::LEQ || tag == SymbolTag::EQ) {
             QNumber l, r;
             if (!get_value(atom->children[0], l, true) || !get_value(atom->children[1], r, true))
                 continue;
@@ -404,7 +408,7 @@ bool NaSolverInterface::check(bool approx)
             (*termination_test)();
         if (is_conflict(e.first)) {
             log(3, "NA") << " conflict on [" << e.first->id << "] " << e.first->to_str() << endlog;
-            conflicts.push_back(e.first);
+            conflicts.insert(e.first);
         }
     }
     if (conflicts.empty())
@@ -412,45 +416,18 @@ bool NaSolverInterface::check(bool approx)
     bool no_conflict = conflicts.empty();
     if (no_conflict)
         log(2, "NA") << "no conflict found!" << endlog;
-    if (no_conflict && trans) {
-        // The products agree with the model; the transcendental terms
-        // decide: lemmas, a confirmed model, or unknown.
-        drop_lemmas();
-        na::NtaSolver::Result r = nta.check(true, trail, eqs, lemmas, lemma_proofs);
-        if (r == na::NtaSolver::Result::UNKNOWN)
-            throw error("unknown (no new lemma discovered)");
-        return true;
-    }
-    if (no_conflict)
-        return true;
-    if (trans) {
-        // The linearised satisfiability check knows nothing of exp, sin
-        // and pi, so it cannot confirm a model here: refine only.
-        drop_lemmas();
-        if (!add_lemmas(0)) {
-            value_cache.clear();
-            abstract_value_cache.clear();
-            if (!add_lemmas(1))
-                add_lemmas(2);
-        }
-        if (config->nta_eager) {
-            nta.check(false, trail, eqs, lemmas, lemma_proofs);
-        }
-        if (lemmas.empty())
-            throw error("unknown (no new lemma discovered)");
-        return true;
-    }
     // A real model near the linear one, confirmed with its factors pinned.
     // Not tried when every product is over the integers: the refinement
     // decides those quickly, and a check ended by a repaired point lacks
     // the lemmas the refinement would have learnt on the way to its own
     // model, which the next incremental check then misses (a second check
-    // that took 0.02 s refined past its time limit).
+    // that took 0.02 s refined past its time limit). The repaired point
+    // knows nothing of exp, sin and pi, so it is not tried with them.
     bool sat = false;
     bool all_int = true;
     for (const auto &e : term_info)
         all_int = all_int && e.first->symbol->get_output_type() == term_manager->int_type;
-    if (config->sat_check_enabled && !all_int) {
+    if (!no_conflict && !trans && config->sat_check_enabled && !all_int) {
         hsh::HashMap<const Term_ *, QNumber> pins;
         std::vector<const Term_ *> free;
         std::vector<std::vector<const Term_ *>> open;
@@ -467,15 +444,21 @@ bool NaSolverInterface::check(bool approx)
             sat = !pins.empty() && check_pinned(pins, free, open);
         }
     }
-    bool initial = !sat && add_lemmas(0);
+    // The initial axioms of the conflicting products, then the linearised
+    // satisfiability check, then the other lemma families.
+    const bool initial = !sat && add_lemmas(0);
     value_cache.clear();
     abstract_value_cache.clear();
-    if (sat) {
+    // With exp, sin or pi present the linearised check is not run: it knows
+    // nothing of them, and each of its successes dropped the product lemmas
+    // of the check, so that (>= x 1.0) with (< (* (exp x) (exp x)) 7.0)
+    // refined the transcendental terms for ever and never the product.
+    if (sat || no_conflict) {
     } else if (initial) {
-        if (sat_check_allowed && term_info.size() <= 899)
+        if (!trans && sat_check_allowed && term_info.size() <= 899)
             sat = check_sat();
     } else {
-        sat = check_sat();
+        sat = !trans && check_sat();
         if (!sat) {
             value_cache.clear();
             abstract_value_cache.clear();
@@ -483,13 +466,21 @@ bool NaSolverInterface::check(bool approx)
                 add_lemmas(2);
             if (config->tangent_lemmas_enabled && !lemma_proofs)
                 add_factored_tangent_lemmas();
+            if (config->nta_eager)
+                nta.check(false, trail, eqs, lemmas, lemma_proofs);
         }
     }
     if (sat) {
         satenv_model = true;
-        sat_check_allowed = true;
+        sat_check_allowed = !trans;
         model_evaluator->satenv = satenv;
         drop_lemmas();
+    }
+    if (sat || no_conflict) {
+        // The transcendental terms decide: lemmas, a confirmed model, or,
+        // when neither, unknown (a model it could not confirm is no answer).
+        if (trans && nta.check(true, trail, eqs, lemmas, lemma_proofs) == na::NtaSolver::Result::UNKNOWN)
+            throw error("unknown (no new lemma discovered)");
         return true;
     }
     if (lemmas.empty())
@@ -519,7 +510,7 @@ void NaSolverInterface::add_interface_conflicts()
                 continue;
             if (term_info.count(u) && get_value(u, exact, true) && get_value(u, abstract, false) && exact != abstract) {
                 log(3, "NA") << " conflict below a shared term on [" << u->id << "] " << u->to_str() << endlog;
-                conflicts.push_back(u);
+                conflicts.insert(u);
             }
             for (uint64_t i = 0; i < u->arity(); ++i)
                 stack.push_back(u->children[i]);
@@ -545,6 +536,11 @@ bool NaSolverInterface::check_sat()
         double start;
         ~AddTime() { acc += get_cpu_time_sec() - start; }
     } add_time{sat_check_time, start};
+    if (satenv)
+        satenv->reset_assertions();
+    else
+        init_satenv();
+    satenv->set_termination_test(termination_test);
     TermManager *m = term_manager;
     TermManager::TermMap subst;
     std::vector<const Term_ *> extra;
@@ -566,18 +562,12 @@ bool NaSolverInterface::check_sat()
         auto special = [](const QNumber &q) { return q == QNumber(0L) || q == QNumber(1L) || q == QNumber(-1L); };
         auto implies = [&](const Term_ *a, const Term_ *b) { return m->make_or(m->make_not(a), b); };
         bool two = x != y;
-        // The values a factor may be fixed to besides 0, 1 and -1: its model
-        // value and the integers around it (a model value on its way to an
-        // integer solution rarely hits it exactly).
+        // The value a factor may be fixed to besides 0, 1 and -1: its model
+        // value.
         auto candidates = [&](const QNumber &v) {
             std::vector<QNumber> out;
-            for (const QNumber &q : {v, v.floor(), v.ceil()}) {
-                bool seen = special(q);
-                for (const QNumber &o : out)
-                    seen = seen || o == q;
-                if (!seen)
-                    out.push_back(q);
-            }
+            if (!special(v))
+                out.push_back(v);
             return out;
         };
         std::vector<QNumber> cx = candidates(vx), cy = two ? candidates(vy) : std::vector<QNumber>();
@@ -728,17 +718,8 @@ TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &o
 
 const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
 {
-    if (nta.needed()) {
-        // Real and integer terms take the linear model's values, which the
-        // transcendental check has confirmed; exp, sine and pi terms take
-        // theirs from get_approximate_value.
-        SymbolTag::tag tag = term_manager->get_tag(t->symbol);
-        if (tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::PI)
-            return nta.get_model_value(t);
-        // A variable defined through them in that check takes the value of
-        // its definition.
-        return nta.get_defined_value(t);
-    }
+    if (nta.needed())
+        throw Exception("unimplemented: model generation with transcendental functions");
     if (!satenv_model || !satenv)
         return nullptr;
     try {
@@ -748,9 +729,11 @@ const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
     }
 }
 
-const Term_ *NaSolverInterface::get_approximate_value(const Term_ *t)
+const Term_ *NaSolverInterface::get_approximate_value(const Term_ *)
 {
-    return nta.needed() ? nta.get_model_value(t) : nullptr;
+    if (nta.needed())
+        throw Exception("unimplemented: model generation with transcendental functions");
+    return nullptr;
 }
 
 proof::Proof *NaSolverInterface::get_lemma_proof(void *)

@@ -195,7 +195,6 @@ private:
     bool add_bound_lemmas();
     void log_lemma(int level, const std::vector<TheoryLit> &lemma);
     hsh::HashMap<const Term_ *, std::set<BoundInfo>> var_bounds;
-    std::unique_ptr<Configuration> norm_config;
     std::unique_ptr<TermNormalizer> normalizer;
     na::RationalApproximator tangent_rat_approx;
 
@@ -218,7 +217,7 @@ private:
     na::AxiomsListener *axioms_listener = nullptr;
     double axiom_check_time = 0, sat_check_time = 0;
     std::vector<std::vector<TheoryLit>> lemmas;
-    std::vector<const Term_ *> conflicts;
+    hsh::HashSet<const Term_ *> conflicts;
     Environment *satenv = nullptr;
     DpllSolver *dpll = nullptr;
     // Asserts the kept literals, the equalities and extra into the

@@ -16,19 +16,26 @@
 
 namespace trux {
 
+namespace {
+
+const char *op_name(na::Op op)
+{
+    switch (op) {
+    case na::Op::LT: return "LT";
+    case na::Op::LE: return "LE";
+    case na::Op::EQ: return "EQ";
+    case na::Op::GE: return "GE";
+    case na::Op::GT: return "GT";
+    default: return "UNDEF";
+    }
+}
+
+} // namespace
+
 // --- bounds on factors ------------------------------------------------------------
 
 const Term_ *NaSolverInterface::norm(const Term_ *t)
 {
-    if (!normalizer) {
-        // The product-chain rules of the preprocessor, so that the products
-        // the bound lemmas build are the ones the problem holds; made on
-        // first use.
-        norm_config.reset(new Configuration());
-        norm_config->preprocessor.simplification = 16;
-        normalizer.reset(new TermNormalizer(term_manager));
-        register_preprocessing_normalizations(norm_config.get(), normalizer.get(), nullptr);
-    }
     return (*normalizer)(t);
 }
 
@@ -152,7 +159,7 @@ void NaSolverInterface::extract_bounds(TheoryLit lit)
                 var_bounds[x].insert(b);
                 if (logger->verbosity() >= 4)
                     log(4, "NA") << "bound: x = " << x->to_str() << ", m = " << b.coeff->to_str() << ", info = ["
-                                 << la::LinearTerm::op_str(sop) << " " << rhs->to_str() << "]" << endlog;
+                                 << op_name(sop) << " " << rhs->to_str() << "]" << endlog;
             }
         }
     }

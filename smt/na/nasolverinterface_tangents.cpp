@@ -107,42 +107,22 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
         py.insert(QNumber(k));
     }
     const size_t before = lemmas.size();
-    const QNumber mx = x, my = y;
     std::vector<std::pair<QNumber, QNumber>> used;
     if (adjust_frontier(p, x, y) && axioms.make_tangent_lemma(p, x, y, true, lemmas, lemma_proofs) > 0) {
         used.emplace_back(x, y);
     } else {
-        // One coordinate is rounded to the integers around it; the other
-        // keeps a short value near the model's (see short_tangent_coordinate).
-        const QNumber gap = v - mx * my;
-        auto den_bits = [](const QNumber &q) { return q.get_den(); };
-        if (den_bits(y) < den_bits(x)) {
-            QNumber f = x.floor();
-            for (const QNumber &s : {f, f + QNumber(1L)}) {
-                QNumber t = short_tangent_coordinate(my, mx, s, gap, termination_test);
-                if (!tangent_test(s, t, mx, my, v))
-                    t = y;
-                if (axioms.make_tangent_lemma(p, s, t, true, lemmas, lemma_proofs) > 0)
-                    used.emplace_back(s, t);
-            }
+        // The coordinate with the larger denominator is rounded to the two
+        // integers around it (x and y as adjust_frontier may have left them).
+        if (y.get_den() < x.get_den()) {
+            const QNumber f = x.floor();
+            for (const QNumber &s : {f, f + QNumber(1L)})
+                if (axioms.make_tangent_lemma(p, s, y, true, lemmas, lemma_proofs) > 0)
+                    used.emplace_back(s, y);
         } else {
-            QNumber f = y.floor();
-            for (const QNumber &t : {f, f + QNumber(1L)}) {
-                QNumber s = short_tangent_coordinate(mx, my, t, gap, termination_test);
-                if (!tangent_test(s, t, mx, my, v))
-                    s = x;
-                if (axioms.make_tangent_lemma(p, s, t, true, lemmas, lemma_proofs) > 0)
-                    used.emplace_back(s, t);
-            }
-        }
-        // Near the model point (at it for a square), where the lemmas
-        // always exclude the model while the product is in conflict.
-        if (used.empty()) {
-            QNumber a = mx, b = my;
-            if (p->children[0] != p->children[1])
-                short_tangent_point(mx, my, v, a, b, termination_test);
-            if (axioms.make_tangent_lemma(p, a, b, true, lemmas, lemma_proofs) > 0)
-                used.emplace_back(a, b);
+            const QNumber f = y.floor();
+            for (const QNumber &t : {f, f + QNumber(1L)})
+                if (axioms.make_tangent_lemma(p, x, t, true, lemmas, lemma_proofs) > 0)
+                    used.emplace_back(x, t);
         }
     }
     for (const auto &pt : used) {

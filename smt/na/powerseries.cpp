@@ -192,13 +192,20 @@ void PowerSeriesApproximator::machin_pi_compute(unsigned n)
         lower = S;
         upper = S + T;
     }
-    // Each expansion once; the m-th convergent is entry m - 1 (the last
-    // entry is the number itself).
-    std::vector<QNumber> cl = rat_approx.convergents(lower, 1 << 20), cu = rat_approx.convergents(upper, 1 << 20);
+    // The first order m at which both convergents lie outside the exact
+    // ends and within the tolerance of each other. Below the length of the
+    // shorter expansion no order qualifies: a convergent cut before its
+    // expansion ends lies below its number after an odd number of
+    // quotients and above it after an even number, so one of the two ends
+    // is always on the inner side. The search starts there (the ends of a
+    // high precision have long expansions, and each convergent is
+    // evaluated afresh).
+    const size_t len_l = rat_approx.get_cf(lower, ~0u).quotients.size();
+    const size_t len_u = rat_approx.get_cf(upper, ~0u).quotients.size();
     QNumber l, u;
-    for (size_t m = 0;; ++m) {
-        l = cl[std::min(m, cl.size() - 1)];
-        u = cu[std::min(m, cu.size() - 1)];
+    for (unsigned m = static_cast<unsigned>(std::max<size_t>(1, std::min(len_l, len_u)));; ++m) {
+        l = rat_approx.approx(lower, m, 0);
+        u = rat_approx.approx(upper, m, 0);
         if (l <= lower && u >= upper && u - l <= eps)
             break;
     }

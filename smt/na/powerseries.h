@@ -9,7 +9,9 @@
 #include "smt/na/rationalapproximator.h"
 #include "smt/utils/qnumber.h"
 
-#include <map>
+#include "smt/utils/hashtable.h"
+
+#include <cstdint>
 #include <utility>
 
 namespace trux {
@@ -47,18 +49,15 @@ public:
     // 10^-n.
     static QNumber tolerance(unsigned n);
 
+    // Keys (point, digits): the point's hash shifted left by 32 bits, or
+    // the digit count; equal when both are equal.
+    using pair_hash_eq = RationalApproximator::pair_hash_eq;
+
 private:
-    struct KeyLess {
-        bool operator()(const std::pair<QNumber, unsigned> &a, const std::pair<QNumber, unsigned> &b) const
-        {
-            if (a.second != b.second)
-                return a.second < b.second;
-            return a.first < b.first;
-        }
-    };
-    std::map<std::pair<QNumber, unsigned>, ApproxData, KeyLess> exp_cache;
-    std::map<std::pair<QNumber, unsigned>, ApproxData, KeyLess> sin_cache;
-    std::map<unsigned, Bounds> pi_cache;
+    using Cache = hsh::HashMap<std::pair<QNumber, uint32_t>, ApproxData, pair_hash_eq, pair_hash_eq>;
+    Cache exp_cache;
+    Cache sin_cache;
+    hsh::HashMap<uint32_t, Bounds> pi_cache;
     RationalApproximator &rat_approx;
 };
 

@@ -812,6 +812,15 @@ TEST(NaSolver, LemmaTrace)
     EXPECT_EQ(text.compare(text.find('\n', eol + 1) - 2, 2, " ]"), 0) << text.substr(eol + 1, 200);
     // The trail of each check, a negative literal framed by (not ...).
     EXPECT_NE(text.find("NA - constraint: (not "), std::string::npos) << text.substr(0, 400);
+    // Each extracted bound names its relation.
+    size_t bl = text.find("NA - bound: x = ");
+    ASSERT_NE(bl, std::string::npos) << text.substr(0, 400);
+    for (; bl != std::string::npos; bl = text.find("NA - bound: x = ", bl + 1)) {
+        size_t info = text.find(", info = [", bl);
+        ASSERT_NE(info, std::string::npos);
+        std::string rel = text.substr(info + 10, 3);
+        EXPECT_TRUE(rel == "LT " || rel == "LE " || rel == "EQ " || rel == "GE " || rel == "GT ") << rel;
+    }
 }
 
 // A check without conflicting products says so, also when transcendental

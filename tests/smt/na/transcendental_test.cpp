@@ -159,64 +159,32 @@ TEST(Transcendental, LemmaProofs)
 namespace trux {
 namespace {
 
-double to_double(const QNumber &q)
+// Model values are refused while exp, sin or pi terms are present: the
+// answer stays sat, but the values of the transcendental terms (and of
+// what the linear model alone does not settle) are not given.
+TEST(Transcendental, ModelValuesRefused)
 {
-    std::string s = q.to_str();
-    size_t slash = s.find('/');
-    return slash == std::string::npos ? std::stod(s) : std::stod(s.substr(0, slash)) / std::stod(s.substr(slash + 1));
-}
-
-// Values of a sat answer: real variables exactly as the confirmed model
-// has them, exp, sine and pi within the enclosures of the satisfiability
-// check (a thousandth at the least), so that a variable defined through
-// them takes the matching value and the assertions hold.
-TEST(Transcendental, ModelValues)
-{
-    const struct {
-        const char *formula;
-        const char *y_is; // y's value as an expression over the other values
-    } cases[] = {
-        {"(and (> (exp x) 2.0) (< x 1.0) (= y (+ (sin x) 1.0)))", "(+ (sin x) 1.0)"},
-        {"(and (< (exp x) 0.5) (> x (- 1.0)) (= y (exp (* 2.0 x))))", "(exp (* 2.0 x))"},
-        // A definition under a disjunction reaches the solver as a literal:
-        // the satisfiability check propagates it, so that y is not held to
-        // its linear model value.
-        {"(and (> (exp x) 2.0) (< x 1.0) (or (= y (+ (sin x) 1.0)) (> x 5.0)) (> y 1.5))", "(+ (sin x) 1.0)"},
-        {"(and (< 0.0 x) (< x 1.0) (or (= y (* 3.0 (exp x))) (> x 5.0)))", "(* 3.0 (exp x))"},
-        {"(and (> (sin x) 0.5) (> x 100.0) (= y (sin x)))", "(sin x)"},
-        {"(and (< 0.0 x) (< x 1.0) (or (= y (exp (+ x 1.0))) (> x 5.0)))", "(exp (+ x 1.0))"},
+    const char *formulas[] = {
+        "(and (> (exp x) 2.0) (< x 1.0) (= y 2.0))",
+        "(and (< 3.14159 pi) (< pi 3.1416))",
     };
-    int confirmed = 0;
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.formula);
+    for (const char *f : formulas) {
+        SCOPED_TRACE(f);
         Configuration c;
         c.model_generation = true;
         Environment env(&c, false);
-        std::istringstream in(std::string("(declare-fun x () Real)(declare-fun y () Real)(assert ") + k.formula + ")");
+        std::istringstream in(std::string("(declare-fun x () Real)(declare-fun y () Real)(assert ") + f + ")");
         env.assert_formula(env.from_smt2_script(in));
-        // The check bounds each term at its own precision, so a model on a
-        // lemma's tangent point may stay unconfirmed: never unsat.
-        int r = env.check();
-        ASSERT_NE(r, 0);
-        if (r != 1)
-            continue;
-        ++confirmed;
-        TermManager &m = *env.get_term_manager();
-        auto value = [&](const char *e) {
-            const Term_ *v = env.get_model_value(env.from_smt2(e));
-            QNumber q;
-            EXPECT_TRUE(m.is_number(v->symbol, &q)) << e << " = " << v->to_str();
-            return q;
-        };
-        const double x = to_double(value("x"));
-        EXPECT_NEAR(to_double(value("(exp x)")), std::exp(x), 1e-3 * std::max(1.0, std::exp(x)));
-        EXPECT_NEAR(to_double(value("(sin x)")), std::sin(x), 1e-3);
-        EXPECT_NEAR(to_double(value("pi")), M_PI, 1e-3);
-        EXPECT_EQ(value("y"), value(k.y_is));
-        // The assertions hold under the values.
-        EXPECT_EQ(env.get_model_value(env.from_smt2(k.formula)), m.true_term);
+        ASSERT_EQ(env.check(), 1);
+        for (const char *e : {"(exp x)", "pi", "(+ pi 1.0)"}) {
+            try {
+                env.get_model_value(env.from_smt2(e));
+                ADD_FAILURE() << e << " got a value";
+            } catch (const Exception &ex) {
+                EXPECT_STREQ(ex.what(), "unimplemented: model generation with transcendental functions") << e;
+            }
+        }
     }
-    EXPECT_GE(confirmed, 4);
 }
 
 // The trace of the satisfiability check: the literals it leaves out, and
