@@ -174,7 +174,7 @@ void OptSearch::do_check_termination()
 
 bool OptSearch::linear_step_wanted() const
 {
-    uint32_t limit = config->optimization.dpll.bin_step_unsat_limit;
+    uint32_t limit = static_cast<uint32_t>(config->optimization.dpll.bin_step_unsat_limit);
     switch (strategy) {
     case 0:
         return true;

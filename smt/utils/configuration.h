@@ -37,15 +37,14 @@ public:
         int api_call_trace = 0;
         std::string api_call_trace_filename;
         bool api_call_trace_dump_config = true;
-        // The call tracer also writes the plain calls made for soft formulas
-        // and the temporary assertions of an optimising check (no key).
-        bool trace_opt_internals = false;
         bool dump_theory_lemmas = false;
         // Empty: every logging section; the default names only "".
         std::vector<std::string> log_sections{std::string()};
         bool solver_enabled = true;
         bool term_simplifications = true;
-        bool extra_checks = false;
+        // The call tracer also writes the plain calls made for soft formulas
+        // and the temporary assertions of an optimising check (no key).
+        bool trace_opt_internals = false;
         ParentLink<Configuration> parent;
     };
 
@@ -94,6 +93,10 @@ public:
         double agility_high = 0.2;
         double agility_low = 0.15;
         double tlemma_activity_weight = 1.6;
+        // No option keys: recursive learnt-clause minimisation, and
+        // dropping satisfied clauses and root units without a clause object.
+        bool deep_minimization = true;
+        bool drop_satisfied_clauses = true;
         bool store_tlemmas = false;
         int branching_initial_phase = 0;
         int branching_cache_phase = 2;
@@ -108,10 +111,6 @@ public:
         int interpolation_mode = 0;
         bool proof_simplification = false;
         bool allsat_allow_duplicates = false;
-        // No option keys: recursive learnt-clause minimisation, and
-        // dropping satisfied clauses and root units without a clause object.
-        bool deep_minimization = true;
-        bool drop_satisfied_clauses = true;
         Preprocessor preprocessor;
         ParentLink<Configuration> parent;
     };
@@ -183,9 +182,9 @@ public:
             int interpolation_mode = 0;
             int div_by_zero_mode = 0;
             bool proof_simplification = false;
-            int opt_engine = 2;              // 0 generic search, 1 OBVWA, 2 OBVBS
             bool opt_attractor_phases = true;
             bool opt_attractor_branching = false;
+            int opt_engine = 2;              // 0 generic search, 1 OBVWA, 2 OBVBS
             Dpll lazydpll; // linked to the whole record
             ParentLink<Theory> parent;
         };
@@ -266,7 +265,7 @@ public:
             explicit Dpll(Optimization *parent);
             int search_strategy = 1;         // 0 linear, 1 binary, 2 adaptive
             bool search_logging = false;
-            uint32_t bin_step_unsat_limit = 1;
+            int bin_step_unsat_limit = 1;
             float pivot_ratio_approx = 0.5f;  // no search reads it yet
             QNumber pivot_ratio{1, 2};
             QNumber abs_threshold{0};

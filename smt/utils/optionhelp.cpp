@@ -36,10 +36,13 @@ bool OptionComparator::operator()(const Option *a, const Option *b) const
 namespace {
 
 // Wraps text at width: newlines always cut, long paragraphs are cut between
-// words, and each word is followed by one space.
-void break_into_lines(const std::string &text, size_t width, std::vector<std::string> &lines)
+// words, and each word is followed by one space. The width is signed: a
+// column listing whose widest entry passes column 77 wraps at a negative
+// width, which puts every word on a line of its own after an empty one.
+void break_into_lines(const std::string &text, long width, std::vector<std::string> &lines)
 {
-    if (text.size() <= width && text.find('\n') == std::string::npos) {
+    auto len = [](const std::string &s) { return static_cast<long>(s.size()); };
+    if (len(text) <= width && text.find('\n') == std::string::npos) {
         lines.push_back(text);
         return;
     }
@@ -55,7 +58,7 @@ void break_into_lines(const std::string &text, size_t width, std::vector<std::st
         start = nl + 1;
     }
     for (const std::string &p : paragraphs) {
-        if (p.size() <= width) {
+        if (len(p) <= width) {
             lines.push_back(p);
             continue;
         }
@@ -63,7 +66,7 @@ void break_into_lines(const std::string &text, size_t width, std::vector<std::st
         std::unique_ptr<str::TokenizerBase> tok(str::new_space_tokenizer(&p));
         for (auto it = tok->begin(); it != tok->end(); ++it) {
             const std::string &w = *it;
-            if (cur.size() + w.size() + 1 > width) {
+            if (len(cur) + len(w) + 1 > width) {
                 lines.push_back(cur);
                 cur.clear();
             }
@@ -113,14 +116,14 @@ void OptionParser::print_help(std::ostream &out, const std::string &header, Opti
     }
 
     size_t indent = 0;
-    size_t width = 0;
+    long width = 0;
     if (style == OPT_PRINT_COLUMNS) {
         size_t widest = 0;
         for (const Option *o : opts) {
             widest = std::max(widest, o->name.size() + tag_width(*o, bool_style_));
         }
         indent = widest + 3;
-        width = widest <= 77 ? 77 - widest : 1;
+        width = 77 - static_cast<long>(widest);
     } else if (style == OPT_PRINT_BELOW) {
         indent = 10;
         width = 70;

@@ -39,7 +39,7 @@ TEST(Configuration, OptimizationSectionKeepsEveryDefault)
     EXPECT_TRUE(o.box_shuffle && o.box_incr_step_labels && o.objective_reuse);
     EXPECT_EQ(o.dpll.search_strategy, 1);
     EXPECT_FALSE(o.dpll.search_logging);
-    EXPECT_EQ(o.dpll.bin_step_unsat_limit, 1u);
+    EXPECT_EQ(o.dpll.bin_step_unsat_limit, 1);
     EXPECT_EQ(o.dpll.pivot_ratio_approx, 0.5f);
     EXPECT_EQ(o.dpll.abs_threshold, trux::QNumber(0));
     EXPECT_FALSE(o.dpll.pivot_on_model_value);

@@ -349,6 +349,13 @@ TEST(OptionHelp, WrappingBelowAndInColumns)
     OptionParser b;
     b.add_option("flagname", trux::OPT_BOOL, "text");
     EXPECT_EQ(help(b, trux::OPT_ORDER_ADDED, trux::OPT_PRINT_COLUMNS), " -[no_]flagnametext\n");
+    // An entry wider than column 77 leaves a negative width: even a one-letter
+    // help text then goes on its own line after an empty one.
+    OptionParser w;
+    const std::string name80(80, 'n');
+    w.add_option(name80, trux::OPT_INT, "a");
+    EXPECT_EQ(help(w, trux::OPT_ORDER_ADDED, trux::OPT_PRINT_COLUMNS),
+              " -" + name80 + "=INT \n" + std::string(87, ' ') + "a \n");
 }
 
 } // namespace
