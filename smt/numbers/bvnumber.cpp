@@ -137,21 +137,6 @@ void BVNumber::trim(QNumber &x, unsigned long w)
     x.set_mpz(scratch.a);
 }
 
-void BVNumber::bit_op(const QNumber &a, const QNumber &b, WordOp word_op, GmpOp gmp_op,
-                      QNumber &out)
-{
-    long va, vb;
-    if (small_int(a, &va) && small_int(b, &vb)) {
-        out = word_op(va, vb);
-        out.self_shrink();
-        return;
-    }
-    a.get_mpz_num(scratch.a);
-    b.get_mpz_num(scratch.b);
-    gmp_op(scratch.a, scratch.a, scratch.b);
-    out.set_mpz(scratch.a);
-}
-
 QNumber BVNumber::neg(unsigned long w, const QNumber &x)
 {
     if (x.sign() == 0) {
@@ -214,16 +199,8 @@ void BVNumber::lshr(unsigned long w, QNumber x, QNumber s, QNumber &out)
     bit_right_shift(x, n, out);
 }
 
-unsigned long BVNumber::count_leading_zeros(const QNumber &x, unsigned long w)
+unsigned long BVNumber::count_leading_zeros_big(const QNumber &x, unsigned long w)
 {
-    long v;
-    if (small_int(x, &v)) {
-        unsigned long clz64 = v == 0 ? 64 : static_cast<unsigned long>(__builtin_clzl(static_cast<unsigned long>(v)));
-        if (w < 64) {
-            return clz64 >= 64 - w ? clz64 - (64 - w) : 0;
-        }
-        return clz64 + (w - 64);
-    }
     if (x.sign() == 0) {
         return w;
     }
@@ -231,5 +208,29 @@ unsigned long BVNumber::count_leading_zeros(const QNumber &x, unsigned long w)
     size_t bits = mpz_sizeinbase(scratch.a, 2);
     return bits > w ? 0 : w - bits;
 }
+
+mpz_ptr BVNumber::gmp_scratch(int i)
+{
+    return i == 0 ? scratch.a : scratch.b;
+}
+
+static constexpr unsigned char clz_byte(unsigned v)
+{
+    unsigned char n = 8;
+    while (v) {
+        --n;
+        v >>= 1;
+    }
+    return n;
+}
+
+#define TRUX_CLZ4(b) clz_byte(b), clz_byte(b + 1), clz_byte(b + 2), clz_byte(b + 3)
+#define TRUX_CLZ16(b) TRUX_CLZ4(b), TRUX_CLZ4(b + 4), TRUX_CLZ4(b + 8), TRUX_CLZ4(b + 12)
+#define TRUX_CLZ64(b) TRUX_CLZ16(b), TRUX_CLZ16(b + 16), TRUX_CLZ16(b + 32), TRUX_CLZ16(b + 48)
+const unsigned char BVNumber::count_tbl[256] = {TRUX_CLZ64(0), TRUX_CLZ64(64), TRUX_CLZ64(128),
+                                                TRUX_CLZ64(192)};
+#undef TRUX_CLZ64
+#undef TRUX_CLZ16
+#undef TRUX_CLZ4
 
 } // namespace trux
