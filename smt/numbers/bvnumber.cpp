@@ -1,25 +1,10 @@
 // Bit-vector arithmetic: machine-word paths for values below bit 62, GMP
-// (through file-local scratch integers) beyond.
+// (through the rational type's shared scratch integers) beyond.
 #include "smt/numbers/bvnumber.h"
 
 namespace trux {
 
 namespace {
-
-struct Scratch {
-    mpz_t a, b;
-    Scratch()
-    {
-        mpz_init(a);
-        mpz_init(b);
-    }
-    ~Scratch()
-    {
-        mpz_clear(a);
-        mpz_clear(b);
-    }
-};
-Scratch scratch;
 
 inline bool small_int(const QNumber &x, long *v)
 {
@@ -44,9 +29,9 @@ void BVNumber::pow2(unsigned long n, QNumber &out)
         out.self_shrink();
         return;
     }
-    mpz_set_ui(scratch.a, 0);
-    mpz_setbit(scratch.a, n);
-    out.set_mpz(scratch.a);
+    mpz_set_ui(QNumber::gmp_tmp.t[0], 0);
+    mpz_setbit(QNumber::gmp_tmp.t[0], n);
+    out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 void BVNumber::set_bit(QNumber &x, unsigned long i, bool b)
@@ -59,13 +44,13 @@ void BVNumber::set_bit(QNumber &x, unsigned long i, bool b)
         }
         return;
     }
-    x.get_mpz_num(scratch.a);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
     if (b) {
-        mpz_setbit(scratch.a, i);
+        mpz_setbit(QNumber::gmp_tmp.t[0], i);
     } else {
-        mpz_clrbit(scratch.a, i);
+        mpz_clrbit(QNumber::gmp_tmp.t[0], i);
     }
-    x.set_mpz(scratch.a);
+    x.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 void BVNumber::bit_left_shift(const QNumber &x, unsigned long n, QNumber &out)
@@ -81,9 +66,9 @@ void BVNumber::bit_left_shift(const QNumber &x, unsigned long n, QNumber &out)
         out.self_shrink();
         return;
     }
-    x.get_mpz_num(scratch.a);
-    mpz_mul_2exp(scratch.a, scratch.a, n);
-    out.set_mpz(scratch.a);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    mpz_mul_2exp(QNumber::gmp_tmp.t[0], QNumber::gmp_tmp.t[0], n);
+    out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 QNumber BVNumber::bit_right_shift(const QNumber &x, unsigned long n)
@@ -106,9 +91,9 @@ void BVNumber::bit_right_shift(const QNumber &x, unsigned long n, QNumber &out)
         out.self_shrink();
         return;
     }
-    x.get_mpz_num(scratch.a);
-    mpz_fdiv_q_2exp(scratch.a, scratch.a, n);
-    out.set_mpz(scratch.a);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    mpz_fdiv_q_2exp(QNumber::gmp_tmp.t[0], QNumber::gmp_tmp.t[0], n);
+    out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 void BVNumber::trim(QNumber &x, unsigned long w)
@@ -128,13 +113,13 @@ void BVNumber::trim(QNumber &x, unsigned long w)
             return;
         }
     }
-    x.get_mpz_num(scratch.a);
-    if (mpz_sgn(scratch.a) >= 0 && mpz_sizeinbase(scratch.a, 2) <= w) {
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    if (mpz_sgn(QNumber::gmp_tmp.t[0]) >= 0 && mpz_sizeinbase(QNumber::gmp_tmp.t[0], 2) <= w) {
         x.self_shrink();
         return;
     }
-    mpz_fdiv_r_2exp(scratch.a, scratch.a, w);
-    x.set_mpz(scratch.a);
+    mpz_fdiv_r_2exp(QNumber::gmp_tmp.t[0], QNumber::gmp_tmp.t[0], w);
+    x.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 QNumber BVNumber::neg(unsigned long w, const QNumber &x)
@@ -204,14 +189,14 @@ unsigned long BVNumber::count_leading_zeros_big(const QNumber &x, unsigned long 
     if (x.sign() == 0) {
         return w;
     }
-    x.get_mpz_num(scratch.a);
-    size_t bits = mpz_sizeinbase(scratch.a, 2);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    size_t bits = mpz_sizeinbase(QNumber::gmp_tmp.t[0], 2);
     return bits > w ? 0 : w - bits;
 }
 
 mpz_ptr BVNumber::gmp_scratch(int i)
 {
-    return i == 0 ? scratch.a : scratch.b;
+    return i == 0 ? QNumber::gmp_tmp.t[0] : QNumber::gmp_tmp.t[1];
 }
 
 static constexpr unsigned char clz_byte(unsigned v)

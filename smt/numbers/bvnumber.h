@@ -88,7 +88,7 @@ public:
     }
 
 private:
-    // Two shared GMP scratch integers for the big-form paths.
+    // The rational type's shared scratch integers 0 and 1.
     static mpz_ptr gmp_scratch(int i);
     static unsigned long count_leading_zeros_big(const QNumber &x, unsigned long w);
 };
