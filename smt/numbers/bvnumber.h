@@ -27,8 +27,8 @@ public:
     using GmpOp = void (*)(mpz_ptr, mpz_srcptr, mpz_srcptr);
     // out = a OP b bitwise: the word operation when both operands are small,
     // the GMP operation (on the numerators) otherwise.
-    template <class WordOp, class GmpOp>
-    static void bit_op(const QNumber &a, const QNumber &b, WordOp word_op, GmpOp gmp_op,
+    template <class WordFn, class GmpFn>
+    static void bit_op(const QNumber &a, const QNumber &b, WordFn word_op, GmpFn gmp_op,
                        QNumber &out)
     {
         long va, vb;
