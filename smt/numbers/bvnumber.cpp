@@ -1,25 +1,10 @@
 // Bit-vector arithmetic: machine-word paths for values below bit 62, GMP
-// (through file-local scratch integers) beyond.
+// (through the rational type's shared scratch integers) beyond.
 #include "smt/numbers/bvnumber.h"
 
 namespace trux {
 
 namespace {
-
-struct Scratch {
-    mpz_t a, b;
-    Scratch()
-    {
-        mpz_init(a);
-        mpz_init(b);
-    }
-    ~Scratch()
-    {
-        mpz_clear(a);
-        mpz_clear(b);
-    }
-};
-Scratch scratch;
 
 inline bool small_int(const QNumber &x, long *v)
 {
@@ -44,9 +29,9 @@ void BVNumber::pow2(unsigned long n, QNumber &out)
         out.self_shrink();
         return;
     }
-    mpz_set_ui(scratch.a, 0);
-    mpz_setbit(scratch.a, n);
-    out.set_mpz(scratch.a);
+    mpz_set_ui(QNumber::gmp_tmp.t[0], 0);
+    mpz_setbit(QNumber::gmp_tmp.t[0], n);
+    out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 void BVNumber::set_bit(QNumber &x, unsigned long i, bool b)
@@ -59,13 +44,13 @@ void BVNumber::set_bit(QNumber &x, unsigned long i, bool b)
         }
         return;
     }
-    x.get_mpz_num(scratch.a);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
     if (b) {
-        mpz_setbit(scratch.a, i);
+        mpz_setbit(QNumber::gmp_tmp.t[0], i);
     } else {
-        mpz_clrbit(scratch.a, i);
+        mpz_clrbit(QNumber::gmp_tmp.t[0], i);
     }
-    x.set_mpz(scratch.a);
+    x.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 void BVNumber::bit_left_shift(const QNumber &x, unsigned long n, QNumber &out)
@@ -81,9 +66,9 @@ void BVNumber::bit_left_shift(const QNumber &x, unsigned long n, QNumber &out)
         out.self_shrink();
         return;
     }
-    x.get_mpz_num(scratch.a);
-    mpz_mul_2exp(scratch.a, scratch.a, n);
-    out.set_mpz(scratch.a);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    mpz_mul_2exp(QNumber::gmp_tmp.t[0], QNumber::gmp_tmp.t[0], n);
+    out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 QNumber BVNumber::bit_right_shift(const QNumber &x, unsigned long n)
@@ -106,9 +91,9 @@ void BVNumber::bit_right_shift(const QNumber &x, unsigned long n, QNumber &out)
         out.self_shrink();
         return;
     }
-    x.get_mpz_num(scratch.a);
-    mpz_fdiv_q_2exp(scratch.a, scratch.a, n);
-    out.set_mpz(scratch.a);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    mpz_fdiv_q_2exp(QNumber::gmp_tmp.t[0], QNumber::gmp_tmp.t[0], n);
+    out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 void BVNumber::trim(QNumber &x, unsigned long w)
@@ -128,28 +113,13 @@ void BVNumber::trim(QNumber &x, unsigned long w)
             return;
         }
     }
-    x.get_mpz_num(scratch.a);
-    if (mpz_sgn(scratch.a) >= 0 && mpz_sizeinbase(scratch.a, 2) <= w) {
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    if (mpz_sgn(QNumber::gmp_tmp.t[0]) >= 0 && mpz_sizeinbase(QNumber::gmp_tmp.t[0], 2) <= w) {
         x.self_shrink();
         return;
     }
-    mpz_fdiv_r_2exp(scratch.a, scratch.a, w);
-    x.set_mpz(scratch.a);
-}
-
-void BVNumber::bit_op(const QNumber &a, const QNumber &b, WordOp word_op, GmpOp gmp_op,
-                      QNumber &out)
-{
-    long va, vb;
-    if (small_int(a, &va) && small_int(b, &vb)) {
-        out = word_op(va, vb);
-        out.self_shrink();
-        return;
-    }
-    a.get_mpz_num(scratch.a);
-    b.get_mpz_num(scratch.b);
-    gmp_op(scratch.a, scratch.a, scratch.b);
-    out.set_mpz(scratch.a);
+    mpz_fdiv_r_2exp(QNumber::gmp_tmp.t[0], QNumber::gmp_tmp.t[0], w);
+    x.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
 QNumber BVNumber::neg(unsigned long w, const QNumber &x)
@@ -214,22 +184,38 @@ void BVNumber::lshr(unsigned long w, QNumber x, QNumber s, QNumber &out)
     bit_right_shift(x, n, out);
 }
 
-unsigned long BVNumber::count_leading_zeros(const QNumber &x, unsigned long w)
+unsigned long BVNumber::count_leading_zeros_big(const QNumber &x, unsigned long w)
 {
-    long v;
-    if (small_int(x, &v)) {
-        unsigned long clz64 = v == 0 ? 64 : static_cast<unsigned long>(__builtin_clzl(static_cast<unsigned long>(v)));
-        if (w < 64) {
-            return clz64 >= 64 - w ? clz64 - (64 - w) : 0;
-        }
-        return clz64 + (w - 64);
-    }
     if (x.sign() == 0) {
         return w;
     }
-    x.get_mpz_num(scratch.a);
-    size_t bits = mpz_sizeinbase(scratch.a, 2);
+    x.get_mpz_num(QNumber::gmp_tmp.t[0]);
+    size_t bits = mpz_sizeinbase(QNumber::gmp_tmp.t[0], 2);
     return bits > w ? 0 : w - bits;
 }
+
+mpz_ptr BVNumber::gmp_scratch(int i)
+{
+    return i == 0 ? QNumber::gmp_tmp.t[0] : QNumber::gmp_tmp.t[1];
+}
+
+static constexpr unsigned char clz_byte(unsigned v)
+{
+    unsigned char n = 8;
+    while (v) {
+        --n;
+        v >>= 1;
+    }
+    return n;
+}
+
+#define TRUX_CLZ4(b) clz_byte(b), clz_byte(b + 1), clz_byte(b + 2), clz_byte(b + 3)
+#define TRUX_CLZ16(b) TRUX_CLZ4(b), TRUX_CLZ4(b + 4), TRUX_CLZ4(b + 8), TRUX_CLZ4(b + 12)
+#define TRUX_CLZ64(b) TRUX_CLZ16(b), TRUX_CLZ16(b + 16), TRUX_CLZ16(b + 32), TRUX_CLZ16(b + 48)
+const unsigned char BVNumber::count_tbl[256] = {TRUX_CLZ64(0), TRUX_CLZ64(64), TRUX_CLZ64(128),
+                                                TRUX_CLZ64(192)};
+#undef TRUX_CLZ64
+#undef TRUX_CLZ16
+#undef TRUX_CLZ4
 
 } // namespace trux

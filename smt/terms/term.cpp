@@ -1,6 +1,8 @@
 // Text forms of terms and the names of the symbol tags.
 #include "smt/terms/term.h"
 
+#include "smt/utils/logger.h"
+
 namespace trux {
 
 static void append_term(std::string &out, const Term_ *t)
@@ -80,6 +82,20 @@ std::string SymbolTag::to_str(tag t)
         return "";
     }
     return std::string("SymbolTag::") + tag_names[v];
+}
+
+Logger &operator<<(Logger &log, const Term_ *t)
+{
+    if (log.printable()) {
+        log.begin_value();
+        *log.stream() << t->to_shallow_str();
+    }
+    return log;
+}
+
+Logger &operator<<(Logger &log, Term_ *t)
+{
+    return log << static_cast<const Term_ *>(t);
 }
 
 } // namespace trux

@@ -63,6 +63,12 @@ struct hash<Term_ *> {
 };
 } // namespace hsh
 
+class Logger;
+// A bare term written to a logger shows its shallow text: the top symbol
+// with one " _" per child.
+Logger &operator<<(Logger &log, const Term_ *t);
+Logger &operator<<(Logger &log, Term_ *t);
+
 struct SymbolTag {
     enum tag {
         UNKNOWN, TRUE, FALSE, AND, OR, NOT, IFF, PLUS, TIMES, DIVIDE, FLOOR, LEQ, EQ, ITE,

@@ -1,5 +1,6 @@
 #include "smt/utils/logger.h"
 
+#include "smt/terms/termmanager.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/osutils.h"
 
@@ -44,6 +45,20 @@ TEST(Logger, LevelsSectionsAndReset)
     EXPECT_FALSE(log.section_enabled("LA"));
     log.enable_all_sections(true);
     EXPECT_TRUE(log.section_enabled("LA"));
+}
+
+TEST(Logger, BareTermIsWrittenShallow)
+{
+    trux::TermManager tm;
+    const trux::Type *R = tm.real_type;
+    const trux::Term_ *x = tm.make_constant(tm.make_symbol("x", R));
+    const trux::Symbol *f = tm.make_symbol("f", tm.get_function_type({R, R}, R));
+    const trux::Term_ *fx = tm.make_term(f, {x, x});
+    std::ostringstream out;
+    trux::Logger log;
+    log.set_stream(&out);
+    log("") << fx << " " << x << " " << const_cast<trux::Term_ *>(fx) << endlog;
+    EXPECT_EQ(out.str(), "(f _ _) x (f _ _)\n");
 }
 
 TEST(Logger, SectionNamesAreCopied)

@@ -61,4 +61,17 @@ TEST(Tokenizer, TokensAreCopiesButTextIsReread)
     (void)it;
 }
 
+// A second walk starts again at the first token, also when the split limit
+// was reached by the first one.
+TEST(Tokenizer, BeginRestartsTheWalk)
+{
+    std::string text = "k=a=b";
+    std::unique_ptr<trux::str::TokenizerBase> t(trux::str::new_delim_tokenizer(&text, "=", 1));
+    for (int round = 0; round < 2; ++round) {
+        V got;
+        for (auto it = t->begin(); it != t->end(); ++it) got.push_back(*it);
+        EXPECT_EQ(got, (V{"k", "a=b"})) << "round " << round;
+    }
+}
+
 } // namespace
