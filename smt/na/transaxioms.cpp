@@ -275,19 +275,13 @@ size_t SinAxioms::make_shift_invariant_lemma(const Term_ *s1, const Term_ *s2, C
     return n;
 }
 
-// (lo <= x < hi) -> y = target, as two clauses: the open interval, whose
-// premise literals are both positive atoms (so that the default phase of
-// new atoms puts x inside the period instead of pushing it into the next
-// one), and the closed end x = lo.
+// (lo <= x) and (x < hi) imply y = target.
 size_t SinAxioms::emit_period(const Term_ *x, const Term_ *y, const Term_ *lo, const Term_ *hi, const Term_ *target,
                               uint64_t &counter, ClauseList &lemmas, ProofList *proofs)
 {
-    lbool vlo = cmp(x, lo, Op::GT), vhi = cmp(x, hi, Op::LT), vt = cmp(y, target, Op::EQ);
-    size_t n = emit({{lt(lo, x), true}, {lt(x, hi), true}, {eq(y, target), false}},
-                    may_conflict(vlo, vhi, vt, true, true, false), counter, lemmas, proofs);
-    n += emit({{eq(x, lo), true}, {eq(y, target), false}}, may_conflict(cmp(x, lo, Op::EQ), vt), counter, lemmas,
-              proofs);
-    return n;
+    return emit({{leq(lo, x), true}, {lt(x, hi), true}, {eq(y, target), false}},
+                may_conflict(cmp(x, lo, Op::GE), cmp(x, hi, Op::LT), cmp(y, target, Op::EQ), true, true, false),
+                counter, lemmas, proofs);
 }
 
 size_t SinAxioms::make_shift_lemma(const Term_ *s1, const Term_ *s2, const QNumber &kp, ClauseList &lemmas,
