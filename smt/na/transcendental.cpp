@@ -138,7 +138,7 @@ void NtaSolver::track_subterm(const Term_ *u, bool adding, bool &found)
             TermInfo &info = terms[u];
             ++info.count;
             la->ensure_mapped(u->children[0]);
-            if (is_sin(u) && !info.shifted && !is_shift(u->children[0]))
+            if (is_sin(u) && !info.shifted)
                 info.shifted = make_sin(make_plain(mgr, sin_shift_symbol, u->children[0]));
             if (is_sin(u) && !terms.count(pi)) {
                 la->ensure_mapped(pi);
