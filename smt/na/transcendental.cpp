@@ -360,8 +360,7 @@ NtaSolver::Bounds NtaSolver::reduced_sin_enclosure(const QNumber &c, unsigned pr
 void NtaSolver::increase_precision(bool all)
 {
     for (auto &e : terms) {
-        // Enclosures to 60 digits are the finest the refinement asks for.
-        if ((all || e.second.needs_precision) && e.second.precision < 60) {
+        if (all || e.second.needs_precision) {
             ++e.second.precision;
             e.second.needs_precision = false;
             if (verbosity() >= 4)
