@@ -346,7 +346,6 @@ const Term_ *FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier *c
         auto a = static_cast<itp::Interpolator::Algorithm>(m <= 1 ? 0 : m <= 3 ? 1 : m <= 5 ? 2 : 0);
         interpolator = new FpLazyBvInterpolator(term_manager, (m & 1) == 0, a);
     }
-    interpolator->set_termination_test(termination_test);
     FpBvProof *fp = dynamic_cast<FpBvProof *>(p);
     if (!fp) throw TheorySolver::error("not a floating-point conflict proof");
     return interpolator->get_interpolant(c, fp);

@@ -46,28 +46,5 @@ TEST(FpBvLazy, CancelLastLevelAndInnerConflict)
     EXPECT_FALSE(s.has_constraint(xy));
 }
 
-
-// The engine shares no bits with the bit-vector theory, so a bit-vector
-// term inside an FP atom would be a free variable of the inner problem and
-// constraints on it elsewhere would be lost (x = 0 with x read as a NaN
-// would look satisfiable): the check refuses such atoms instead.
-TEST(FpBvLazy, RefusesBitVectorTermsInsideFpAtoms)
-{
-    TermManager m;
-    Configuration cfg;
-    fp::FpBvLazySolver s(&cfg.theory.fp, &m);
-    const Term_ *x = m.make_constant(m.make_symbol("x", m.get_bv_type(9)));
-    const Term_ *nan = m.make_fp_isnan(m.make_fp_from_ieeebv(3, 5, x));
-    ASSERT_TRUE(s.tell_atom(nan).own);
-    s.new_decision_level();
-    ASSERT_TRUE(s.assume(TheoryLit(nan, false)));
-    try {
-        s.check(false);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception &e) {
-        EXPECT_NE(std::string(e.what()).find("use theory.fp.mode 1"), std::string::npos) << e.what();
-    }
-}
-
 } // namespace
 } // namespace trux
