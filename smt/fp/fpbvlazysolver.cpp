@@ -290,7 +290,10 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit> &out)
 {
     proof::release(conflict_proof);
     conflict_proof = nullptr;
-    bool P = bv::proofs_enabled(&config->bv);
+    // Conflict proofs are made when the configuration asks for proofs (the
+    // solver's set-up turns them on for interpolation and proof-based cores).
+    const Configuration *root = config->parent.get() ? config->parent->parent.get() : nullptr;
+    bool P = root && root->proof_generation;
     if (conflict_eq) {
         dpll::proof::TheoryProof *p = nullptr;
         conflict_eq->explain(out, P ? &p : nullptr);
