@@ -27,7 +27,9 @@ int ParamBMCIC3::prove() {
     if (r != 2) return r;
     // In layering mode the BMC phase ends with 2 also when it stopped
     // early: a counterexample that fixes no parameter leaves no valuation
-    // good, and a stop asked by the callback leaves the answer open.
+    // good, and a stop asked by the callback leaves the answer open. In both
+    // cases the last blocked entry is still a region, not a clause, so it
+    // must not become part of the region constraint.
     if (bmc_phase->get_stop_reason() == 2) return 0;
     if (bmc_phase->get_stop_reason() == 1) return 2;
     ScopeGuard restore{[m = model, c = saved_constraint] { m->set_aiger_constraint(c); }};
@@ -56,11 +58,10 @@ int ParamBMCIC3::prove() {
     }
     model->set_aiger_constraint(restricted);
     if (answer == 1) return 1;
-    Options o(options);
-    if (o.paramic3_monotonic_layering != 0) o.paramic3_monotonic_layering = 2;
+    if (options.paramic3_monotonic_layering != 0) options.paramic3_monotonic_layering = 2;
     delete ic3_phase;
     ic3_phase = nullptr;
-    ic3_phase = new ParamIC3(o, model, prop_index);
+    ic3_phase = new ParamIC3(options, model, prop_index);
     if (region_callback) ic3_phase->set_param_region_callback(region_callback);
     return ic3_phase->prove();
 }

@@ -47,8 +47,9 @@ const Term_ *FpLazyBvInterpolator::get_interval_interpolant(FpBvProof *proof)
     int a = static_cast<int>(algorithm);
     fp.interpolation_mode = a == 1 ? 2 : a == 2 ? 4 : 0;
     fp.acdcl_single_propagation_limit = 100;
+    // The temporary solver keeps its base's default logger and
+    // termination test.
     auto solver = std::make_unique<FpAcdclSolver>(&fp, mgr);
-    if (stop) solver->set_termination_test(stop);
     for (TheoryLit l : proof->lits) {
         solver->tell_atom(l.atom());
         solver->assume(l);

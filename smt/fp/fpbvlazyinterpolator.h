@@ -14,7 +14,6 @@
 namespace trux {
 
 class TermManager;
-class TerminationTest;
 struct Term_;
 
 namespace itp {
@@ -38,8 +37,6 @@ public:
     }
 
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *classifier, FpBvProof *proof);
-    // The re-solving search stops when this test fires (the owner's).
-    void set_termination_test(const TerminationTest *t) { stop = t; }
     const Term_ *get_eq_interpolant(FpBvProof *proof);
     const Term_ *get_interval_interpolant(FpBvProof *proof);
 
@@ -48,7 +45,6 @@ private:
     bool eq_inlining;
     itp::Interpolator::Algorithm algorithm;
     itp::TheoryAtomClassifier *classifier = nullptr;
-    const TerminationTest *stop = nullptr;
 };
 
 } // namespace fp

@@ -290,7 +290,10 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit> &out)
 {
     proof::release(conflict_proof);
     conflict_proof = nullptr;
-    bool P = bv::proofs_enabled(&config->bv);
+    // Conflict proofs are made when the configuration asks for proofs (the
+    // solver's set-up turns them on for interpolation and proof-based cores).
+    const Configuration *root = config->parent.get() ? config->parent->parent.get() : nullptr;
+    bool P = root && root->proof_generation;
     if (conflict_eq) {
         dpll::proof::TheoryProof *p = nullptr;
         conflict_eq->explain(out, P ? &p : nullptr);
@@ -346,7 +349,6 @@ const Term_ *FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier *c
         auto a = static_cast<itp::Interpolator::Algorithm>(m <= 1 ? 0 : m <= 3 ? 1 : m <= 5 ? 2 : 0);
         interpolator = new FpLazyBvInterpolator(term_manager, (m & 1) == 0, a);
     }
-    interpolator->set_termination_test(termination_test);
     FpBvProof *fp = dynamic_cast<FpBvProof *>(p);
     if (!fp) throw TheorySolver::error("not a floating-point conflict proof");
     return interpolator->get_interpolant(c, fp);

@@ -109,9 +109,9 @@ private:
     const Term_ *alien_mark = nullptr;
     const Term_ *last_told = nullptr;
     proof::Proof *conflict_proof = nullptr;
-    FpLazyBvInterpolator *interpolator = nullptr;
     std::vector<const Term_ *> side;
     uint64_t num_checks = 0;
+    FpLazyBvInterpolator *interpolator = nullptr;
 };
 
 } // namespace fp

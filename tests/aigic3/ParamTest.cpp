@@ -440,6 +440,28 @@ TEST(ParamSynthesis, CallbackStopsAndEmptyParameterLists) {
         d.set_param_region_callback(&col2);
         EXPECT_EQ(d.prove(), 1);
     }
+    // A callback stopping the BMC phase of the combined engine in layering
+    // mode: the answer stays open, the stopped region is not read as a
+    // blocking clause, no IC3 phase runs and the constraint is restored.
+    {
+        Rec r;
+        cutset_circuit(r.r);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1 2 3";
+        l.opts.paramic3_monotonic = true;
+        l.opts.paramic3_monotonic_layering = 1;
+        l.opts.parambmc_maxdepth = 2;
+        l.opts.bmc_incr_unroll = false;
+        grendal::Aig c0 = l.model.constraint();
+        grendal::ParamBMCIC3 e(l.opts, &l.model, 0);
+        Collect col;
+        col.stop_after = 1;
+        e.set_param_region_callback(&col);
+        EXPECT_EQ(e.prove(), 2);
+        EXPECT_EQ(col.regions.size(), 1u);
+        EXPECT_EQ(l.model.constraint(), c0);
+        for (auto& [n, v] : e.get_stats()) EXPECT_EQ(n.rfind("bmc_", 0), 0u) << n;
+    }
     // Without parameters every violation yields an empty region: result 0,
     // and the callback still sees it.
     for (const char* engine : {"paramic3", "parambmc", "parambmcic3"}) {

@@ -46,5 +46,39 @@ TEST(FpBvLazy, CancelLastLevelAndInnerConflict)
     EXPECT_FALSE(s.has_constraint(xy));
 }
 
+
+// A conflict proof is made exactly when the configuration asks for proofs:
+// then it is the engine's own proof of the conflict's FP literals (no
+// interface equality, so no combination chain).
+TEST(FpBvLazy, ConflictProofFollowsProofGeneration)
+{
+    for (bool proofs : {false, true}) {
+        TermManager m;
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = proofs;
+        fp::FpBvLazySolver s(&cfg.theory.fp, &m);
+        const Type *ty = m.get_fp_type(3, 5);
+        const Term_ *x = m.make_constant(m.make_symbol("x", ty)), *y = m.make_constant(m.make_symbol("y", ty));
+        const Term_ *xy = m.make_fp_lt(x, y), *yx = m.make_fp_lt(y, x);
+        ASSERT_TRUE(s.tell_atom(xy).own);
+        ASSERT_TRUE(s.tell_atom(yx).own);
+        s.new_decision_level();
+        s.assume(TheoryLit(xy, false));
+        s.assume(TheoryLit(yx, false));
+        ASSERT_FALSE(s.check(false));
+        std::vector<TheoryLit> conflict;
+        s.get_conflict(conflict);
+        proof::Proof *p = s.get_conflict_proof();
+        auto *fpp = dynamic_cast<fp::FpBvProof *>(p);
+        EXPECT_EQ(p != nullptr, proofs);
+        if (proofs) {
+            ASSERT_NE(fpp, nullptr);
+            EXPECT_EQ(fpp->lits.size(), 2u);
+        }
+        proof::release(p);
+    }
+}
+
 } // namespace
 } // namespace trux
