@@ -1570,9 +1570,19 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       if (SymbTable_is_symbol_declared(st, s)) NodeList_append(diverging, s);
     }
   }
-  TimedTrace_ptr r = TimedTrace_create(st, Trace_get_desc(t), Trace_get_type(t), symbols, diverging, true, false);
+  TimedTrace_ptr r = TimedTrace_create(st, Trace_get_desc(t), Trace_get_type(t), symbols, diverging, true,
+                                       t->allow_bits);
   NodeList_destroy(symbols);
   NodeList_destroy(diverging);
+  Trace_freeze(TRACE(r));
+  // The rigid-function values, names and values read in the source model.
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
+  NODE_LIST_FOREACH(rigid, it)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, it);
+    Trace_rigidfunctions_put_value(TRACE(r), port(env, car(eq)), port(env, cdr(eq)));
+  }
+  NodeList_destroy(rigid);
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   SymbTable_ptr dst = Trace_get_symb_table(t);
   TraceIter loop_start = nullptr;

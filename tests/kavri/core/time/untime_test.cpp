@@ -217,7 +217,7 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   auto num = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
   auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
   NodeList_ptr symbols = NodeList_create();
-  for (const char* n : {"c", "time", "__delta"}) NodeList_append(symbols, name(n));
+  for (const char* n : {"c", "time", "__iota", "__delta"}) NodeList_append(symbols, name(n));
   Trace_ptr lasso = Trace_create(FlatHierarchy_get_symb_table(fh), "lasso", TRACE_TYPE_CNTEXAMPLE, symbols, true);
   // (time, c, delta into the step): 0,0 -> 2,2 (+2) -> 2,0 (+0, loop start) -> 5,3 (+3)
   const int rows[4][3] = {{0, 0, -1}, {2, 2, 2}, {2, 0, 0}, {5, 3, 3}};
@@ -252,6 +252,16 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   EXPECT_FALSE(Trace_step_is_loopback(TRACE(inf), s2));
   InfiniteTrace_destroy(inf);
   NodeList_destroy(div);
+  // The timed trace of the lasso keeps its rigid-function values.
+  node_ptr app = NodeMgr_find_node(nodes, NFUNCTION, name("f"), NodeMgr_find_node(nodes, CONS, num(1), nullptr));
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(lasso, app, num(7)));
+  TimedTrace_ptr timed = kavri_translate_untime_trace(t, lasso);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(TRACE(timed));
+  ASSERT_EQ(NodeList_get_length(rigid), 1);
+  EXPECT_EQ(text(cdr((node_ptr)NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid)))), "7");
+  NodeList_destroy(rigid);
+  EXPECT_TRUE(Trace_step_is_loopback(TRACE(timed), TraceIter_get_next(TraceIter_get_next(Trace_first_iter(TRACE(timed))))));
+  TimedTrace_destroy(timed);
   Trace_destroy(lasso);
   NodeList_destroy(symbols);
   m.take_err();
