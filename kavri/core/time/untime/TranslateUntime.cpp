@@ -1684,6 +1684,14 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
                                              diverging, true, false);
   NodeList_destroy(diverging);
   const std::vector<std::pair<node_ptr, node_ptr>> inputs = default_inputs(self, TRACE(d));
+  Trace_freeze(TRACE(d));
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(TRACE(t));
+  NODE_LIST_FOREACH(rigid, ri)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, ri);
+    Trace_rigidfunctions_put_value(TRACE(d), port(disc, car(eq)), port(disc, cdr(eq)));
+  }
+  NodeList_destroy(rigid);
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
@@ -1810,9 +1818,9 @@ Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace
   Trace_ptr completed = nullptr;
   {
     InDisc in(t);
-    // The discrete model's partial executor of the same restart mode, with
+    // The discrete model's partial executor (in both restart modes), with
     // this one's verbosity and streams for the run.
-    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(TraceMgr_of(t->disc), self->restart ? "smt_r" : "smt");
+    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(TraceMgr_of(t->disc), "smt");
     LentSettings lent(BASE_TRACE_EXECUTOR(exec), BASE_TRACE_EXECUTOR(self));
     ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { completed = PartialTraceExecutor_execute(exec, d, Trace_get_symbols(d), n_steps); });
   }

@@ -261,6 +261,12 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   EXPECT_EQ(text(cdr((node_ptr)NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid)))), "7");
   NodeList_destroy(rigid);
   EXPECT_TRUE(Trace_step_is_loopback(TRACE(timed), TraceIter_get_next(TraceIter_get_next(Trace_first_iter(TRACE(timed))))));
+  // and so does its discretisation.
+  Trace_ptr back = TranslateUntime_discretize_trace(t, timed);
+  rigid = Trace_rigidfunctions_get_values(back);
+  EXPECT_EQ(NodeList_get_length(rigid), 1);
+  NodeList_destroy(rigid);
+  Trace_destroy(back);
   TimedTrace_destroy(timed);
   Trace_destroy(lasso);
   NodeList_destroy(symbols);
