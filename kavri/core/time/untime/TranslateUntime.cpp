@@ -40,6 +40,8 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/node/Set.h"
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
 #include "kavri/core/time/trace/TimedTrace.h"
@@ -1542,6 +1544,17 @@ InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_pt
   return r;
 }
 
+// Whether a define of the discrete model reads an input variable: its value
+// belongs to a discrete transition, and a time step has none.
+static bool define_reads_inputs(SymbTable_ptr st, node_ptr name)
+{
+  if (!SymbTable_is_symbol_define(st, name)) return false;
+  Set_t inputs = Formula_GetDependenciesByType(st, name, nullptr, VFT_INPUT, false);
+  const bool reads = !Set_IsEmpty(inputs);
+  Set_ReleaseSet(inputs);
+  return reads;
+}
+
 TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr t)
 {
   TarvoEnv_ptr env = env_of(self);
@@ -1609,7 +1622,7 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
     for (auto& [d, src] : map) {
       node_ptr v = Trace_step_get_value(t, s, d);
       if (v == nullptr) continue;
-      if (SymbTable_is_symbol_input_var(dst, d) && entered_by_time) continue;
+      if (entered_by_time && (SymbTable_is_symbol_input_var(dst, d) || define_reads_inputs(dst, d))) continue;
       Trace_step_put_value(TRACE(r), dstep, src, port(env, v));
     }
     TraceIter next = TraceIter_get_next(s);
