@@ -318,7 +318,7 @@ bool assigns_typed(Check& c, const std::vector<node_ptr>& list, int lhs_kind, no
 {
   for (node_ptr a : list) {
     node_ptr lhs = car(a);
-    if (lhs_kind != 0) lhs = NodeMgr_new_lined_node(c.nodes, lhs_kind, lhs, nullptr, node_get_lineno(a));
+    if (lhs_kind != 0) lhs = NodeMgr_new_lined_node(c.nodes, lhs_kind, lhs, nullptr, node_get_lineno(car(a)));
     node_ptr eq = NodeMgr_new_lined_node(c.nodes, EQDEF, lhs, cdr(a), node_get_lineno(a));
     node_ptr wrapped = NodeMgr_new_lined_node(c.nodes, ASSIGN, hrc_prefix_utils_contextualize_expr(c.env, eq, ctx),
                                               nullptr, node_get_lineno(a));
@@ -471,10 +471,11 @@ bool DravinCompiler_type_check(DravinCompiler_ptr self)
   Check c{env, st, SymbTable_get_type_checker(st), (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
           self->discrete};
   SymbTableIter iter;
-  SYMB_TABLE_FOREACH(st, iter, STT_DEFINE) {
+  SYMB_TABLE_FOREACH(st, iter, STT_DEFINE | STT_ARRAY_DEFINE) {
     node_ptr name = SymbTable_iter_get_symbol(st, &iter);
-    node_ptr body = SymbTable_get_define_body(st, name);
-    node_ptr ctx = SymbTable_get_define_context(st, name);
+    const bool array = SymbTable_is_symbol_array_define(st, name);
+    node_ptr body = array ? SymbTable_get_array_define_body(st, name) : SymbTable_get_define_body(st, name);
+    node_ptr ctx = array ? SymbTable_get_array_define_context(st, name) : SymbTable_get_define_context(st, name);
     // A name the body reads but nobody declares is reported at the body.
     tarvo_yylineno = node_get_lineno(body) > 0 ? node_get_lineno(body) : node_get_lineno(name);
     Compile_check_next(st, body, ctx, true);

@@ -30,9 +30,23 @@ void dravin_hrc_node_finalize(Object_ptr object, void*)
   free(self);
 }
 
+void set_slots(DravinHrcNode_ptr self);
+
+// The base data of this node (not its children), the same event node and a
+// new list of the same elements for each of the five lists.
 Object_ptr dravin_hrc_node_copy(const Object_ptr object)
 {
-  return OBJECT(DravinHrcNode_copy((DravinHrcNode_ptr)object));
+  auto self = (DravinHrcNode_ptr)object;
+  auto copy = ALLOC(DravinHrcNode_TAG, 1);
+  hrc_node_copy_aux(self, copy);
+  copy->event_var = self->event_var;
+  copy->syncs = Olist_copy(self->syncs);
+  copy->flows = Olist_copy(self->flows);
+  copy->explicit_flows = Olist_copy(self->explicit_flows);
+  copy->urgents = Olist_copy(self->urgents);
+  copy->hreltl_props = Olist_copy(self->hreltl_props);
+  set_slots(copy);
+  return OBJECT(copy);
 }
 
 void set_slots(DravinHrcNode_ptr self)
@@ -74,16 +88,7 @@ void DravinHrcNode_destroy_recur(DravinHrcNode_ptr self) { HrcNode_destroy_recur
 
 DravinHrcNode_ptr DravinHrcNode_copy(const DravinHrcNode_ptr self)
 {
-  auto copy = ALLOC(DravinHrcNode_TAG, 1);
-  hrc_node_copy_aux(self, copy);
-  copy->event_var = self->event_var;
-  copy->syncs = Olist_copy(self->syncs);
-  copy->flows = Olist_copy(self->flows);
-  copy->explicit_flows = Olist_copy(self->explicit_flows);
-  copy->urgents = Olist_copy(self->urgents);
-  copy->hreltl_props = Olist_copy(self->hreltl_props);
-  set_slots(copy);
-  return copy;
+  return (DravinHrcNode_ptr)Object_copy(OBJECT(self));
 }
 
 bool DravinHrcNode_is_main(const DravinHrcNode_ptr self) { return HrcNode_get_parent(HRC_NODE(self)) == nullptr; }

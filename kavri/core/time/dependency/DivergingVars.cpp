@@ -9,6 +9,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -50,9 +51,11 @@ node_ptr next_assigned(hash_ptr map, node_ptr n, node_ptr* value)
   return nullptr;
 }
 
-// Whether e depends on a variable of the map (through defines).
-bool depends_on_map(SymbTable_ptr st, hash_ptr map, node_ptr e)
+// Whether e depends on a variable of the map (through defines); *any is set
+// when it depends on some variable at all.
+bool depends_on_map(SymbTable_ptr st, hash_ptr map, node_ptr e, bool* any = nullptr)
 {
+  if (any != nullptr) *any = false;
   std::vector<node_ptr> todo{e};
   std::set<node_ptr> seen;
   while (!todo.empty()) {
@@ -61,7 +64,11 @@ bool depends_on_map(SymbTable_ptr st, hash_ptr map, node_ptr e)
     if (n == nullptr || !seen.insert(n).second) continue;
     switch (node_get_type(n)) {
       case ATOM: case DOT: case ARRAY:
-        if (in_map(map, n)) return true;
+        if (in_map(map, n)) {
+          if (any != nullptr) *any = true;
+          return true;
+        }
+        if (any != nullptr && SymbTable_is_symbol_var(st, n)) *any = true;
         if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
         continue;
       case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
@@ -71,6 +78,19 @@ bool depends_on_map(SymbTable_ptr st, hash_ptr map, node_ptr e)
         todo.push_back(car(n));
         todo.push_back(cdr(n));
     }
+  }
+  return false;
+}
+
+// Whether e depends on a variable of the map; otherwise *e is replaced by
+// the number it stands for when it depends on no variable and resolves to one.
+bool depends_or_resolve(SymbTable_ptr st, hash_ptr map, node_ptr* e)
+{
+  bool any = false;
+  if (depends_on_map(st, map, *e, &any)) return true;
+  if (!any && *e != nullptr) {
+    node_ptr num = CompileFlatten_resolve_number(st, *e, nullptr);
+    if (num != nullptr) *e = num;
   }
   return false;
 }
@@ -109,7 +129,7 @@ void polarity_pass(hash_ptr map, node_ptr e)
 // r >= 0 for the value r of a next-assignment of v.
 void check_increment(DivergingVarsWalker* w, node_ptr v, node_ptr r)
 {
-  if (depends_on_map(w->st, w->map, r)) {
+  if (depends_or_resolve(w->st, w->map, &r)) {
     remove_var(w->map, v);
     return;
   }
@@ -203,7 +223,7 @@ int diverging_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       if (shape == 0) kind = turned(op);
     }
     if (cv != nullptr) {
-      if (depends_on_map(w->st, w->map, other)) {
+      if (depends_or_resolve(w->st, w->map, &other)) {
         remove_var(w->map, cv);
         return 0;
       }

@@ -481,8 +481,7 @@ node_ptr read_constraint(TarvoEnv_ptr env, const char* text, bool next)
   node_ptr tree = nullptr;
   const int r = next ? Parser_ReadNextExprFromString(env, text, &tree) : Parser_ReadSimpExprFromString(env, text, &tree);
   if (r != 0 || tree == nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), next ? "Parsing error: expected a next expression.\n"
-                                                  : "Parsing error: expected a simple expression.\n");
+    StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected a simple expression.\n");
     return nullptr;
   }
   node_ptr e = car(tree);

@@ -40,6 +40,8 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/node/Set.h"
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
 #include "kavri/core/time/trace/TimedTrace.h"
@@ -1542,6 +1544,17 @@ InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_pt
   return r;
 }
 
+// Whether a define of the discrete model reads an input variable: its value
+// belongs to a discrete transition, and a time step has none.
+static bool define_reads_inputs(SymbTable_ptr st, node_ptr name)
+{
+  if (!SymbTable_is_symbol_define(st, name)) return false;
+  Set_t inputs = Formula_GetDependenciesByType(st, name, nullptr, VFT_INPUT, false);
+  const bool reads = !Set_IsEmpty(inputs);
+  Set_ReleaseSet(inputs);
+  return reads;
+}
+
 TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr t)
 {
   TarvoEnv_ptr env = env_of(self);
@@ -1570,9 +1583,19 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       if (SymbTable_is_symbol_declared(st, s)) NodeList_append(diverging, s);
     }
   }
-  TimedTrace_ptr r = TimedTrace_create(st, Trace_get_desc(t), Trace_get_type(t), symbols, diverging, true, false);
+  TimedTrace_ptr r = TimedTrace_create(st, Trace_get_desc(t), Trace_get_type(t), symbols, diverging, true,
+                                       t->allow_bits);
   NodeList_destroy(symbols);
   NodeList_destroy(diverging);
+  Trace_freeze(TRACE(r));
+  // The rigid-function values, names and values read in the source model.
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
+  NODE_LIST_FOREACH(rigid, it)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, it);
+    Trace_rigidfunctions_put_value(TRACE(r), port(env, car(eq)), port(env, cdr(eq)));
+  }
+  NodeList_destroy(rigid);
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   SymbTable_ptr dst = Trace_get_symb_table(t);
   TraceIter loop_start = nullptr;
@@ -1599,7 +1622,7 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
     for (auto& [d, src] : map) {
       node_ptr v = Trace_step_get_value(t, s, d);
       if (v == nullptr) continue;
-      if (SymbTable_is_symbol_input_var(dst, d) && entered_by_time) continue;
+      if (entered_by_time && (SymbTable_is_symbol_input_var(dst, d) || define_reads_inputs(dst, d))) continue;
       Trace_step_put_value(TRACE(r), dstep, src, port(env, v));
     }
     TraceIter next = TraceIter_get_next(s);
@@ -1674,6 +1697,14 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
                                              diverging, true, false);
   NodeList_destroy(diverging);
   const std::vector<std::pair<node_ptr, node_ptr>> inputs = default_inputs(self, TRACE(d));
+  Trace_freeze(TRACE(d));
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(TRACE(t));
+  NODE_LIST_FOREACH(rigid, ri)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, ri);
+    Trace_rigidfunctions_put_value(TRACE(d), port(disc, car(eq)), port(disc, cdr(eq)));
+  }
+  NodeList_destroy(rigid);
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
@@ -1800,9 +1831,9 @@ Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace
   Trace_ptr completed = nullptr;
   {
     InDisc in(t);
-    // The discrete model's partial executor of the same restart mode, with
+    // The discrete model's partial executor (in both restart modes), with
     // this one's verbosity and streams for the run.
-    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(TraceMgr_of(t->disc), self->restart ? "smt_r" : "smt");
+    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(TraceMgr_of(t->disc), "smt");
     LentSettings lent(BASE_TRACE_EXECUTOR(exec), BASE_TRACE_EXECUTOR(self));
     ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { completed = PartialTraceExecutor_execute(exec, d, Trace_get_symbols(d), n_steps); });
   }

@@ -15,9 +15,10 @@ namespace {
 
 TEST(DivergingVars, DocumentedShapes)
 {
-  TimedModel m("MODULE main\nVAR c : integer; d : integer;\nFROZENVAR k : integer;\nIVAR __delta : integer;\n");
+  TimedModel m("MODULE main\nVAR c : integer; d : integer;\nFROZENVAR k : integer;\nIVAR __delta : integer;\nDEFINE five := 2 + 3; minus_one := 0 - 1;\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   node_ptr c = m.var("c"), d = m.var("d"), k = m.var("k"), delta = m.var("__delta");
+  node_ptr five = m.var("five"), minus_one = m.var("minus_one");
   auto F = [&](int t, node_ptr l, node_ptr r = nullptr) { return m.find(t, l, r); };
   auto next = [&](node_ptr v) { return F(NEXT, v); };
   auto n = [&](int v) { return m.num(v); };
@@ -38,6 +39,10 @@ TEST(DivergingVars, DocumentedShapes)
       {F(EQUAL, next(c), n(0)), ""},
       {F(GT, F(PLUS, c, n(1)), n(3)), "removed"},
       {F(EQUAL, next(c), F(CASE, F(COLON, F(TRUEEXP, nullptr, nullptr), n(0)), F(FAILURE, nullptr, nullptr))), "c > 0"},
+      // A side that depends on no variable stands for its number.
+      {F(GE, c, five), "c >= 5"},
+      {F(EQUAL, next(c), F(PLUS, c, minus_one)), "removed"},
+      {F(EQUAL, next(c), F(PLUS, c, five)), ""},
   };
   for (const Case& t : cases) {
     NodeList_ptr candidates = NodeList_create();

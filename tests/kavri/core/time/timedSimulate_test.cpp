@@ -132,6 +132,10 @@ TEST(TimedSimulate, ConstraintsRestrictStartAndSteps)
   EXPECT_EQ(m.text(Trace_step_get_value(TRACE(run), last, m.var("s"))), "b");
   EXPECT_EQ(m.text(TimedTrace_get_time(run, last)), "2");
   expect_timed_run(m, run, 2);
+  // A next constraint that does not parse gets the same message.
+  m.take_err();
+  EXPECT_EQ(TimePkg_simulate(m.env, "next(s) = ", true, 1, false, 0, false, true, false), 1);
+  EXPECT_NE(m.take_err().find("Parsing error: expected a simple expression.\n"), std::string::npos);
 }
 
 TEST(TimedSimulate, DeadlockIsReportedWithItsStep)

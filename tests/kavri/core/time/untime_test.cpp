@@ -217,7 +217,7 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   auto num = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
   auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
   NodeList_ptr symbols = NodeList_create();
-  for (const char* n : {"c", "time", "__delta"}) NodeList_append(symbols, name(n));
+  for (const char* n : {"c", "time", "__iota", "__delta"}) NodeList_append(symbols, name(n));
   Trace_ptr lasso = Trace_create(FlatHierarchy_get_symb_table(fh), "lasso", TRACE_TYPE_CNTEXAMPLE, symbols, true);
   // (time, c, delta into the step): 0,0 -> 2,2 (+2) -> 2,0 (+0, loop start) -> 5,3 (+3)
   const int rows[4][3] = {{0, 0, -1}, {2, 2, 2}, {2, 0, 0}, {5, 3, 3}};
@@ -252,7 +252,71 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   EXPECT_FALSE(Trace_step_is_loopback(TRACE(inf), s2));
   InfiniteTrace_destroy(inf);
   NodeList_destroy(div);
+  // The timed trace of the lasso keeps its rigid-function values.
+  node_ptr app = NodeMgr_find_node(nodes, NFUNCTION, name("f"), NodeMgr_find_node(nodes, CONS, num(1), nullptr));
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(lasso, app, num(7)));
+  TimedTrace_ptr timed = kavri_translate_untime_trace(t, lasso);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(TRACE(timed));
+  ASSERT_EQ(NodeList_get_length(rigid), 1);
+  EXPECT_EQ(text(cdr((node_ptr)NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid)))), "7");
+  NodeList_destroy(rigid);
+  EXPECT_TRUE(Trace_step_is_loopback(TRACE(timed), TraceIter_get_next(TraceIter_get_next(Trace_first_iter(TRACE(timed))))));
+  // and so does its discretisation.
+  Trace_ptr back = TranslateUntime_discretize_trace(t, timed);
+  rigid = Trace_rigidfunctions_get_values(back);
+  EXPECT_EQ(NodeList_get_length(rigid), 1);
+  NodeList_destroy(rigid);
+  Trace_destroy(back);
+  TimedTrace_destroy(timed);
   Trace_destroy(lasso);
+  NodeList_destroy(symbols);
+  m.take_err();
+}
+
+// On a step entered by a time elapse neither the inputs nor the defines that
+// read them have a value in the timed trace.
+TEST(Untime, TimeStepsCarryNoInputValues)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock;\nIVAR i : boolean;\nDEFINE di := !i;\n"
+               "INIT c = 0;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  TarvoEnv_ptr d = translate_untime_get_disc_env(t);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(d, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(d, ENV_STRING_MGR);
+  auto name = [&](const char* n) {
+    return NodeMgr_find_node(nodes, DOT, nullptr, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
+  };
+  auto num = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
+  NodeList_ptr symbols = NodeList_create();
+  for (const char* n : {"c", "time", "__iota", "__delta", "i", "di"}) NodeList_append(symbols, name(n));
+  Trace_ptr run = Trace_create(FlatHierarchy_get_symb_table(fh), "run", TRACE_TYPE_CNTEXAMPLE, symbols, true);
+  // A discrete step (delta 0), then a time step (delta 2).
+  const int deltas[3] = {-1, 0, 2};
+  node_ptr tt = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  node_ptr ff = NodeMgr_find_node(nodes, FALSEEXP, nullptr, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    TraceIter st = k == 0 ? Trace_first_iter(run) : Trace_append_step(run);
+    Trace_step_put_value(run, st, name("c"), num(k == 2 ? 2 : 0));
+    Trace_step_put_value(run, st, name("time"), num(k == 2 ? 2 : 0));
+    Trace_step_put_value(run, st, name("__iota"), tt);
+    if (deltas[k] >= 0) {
+      Trace_step_put_value(run, st, name("__delta"), num(deltas[k]));
+      Trace_step_put_value(run, st, name("i"), tt);
+      Trace_step_put_value(run, st, name("di"), ff);
+    }
+  }
+  TimedTrace_ptr timed = kavri_translate_untime_trace(t, run);
+  TraceIter s2 = TraceIter_get_next(Trace_first_iter(TRACE(timed))), s3 = TraceIter_get_next(s2);
+  auto src_name = [&](const char* n) { return m.var(n); };
+  EXPECT_NE(Trace_step_get_value(TRACE(timed), s2, src_name("i")), nullptr);
+  EXPECT_NE(Trace_step_get_value(TRACE(timed), s2, src_name("di")), nullptr);
+  EXPECT_EQ(Trace_step_get_value(TRACE(timed), s3, src_name("i")), nullptr);
+  EXPECT_EQ(Trace_step_get_value(TRACE(timed), s3, src_name("di")), nullptr);
+  TimedTrace_destroy(timed);
+  Trace_destroy(run);
   NodeList_destroy(symbols);
   m.take_err();
 }
