@@ -5,6 +5,7 @@
 #include "smt/euf/eufsolver.h"
 #include "smt/fp/fpicinterpolator.h"
 #include "smt/fp/fpsolverhelpers.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/theory/theoryeqpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 
 namespace trux {
 namespace fp {
@@ -924,20 +926,95 @@ lbool FpAcdclSolver::equal_in_model(const Term_ *a, const Term_ *b)
 
 std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() const
 {
-    return {{"acdcl decisions", std::to_string(totals.decisions)},
-            {"acdcl conflicts", std::to_string(totals.conflicts)},
-            {"acdcl propagations", std::to_string(totals.propagations)},
-            {"acdcl learnts", std::to_string(totals.learnts)},
-            {"acdcl restarts", std::to_string(totals.restarts)},
-            {"interval propagation calls", std::to_string(icp_calls)},
-            {"interval propagation attempts", std::to_string(icp_attempts)},
-            {"interval propagations", std::to_string(icp_propagations)},
-            {"conflict generalization calls", std::to_string(abduction_totals.calls)},
-            {"conflict search generalization attempts", std::to_string(abduction_totals.search_attempts)},
-            {"conflict search generalizations", std::to_string(abduction_totals.search_generalizations)},
-            {"conflict syntactic generalizations", std::to_string(abduction_totals.syntactic_generalizations)},
-            {"conflict generalization time", std::to_string(abduction_totals.time)}};
+    // Each value as a stream writes it by default (the time too: "0", not
+    // a fixed number of decimals).
+    auto text = [](auto v) {
+        std::ostringstream o;
+        o << v;
+        return o.str();
+    };
+    return {{"acdcl decisions", text(totals.decisions)},
+            {"acdcl conflicts", text(totals.conflicts)},
+            {"acdcl propagations", text(totals.propagations)},
+            {"acdcl learnts", text(totals.learnts)},
+            {"acdcl restarts", text(totals.restarts)},
+            {"interval propagation calls", text(icp_calls)},
+            {"interval propagation attempts", text(icp_attempts)},
+            {"interval propagations", text(icp_propagations)},
+            {"conflict generalization calls", text(abduction_totals.calls)},
+            {"conflict search generalization attempts", text(abduction_totals.search_attempts)},
+            {"conflict search generalizations", text(abduction_totals.search_generalizations)},
+            {"conflict syntactic generalizations", text(abduction_totals.syntactic_generalizations)},
+            {"conflict generalization time", text(abduction_totals.time)}};
 }
+
+// Bottom-up with an explicit stack: a node is converted once the nodes it
+// needs are in the manager's cache, else those go on the stack first and
+// the node is met again. A node of another class ends the conversion.
+ExternalProof *FpAcdclSolver::get_external_proof(ProofManager *pm, proof::Proof *root)
+{
+    auto term_of = [this](TheoryLit l) { return l.negated() ? term_manager->make_not(l.atom()) : l.atom(); };
+    std::vector<proof::Proof *> stack{root};
+    std::vector<ExternalProof *> children;
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (pm->find_in_cache(p)) {
+            stack.pop_back();
+            continue;
+        }
+        children.clear();
+        const char *rule = nullptr;
+        if (auto *h = dynamic_cast<FpIntervalHyp *>(p)) {
+            rule = "fp-hyp";
+            children.push_back(pm->get_term_proof(term_of(h->lit)));
+        } else if (auto *l = dynamic_cast<FpIntervalLemma *>(p)) {
+            rule = "fp-icp-lemma";
+            for (const FpBoundLit &b : l->lits) children.push_back(pm->get_term_proof(term_of(b.to_lit(term_manager))));
+        } else if (auto *r = dynamic_cast<FpIntervalRes *>(p)) {
+            const size_t before = stack.size();
+            if (!pm->find_in_cache(r->first)) stack.push_back(r->first);
+            for (auto &st : r->steps)
+                if (!pm->find_in_cache(st.second)) stack.push_back(st.second);
+            if (stack.size() != before) continue;
+            rule = "fp-acdcl-res";
+            children.push_back(pm->find_in_cache(r->first));
+            for (auto &st : r->steps) {
+                children.push_back(pm->get_term_proof(term_of(st.first.to_lit(term_manager))));
+                children.push_back(pm->find_in_cache(st.second));
+            }
+        } else if (auto *k = dynamic_cast<FpRoundingLemma *>(p)) {
+            rule = "fp-rounding-lemma";
+            children.push_back(pm->get_term_proof(k->var));
+        } else if (auto *s = dynamic_cast<FpIntervalSymbolicRounding *>(p)) {
+            if (!pm->find_in_cache(s->inner)) {
+                stack.push_back(s->inner);
+                continue;
+            }
+            rule = "fp-rounding-proof";
+            children.push_back(pm->find_in_cache(s->inner));
+            for (const Term_ *e : s->eqs) children.push_back(pm->get_term_proof(e));
+        } else if (dynamic_cast<FpRoundingEqProof *>(p)) {
+            rule = "fp-rounding-eqproof";
+        } else {
+            break;
+        }
+        pm->store_in_cache(p, pm->new_ExternalProof(rule, children));
+        stack.pop_back();
+    }
+    return pm->find_in_cache(root);
+}
+
+void FpAcdclSolver::unimplemented() { throw TheorySolver::error("unimplemented"); }
+
+std::pair<proof::Proof *, proof::Proof *> FpAcdclSolver::split_mixed_proof(itp::TheoryAtomClassifier *,
+                                                                          proof::Proof *, itp::EqItpMap &)
+{
+    unimplemented();
+}
+
+void FpAcdclSolver::fp_bv_comb_notify_tell(const Term_ *) { unimplemented(); }
+void FpAcdclSolver::fp_bv_comb_notify_retract(const Term_ *) { unimplemented(); }
+void FpAcdclSolver::fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &) { unimplemented(); }
 
 } // namespace fp
 } // namespace trux

@@ -1,0 +1,98 @@
+// The interval floating-point solver's own operations: its name, the
+// statistics as text, the requests it refuses, and the export of its
+// conflict proofs into external proof nodes.
+#include "smt/fp/fpicacdclsolver.h"
+#include "smt/fp/fpicinterpolator.h"
+#include "smt/dpll/eqitpmap.h"
+#include "smt/proof/proofmanager.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace trux {
+namespace fp {
+namespace {
+
+struct Fixture {
+    Configuration cfg;
+    TermManager m;
+    FpAcdclSolver s{&cfg.theory.fp, &m};
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.get_fp_type(3, 5)));
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.get_fp_type(3, 5)));
+    const Term_ *r = m.make_constant(m.make_symbol("r", m.fprounding_type));
+};
+
+TEST(FpAcdclSolver, NameStatisticsAndRefusals)
+{
+    Fixture f;
+    EXPECT_STREQ(f.s.get_name(), "fp");
+    auto stats = f.s.get_stats();
+    ASSERT_EQ(stats.size(), 13u);
+    EXPECT_EQ(stats.front(), (std::pair<std::string, std::string>{"acdcl decisions", "0"}));
+    // The time is a double written as a stream writes it.
+    EXPECT_EQ(stats.back(), (std::pair<std::string, std::string>{"conflict generalization time", "0"}));
+    EXPECT_TRUE(f.s.optimization_set(nullptr));
+    EXPECT_TRUE(f.s.optimization_unset());
+    itp::EqItpMap map(&f.m);
+    bv::BvLitList bits;
+    const std::vector<std::function<void()>> refused = {
+        [&] { f.s.split_mixed_proof(nullptr, nullptr, map); },
+        [&] { f.s.fp_bv_comb_notify_tell(f.x); },
+        [&] { f.s.fp_bv_comb_notify_retract(f.x); },
+        [&] { f.s.fp_bv_comb_get_bits(f.x, bits); },
+    };
+    for (size_t i = 0; i < refused.size(); ++i) {
+        try {
+            refused[i]();
+            ADD_FAILURE() << "request " << i << " was answered";
+        } catch (const TheorySolver::error &e) {
+            EXPECT_STREQ(e.what(), "unimplemented") << i;
+        }
+    }
+}
+
+std::string shape(const ExternalProof *p)
+{
+    if (p->is_term()) return "t";
+    std::string s = std::string("(") + p->get_name();
+    for (size_t i = 0; i < p->get_arity(); ++i) s += " " + shape(p->get_child(i));
+    return s + ")";
+}
+
+TEST(FpAcdclSolver, ConflictProofsExportBottomUp)
+{
+    Fixture f;
+    const Term_ *lt = f.m.make_fp_lt(f.x, f.y);
+    const Term_ *eq = f.m.make_equal(f.r, f.m.make_fprounding_zero());
+    // A lemma over x < y, resolved with the hypothesis x < y; the
+    // hypothesis node is shared by the two steps and converted once.
+    auto *hyp = new FpIntervalHyp(TheoryLit(lt, false));
+    auto *lemma = new FpIntervalLemma();
+    lemma->lits.push_back(~FpBoundLit(TheoryLit(lt, false)));
+    auto *res = new FpIntervalRes(lemma);
+    res->steps.emplace_back(FpBoundLit(TheoryLit(lt, false)), hyp);
+    hyp->incref();
+    res->steps.emplace_back(FpBoundLit(TheoryLit(lt, false)), hyp);
+    auto *root = new FpIntervalSymbolicRounding(res, {eq});
+    {
+        ProofManager pm(&f.m, nullptr, nullptr, root);
+        ExternalProof *e = f.s.get_external_proof(&pm, root);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(shape(e), "(fp-rounding-proof (fp-acdcl-res (fp-icp-lemma t) t (fp-hyp t) t (fp-hyp t)) t)");
+        EXPECT_EQ(e->get_child(0)->get_child(2), e->get_child(0)->get_child(4));
+        EXPECT_EQ(e->get_child(1)->get_term(), eq);
+        EXPECT_EQ(e->get_child(0)->get_child(2)->get_child(0)->get_term(), lt);
+        auto *split = new FpRoundingLemma(f.r);
+        EXPECT_EQ(shape(f.s.get_external_proof(&pm, split)), "(fp-rounding-lemma t)");
+        proof::release(split);
+    }
+    proof::release(root);
+}
+
+} // namespace
+} // namespace fp
+} // namespace trux
