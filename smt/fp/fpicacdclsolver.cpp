@@ -494,6 +494,11 @@ void FpAcdclSolver::new_decision_level()
 void FpAcdclSolver::cancel_until(int level)
 {
     if (level < 0 || trail_marks.size() <= static_cast<size_t>(level)) return;
+    // Removing only separators keeps the outcome of the last check.
+    if (trail.size() > trail_marks[level] || equalities.size() > eq_marks[level]) {
+        status = l_Undef;
+        conflict.clear();
+    }
     trail.resize(trail_marks[level]);
     trail_marks.resize(level);
     size_t k = eq_marks[level];
@@ -507,6 +512,7 @@ void FpAcdclSolver::cancel_until(int level)
 bool FpAcdclSolver::assume(TheoryLit l)
 {
     trail.push_back(l);
+    status = l_Undef;
     return true;
 }
 
@@ -515,6 +521,7 @@ bool FpAcdclSolver::assume(TheoryEq *eq)
     const Type *ty = eq->lhs->symbol->get_output_type();
     if (!term_manager->is_fp_type(ty) && ty != term_manager->fprounding_type) return true;
     equalities.push_back(eq->new_copy());
+    status = l_Undef;
     return true;
 }
 
@@ -605,6 +612,8 @@ void FpAcdclSolver::add_rounding_eq(TheoryLit l)
 bool FpAcdclSolver::check(bool approx)
 {
     if (approx) return true;
+    // Nothing was assumed or retracted since the last complete search.
+    if (status != l_Undef) return status == l_True;
     conflict.clear();
     proof::release(conflict_proof);
     conflict_proof = nullptr;
@@ -651,6 +660,7 @@ bool FpAcdclSolver::check(bool approx)
             for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
             conflict_proof = res;
         }
+        status = l_False;
         return false;
     }
     // The literals enter the search by kind: positive equalities first,
@@ -693,6 +703,7 @@ bool FpAcdclSolver::check(bool approx)
         model = s.values();
         model_rounding.clear();
         for (auto &kv : modes) model_rounding[kv.first] = kv.second.first;
+        status = l_True;
         return true;
     }
     // The conflict: the literals the refutation used, the explanations of
@@ -736,6 +747,7 @@ bool FpAcdclSolver::check(bool approx)
         }
     }
     conflict.insert(conflict.end(), rounding_lits.begin(), rounding_lits.end());
+    status = l_False;
     proof::release(conflict_proof);
     conflict_proof = nullptr;
     if (proofs) {

@@ -271,6 +271,10 @@ private:
     std::vector<const Term_ *> rounding_terms;
     hsh::HashSet<const Term_ *> rounding_known;
     std::deque<const Term_ *> pending_lemmas;
+    // The outcome of the last complete search, l_Undef once a literal or
+    // an equality is assumed or retracted (or a rounding conflict ended
+    // the check before its search).
+    lbool status = l_Undef;
     std::vector<TheoryLit> conflict;
     hsh::HashMap<const Term_ *, IEEEFloat> model;
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> model_rounding;

@@ -55,6 +55,42 @@ TEST(FpAcdclSolver, NameStatisticsAndRefusals)
     }
 }
 
+// A complete check searches only after a change of the assumed literals:
+// approximate checks and repeated checks leave the statistics alone, and
+// popping separators keeps the outcome and its conflict.
+TEST(FpAcdclSolver, ChecksSearchOnlyAfterChanges)
+{
+    Fixture f;
+    const Term_ *nan = f.m.make_fp_isnan(f.x), *lt = f.m.make_fp_lt(f.x, f.y);
+    f.s.tell_atom(nan);
+    f.s.tell_atom(lt);
+    EXPECT_TRUE(f.s.check(false));
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(nan, false));
+    f.s.assume(TheoryLit(lt, false));
+    const auto before = f.s.get_stats();
+    EXPECT_TRUE(f.s.check(true));
+    EXPECT_EQ(f.s.get_stats(), before);
+    EXPECT_FALSE(f.s.check(false));
+    const auto searched = f.s.get_stats();
+    EXPECT_NE(searched, before);
+    std::vector<TheoryLit> c1, c2;
+    f.s.get_conflict(c1);
+    EXPECT_EQ(c1.size(), 2u);
+    f.s.new_decision_level();
+    f.s.cancel_until(1);
+    f.s.cancel_until(5);
+    EXPECT_FALSE(f.s.check(false));
+    EXPECT_EQ(f.s.get_stats(), searched);
+    f.s.get_conflict(c2);
+    EXPECT_EQ(c1, c2);
+    // Removing the literals searches again.
+    f.s.cancel_until(0);
+    f.s.get_conflict(c2);
+    EXPECT_TRUE(c2.empty());
+    EXPECT_TRUE(f.s.check(false));
+}
+
 std::string shape(const ExternalProof *p)
 {
     if (p->is_term()) return "t";
