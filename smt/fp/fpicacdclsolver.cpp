@@ -453,23 +453,42 @@ bool FpAcdclSolver::log_on(int level) const { return logger->verbosity() >= leve
 
 bool FpAcdclSolver::is_alien(const Term_ *t) { return fp::is_alien(term_manager, t); }
 
+// Each distinct subterm is examined when the walk enters it and when it
+// leaves it: a symbolic rounding new to the solver is recorded on entry and
+// listed on leaving (once), a known one is listed both times (twice). The
+// list is the atom's, and each of its terms gets a case-split lemma.
 void FpAcdclSolver::collect_symbolic_roundings(const Term_ *atom)
 {
-    hsh::HashSet<const Term_ *> seen;
+    collected.clear();
+    auto examine = [this](const Term_ *t) {
+        if (!is_rounding(term_manager, t) || to_concrete_rounding(term_manager, t->symbol) != 4) return;
+        if (known_roundings.count(t))
+            collected.push_back(t);
+        else
+            known_roundings.insert(t);
+    };
+    hsh::HashSet<const Term_ *> entered, done;
     std::vector<const Term_ *> stack{atom};
     while (!stack.empty()) {
         const Term_ *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second) continue;
-        if (is_rounding(term_manager, t) && !is_concrete_rounding(term_manager, t)) {
-            if (rounding_known.insert(t).second) {
-                rounding_terms.push_back(t);
-                pending_lemmas.push_back(t);
-            }
+        if (done.count(t)) {
+            stack.pop_back();
             continue;
         }
-        for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+        if (entered.insert(t).second) {
+            examine(t);
+            const size_t before = stack.size();
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                if (!done.count(t->children[i])) stack.push_back(t->children[i]);
+            if (stack.size() != before) continue;
+        }
+        examine(t);
+        done.insert(t);
+        stack.pop_back();
     }
+    if (collected.empty()) return;
+    atom_roundings[atom] = collected;
+    pending_lemmas.insert(pending_lemmas.end(), collected.begin(), collected.end());
 }
 
 TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
@@ -483,7 +502,15 @@ TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
     return r;
 }
 
-void FpAcdclSolver::retract_atom(const Term_ *) {}
+// The atom's symbolic roundings are forgotten, also those that other atoms
+// still hold: an atom told later treats them as new.
+void FpAcdclSolver::retract_atom(const Term_ *atom)
+{
+    auto it = atom_roundings.find(atom);
+    if (it == atom_roundings.end()) return;
+    for (const Term_ *t : it->second) known_roundings.erase(t);
+    atom_roundings.erase(it);
+}
 
 void FpAcdclSolver::new_decision_level()
 {
@@ -530,8 +557,8 @@ bool FpAcdclSolver::has_lemmas() { return !pending_lemmas.empty(); }
 // A rounding-mode term takes one of the four modes.
 TheorySolver::LemmaResult FpAcdclSolver::get_lemma(std::vector<TheoryLit> &out)
 {
-    const Term_ *r = pending_lemmas.front();
-    pending_lemmas.pop_front();
+    const Term_ *r = pending_lemmas.back();
+    pending_lemmas.pop_back();
     out.clear();
     const Term_ *modes[4] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                              term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()};
@@ -549,14 +576,13 @@ proof::Proof *FpAcdclSolver::get_lemma_proof(void *handle)
     return new FpRoundingLemma(static_cast<const Term_ *>(handle));
 }
 
-// A case split is retracted with the frame it was added in, while the
-// atoms over its rounding term stay told (atoms are never forgotten here):
-// it is queued again, else the next checks would meet a rounding term that
-// no equality can fix.
+// A case split is retracted with the frame it was added in, while atoms
+// over its rounding term told before the frame stay: it is queued again,
+// else the next checks would meet a rounding term that no equality can fix.
 void FpAcdclSolver::retract_lemma(void *handle)
 {
     const Term_ *r = static_cast<const Term_ *>(handle);
-    if (rounding_known.count(r)) pending_lemmas.push_back(r);
+    if (known_roundings.count(r)) pending_lemmas.push_back(r);
 }
 
 void FpAcdclSolver::notify_interface_term(const Term_ *) {}
@@ -732,6 +758,15 @@ bool FpAcdclSolver::check(bool approx)
             }
         }
         conflict.push_back(l);
+        auto ar = atom_roundings.find(l.atom());
+        if (ar != atom_roundings.end()) {
+            for (const Term_ *t : ar->second) {
+                auto m = modes.find(t);
+                if (m != modes.end()) rounding_lits.push_back(m->second.second);
+            }
+            continue;
+        }
+        // An interface equality is not told: its roundings are found in it.
         std::vector<const Term_ *> stack{l.atom()};
         hsh::HashSet<const Term_ *> seen;
         while (!stack.empty()) {

@@ -266,11 +266,14 @@ private:
     std::vector<size_t> trail_marks;
     std::vector<TheoryEq *> equalities;
     std::vector<size_t> eq_marks;
-    // Rounding-mode terms that are not constants, in order of discovery,
-    // and which of them still need their split lemma.
-    std::vector<const Term_ *> rounding_terms;
-    hsh::HashSet<const Term_ *> rounding_known;
-    std::deque<const Term_ *> pending_lemmas;
+    // Rounding-mode terms that are not constants: those met in told atoms
+    // and not forgotten, the list of each told atom that has some, the
+    // terms whose split lemma is still to be handed out (a stack), and the
+    // walk's scratch list.
+    hsh::HashSet<const Term_ *> known_roundings;
+    hsh::HashMap<const Term_ *, std::vector<const Term_ *>> atom_roundings;
+    std::vector<const Term_ *> pending_lemmas;
+    std::vector<const Term_ *> collected;
     // The outcome of the last complete search, l_Undef once a literal or
     // an equality is assumed or retracted (or a rounding conflict ended
     // the check before its search).

@@ -91,6 +91,37 @@ TEST(FpAcdclSolver, ChecksSearchOnlyAfterChanges)
     EXPECT_TRUE(f.s.check(false));
 }
 
+// The case-split lemmas of a symbolic rounding: once for a new term (also
+// when the atom uses it twice), twice more for each later atom over it,
+// handed out last first; a retracted atom forgets its roundings.
+TEST(FpAcdclSolver, RoundingLemmasFollowTheToldAtoms)
+{
+    Fixture f;
+    const Term_ *r2 = f.m.make_constant(f.m.make_symbol("r2", f.m.fprounding_type));
+    const Term_ *twice = f.m.make_fp_lt(f.m.make_fp_add(f.r, f.x, f.y), f.m.make_fp_add(f.r, f.y, f.x));
+    auto lemmas = [&f] {
+        std::vector<const Term_ *> out;
+        std::vector<TheoryLit> clause;
+        while (f.s.has_lemmas()) {
+            auto res = f.s.get_lemma(clause);
+            EXPECT_EQ(res.flags, 41);
+            EXPECT_EQ(clause.size(), 4u);
+            out.push_back(static_cast<const Term_ *>(res.handle));
+        }
+        return out;
+    };
+    f.s.tell_atom(twice);
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r}));
+    const Term_ *both = f.m.make_fp_lt(f.m.make_fp_add(f.r, f.x, f.y), f.m.make_fp_add(r2, f.x, f.y));
+    f.s.tell_atom(both);
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r, f.r, r2}));
+    f.s.retract_atom(both);
+    f.s.tell_atom(f.m.make_fp_le(f.m.make_fp_add(f.r, f.x, f.y), f.x));
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r}));
+    f.s.tell_atom(f.m.make_fp_le(f.m.make_fp_add(f.r, f.y, f.y), f.x));
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r, f.r}));
+}
+
 std::string shape(const ExternalProof *p)
 {
     if (p->is_term()) return "t";
