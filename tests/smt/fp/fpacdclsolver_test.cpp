@@ -122,6 +122,25 @@ TEST(FpAcdclSolver, RoundingLemmasFollowTheToldAtoms)
     EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r, f.r}));
 }
 
+// A conflict ends with the equality that fixed the mode of each rounding
+// its atoms list: twice for an atom told after the rounding was known.
+TEST(FpAcdclSolver, ConflictEndsWithTheFixingRoundingLiterals)
+{
+    Fixture f;
+    const Term_ *one = f.m.make_fp_bits_number(QNumber(48L), 3, 5);
+    const Term_ *first = f.m.make_fp_le(f.m.make_fp_add(f.r, f.x, f.y), f.x);
+    const Term_ *a = f.m.make_fp_lt(f.m.make_fp_add(f.r, one, one), one);
+    const Term_ *eq = f.m.make_equal(f.r, f.m.make_fprounding_even());
+    for (const Term_ *t : {first, a, eq}) f.s.tell_atom(t);
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(eq, false));
+    f.s.assume(TheoryLit(a, false));
+    EXPECT_FALSE(f.s.check(false));
+    std::vector<TheoryLit> c;
+    f.s.get_conflict(c);
+    EXPECT_EQ(c, (std::vector<TheoryLit>{TheoryLit(a, false), TheoryLit(eq, false), TheoryLit(eq, false)}));
+}
+
 std::string shape(const ExternalProof *p)
 {
     if (p->is_term()) return "t";
