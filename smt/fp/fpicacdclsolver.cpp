@@ -554,12 +554,11 @@ bool FpAcdclSolver::assume(TheoryEq *eq)
 
 bool FpAcdclSolver::has_lemmas() { return !pending_lemmas.empty(); }
 
-// A rounding-mode term takes one of the four modes.
+// A rounding-mode term takes one of the four modes (appended to out).
 TheorySolver::LemmaResult FpAcdclSolver::get_lemma(std::vector<TheoryLit> &out)
 {
     const Term_ *r = pending_lemmas.back();
     pending_lemmas.pop_back();
-    out.clear();
     const Term_ *modes[4] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                              term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()};
     for (const Term_ *m : modes) out.emplace_back(term_manager->make_equal(r, m), false);
@@ -1031,7 +1030,7 @@ ExternalProof *FpAcdclSolver::get_external_proof(ProofManager *pm, proof::Proof 
             }
         } else if (auto *k = dynamic_cast<FpRoundingLemma *>(p)) {
             rule = "fp-rounding-lemma";
-            children.push_back(pm->get_term_proof(k->var));
+            children.push_back(pm->get_term_proof(k->term));
         } else if (auto *s = dynamic_cast<FpIntervalSymbolicRounding *>(p)) {
             if (!pm->find_in_cache(s->inner)) {
                 stack.push_back(s->inner);
@@ -1039,7 +1038,7 @@ ExternalProof *FpAcdclSolver::get_external_proof(ProofManager *pm, proof::Proof 
             }
             rule = "fp-rounding-proof";
             children.push_back(pm->find_in_cache(s->inner));
-            for (const Term_ *e : s->eqs) children.push_back(pm->get_term_proof(e));
+            for (const Term_ *e : s->atoms) children.push_back(pm->get_term_proof(e));
         } else if (dynamic_cast<FpRoundingEqProof *>(p)) {
             rule = "fp-rounding-eqproof";
         } else {

@@ -103,6 +103,7 @@ TEST(FpAcdclSolver, RoundingLemmasFollowTheToldAtoms)
         std::vector<const Term_ *> out;
         std::vector<TheoryLit> clause;
         while (f.s.has_lemmas()) {
+            clause.clear();
             auto res = f.s.get_lemma(clause);
             EXPECT_EQ(res.flags, 41);
             EXPECT_EQ(clause.size(), 4u);
