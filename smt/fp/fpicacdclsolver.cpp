@@ -5,6 +5,7 @@
 #include "smt/euf/eufsolver.h"
 #include "smt/fp/fpicinterpolator.h"
 #include "smt/fp/fpsolverhelpers.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/theory/theoryeqpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 
 namespace trux {
 namespace fp {
@@ -451,23 +453,42 @@ bool FpAcdclSolver::log_on(int level) const { return logger->verbosity() >= leve
 
 bool FpAcdclSolver::is_alien(const Term_ *t) { return fp::is_alien(term_manager, t); }
 
+// Each distinct subterm is examined when the walk enters it and when it
+// leaves it: a symbolic rounding new to the solver is recorded on entry and
+// listed on leaving (once), a known one is listed both times (twice). The
+// list is the atom's, and each of its terms gets a case-split lemma.
 void FpAcdclSolver::collect_symbolic_roundings(const Term_ *atom)
 {
-    hsh::HashSet<const Term_ *> seen;
+    collected.clear();
+    auto examine = [this](const Term_ *t) {
+        if (!is_rounding(term_manager, t) || to_concrete_rounding(term_manager, t->symbol) != 4) return;
+        if (known_roundings.count(t))
+            collected.push_back(t);
+        else
+            known_roundings.insert(t);
+    };
+    hsh::HashSet<const Term_ *> entered, done;
     std::vector<const Term_ *> stack{atom};
     while (!stack.empty()) {
         const Term_ *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second) continue;
-        if (is_rounding(term_manager, t) && !is_concrete_rounding(term_manager, t)) {
-            if (rounding_known.insert(t).second) {
-                rounding_terms.push_back(t);
-                pending_lemmas.push_back(t);
-            }
+        if (done.count(t)) {
+            stack.pop_back();
             continue;
         }
-        for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+        if (entered.insert(t).second) {
+            examine(t);
+            const size_t before = stack.size();
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                if (!done.count(t->children[i])) stack.push_back(t->children[i]);
+            if (stack.size() != before) continue;
+        }
+        examine(t);
+        done.insert(t);
+        stack.pop_back();
     }
+    if (collected.empty()) return;
+    atom_roundings[atom] = collected;
+    pending_lemmas.insert(pending_lemmas.end(), collected.begin(), collected.end());
 }
 
 TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
@@ -481,7 +502,15 @@ TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
     return r;
 }
 
-void FpAcdclSolver::retract_atom(const Term_ *) {}
+// The atom's symbolic roundings are forgotten, also those that other atoms
+// still hold: an atom told later treats them as new.
+void FpAcdclSolver::retract_atom(const Term_ *atom)
+{
+    auto it = atom_roundings.find(atom);
+    if (it == atom_roundings.end()) return;
+    for (const Term_ *t : it->second) known_roundings.erase(t);
+    atom_roundings.erase(it);
+}
 
 void FpAcdclSolver::new_decision_level()
 {
@@ -492,6 +521,11 @@ void FpAcdclSolver::new_decision_level()
 void FpAcdclSolver::cancel_until(int level)
 {
     if (level < 0 || trail_marks.size() <= static_cast<size_t>(level)) return;
+    // Removing only separators keeps the outcome of the last check.
+    if (trail.size() > trail_marks[level] || equalities.size() > eq_marks[level]) {
+        status = l_Undef;
+        conflict.clear();
+    }
     trail.resize(trail_marks[level]);
     trail_marks.resize(level);
     size_t k = eq_marks[level];
@@ -505,6 +539,7 @@ void FpAcdclSolver::cancel_until(int level)
 bool FpAcdclSolver::assume(TheoryLit l)
 {
     trail.push_back(l);
+    status = l_Undef;
     return true;
 }
 
@@ -513,17 +548,17 @@ bool FpAcdclSolver::assume(TheoryEq *eq)
     const Type *ty = eq->lhs->symbol->get_output_type();
     if (!term_manager->is_fp_type(ty) && ty != term_manager->fprounding_type) return true;
     equalities.push_back(eq->new_copy());
+    status = l_Undef;
     return true;
 }
 
 bool FpAcdclSolver::has_lemmas() { return !pending_lemmas.empty(); }
 
-// A rounding-mode term takes one of the four modes.
+// A rounding-mode term takes one of the four modes (appended to out).
 TheorySolver::LemmaResult FpAcdclSolver::get_lemma(std::vector<TheoryLit> &out)
 {
-    const Term_ *r = pending_lemmas.front();
-    pending_lemmas.pop_front();
-    out.clear();
+    const Term_ *r = pending_lemmas.back();
+    pending_lemmas.pop_back();
     const Term_ *modes[4] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                              term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()};
     for (const Term_ *m : modes) out.emplace_back(term_manager->make_equal(r, m), false);
@@ -540,14 +575,13 @@ proof::Proof *FpAcdclSolver::get_lemma_proof(void *handle)
     return new FpRoundingLemma(static_cast<const Term_ *>(handle));
 }
 
-// A case split is retracted with the frame it was added in, while the
-// atoms over its rounding term stay told (atoms are never forgotten here):
-// it is queued again, else the next checks would meet a rounding term that
-// no equality can fix.
+// A case split is retracted with the frame it was added in, while atoms
+// over its rounding term told before the frame stay: it is queued again,
+// else the next checks would meet a rounding term that no equality can fix.
 void FpAcdclSolver::retract_lemma(void *handle)
 {
     const Term_ *r = static_cast<const Term_ *>(handle);
-    if (rounding_known.count(r)) pending_lemmas.push_back(r);
+    if (known_roundings.count(r)) pending_lemmas.push_back(r);
 }
 
 void FpAcdclSolver::notify_interface_term(const Term_ *) {}
@@ -603,6 +637,8 @@ void FpAcdclSolver::add_rounding_eq(TheoryLit l)
 bool FpAcdclSolver::check(bool approx)
 {
     if (approx) return true;
+    // Nothing was assumed or retracted since the last complete search.
+    if (status != l_Undef) return status == l_True;
     conflict.clear();
     proof::release(conflict_proof);
     conflict_proof = nullptr;
@@ -649,6 +685,7 @@ bool FpAcdclSolver::check(bool approx)
             for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
             conflict_proof = res;
         }
+        status = l_False;
         return false;
     }
     // The literals enter the search by kind: positive equalities first,
@@ -691,6 +728,7 @@ bool FpAcdclSolver::check(bool approx)
         model = s.values();
         model_rounding.clear();
         for (auto &kv : modes) model_rounding[kv.first] = kv.second.first;
+        status = l_True;
         return true;
     }
     // The conflict: the literals the refutation used, the explanations of
@@ -719,6 +757,15 @@ bool FpAcdclSolver::check(bool approx)
             }
         }
         conflict.push_back(l);
+        auto ar = atom_roundings.find(l.atom());
+        if (ar != atom_roundings.end()) {
+            for (const Term_ *t : ar->second) {
+                auto m = modes.find(t);
+                if (m != modes.end()) rounding_lits.push_back(m->second.second);
+            }
+            continue;
+        }
+        // An interface equality is not told: its roundings are found in it.
         std::vector<const Term_ *> stack{l.atom()};
         hsh::HashSet<const Term_ *> seen;
         while (!stack.empty()) {
@@ -734,6 +781,7 @@ bool FpAcdclSolver::check(bool approx)
         }
     }
     conflict.insert(conflict.end(), rounding_lits.begin(), rounding_lits.end());
+    status = l_False;
     proof::release(conflict_proof);
     conflict_proof = nullptr;
     if (proofs) {
@@ -924,20 +972,95 @@ lbool FpAcdclSolver::equal_in_model(const Term_ *a, const Term_ *b)
 
 std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() const
 {
-    return {{"acdcl decisions", std::to_string(totals.decisions)},
-            {"acdcl conflicts", std::to_string(totals.conflicts)},
-            {"acdcl propagations", std::to_string(totals.propagations)},
-            {"acdcl learnts", std::to_string(totals.learnts)},
-            {"acdcl restarts", std::to_string(totals.restarts)},
-            {"interval propagation calls", std::to_string(icp_calls)},
-            {"interval propagation attempts", std::to_string(icp_attempts)},
-            {"interval propagations", std::to_string(icp_propagations)},
-            {"conflict generalization calls", std::to_string(abduction_totals.calls)},
-            {"conflict search generalization attempts", std::to_string(abduction_totals.search_attempts)},
-            {"conflict search generalizations", std::to_string(abduction_totals.search_generalizations)},
-            {"conflict syntactic generalizations", std::to_string(abduction_totals.syntactic_generalizations)},
-            {"conflict generalization time", std::to_string(abduction_totals.time)}};
+    // Each value as a stream writes it by default (the time too: "0", not
+    // a fixed number of decimals).
+    auto text = [](auto v) {
+        std::ostringstream o;
+        o << v;
+        return o.str();
+    };
+    return {{"acdcl decisions", text(totals.decisions)},
+            {"acdcl conflicts", text(totals.conflicts)},
+            {"acdcl propagations", text(totals.propagations)},
+            {"acdcl learnts", text(totals.learnts)},
+            {"acdcl restarts", text(totals.restarts)},
+            {"interval propagation calls", text(icp_calls)},
+            {"interval propagation attempts", text(icp_attempts)},
+            {"interval propagations", text(icp_propagations)},
+            {"conflict generalization calls", text(abduction_totals.calls)},
+            {"conflict search generalization attempts", text(abduction_totals.search_attempts)},
+            {"conflict search generalizations", text(abduction_totals.search_generalizations)},
+            {"conflict syntactic generalizations", text(abduction_totals.syntactic_generalizations)},
+            {"conflict generalization time", text(abduction_totals.time)}};
 }
+
+// Bottom-up with an explicit stack: a node is converted once the nodes it
+// needs are in the manager's cache, else those go on the stack first and
+// the node is met again. A node of another class ends the conversion.
+ExternalProof *FpAcdclSolver::get_external_proof(ProofManager *pm, proof::Proof *root)
+{
+    auto term_of = [this](TheoryLit l) { return l.negated() ? term_manager->make_not(l.atom()) : l.atom(); };
+    std::vector<proof::Proof *> stack{root};
+    std::vector<ExternalProof *> children;
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (pm->find_in_cache(p)) {
+            stack.pop_back();
+            continue;
+        }
+        children.clear();
+        const char *rule = nullptr;
+        if (auto *h = dynamic_cast<FpIntervalHyp *>(p)) {
+            rule = "fp-hyp";
+            children.push_back(pm->get_term_proof(term_of(h->lit)));
+        } else if (auto *l = dynamic_cast<FpIntervalLemma *>(p)) {
+            rule = "fp-icp-lemma";
+            for (const FpBoundLit &b : l->lits) children.push_back(pm->get_term_proof(term_of(b.to_lit(term_manager))));
+        } else if (auto *r = dynamic_cast<FpIntervalRes *>(p)) {
+            const size_t before = stack.size();
+            if (!pm->find_in_cache(r->first)) stack.push_back(r->first);
+            for (auto &st : r->steps)
+                if (!pm->find_in_cache(st.second)) stack.push_back(st.second);
+            if (stack.size() != before) continue;
+            rule = "fp-acdcl-res";
+            children.push_back(pm->find_in_cache(r->first));
+            for (auto &st : r->steps) {
+                children.push_back(pm->get_term_proof(term_of(st.first.to_lit(term_manager))));
+                children.push_back(pm->find_in_cache(st.second));
+            }
+        } else if (auto *k = dynamic_cast<FpRoundingLemma *>(p)) {
+            rule = "fp-rounding-lemma";
+            children.push_back(pm->get_term_proof(k->term));
+        } else if (auto *s = dynamic_cast<FpIntervalSymbolicRounding *>(p)) {
+            if (!pm->find_in_cache(s->inner)) {
+                stack.push_back(s->inner);
+                continue;
+            }
+            rule = "fp-rounding-proof";
+            children.push_back(pm->find_in_cache(s->inner));
+            for (const Term_ *e : s->atoms) children.push_back(pm->get_term_proof(e));
+        } else if (dynamic_cast<FpRoundingEqProof *>(p)) {
+            rule = "fp-rounding-eqproof";
+        } else {
+            break;
+        }
+        pm->store_in_cache(p, pm->new_ExternalProof(rule, children));
+        stack.pop_back();
+    }
+    return pm->find_in_cache(root);
+}
+
+void FpAcdclSolver::unimplemented() { throw TheorySolver::error("unimplemented"); }
+
+std::pair<proof::Proof *, proof::Proof *> FpAcdclSolver::split_mixed_proof(itp::TheoryAtomClassifier *,
+                                                                          proof::Proof *, itp::EqItpMap &)
+{
+    unimplemented();
+}
+
+void FpAcdclSolver::fp_bv_comb_notify_tell(const Term_ *) { unimplemented(); }
+void FpAcdclSolver::fp_bv_comb_notify_retract(const Term_ *) { unimplemented(); }
+void FpAcdclSolver::fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &) { unimplemented(); }
 
 } // namespace fp
 } // namespace trux

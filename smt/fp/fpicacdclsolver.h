@@ -210,6 +210,7 @@ public:
     FpAcdclSolver(Configuration::Theory::Fp *config, TermManager *mgr);
     ~FpAcdclSolver() override;
 
+    const char *get_name() const override { return "fp"; }
     TellResult tell_atom(const Term_ *atom) override;
     void retract_atom(const Term_ *atom) override;
     void new_decision_level() override;
@@ -233,11 +234,21 @@ public:
     void notify_interface_term(const Term_ *t) override;
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
 
-    // The hub's calls are dropped: this engine has no bits.
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
+                                                                itp::EqItpMap &m) override;
+    ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *p) override;
+    bool optimization_set(opt::OptSearch *) override { return true; }
+    bool optimization_unset() override { return true; }
+
+    // This engine has no bits: the front drops the combination hub's
+    // calls, and the notifications refuse.
     void set_fp_bv_combination(FpBvCombination *) override {}
-    void fp_bv_comb_notify_tell(const Term_ *) override {}
-    void fp_bv_comb_notify_retract(const Term_ *) override {}
-    void fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &) override {}
+    void fp_bv_comb_notify_tell(const Term_ *) override;
+    void fp_bv_comb_notify_retract(const Term_ *) override;
+    void fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &) override;
+
+    // Raises the solver error "unimplemented".
+    [[noreturn]] static void unimplemented();
 
 private:
     void collect_symbolic_roundings(const Term_ *atom);
@@ -255,11 +266,18 @@ private:
     std::vector<size_t> trail_marks;
     std::vector<TheoryEq *> equalities;
     std::vector<size_t> eq_marks;
-    // Rounding-mode terms that are not constants, in order of discovery,
-    // and which of them still need their split lemma.
-    std::vector<const Term_ *> rounding_terms;
-    hsh::HashSet<const Term_ *> rounding_known;
-    std::deque<const Term_ *> pending_lemmas;
+    // Rounding-mode terms that are not constants: those met in told atoms
+    // and not forgotten, the list of each told atom that has some, the
+    // terms whose split lemma is still to be handed out (a stack), and the
+    // walk's scratch list.
+    hsh::HashSet<const Term_ *> known_roundings;
+    hsh::HashMap<const Term_ *, std::vector<const Term_ *>> atom_roundings;
+    std::vector<const Term_ *> pending_lemmas;
+    std::vector<const Term_ *> collected;
+    // The outcome of the last complete search, l_Undef once a literal or
+    // an equality is assumed or retracted (or a rounding conflict ended
+    // the check before its search).
+    lbool status = l_Undef;
     std::vector<TheoryLit> conflict;
     hsh::HashMap<const Term_ *, IEEEFloat> model;
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> model_rounding;

@@ -82,7 +82,7 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
         // shared one it splits between the sides by the colours of its
         // literals, which the lemma's clause knows, not this proof: the
         // caller's clause-level interpolant is asked for instead.
-        int s = classifier->classify(r->var, false);
+        int s = classifier->classify(r->term, false);
         if (s == A) return mgr->false_term;
         if (s == B) return mgr->true_term;
         if (s == AB) throw error("split lemma over a shared rounding variable");
@@ -91,7 +91,7 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
     if (auto *s = dynamic_cast<FpIntervalSymbolicRounding *>(proof)) {
         const Term_ *i = do_get_interpolant(s->inner);
         std::vector<const Term_ *> from, to;
-        for (const Term_ *eq : s->eqs) {
+        for (const Term_ *eq : s->atoms) {
             const Term_ *x = eq->children[0], *y = eq->children[1];
             const Symbol *sx = x->symbol;
             if (mgr->is_fprounding_even(sx) || mgr->is_fprounding_zero(sx) || mgr->is_fprounding_plus_inf(sx) ||

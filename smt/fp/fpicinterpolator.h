@@ -45,8 +45,8 @@ public:
 // The split lemma of a rounding-mode variable: it takes one of the modes.
 class FpRoundingLemma : public FpIntervalProof {
 public:
-    explicit FpRoundingLemma(const Term_ *v) : var(v) {}
-    const Term_ *var;
+    explicit FpRoundingLemma(const Term_ *v) : term(v) {}
+    const Term_ *term;
 };
 
 class FpIntervalInterpolator {

@@ -96,13 +96,13 @@ public:
 };
 
 // A refutation that holds once rounding-mode variables take the constant
-// modes they are equated with: `eqs` holds those equalities.
+// modes they are equated with: `atoms` holds those equalities.
 class FpIntervalSymbolicRounding : public FpIntervalProof {
 public:
-    FpIntervalSymbolicRounding(FpIntervalProof *p, std::vector<const Term_ *> e) : inner(p), eqs(std::move(e)) {}
+    FpIntervalSymbolicRounding(FpIntervalProof *p, std::vector<const Term_ *> e) : inner(p), atoms(std::move(e)) {}
     ~FpIntervalSymbolicRounding() override { proof::release(inner); }
     FpIntervalProof *inner;
-    std::vector<const Term_ *> eqs;
+    std::vector<const Term_ *> atoms;
 };
 
 class FpIntervalProofManager {

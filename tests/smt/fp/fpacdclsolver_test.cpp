@@ -1,0 +1,185 @@
+// The interval floating-point solver's own operations: its name, the
+// statistics as text, the requests it refuses, and the export of its
+// conflict proofs into external proof nodes.
+#include "smt/fp/fpicacdclsolver.h"
+#include "smt/fp/fpicinterpolator.h"
+#include "smt/dpll/eqitpmap.h"
+#include "smt/proof/proofmanager.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace trux {
+namespace fp {
+namespace {
+
+struct Fixture {
+    Configuration cfg;
+    TermManager m;
+    FpAcdclSolver s{&cfg.theory.fp, &m};
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.get_fp_type(3, 5)));
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.get_fp_type(3, 5)));
+    const Term_ *r = m.make_constant(m.make_symbol("r", m.fprounding_type));
+};
+
+TEST(FpAcdclSolver, NameStatisticsAndRefusals)
+{
+    Fixture f;
+    EXPECT_STREQ(f.s.get_name(), "fp");
+    auto stats = f.s.get_stats();
+    ASSERT_EQ(stats.size(), 13u);
+    EXPECT_EQ(stats.front(), (std::pair<std::string, std::string>{"acdcl decisions", "0"}));
+    // The time is a double written as a stream writes it.
+    EXPECT_EQ(stats.back(), (std::pair<std::string, std::string>{"conflict generalization time", "0"}));
+    EXPECT_TRUE(f.s.optimization_set(nullptr));
+    EXPECT_TRUE(f.s.optimization_unset());
+    itp::EqItpMap map(&f.m);
+    bv::BvLitList bits;
+    const std::vector<std::function<void()>> refused = {
+        [&] { f.s.split_mixed_proof(nullptr, nullptr, map); },
+        [&] { f.s.fp_bv_comb_notify_tell(f.x); },
+        [&] { f.s.fp_bv_comb_notify_retract(f.x); },
+        [&] { f.s.fp_bv_comb_get_bits(f.x, bits); },
+    };
+    for (size_t i = 0; i < refused.size(); ++i) {
+        try {
+            refused[i]();
+            ADD_FAILURE() << "request " << i << " was answered";
+        } catch (const TheorySolver::error &e) {
+            EXPECT_STREQ(e.what(), "unimplemented") << i;
+        }
+    }
+}
+
+// A complete check searches only after a change of the assumed literals:
+// approximate checks and repeated checks leave the statistics alone, and
+// popping separators keeps the outcome and its conflict.
+TEST(FpAcdclSolver, ChecksSearchOnlyAfterChanges)
+{
+    Fixture f;
+    const Term_ *nan = f.m.make_fp_isnan(f.x), *lt = f.m.make_fp_lt(f.x, f.y);
+    f.s.tell_atom(nan);
+    f.s.tell_atom(lt);
+    EXPECT_TRUE(f.s.check(false));
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(nan, false));
+    f.s.assume(TheoryLit(lt, false));
+    const auto before = f.s.get_stats();
+    EXPECT_TRUE(f.s.check(true));
+    EXPECT_EQ(f.s.get_stats(), before);
+    EXPECT_FALSE(f.s.check(false));
+    const auto searched = f.s.get_stats();
+    EXPECT_NE(searched, before);
+    std::vector<TheoryLit> c1, c2;
+    f.s.get_conflict(c1);
+    EXPECT_EQ(c1.size(), 2u);
+    f.s.new_decision_level();
+    f.s.cancel_until(1);
+    f.s.cancel_until(5);
+    EXPECT_FALSE(f.s.check(false));
+    EXPECT_EQ(f.s.get_stats(), searched);
+    f.s.get_conflict(c2);
+    EXPECT_EQ(c1, c2);
+    // Removing the literals searches again.
+    f.s.cancel_until(0);
+    f.s.get_conflict(c2);
+    EXPECT_TRUE(c2.empty());
+    EXPECT_TRUE(f.s.check(false));
+}
+
+// The case-split lemmas of a symbolic rounding: once for a new term (also
+// when the atom uses it twice), twice more for each later atom over it,
+// handed out last first; a retracted atom forgets its roundings.
+TEST(FpAcdclSolver, RoundingLemmasFollowTheToldAtoms)
+{
+    Fixture f;
+    const Term_ *r2 = f.m.make_constant(f.m.make_symbol("r2", f.m.fprounding_type));
+    const Term_ *twice = f.m.make_fp_lt(f.m.make_fp_add(f.r, f.x, f.y), f.m.make_fp_add(f.r, f.y, f.x));
+    auto lemmas = [&f] {
+        std::vector<const Term_ *> out;
+        std::vector<TheoryLit> clause;
+        while (f.s.has_lemmas()) {
+            clause.clear();
+            auto res = f.s.get_lemma(clause);
+            EXPECT_EQ(res.flags, 41);
+            EXPECT_EQ(clause.size(), 4u);
+            out.push_back(static_cast<const Term_ *>(res.handle));
+        }
+        return out;
+    };
+    f.s.tell_atom(twice);
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r}));
+    const Term_ *both = f.m.make_fp_lt(f.m.make_fp_add(f.r, f.x, f.y), f.m.make_fp_add(r2, f.x, f.y));
+    f.s.tell_atom(both);
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r, f.r, r2}));
+    f.s.retract_atom(both);
+    f.s.tell_atom(f.m.make_fp_le(f.m.make_fp_add(f.r, f.x, f.y), f.x));
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r}));
+    f.s.tell_atom(f.m.make_fp_le(f.m.make_fp_add(f.r, f.y, f.y), f.x));
+    EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r, f.r}));
+}
+
+// A conflict ends with the equality that fixed the mode of each rounding
+// its atoms list: twice for an atom told after the rounding was known.
+TEST(FpAcdclSolver, ConflictEndsWithTheFixingRoundingLiterals)
+{
+    Fixture f;
+    const Term_ *one = f.m.make_fp_bits_number(QNumber(48L), 3, 5);
+    const Term_ *first = f.m.make_fp_le(f.m.make_fp_add(f.r, f.x, f.y), f.x);
+    const Term_ *a = f.m.make_fp_lt(f.m.make_fp_add(f.r, one, one), one);
+    const Term_ *eq = f.m.make_equal(f.r, f.m.make_fprounding_even());
+    for (const Term_ *t : {first, a, eq}) f.s.tell_atom(t);
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(eq, false));
+    f.s.assume(TheoryLit(a, false));
+    EXPECT_FALSE(f.s.check(false));
+    std::vector<TheoryLit> c;
+    f.s.get_conflict(c);
+    EXPECT_EQ(c, (std::vector<TheoryLit>{TheoryLit(a, false), TheoryLit(eq, false), TheoryLit(eq, false)}));
+}
+
+std::string shape(const ExternalProof *p)
+{
+    if (p->is_term()) return "t";
+    std::string s = std::string("(") + p->get_name();
+    for (size_t i = 0; i < p->get_arity(); ++i) s += " " + shape(p->get_child(i));
+    return s + ")";
+}
+
+TEST(FpAcdclSolver, ConflictProofsExportBottomUp)
+{
+    Fixture f;
+    const Term_ *lt = f.m.make_fp_lt(f.x, f.y);
+    const Term_ *eq = f.m.make_equal(f.r, f.m.make_fprounding_zero());
+    // A lemma over x < y, resolved with the hypothesis x < y; the
+    // hypothesis node is shared by the two steps and converted once.
+    auto *hyp = new FpIntervalHyp(TheoryLit(lt, false));
+    auto *lemma = new FpIntervalLemma();
+    lemma->lits.push_back(~FpBoundLit(TheoryLit(lt, false)));
+    auto *res = new FpIntervalRes(lemma);
+    res->steps.emplace_back(FpBoundLit(TheoryLit(lt, false)), hyp);
+    hyp->incref();
+    res->steps.emplace_back(FpBoundLit(TheoryLit(lt, false)), hyp);
+    auto *root = new FpIntervalSymbolicRounding(res, {eq});
+    {
+        ProofManager pm(&f.m, nullptr, nullptr, root);
+        ExternalProof *e = f.s.get_external_proof(&pm, root);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(shape(e), "(fp-rounding-proof (fp-acdcl-res (fp-icp-lemma t) t (fp-hyp t) t (fp-hyp t)) t)");
+        EXPECT_EQ(e->get_child(0)->get_child(2), e->get_child(0)->get_child(4));
+        EXPECT_EQ(e->get_child(1)->get_term(), eq);
+        EXPECT_EQ(e->get_child(0)->get_child(2)->get_child(0)->get_term(), lt);
+        auto *split = new FpRoundingLemma(f.r);
+        EXPECT_EQ(shape(f.s.get_external_proof(&pm, split)), "(fp-rounding-lemma t)");
+        proof::release(split);
+    }
+    proof::release(root);
+}
+
+} // namespace
+} // namespace fp
+} // namespace trux
