@@ -645,6 +645,42 @@ TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
   RecordProperty("skipped", std::to_string(skipped));
 }
 
+// Suffix implications whose consequent is a property, not a SERE: the
+// consequent automaton is not closed, or an always in it would stop being
+// checked once it first accepts.
+TEST_F(SugarTarvo, SuffixImplicationsWithAPropertyConsequent)
+{
+  node_ptr a = t.atom("a"), b = t.atom("b"), c = t.atom("c");
+  const node_ptr props[] = {
+      mk(PSL_SUFFIX_NONOVERLAP, mk(COLON, br(a), mk(OP_GLOBAL, b))),
+      mk(PSL_SUFFIX_OVERLAP, mk(COLON, br(a), mk(OP_GLOBAL, b))),
+      mk(PSL_SUFFIX_NONOVERLAP, mk(COLON, br(a), mk(UNTIL, b, c))),
+  };
+  for (node_ptr p : props) {
+    register_atoms(p);
+    Sugar_Automaton_ptr g = Sugar_TarvoAutomatonGenerate(t.env, p);
+    const sugar_eval::Compiled cg(g);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      std::vector<unsigned> v;
+      for (const std::string& name : cg.atom_names) {
+        unsigned bits = 0;
+        for (unsigned i = 0; i < L.n(); ++i) bits |= (unsigned)boolean(atoms.at(name), L, i) << i;
+        v.push_back(bits);
+      }
+      const bool want = psl(p, L, 0);
+      if (cg.accepts_lasso(L.n(), L.loop, v) != want) {
+        std::string word;
+        for (unsigned x : L.w) word += std::to_string(x) + " ";
+        ADD_FAILURE() << text(p) << "\n  word " << word << "loop " << L.loop << ": holds " << want;
+        failed = true;
+      }
+    });
+    Sugar_AutomatonFree(g);
+  }
+}
+
 // The Boolean connectives of a property are translated operand by operand,
 // so the atoms are its identifiers; an expression the translations do not
 // take apart (a comparison) is one atom named by its printed text.
