@@ -88,6 +88,14 @@ TEST(SugarText, ListingsOfASmallAutomaton)
             std::string::npos);
   Sugar_AutomatonFree(empty);
   Sugar_AutomatonFree(a);
+  // A constant first literal is separated from the atom after it.
+  Sugar_Automaton_ptr mixed = Sugar_AutomatonCreate();
+  SugarAutomatonNode* m0 = SugarAutomatonNewNode(mixed);
+  add_edge(mixed, m0, {m0},
+           SugarLabel{SugarLiteral_create(nullptr, 0), SugarLiteral_create(SugarAutomatonInternSymbol(mixed, "a"), 1)});
+  EXPECT_NE(capture([&](FILE* f) { Sugar_AutomatonTarvoPrint(f, mixed); }).find("Label \"TRUE & !a\"\n"),
+            std::string::npos);
+  Sugar_AutomatonFree(mixed);
 }
 
 TEST(SugarText, LREncodingOfASmallAutomaton)
