@@ -219,11 +219,18 @@ Sugar_Automaton_SMV_ptr Sugar_Automaton_SMVCreate(TarvoEnv_ptr)
   return r;
 }
 
-void Sugar_Automaton_SMVFree(TarvoEnv_ptr, Sugar_Automaton_SMV_ptr r)
+void Sugar_Automaton_SMVFree(TarvoEnv_ptr env, Sugar_Automaton_SMV_ptr r)
 {
   if (r == nullptr) return;
-  // Expressions and list cells are shared nodes of the node manager.
   NodeList_destroy(r->symbols);
+  // The variable lists are private cons cells of the record; the
+  // expressions (I, T, TLR, Rempty, and F when it is a conjunction) are
+  // shared nodes of the node manager and stay.
+  NodeMgr_ptr m = nm(env);
+  free_list(m, r->L);
+  free_list(m, r->R);
+  free_list(m, r->LR);
+  if (r->F != nullptr && node_get_type(r->F) == CONS) free_list(m, r->F);
   delete r;
 }
 
