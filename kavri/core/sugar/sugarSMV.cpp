@@ -85,13 +85,6 @@ Set_t extract_atoms(SymbTable_ptr st, node_ptr f)
   return Formula_GetDependencies(st, f, nullptr);
 }
 
-void print_list(FILE* f, MasterPrinter_ptr p, node_ptr l)
-{
-  for (; l != nullptr; l = cdr(l)) {
-    print_node(p, f, car(l));
-    if (cdr(l) != nullptr) fprintf(f, " ");
-  }
-}
 
 Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automaton_ptr a, int guard, bool opt)
 {
@@ -253,9 +246,9 @@ void Sugar_Automaton_SMVPrint(FILE* f, MasterPrinter_ptr p, const Sugar_Automato
     fprintf(f, " ");
   }
   fprintf(f, "\n\nvariables for L: \n");
-  print_list(f, p, r->L);
+  if (r->L != nullptr) print_node(p, f, r->L);
   fprintf(f, "\n\nvariables for R: \n");
-  print_list(f, p, r->R);
+  if (r->R != nullptr) print_node(p, f, r->R);
   fprintf(f, "\n\ncondition for initial states: \n");
   print_node(p, f, r->I);
   fprintf(f, "\n\ncondition for empty R: \n");

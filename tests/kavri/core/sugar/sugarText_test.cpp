@@ -118,6 +118,13 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   EXPECT_NE(m1.find("LTLSPEC ! G F (__Rempty__" + n1 + ") \n\n"), std::string::npos) << m1;
   EXPECT_NE(m1.find("MODULE main \n\n--variables for symbols: \n"), std::string::npos);
   EXPECT_NE(m2.find("FAIRNESS __Rempty__" + n2 + " \n\nLTLSPEC F FALSE"), std::string::npos) << m2;
+  // The debug listing prints the variable lists with the expression printer.
+  const std::string dbg = capture([&](FILE* f) { Sugar_Automaton_SMVPrint(f, wff, r1); });
+  const size_t l_at = dbg.find("variables for L: \n"), r_at = dbg.find("\n\nvariables for R: \n");
+  ASSERT_NE(l_at, std::string::npos) << dbg;
+  ASSERT_NE(r_at, std::string::npos) << dbg;
+  EXPECT_NE(dbg.substr(l_at, r_at - l_at).find("_2, qL_"), std::string::npos) << dbg;
+  EXPECT_NE(dbg.find(", qR_", r_at), std::string::npos) << dbg;
 
   // Module trees are numbered per call.
   node_ptr mod1 = Sugar_Automaton_SMVGetLTLModule(t.env, r1, 0);
