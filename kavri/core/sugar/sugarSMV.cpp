@@ -189,7 +189,7 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
     } else {
       c = k.not_(var(env, pr, q->id));
     }
-    TR = k.and_(TR, k.and_(c, k.next(k.imp(var(env, pr, q->id), var(env, pl, q->id)))));
+    TR = k.and_(k.and_(TR, c), k.next(k.imp(var(env, pr, q->id), var(env, pl, q->id))));
   }
   X = X != nullptr ? k.next(X) : k.t();
   if (TR == nullptr) TR = k.t();

@@ -118,6 +118,13 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   EXPECT_NE(m1.find("LTLSPEC ! G F (__Rempty__" + n1 + ") \n\n"), std::string::npos) << m1;
   EXPECT_NE(m1.find("MODULE main \n\n--variables for symbols: \n"), std::string::npos);
   EXPECT_NE(m2.find("FAIRNESS __Rempty__" + n2 + " \n\nLTLSPEC F FALSE"), std::string::npos) << m2;
+  // The R part is one left-nested conjunction: each location's constraint,
+  // then its next(qR -> qL), location after location.
+  node_ptr tr = cdr(cdr(r1->TLR));
+  ASSERT_EQ(node_get_type(tr), AND);
+  EXPECT_EQ(node_get_type(cdr(tr)), NEXT);
+  ASSERT_EQ(node_get_type(car(tr)), AND);
+  EXPECT_EQ(node_get_type(car(car(tr))), AND);
   // The debug listing prints the variable lists with the expression printer.
   const std::string dbg = capture([&](FILE* f) { Sugar_Automaton_SMVPrint(f, wff, r1); });
   const size_t l_at = dbg.find("variables for L: \n"), r_at = dbg.find("\n\nvariables for R: \n");
