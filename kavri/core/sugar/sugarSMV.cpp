@@ -41,7 +41,7 @@ struct Mk {
 
 [[noreturn]] void overflow(const char* file, int line, const char* func)
 {
-  fprintf(stderr, "%s:%d:%s: String buffer overflow\n", file, line, func);
+  fprintf(stderr, "%s:%d:%s: String buffer overflow", file, line, func);
   exit(5);
 }
 
@@ -441,7 +441,7 @@ node_ptr build_statevariable(TarvoEnv_ptr env, int id, const char* prefix)
   char buf[1000];
   const int k = snprintf(buf, sizeof buf, "%s%d", prefix, id);
   if (k < 0) {
-    fprintf(stderr, "%s:%d:%s: Error in buffer writing\n", __FILE__, __LINE__, __func__);
+    fprintf(stderr, "%s:%d:%s: Error in buffer writing", __FILE__, __LINE__, __func__);
     exit(5);
   }
   if (k >= (int)sizeof buf) overflow(__FILE__, __LINE__, __func__);

@@ -98,6 +98,20 @@ TEST(SugarText, ListingsOfASmallAutomaton)
   Sugar_AutomatonFree(mixed);
 }
 
+// A state-variable name longer than 999 characters ends the program with
+// status 5.
+TEST(SugarText, OverlongStateVariableNameExits)
+{
+  PkgTestEnv t;
+  const std::string prefix(1200, 'q');
+  EXPECT_EXIT(build_statevariable(t.env, 1, prefix.c_str()), testing::ExitedWithCode(5),
+              ": String buffer overflow$");
+  char* name = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER),
+                           build_statevariable(t.env, 12, "qL"));
+  EXPECT_STREQ(name, "qL12");
+  free(name);
+}
+
 TEST(SugarText, LREncodingOfASmallAutomaton)
 {
   PkgTestEnv t;
