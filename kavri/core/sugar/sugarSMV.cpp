@@ -41,7 +41,7 @@ struct Mk {
 
 [[noreturn]] void overflow(const char* file, int line, const char* func)
 {
-  fprintf(stderr, "%s:%d:%s: String buffer overflow\n", file, line, func);
+  fprintf(stderr, "%s:%d:%s: String buffer overflow", file, line, func);
   exit(5);
 }
 
@@ -85,13 +85,6 @@ Set_t extract_atoms(SymbTable_ptr st, node_ptr f)
   return Formula_GetDependencies(st, f, nullptr);
 }
 
-void print_list(FILE* f, MasterPrinter_ptr p, node_ptr l)
-{
-  for (; l != nullptr; l = cdr(l)) {
-    print_node(p, f, car(l));
-    if (cdr(l) != nullptr) fprintf(f, " ");
-  }
-}
 
 Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automaton_ptr a, int guard, bool opt)
 {
@@ -196,7 +189,7 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
     } else {
       c = k.not_(var(env, pr, q->id));
     }
-    TR = k.and_(TR, k.and_(c, k.next(k.imp(var(env, pr, q->id), var(env, pl, q->id)))));
+    TR = k.and_(k.and_(TR, c), k.next(k.imp(var(env, pr, q->id), var(env, pl, q->id))));
   }
   X = X != nullptr ? k.next(X) : k.t();
   if (TR == nullptr) TR = k.t();
@@ -219,11 +212,18 @@ Sugar_Automaton_SMV_ptr Sugar_Automaton_SMVCreate(TarvoEnv_ptr)
   return r;
 }
 
-void Sugar_Automaton_SMVFree(TarvoEnv_ptr, Sugar_Automaton_SMV_ptr r)
+void Sugar_Automaton_SMVFree(TarvoEnv_ptr env, Sugar_Automaton_SMV_ptr r)
 {
   if (r == nullptr) return;
-  // Expressions and list cells are shared nodes of the node manager.
   NodeList_destroy(r->symbols);
+  // The variable lists are private cons cells of the record; the
+  // expressions (I, T, TLR, Rempty, and F when it is a conjunction) are
+  // shared nodes of the node manager and stay.
+  NodeMgr_ptr m = nm(env);
+  free_list(m, r->L);
+  free_list(m, r->R);
+  free_list(m, r->LR);
+  if (r->F != nullptr && node_get_type(r->F) == CONS) free_list(m, r->F);
   delete r;
 }
 
@@ -246,9 +246,9 @@ void Sugar_Automaton_SMVPrint(FILE* f, MasterPrinter_ptr p, const Sugar_Automato
     fprintf(f, " ");
   }
   fprintf(f, "\n\nvariables for L: \n");
-  print_list(f, p, r->L);
+  if (r->L != nullptr) print_node(p, f, r->L);
   fprintf(f, "\n\nvariables for R: \n");
-  print_list(f, p, r->R);
+  if (r->R != nullptr) print_node(p, f, r->R);
   fprintf(f, "\n\ncondition for initial states: \n");
   print_node(p, f, r->I);
   fprintf(f, "\n\ncondition for empty R: \n");
@@ -441,7 +441,7 @@ node_ptr build_statevariable(TarvoEnv_ptr env, int id, const char* prefix)
   char buf[1000];
   const int k = snprintf(buf, sizeof buf, "%s%d", prefix, id);
   if (k < 0) {
-    fprintf(stderr, "%s:%d:%s: Error in buffer writing\n", __FILE__, __LINE__, __func__);
+    fprintf(stderr, "%s:%d:%s: Error in buffer writing", __FILE__, __LINE__, __func__);
     exit(5);
   }
   if (k >= (int)sizeof buf) overflow(__FILE__, __LINE__, __func__);

@@ -120,6 +120,21 @@ Sugar_Automaton_ptr next_op(TarvoEnv_ptr env, node_ptr e, Sugar_Automaton_ptr a)
 
 bool is_sere(node_ptr e) { return psl_node_is_sere(e); }
 
+// A propositional expression whose operator the property translations do
+// not take apart (a comparison, arithmetic, a case or bit expression): it
+// is one atom named by its text. The Boolean connectives are translated
+// operand by operand.
+bool is_opaque_atom(node_ptr e)
+{
+  switch (node_get_type(e)) {
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case AND: return false;
+    default: return PslNode_is_propositional(e) && !is_sere(e);
+  }
+}
+
 Sugar_Automaton_ptr G(TarvoEnv_ptr env, node_ptr e);
 Sugar_Automaton_ptr N(TarvoEnv_ptr env, node_ptr e);
 
@@ -154,9 +169,9 @@ Sugar_Automaton_ptr G(TarvoEnv_ptr env, node_ptr e)
   if (e == nullptr) return nullptr;
   const int op = node_get_type(e);
   if (op == TRUEEXP || op == FALSEEXP) return SugarAutomatonIdentifier(nullptr, op == FALSEEXP, 1);
-  if (psl_node_is_id(e) || (PslNode_is_propositional(e) && !is_sere(e)))
-    return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 0, 1));
+  if (psl_node_is_id(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 0, 1));
   if (op == NOT || op == PSL_TILDE) return N(env, left(e));
+  if (is_opaque_atom(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 0, 1));
   check_supported(env, op);
   node_ptr a = left(e), b = right(e);
   Sugar_Automaton_ptr r = nullptr;
@@ -240,9 +255,9 @@ Sugar_Automaton_ptr N(TarvoEnv_ptr env, node_ptr e)
   if (e == nullptr) return nullptr;
   const int op = node_get_type(e);
   if (op == TRUEEXP || op == FALSEEXP) return SugarAutomatonIdentifier(nullptr, op == TRUEEXP, 1);
-  if (psl_node_is_id(e) || (PslNode_is_propositional(e) && !is_sere(e)))
-    return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 1, 1));
+  if (psl_node_is_id(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 1, 1));
   if (op == NOT || op == PSL_TILDE) return G(env, left(e));
+  if (is_opaque_atom(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 1, 1));
   check_supported(env, op);
   node_ptr a = left(e), b = right(e);
   Sugar_Automaton_ptr r = nullptr;
@@ -421,19 +436,22 @@ Sugar_Automaton_ptr repetition(TarvoEnv_ptr env, node_ptr e)
   if (inf) {
     // At least lo occurrences: lo gotos, then anything (=) or nothing or
     // anything ending on b (->).
-    Sugar_Automaton_ptr tail = eq ? star_of(true1())
+    Sugar_Automaton_ptr tail = eq ? cat(not_b_star(), star_of(true1()))
                                   : lor(SugarAutomatonEpsilon(), cat(star_of(true1()),
                                                                      SugarAutomatonIdentifier(b.c_str(), 0, 0)));
     if (lo <= 0) return tail;
     return cat(copies(go, lo), tail);
   }
-  // lo..hi occurrences: the union of the exact counts.
-  Sugar_Automaton_ptr r = nullptr;
-  for (int k = lo; k <= hi; ++k) {
-    Sugar_Automaton_ptr x = k <= 0 ? zero() : after(copies(go, k));
-    r = r == nullptr ? x : lor(r, x);
+  // lo..hi occurrences: the lo mandatory gotos, then a tail of hi - lo
+  // gotos accepting after each of them; the whole also accepts after the
+  // mandatory ones alone (the tail's empty word).
+  Sugar_Automaton_ptr r = lo > 0 ? copies(go, lo) : nullptr;
+  if (hi > lo) {
+    Sugar_Automaton_ptr tail = lor(SugarAutomatonEpsilon(), optional_copies(go, hi - lo));
+    r = r == nullptr ? tail : cat(r, tail);
   }
-  return r != nullptr ? r : SugarAutomatonEpsilon();
+  if (r == nullptr) return zero();
+  return after(r);
 }
 
 }  // namespace

@@ -20,12 +20,11 @@ void print_label(FILE* f, const SugarLabel& l)
 {
   bool first = true;
   for (const SugarLiteral* lit : l) {
-    if (lit->name != nullptr) {
+    if (lit->name != nullptr)
       fprintf(f, "%s%s%s", first ? "" : " & ", lit->negated ? "!" : "", lit->name);
-      first = false;
-    } else {
+    else
       fprintf(f, "%s", lit->negated ? "FALSE" : "TRUE");
-    }
+    first = false;
   }
 }
 
@@ -150,13 +149,16 @@ void Sugar_AutomatonTarvoPrintWABA(TarvoEnv_ptr, FILE* f, const Sugar_Automaton*
 {
   if (a == nullptr) return;
   fprintf(f, "\naba {\n");
+  // The arcs by source location, in arc order.
+  std::map<int, std::vector<const SugarAutomatonEdge*>> by_source;
+  for (const SugarAutomatonEdge* e : a->edges) by_source[e->source->id].push_back(e);
   for (const SugarAutomatonNode* n : a->nodes) {
     fprintf(f, "  state $s%d", n->id);
     if (!n->out_edges.empty()) {
       fprintf(f, "%s", is_accepting(a, n->id) ? " accepting {" : " {");
       bool first = true;
-      for (const SugarAutomatonEdge* e : a->edges) {
-        if (e->source != n || label_false(e->label)) continue;
+      for (const SugarAutomatonEdge* e : by_source[n->id]) {
+        if (label_false(e->label)) continue;
         fprintf(f, "%s", first ? "\n   " : ",\n   ");
         first = false;
         bool fd = true;

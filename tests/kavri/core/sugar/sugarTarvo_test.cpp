@@ -645,6 +645,77 @@ TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
   RecordProperty("skipped", std::to_string(skipped));
 }
 
+// Suffix implications whose consequent is a property, not a SERE: the
+// consequent automaton is not closed, or an always in it would stop being
+// checked once it first accepts.
+TEST_F(SugarTarvo, SuffixImplicationsWithAPropertyConsequent)
+{
+  node_ptr a = t.atom("a"), b = t.atom("b"), c = t.atom("c");
+  const node_ptr props[] = {
+      mk(PSL_SUFFIX_NONOVERLAP, mk(COLON, br(a), mk(OP_GLOBAL, b))),
+      mk(PSL_SUFFIX_OVERLAP, mk(COLON, br(a), mk(OP_GLOBAL, b))),
+      mk(PSL_SUFFIX_NONOVERLAP, mk(COLON, br(a), mk(UNTIL, b, c))),
+  };
+  for (node_ptr p : props) {
+    register_atoms(p);
+    Sugar_Automaton_ptr g = Sugar_TarvoAutomatonGenerate(t.env, p);
+    const sugar_eval::Compiled cg(g);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      std::vector<unsigned> v;
+      for (const std::string& name : cg.atom_names) {
+        unsigned bits = 0;
+        for (unsigned i = 0; i < L.n(); ++i) bits |= (unsigned)boolean(atoms.at(name), L, i) << i;
+        v.push_back(bits);
+      }
+      const bool want = psl(p, L, 0);
+      if (cg.accepts_lasso(L.n(), L.loop, v) != want) {
+        std::string word;
+        for (unsigned x : L.w) word += std::to_string(x) + " ";
+        ADD_FAILURE() << text(p) << "\n  word " << word << "loop " << L.loop << ": holds " << want;
+        failed = true;
+      }
+    });
+    Sugar_AutomatonFree(g);
+  }
+}
+
+// The Boolean connectives of a property are translated operand by operand,
+// so the atoms are its identifiers; an expression the translations do not
+// take apart (a comparison) is one atom named by its printed text.
+TEST_F(SugarTarvo, AtomsAreIdentifiersOrWholeComparisons)
+{
+  node_ptr a = t.atom("a"), b = t.atom("b");
+  node_ptr cmp = mk(EQUAL, t.atom("x"), t.num(1));
+  char* cmp_text = psl_node_sprint_expr(t.env, cmp);
+  const std::string x1 = cmp_text;
+  free(cmp_text);
+  struct Case {
+    node_ptr p;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {mk(AND, a, b), {"a", "b"}},
+      {mk(OR, mk(NOT, a), b), {"a", "b"}},
+      {mk(IMPLIES, a, mk(IFF, a, b)), {"a", "b"}},
+      {mk(NOT, a), {"a"}},
+      {mk(OP_GLOBAL, mk(AND, cmp, a)), {x1, "a"}},
+  };
+  for (const Case& c : cases) {
+    for (int negated = 0; negated < 2; ++negated) {
+      Sugar_Automaton_ptr g =
+          negated ? SugarTarvoAutomatonNot(t.env, c.p) : Sugar_TarvoAutomatonGenerate(t.env, c.p);
+      ASSERT_NE(g, nullptr);
+      std::vector<std::string> got(g->symbols.begin(), g->symbols.end());
+      std::sort(got.begin(), got.end());
+      got.erase(std::unique(got.begin(), got.end()), got.end());
+      EXPECT_EQ(got, c.names) << text(c.p) << (negated ? " (negated)" : "");
+      Sugar_AutomatonFree(g);
+    }
+  }
+}
+
 // Modules written for a property's automaton, read back beside sample
 // lasso words (see PslModules).
 class SugarModules : public psl_oracle::PslModules {

@@ -88,6 +88,28 @@ TEST(SugarText, ListingsOfASmallAutomaton)
             std::string::npos);
   Sugar_AutomatonFree(empty);
   Sugar_AutomatonFree(a);
+  // A constant first literal is separated from the atom after it.
+  Sugar_Automaton_ptr mixed = Sugar_AutomatonCreate();
+  SugarAutomatonNode* m0 = SugarAutomatonNewNode(mixed);
+  add_edge(mixed, m0, {m0},
+           SugarLabel{SugarLiteral_create(nullptr, 0), SugarLiteral_create(SugarAutomatonInternSymbol(mixed, "a"), 1)});
+  EXPECT_NE(capture([&](FILE* f) { Sugar_AutomatonTarvoPrint(f, mixed); }).find("Label \"TRUE & !a\"\n"),
+            std::string::npos);
+  Sugar_AutomatonFree(mixed);
+}
+
+// A state-variable name longer than 999 characters ends the program with
+// status 5.
+TEST(SugarText, OverlongStateVariableNameExits)
+{
+  PkgTestEnv t;
+  const std::string prefix(1200, 'q');
+  EXPECT_EXIT(build_statevariable(t.env, 1, prefix.c_str()), testing::ExitedWithCode(5),
+              ": String buffer overflow$");
+  char* name = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER),
+                           build_statevariable(t.env, 12, "qL"));
+  EXPECT_STREQ(name, "qL12");
+  free(name);
 }
 
 TEST(SugarText, LREncodingOfASmallAutomaton)
@@ -110,6 +132,20 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   EXPECT_NE(m1.find("LTLSPEC ! G F (__Rempty__" + n1 + ") \n\n"), std::string::npos) << m1;
   EXPECT_NE(m1.find("MODULE main \n\n--variables for symbols: \n"), std::string::npos);
   EXPECT_NE(m2.find("FAIRNESS __Rempty__" + n2 + " \n\nLTLSPEC F FALSE"), std::string::npos) << m2;
+  // The R part is one left-nested conjunction: each location's constraint,
+  // then its next(qR -> qL), location after location.
+  node_ptr tr = cdr(cdr(r1->TLR));
+  ASSERT_EQ(node_get_type(tr), AND);
+  EXPECT_EQ(node_get_type(cdr(tr)), NEXT);
+  ASSERT_EQ(node_get_type(car(tr)), AND);
+  EXPECT_EQ(node_get_type(car(car(tr))), AND);
+  // The debug listing prints the variable lists with the expression printer.
+  const std::string dbg = capture([&](FILE* f) { Sugar_Automaton_SMVPrint(f, wff, r1); });
+  const size_t l_at = dbg.find("variables for L: \n"), r_at = dbg.find("\n\nvariables for R: \n");
+  ASSERT_NE(l_at, std::string::npos) << dbg;
+  ASSERT_NE(r_at, std::string::npos) << dbg;
+  EXPECT_NE(dbg.substr(l_at, r_at - l_at).find("_2, qL_"), std::string::npos) << dbg;
+  EXPECT_NE(dbg.find(", qR_", r_at), std::string::npos) << dbg;
 
   // Module trees are numbered per call.
   node_ptr mod1 = Sugar_Automaton_SMVGetLTLModule(t.env, r1, 0);
