@@ -379,6 +379,26 @@ TEST(CoresExtractor, ModelCheckingKeepsTheVerdict)
   }
 }
 
+// A candidate folded after a pure-literal replacement is shown as it stands
+// after the folding (its literals already constants), then its constant.
+TEST(CoresExtractor, SimplificationShowsTheFoldedCandidate)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Prop_ptr p = c.prop("q & (r & p)");
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+  Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_QUEUE);
+  Cores_CoreExtractor_set_options(x, CORES_OPT_PURE_LITERALS | CORES_OPT_SIMPLIFY | CORES_OPT_AUTO_ALGORITHM);
+  set_verbose_level(OptsHandler_of(c.m.env), 1);
+  c.m.take_err();
+  Cores_CoreExtractor_extract_core(x, p);
+  set_verbose_level(OptsHandler_of(c.m.env), 0);
+  const std::string err = c.m.take_err();
+  EXPECT_NE(err.find("=> Simplification done:\n=> '(TRUE & TRUE)' to 'TRUE'\n"), std::string::npos) << err;
+  Cores_CoreExtractor_destroy(x);
+  Prop_destroy(p);
+}
+
 // The database walk takes every LTL property the accessor selects, by slot:
 // a removed property leaves an empty slot that must not end the walk before
 // the last properties; other kinds are passed over, a skipped one counted.
