@@ -379,13 +379,13 @@ TEST(CoresExtractor, ModelCheckingKeepsTheVerdict)
   }
 }
 
-// A candidate folded after a pure-literal replacement is shown as it stands
-// after the folding (its literals already constants), then its constant.
+// A candidate whose operands fold after a pure-literal replacement is shown
+// as it stands after the folding, then what it became.
 TEST(CoresExtractor, SimplificationShowsTheFoldedCandidate)
 {
   CoresEnv c(kVars);
   ASSERT_TRUE(c.m.ok);
-  Prop_ptr p = c.prop("q & (r & p)");
+  Prop_ptr p = c.prop("(F (q | !p) U ((q & p) -> q)) & r");
   Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
   Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_QUEUE);
   Cores_CoreExtractor_set_options(x, CORES_OPT_PURE_LITERALS | CORES_OPT_SIMPLIFY | CORES_OPT_AUTO_ALGORITHM);
@@ -394,7 +394,7 @@ TEST(CoresExtractor, SimplificationShowsTheFoldedCandidate)
   Cores_CoreExtractor_extract_core(x, p);
   set_verbose_level(OptsHandler_of(c.m.env), 0);
   const std::string err = c.m.take_err();
-  EXPECT_NE(err.find("=> Simplification done:\n=> '(TRUE & TRUE)' to 'TRUE'\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("=> Simplification done:\n=> '(FALSE -> q)' to '(FALSE -> q)'\n"), std::string::npos) << err;
   Cores_CoreExtractor_destroy(x);
   Prop_destroy(p);
 }
