@@ -378,8 +378,10 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
     const int r = check(x, property_utils_build_sexpr(x->formula));
     if (r == CORES_RESULT_ERROR) {
       StreamMgr_print_error(streams, "=> Some error occurred, terminating\n");
-      x->formula = Cores_Cnode_replace(x->formula, c, n);
-      Cnode_destroy(c);
+      // The formula keeps the constant of the failed try; the subtree it
+      // replaced is no longer reachable from the formula and is released
+      // (a constant of an earlier replacement stays: the marking reads it).
+      if (find_assoc(x->replaced_by, n) == nullptr) Cores_Cnode_destroy_tree(n);
       release_lists(x);
       return CORES_RESULT_ERROR;
     }
