@@ -153,11 +153,12 @@ Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr
     for (; WorkingList_iter_is_valid(it); WorkingList_iter_next(it)) {
       Cnode_ptr c = WorkingList_iter_get_value(it);
       bool changed = false;
-      const std::string before = render(c);
       Cnode_ptr s = Cnode_Opt_simplify_formula(env, c, map, true, &changed);
       if (s != c && c->parent == nullptr && c == root) root = s;
+      // c is shown as it stands after the folding: its folded operands
+      // already read as constants.
       if (changed && verbose(env, 1)) {
-        StreamMgr_print_error(StreamMgr_of(env), "=> Simplification done:\n=> '%s' to '%s'\n", before.c_str(),
+        StreamMgr_print_error(StreamMgr_of(env), "=> Simplification done:\n=> '%s' to '%s'\n", render(c).c_str(),
                               render(s).c_str());
       }
       if (s != c) insert_assoc(changes, c, s);
@@ -377,8 +378,10 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
     const int r = check(x, property_utils_build_sexpr(x->formula));
     if (r == CORES_RESULT_ERROR) {
       StreamMgr_print_error(streams, "=> Some error occurred, terminating\n");
-      x->formula = Cores_Cnode_replace(x->formula, c, n);
-      Cnode_destroy(c);
+      // The formula keeps the constant of the failed try; the subtree it
+      // replaced is no longer reachable from the formula and is released
+      // (a constant of an earlier replacement stays: the marking reads it).
+      if (find_assoc(x->replaced_by, n) == nullptr) Cores_Cnode_destroy_tree(n);
       release_lists(x);
       return CORES_RESULT_ERROR;
     }

@@ -45,12 +45,16 @@ int Cores_extract_core_ltlspec(TarvoEnv_ptr env, Prop_ptr prop, const ExtractCor
   if (prop != nullptr) {
     result = Cores_CoreExtractor_extract_core(x, prop) == CORES_RESULT_ERROR ? 1 : 0;
   } else {
+    // Every problem the accessor's tags select, by slot index: slots never
+    // move, so a removed or hidden problem leaves a gap that a walk over
+    // 0..count-1 would wrongly end before the last ones.
     auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
-    const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)db);
+    auto acc = (ProblemDbAccessor_ptr)db;
     int met = 0;
     int skipped = 0;
-    for (int i = 0; i < n; ++i) {
-      Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
+    ProblemDbIter iter;
+    PROBLEM_DB_FOREACH(ProblemDbAccessor_get_db(acc), ProblemDbAccessor_get_tags_mask(acc), iter) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_iter(db, &iter);
       if (p == nullptr || Prop_get_type(p) != Prop_Ltl) continue;
       ++met;
       const int r = Cores_CoreExtractor_extract_core(x, p);

@@ -379,4 +379,63 @@ TEST(CoresExtractor, ModelCheckingKeepsTheVerdict)
   }
 }
 
+// A candidate whose operands fold after a pure-literal replacement is shown
+// as it stands after the folding, then what it became.
+TEST(CoresExtractor, SimplificationShowsTheFoldedCandidate)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Prop_ptr p = c.prop("(F (q | !p) U ((q & p) -> q)) & r");
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+  Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_QUEUE);
+  Cores_CoreExtractor_set_options(x, CORES_OPT_PURE_LITERALS | CORES_OPT_SIMPLIFY | CORES_OPT_AUTO_ALGORITHM);
+  set_verbose_level(OptsHandler_of(c.m.env), 1);
+  c.m.take_err();
+  Cores_CoreExtractor_extract_core(x, p);
+  set_verbose_level(OptsHandler_of(c.m.env), 0);
+  const std::string err = c.m.take_err();
+  EXPECT_NE(err.find("=> Simplification done:\n=> '(FALSE -> q)' to '(FALSE -> q)'\n"), std::string::npos) << err;
+  Cores_CoreExtractor_destroy(x);
+  Prop_destroy(p);
+}
+
+// The database walk takes every LTL property the accessor selects, by slot:
+// a removed property leaves an empty slot that must not end the walk before
+// the last properties; other kinds are passed over, a skipped one counted.
+TEST(CoresPackage, WalksEveryLtlPropertyOfTheDatabase)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(c.m.env, ENV_PROP_DB);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  auto add = [&](const char* text, PropType type) {
+    Prop_ptr p = Prop_create_from_string(c.m.env, text, type);
+    EXPECT_NE(p, nullptr) << text;
+    node_ptr e = Prop_get_expr(p);
+    if (node_get_type(e) == CONTEXT) e = cdr(e);
+    Prop_destroy(p);
+    return PropDbAccessor_prop_create_and_add(db, st, e, type);
+  };
+  ExtractCoreLtlSpecOpts o;
+  ExtractCoreLtlSpecOpts_init(&o);
+  o.pick_policy = CORES_PICK_QUEUE;
+  o.algorithm_type = CORES_ALGORITHM_WEAKEN;
+  // Nothing to do without LTL properties.
+  c.m.take_err();
+  EXPECT_EQ(Cores_extract_core_ltlspec(c.m.env, nullptr, &o), 0);
+  EXPECT_EQ(c.m.take_err(), "");
+  const int first = add("G q", Prop_Ltl);
+  add("G p & G !p", Prop_Ltl);  // unsatisfiable: weakened
+  add("AG p", Prop_Ctl);
+  add("F p", Prop_Ltl);  // satisfiable: skipped
+  add("G q & F !q", Prop_Ltl);
+  ASSERT_GE(first, 0);
+  auto acc = (ProblemDbAccessor_ptr)db;
+  ProblemDb_remove_problem(ProblemDbAccessor_get_db(acc), ProblemDbAccessor_get_problem_at_index(acc, first));
+  c.m.take_err();
+  EXPECT_EQ(Cores_extract_core_ltlspec(c.m.env, nullptr, &o), 0);
+  const std::string err = c.m.take_err();
+  EXPECT_NE(err.find("Warning: skipped 1/3 formulas \n"), std::string::npos) << err;
+}
+
 }  // namespace
