@@ -5,6 +5,7 @@
 // (assignments become constraints); hybrid semantics give processes with a
 // symbolic hybrid automaton.
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,7 +51,11 @@ struct FlatProc {
   std::vector<std::pair<node_ptr, node_ptr>> a_init, a_invar, a_next;
   node_ptr event = nullptr;
   std::vector<node_ptr> syncs;
+  // Assignment kinds taken by each left side: 'i' init, 'v' invar, 'n' next.
+  std::map<node_ptr, std::string> assigned;
 };
+
+enum a_kind : char { A_INIT = 'i', A_INVAR = 'v', A_NEXT = 'n' };
 
 struct Walk {
   DravinHrcFlattener_ptr f;
@@ -97,23 +102,30 @@ struct Walk {
     if (!contains(v, e)) v.push_back(e);
   }
 
-  void add_assign(FlatProc& p, std::vector<std::pair<node_ptr, node_ptr>>& list, const char* kind, node_ptr a,
+  // An init and a next assignment may share a left side; an invariant
+  // assignment stands alone, and no kind is given twice.
+  static bool can_declare_assign(const FlatProc& p, node_ptr lhs, char kind)
+  {
+    auto it = p.assigned.find(lhs);
+    if (it == p.assigned.end()) return true;
+    const std::string& kinds = it->second;
+    return kind != 'v' && kinds.find('v') == std::string::npos && kinds.find(kind) == std::string::npos;
+  }
+
+  void add_assign(FlatProc& p, std::vector<std::pair<node_ptr, node_ptr>>& list, const char* kind, a_kind k, node_ptr a,
                   node_ptr ctx)
   {
     node_ptr lhs = norm(flat(car(a), ctx));
-    for (auto& [l, r] : list) {
-      if (l == lhs) {
-        (void)r;
-        tarvo_yylineno = node_get_lineno(a);
-        auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(f->env, ENV_WFF_PRINTER);
-        char* s = sprint_node(printer, lhs);
-        std::string text = s;
-        free(s);
-        ErrorMgr_rpterr(errors, "Double definition of %s assign for %s.\n", kind, text.c_str());
-      }
+    if (!can_declare_assign(p, lhs, (char)k)) {
+      tarvo_yylineno = node_get_lineno(a);
+      auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(f->env, ENV_WFF_PRINTER);
+      char* s = sprint_node(printer, lhs);
+      std::string text = s;
+      free(s);
+      ErrorMgr_rpterr(errors, "Double definition of %s assign for %s.\n", kind, text.c_str());
     }
+    p.assigned[lhs].push_back((char)k);
     list.emplace_back(lhs, flat(cdr(a), ctx));
-    (void)p;
   }
 
   void add_props(DravinHrcNode_ptr node, node_ptr ctx)
@@ -148,9 +160,9 @@ struct Walk {
     for (node_ptr e : entries(DravinHrcNode_get_flow_exprs_iter(node))) p.flow.push_back(flat(e, ctx));
     for (node_ptr e : entries(DravinHrcNode_get_explicit_flow_exprs_iter(node))) p.xflow.push_back(flat(e, ctx));
     for (node_ptr e : entries(DravinHrcNode_get_urgent_exprs_iter(node))) p.urgent.push_back(flat(e, ctx));
-    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, p.a_init, "init", a, ctx);
-    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, p.a_invar, "invar", a, ctx);
-    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, p.a_next, "next", a, ctx);
+    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, p.a_init, "init", A_INIT, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, p.a_invar, "invar", A_INVAR, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, p.a_next, "next", A_NEXT, a, ctx);
     node_ptr event = DravinHrcNode_get_event_var(node);
     if (event != nullptr) {
       if (p.event != nullptr) ErrorMgr_rpterr(errors, "Double definition of the EVENT symbol!\n");

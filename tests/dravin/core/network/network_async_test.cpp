@@ -160,6 +160,24 @@ TEST_F(AsyncNetwork, FlatteningErrors)
   std::string err = build("MODULE main VAR p : P;\nMODULE P VAR x : boolean; sub : Sub(x); ASSIGN next(x) := TRUE;\n"
                           "MODULE Sub(v) ASSIGN next(v) := FALSE;\n");
   EXPECT_NE(err.find("Double definition of next assign for p.x"), std::string::npos) << err;
+  // An invariant assignment takes its left side for every kind; init and
+  // next may share one.
+  struct {
+    const char* own;
+    const char* sub;
+    const char* message;
+  } assigns[] = {
+      {"x := TRUE", "next(v) := FALSE", "Double definition of next assign for p.x"},
+      {"x := TRUE", "init(v) := FALSE", "Double definition of init assign for p.x"},
+      {"next(x) := TRUE", "v := FALSE", "Double definition of invar assign for p.x"},
+      {"init(x) := TRUE", "next(v) := FALSE", nullptr},
+  };
+  for (const auto& a : assigns) {
+    err = build(std::string("MODULE main VAR p : P;\nMODULE P VAR x : boolean; sub : Sub(x); ASSIGN ") + a.own +
+                ";\nMODULE Sub(v) ASSIGN " + a.sub + ";\n");
+    if (a.message == nullptr) EXPECT_EQ(err, "") << a.own;
+    else EXPECT_NE(err.find(a.message), std::string::npos) << a.own << ": " << err;
+  }
   err = build("MODULE main VAR p : P;\nMODULE P EVENT a; VAR sub : Sub;\nMODULE Sub EVENT b;\n");
   EXPECT_NE(err.find("EVENT"), std::string::npos) << err;
 }
