@@ -223,8 +223,9 @@ struct Walk {
 
   // A flow with case conjuncts as modes: every branch c : v becomes
   // (guard AND c) -> v, the later branches guarded by the negations of the
-  // earlier conditions; the plain conjuncts at one level share one
-  // implication. The implications are built as such: the dynamics read
+  // earlier conditions; the value v is taken as it stands. The plain
+  // conjuncts at one level (the else part of a conditional) share one
+  // implication under the guard that reaches them. The implications are built as such: the dynamics read
   // modes from IMPLIES conjuncts (the expression manager would write
   // disjunctions). A branch condition is read once per step, so it must not
   // mention a continuous variable (the type check looks at the first one).
@@ -242,7 +243,9 @@ struct Walk {
           tarvo_yylineno = node_get_lineno(c);
           ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
         }
-        result = ExprMgr_and(exprs, result, eliminate_cases(cdr(branch), ExprMgr_and(exprs, guard, cond)));
+        node_ptr g = ExprMgr_and(exprs, guard, cond);
+        node_ptr value = cdr(branch);
+        result = ExprMgr_and(exprs, result, ExprMgr_is_true(exprs, g) ? value : NodeMgr_find_node(nodes, IMPLIES, g, value));
         node_ptr rest = cdr(c);
         if (rest != nullptr && node_get_type(rest) != FAILURE)
           result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));

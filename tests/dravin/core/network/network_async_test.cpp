@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/DravinSymbolicHA.h"
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
@@ -153,6 +154,22 @@ TEST_F(AsyncNetwork, SharedBehavioursAndHybridNetworks)
   EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
   // A process without EVENT gets the single not-time event.
   EXPECT_EQ(set_text(DravinNetworkAsync_get_proc_alphabet(net, proc("q"))), "discrete");
+}
+
+// A case in a flow: each branch becomes an implication under the negations
+// of the conditions before it; a branch's value stays as written, and a
+// second case conjoined to the first starts again under TRUE.
+TEST_F(AsyncNetwork, FlowCasesBecomeGuardedImplications)
+{
+  ASSERT_EQ(build("MODULE main VAR p : P;\nMODULE P VAR x : continuous; m : 1..3;\n"
+                  "FLOW case m = 1 : der(x) = 1; TRUE : case m = 2 : der(x) = 2; TRUE : der(x) = 3; esac; esac"
+                  " & case m = 3 : der(x) = 0; TRUE : der(x) = 1; esac\n",
+                  false),
+            "");
+  DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha((DravinNetworkProcHybrid_ptr)proc("p"));
+  EXPECT_EQ(text(DravinSymbolicHA_get_flow_expr(ha)),
+            "((((p.m = 1 -> der (p.x)  = 1) & (!(p.m = 1) -> case\np.m = 2 : der (p.x)  = 2;\nTRUE : der (p.x)  = 3;\nesac))"
+            " & (p.m = 3 -> der (p.x)  = 0)) & (!(p.m = 3) -> der (p.x)  = 1))");
 }
 
 TEST_F(AsyncNetwork, FlatteningErrors)
