@@ -406,12 +406,27 @@ void DravinHrc_DumpModel(DravinHrcNode_ptr root, HrcDumper_ptr dumper)
   w.info.hrcNode = nullptr;
   w.info.list_is_empty = root == nullptr;
   w.snippet(HDS_LIST_MODS, HRC_STAGE_END);
-  // The hybrid reader keeps no list of syntax errors: the compiler
-  // information has none to list.
-  w.info.list_is_empty = true;
+  // The compiler information: the syntax errors of the last parse.
+  std::vector<node_ptr> errors;
+  for (node_ptr l = Parser_get_syntax_errors_list(EnvObject_get_environment(ENV_OBJECT(dumper))); l != nullptr;
+       l = cdr(l))
+    errors.push_back(car(l));
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_COMPILER_INFO, HRC_STAGE_BEGIN);
+  HrcDumper_inc_indent(dumper);
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_BEGIN);
+  HrcDumper_inc_indent(dumper);
+  for (node_ptr e : errors) {
+    Parser_get_syntax_error(e, &w.info.error.filename, &w.info.error.lineno, &w.info.error.token,
+                            &w.info.error.message);
+    w.single(HDS_ERROR);
+  }
+  HrcDumper_dec_indent(dumper);
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_END);
+  HrcDumper_dec_indent(dumper);
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_COMPILER_INFO, HRC_STAGE_END);
   w.info.list_is_empty = false;
   w.snippet(HDS_HRC_TOP, HRC_STAGE_END);
