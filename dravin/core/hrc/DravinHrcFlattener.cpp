@@ -15,6 +15,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
@@ -114,20 +115,6 @@ void check_reserved(Ctx& c, HrcNode_ptr node, node_ptr context, bool is_root_or_
     if (r.count(k) != 0) redefining(c, k, node_get_lineno(k));
 }
 
-void declare_array_define(Ctx& c, node_ptr name, node_ptr context, node_ptr body)
-{
-  if (!SymbLayer_can_declare_define(c.layer, name)) ErrorMgr_error_redefining(c.errors, name);
-  if (body == nullptr || node_get_type(body) != ARRAY_DEF) {
-    SymbLayer_declare_define(c.layer, name, context, body);
-    return;
-  }
-  SymbLayer_declare_array_define(c.layer, name, context, body);
-  int i = 0;
-  for (node_ptr l = car(body); l != nullptr; l = cdr(l), ++i)
-    declare_array_define(c, NodeMgr_find_node(c.nodes, ARRAY, name, NodeMgr_find_node(c.nodes, NUMBER, NODE_FROM_INT(i), nullptr)),
-                         context, car(l));
-}
-
 void declare_event_var(Ctx& c, node_ptr context, node_ptr event, int line)
 {
   node_ptr var = dravin_utils_get_event_var(c.env, context);
@@ -157,48 +144,8 @@ void declare_node(Ctx& c, DravinHrcNode_ptr dnode, node_ptr context)
   const bool is_proc = DravinHrcNode_is_proc(dnode);
   check_reserved(c, node, context, is_root || is_proc);
 
-  // Parameters: the formal under the instance, the actual in the parent.
-  std::vector<node_ptr> formals = entries(HrcNode_get_formal_parameters_iter(node));
-  std::vector<node_ptr> actuals = entries(HrcNode_get_actual_parameters_iter(node));
-  node_ptr parent_context = HrcNode_get_parent(node) == nullptr || HrcNode_is_root(HrcNode_get_parent(node))
-                                ? nullptr
-                                : HrcNode_get_flattened_instance_name(HrcNode_get_parent(node));
-  for (size_t i = 0; i < formals.size() && i < actuals.size(); ++i) {
-    node_ptr name = concat(c, context, car(formals[i]));
-    if (!SymbLayer_can_declare_parameter(c.layer, name)) redefining(c, name, HrcNode_get_lineno(node));
-    SymbLayer_declare_parameter(c.layer, name, parent_context, car(actuals[i]));
-  }
-  auto vars = [&](Oiter it, int kind) {
-    for (node_ptr v : entries(it)) {
-      tarvo_yylineno = node_get_lineno(v);
-      SymbType_ptr type = Compile_InstantiateType(c.st, c.layer, car(v), cdr(v), context);
-      Compile_DeclareVariable(c.st, c.layer, car(v), type, context, kind);
-    }
-  };
-  vars(HrcNode_get_state_variables_iter(node), 0);
-  vars(HrcNode_get_frozen_variables_iter(node), 1);
-  vars(HrcNode_get_input_variables_iter(node), 2);
-  for (node_ptr f : entries(HrcNode_get_frozen_functions_iter(node))) {
-    tarvo_yylineno = node_get_lineno(f);
-    SymbType_ptr type = Compile_InstantiateType(c.st, c.layer, car(f), cdr(f), context);
-    Compile_DeclareFunction(c.st, c.layer, car(f), type, context, 1);
-  }
-  for (node_ptr d : entries(HrcNode_get_defines_iter(node))) {
-    node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.st, car(d), context));
-    if (!SymbLayer_can_declare_define(c.layer, name)) redefining(c, name, node_get_lineno(d));
-    SymbLayer_declare_define(c.layer, name, context, cdr(d));
-  }
-  for (node_ptr d : entries(HrcNode_get_array_defines_iter(node)))
-    declare_array_define(c, ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.st, car(d), context)), context,
-                         cdr(d));
-  for (node_ptr k : entries(HrcNode_get_constants_iter(node))) {
-    node_ptr name = node_get_type(k) == DOT ? ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.st, k, nullptr))
-                                            : NodeMgr_find_atom(c.nodes, k);
-    if (SymbLayer_can_declare_constant(c.layer, name) && !SymbTable_is_symbol_declared(c.st, name))
-      SymbLayer_declare_constant(c.layer, name);
-    else if (!SymbTable_is_symbol_constant(c.st, name))
-      ErrorMgr_error_redefining(c.errors, name);
-  }
+  // The node's own symbols, strictly: a symbol declared already is an error.
+  hrc_symb_table_utils_populate_symb_table(c.st, c.layer, node, context, false);
 
   node_ptr event = DravinHrcNode_get_event_var(dnode);
   if (is_proc) {

@@ -5,6 +5,7 @@
 // (assignments become constraints); hybrid semantics give processes with a
 // symbolic hybrid automaton.
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,7 +51,11 @@ struct FlatProc {
   std::vector<std::pair<node_ptr, node_ptr>> a_init, a_invar, a_next;
   node_ptr event = nullptr;
   std::vector<node_ptr> syncs;
+  // Assignment kinds taken by each left side: 'i' init, 'v' invar, 'n' next.
+  std::map<node_ptr, std::string> assigned;
 };
+
+enum a_kind : char { A_INIT = 'i', A_INVAR = 'v', A_NEXT = 'n' };
 
 struct Walk {
   DravinHrcFlattener_ptr f;
@@ -97,23 +102,30 @@ struct Walk {
     if (!contains(v, e)) v.push_back(e);
   }
 
-  void add_assign(FlatProc& p, std::vector<std::pair<node_ptr, node_ptr>>& list, const char* kind, node_ptr a,
+  // An init and a next assignment may share a left side; an invariant
+  // assignment stands alone, and no kind is given twice.
+  static bool can_declare_assign(const FlatProc& p, node_ptr lhs, char kind)
+  {
+    auto it = p.assigned.find(lhs);
+    if (it == p.assigned.end()) return true;
+    const std::string& kinds = it->second;
+    return kind != 'v' && kinds.find('v') == std::string::npos && kinds.find(kind) == std::string::npos;
+  }
+
+  void add_assign(FlatProc& p, std::vector<std::pair<node_ptr, node_ptr>>& list, const char* kind, a_kind k, node_ptr a,
                   node_ptr ctx)
   {
     node_ptr lhs = norm(flat(car(a), ctx));
-    for (auto& [l, r] : list) {
-      if (l == lhs) {
-        (void)r;
-        tarvo_yylineno = node_get_lineno(a);
-        auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(f->env, ENV_WFF_PRINTER);
-        char* s = sprint_node(printer, lhs);
-        std::string text = s;
-        free(s);
-        ErrorMgr_rpterr(errors, "Double definition of %s assign for %s.\n", kind, text.c_str());
-      }
+    if (!can_declare_assign(p, lhs, (char)k)) {
+      tarvo_yylineno = node_get_lineno(a);
+      auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(f->env, ENV_WFF_PRINTER);
+      char* s = sprint_node(printer, lhs);
+      std::string text = s;
+      free(s);
+      ErrorMgr_rpterr(errors, "Double definition of %s assign for %s.\n", kind, text.c_str());
     }
+    p.assigned[lhs].push_back((char)k);
     list.emplace_back(lhs, flat(cdr(a), ctx));
-    (void)p;
   }
 
   void add_props(DravinHrcNode_ptr node, node_ptr ctx)
@@ -148,9 +160,9 @@ struct Walk {
     for (node_ptr e : entries(DravinHrcNode_get_flow_exprs_iter(node))) p.flow.push_back(flat(e, ctx));
     for (node_ptr e : entries(DravinHrcNode_get_explicit_flow_exprs_iter(node))) p.xflow.push_back(flat(e, ctx));
     for (node_ptr e : entries(DravinHrcNode_get_urgent_exprs_iter(node))) p.urgent.push_back(flat(e, ctx));
-    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, p.a_init, "init", a, ctx);
-    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, p.a_invar, "invar", a, ctx);
-    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, p.a_next, "next", a, ctx);
+    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, p.a_init, "init", A_INIT, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, p.a_invar, "invar", A_INVAR, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, p.a_next, "next", A_NEXT, a, ctx);
     node_ptr event = DravinHrcNode_get_event_var(node);
     if (event != nullptr) {
       if (p.event != nullptr) ErrorMgr_rpterr(errors, "Double definition of the EVENT symbol!\n");
@@ -211,8 +223,9 @@ struct Walk {
 
   // A flow with case conjuncts as modes: every branch c : v becomes
   // (guard AND c) -> v, the later branches guarded by the negations of the
-  // earlier conditions; the plain conjuncts at one level share one
-  // implication. The implications are built as such: the dynamics read
+  // earlier conditions; the value v is taken as it stands. The plain
+  // conjuncts at one level (the else part of a conditional) share one
+  // implication under the guard that reaches them. The implications are built as such: the dynamics read
   // modes from IMPLIES conjuncts (the expression manager would write
   // disjunctions). A branch condition is read once per step, so it must not
   // mention a continuous variable (the type check looks at the first one).
@@ -230,7 +243,9 @@ struct Walk {
           tarvo_yylineno = node_get_lineno(c);
           ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
         }
-        result = ExprMgr_and(exprs, result, eliminate_cases(cdr(branch), ExprMgr_and(exprs, guard, cond)));
+        node_ptr g = ExprMgr_and(exprs, guard, cond);
+        node_ptr value = cdr(branch);
+        result = ExprMgr_and(exprs, result, ExprMgr_is_true(exprs, g) ? value : NodeMgr_find_node(nodes, IMPLIES, g, value));
         node_ptr rest = cdr(c);
         if (rest != nullptr && node_get_type(rest) != FAILURE)
           result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dravin/core/hrc/DravinHrcNode.h"
+#include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
@@ -14,7 +15,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 
-struct HrcDumperLumo_TAG : HrcDumperSmv_TAG {};
+struct HrcDumperLumo_TAG : KavriHrcDumperSmv_TAG {};
 
 namespace {
 
@@ -25,27 +26,13 @@ void lumo_dump_var_type(HrcDumper_ptr self, node_ptr type)
   auto W = [self](const char* text) { hrc_dumper_write(self, text); };
   switch (node_get_type(type)) {
     case CONTINUOUS: W("continuous"); return;
-    case INTEGER: W("integer"); return;
-    case REAL: W("real"); return;
-    case INTARRAY_TYPE:
-      W("array integer of ");
-      self->dump_var_type(self, car(type));
-      return;
     case ARRAY_TYPE:
       W("array ");
       self->dump_node(self, car(type));
       W(" of ");
       self->dump_var_type(self, cdr(type));
       return;
-    case NFUNCTION_TYPE:
-      for (node_ptr l = car(type); l != nullptr; l = cdr(l)) {
-        self->dump_var_type(self, car(l));
-        if (cdr(l) != nullptr) W(" * ");
-      }
-      W(" -> ");
-      self->dump_var_type(self, cdr(type));
-      return;
-    default: hrc_dumper_dump_var_type(self, type);
+    default: kavri_hrc_dumper_smv_dump_var_type(self, type);
   }
 }
 
@@ -127,30 +114,9 @@ void lumo_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* inf
       }
       if (end) NL();
       return;
-    case HDS_LIST_SYMBOLS:
-      if (info->symb_cat == HRC_SYMB_FROZEN_FUNCTION) {
-        if (info->list_is_empty) return;
-        if (begin) {
-          W("FUN");
-          NL();
-        }
-        if (end) NL();
-        return;
-      }
-      break;
-    case HDS_SYMBOL:
-      if (info->symb_cat == HRC_SYMB_FROZEN_FUNCTION) {
-        N(info->n1);
-        W(" : ");
-        self->dump_var_type(self, info->n2);
-        W(";");
-        NL();
-        return;
-      }
-      break;
     default: break;
   }
-  hrc_dumper_smv_dump_snippet(self, snippet, info);
+  kavri_hrc_dumper_smv_dump_snippet(self, snippet, info);
 }
 
 void lumo_finalize(Object_ptr object, void* arg) { hrc_dumper_finalize(object, arg); }
@@ -386,7 +352,7 @@ struct Walk {
 HrcDumperLumo_ptr HrcDumperLumo_create(TarvoEnv_ptr env, FILE* fout)
 {
   HrcDumperLumo_ptr self = ALLOC(HrcDumperLumo_TAG, 1);
-  hrc_dumper_smv_init(self, env, fout);
+  kavri_hrc_dumper_smv_init(self, env, fout);
   OBJECT(self)->finalize = lumo_finalize;
   self->dump_snippet = lumo_dump_snippet;
   self->dump_var_type = lumo_dump_var_type;
@@ -406,12 +372,27 @@ void DravinHrc_DumpModel(DravinHrcNode_ptr root, HrcDumper_ptr dumper)
   w.info.hrcNode = nullptr;
   w.info.list_is_empty = root == nullptr;
   w.snippet(HDS_LIST_MODS, HRC_STAGE_END);
-  // The hybrid reader keeps no list of syntax errors: the compiler
-  // information has none to list.
-  w.info.list_is_empty = true;
+  // The compiler information: the syntax errors of the last parse.
+  std::vector<node_ptr> errors;
+  for (node_ptr l = Parser_get_syntax_errors_list(EnvObject_get_environment(ENV_OBJECT(dumper))); l != nullptr;
+       l = cdr(l))
+    errors.push_back(car(l));
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_COMPILER_INFO, HRC_STAGE_BEGIN);
+  HrcDumper_inc_indent(dumper);
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_BEGIN);
+  HrcDumper_inc_indent(dumper);
+  for (node_ptr e : errors) {
+    Parser_get_syntax_error(e, &w.info.error.filename, &w.info.error.lineno, &w.info.error.token,
+                            &w.info.error.message);
+    w.single(HDS_ERROR);
+  }
+  HrcDumper_dec_indent(dumper);
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_END);
+  HrcDumper_dec_indent(dumper);
+  w.info.list_is_empty = errors.empty();
   w.snippet(HDS_COMPILER_INFO, HRC_STAGE_END);
   w.info.list_is_empty = false;
   w.snippet(HDS_HRC_TOP, HRC_STAGE_END);

@@ -15,6 +15,9 @@
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 
 namespace {
 
@@ -180,6 +183,29 @@ TEST_F(LumoRoundTrip, DumpedModelsReadBackTheSame)
   EXPECT_EQ(models, 3);
 }
 
+
+// The compiler information closes the dump with the syntax errors of the
+// last parse, as comments.
+TEST_F(LumoRoundTrip, DumpListsTheSyntaxErrorsOfTheLastParse)
+{
+  DravinCompiler_ptr c = compile("MODULE main VAR x : continuous; FLOW der(x) = 1\n");
+  ASSERT_NE(c, nullptr) << t.take_err();
+  EXPECT_EQ(dump(DravinCompiler_get_hrc_node(c)).find("Syntactic Errors"), std::string::npos);
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  if (!OptsHandler_is_option_registered(opts, "parser_is_lax"))
+    OptsHandler_register_bool_option(opts, "parser_is_lax", true, true);
+  OptsHandler_set_bool_option_value(opts, "parser_is_lax", true);
+  const std::string bad = dir + "/bad.smv";
+  FILE* f = fopen(bad.c_str(), "w");
+  fputs("MODULE main\nVAR x : boolean;\nINIT x <\nINVAR x\n", f);
+  fclose(f);
+  t.fails([&] { Parser_ReadSMVFromFile(t.env, bad.c_str()); });
+  t.take_err();
+  const std::string dumped = dump(DravinCompiler_get_hrc_node(c));
+  EXPECT_NE(dumped.find("Syntactic Errors"), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find(": line 4: at token \"INVAR\": "), std::string::npos) << dumped;
+  DravinCompiler_destroy(c);
+}
 
 // A hybrid requirements proxy prints its header on the given stream and its
 // model, in the hybrid language, at the end of zelk.log in the working

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/DravinSymbolicHA.h"
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
@@ -155,11 +156,45 @@ TEST_F(AsyncNetwork, SharedBehavioursAndHybridNetworks)
   EXPECT_EQ(set_text(DravinNetworkAsync_get_proc_alphabet(net, proc("q"))), "discrete");
 }
 
+// A case in a flow: each branch becomes an implication under the negations
+// of the conditions before it; a branch's value stays as written, and a
+// second case conjoined to the first starts again under TRUE.
+TEST_F(AsyncNetwork, FlowCasesBecomeGuardedImplications)
+{
+  ASSERT_EQ(build("MODULE main VAR p : P;\nMODULE P VAR x : continuous; m : 1..3;\n"
+                  "FLOW case m = 1 : der(x) = 1; TRUE : case m = 2 : der(x) = 2; TRUE : der(x) = 3; esac; esac"
+                  " & case m = 3 : der(x) = 0; TRUE : der(x) = 1; esac\n",
+                  false),
+            "");
+  DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha((DravinNetworkProcHybrid_ptr)proc("p"));
+  EXPECT_EQ(text(DravinSymbolicHA_get_flow_expr(ha)),
+            "((((p.m = 1 -> der (p.x)  = 1) & (!(p.m = 1) -> case\np.m = 2 : der (p.x)  = 2;\nTRUE : der (p.x)  = 3;\nesac))"
+            " & (p.m = 3 -> der (p.x)  = 0)) & (!(p.m = 3) -> der (p.x)  = 1))");
+}
+
 TEST_F(AsyncNetwork, FlatteningErrors)
 {
   std::string err = build("MODULE main VAR p : P;\nMODULE P VAR x : boolean; sub : Sub(x); ASSIGN next(x) := TRUE;\n"
                           "MODULE Sub(v) ASSIGN next(v) := FALSE;\n");
   EXPECT_NE(err.find("Double definition of next assign for p.x"), std::string::npos) << err;
+  // An invariant assignment takes its left side for every kind; init and
+  // next may share one.
+  struct {
+    const char* own;
+    const char* sub;
+    const char* message;
+  } assigns[] = {
+      {"x := TRUE", "next(v) := FALSE", "Double definition of next assign for p.x"},
+      {"x := TRUE", "init(v) := FALSE", "Double definition of init assign for p.x"},
+      {"next(x) := TRUE", "v := FALSE", "Double definition of invar assign for p.x"},
+      {"init(x) := TRUE", "next(v) := FALSE", nullptr},
+  };
+  for (const auto& a : assigns) {
+    err = build(std::string("MODULE main VAR p : P;\nMODULE P VAR x : boolean; sub : Sub(x); ASSIGN ") + a.own +
+                ";\nMODULE Sub(v) ASSIGN " + a.sub + ";\n");
+    if (a.message == nullptr) EXPECT_EQ(err, "") << a.own;
+    else EXPECT_NE(err.find(a.message), std::string::npos) << a.own << ": " << err;
+  }
   err = build("MODULE main VAR p : P;\nMODULE P EVENT a; VAR sub : Sub;\nMODULE Sub EVENT b;\n");
   EXPECT_NE(err.find("EVENT"), std::string::npos) << err;
 }
