@@ -63,6 +63,19 @@ node_ptr comb_of(InfiniteTraceIter* it)
                      InfiniteTraceIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
 }
 
+// The same split for the loop check: the values of the variables alone
+// (state and frozen ones of the step, and its inputs), and the values the
+// trace gives to defines.
+node_ptr vars_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_SF_VARS); }
+node_ptr sdefs_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_S_DEFINES); }
+node_ptr ivars_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_VARS); }
+node_ptr cdefs_of(InfiniteTraceIter* it)
+{
+  ExprMgr_ptr x = exprs_of(env_of(it->trace));
+  return ExprMgr_and(x, InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_SYMBOLS & ~TRACE_ITER_I_VARS),
+                     InfiniteTraceIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
+}
+
 int solve(TruxEnc_ptr enc, node_ptr e)
 {
   TruxEnc_assert_expr(enc, e);
@@ -102,37 +115,56 @@ bool loop_relations_ok(Trace_ptr trace)
 // broken transition, numbered from 1, the first loop step being `base` + 1)
 // describe the failure. A non-null `counter` counts the loop transitions
 // checked, the closing one included.
+//
+// A transition of turn k fails when the variables' values of its two steps
+// (a complete trace fixes every variable as a function of k) break the
+// transition relation or a define value the trace gives. The define values
+// stand under the negation with the relation: asserted beside it, a define
+// value that contradicts the variables would make the check unsatisfiable
+// and pass the broken step.
 bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st,
                                               InfiniteTraceIter* it, node_ptr k, int base, int* counter,
                                               long* failed_k, int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
+  node_ptr rel = infinite_trace_executor_get_transition_relation(env, fsm);
   TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
-  TruxEnc_assert_expr(enc, ExprMgr_not(x, infinite_trace_executor_get_transition_relation(env, fsm)));
   TruxEnc_push_backtrack_point(enc);
-  node_ptr first = state_of(it);
-  node_ptr comb = comb_of(it);
-  node_ptr prev = first;
+  // The formula of one transition whose satisfiability is a failing turn.
+  auto broken = [&](node_ptr vars, node_ptr defs) { return ExprMgr_and(x, vars, ExprMgr_not(x, ExprMgr_and(x, defs, rel))); };
+  node_ptr first_vars = vars_of(it);
+  node_ptr first_defs = sdefs_of(it);
+  node_ptr first_in = ivars_of(it);
+  node_ptr first_cdefs = cdefs_of(it);
+  node_ptr prev_vars = first_vars;
+  node_ptr prev_defs = first_defs;
   int answer = 0;
   int from = base + 1;
   if (counter != nullptr) ++*counter;
   InfiniteTraceSymbLoopIter_next(it);
   while (!InfiniteTraceIter_is_end(it)) {
-    node_ptr cur = state_of(it);
-    answer = solve(enc, ExprMgr_and(x, prev, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
+    node_ptr cur_vars = vars_of(it);
+    node_ptr cur_defs = sdefs_of(it);
+    node_ptr vars = ExprMgr_and(x, prev_vars, ExprMgr_and(x, ivars_of(it), ExprMgr_next(x, cur_vars, st)));
+    node_ptr defs = ExprMgr_and(x, prev_defs, ExprMgr_and(x, cdefs_of(it), ExprMgr_next(x, cur_defs, st)));
+    answer = solve(enc, broken(vars, defs));
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
     if (counter != nullptr) ++*counter;
     InfiniteTraceSymbLoopIter_next(it);
     if (answer != 0) break;
-    prev = cur;
+    prev_vars = cur_vars;
+    prev_defs = cur_defs;
     ++from;
   }
   if (answer == 0) {
     // The closing transition into the first loop step of the next turn.
     node_ptr k1 = ExprMgr_plus(x, k, ExprMgr_number(x, 1));
-    node_ptr into = InfiniteTraceExecutor_replace(env, ExprMgr_and(x, comb, ExprMgr_next(x, first, st)), k, k1);
-    answer = solve(enc, ExprMgr_and(x, prev, into));
+    node_ptr into_vars =
+        InfiniteTraceExecutor_replace(env, ExprMgr_and(x, first_in, ExprMgr_next(x, first_vars, st)), k, k1);
+    node_ptr into_defs =
+        InfiniteTraceExecutor_replace(env, ExprMgr_and(x, first_cdefs, ExprMgr_next(x, first_defs, st)), k, k1);
+    answer = solve(enc, broken(ExprMgr_and(x, prev_vars, into_vars), ExprMgr_and(x, prev_defs, into_defs)));
   }
   if (answer == 1) {
     *failed_from = from;

@@ -77,6 +77,8 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
       {{-1, -1, -1, -1}, true},  // no define values
       {{0, 1, 2, 1}, true},      // the right ones
       {{0, 2, 2, 1}, false},     // wrong in the prefix
+      {{0, 1, 1, 1}, false},     // wrong in the first step after the loop start
+      {{0, 1, 2, 2}, false},     // wrong in the last step of the loop
   };
   for (const Case& c : cases) {
     InfiniteTrace_ptr t = l.make({0, 1, 2, 1}, c.d);
