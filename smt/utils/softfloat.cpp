@@ -166,7 +166,7 @@ inline bool round_up(int lost, int mode, bool sign, u128 kept)
 // Rounds (-1)^sign * sig * 2^exp into format F. When sig is inexact its
 // lowest bit is sticky and sig carries at least M + 3 significant bits.
 template <class F>
-typename F::Word round_pack(bool sign, int exp, u128 sig, int mode)
+typename F::Word round_pack_format(bool sign, int exp, u128 sig, int mode)
 {
     using U = typename F::Word;
     if (sig == 0) {
@@ -215,9 +215,22 @@ typename F::Word round_pack(bool sign, int exp, u128 sig, int mode)
     return signed_word<F>(sign, pattern);
 }
 
+// The rounding step of each format.
+float32 roundAndPackFloat32(bool sign, int exp, u128 sig, int mode) { return round_pack_format<F32>(sign, exp, sig, mode); }
+float64 roundAndPackFloat64(bool sign, int exp, u128 sig, int mode) { return round_pack_format<F64>(sign, exp, sig, mode); }
+
+template <class F>
+typename F::Word round_pack(bool sign, int exp, u128 sig, int mode)
+{
+    if constexpr (F::M == F32::M)
+        return roundAndPackFloat32(sign, exp, sig, mode);
+    else
+        return roundAndPackFloat64(sign, exp, sig, mode);
+}
+
 // NaN result of a two-operand operation with at least one NaN operand.
 template <class F>
-typename F::Word propagate_nan(typename F::Word a, typename F::Word b)
+typename F::Word propagate_nan_format(typename F::Word a, typename F::Word b)
 {
     using U = typename F::Word;
     bool a_nan = is_nan<F>(a), b_nan = is_nan<F>(b);
@@ -242,6 +255,18 @@ typename F::Word propagate_nan(typename F::Word a, typename F::Word b)
         return am > bm ? aq : bq;
     }
     return aq < bq ? aq : bq;
+}
+
+float32 propagateFloat32NaN(float32 a, float32 b) { return propagate_nan_format<F32>(a, b); }
+float64 propagateFloat64NaN(float64 a, float64 b) { return propagate_nan_format<F64>(a, b); }
+
+template <class F>
+typename F::Word propagate_nan(typename F::Word a, typename F::Word b)
+{
+    if constexpr (F::M == F32::M)
+        return propagateFloat32NaN(a, b);
+    else
+        return propagateFloat64NaN(a, b);
 }
 
 template <class F>
