@@ -558,14 +558,14 @@ void AtomClassifier::place_skolems()
 }
 
 template <class Set>
-bool AtomClassifier::term_is_pure(const Term_ *t, const Set &symbols)
+bool AtomClassifier::term_is_pure(const Term_ *t, const Set &symbols, bool check_interpreted)
 {
     term_stack.clear();
     term_stack.push_back(t);
     while (!term_stack.empty()) {
         const Term_ *u = term_stack.back();
         term_stack.pop_back();
-        bool present = is_interpreted(u->symbol) || symbols.count(u->symbol);
+        bool present = (!check_interpreted && is_interpreted(u->symbol)) || symbols.count(u->symbol);
         if constexpr (!std::is_same_v<Set, hsh::HashSet<const Symbol *>>)
             present = present || skolem_in_group(u->symbol, symbols);
         if (!present) {
@@ -587,19 +587,20 @@ int AtomClassifier::get_term_status(const Term_ *t)
     return a ? 0 : 2;
 }
 
-std::vector<int> AtomClassifier::get_compatible_groups(const Term_ *t, bool)
+std::vector<int> AtomClassifier::get_compatible_groups(const Term_ *t, bool check_interpreted)
 {
     std::vector<int> out;
     for (size_t g = 0; g < groups.size(); ++g)
-        if (term_is_pure(t, groups[g].symbols))
+        if (term_is_pure(t, groups[g].symbols, check_interpreted))
             out.push_back(static_cast<int>(g));
     return out;
 }
 
-bool AtomClassifier::are_compatible(const Term_ *a, const Term_ *b, bool)
+bool AtomClassifier::are_compatible(const Term_ *a, const Term_ *b, bool check_interpreted)
 {
     for (size_t g = 0; g < groups.size(); ++g)
-        if (term_is_pure(a, groups[g].symbols) && term_is_pure(b, groups[g].symbols))
+        if (term_is_pure(a, groups[g].symbols, check_interpreted) &&
+            term_is_pure(b, groups[g].symbols, check_interpreted))
             return true;
     return false;
 }

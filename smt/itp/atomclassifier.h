@@ -153,8 +153,10 @@ private:
     // yet, for non-Boolean terms and for constants and connectives.
     const Term_ *symbol_term(int atom) const;
     void update_symbols(size_t group, int atom, bool add);
+    // Whether every symbol of the term is in the set (map keys); an
+    // interpreted symbol counts as present unless check_interpreted.
     template <class Set>
-    bool term_is_pure(const Term_ *t, const Set &symbols);
+    bool term_is_pure(const Term_ *t, const Set &symbols, bool check_interpreted = false);
     bool is_interpreted(const Symbol *s) const;
 
     // One record of the undo trail. `tag` holds a group number and two

@@ -1081,6 +1081,20 @@ TEST(AtomClassifierGroups, TermSymbolsAndCommonSymbols)
     for (const Case &k : cases)
         EXPECT_EQ(c.symbol_is_common(k.symbol, k.check_interpreted), k.common)
             << k.symbol->name << " " << k.check_interpreted;
+
+    // Compatibility by the groups' own symbols: interpreted symbols count
+    // only when asked to (group 1 has x <= y alone, not the equality).
+    const Term_ *xy = m.make_equal(x, y);
+    EXPECT_EQ(c.get_compatible_groups(xy, false), (std::vector<int>{0, 1}));
+    EXPECT_EQ(c.get_compatible_groups(xy, true), (std::vector<int>{0}));
+    EXPECT_EQ(c.get_compatible_groups(leq, true), (std::vector<int>{0, 1}));
+    EXPECT_EQ(c.get_compatible_groups(fx, true), (std::vector<int>{0}));
+    c.new_group_index();
+    c.add_atom(vb, 2);
+    EXPECT_TRUE(c.are_compatible(xy, leq, false));
+    EXPECT_TRUE(c.are_compatible(xy, leq, true));
+    EXPECT_EQ(c.get_compatible_groups(m.make_leq(y, x), true), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(c.get_compatible_groups(xy, true), (std::vector<int>{0}));
 }
 
 // A pre-added atom stays in its group through a pop, an added one leaves;
@@ -1120,6 +1134,16 @@ TEST(AtomClassifierGroups, PreAddResetGroupAndGc)
     EXPECT_EQ(held->refcount(), 2u);
     c.gc(true);
     EXPECT_FALSE(c.is_of_A(only));
+    EXPECT_TRUE(c.is_of_A(held));
+    EXPECT_EQ(held->refcount(), 2u);
+
+    // A clause its group holds already is not added again: a level that
+    // repeats it leaves the group with the clause at its pop, and the
+    // group holds one reference.
+    c.push_backtrack_point();
+    c.add_clause(held, 1);
+    EXPECT_EQ(held->refcount(), 2u);
+    c.pop_backtrack_point();
     EXPECT_TRUE(c.is_of_A(held));
     EXPECT_EQ(held->refcount(), 2u);
     held->destroy();
