@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -51,9 +52,7 @@ void Compile_write_coi_prop_fsm(TarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, S
   FlatHierarchy_ptr restricted = SexpFsm_get_hierarchy(fsm);
   if (FlatHierarchy_get_urgent(restricted) != nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "COI of models with URGENT constraints is not supported\n");
-    SexpFsm_destroy(fsm);
-    FsmBuilder_destroy(builder);
-    ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+    UTILS_UNREACHABLE();
   }
   // The machine's sections hold the assignments as EQDEF conjuncts: they
   // are written back as assignments, so they are removed from the

@@ -268,7 +268,7 @@ void Compile_show_vars(TarvoEnv_ptr env, bool total_only, bool defines_only, boo
     node_ptr v = (node_ptr)NodeList_get_elem_at(selected, it);
     if (!SymbTable_is_symbol_state_var(st, v) && !SymbTable_is_symbol_frozen_var(st, v) &&
         !SymbTable_is_symbol_input_var(st, v)) {
-      ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+      UTILS_UNREACHABLE();
     }
     const std::string name = text_of(env, v);
     OStream_printf(out, "%s : ", name.c_str());
@@ -291,7 +291,7 @@ void Compile_print_predicates(TarvoEnv_ptr env) {
   auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
   if (FlatHierarchy_get_urgent(fh) != nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Print predicates of models with URGENT constraints is not supported\n");
-    ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+    UTILS_UNREACHABLE();
   }
   MasterCompilePredicateNormaliser_ptr n = MasterCompilePredicateNormaliser_create(st);
   Set_t preds = Set_MakeEmpty();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flatten_fixture.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -78,6 +79,26 @@ TEST_F(ReportTest, PredicatesOfTheModel)
   const std::string out = t.take_out();
   EXPECT_NE(out.find("FSM consists of the following Predicates:"), std::string::npos) << out;
   EXPECT_NE(out.find("n < 9"), std::string::npos) << out;
+  PnePkg_quit(t.env);
+}
+
+// A model with URGENT constraints has no predicate report: an impossible
+// case of the report, which ends the program with status 4.
+struct UrgentReport : FlattenFixture {};
+
+TEST_F(UrgentReport, PredicatesOfAnUrgentModelAreRefused)
+{
+  // Only timed models have URGENT constraints: one is given to the flat
+  // model here.
+  ASSERT_EQ(load("MODULE main\nVAR x : boolean;\n"), 0) << errors;
+  FlatHierarchy_set_urgent(fh(), var("x"));
+  PnePkg_init(t.env);
+  EXPECT_EXIT(
+      {
+        Compile_print_predicates(t.env);
+        exit(0);
+      },
+      testing::ExitedWithCode(4), "compileReports.cpp:[0-9]*:Compile_print_predicates: reached invalid code");
   PnePkg_quit(t.env);
 }
 
