@@ -4,6 +4,7 @@
 // table (from its assignments and the constraints attached to it in the
 // flat hierarchy); the complete cone of a variable is the closure of those
 // steps, computed on first request and memoised for the table's life.
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -20,17 +21,16 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
+
+hash_ptr compile_cone_get_handled_hash(SymbTable_ptr st, const char* key);
 
 namespace {
 
 const void* const kNotComputed = (void*)(intptr_t)-12;
 
 TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
-
-// Memo of the cones: its own hashes, never emptied by symbol removal.
-hash_ptr compile_cone_get_handled_hash(SymbTable_ptr st, const char* key) {
-  return SymbTable_get_handled_hash_ptr(st, key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
 
 // Sets kept in the memo are frozen and released with the table's hash: they
 // are stored as shared cons lists (no ownership to release).
@@ -85,6 +85,22 @@ Set_t cached_one_step(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v) {
 }
 
 }  // namespace
+
+// The memo hashes of the cone: one-step dependencies ("cc0h") and complete
+// cones ("ccch"), never emptied by symbol removal; the constants of
+// formulas ("cccoh") and dependency sets ("ccdh"), emptied whenever a
+// symbol is removed.
+hash_ptr compile_cone_get_handled_hash(SymbTable_ptr st, const char* key) {
+  const std::string k = key != nullptr ? key : "";
+  if (k == "cc0h" || k == "ccch") {
+    return SymbTable_get_handled_hash_ptr(st, key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  if (k == "cccoh" || k == "ccdh") {
+    return SymbTable_get_handled_hash_ptr(st, key, nullptr, nullptr, nullptr, nullptr,
+                                          SymbTable_clear_handled_remove_action_hash, nullptr);
+  }
+  UTILS_UNREACHABLE();
+}
 
 Set_t ComputeCOI(const SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
   TarvoEnv_ptr env = env_of(st);
@@ -247,6 +263,48 @@ Set_t Formula_GetConstants(const SymbTable_ptr st, node_ptr formula, node_ptr co
         break;
       case COUNT:
         for (node_ptr l = car(e); l != nullptr; l = cdr(l)) push(car(l));
+        break;
+      // PSL: the operands as each structure holds them.
+      case PSL_SEREBRACKETS: case PSL_SERECOMPOUND: case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_STRONG:
+        push(car(e));
+        break;
+      case PSL_SEREREPEATED:
+        if (car(e) != nullptr) push(car(car(e)));
+        break;
+      case PSL_REPLPROP:
+        push(cdr(e));
+        break;
+      case PSL_SERECONCAT: case PSL_SEREFUSION: case PSL_CONCATENATION: case PSL_WHILENOT_STRONG: case PSL_WHILENOT:
+      case PSL_WHILENOT_STRONG_INCL: case PSL_WHILENOT_INCL: case PSL_BEFORE_STRONG: case PSL_BEFORE:
+      case PSL_BEFORE_STRONG_INCL: case PSL_BEFORE_INCL: case PSL_UNTIL_STRONG: case PSL_UNTIL:
+      case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_ABORT: case PSL_W: case PSL_2PIPE:
+      case PSL_2AMPERSAND: case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_EQEQ:
+        push(cdr(e));
+        push(car(e));
+        break;
+      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_DIAMOND: case PSL_SUFFIX_NONOVERLAP:
+        if (car(e) != nullptr) {
+          push(cdr(car(e)));
+          push(car(car(e)));
+        }
+        break;
+      case PSL_WITHIN_STRONG: case PSL_WITHIN: case PSL_WITHIN_STRONG_INCL: case PSL_WITHIN_INCL: case PSL_ITE:
+        push(cdr(e));
+        if (car(e) != nullptr) {
+          push(cdr(car(e)));
+          push(car(car(e)));
+        }
+        break;
+      case PSL_NEXT_EVENT_A_STRONG: case PSL_NEXT_EVENT_A: case PSL_NEXT_EVENT_E_STRONG: case PSL_NEXT_EVENT_E:
+      case PSL_NEXT_EVENT_STRONG: case PSL_NEXT_EVENT: case PSL_NEXT_A_STRONG: case PSL_NEXT_E_STRONG: case PSL_NEXT_A:
+      case PSL_NEXT_E: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X: case PSL_SELECT:
+        if (cdr(e) != nullptr) {
+          push(cdr(cdr(e)));
+          push(car(cdr(e)));
+        }
+        push(car(e));
+        break;
+      case PSL_INF: case PSL_RANGE:
         break;
       default:
         StreamMgr_print_error(StreamMgr_of(env), "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n",

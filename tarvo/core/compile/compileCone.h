@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/assoc.h"
 
 struct node;
 typedef struct node* node_ptr;
@@ -49,6 +50,11 @@ void Formula_dependency_add_range(int first, int count, const char* walker);
 // The constants (numbers, symbolic constants) a formula mentions, through
 // defines and parameters.
 Set_t Formula_GetConstants(const SymbTable_ptr st, node_ptr formula, node_ptr context);
+
+// The memo hashes of the cone by key: "cc0h" (one-step dependencies),
+// "ccch" (complete cones), "cccoh" (constants of formulas) and "ccdh"
+// (dependency sets); any other key is an impossible case.
+hash_ptr compile_cone_get_handled_hash(SymbTable_ptr st, const char* key);
 
 // The variables with their complete cones (a new set; `vars` is kept).
 Set_t ComputeCOI(const SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars);

@@ -187,6 +187,27 @@ TEST_F(ConeTest, ConstantsOfFormulas)
   Set_t c = Formula_GetConstants(st(), parse_expr("x = 3 & s = ready | x = k"), nullptr);
   EXPECT_EQ(names(c), "{3, 4, ready}");
   Set_ReleaseSet(c);
+
+  // A PSL property: always ({x = 3} |-> next_e[1..2](s = busy)), a range
+  // bound contributing nothing.
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  auto mk = [&](int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes, type, l, r); };
+  node_ptr range = mk(PSL_RANGE, parse_expr("1"), parse_expr("2"));
+  node_ptr next = mk(PSL_NEXT_E, parse_expr("s = busy"), mk(COLON, range, nullptr));
+  node_ptr sere = mk(PSL_SEREBRACKETS, parse_expr("x = 3"), nullptr);
+  node_ptr prop = mk(PSL_ALWAYS, mk(PSL_SUFFIX_OVERLAP, mk(COLON, sere, next), nullptr), nullptr);
+  c = Formula_GetConstants(st(), prop, nullptr);
+  EXPECT_EQ(names(c), "{3, busy}");
+  Set_ReleaseSet(c);
+}
+
+TEST_F(ConeTest, MemoHashesByKey)
+{
+  for (const char* key : {"cc0h", "ccch", "cccoh", "ccdh"}) {
+    EXPECT_NE(compile_cone_get_handled_hash(st(), key), nullptr) << key;
+    EXPECT_EQ(compile_cone_get_handled_hash(st(), key), compile_cone_get_handled_hash(st(), key)) << key;
+  }
+  EXPECT_EXIT(compile_cone_get_handled_hash(st(), "cone"), testing::ExitedWithCode(4), "reached invalid code");
 }
 
 }  // namespace
