@@ -402,6 +402,18 @@ struct Deps {
           // The replicator binds its own name: only the property counts.
           push(Item{cdr(e), it.ctx, it.filter, it.time});
           return;
+        case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_DIAMOND: case PSL_SUFFIX_NONOVERLAP:
+          // Premise and consequence; the strength brings nothing.
+          push(Item{car(e), it.ctx, it.filter, it.time});
+          return;
+        case PSL_WITHIN_STRONG: case PSL_WITHIN: case PSL_WITHIN_STRONG_INCL: case PSL_WITHIN_INCL:
+          // The left operand is the pair (r1, b) of the within forms.
+          if (car(e) != nullptr) {
+            push(Item{cdr(car(e)), it.ctx, it.filter, it.time});
+            push(Item{car(car(e)), it.ctx, it.filter, it.time});
+          }
+          push(Item{cdr(e), it.ctx, it.filter, it.time});
+          return;
         case PSL_SYMBOL_FIRST: case PSL_FORALL: case PSL_FORANY:
         case PSL_STAR: case PSL_STAREQ: case PSL_STARMINUSGT: case PSL_PLUS:
           StreamMgr_print_error(StreamMgr_of(env), "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n",

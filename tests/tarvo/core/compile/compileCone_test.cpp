@@ -73,6 +73,26 @@ TEST_F(ConeTest, DependenciesByFilter)
   for (const Case& c : cases) EXPECT_EQ(deps(c.formula, c.filter, c.preserve), c.expected) << c.formula;
   // A second question is answered from the memo and gives the same set.
   EXPECT_EQ(deps("d > 2"), "{x, y}");
+
+  // PSL operators by the operands their structures hold: within!({z}, i)
+  // {w}, the next_e family with its range, if-then-else.
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  auto mk = [&](int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes, type, l, r); };
+  auto sere = [&](const char* e) { return mk(PSL_SEREBRACKETS, parse_expr(e), nullptr); };
+  struct PslCase {
+    node_ptr formula;
+    const char* expected;
+  } psl[] = {
+      {mk(PSL_WITHIN_STRONG, mk(COMMA, sere("z"), parse_expr("i")), sere("w")), "{i, w, z}"},
+      {mk(PSL_NEXT_E, parse_expr("x = 1"), mk(COLON, mk(PSL_RANGE, parse_expr("1"), parse_expr("2")), nullptr)), "{x}"},
+      {mk(PSL_ITE, mk(COLON, parse_expr("z"), parse_expr("w")), parse_expr("y = 2")), "{w, y, z}"},
+      {mk(PSL_ALWAYS, mk(PSL_SUFFIX_OVERLAP, mk(COLON, sere("z"), parse_expr("f")), nullptr), nullptr), "{f, z}"},
+  };
+  for (const PslCase& c : psl) {
+    Set_t d = Formula_GetDependencies(st(), c.formula, nullptr);
+    EXPECT_EQ(names(d), c.expected) << node_get_type(c.formula);
+    Set_ReleaseSet(d);
+  }
 }
 
 // The environment's dependency master starts with the core walker; asking
