@@ -90,3 +90,26 @@ Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr master, Sy
                                                  node_ptr context, int filter, bool preserve_time);
 Set_t FormulaDependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
                                          node_ptr context);
+
+// A dependency master holding the core and PSL walkers, and its end.
+MasterNodeWalker_ptr FormulaDependency_create(TarvoEnv_ptr env);
+void FormulaDependency_destroy(MasterNodeWalker_ptr master);
+// The union of the dependencies of three formulas (each may be NULL).
+Set_t FormulaDependency_formulae_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr f1,
+                                                  node_ptr f2, node_ptr f3);
+Set_t FormulaDependency_formulae_get_dependencies_by_type(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr f1,
+                                                          node_ptr f2, node_ptr f3, int filter, bool preserve_time);
+
+// For walker writers: the master's dispatch (the first walker handling the
+// node; none gives the empty set), the dependencies of one resolved name,
+// and the memo. The memo is one table per (filter, time preservation,
+// time), keyed by formula_dependency_mk_hash_key; get_hash gives the one
+// of the default question (the four variable kinds, untimed, no time
+// preservation).
+Set_t formula_dependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
+                                          node_ptr context, int filter, bool preserve_time, int time, hash_ptr cache);
+Set_t formula_dependency_get_definition_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr name,
+                                                     int filter, bool preserve_time, int time, hash_ptr cache);
+node_ptr formula_dependency_lookup_hash(hash_ptr cache, node_ptr key);
+void formula_dependency_close_define_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result);
+hash_ptr formula_dependency_get_hash(MasterNodeWalker_ptr master, SymbTable_ptr st);

@@ -624,6 +624,58 @@ Set_t FormulaDependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_
   return FormulaDependency_get_dependencies_by_type(master, st, formula, context, VFT_CNIF, false);
 }
 
+MasterNodeWalker_ptr FormulaDependency_create(TarvoEnv_ptr env) {
+  MasterNodeWalker_ptr master = MasterNodeWalker_create(env);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyCore_create(env, "Dependency core")));
+  MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
+  return master;
+}
+
+void FormulaDependency_destroy(MasterNodeWalker_ptr master) { MasterNodeWalker_destroy(master); }
+
+Set_t FormulaDependency_formulae_get_dependencies_by_type(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr f1,
+                                                          node_ptr f2, node_ptr f3, int filter, bool preserve_time) {
+  Set_t result = Set_MakeEmpty();
+  for (node_ptr f : {f1, f2, f3}) {
+    if (f == nullptr) continue;
+    Set_t s = FormulaDependency_get_dependencies_by_type(master, st, f, nullptr, filter, preserve_time);
+    result = Set_Union(result, s);
+    Set_ReleaseSet(s);
+  }
+  return result;
+}
+
+Set_t FormulaDependency_formulae_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr f1,
+                                                  node_ptr f2, node_ptr f3) {
+  return FormulaDependency_formulae_get_dependencies_by_type(master, st, f1, f2, f3, VFT_CNIF, false);
+}
+
+Set_t formula_dependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
+                                          node_ptr context, int filter, bool preserve_time, int time,
+                                          hash_ptr cache) {
+  auto w = master != nullptr ? DEPENDENCY_BASE(master_node_walker_find_walker(master, formula)) : nullptr;
+  if (w == nullptr) return Set_MakeEmpty();
+  return dependency_base_throw_get_dependencies(w, st, formula, context, filter, preserve_time, time, cache);
+}
+
+Set_t formula_dependency_get_definition_dependencies(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr name, int filter,
+                                                     bool preserve_time, int time, hash_ptr) {
+  // A resolved name resolves to itself without a context.
+  Deps d(st, preserve_time);
+  return d.run(name, nullptr, filter, time);
+}
+
+node_ptr formula_dependency_lookup_hash(hash_ptr cache, node_ptr key) { return (node_ptr)find_assoc(cache, key); }
+
+void formula_dependency_close_define_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result) {
+  formula_dependency_insert_hash(st, cache, key, result);
+}
+
+hash_ptr formula_dependency_get_hash(MasterNodeWalker_ptr, SymbTable_ptr st) {
+  Deps d(st, false);
+  return d.lookup_cache(VFT_CNIF, kUntimed);
+}
+
 MasterNodeWalker_ptr FormulaDependency_of(TarvoEnv_ptr env) {
   return TarvoEnv_has_value(env, ENV_DEPENDENCY) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_DEPENDENCY)
                                                  : nullptr;
@@ -643,17 +695,12 @@ void DependencyPkg_init(TarvoEnv_ptr env) {
   }
   // The master starts with the core walker; extension languages register
   // theirs for the node types they add.
-  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) {
-    MasterNodeWalker_ptr master = MasterNodeWalker_create(env);
-    MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyCore_create(env, "Dependency core")));
-    MasterNodeWalker_register_walker(master, NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
-    TarvoEnv_set_value(env, ENV_DEPENDENCY, master);
-  }
+  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) TarvoEnv_set_value(env, ENV_DEPENDENCY, FormulaDependency_create(env));
 }
 
 void DependencyPkg_quit(TarvoEnv_ptr env) {
   if (TarvoEnv_has_value(env, ENV_DEPENDENCY)) {
-    MasterNodeWalker_destroy((MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_DEPENDENCY));
+    FormulaDependency_destroy((MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_DEPENDENCY));
   }
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 4)) {

@@ -117,6 +117,21 @@ TEST_F(ConeTest, DependencyMasterHoldsTheCoreWalker)
   Set_t none = FormulaDependency_get_dependencies(master, st(), nullptr, nullptr);
   EXPECT_TRUE(Set_IsEmpty(none));
   Set_ReleaseSet(none);
+  // A master of one's own, the union over three formulas, the dispatch
+  // and the dependencies of one resolved name (a define with its name).
+  MasterNodeWalker_ptr own = FormulaDependency_create(t.env);
+  Set_t three = FormulaDependency_formulae_get_dependencies(own, st(), parse_expr("z"), nullptr, parse_expr("f"));
+  EXPECT_EQ(names(three), "{f, z}");
+  Set_ReleaseSet(three);
+  Set_t dispatched = formula_dependency_get_dependencies(own, st(), f, nullptr, VFT_CNIF, false, -2,
+                                                         formula_dependency_get_hash(own, st()));
+  EXPECT_EQ(names(dispatched), "{x, y}");
+  Set_ReleaseSet(dispatched);
+  Set_t of_define = formula_dependency_get_definition_dependencies(own, st(), var("dd"), VFT_CNIF | VFT_DEFINE, false,
+                                                                   -2, nullptr);
+  EXPECT_EQ(names(of_define), "{d, dd, x, y}");
+  Set_ReleaseSet(of_define);
+  FormulaDependency_destroy(own);
   // PSL nodes have a walker of their own after the core one: its answers
   // are those of the whole walk; the nodes that bind names or only shape a
   // repetition are refused.
