@@ -44,7 +44,7 @@ TarvoEnv_ptr env_of(Support* s) { return EnvObject_get_environment(ENV_OBJECT(s-
 ExprMgr_ptr exprs(Support* s) { return (ExprMgr_ptr)TarvoEnv_get_value(env_of(s), ENV_EXPR_MANAGER); }
 NodeMgr_ptr nodes(Support* s) { return (NodeMgr_ptr)TarvoEnv_get_value(env_of(s), ENV_NODE_MGR); }
 SymbType_ptr type_of(Support* s, node_ptr e, node_ptr k) { return TypeChecker_get_expression_type(s->checker, e, k); }
-[[noreturn]] void invalid(Support* s) { ErrorMgr_internal_error(ErrorMgr_of(env_of(s)), "reached invalid code"); }
+[[noreturn]] void invalid(Support*) { UTILS_UNREACHABLE(); }
 
 Set_t single(node_ptr e) { return Set_MakeSingleton(e); }
 

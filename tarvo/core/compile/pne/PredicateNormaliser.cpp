@@ -40,7 +40,7 @@ NodeMgr_ptr nodes(Support* s) { return (NodeMgr_ptr)TarvoEnv_get_value(env_of(s)
 node_ptr resolve(Support* s, int op, node_ptr l, node_ptr r) { return ExprMgr_resolve(exprs(s), s->st, op, l, r); }
 SymbType_ptr type_of(Support* s, node_ptr e, node_ptr k) { return TypeChecker_get_expression_type(s->checker, e, k); }
 
-[[noreturn]] void invalid(Support* s) { ErrorMgr_internal_error(ErrorMgr_of(env_of(s)), "reached invalid code"); }
+[[noreturn]] void invalid(Support*) { UTILS_UNREACHABLE(); }
 
 node_ptr word1(Support* s, int v) {
   WordNumberMgr_ptr w = (WordNumberMgr_ptr)TarvoEnv_get_value(env_of(s), ENV_WORD_NUMBER_MGR);
@@ -392,7 +392,14 @@ void core_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x) {
     case ATOM: case ARRAY: case DOT:
       type_of(s, x, nullptr);
       break;
+    // Nothing of these stands in boolean position of a normalised
+    // expression: numbers, arithmetic, word and array operators, word
+    // constants.
     case CONTEXT: case TWODOTS: case COLON: case NUMBER: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE:
+    case LSHIFT: case RSHIFT: case LROTATE: case RROTATE: case CONCATENATION: case BIT_SELECTION: case EXTEND:
+    case WRESIZE: case WSIZEOF: case CAST_SIGNED: case CAST_UNSIGNED: case CAST_WORD1: case CAST_TO_UNSIGNED_WORD:
+    case WAREAD: case WAWRITE: case CONST_ARRAY: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case UWCONST:
+    case SWCONST:
       invalid(s);
     default: {
       TarvoEnv_ptr env = env_of(s);
