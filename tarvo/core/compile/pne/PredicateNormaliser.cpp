@@ -48,7 +48,7 @@ node_ptr word1(Support* s, int v) {
                            nullptr);
 }
 
-node_ptr bool2int(Support* s, node_ptr p) {
+node_ptr pred_norm_core_bool2int(Support* s, node_ptr p) {
   if (p == nullptr) return p;
   const int t = node_get_type(p);
   if (t == TRUEEXP || t == FALSEEXP) return p;
@@ -61,10 +61,10 @@ node_ptr maybe_bool2int(Support* s, node_ptr p, node_ptr k) {
   node_ptr inner = p;
   if (node_get_type(inner) == NEXT || node_get_type(inner) == SMALLINIT) inner = car(inner);
   if (inner != nullptr && (node_get_type(inner) == NUMBER || node_get_type(inner) == MOD)) return p;
-  return bool2int(s, p);
+  return pred_norm_core_bool2int(s, p);
 }
 
-node_ptr bool2word1(Support* s, node_ptr p) {
+node_ptr pred_norm_core_bool2word1(Support* s, node_ptr p) {
   if (p == nullptr) return p;
   if (node_get_type(p) == TRUEEXP || (node_get_type(p) == NUMBER && node_get_int(p) == 1)) return word1(s, 1);
   if (node_get_type(p) == FALSEEXP || (node_get_type(p) == NUMBER && node_get_int(p) == 0)) return word1(s, 0);
@@ -86,7 +86,7 @@ bool core_operator(int op) {
   }
 }
 
-node_ptr build(Support* s, int op, node_ptr l, node_ptr r) {
+node_ptr pred_norm_core_find_node(Support* s, int op, node_ptr l, node_ptr r) {
   if (l == r || core_operator(op)) return resolve(s, op, l, r);
   TarvoEnv_ptr env = env_of(s);
   print_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), StreamMgr_get_error_stream(StreamMgr_of(env)),
@@ -94,7 +94,7 @@ node_ptr build(Support* s, int op, node_ptr l, node_ptr r) {
   invalid(s);
 }
 
-node_ptr push_ite_up(Support* s, int op, node_ptr l, node_ptr r) {
+node_ptr pred_norm_core_push_ite_up(Support* s, int op, node_ptr l, node_ptr r) {
   // A CASE on the left: its branches, else-chain walked iteratively.
   if (l != nullptr && node_get_type(l) == CASE) {
     std::vector<std::pair<node_ptr, node_ptr>> arms;
@@ -102,10 +102,10 @@ node_ptr push_ite_up(Support* s, int op, node_ptr l, node_ptr r) {
     while (tail != nullptr && node_get_type(tail) == CASE) {
       node_ptr c = car(car(tail));
       if (op == NEXT || op == SMALLINIT || op == ATTIME) c = resolve(s, op, c, r);
-      arms.emplace_back(c, push_ite_up(s, op, cdr(car(tail)), r));
+      arms.emplace_back(c, pred_norm_core_push_ite_up(s, op, cdr(car(tail)), r));
       tail = cdr(tail);
     }
-    node_ptr result = (tail != nullptr && node_get_type(tail) == FAILURE) ? tail : push_ite_up(s, op, tail, r);
+    node_ptr result = (tail != nullptr && node_get_type(tail) == FAILURE) ? tail : pred_norm_core_push_ite_up(s, op, tail, r);
     for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
       result = resolve(s, CASE, resolve(s, COLON, it->first, it->second), result);
     }
@@ -115,16 +115,16 @@ node_ptr push_ite_up(Support* s, int op, node_ptr l, node_ptr r) {
     std::vector<std::pair<node_ptr, node_ptr>> arms;
     node_ptr tail = r;
     while (tail != nullptr && node_get_type(tail) == CASE) {
-      arms.emplace_back(car(car(tail)), push_ite_up(s, op, l, cdr(car(tail))));
+      arms.emplace_back(car(car(tail)), pred_norm_core_push_ite_up(s, op, l, cdr(car(tail))));
       tail = cdr(tail);
     }
-    node_ptr result = (tail != nullptr && node_get_type(tail) == FAILURE) ? tail : push_ite_up(s, op, l, tail);
+    node_ptr result = (tail != nullptr && node_get_type(tail) == FAILURE) ? tail : pred_norm_core_push_ite_up(s, op, l, tail);
     for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
       result = resolve(s, CASE, resolve(s, COLON, it->first, it->second), result);
     }
     return result;
   }
-  return build(s, op, l, r);
+  return pred_norm_core_find_node(s, op, l, r);
 }
 
 node_ptr predicate_normaliser_base_throw_normalise_expr(Base self, Support* s, node_ptr x, node_ptr k, bool f);
@@ -149,7 +149,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case ATTIME: {
       node_ptr body = norm(car(x));
       node_ptr time = NodeMgr_find_atom(nodes(s), cdr(x));
-      result = pne_is_bool(t) ? build(s, ATTIME, body, time) : push_ite_up(s, ATTIME, body, time);
+      result = pne_is_bool(t) ? pred_norm_core_find_node(s, ATTIME, body, time) : pred_norm_core_push_ite_up(s, ATTIME, body, time);
       break;
     }
     case FAILURE: case TWODOTS: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD:
@@ -170,10 +170,10 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       node_ptr l = norm(car(x));
       node_ptr r = cdr(x) == nullptr ? nullptr : NodeMgr_find_atom(nodes(s), cdr(x));
       if (pne_is_bool(t)) {
-        result = build(s, op, l, r);
+        result = pred_norm_core_find_node(s, op, l, r);
       } else {
         if (op == UMINUS) l = maybe_bool2int(s, l, nullptr);
-        result = push_ite_up(s, op, l, r);
+        result = pred_norm_core_push_ite_up(s, op, l, r);
       }
       break;
     }
@@ -209,7 +209,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
           }
           node_ptr body = flat_body(name);
           result = predicate_normaliser_base_throw_normalise_expr(self, s, body, nullptr, true);
-          if (op == ARRAY && !pne_is_bool(t) && pne_is_bool(type_of(s, body, nullptr))) result = bool2int(s, result);
+          if (op == ARRAY && !pne_is_bool(t) && pne_is_bool(type_of(s, body, nullptr))) result = pred_norm_core_bool2int(s, result);
         }
       } else if (ResolveSymbol_is_parameter(r)) {
         result = predicate_normaliser_base_throw_normalise_expr(self, s, SymbTable_get_actual_parameter(s->st, name),
@@ -225,7 +225,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case CONS: {
       node_ptr l = norm(car(x));
       node_ptr r = cdr(x) == nullptr ? ExprMgr_true(exprs(s)) : norm(cdr(x));
-      result = pne_is_bool(t) ? build(s, AND, l, r) : push_ite_up(s, AND, l, r);
+      result = pne_is_bool(t) ? pred_norm_core_find_node(s, AND, l, r) : pred_norm_core_push_ite_up(s, AND, l, r);
       break;
     }
     case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: {
@@ -236,18 +236,18 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       if ((pne_is_bool_or_set(lt) && pne_is_bool_or_set(rt)) ||
           (lt != nullptr && rt != nullptr && SymbType_is_intarray(lt) && SymbType_is_intarray(rt)) ||
           (lt != nullptr && rt != nullptr && SymbType_is_wordarray(lt) && SymbType_is_wordarray(rt))) {
-        result = build(s, op, l, r);
+        result = pred_norm_core_find_node(s, op, l, r);
       } else if (pne_is_bool(lt) && rt != nullptr && SymbType_is_word_1(rt)) {
-        result = build(s, op, l, resolve(s, CAST_BOOL, r, nullptr));
+        result = pred_norm_core_find_node(s, op, l, resolve(s, CAST_BOOL, r, nullptr));
       } else if (pne_is_bool(rt) && lt != nullptr && SymbType_is_word_1(lt)) {
-        result = build(s, op, resolve(s, CAST_BOOL, l, nullptr), r);
+        result = pred_norm_core_find_node(s, op, resolve(s, CAST_BOOL, l, nullptr), r);
       } else {
         int o = op;
         if (op == EQDEF && pne_is_bool(lt) && rt != nullptr &&
             (SymbType_is_integer(rt) || SymbType_get_tag(rt) == SYMB_TYPE_SET_INT)) {
           o = SETIN;
         }
-        result = push_ite_up(s, o, maybe_bool2int(s, l, nullptr), maybe_bool2int(s, r, nullptr));
+        result = pred_norm_core_push_ite_up(s, o, maybe_bool2int(s, l, nullptr), maybe_bool2int(s, r, nullptr));
       }
       break;
     }
@@ -257,45 +257,45 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case EU: case AU: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: {
       node_ptr l = car(x) != nullptr ? norm(car(x)) : nullptr;
       node_ptr r = cdr(x) != nullptr ? norm(cdr(x)) : nullptr;
-      result = pne_is_bool(t) ? build(s, op, l, r) : push_ite_up(s, op, l, r);
+      result = pne_is_bool(t) ? pred_norm_core_find_node(s, op, l, r) : pred_norm_core_push_ite_up(s, op, l, r);
       break;
     }
     case UNION:
-      result = push_ite_up(s, UNION, maybe_bool2int(s, norm(car(x)), nullptr), maybe_bool2int(s, norm(cdr(x)), nullptr));
+      result = pred_norm_core_push_ite_up(s, UNION, maybe_bool2int(s, norm(car(x)), nullptr), maybe_bool2int(s, norm(cdr(x)), nullptr));
       break;
     case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case CAST_SIGNED:
     case CAST_UNSIGNED: case EXTEND: case WAREAD: case CONST_ARRAY: case CAST_TO_UNSIGNED_WORD: {
       node_ptr l = maybe_bool2int(s, norm(car(x)), nullptr);
       node_ptr r = cdr(x) != nullptr ? maybe_bool2int(s, norm(cdr(x)), nullptr) : nullptr;
-      result = push_ite_up(s, op, l, r);
+      result = pred_norm_core_push_ite_up(s, op, l, r);
       break;
     }
     case BIT_SELECTION: {
       node_ptr w = norm(car(x));
       node_ptr hi = predicate_normaliser_base_throw_normalise_expr(self, s, car(cdr(x)), k, true);
       node_ptr lo = predicate_normaliser_base_throw_normalise_expr(self, s, cdr(cdr(x)), k, true);
-      result = push_ite_up(s, BIT_SELECTION, w, resolve(s, COLON, hi, lo));
+      result = pred_norm_core_push_ite_up(s, BIT_SELECTION, w, resolve(s, COLON, hi, lo));
       break;
     }
     case CONCATENATION: {
       node_ptr l = norm(car(x));
       node_ptr r = norm(cdr(x));
-      if (pne_is_bool(type_of(s, l, nullptr))) l = bool2word1(s, l);
-      if (pne_is_bool(type_of(s, r, nullptr))) r = bool2word1(s, r);
-      result = push_ite_up(s, CONCATENATION, l, r);
+      if (pne_is_bool(type_of(s, l, nullptr))) l = pred_norm_core_bool2word1(s, l);
+      if (pne_is_bool(type_of(s, r, nullptr))) r = pred_norm_core_bool2word1(s, r);
+      result = pred_norm_core_push_ite_up(s, CONCATENATION, l, r);
       break;
     }
     case CAST_BOOL: case CAST_TOINT:
-      result = push_ite_up(s, op, norm(car(x)), nullptr);
+      result = pred_norm_core_push_ite_up(s, op, norm(car(x)), nullptr);
       break;
     case CAST_WORD1:
-      result = bool2word1(s, norm(car(x)));
+      result = pred_norm_core_bool2word1(s, norm(car(x)));
       break;
     case WAWRITE: {
       node_ptr a = maybe_bool2int(s, norm(car(x)), nullptr);
       node_ptr i = maybe_bool2int(s, norm(car(cdr(x))), nullptr);
       node_ptr v = maybe_bool2int(s, norm(cdr(cdr(x))), nullptr);
-      result = push_ite_up(s, WAWRITE, a, push_ite_up(s, WAWRITE, i, v));
+      result = pred_norm_core_push_ite_up(s, WAWRITE, a, pred_norm_core_push_ite_up(s, WAWRITE, i, v));
       break;
     }
     case UWCONST: case SWCONST: {
@@ -305,7 +305,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       break;
     }
     case WRESIZE:
-      result = push_ite_up(s, WRESIZE, norm(car(x)), norm(cdr(x)));
+      result = pred_norm_core_push_ite_up(s, WRESIZE, norm(car(x)), norm(cdr(x)));
       break;
     case WSIZEOF:
       result = predicate_normaliser_base_throw_normalise_expr(self, s, Compile_FlattenSexp(s->st, x, k), nullptr, false);
@@ -323,7 +323,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       for (node_ptr l = car(x); l != nullptr; l = cdr(l)) args.push_back(norm(car(l)));
       node_ptr list = nullptr;
       for (auto it = args.rbegin(); it != args.rend(); ++it) list = NodeMgr_find_node(nodes(s), CONS, *it, list);
-      result = push_ite_up(s, COUNT, list, nullptr);
+      result = pred_norm_core_push_ite_up(s, COUNT, list, nullptr);
       break;
     }
     case ITYPE: case WORDARRAY_TYPE: case INTARRAY_TYPE:
