@@ -29,11 +29,11 @@
 void Compile_init(TarvoEnv_ptr env) {
   cmp_struct_quit(cmps);
   cmps = cmp_struct_init();
+  if (!TarvoEnv_has_value(env, ENV_FSM_BUILDER)) TarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   if (!TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) TarvoEnv_set_value(env, ENV_BOOLEANIZE_HASH, new_assoc());
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
   DependencyPkg_init(env);
-  if (!TarvoEnv_has_value(env, ENV_FSM_BUILDER)) TarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   PnePkg_init(env);
 }
 
@@ -41,6 +41,7 @@ void Compile_quit(TarvoEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Shutting down the compiler...\n");
   }
+  if (TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) free_assoc((hash_ptr)TarvoEnv_remove_value(env, ENV_BOOLEANIZE_HASH));
   // The machines of the model, whoever built them, go with the compiler
   // (they hold BDDs: while the decision diagram manager still exists).
   Logger_ptr logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
@@ -60,14 +61,13 @@ void Compile_quit(TarvoEnv_ptr env) {
     if (verbose) Logger_log(logger, "Forcing destruction of previoulsy created SEXP FSM...\n");
     SexpFsm_destroy(fsm);
   }
+  if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+    FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
+  }
   // The builder's cached machines hold BDDs: it goes while the decision
   // diagram manager still exists.
   if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) {
     FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
-  }
-  if (TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) free_assoc((hash_ptr)TarvoEnv_remove_value(env, ENV_BOOLEANIZE_HASH));
-  if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
-    FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
   }
   DependencyPkg_quit(env);
   FlatteningPkg_quit(env);
