@@ -870,11 +870,11 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
     }
     perm[order[i]] = i;
   }
+  prepareTables(dd);
   if (dd->tree != nullptr && !ddCheckPermuation(dd, dd->tree, perm)) {
     ddkFree(perm);
     return 0;
   }
-  prepareTables(dd);
   // An order that no node crosses is installed by moving subtables. The
   // collection comes first: dead nodes would count (they may be reclaimed).
   if (orderKeepsEdges(dd, perm)) {

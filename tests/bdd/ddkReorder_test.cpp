@@ -230,6 +230,15 @@ TEST_F(ReorderTest, ShuffleHeapInstallsOrders) {
   EXPECT_EQ(Ddk_ShuffleHeap(dd, bad.data()), 0);
   EXPECT_EQ(Ddk_ReadErrorCode(dd), DDK_INVALID_ARG);
   Ddk_ClearErrorCode(dd);
+  // An order that splits a group is refused after the tables were collected.
+  ASSERT_NE(Ddk_MakeTreeNode(dd, (unsigned)order[0], 2, MTR_DEFAULT), nullptr);
+  std::vector<int> split = order;
+  std::swap(split[1], split[2]);
+  ASSERT_GT(Ddk_ReadDead(dd), 0u);
+  EXPECT_EQ(Ddk_ShuffleHeap(dd, split.data()), 0);
+  EXPECT_EQ(Ddk_ReadDead(dd), 0u);
+  for (int i = 0; i < kMaxVars; i++) EXPECT_EQ(Ddk_ReadInvPerm(dd, i), order[i]);
+  Ddk_FreeTree(dd);
   dropAll(fns);
 }
 
