@@ -474,7 +474,15 @@ TEST_F(ReorderTest, ReportHooksPrint) {
   ASSERT_NE(fgets(buf, sizeof buf, out), nullptr);
   EXPECT_EQ(std::string(buf).rfind("BDD reordering with converging sifting: from ", 0), 0u) << buf;
   EXPECT_NE(std::string(buf).find(" nodes in "), std::string::npos);
-  EXPECT_EQ(Ddk_StdPreReordHook(dd, "BDD", (void*)(intptr_t)99), 0);  // unknown method
+  // An unknown method: the line is begun, then the hook gives up.
+  EXPECT_EQ(Ddk_StdPreReordHook(dd, "ZDD", (void*)(intptr_t)99), 0);
+  fflush(out);
+  rewind(out);
+  std::string all;
+  for (int ch; (ch = fgetc(out)) != EOF;) all += (char)ch;
+  const std::string tail = "ZDD reordering with ";
+  ASSERT_GE(all.size(), tail.size());
+  EXPECT_EQ(all.substr(all.size() - tail.size()), tail) << all;
   ASSERT_EQ(Ddk_DisableReorderingReporting(dd), 1);
   EXPECT_EQ(Ddk_ReorderingReporting(dd), 0);
   Ddk_SetStdout(dd, stdout);
