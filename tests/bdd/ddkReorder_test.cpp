@@ -578,6 +578,19 @@ TEST(ReorderAlign, BddOrderFollowsZddGroups) {
   }
 }
 
+// A group of which only one variable exists yet leaves a one-level range:
+// every method treats it as done (annealing and random exchange would
+// otherwise draw a second level forever, the windows would fail).
+TEST(ReorderTree, OneExistingLevelOfAGroupIsLeftAsItIs) {
+  for (int method : {2, 4, 8, 11, 16, 21}) {
+    DdkManager* dd = makeManager(1);
+    ASSERT_NE(Ddk_MakeTreeNode(dd, 0, 2, MTR_DEFAULT), nullptr);
+    EXPECT_EQ(Ddk_ReduceHeap(dd, method, 0), 1) << method;
+    EXPECT_EQ(Ddk_ReadInvPerm(dd, 0), 0);
+    Ddk_Quit(dd);
+  }
+}
+
 TEST(ReorderCheck, HeapProfileListsLevels) {
   DdkManager* dd = makeManager(3);
   FILE* out = tmpfile();
