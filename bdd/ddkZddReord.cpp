@@ -75,6 +75,9 @@ void ddkZddGrowLevel(DdkManager* dd, DdkSubtable* st, unsigned want) {
   st->maxKeys = 4u * ns;
 }
 
+int ddkZddNextHigh(DdkManager*, int x) { return x + 1; }
+int ddkZddNextLow(DdkManager*, int x) { return x - 1; }
+
 int ddkZddSwapInPlace(DdkManager* dd, int x, int y) {
   zddTotalNumberSwapping++;
   int xindex = dd->invpermZ[x];
