@@ -38,9 +38,9 @@ bool record(DdkManager* dd, int x, int y, int size, DdkMove** moves) {
 
 // Exchanges the variables at levels x < y, stopping early when the size
 // grows beyond 1.2 times the best seen, then accepts or undoes.
-int ddExchange(DdkManager* dd, int x, int y, int lower, double temp) {
+int ddExchange(DdkManager* dd, int x, int y, double temp) {
   const int initial = ddkReorderSize(dd);
-  DdkMove* moves = ddkExchangeMoves(dd, x, y, lower, initial, 1.2, [&](int lo, int hi, DdkMove* ms) {
+  DdkMove* moves = ddkExchangeMoves(dd, x, y, initial, 1.2, [&](int lo, int hi, DdkMove* ms) {
     int size = ddkSwapInPlace(dd, lo, hi);
     return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
   });
@@ -121,7 +121,7 @@ int ddkAnnealing(DdkManager* dd, int lower, int upper) {
       if (x > y) std::swap(x, y);
       double u = uniform();
       int ok;
-      if (u < 0.4) ok = ddExchange(dd, x, y, lower, temp);
+      if (u < 0.4) ok = ddExchange(dd, x, y, temp);
       else if (u < 0.76) ok = ddJumpingAux(dd, y, x, y, temp);
       else ok = ddJumpingAux(dd, x, x, y, temp);
       if (!ok) {

@@ -73,14 +73,12 @@ inline DdkMove* ddkSiftMoves(DdkManager* dd, int x, int bound, int limit, DdkMov
 // Trades the variables at levels x < y by adjacent exchanges made
 // alternately from both ends (one level between them: three exchanges),
 // stopping once a size exceeds the smallest size met (`limit` at the start)
-// by `growth`. Afterwards, when the level above the lower walk's end is not
-// below x, that level and the walk's end are exchanged once more; never
-// above `lower`, the first level of the range (after a full trade from the
-// range's top that level lies outside it). step(lo, hi, moves) is as for
-// ddkSiftMoves. The moves made, newest first; DDK_MOVES_FAILED, with every
-// move freed, on failure.
+// by `growth`; when that stop leaves the two walks apart, one more exchange
+// follows at the lower end. step(lo, hi, moves) is as for ddkSiftMoves. The
+// moves made, newest first; DDK_MOVES_FAILED, with every move freed, on
+// failure.
 template <class Step>
-inline DdkMove* ddkExchangeMoves(DdkManager* dd, int x, int y, int lower, int limit, double growth, Step step) {
+inline DdkMove* ddkExchangeMoves(DdkManager* dd, int x, int y, int limit, double growth, Step step) {
   const int x0 = x, y0 = y;
   DdkMove* moves = nullptr;
   int size = limit;
@@ -114,7 +112,7 @@ inline DdkMove* ddkExchangeMoves(DdkManager* dd, int x, int y, int lower, int li
     if ((double)size > growth * (double)limit) break;
     if (size < limit) limit = size;
   }
-  if (yn <= x0 && yn >= lower && !go(yn)) {
+  if (yn > x0 && yn < y && yn >= 0 && !go(yn)) {
     ddkFreeMoves(dd, moves);
     return DDK_MOVES_FAILED;
   }

@@ -304,7 +304,7 @@ int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method) {
     if (x > y) std::swap(x, y);
     // Trade the two variables by alternating exchanges from both ends.
     const int initial = (int)dd->keysZ;
-    DdkMove* moves = ddkExchangeMoves(dd, x, y, lower, initial, dd->maxGrowth, [&](int lo, int hi, DdkMove* ms) {
+    DdkMove* moves = ddkExchangeMoves(dd, x, y, initial, dd->maxGrowth, [&](int lo, int hi, DdkMove* ms) {
       int size = ddkZddSwapInPlace(dd, lo, hi);
       return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
     });

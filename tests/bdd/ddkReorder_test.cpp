@@ -369,23 +369,20 @@ TEST(GroupSifting, PairWithOneNodeAtTheBottomIsNotSiftedDown) {
   Ddk_Quit(dd);
 }
 
-// The exchange of random swapping and annealing trades the two variables
-// (the levels between them keep their order); when the range goes on above
-// the upper one, the level above and the new top of the pair are exchanged
-// once more.
+// The exchange of random swapping and annealing trades the two variables:
+// the levels between them keep their order.
 TEST(ReorderExchange, TradesTheTwoVariables) {
   struct Case {
-    int x, y, lower;
+    int x, y;
     std::vector<int> want;  // variables from the top after the exchange
   } cases[] = {
-      {0, 1, 0, {1, 0, 2, 3, 4}}, {0, 2, 0, {2, 1, 0, 3, 4}}, {0, 3, 0, {3, 1, 2, 0, 4}},
-      {0, 4, 0, {4, 1, 2, 3, 0}}, {1, 4, 1, {0, 4, 2, 3, 1}}, {1, 4, 0, {4, 0, 2, 3, 1}},
-      {2, 3, 0, {0, 3, 1, 2, 4}},
+      {0, 1, {1, 0, 2, 3, 4}}, {0, 2, {2, 1, 0, 3, 4}}, {0, 3, {3, 1, 2, 0, 4}},
+      {0, 4, {4, 1, 2, 3, 0}}, {1, 4, {0, 4, 2, 3, 1}},
   };
   for (const Case& c : cases) {
     DdkManager* dd = makeManager(5);
     ASSERT_NE(dd, nullptr);
-    DdkMove* moves = ddkExchangeMoves(dd, c.x, c.y, c.lower, ddkReorderSize(dd), 1e9, [&](int lo, int hi, DdkMove* ms) {
+    DdkMove* moves = ddkExchangeMoves(dd, c.x, c.y, ddkReorderSize(dd), 1e9, [&](int lo, int hi, DdkMove* ms) {
       int size = ddkSwapInPlace(dd, lo, hi);
       return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
     });
