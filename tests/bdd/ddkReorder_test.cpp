@@ -391,6 +391,24 @@ TEST(ReorderExchange, TradesTheTwoVariables) {
     for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), c.want[(size_t)l]) << c.x << " " << c.y << " " << l;
     Ddk_Quit(dd);
   }
+  // Stopped by the growth bound after the third exchange of a trade over
+  // levels 0..3 (variable 3 then at level 1): one more exchange at the
+  // lower walk's end brings it to level 0.
+  DdkManager* dd = makeManager(5);
+  ASSERT_NE(dd, nullptr);
+  int made = 0;
+  const int start = ddkReorderSize(dd);
+  DdkMove* moves = ddkExchangeMoves(dd, 0, 3, start, 1.5, [&](int lo, int hi, DdkMove* ms) {
+    int size = ddkSwapInPlace(dd, lo, hi);
+    if (++made == 3) size = 1000 * start;
+    return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+  });
+  ASSERT_NE(moves, DDK_MOVES_FAILED);
+  ddkFreeMoves(dd, moves);
+  EXPECT_EQ(made, 4);
+  const int want[] = {3, 1, 0, 2, 4};
+  for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), want[l]) << l;
+  Ddk_Quit(dd);
 }
 
 TEST_F(ReorderTest, BoundVariableIsNotSifted) {
