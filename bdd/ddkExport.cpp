@@ -8,6 +8,7 @@
 #include "bdd/ddkInt.h"
 #include "bdd/ddkPtrMap.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -48,12 +49,18 @@ bool ddkCollectNodes(int n, DdkNode** f, Collected& c) {
   return true;
 }
 
-// The support of the outputs as a flag per variable index.
-std::vector<char> supportOf(DdkManager* dd, const Collected& c) {
-  std::vector<char> s((size_t)(dd->size > 0 ? dd->size : 1), 0);
+// The support of the outputs as a flag per variable index; false, with the
+// out-of-memory error code, when the array cannot be allocated.
+bool supportOf(DdkManager* dd, const Collected& c, std::vector<char>& s) {
+  try {
+    s.assign((size_t)(dd->size > 0 ? dd->size : 1), 0);
+  } catch (const std::bad_alloc&) {
+    dd->errorCode = DDK_MEMORY_OUT;
+    return false;
+  }
   for (DdkNode* N : c.nodes)
     if (!isLeaf(N)) s[N->index] = 1;
-  return s;
+  return true;
 }
 
 // The identifier mask of dot, daVinci and DDcal.
@@ -108,7 +115,8 @@ int Ddk_DumpBlifBody(DdkManager* dd, int n, DdkNode** f, char** inames, char** o
 int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, char* mname, FILE* fp) {
   Collected c;
   if (!ddkCollectNodes(n, f, c)) return 0;
-  std::vector<char> sup = supportOf(dd, c);
+  std::vector<char> sup;
+  if (!supportOf(dd, c, sup)) return 0;
   if (fprintf(fp, ".model %s\n.inputs", mname != nullptr ? mname : "DD") < 0) return 0;
   for (int i = 0; i < dd->size; i++) {
     if (!sup[(size_t)i]) continue;
@@ -126,7 +134,8 @@ int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames
   Collected c;
   // Without outputs the output rank below would stay open: nothing to draw.
   if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
-  std::vector<char> sup = supportOf(dd, c);
+  std::vector<char> sup;
+  if (!supportOf(dd, c, sup)) return 0;
   uintptr_t mask = idMask(c, f[0]);
   bool ok = true;
   auto out = [&](int r) { ok = ok && r >= 0; };
@@ -263,7 +272,8 @@ int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** on
 int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
   if (n < 0 || !ddkCollectNodes(n, f, c)) return 0;
-  std::vector<char> sup = supportOf(dd, c);
+  std::vector<char> sup;
+  if (!supportOf(dd, c, sup)) return 0;
   uintptr_t mask = idMask(c, n > 0 ? f[0] : nullptr);
   bool ok = true;
   auto out = [&](int r) { ok = ok && r >= 0; };

@@ -396,8 +396,12 @@ int ddReorderChildren(DdkManager* dd, MtrTreeNode* node, int method) {
   }
   if (upper < 0) return 1;
   int result = 1;
-  if (!(node->flags & MTR_FIXED) && upper > lower) result = runMethod(dd, lower, upper, method);
-  if (result == 0) return 0;
+  if (!(node->flags & MTR_FIXED) && upper > lower) {
+    // An unknown method ends here; a method that failed still leaves its
+    // range merged for the level above.
+    if (method < 2 || method > 21) return 0;
+    result = runMethod(dd, lower, upper, method);
+  }
   if (node != dd->tree) {
     for (int l = lower; l < upper; l++) link(dd, l) = (unsigned)(l + 1);
     link(dd, upper) = (unsigned)lower;

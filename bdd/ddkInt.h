@@ -467,9 +467,6 @@ int ddkAnnealing(DdkManager* dd, int lower, int upper);
 int ddkGa(DdkManager* dd, int lower, int upper);
 int ddkLinearAndSifting(DdkManager* dd, int lower, int upper);
 int ddkLinearInPlace(DdkManager* dd, int x, int y);
-// The size ddkLinearInPlace (x, y) would return, computed without changing
-// the diagrams (0 when scratch memory is short).
-int ddkLinearSizeAfter(DdkManager* dd, int x, int y);
 void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex);
 int ddkInitLinear(DdkManager* dd);
 int ddkResizeLinear(DdkManager* dd);

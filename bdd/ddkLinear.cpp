@@ -164,91 +164,6 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
   return ddkReorderSize(dd);
 }
 
-// Predicts the transformation's size by counting instead of building: the
-// references that level x's nodes hold on level y are dropped for a moment,
-// every pair of children the new level-y nodes would have is looked up (an
-// existing node is taken, a missing one counted once through a scratch set
-// of pairs), and the level-y nodes left without references are counted as
-// gone. All counts are restored before returning. Most transformations are
-// not kept, so sifting saves building one and taking it back.
-int ddkLinearSizeAfter(DdkManager* dd, int x, int y) {
-  int xindex = dd->invperm[x];
-  int yindex = dd->invperm[y];
-  if (!ddkTestInteract(dd, xindex, yindex)) return ddkReorderSize(dd);
-  DdkSubtable* sx = &dd->subtables[x];
-  DdkSubtable* sy = &dd->subtables[y];
-  DdkNode* sentinel = &dd->sentinel;
-  unsigned n = sx->keys;
-  if (!ddkSwapBufReserve(dd, 4 * n + 4)) return 0;
-  unsigned cap = 16;
-  while (cap < 4 * n + 4) cap <<= 1;
-  if (cap > dd->pairCap) {
-    uintptr_t* b = (uintptr_t*)ddkSoftMalloc(sizeof(uintptr_t) * 2 * cap);
-    if (b == nullptr) return 0;
-    ddkFree(dd->pairBuf);
-    dd->memused += (unsigned long long)(cap - dd->pairCap) * 2 * sizeof(uintptr_t);
-    dd->pairBuf = b;
-    dd->pairCap = cap;
-  }
-  uintptr_t* pairs = dd->pairBuf;
-  memset(pairs, 0, sizeof(uintptr_t) * 2 * cap);
-  DdkNode** cand = dd->swapBuf;
-  DdkNode** bumped = dd->swapBuf + 2 * n + 2;
-  unsigned ncand = 0, nbumped = 0, created = 0;
-  int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
-  for (unsigned j = 0; j < sx->slots; j++) {
-    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
-      DdkNode* f1 = f->thenp;
-      DdkNode* f0 = Ddk_Regular(f->elsep);
-      if ((int)f1->index == yindex && --f1->ref == 0) cand[ncand++] = f1;
-      if ((int)f0->index == yindex && --f0->ref == 0) cand[ncand++] = f0;
-    }
-  }
-  auto need = [&](DdkNode* T, DdkNode* E) {
-    DdkNode** prev = ddkFindSorted(&sy->nodelist[ddkHash(T, E, sy->shift)], T, E);
-    DdkNode* g = *prev;
-    if (g->thenp == T && g->elsep == E) {
-      g->ref++;
-      bumped[nbumped++] = g;
-      return;
-    }
-    uintptr_t h = (((uintptr_t)T >> 5) * 0x9E3779B97F4A7C15ULL ^ ((uintptr_t)E >> 4) * 0xC2B2AE3D27D4EB4FULL) >> 7;
-    for (unsigned i = (unsigned)h & (cap - 1);; i = (i + 1) & (cap - 1)) {
-      if (pairs[2 * i] == 0) {
-        pairs[2 * i] = (uintptr_t)T;
-        pairs[2 * i + 1] = (uintptr_t)E;
-        created++;
-        return;
-      }
-      if (pairs[2 * i] == (uintptr_t)T && pairs[2 * i + 1] == (uintptr_t)E) return;
-    }
-  };
-  for (unsigned j = 0; j < sx->slots; j++) {
-    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
-      DdkNode *f11, *f10, *f01, *f00;
-      cofactors(f, yindex, &f11, &f10, &f01, &f00);
-      if (f11 != f00) need(f11, f00);
-      if (f01 != f10) {
-        int comp = Ddk_IsComplement(f01);
-        need(Ddk_Regular(f01), Ddk_NotCond(f10, comp));
-      }
-    }
-  }
-  unsigned dead = 0;
-  for (unsigned i = 0; i < ncand; i++) dead += cand[i]->ref == 0;
-  int isoAfter = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
-  // Restore every count.
-  for (unsigned i = 0; i < nbumped; i++) bumped[i]->ref--;
-  for (unsigned j = 0; j < sx->slots; j++) {
-    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
-      if ((int)f->thenp->index == yindex) f->thenp->ref++;
-      if ((int)Ddk_Regular(f->elsep)->index == yindex) Ddk_Regular(f->elsep)->ref++;
-    }
-  }
-  long keys = (long)dd->keys - (long)dead + (long)created;
-  return (int)(keys - (dd->isolated + isoAfter - isoBefore));
-}
-
 void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex) {
   for (int i = 0; i < dd->interactSize; i++) {
     if (i == xindex || i == yindex) continue;
@@ -337,16 +252,16 @@ DdkMove* ddLinearAndSiftingUp(DdkManager* dd, int y, int lower, DdkMove* moves) 
     int size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
     {
-      // The transformation is made only when it is kept: its size is
-      // predicted first, which costs less than making and undoing it.
-      int newsize = ddkLinearSizeAfter(dd, x, y);
+      // Try the transformation; one that does not shrink the diagrams is
+      // taken back at once (it is its own inverse).
+      int newsize = ddkLinearInPlace(dd, x, y);
       if (newsize == 0) goto fail;
       DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
       if (m == nullptr) goto fail;
       moves = m;
-      if (newsize < size && ddkTestInteract(dd, w, v)) {
-        newsize = ddkLinearInPlace(dd, x, y);
-        if (newsize == 0) goto fail;
+      if (newsize >= size) {
+        if (ddkLinearInPlace(dd, x, y) == 0) goto fail;
+      } else if (ddkTestInteract(dd, w, v)) {
         size = newsize;
         m->flags = 1;
         ddkUpdateInteractionMatrix(dd, w, v);
@@ -379,14 +294,16 @@ DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves
     size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
     {
-      int newsize = ddkLinearSizeAfter(dd, x, y);
+      int newsize = ddkLinearInPlace(dd, x, y);
       if (newsize == 0) goto fail;
       DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
       if (m == nullptr) goto fail;
       moves = m;
-      if (newsize < size && ddkTestInteract(dd, v, w)) {
-        newsize = ddkLinearInPlace(dd, x, y);
-        if (newsize == 0) goto fail;
+      if (newsize >= size) {
+        int back = ddkLinearInPlace(dd, x, y);
+        if (back == 0) goto fail;
+        if (back != size) fprintf(dd->out, "Change in size after identity transformation! From %d to %d\n", size, back);
+      } else if (ddkTestInteract(dd, v, w)) {
         size = newsize;
         m->flags = 1;
         ddkUpdateInteractionMatrix(dd, v, w);

@@ -73,8 +73,8 @@ inline DdkMove* ddkSiftMoves(DdkManager* dd, int x, int bound, int limit, DdkMov
 // Trades the variables at levels x < y by adjacent exchanges made
 // alternately from both ends (one level between them: three exchanges),
 // stopping once a size exceeds the smallest size met (`limit` at the start)
-// by `growth`; when that stop leaves the two walks apart, one more exchange
-// follows at the lower end. step(lo, hi, moves) is as for ddkSiftMoves. The
+// by `growth`; when that stop leaves the lower walk short of x, one more
+// exchange follows at its end (a full trade ends with that walk above x). step(lo, hi, moves) is as for ddkSiftMoves. The
 // moves made, newest first; DDK_MOVES_FAILED, with every move freed, on
 // failure.
 template <class Step>
@@ -112,7 +112,7 @@ inline DdkMove* ddkExchangeMoves(DdkManager* dd, int x, int y, int limit, double
     if ((double)size > growth * (double)limit) break;
     if (size < limit) limit = size;
   }
-  if (yn > x0 && yn < y && yn >= 0 && !go(yn)) {
+  if (yn >= x0 && !go(yn)) {
     ddkFreeMoves(dd, moves);
     return DDK_MOVES_FAILED;
   }

@@ -870,11 +870,11 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
     }
     perm[order[i]] = i;
   }
+  prepareTables(dd);
   if (dd->tree != nullptr && !ddCheckPermuation(dd, dd->tree, perm)) {
     ddkFree(perm);
     return 0;
   }
-  prepareTables(dd);
   // An order that no node crosses is installed by moving subtables. The
   // collection comes first: dead nodes would count (they may be reclaimed).
   if (orderKeepsEdges(dd, perm)) {
@@ -929,6 +929,10 @@ int ddkBddAlignToZdd(DdkManager* dd) {
 
 int Ddk_StdPreReordHook(DdkManager* dd, const char* str, void* data) {
   int method = (int)(intptr_t)data;
+  if (fprintf(dd->out, "%s reordering with ", str) == EOF) return 0;
+  bool converging = method == 5 || method == 7 || method == 11 || method == 12 || method == 13 || method == 15 ||
+                    method == 19;
+  if (converging && fprintf(dd->out, "converging ") == EOF) return 0;
   const char* word;
   switch (method) {
     case 2: case 3: word = "random"; break;
@@ -943,10 +947,6 @@ int Ddk_StdPreReordHook(DdkManager* dd, const char* str, void* data) {
     case 21: word = "exact"; break;
     default: return 0;
   }
-  if (fprintf(dd->out, "%s reordering with ", str) == EOF) return 0;
-  bool converging = method == 5 || method == 7 || method == 11 || method == 12 || method == 13 || method == 15 ||
-                    method == 19;
-  if (converging && fprintf(dd->out, "converging ") == EOF) return 0;
   long count = strcmp(str, "BDD") == 0 ? Ddk_ReadNodeCount(dd) : Ddk_zddReadNodeCount(dd);
   if (fprintf(dd->out, "%s: from %ld to ... ", word, count) == EOF) return 0;
   fflush(dd->out);

@@ -564,7 +564,7 @@ void ddkSlowTableGrowth(DdkManager* dd) {
   ddkShrinkDeathRow(dd);
   fprintf(dd->err, "Slowing down table growth: ");
   fprintf(dd->err, "GC fraction = %.2f\t", dd->gcFrac);
-  fprintf(dd->err, "minDead = %u\n", dd->minDead);
+  fprintf(dd->err, "minDead = %d\n", (int)dd->minDead);
 }
 
 namespace {

@@ -75,6 +75,9 @@ void ddkZddGrowLevel(DdkManager* dd, DdkSubtable* st, unsigned want) {
   st->maxKeys = 4u * ns;
 }
 
+int ddkZddNextHigh(DdkManager*, int x) { return x + 1; }
+int ddkZddNextLow(DdkManager*, int x) { return x - 1; }
+
 int ddkZddSwapInPlace(DdkManager* dd, int x, int y) {
   zddTotalNumberSwapping++;
   int xindex = dd->invpermZ[x];
@@ -450,8 +453,14 @@ int zddReorderChildren(DdkManager* dd, MtrTreeNode* node, int method) {
   }
   if (upper < 0) return 1;
   int result = 1;
-  if (!(node->flags & MTR_FIXED) && upper > lower) result = runZddMethod(dd, lower, upper, method);
-  if (result == 0) return 0;
+  if (!(node->flags & MTR_FIXED) && upper > lower) {
+    // An unknown method ends here; a method that failed still leaves its
+    // range merged for the level above.
+    if (method != 2 && method != 3 && method != 4 && method != 5 && method != 6 && method != 7 && method != 14 &&
+        method != 18 && method != 19)
+      return 0;
+    result = runZddMethod(dd, lower, upper, method);
+  }
   if (node != dd->treeZ) {
     for (int l = lower; l < upper; l++) dd->subtableZ[l].next = (unsigned)(l + 1);
     dd->subtableZ[upper].next = (unsigned)lower;

@@ -7,6 +7,9 @@
 
 extern int zddTotalNumberSwapping;
 int ddkZddSwapInPlace(DdkManager* dd, int x, int y);
+// The ZDD levels next to x: x + 1 below, x - 1 above.
+int ddkZddNextHigh(DdkManager* dd, int x);
+int ddkZddNextLow(DdkManager* dd, int x);
 int ddkZddTreeSifting(DdkManager* dd, int method);
 int ddkZddSifting(DdkManager* dd, int lower, int upper);
 int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method);

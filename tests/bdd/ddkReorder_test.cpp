@@ -230,6 +230,15 @@ TEST_F(ReorderTest, ShuffleHeapInstallsOrders) {
   EXPECT_EQ(Ddk_ShuffleHeap(dd, bad.data()), 0);
   EXPECT_EQ(Ddk_ReadErrorCode(dd), DDK_INVALID_ARG);
   Ddk_ClearErrorCode(dd);
+  // An order that splits a group is refused after the tables were collected.
+  ASSERT_NE(Ddk_MakeTreeNode(dd, (unsigned)order[0], 2, MTR_DEFAULT), nullptr);
+  std::vector<int> split = order;
+  std::swap(split[1], split[2]);
+  ASSERT_GT(Ddk_ReadDead(dd), 0u);
+  EXPECT_EQ(Ddk_ShuffleHeap(dd, split.data()), 0);
+  EXPECT_EQ(Ddk_ReadDead(dd), 0u);
+  for (int i = 0; i < kMaxVars; i++) EXPECT_EQ(Ddk_ReadInvPerm(dd, i), order[i]);
+  Ddk_FreeTree(dd);
   dropAll(fns);
 }
 
@@ -382,6 +391,24 @@ TEST(ReorderExchange, TradesTheTwoVariables) {
     for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), c.want[(size_t)l]) << c.x << " " << c.y << " " << l;
     Ddk_Quit(dd);
   }
+  // Stopped by the growth bound after the third exchange of a trade over
+  // levels 0..3 (variable 3 then at level 1): one more exchange at the
+  // lower walk's end brings it to level 0.
+  DdkManager* dd = makeManager(5);
+  ASSERT_NE(dd, nullptr);
+  int made = 0;
+  const int start = ddkReorderSize(dd);
+  DdkMove* moves = ddkExchangeMoves(dd, 0, 3, start, 1.5, [&](int lo, int hi, DdkMove* ms) {
+    int size = ddkSwapInPlace(dd, lo, hi);
+    if (++made == 3) size = 1000 * start;
+    return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+  });
+  ASSERT_NE(moves, DDK_MOVES_FAILED);
+  ddkFreeMoves(dd, moves);
+  EXPECT_EQ(made, 4);
+  const int want[] = {3, 1, 0, 2, 4};
+  for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), want[l]) << l;
+  Ddk_Quit(dd);
 }
 
 TEST_F(ReorderTest, BoundVariableIsNotSifted) {
@@ -465,7 +492,15 @@ TEST_F(ReorderTest, ReportHooksPrint) {
   ASSERT_NE(fgets(buf, sizeof buf, out), nullptr);
   EXPECT_EQ(std::string(buf).rfind("BDD reordering with converging sifting: from ", 0), 0u) << buf;
   EXPECT_NE(std::string(buf).find(" nodes in "), std::string::npos);
-  EXPECT_EQ(Ddk_StdPreReordHook(dd, "BDD", (void*)(intptr_t)99), 0);  // unknown method
+  // An unknown method: the line is begun, then the hook gives up.
+  EXPECT_EQ(Ddk_StdPreReordHook(dd, "ZDD", (void*)(intptr_t)99), 0);
+  fflush(out);
+  rewind(out);
+  std::string all;
+  for (int ch; (ch = fgetc(out)) != EOF;) all += (char)ch;
+  const std::string tail = "ZDD reordering with ";
+  ASSERT_GE(all.size(), tail.size());
+  EXPECT_EQ(all.substr(all.size() - tail.size()), tail) << all;
   ASSERT_EQ(Ddk_DisableReorderingReporting(dd), 1);
   EXPECT_EQ(Ddk_ReorderingReporting(dd), 0);
   Ddk_SetStdout(dd, stdout);
@@ -557,6 +592,19 @@ TEST(ReorderAlign, BddOrderFollowsZddGroups) {
                               nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(ddkBddAlignToZdd(dd), want) << nz;
     EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_Quit(dd);
+  }
+}
+
+// A group of which only one variable exists yet leaves a one-level range:
+// every method treats it as done (annealing and random exchange would
+// otherwise draw a second level forever, the windows would fail).
+TEST(ReorderTree, OneExistingLevelOfAGroupIsLeftAsItIs) {
+  for (int method : {2, 4, 8, 11, 16, 21}) {
+    DdkManager* dd = makeManager(1);
+    ASSERT_NE(Ddk_MakeTreeNode(dd, 0, 2, MTR_DEFAULT), nullptr);
+    EXPECT_EQ(Ddk_ReduceHeap(dd, method, 0), 1) << method;
+    EXPECT_EQ(Ddk_ReadInvPerm(dd, 0), 0);
     Ddk_Quit(dd);
   }
 }
