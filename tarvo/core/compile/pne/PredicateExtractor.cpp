@@ -48,14 +48,14 @@ SymbType_ptr type_of(Support* s, node_ptr e, node_ptr k) { return TypeChecker_ge
 
 Set_t single(node_ptr e) { return Set_MakeSingleton(e); }
 
-Set_t unary(Support* s, int op, Set_t a) {
+Set_t pred_extract_apply_unary(Support* s, int op, Set_t a) {
   if (a == PREDICATES_OVERAPPROX) return PREDICATES_OVERAPPROX;
   Set_t r = Set_MakeEmpty();
   SET_FOREACH(a, it) r = Set_AddMember(r, ExprMgr_resolve(exprs(s), s->st, op, (node_ptr)Set_GetMember(a, it), nullptr));
   return r;
 }
 
-Set_t binary(Support* s, int op, Set_t a, Set_t b) {
+Set_t pred_extract_apply_binary(Support* s, int op, Set_t a, Set_t b) {
   if (a == PREDICATES_OVERAPPROX || b == PREDICATES_OVERAPPROX) return PREDICATES_OVERAPPROX;
   if (s->use_limit && (double)Set_GiveCardinality(a) * (double)Set_GiveCardinality(b) > kLimit) {
     return PREDICATES_OVERAPPROX;
@@ -70,7 +70,7 @@ Set_t binary(Support* s, int op, Set_t a, Set_t b) {
 }
 
 // Records the non-constant members of a set of boolean values as predicates.
-Set_t fix_preds(Support* s, Set_t set) {
+Set_t pred_extract_fix_any_preds(Support* s, Set_t set) {
   if (set == PREDICATES_OVERAPPROX) return PREDICATES_ARBITRARY;
   bool has_true = false, has_false = false, other = false;
   ExprMgr_ptr em = exprs(s);
@@ -183,8 +183,8 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
           break;
         }
       }
-      Set_t candidates = (is_code(a) || is_code(b)) ? single(x) : binary(s, op, a, b);
-      r = fix_preds(s, candidates);
+      Set_t candidates = (is_code(a) || is_code(b)) ? single(x) : pred_extract_apply_binary(s, op, a, b);
+      r = pred_extract_fix_any_preds(s, candidates);
       break;
     }
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: {
@@ -210,7 +210,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       } else {
         Set_t b = ext(cdr(x));
         if (b == PREDICATES_OVERAPPROX) { r = b; break; }
-        r = (!is_code(a) && !is_code(b)) ? binary(s, op, a, b) : single(x);
+        r = (!is_code(a) && !is_code(b)) ? pred_extract_apply_binary(s, op, a, b) : single(x);
       }
       break;
     }
@@ -218,7 +218,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       Set_t b = ext(car(x));
       if (b == PREDICATES_OVERAPPROX) { r = b; break; }
       if (pne_is_bool(t)) r = b == PREDICATES_TRUE ? PREDICATES_FALSE : b == PREDICATES_FALSE ? PREDICATES_TRUE : PREDICATES_ARBITRARY;
-      else r = is_code(b) ? PREDICATES_OVERAPPROX : unary(s, NOT, b);
+      else r = is_code(b) ? PREDICATES_OVERAPPROX : pred_extract_apply_unary(s, NOT, b);
       break;
     }
     case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG: case BOUNDED_SINCE: case BOUNDED_UNTIL:
@@ -265,7 +265,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       Set_t a = ext(car(x));
       if (a == PREDICATES_OVERAPPROX) { r = a; break; }
       Set_t b = ext(cdr(x));
-      r = (!is_code(a) && !is_code(b)) ? binary(s, op, a, b) : single(x);
+      r = (!is_code(a) && !is_code(b)) ? pred_extract_apply_binary(s, op, a, b) : single(x);
       break;
     }
     case CONCATENATION: case WAREAD: case CAST_TO_UNSIGNED_WORD: {
@@ -273,24 +273,24 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       Set_t a = ext(car(x));
       Set_t b = ext(cdr(x));
       if (a == PREDICATES_OVERAPPROX || b == PREDICATES_OVERAPPROX) { r = PREDICATES_OVERAPPROX; break; }
-      r = (is_code(a) || is_code(b)) ? single(x) : binary(s, op, a, b);
+      r = (is_code(a) || is_code(b)) ? single(x) : pred_extract_apply_binary(s, op, a, b);
       break;
     }
     case UMINUS: case FLOOR: case TYPEOF: {
       Set_t a = ext(car(x));
-      r = is_code(a) ? PREDICATES_OVERAPPROX : unary(s, op, a);
+      r = is_code(a) ? PREDICATES_OVERAPPROX : pred_extract_apply_unary(s, op, a);
       break;
     }
     case NEXT: case SMALLINIT: {
       Set_t a = ext(car(x));
-      r = is_code(a) ? a : unary(s, op, a);
+      r = is_code(a) ? a : pred_extract_apply_unary(s, op, a);
       break;
     }
     case CAST_SIGNED: case CAST_UNSIGNED: case CAST_TOINT: {
       Set_t a = ext(car(x));
       if (a == PREDICATES_OVERAPPROX) r = a;
       else if (is_code(a)) r = single(op == CAST_TOINT ? Compile_FlattenSexp(s->st, x, k) : x);
-      else r = unary(s, op, a);
+      else r = pred_extract_apply_unary(s, op, a);
       break;
     }
     case ATTIME: case BIT_SELECTION: {
@@ -298,14 +298,14 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       if (a == PREDICATES_OVERAPPROX) { r = a; break; }
       if (is_code(a)) { r = single(x); break; }
       Set_t other = single(op == ATTIME ? NodeMgr_find_atom(nodes(s), cdr(x)) : cdr(x));
-      r = binary(s, op, a, other);
+      r = pred_extract_apply_binary(s, op, a, other);
       Set_ReleaseSet(other);
       break;
     }
     case CAST_BOOL: {
       Set_t a = ext(car(x));
       if (is_code(a)) { r = a == PREDICATES_OVERAPPROX ? PREDICATES_ARBITRARY : PREDICATES_ARBITRARY; break; }
-      r = fix_preds(s, binary(s, EQUAL, a, s->word1));
+      r = pred_extract_fix_any_preds(s, pred_extract_apply_binary(s, EQUAL, a, s->word1));
       break;
     }
     case CAST_WORD1: {
@@ -323,8 +323,8 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       Set_t v = ext(cdr(cdr(x)));
       if (i == PREDICATES_OVERAPPROX || v == PREDICATES_OVERAPPROX) { r = PREDICATES_OVERAPPROX; break; }
       if (is_code(i) || is_code(v)) { r = single(x); break; }
-      Set_t iv = binary(s, WAWRITE, i, v);
-      r = binary(s, WAWRITE, a, iv);
+      Set_t iv = pred_extract_apply_binary(s, WAWRITE, i, v);
+      r = pred_extract_apply_binary(s, WAWRITE, a, iv);
       if (!is_code(iv)) Set_ReleaseSet(iv);
       break;
     }
