@@ -86,6 +86,26 @@ TEST_F(PneTest, ExtractionTakesTheBranchOfASimplifiedCondition)
   MasterCompilePredicateExtractor_destroy(e);
 }
 
+// With the size limit on, a comparison whose operands have more than
+// 600000 value pairs is over-approximated: no predicate from it. The
+// values come from conditions over a boolean, which add no predicate.
+TEST_F(PneTest, LargeValueCombinationsAreOverApproximated)
+{
+  std::string big = "(case ";
+  for (int i = 0; i < 800; ++i) big += "c : " + std::to_string(i) + "; b : " + std::to_string(i + 800) + "; ";
+  big += "TRUE : 2000; esac)";
+  const std::string left = big;  // 1601 values
+  const std::string right = "(case b : x; TRUE : y + 500; esac)";
+  MasterCompilePredicateExtractor_ptr e = MasterCompilePredicateExtractor_create(st(), true);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("x + " + left + " = " + left)),
+            PREDICATES_ARBITRARY);
+  EXPECT_TRUE(Set_IsEmpty(MasterCompilePredicateExtractor_get_all_preds(e)));
+  // Under the limit the pairs are combined.
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr(left + " = " + right)), PREDICATES_ARBITRARY);
+  EXPECT_FALSE(Set_IsEmpty(MasterCompilePredicateExtractor_get_all_preds(e)));
+  MasterCompilePredicateExtractor_destroy(e);
+}
+
 // Walkers derived from the base walkers must provide the operations: one
 // that does not is an internal error when the master reaches it.
 constexpr int kBareType = 5000;
