@@ -8,6 +8,8 @@
 // another "!" or of a parenthesis.
 #include "kavri/core/parvend/enc/truxparser.h"
 
+#include "kavri/core/parvend/compat/truxCompat.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -232,7 +234,7 @@ int trux_parvendparse()
         if (d.object != nullptr && trux_decl_get_arity(d) != args.size()) {
           P.terms.push_back(trux_term{nullptr});
         } else {
-          P.terms.push_back(trux_make_uf(P.env, d, args.data()));
+          P.terms.push_back(trux_make_uif(P.env, d, args.data()));
         }
       }
       operand = false;
