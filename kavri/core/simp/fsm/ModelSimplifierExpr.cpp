@@ -152,20 +152,13 @@ void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, int
   node_ptr n = SexpInliner_inline_no_learning(self->inliner, normalize(env, expr), nullptr);
   SexpInliner_ptr fresh = fresh_inliner(self->source_symb_table);
   InlineRes_ptr res = SexpInliner_inline(fresh, n, nullptr);
-  // Facts the fresh inliner reads as invariants (v := e over current-state
-  // variables, e.g. an INIT conjunct a = b once b is known) hold only in
-  // initial states or in the source states of transitions here: they are
-  // taken as equivalences of this kind, never as invariants of the model.
-  NodeMgr_ptr nm = nodes_of(env);
-  Set_t facts = Set_MakeEmpty();
-  Set_t invariants = InlineRes_get_invariants(res);
-  SET_FOREACH(invariants, it)
-  {
-    node_ptr f = (node_ptr)Set_GetMember(invariants, it);
-    facts = Set_AddMember(facts, NodeMgr_find_node(nm, EQUAL, car(f), cdr(f)));
+  // Every invariant of the model was learned before: INIT and TRANS carry
+  // only init(v) and next(v) assignments, which are equivalences.
+  if (!Set_IsEmpty(InlineRes_get_invariants(res))) {
+    StreamMgr_print_error(StreamMgr_of(env), "Found invariants while inlining %s\n", kind_name);
+    UTILS_UNREACHABLE();
   }
-  Set_t equivalences = InlineRes_get_equivalences(res);
-  SET_FOREACH(equivalences, it) facts = Set_AddMember(facts, Set_GetMember(equivalences, it));
+  Set_t facts = InlineRes_get_equivalences(res);
   if (!Set_IsEmpty(facts) && verbose(env, 2)) say(env, "Found equivalences while inlining %s", kind_name);
   SexpInliner_ptr target = kind == INIT ? self->init_inliner : self->trans_inliner;
   SET_FOREACH(facts, it)
@@ -187,7 +180,6 @@ void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, int
       Olist_prepend(self->trans_equivalences, nq);
     }
   }
-  Set_ReleaseSet(facts);
   InlineRes_destroy(res);
   SexpInliner_destroy(fresh);
 }
