@@ -14,6 +14,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/fsm/sexp/SexpInliner.h"
@@ -227,8 +228,9 @@ node_ptr handle_assign_to_trans(ModelSimplifierExpr_ptr self, node_ptr lhs, node
   TarvoEnv_ptr env = env_of(self);
   ExprMgr_ptr em = exprs_of(env);
   SymbTable_ptr st = self->source_symb_table;
-  node_ptr v = var_of_lhs(lhs);
-  SymbType_ptr t = SymbTable_is_symbol_var(st, v) ? SymbTable_get_var_type(st, v) : nullptr;
+  // The left side is a variable, next(v), or the fact of a removed
+  // variable (an expression, under next for a next-state assignment).
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), lhs, nullptr);
   const bool word = t != nullptr && SymbType_is_word(t);
   node_ptr c = word || is_expr_deterministic(rhs) ? ExprMgr_equal(em, lhs, rhs, st) : ExprMgr_setin(em, lhs, rhs, st);
   return ExprMgr_simplify(em, st, c);
