@@ -17,10 +17,16 @@ target_sources(${name} PRIVATE ${BISON_aprob_grammar_OUTPUTS} ${FLEX_aprob_scann
 set_source_files_properties(${BISON_aprob_grammar_OUTPUTS} ${FLEX_aprob_scanner_OUTPUTS}
                             PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-register")
 
-# The scanner of the SMT solver's infix formula format (flex).
+# The scanner (flex) and grammar (bison) of the SMT solver's infix formula
+# format.
 set(_trux_gen ${CMAKE_BINARY_DIR}/generated/kavri/core/parvend/enc)
 file(MAKE_DIRECTORY ${_trux_gen})
+BISON_TARGET(trux_grammar ${CMAKE_SOURCE_DIR}/kavri/core/parvend/enc/truxgrammar.y
+             ${_trux_gen}/truxgrammar.cpp
+             DEFINES_FILE ${_trux_gen}/truxgrammar.hpp
+             COMPILE_FLAGS "-Wall -Wno-yacc")
 FLEX_TARGET(trux_scanner ${CMAKE_SOURCE_DIR}/kavri/core/parvend/enc/truxlexer.l ${_trux_gen}/truxlexer.cpp)
-target_sources(${name} PRIVATE ${FLEX_trux_scanner_OUTPUTS})
-set_source_files_properties(${FLEX_trux_scanner_OUTPUTS}
+ADD_FLEX_BISON_DEPENDENCY(trux_scanner trux_grammar)
+target_sources(${name} PRIVATE ${BISON_trux_grammar_OUTPUTS} ${FLEX_trux_scanner_OUTPUTS})
+set_source_files_properties(${BISON_trux_grammar_OUTPUTS} ${FLEX_trux_scanner_OUTPUTS}
                             PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-register")

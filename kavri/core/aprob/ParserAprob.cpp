@@ -117,7 +117,8 @@ int ParserAprob_parse_from_file(TarvoEnv_ptr env, node_ptr* slot, FILE* stream)
   if (!ok) ErrorMgr_rpterr(errors, "Parser error");
   drop_buffer();
   parser_aprob_reset_global_parser(env);
-  return result;
+  // A syntax error and an exhausted parser stack are both a refused input.
+  return result == 0 ? 0 : 1;
 }
 
 void ParserAProb_parse_from_string(TarvoEnv_ptr env, node_ptr* slot, const char* text)

@@ -2,9 +2,7 @@
 // accumulated falsification relation and its reports.
 #include "kavri/core/ctp/ctp.h"
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -35,6 +33,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/st.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/OStream.h"
@@ -42,9 +41,10 @@
 struct CtpState_TAG {
   Olist_ptr properties;
   Olist_ptr traces;
-  // Falsifications, keyed by property index and by trace id (ascending).
-  std::map<int, std::pair<Prop_ptr, std::vector<Trace_ptr>>> prop_traces;
-  std::map<int, std::pair<Trace_ptr, std::vector<Prop_ptr>>> trace_props;
+  // Falsifications: property -> Olist of traces, trace -> Olist of
+  // properties, hashed and compared by property index and trace id.
+  st_table* prop_traces;
+  st_table* trace_props;
   StreamMgr_ptr streams;
   TruxEnc_ptr trux_enc;
   BddEnc_ptr bdd_enc;
@@ -57,6 +57,46 @@ struct CtpState_TAG {
 };
 
 namespace {
+
+int prop_hash(const void* p, int size) { return Prop_get_index((Prop_ptr)p) % size; }
+
+int prop_compare(const void* a, const void* b)
+{
+  if (a == b) return 0;
+  const int ia = Prop_get_index((Prop_ptr)a), ib = Prop_get_index((Prop_ptr)b);
+  if (ia == ib) return 0;
+  return ia < ib ? -1 : 1;
+}
+
+int trace_hash(const void* t, int size) { return Trace_get_id((Trace_ptr)t) % size; }
+
+int trace_compare(const void* a, const void* b)
+{
+  if (a == b) return 0;
+  const int ia = Trace_get_id((Trace_ptr)a), ib = Trace_get_id((Trace_ptr)b);
+  if (ia == ib) return 0;
+  return ia < ib ? -1 : 1;
+}
+
+// The list of `key` in `table`, made on first use.
+Olist_ptr list_of(st_table* table, void* key)
+{
+  void* list = nullptr;
+  if (st_lookup(table, key, &list) == 0) {
+    list = Olist_create();
+    st_insert(table, key, list);
+  }
+  return (Olist_ptr)list;
+}
+
+void destroy_lists(st_table* table)
+{
+  st_generator* gen;
+  void* key;
+  void* list;
+  st_foreach_item(table, gen, &key, &list) Olist_destroy((Olist_ptr)list);
+  st_free_table(table);
+}
 
 void log_line(TarvoEnv_ptr env, const char* text)
 {
@@ -237,6 +277,8 @@ void ctp_worker(TarvoEnv_ptr env, StreamMgr_ptr streams, Olist_ptr properties, O
     s->env = env;
     s->properties = Olist_copy(properties);
     s->traces = Olist_copy(traces);
+    s->prop_traces = st_init_table(prop_compare, prop_hash);
+    s->trace_props = st_init_table(trace_compare, trace_hash);
     s->streams = streams;
     s->use_smt = use_smt;
     s->bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
@@ -265,12 +307,8 @@ void ctp_worker(TarvoEnv_ptr env, StreamMgr_ptr streams, Olist_ptr properties, O
         if (Prop_get_status(p) == Prop_True) continue;
         const bool own_witness = Prop_get_status(p) == Prop_False && Prop_get_trace(p) == Trace_get_id(t);
         if (!own_witness && ctp_check_invar_on_trace(s, p, t)) continue;
-        auto& pe = s->prop_traces[Prop_get_index(p)];
-        pe.first = p;
-        pe.second.push_back(t);
-        auto& te = s->trace_props[Trace_get_id(t)];
-        te.first = t;
-        te.second.push_back(p);
+        Olist_append(list_of(s->prop_traces, p), t);
+        Olist_append(list_of(s->trace_props, t), p);
         if (Prop_get_status(p) == Prop_Unchecked) {
           Prop_set_status(p, Prop_False);
           Prop_set_trace(p, Trace_get_id(t));
@@ -279,29 +317,41 @@ void ctp_worker(TarvoEnv_ptr env, StreamMgr_ptr streams, Olist_ptr properties, O
     }
   }
   StreamMgr_ptr out = StreamMgr_of(env);
+  st_generator* gen;
+  void* key;
+  void* list;
   switch (output_format) {
     case CTP_OUTPUT_BY_PROPERTY:
-      for (auto& [index, entry] : s->prop_traces) {
-        for (Trace_ptr t : entry.second) {
-          StreamMgr_print_output(out, "Property %d is falsified by Trace %d\n", index, Trace_get_id(t));
+      st_foreach_item(s->prop_traces, gen, &key, &list)
+      {
+        OLIST_FOREACH((Olist_ptr)list, it)
+        {
+          StreamMgr_print_output(out, "Property %d is falsified by Trace %d\n", Prop_get_index((Prop_ptr)key),
+                                 Trace_get_id((Trace_ptr)Oiter_element(it)));
         }
       }
       break;
     case CTP_OUTPUT_BY_TRACE:
-      for (auto& [id, entry] : s->trace_props) {
-        for (Prop_ptr p : entry.second) {
-          StreamMgr_print_output(out, "Trace %d falsifies Property %d\n", id, Prop_get_index(p));
+      st_foreach_item(s->trace_props, gen, &key, &list)
+      {
+        OLIST_FOREACH((Olist_ptr)list, it)
+        {
+          StreamMgr_print_output(out, "Trace %d falsifies Property %d\n", Trace_get_id((Trace_ptr)key),
+                                 Prop_get_index((Prop_ptr)Oiter_element(it)));
         }
       }
       break;
     case CTP_OUTPUT_XML:
       StreamMgr_print_output(out, "%s\n", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
       StreamMgr_print_output(out, "<trace-property-set>\n");
-      for (auto& [index, entry] : s->prop_traces) {
-        for (Trace_ptr t : entry.second) {
+      st_foreach_item(s->prop_traces, gen, &key, &list)
+      {
+        auto prop = (Prop_ptr)key;
+        OLIST_FOREACH((Olist_ptr)list, it)
+        {
           StreamMgr_print_output(out, "\t<node result=\"TRUE\">\n");
-          StreamMgr_print_output(out, "\t\t<propertyid>%d</propertyid>\n", index);
-          char* name = Prop_get_name_as_string(entry.first);
+          StreamMgr_print_output(out, "\t\t<propertyid>%d</propertyid>\n", Prop_get_index(prop));
+          char* name = Prop_get_name_as_string(prop);
           if (name != nullptr && name[0] != '\0') {
             StreamMgr_print_output(out, "\t\t<propertyname>");
             StreamMgr_flush_streams(out);
@@ -309,7 +359,7 @@ void ctp_worker(TarvoEnv_ptr env, StreamMgr_ptr streams, Olist_ptr properties, O
             StreamMgr_print_output(out, "</propertyname>\n");
           }
           free(name);
-          StreamMgr_print_output(out, "\t\t<traceid>%d</traceid>\n", Trace_get_id(t));
+          StreamMgr_print_output(out, "\t\t<traceid>%d</traceid>\n", Trace_get_id((Trace_ptr)Oiter_element(it)));
           StreamMgr_print_output(out, "\t</node>\n");
         }
       }
@@ -331,5 +381,7 @@ void ctp_destroy(TarvoEnv_ptr env)
     BeEnc_destroy(s->be_enc);
     BoolEnc_destroy(s->bool_enc);
   }
+  destroy_lists(s->trace_props);
+  destroy_lists(s->prop_traces);
   delete s;
 }

@@ -21,13 +21,11 @@ extern trux_env trux_cur_env;
 extern trux_term trux_parsed_term;
 extern int trux_parvendnerrs;
 
-// Tokens (values above the single characters).
-enum TruxToken {
-  T_END = 0,
-  T_IFF = 258, T_IMPLIES, T_OR, T_XOR, T_AND, T_NAND, T_NOT, T_EQ, T_NEQ, T_LE, T_GE, T_LT, T_GT,
-  T_PLUS, T_MINUS, T_TIMES, T_TRUE, T_FALSE, T_IDENT, T_INTNUM, T_DECNUM,
-  T_UNKNOWN_CHAR  // a character no token accepts (reported by the scanner)
-};
+// Tokens (T_END, T_IFF, ..., values above the single characters), the
+// semantic value of the last token (trux_parvendlval: a heap copy of the
+// text of a name or numeral) and the parser's globals (trux_parvendchar,
+// trux_parvendnerrs).
+#include "kavri/core/parvend/enc/truxgrammar.hpp"
 
 // The scanner's buffers: over a stream (refilled as it is read) or over
 // memory, kept on a stack whose top is the current buffer.
@@ -66,6 +64,11 @@ void trux_del_lexer_buffer(TRUX_PARVEND_BUFFER_STATE b);
 // error, 2 when the formula is nested too deeply.
 int trux_parvendparse();
 void trux_parvenderror(const char* message);
+// The scanner's report of a character no token accepts: the only message
+// of the parse, which then fails.
+void trux_lexer_unknown_character();
+// Called by the parser at the start of every parse.
+void trux_reader_start();
 
 // The term of the text in the environment, or the null term.
 trux_term trux_from_trux_string(trux_env env, const char* text);

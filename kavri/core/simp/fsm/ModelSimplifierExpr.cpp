@@ -14,6 +14,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/fsm/sexp/SexpInliner.h"
@@ -152,20 +153,13 @@ void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, int
   node_ptr n = SexpInliner_inline_no_learning(self->inliner, normalize(env, expr), nullptr);
   SexpInliner_ptr fresh = fresh_inliner(self->source_symb_table);
   InlineRes_ptr res = SexpInliner_inline(fresh, n, nullptr);
-  // Facts the fresh inliner reads as invariants (v := e over current-state
-  // variables, e.g. an INIT conjunct a = b once b is known) hold only in
-  // initial states or in the source states of transitions here: they are
-  // taken as equivalences of this kind, never as invariants of the model.
-  NodeMgr_ptr nm = nodes_of(env);
-  Set_t facts = Set_MakeEmpty();
-  Set_t invariants = InlineRes_get_invariants(res);
-  SET_FOREACH(invariants, it)
-  {
-    node_ptr f = (node_ptr)Set_GetMember(invariants, it);
-    facts = Set_AddMember(facts, NodeMgr_find_node(nm, EQUAL, car(f), cdr(f)));
+  // Every invariant of the model was learned before: INIT and TRANS carry
+  // only init(v) and next(v) assignments, which are equivalences.
+  if (!Set_IsEmpty(InlineRes_get_invariants(res))) {
+    StreamMgr_print_error(StreamMgr_of(env), "Found invariants while inlining %s\n", kind_name);
+    UTILS_UNREACHABLE();
   }
-  Set_t equivalences = InlineRes_get_equivalences(res);
-  SET_FOREACH(equivalences, it) facts = Set_AddMember(facts, Set_GetMember(equivalences, it));
+  Set_t facts = InlineRes_get_equivalences(res);
   if (!Set_IsEmpty(facts) && verbose(env, 2)) say(env, "Found equivalences while inlining %s", kind_name);
   SexpInliner_ptr target = kind == INIT ? self->init_inliner : self->trans_inliner;
   SET_FOREACH(facts, it)
@@ -187,7 +181,6 @@ void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, int
       Olist_prepend(self->trans_equivalences, nq);
     }
   }
-  Set_ReleaseSet(facts);
   InlineRes_destroy(res);
   SexpInliner_destroy(fresh);
 }
@@ -235,8 +228,9 @@ node_ptr handle_assign_to_trans(ModelSimplifierExpr_ptr self, node_ptr lhs, node
   TarvoEnv_ptr env = env_of(self);
   ExprMgr_ptr em = exprs_of(env);
   SymbTable_ptr st = self->source_symb_table;
-  node_ptr v = var_of_lhs(lhs);
-  SymbType_ptr t = SymbTable_is_symbol_var(st, v) ? SymbTable_get_var_type(st, v) : nullptr;
+  // The left side is a variable, next(v), or the fact of a removed
+  // variable (an expression, under next for a next-state assignment).
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), lhs, nullptr);
   const bool word = t != nullptr && SymbType_is_word(t);
   node_ptr c = word || is_expr_deterministic(rhs) ? ExprMgr_equal(em, lhs, rhs, st) : ExprMgr_setin(em, lhs, rhs, st);
   return ExprMgr_simplify(em, st, c);

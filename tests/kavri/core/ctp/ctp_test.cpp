@@ -149,4 +149,29 @@ TEST(Ctp, ReportsByTraceAndXml)
   Olist_destroy(traces);
 }
 
+// The reports visit the properties in the order of a table hashed by the
+// property's index modulo its size (11 at first; a later entry goes first
+// in its bin): with 13 properties, 11 comes before 0 and 12 before 1.
+TEST(Ctp, ReportsFollowTheHashTable)
+{
+  std::string text = "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n";
+  for (int i = 0; i < 13; ++i) text += "INVARSPEC x < 3;\n";
+  CtpEnv c(text.c_str());
+  ASSERT_TRUE(c.m.ok);
+  ASSERT_EQ(c.props.size(), 13u);
+  Olist_ptr props = c.prop_list(0, 13);
+  Olist_ptr traces = c.trace_list();
+  c.m.take_out();
+  ctp_worker(c.m.env, StreamMgr_of(c.m.env), props, traces, false, CTP_OUTPUT_BY_PROPERTY);
+  std::string expected;
+  for (int i : {11, 0, 12, 1, 2, 3, 4, 6, 7, 8, 9, 10}) {  // 5 is known true
+    for (Trace_ptr t : c.traces) {
+      expected += "Property " + std::to_string(i) + " is falsified by Trace " + std::to_string(Trace_get_id(t)) + "\n";
+    }
+  }
+  EXPECT_EQ(c.m.take_out(), expected);
+  Olist_destroy(props);
+  Olist_destroy(traces);
+}
+
 }  // namespace

@@ -181,6 +181,12 @@ TEST(AprobReader, ErrorsAndLines)
     EXPECT_EQ(p.result, c.result) << c.text << p.err;
     EXPECT_NE(p.err.find(c.message), std::string::npos) << c.text << p.err;
   }
+  // A formula nested beyond the parser's stack is refused like a syntax
+  // error: the entry answers 1.
+  const std::string deep = "ABSTRACT " + std::string(12000, '(') + "a" + std::string(12000, ')') + ";";
+  Parsed d = parse(m, deep.c_str());
+  EXPECT_EQ(d.result, 1);
+  EXPECT_NE(d.err.find("memory exhausted"), std::string::npos) << d.err;
   // A line directive sets the next line's number.
   Parsed p = parse(m, "VAR\n# 12 from elsewhere\nx : boolean;\nABSTRACT x &;");
   EXPECT_EQ(p.result, 1);

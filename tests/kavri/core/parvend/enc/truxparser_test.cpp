@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -149,6 +150,13 @@ TEST_F(TruxParser, Errors)
     EXPECT_EQ(res, c.result) << c.text;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.text;
   }
+  // Syntax errors are counted; a character no token accepts is not one.
+  const int errors = trux_parvendnerrs;
+  testing::internal::CaptureStdout();
+  parse("x = !y");
+  parse("x # y");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(trux_parvendnerrs, errors + 1);
   // An application with another number of arguments than the function
   // takes, or of a constant, has no term (the constructor would read past
   // the arguments given, or drop the extra ones).
@@ -196,16 +204,25 @@ TEST_F(TruxParser, LineCounterAndBuffers)
   rewind(outer);
   rewind(inner);
   trux_parvendrestart(outer);
+  // A name carries a heap copy of its text, which its taker releases.
+  auto take = [] {
+    std::string t = trux_parvendlval.text;
+    free(trux_parvendlval.text);
+    return t;
+  };
   EXPECT_EQ(trux_parvendlex(), T_IDENT);
   EXPECT_STREQ(trux_parvendget_text(), "p");
+  EXPECT_EQ(take(), "p");
   trux_parvendpush_buffer_state(trux_parvend_create_buffer(inner, 16384));
   EXPECT_EQ(trux_parvendlex(), T_IDENT);
   EXPECT_STREQ(trux_parvendget_text(), "q");
+  EXPECT_EQ(take(), "q");
   EXPECT_EQ(trux_parvendlex(), T_END);
   trux_parvendpop_buffer_state();
   EXPECT_EQ(trux_parvendlex(), T_AND);
   EXPECT_EQ(trux_parvendlex(), T_IDENT);
   EXPECT_EQ(trux_parvendget_leng(), 20000);
+  EXPECT_EQ(take(), long_name);
   EXPECT_EQ(trux_parvendget_lineno(), 2);
   EXPECT_EQ(trux_parvendlex(), T_END);
   EXPECT_EQ(trux_parvendlex_destroy(), 0);
