@@ -159,15 +159,6 @@ struct Inv {
   }
 };
 
-// One state of `values` inside `within`; one of `values` alone when they
-// do not meet.
-bdd_handle pick_within(Inv& v, bdd_handle values, bdd_handle within) {
-  bdd_handle both = bdd_and(v.dd, values, within);
-  bdd_handle s = BddEnc_pick_one_state(v.enc, bdd_is_false(v.dd, both) ? values : both);
-  bdd_free(v.dd, both);
-  return s;
-}
-
 // Hands the rest of the search to bounded model checking: paths from the
 // forward frontier F that avoid the states both searches already explored
 // and reach the backward frontier BF.
@@ -215,13 +206,8 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       if (opt_counter_examples(v.opts) && bmc_trace != nullptr) {
         bdd_handle first = TraceUtils_fetch_as_bdd(bmc_trace, Trace_first_iter(bmc_trace), TRACE_ITER_SF_VARS, v.enc);
         bdd_handle last = TraceUtils_fetch_as_bdd(bmc_trace, Trace_last_iter(bmc_trace), TRACE_ITER_SF_VARS, v.enc);
-        // The trace shows the model's variables only, not the monitors of a
-        // rewritten property: the ends are picked inside the frontiers the
-        // bounded search ran between, where the layers continue them.
-        bdd_handle s1 = pick_within(v, first, f);
-        bdd_handle s2 = pick_within(v, last, bf);
-        node_ptr pre = v.prefix_path(s1, fl);
-        node_ptr post = v.suffix_path(s2, bl);
+        node_ptr pre = v.prefix_path(first, fl);
+        node_ptr post = v.suffix_path(last, bl);
         Trace_ptr t = v.make_trace(pre, symbols);
         Trace_ptr middle = bmc_trace;
         bmc_trace = nullptr;
@@ -229,7 +215,7 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
         Trace_ptr tail = v.make_trace(post, symbols);
         Trace_concat(t, &tail);
         *trace = t;
-        for (bdd_handle h : {first, last, s1, s2}) bdd_free(v.dd, h);
+        for (bdd_handle h : {first, last}) bdd_free(v.dd, h);
       }
       Prop_set_status(prop, Prop_False);
       break;
