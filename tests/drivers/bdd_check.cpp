@@ -3,7 +3,7 @@
 // the BDD engines, printing each verdict and each counterexample through
 // the trace plug-ins.
 //
-// Usage: bdd_check [-s strategy] [-turns n] [-v level] [-reach 0|1]
+// Usage: bdd_check [-s strategy] [-turns n] [-alg classic|een-sorensson] [-k bound] [-v level] [-reach 0|1]
 //                  [-p method] [-noce] [-ag] [-dynamic] model.smv
 //   -s: invariant strategy (forward, backward, forward-backward, bdd-bmc);
 //       with bdd-bmc the boolean model and the BMC machine are built too,
@@ -43,7 +43,7 @@ namespace {
 
 int usage() {
   fprintf(stderr,
-          "usage: bdd_check [-s strategy] [-turns n] [-v level] [-reach 0|1] [-p method] [-noce] [-ag] [-dynamic] "
+          "usage: bdd_check [-s strategy] [-turns n] [-alg classic|een-sorensson] [-k bound] [-v level] [-reach 0|1] [-p method] [-noce] [-ag] [-dynamic] "
           "model.smv\n");
   return 2;
 }
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   const char* model = nullptr;
   const char* strategy = nullptr;
   const char* partition = nullptr;
-  int verbose = 0, reach = -1, turns = -1;
+  const char* invar_alg = nullptr;
+  int verbose = 0, reach = -1, turns = -1, bmc_length = -1;
   bool noce = false, ag = false, dynamic = false;
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     else if (a == "-p" && k + 1 < argc) partition = argv[++k];
     else if (a == "-v" && k + 1 < argc) verbose = atoi(argv[++k]);
     else if (a == "-turns" && k + 1 < argc) turns = atoi(argv[++k]);
+    else if (a == "-alg" && k + 1 < argc) invar_alg = argv[++k];
+    else if (a == "-k" && k + 1 < argc) bmc_length = atoi(argv[++k]);
     else if (a == "-reach" && k + 1 < argc) reach = atoi(argv[++k]);
     else if (a == "-noce") noce = true;
     else if (a == "-ag") ag = true;
@@ -134,6 +137,8 @@ int main(int argc, char** argv) {
         status = 1;
         return;
       }
+      if (invar_alg != nullptr) set_bmc_invar_alg(opts, invar_alg);
+      if (bmc_length >= 0) set_bmc_pb_length(opts, bmc_length);
     }
     PropDbAccessor_ptr db = PropDbAccessor_of(env);
     for (PropType type : {Prop_Ctl, Prop_Compute, Prop_Ltl, Prop_Psl, Prop_Invar}) {
@@ -144,6 +149,10 @@ int main(int argc, char** argv) {
     BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, enc);
     BaseTraceExecutor_set_output_stream((BaseTraceExecutor_ptr)exec, fopen("/dev/null", "w"));
     for (int k = 0; k < TraceMgr_get_size(traces); ++k) {
+      if (Trace_get_type(TraceMgr_get_trace_at_index(traces, k)) != TRACE_TYPE_CNTEXAMPLE) {
+        StreamMgr_print_output(streams, "-- trace %d is no counterexample: not replayed\n", k + 1);
+        continue;
+      }
       int steps = 0;
       const bool ok = CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, TraceMgr_get_trace_at_index(traces, k),
                                                     &steps);

@@ -5,10 +5,11 @@ Each model has a few boolean and small range variables whose next values
 are sets of choices (so the boolean model adds determinisation variables)
 and a few invariants, some of which read an input variable (so they are
 rewritten with a monitor, which needs its own BE machine for the bounded
-model checking part). The driver checks them once with the plain forward
-BDD search and once with BDD-BMC after 0 to 5 BDD steps; the verdicts must
-agree, nothing may be reported as an error and every counterexample must
-replay on the model.
+model checking part). The driver checks them with the plain forward
+BDD search and with BDD-BMC after 0 to 5 BDD steps, by een-sorensson with a
+long bound and by classic one-step induction; the verdicts must agree (the
+classic one may instead say the induction fails), nothing may be reported
+as an error and every counterexample must replay on the model.
 
   random_bddbmc.py <bdd_check> [rounds] [seed]
 (run through tests/campaign.py by the suite: a sample by default, the full
@@ -79,12 +80,21 @@ def model(rng):
 
 
 VERDICT = re.compile(r"^-- invariant (.*) is (true|false)$")
+# The classic algorithm tries one-step induction, which may fail to decide.
+UNDECIDED = re.compile(r"^-- cannot prove the invariant (.*) is true or false : the induction fails$")
 
 
 def run(driver, path, args):
     out = oracle.run_within([driver] + args + [path], 60, capture_output=True, text=True)
     text = out.stdout + out.stderr
-    verdicts = [m.groups() for m in map(VERDICT.match, text.splitlines()) if m]
+    verdicts = []
+    for line in text.splitlines():
+        m = VERDICT.match(line)
+        if m:
+            verdicts.append(m.groups())
+        m = UNDECIDED.match(line)
+        if m:
+            verdicts.append((m.group(1), None))
     return out.returncode, text, verdicts
 
 
@@ -102,18 +112,24 @@ def main():
                 f.write(text)
             turns = str(rng.randint(0, 5))
             code0, out0, want = run(driver, path, ["-s", "forward"])
-            code1, out1, got = run(driver, path, ["-s", "bdd-bmc", "-turns", turns])
+            # een-sorensson with a bound long enough to decide these models
+            code1, out1, got = run(driver, path, ["-s", "bdd-bmc", "-turns", turns, "-alg", "een-sorensson",
+                                                  "-k", "40"])
+            code2, out2, classic = run(driver, path, ["-s", "bdd-bmc", "-turns", turns])
             problems = []
-            if code0 != 0 or code1 != 0:
-                problems.append("exit status %d / %d" % (code0, code1))
+            if code0 != 0 or code1 != 0 or code2 != 0:
+                problems.append("exit status %d / %d / %d" % (code0, code1, code2))
             if got != want or not want:
                 problems.append("verdicts %s, expected %s" % (got, want))
-            if "NOT an execution" in out1 or "line " in out1:
-                problems.append("a report or a trace that does not replay")
+            if len(classic) != len(want) or any(c != w and c != (w[0], None) for c, w in zip(classic, want)):
+                problems.append("classic verdicts %s, expected %s or undecided" % (classic, want))
+            for out in (out1, out2):
+                if "NOT an execution" in out or "line " in out:
+                    problems.append("a report or a trace that does not replay")
             if problems:
                 failures += 1
-                print("seed %d (-turns %s): %s\n%s--- forward\n%s--- bdd-bmc\n%s" %
-                      (seed + k, turns, "; ".join(problems), text, out0, out1))
+                print("seed %d (-turns %s): %s\n%s--- forward\n%s--- bdd-bmc\n%s--- classic\n%s" %
+                      (seed + k, turns, "; ".join(problems), text, out0, out1, out2))
     print("%d passed, %d failed" % (rounds - failures, failures))
     return 1 if failures else 0
 

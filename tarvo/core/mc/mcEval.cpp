@@ -52,9 +52,9 @@ struct Evaluator {
     bdd_handle a = eval(car(n), ctx);
     bdd_handle b = eval(cdr(n), ctx);
     ErrorMgr_set_the_node(errors, n);
-    bdd_handle sa = mc_sign_bdd(dd, a, ls), sb = mc_sign_bdd(dd, b, rhs);
+    bdd_handle sa = BddEnc_eval_sign_bdd(enc, a, ls), sb = BddEnc_eval_sign_bdd(enc, b, rhs);
     bdd_handle r = op(dd, sa, sb);
-    bdd_handle res = mc_sign_bdd(dd, r, rs);
+    bdd_handle res = BddEnc_eval_sign_bdd(enc, r, rs);
     for (bdd_handle x : {a, b, sa, sb, r}) bdd_free(dd, x);
     return res;
   }
@@ -62,9 +62,9 @@ struct Evaluator {
   bdd_handle unary_mod(node_ptr n, node_ptr ctx, bdd_handle (*op)(BddFsm_ptr, bdd_handle), int rs, int as) {
     bdd_handle a = eval(car(n), ctx);
     ErrorMgr_set_the_node(errors, n);
-    bdd_handle sa = mc_sign_bdd(dd, a, as);
+    bdd_handle sa = BddEnc_eval_sign_bdd(enc, a, as);
     bdd_handle r = op(fsm, sa);
-    bdd_handle res = mc_sign_bdd(dd, r, rs);
+    bdd_handle res = BddEnc_eval_sign_bdd(enc, r, rs);
     for (bdd_handle x : {a, sa, r}) bdd_free(dd, x);
     return res;
   }
@@ -85,9 +85,9 @@ struct Evaluator {
     const int inf = BddEnc_eval_num(enc, car(cdr(n)), ctx);
     const int sup = BddEnc_eval_num(enc, cdr(cdr(n)), ctx);
     ErrorMgr_set_the_node(errors, n);
-    bdd_handle sa = mc_sign_bdd(dd, a, as);
+    bdd_handle sa = BddEnc_eval_sign_bdd(enc, a, as);
     bdd_handle r = op(fsm, sa, inf, sup);
-    bdd_handle res = mc_sign_bdd(dd, r, rs);
+    bdd_handle res = BddEnc_eval_sign_bdd(enc, r, rs);
     for (bdd_handle x : {a, sa, r}) bdd_free(dd, x);
     return res;
   }
@@ -118,8 +118,10 @@ struct Evaluator {
       case XNOR: return binary(n, ctx, bdd_xor, 1, 1, -1);
       case NOT: {
         bdd_handle a = eval(car(n), ctx);
-        bdd_handle r = bdd_not(dd, a);
+        bdd_handle sa = BddEnc_eval_sign_bdd(enc, a, 1);
+        bdd_handle r = bdd_not(dd, sa);
         bdd_free(dd, a);
+        bdd_free(dd, sa);
         return r;
       }
       case EX: return unary_mod(n, ctx, ex, 1, 1);
@@ -215,7 +217,6 @@ void print_spec(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
 void print_compute(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
   OStream_printf(stream, "the result of ");
   Prop_print(prop, stream, format);
-  OStream_printf(stream, " ");
 }
 
 BddFsm_ptr mc_prop_bdd_fsm(TarvoEnv_ptr env, Prop_ptr prop) {

@@ -129,7 +129,15 @@ void X::mc_explain_debug_check_not_empty_state(bdd_handle state, const char* nam
   if (!empty) return;
   StreamMgr_ptr streams = StreamMgr_of(env);
   StreamMgr_print_error(streams, "Error: The following state is not reachable:\n");
-  BddEnc_print_set_of_states(enc, state, false, false, nullptr, StreamMgr_get_error_ostream(streams), nullptr);
+  // The state over every variable of the symbol table.
+  SymbTable_ptr st = BddFsm_get_symb_table(fsm);
+  SymbTableIter iter;
+  SymbTable_gen_iter(st, &iter, STT_VAR);
+  NodeList_ptr vars = SymbTable_iter_to_list(st, iter);
+  BddEnc_print_bdd_begin(enc, vars, false);
+  BddEnc_print_bdd(enc, state, nullptr, StreamMgr_get_error_ostream(streams), nullptr);
+  BddEnc_print_bdd_end(enc);
+  NodeList_destroy(vars);
   ErrorMgr_internal_error(errors, "%s: state not reachable", name);
 }
 
@@ -244,26 +252,24 @@ node_ptr X::eg_explain(node_ptr path, bdd_handle g) {
       bdd_handle p = JusticeList_get_p(justice, it);
       bdd_handle target = bdd_and(dd, egsi, p);
       bdd_and_accumulate(dd, &target, fair_si);
-      node_ptr next = eu_si_explain(path, est, target, est);
-      if (next != nullptr) path = next;
+      path = eu_si_explain(path, est, target, est);
       bdd_free(dd, target);
       bdd_free(dd, p);
     }
     bdd_free(dd, est);
+    // Back to start inside EG g closes the lasso.
     bdd_handle back = ex(fsm, start);
     bdd_and_accumulate(dd, &back, egs);
     node_ptr q = eu_explain(path, egs, back);
     bdd_free(dd, back);
-    if (q != nullptr) {
-      node_ptr closed = ex_explain(q, start);
-      if (closed != nullptr) {
-        bdd_free(dd, start);
-        result = closed;
-        break;
-      }
-      path = q;
-    }
+    node_ptr closed = ex_explain(q, start);
     bdd_free(dd, start);
+    if (closed != nullptr) {
+      result = closed;
+      break;
+    }
+    // No way back: drop the attempt and take one more step inside EG g.
+    if (q != nullptr) release_above(q, path);
     node_ptr step = ex_explain(path, egs);
     if (step == nullptr) ErrorMgr_internal_error(errors, "eg_explain: witness_path == Nil");
     path = step;

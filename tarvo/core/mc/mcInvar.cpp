@@ -12,6 +12,8 @@
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/mc/bmcProp.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
@@ -84,8 +86,7 @@ struct Inv {
   // Layers are cumulative, index 0 the oldest. The path starts at an
   // initial state (walking back through the forward layers), passes the
   // meeting state s and ends at a bad state (walking forward through the
-  // backward layers). Walks stop as soon as an initial or a bad state is
-  // met, since an earlier layer need not hold a neighbour of such a state.
+  // backward layers).
   node_ptr prefix_path(bdd_handle s, const std::vector<bdd_handle>& fl) { return walk(s, fl, false); }
   node_ptr suffix_path(bdd_handle s, const std::vector<bdd_handle>& bl) { return reverse(walk(s, bl, true)); }
 
@@ -97,7 +98,6 @@ struct Inv {
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
     for (int j = (int)layers.size() - 2; j >= 0; --j) {
       bdd_handle cur = (bdd_handle)car(path);
-      if (bdd_leq(dd, cur, layers[0])) break;
       bdd_handle step = forward ? BddFsm_get_forward_image(fsm, cur) : BddFsm_get_backward_image(fsm, cur);
       bdd_and_accumulate(dd, &step, layers[j]);
       if (bdd_is_false(dd, step)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
@@ -117,7 +117,6 @@ struct Inv {
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
     for (int j = (int)fl.size() - 2; j >= 0; --j) {
       bdd_handle cur = (bdd_handle)car(path);
-      if (bdd_leq(dd, cur, fl[0])) break;
       bdd_handle prev = BddFsm_get_backward_image(fsm, cur);
       bdd_and_accumulate(dd, &prev, fl[j]);
       if (bdd_is_false(dd, prev)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
@@ -132,7 +131,6 @@ struct Inv {
     if (bl != nullptr) {
       for (int j = (int)bl->size() - 2; j >= 0; --j) {
         bdd_handle cur = (bdd_handle)car(path);
-        if (bdd_leq(dd, cur, (*bl)[0])) break;
         bdd_handle next = BddFsm_get_forward_image(fsm, cur);
         bdd_and_accumulate(dd, &next, (*bl)[j]);
         if (bdd_is_false(dd, next)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
@@ -161,15 +159,6 @@ struct Inv {
   }
 };
 
-// One state of `values` inside `within`; one of `values` alone when they
-// do not meet.
-bdd_handle pick_within(Inv& v, bdd_handle values, bdd_handle within) {
-  bdd_handle both = bdd_and(v.dd, values, within);
-  bdd_handle s = BddEnc_pick_one_state(v.enc, bdd_is_false(v.dd, both) ? values : both);
-  bdd_free(v.dd, both);
-  return s;
-}
-
 // Hands the rest of the search to bounded model checking: paths from the
 // forward frontier F that avoid the states both searches already explored
 // and reach the backward frontier BF.
@@ -191,14 +180,16 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
   node_ptr prop_expr = Wff2Nnf(v.env, BddEnc_bdd_to_expr(v.enc, nbf));
   bdd_free(v.dd, nbf);
   const char* alg = get_bmc_invar_alg(v.opts);
-  const char* solver = get_sat_solver(v.opts);
-  BmcCheckResult res;
-  res.trace_symbols = opt_counter_examples(v.opts) ? symbols : nullptr;
-  int rc;
+  Trace_ptr bmc_trace = nullptr;
+  int rc = 0;
   if (alg != nullptr && strcasecmp(alg, "classic") == 0) {
-    rc = Bmc_Check_InvarZigzag(temp, prop_expr, k, solver, &res);
+    rc = Bmc_induction_algorithm(v.env, temp, prop_expr, &bmc_trace, symbols);
   } else if (alg != nullptr && strcasecmp(alg, "een-sorensson") == 0) {
-    rc = Bmc_Check_InvarEenSorensson(temp, prop_expr, k, false, solver, &res);
+    SexpFsm_ptr bool_fsm = (SexpFsm_ptr)Prop_get_bool_sexp_fsm(prop);
+    if (bool_fsm == nullptr && TarvoEnv_has_value(v.env, ENV_BOOL_FSM)) {
+      bool_fsm = (SexpFsm_ptr)TarvoEnv_get_value(v.env, ENV_BOOL_FSM);
+    }
+    rc = Bmc_een_sorensson_algorithm_without_dump(v.env, temp, bool_fsm, prop_expr, k, false, &bmc_trace);
   } else {
     StreamMgr_ptr streams = StreamMgr_of(v.env);
     StreamMgr_print_error(streams, "'%s' is an invalid algorithm for BDD-BMC approach.\n", alg != nullptr ? alg : "");
@@ -207,52 +198,43 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
     ErrorMgr_rpterr(errors, "Error in BMC check!");
   }
   BeFsm_destroy(temp);
-  if (rc != 0) {
-    Bmc_CheckResult_clear(&res);
-    if (res.trace != nullptr) Trace_destroy(res.trace);
-    ErrorMgr_rpterr(errors, "Error in BMC check!");
-  }
-  switch (res.verdict) {
-    case BMC_VERDICT_TRUE:
+  switch (rc) {
+    case 0:
       Prop_set_status(prop, Prop_True);
       break;
-    case BMC_VERDICT_FALSE:
-      if (opt_counter_examples(v.opts) && res.trace != nullptr) {
-        bdd_handle first = TraceUtils_fetch_as_bdd(res.trace, Trace_first_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
-        bdd_handle last = TraceUtils_fetch_as_bdd(res.trace, Trace_last_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
-        // The trace shows the model's variables only, not the monitors of a
-        // rewritten property: the ends are picked inside the frontiers the
-        // bounded search ran between, where the layers continue them.
-        bdd_handle s1 = pick_within(v, first, f);
-        bdd_handle s2 = pick_within(v, last, bf);
-        node_ptr pre = v.prefix_path(s1, fl);
-        node_ptr post = v.suffix_path(s2, bl);
+    case 1:
+      if (opt_counter_examples(v.opts) && bmc_trace != nullptr) {
+        bdd_handle first = TraceUtils_fetch_as_bdd(bmc_trace, Trace_first_iter(bmc_trace), TRACE_ITER_SF_VARS, v.enc);
+        bdd_handle last = TraceUtils_fetch_as_bdd(bmc_trace, Trace_last_iter(bmc_trace), TRACE_ITER_SF_VARS, v.enc);
+        node_ptr pre = v.prefix_path(first, fl);
+        node_ptr post = v.suffix_path(last, bl);
         Trace_ptr t = v.make_trace(pre, symbols);
-        Trace_ptr middle = res.trace;
-        res.trace = nullptr;
+        Trace_ptr middle = bmc_trace;
+        bmc_trace = nullptr;
         Trace_concat(t, &middle);
         Trace_ptr tail = v.make_trace(post, symbols);
         Trace_concat(t, &tail);
         *trace = t;
-        for (bdd_handle h : {first, last, s1, s2}) bdd_free(v.dd, h);
+        for (bdd_handle h : {first, last}) bdd_free(v.dd, h);
       }
       Prop_set_status(prop, Prop_False);
       break;
-    case BMC_VERDICT_UNKNOWN:
-      if (opt_counter_examples(v.opts) && res.trace != nullptr) {
-        const int index = TraceMgr_register_trace(TraceMgr_of(v.env), res.trace);
+    case 2:
+      if (opt_counter_examples(v.opts) && bmc_trace != nullptr) {
+        const int index = TraceMgr_register_trace(TraceMgr_of(v.env), bmc_trace);
         Prop_set_trace(prop, index + 1);
-        res.trace = nullptr;
+        bmc_trace = nullptr;
       }
       Prop_set_status(prop, Prop_Unchecked);
       break;
+    case 3:
+      if (bmc_trace != nullptr) Trace_destroy(bmc_trace);
+      ErrorMgr_rpterr(errors, "Error in BMC check!");
     default:
-      if (res.trace != nullptr) Trace_destroy(res.trace);
-      Bmc_CheckResult_clear(&res);
+      if (bmc_trace != nullptr) Trace_destroy(bmc_trace);
       ErrorMgr_rpterr(errors, "Unexpected result in BMC check!");
   }
-  if (res.trace != nullptr) Trace_destroy(res.trace);
-  Bmc_CheckResult_clear(&res);
+  if (bmc_trace != nullptr) Trace_destroy(bmc_trace);
 }
 
 void check_invariant_forward_backward_with_break(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direction,
@@ -441,12 +423,7 @@ void print_result(TarvoEnv_ptr env, Prop_ptr prop) {
         if (cex) show();
         break;
       }
-      // Bounded model checking took the search over and decided nothing
-      // within its bound: an answer, not an error.
-      OStream_printf(out, "-- cannot prove the ");
-      print_invar(out, prop, fmt);
-      OStream_printf(out, " is true or false.\n");
-      break;
+      ErrorMgr_rpterr(ErrorMgr_of(env), "Unknown property state!");
     default:
       ErrorMgr_rpterr(ErrorMgr_of(env), "Unknown property state!");
   }
@@ -545,6 +522,9 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
 }
 
 void Mc_CheckInvar_With_Strategy(TarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* out, bool silent) {
+  // Under the cone of influence the property's own machines are built
+  // first, so that traces show the variables of its cone.
+  if (opt_cone_of_influence(OptsHandler_of(env))) Prop_compute_ground_bdd_fsm(env, prop);
   Mc_CheckInvar_With_Strategy_And_Symbols(env, prop, strategy, out, silent, mc_prop_trace_symbols(env, prop));
 }
 
