@@ -354,21 +354,11 @@ SymbType_ptr to_unsigned_word(const Rule& r)
 
 SymbType_ptr word_constant(const Rule& r)
 {
-  // A constant word is typed through its value: flattening evaluates it
-  // (and reports values that do not fit); a width that is no constant is a
-  // type violation of its own.
-  node_ptr given = r.number(cdr(r.expr));
-  if (given == nullptr || node_get_type(given) != NUMBER || node_get_int(given) < 1) {
-    return r.violation(TC_VIOLATION_EXPECTED_CONSTANT);
-  }
+  // A constant word is typed through its value: flattening evaluates it in
+  // its context (and reports a width or value that is no constant or does
+  // not fit); the word constant it gives is typed without context.
   node_ptr flat = Compile_FlattenSexp(r.tc->owner_table, r.expr, r.context);
-  if (flat != nullptr && (node_get_type(flat) == NUMBER_UNSIGNED_WORD || node_get_type(flat) == NUMBER_SIGNED_WORD)) {
-    return type_checker_check_expression(r.tc, flat, nullptr);
-  }
-  // Not evaluated by the flattener: the width alone decides the type.
-  node_ptr width = r.number(cdr(r.expr));
-  if (width == nullptr || node_get_int(width) < 1) return r.violation(TC_VIOLATION_EXPECTED_CONSTANT);
-  return r.word(node_get_type(r.expr) == SWCONST, node_get_int(width));
+  return type_checker_check_expression(r.tc, flat, nullptr);
 }
 
 SymbType_ptr array_read(const Rule& r)

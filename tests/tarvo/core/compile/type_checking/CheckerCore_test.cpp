@@ -245,7 +245,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       // constant words
       {N, "uwconst(5, 8)", "unsigned word[8]", ""},
       {N, "swconst(-1, 4)", "signed word[4]", ""},
-      {N, "uwconst(5, i)", "error-type", "E: Expected constant expression in 'uwconst(5, i)'\n"},
+      {N, "uwconst(5, 0ud4_8)", "unsigned word[8]", ""},
       // case lists and if-then-else
       {N, "case b : i; b2 : r; TRUE : 1; esac", "real", ""},
       {N, "case b : i; TRUE : w8; esac", "error-type", "E: illegal types of \"case\" list elements : integer and unsigned word[8]\n"},
@@ -317,6 +317,17 @@ TEST_F(CoreRulesTest, NodesBuiltByOtherLayers)
                                   NodeMgr_new_node(nodes, TYPEOF, (node_ptr)SymbTablePkg_integer_type(t.env), bounds),
                                   (node_ptr)mixed);
   check_node("internal array of mixed elements", bad, "error-type", "E: illegal array define access\n");
+}
+
+// A constant word is evaluated by flattening: a width that is no constant
+// ends the check with the flattener's own error.
+TEST_F(CoreRulesTest, ConstantWordWithVariableWidthIsAFlattenError)
+{
+  node_ptr e = parse("uwconst(5, i)");
+  t.take_err();
+  ErrorMgr_ptr errors = ErrorMgr_of(t.env);
+  EXPECT_FALSE(ErrorMgr_protect(errors, [&] { type_of(e); }));
+  EXPECT_NE(t.take_err().find("width specifier of swconst/uwconst operator is not a constant"), std::string::npos);
 }
 
 TEST_F(CoreRulesTest, WordArraysIndexedWhenExpanded)
