@@ -147,9 +147,10 @@ void write_fsm(BoolCtx& c, NodeList_ptr layers, const char* header, BoolSexpFsm_
     const char* title;
     SymbKindMask mask;
   } sections[] = {{"Input", STT_INPUT_VAR}, {"State", STT_STATE_VAR}, {"Frozen", STT_FROZEN_VAR}};
-  NODE_LIST_FOREACH(layers, it) {
-    auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
-    for (const auto& s : sections) {
+  // Input variables of every layer, then state variables, then frozen ones.
+  for (const auto& s : sections) {
+    NODE_LIST_FOREACH(layers, it) {
+      auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
       fprintf(c.file, "-- %s variables from layer '%s'\n", s.title, SymbLayer_get_name(layer));
       const int count = s.mask == STT_INPUT_VAR   ? SymbLayer_get_input_vars_num(layer)
                         : s.mask == STT_STATE_VAR ? SymbLayer_get_state_vars_num(layer)
@@ -170,9 +171,16 @@ void write_fsm(BoolCtx& c, NodeList_ptr layers, const char* header, BoolSexpFsm_
   for (const auto& p : parts) {
     if (p.e != nullptr && write_blocks(c, p.e, p.keyword)) fprintf(c.file, "\n");
   }
+  // One block per justice constraint: a constraint is never split at its
+  // conjunctions (FAIRNESS a & b is not FAIRNESS a and FAIRNESS b).
   node_ptr compassion = SexpFsm_get_compassion(sexp);
-  if (write_blocks(c, SexpFsm_get_justice(sexp), compassion != nullptr ? "JUSTICE\n" : "FAIRNESS\n")) {
-    fprintf(c.file, "\n");
+  const char* fairness = compassion != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
+  for (node_ptr l = SexpFsm_get_justice(sexp); l != nullptr; l = cdr(l)) {
+    node_ptr j = car(l);
+    if (j == nullptr || is_true(c, j)) continue;
+    fprintf(c.file, "%s ", fairness);
+    print(c, to_dag(c, j));
+    fprintf(c.file, "\n\n\n");
   }
   bool pairs = false;
   for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {

@@ -208,6 +208,30 @@ INVARSPEC NAME p := secret | w = 0ud3_0
   NodeAnonymizerST_destroy(anon);
 }
 
+// With a verbose level above 0 both writers log how often each introduced
+// name is used.
+TEST_F(WriteTest, IntroducedNamesAreLoggedByTheObfuscatedWriterToo)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR y : boolean; z : boolean; i : boolean;
+INIT (y & z)
+INVAR (y & z) | i
+TRANS (y & z) -> next(i)
+)"), 0) << errors;
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  set_verbose_level(opts, 1);
+  t.take_err();
+  NodeAnonymizerST_ptr anon = NodeAnonymizerST_create(t.env, "x", 0, st());
+  FILE* f = tmpfile();
+  Compile_WriteObfuscatedFlattenModel(t.env, f, st(), SymbTable_get_class_layer_names(st(), nullptr), "MODULE main",
+                                      fh(), false, true, NODE_ANONYMIZER_BASE(anon));
+  fclose(f);
+  set_verbose_level(opts, 0);
+  EXPECT_NE(t.take_err().find("-- occurrences: 3\n"), std::string::npos);
+  NodeAnonymizerST_destroy(anon);
+}
+
 // One line per declared symbol: its kind and, for variables, the shape of
 // its type (kind, word width, number of enumeration values), sorted; names
 // do not show, so an obfuscated model gives the same summary. The writers

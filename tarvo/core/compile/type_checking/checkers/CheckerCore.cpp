@@ -565,7 +565,9 @@ SymbType_ptr apply(const Rule& r)
     case EQUAL: case NOTEQUAL: {
       SymbType_ptr a = r.type(car(e)), b = r.type(cdr(e));
       if (SymbType_is_error(a) || SymbType_is_error(b)) return r.error();
-      if (same_array_kind(a, b)) return SymbType_equals(a, b) ? r.boolean() : r.violation(TC_VIOLATION_TYPE_MANDATORY);
+      // Arrays of one kind but of different shapes: the error type, with no
+      // violation of its own.
+      if (same_array_kind(a, b)) return SymbType_equals(a, b) ? r.boolean() : r.error();
       if (is_value_kind(SymbType_get_greater(a, b))) return r.boolean();
       return r.violation(bc(a, b), r.boolean());
     }

@@ -236,6 +236,8 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "CONSTARRAY(array word[4] of unsigned word[8], 0ud8_0)", "array word[4] of unsigned word[8]", ""},
       {N, "CONSTARRAY(array integer of integer, 0)", "array integer of integer", ""},
       // array elements by a computed index
+      {N, "arr = arr2", "boolean", ""},
+      {N, "arr != arr5", "error-type", ""},  // arrays of different shapes: no message of their own
       {N, "arr[1]", "boolean", ""},
       {N, "arr[i]", "boolean", ""},
       {N, "arr[w8]", "boolean", ""},
