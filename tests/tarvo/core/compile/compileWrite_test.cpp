@@ -180,6 +180,19 @@ FAIRNESS y
   EXPECT_NE(text.find(":= (y & z) ;"), std::string::npos) << text;
 }
 
+// An array define is written like any other define: its body flattened,
+// without define chains, through the sharing, with the wff printer.
+TEST_F(WriteTest, ArrayDefinesAreWrittenLikeDefines)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR k : 0..3;
+DEFINE arr := [k, k + 1];
+)"), 0) << errors;
+  const std::string text = write();
+  EXPECT_NE(text.find("arr := [k, k + 1];\n"), std::string::npos) << text;
+}
+
 TEST_F(WriteTest, ObfuscatedModelHidesNamesButPropertyNames)
 {
   ASSERT_EQ(load(R"(
