@@ -278,7 +278,8 @@ SymbType_ptr shift(const Rule& r)
   if (!SymbType_is_word(w) || !(SymbType_is_integer(amount) || SymbType_is_unsigned_word(amount))) {
     return r.violation(TC_VIOLATION_TYPE_MANDATORY);
   }
-  // A constant amount must lie in 0..width.
+  // A constant amount must not lie above the width (a negative one is left
+  // to the evaluation, which reports it).
   node_ptr k = cdr(r.expr);
   bool known = true;
   int64_t value = 0;
@@ -294,7 +295,7 @@ SymbType_ptr shift(const Rule& r)
     }
     default: known = false; break;
   }
-  if (known && (huge || value < 0 || value > SymbType_get_word_width(w))) {
+  if (known && (huge || value > SymbType_get_word_width(w))) {
     return r.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH);
   }
   return w;

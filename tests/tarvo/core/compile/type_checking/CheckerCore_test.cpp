@@ -280,8 +280,9 @@ TEST_F(CoreRulesTest, NodesBuiltByOtherLayers)
   check_node("w8 <<< 8", op(LROTATE, w8, t.num(8)), "unsigned word[8]", "");
   check_node("w8 >>> 0ud4_9", op(RROTATE, w8, t.uw(9, 4)), "error-type",
              "E: word rotate is out of range [0..width] ('>>>' operator)\n");
-  check_node("w8 <<< -1", op(LROTATE, w8, t.find(NUMBER, NODE_FROM_INT(-1))), "error-type",
-             "E: word rotate is out of range [0..width] ('<<<' operator)\n");
+  // Only amounts above the width are refused here; a negative constant is
+  // left to the evaluation.
+  check_node("w8 <<< -1", op(LROTATE, w8, t.find(NUMBER, NODE_FROM_INT(-1))), "unsigned word[8]", "");
   // Lists, contexts and leaves.
   check_node("b, b2", op(CONS, b, op(CONS, v("b2"))), "boolean", "");
   check_node("i, r", op(CONS, i, v("r")), "real", "");
