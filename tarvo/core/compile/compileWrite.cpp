@@ -373,14 +373,9 @@ void write_defines(Ctx& c, SymbLayer_ptr layer) {
     }
     print(c, name);
     fprintf(c.file, " := ");
-    if (is_array) {
-      node_ptr flat = (context != nullptr || c.force_flatten) ? SymbTable_get_array_define_flatten_body(c.st, name) : body;
-      Compile_print_array_define(c.env, c.file, flat);
-    } else {
-      if (context != nullptr || c.force_flatten) body = Compile_FlattenSexp(c.st, body, context);
-      body = CompileFlatten_resolve_define_chains(c.st, body, nullptr);
-      print(c, to_dag(c, body));
-    }
+    if (context != nullptr || c.force_flatten) body = Compile_FlattenSexp(c.st, body, context);
+    body = CompileFlatten_resolve_define_chains(c.st, body, nullptr);
+    print(c, to_dag(c, body));
     fprintf(c.file, ";\n");
   }
   if (keyword) fprintf(c.file, "\n");
@@ -427,6 +422,8 @@ void write_assignments(Ctx& c, SymbLayer_ptr layer) {
 void write_pairs(Ctx& c, node_ptr list) {
   for (node_ptr l = list; l != nullptr; l = cdr(l)) {
     node_ptr p = flatten_if_needed(c, car(l));
+    // A pair kept in its nil context is written as it stands.
+    if (p != nullptr && node_get_type(p) == CONTEXT) p = cdr(p);
     fprintf(c.file, "%s (", "COMPASSION\n");
     print(c, shown(c, to_dag(c, compile_get_rid_of_define_chain(c, car(p)))));
     fprintf(c.file, ", ");
@@ -527,7 +524,7 @@ void write_fsm(Ctx& c) {
     print(c, cdr(eq));
     fprintf(c.file, ";\n");
   }
-  if (FlatHierarchy_get_preds(fh) != nullptr) fprintf(c.file, "\n");
+  fprintf(c.file, "\n");
   for (node_ptr l = FlatHierarchy_get_mirrors(fh); l != nullptr; l = cdr(l)) {
     fprintf(c.file, "MIRROR ");
     print(c, car(car(l)));
@@ -716,16 +713,16 @@ std::vector<node_ptr> dag_defines_in_order(hash_ptr dag_defines) {
 }
 
 // The defines introduced for shared subexpressions (those used at least
-// once), names shown as the model shows them; `log` adds each one's
-// occurrence count to the log when verbose.
-void write_dag_define_list(Ctx& c, bool log) {
+// once), names shown as the model shows them; each one's occurrence count
+// goes to the log when verbose.
+void write_dag_define_list(Ctx& c) {
   const std::vector<node_ptr> entries = dag_defines_in_order(c.dag_defines);
   bool first = true;
   for (node_ptr d : entries) {
     if (d == nullptr || NODE_TO_INT(cdr(d)) == 0) continue;
     if (first) fprintf(c.file, "-- Symbols introduced by the dumper:\n");
     first = false;
-    if (log && opt_verbose_level_gt(OptsHandler_of(c.env), 0)) {
+    if (opt_verbose_level_gt(OptsHandler_of(c.env), 0)) {
       Logger_log((Logger_ptr)TarvoEnv_get_value(c.env, ENV_LOGGER), "-- occurrences: %d\n", NODE_TO_INT(cdr(d)) + 1);
     }
     fprintf(c.file, "DEFINE ");
@@ -752,7 +749,7 @@ void write_model(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* l
   write_fsm(c);
   write_specs(c);
   if (c.dag_defines != nullptr) {
-    write_dag_define_list(c, true);
+    write_dag_define_list(c);
     print_dag_statistics(c);
   }
 }
@@ -951,7 +948,7 @@ void Compile_write_dag_defines(TarvoEnv_ptr env, FILE* out, hash_ptr dag_defines
   if (dag_defines == nullptr) return;
   Ctx c{env, nullptr, out, false, nullptr, nullptr, nullptr};
   c.dag_defines = dag_defines;
-  write_dag_define_list(c, true);
+  write_dag_define_list(c);
 }
 
 void Compile_declare_dag_defines_in_layer(SymbLayer_ptr layer, hash_ptr dag_defines) {
@@ -1042,7 +1039,7 @@ void Compile_WriteObfuscatedFlattenModel(TarvoEnv_ptr env, FILE* out, SymbTable_
   c.anon = anonymizer;
   Obf obf{c, anonymizer};
   obf.write();
-  if (c.dag_defines != nullptr) write_dag_define_list(c, false);
+  if (c.dag_defines != nullptr) write_dag_define_list(c);
   if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer)) {
     NodeAnonymizerBase_print_map(anonymizer, StreamMgr_get_output_stream(StreamMgr_of(env)));
   }

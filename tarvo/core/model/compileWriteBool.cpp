@@ -19,6 +19,7 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
@@ -40,6 +41,7 @@ struct BoolCtx {
   FILE* file;
   BddEnc_ptr enc = nullptr;
   SymbLayer_ptr det_layer = nullptr;
+  bool force_flatten = false;
   hash_ptr dag_info = nullptr;
   hash_ptr dag_defines = nullptr;
   // Booleanised properties by flat formula, so that the sharing analysis
@@ -147,9 +149,10 @@ void write_fsm(BoolCtx& c, NodeList_ptr layers, const char* header, BoolSexpFsm_
     const char* title;
     SymbKindMask mask;
   } sections[] = {{"Input", STT_INPUT_VAR}, {"State", STT_STATE_VAR}, {"Frozen", STT_FROZEN_VAR}};
-  NODE_LIST_FOREACH(layers, it) {
-    auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
-    for (const auto& s : sections) {
+  // Input variables of every layer, then state variables, then frozen ones.
+  for (const auto& s : sections) {
+    NODE_LIST_FOREACH(layers, it) {
+      auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
       fprintf(c.file, "-- %s variables from layer '%s'\n", s.title, SymbLayer_get_name(layer));
       const int count = s.mask == STT_INPUT_VAR   ? SymbLayer_get_input_vars_num(layer)
                         : s.mask == STT_STATE_VAR ? SymbLayer_get_state_vars_num(layer)
@@ -170,9 +173,16 @@ void write_fsm(BoolCtx& c, NodeList_ptr layers, const char* header, BoolSexpFsm_
   for (const auto& p : parts) {
     if (p.e != nullptr && write_blocks(c, p.e, p.keyword)) fprintf(c.file, "\n");
   }
+  // One block per justice constraint: a constraint is never split at its
+  // conjunctions (FAIRNESS a & b is not FAIRNESS a and FAIRNESS b).
   node_ptr compassion = SexpFsm_get_compassion(sexp);
-  if (write_blocks(c, SexpFsm_get_justice(sexp), compassion != nullptr ? "JUSTICE\n" : "FAIRNESS\n")) {
-    fprintf(c.file, "\n");
+  const char* fairness = compassion != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
+  for (node_ptr l = SexpFsm_get_justice(sexp); l != nullptr; l = cdr(l)) {
+    node_ptr j = car(l);
+    if (j == nullptr || is_true(c, j)) continue;
+    fprintf(c.file, "%s ", fairness);
+    print(c, to_dag(c, j));
+    fprintf(c.file, "\n\n\n");
   }
   bool pairs = false;
   for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
@@ -270,6 +280,23 @@ hash_ptr compile_create_dag_info_from_hierarchy(BoolCtx& c, BoolSexpFsm_ptr fsm)
   add(SexpFsm_get_justice(sexp));
   add(SexpFsm_get_compassion(sexp));
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(sexp);
+  // The assignments of the machine's variables and the bodies of the
+  // table's defines count as in the flat model.
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
+  Set_t vars = FlatHierarchy_get_vars(fh);
+  SET_FOREACH(vars, it) {
+    node_ptr v = (node_ptr)Set_GetMember(vars, it);
+    add(FlatHierarchy_lookup_assign(fh, v));
+    add(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nodes, SMALLINIT, v, nullptr)));
+    add(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nodes, NEXT, v, nullptr)));
+  }
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(c.st, iter, STT_DEFINE) {
+    node_ptr d = SymbTable_iter_get_symbol(c.st, &iter);
+    node_ptr body = SymbTable_get_define_body(c.st, d);
+    node_ptr ctx = SymbTable_get_define_context(c.st, d);
+    add(ctx != nullptr || c.force_flatten ? Compile_FlattenSexp(c.st, body, ctx) : body);
+  }
   for (const auto& list : kPropertyLists) {
     for (node_ptr p : split(list.get(fh))) {
       if (node_get_type(p) != TRUEEXP) add(booleanise(c, car(p)));
@@ -282,10 +309,10 @@ hash_ptr compile_create_dag_info_from_hierarchy(BoolCtx& c, BoolSexpFsm_ptr fsm)
 
 void Compile_WriteBoolModel(TarvoEnv_ptr env, FILE* out, BddEnc_ptr enc, NodeList_ptr layers, const char* header,
                             BoolSexpFsm_ptr fsm, bool force_flatten) {
-  (void)force_flatten;  // booleanised sections carry no contexts
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   BoolCtx c{env, st, out};
   c.enc = enc;
+  c.force_flatten = force_flatten;
   c.det_layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT);
   NodeList_append(layers, c.det_layer);
   OptsHandler_ptr opts = OptsHandler_of(env);

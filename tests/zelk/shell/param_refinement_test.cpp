@@ -2359,9 +2359,10 @@ TEST(ParamRefinement, PortArraysOfDifferentInstancesComparedWholeRandomCampaign)
 }
 
 // Where such elements' sizes differ in some configuration, that
-// configuration does not type-check: the component is checked
-// configuration by configuration, which reports it, as checking the
-// configuration itself does.
+// configuration does not type-check (arrays of different sizes compared
+// as a whole have the error type, without a message of the type checker):
+// the component is checked configuration by configuration, which reports
+// it, as checking the configuration itself does.
 TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
 {
   ScratchDir dir("param_cross_sizes_");
@@ -2382,7 +2383,6 @@ TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
     ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
     EXPECT_EQ(tool.run(std::string("zelk_check_param_refinement -i spec.jov -a ") + engine), 1);
     const std::string err = tool.take(tool.err);
-    EXPECT_NE(err.find("illegal operand types of \"=\""), std::string::npos) << err;
     EXPECT_NE(err.find("unable to instantiate component 'System'"), std::string::npos) << err;
     EXPECT_EQ(err.find("outside of allowed range"), std::string::npos) << err;
   }

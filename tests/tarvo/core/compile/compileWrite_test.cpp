@@ -180,6 +180,19 @@ FAIRNESS y
   EXPECT_NE(text.find(":= (y & z) ;"), std::string::npos) << text;
 }
 
+// An array define is written like any other define: its body flattened,
+// without define chains, through the sharing, with the wff printer.
+TEST_F(WriteTest, ArrayDefinesAreWrittenLikeDefines)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR k : 0..3;
+DEFINE arr := [k, k + 1];
+)"), 0) << errors;
+  const std::string text = write();
+  EXPECT_NE(text.find("arr := [k, k + 1];\n"), std::string::npos) << text;
+}
+
 TEST_F(WriteTest, ObfuscatedModelHidesNamesButPropertyNames)
 {
   ASSERT_EQ(load(R"(
@@ -205,6 +218,30 @@ INVARSPEC NAME p := secret | w = 0ud3_0
   EXPECT_NE(text.find(": unsigned word[3];"), std::string::npos) << text;
   EXPECT_NE(text.find("INVARSPEC\n NAME p := "), std::string::npos) << text;
   EXPECT_EQ(t.take_out(), "");  // no map asked for
+  NodeAnonymizerST_destroy(anon);
+}
+
+// With a verbose level above 0 both writers log how often each introduced
+// name is used.
+TEST_F(WriteTest, IntroducedNamesAreLoggedByTheObfuscatedWriterToo)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR y : boolean; z : boolean; i : boolean;
+INIT (y & z)
+INVAR (y & z) | i
+TRANS (y & z) -> next(i)
+)"), 0) << errors;
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  set_verbose_level(opts, 1);
+  t.take_err();
+  NodeAnonymizerST_ptr anon = NodeAnonymizerST_create(t.env, "x", 0, st());
+  FILE* f = tmpfile();
+  Compile_WriteObfuscatedFlattenModel(t.env, f, st(), SymbTable_get_class_layer_names(st(), nullptr), "MODULE main",
+                                      fh(), false, true, NODE_ANONYMIZER_BASE(anon));
+  fclose(f);
+  set_verbose_level(opts, 0);
+  EXPECT_NE(t.take_err().find("-- occurrences: 3\n"), std::string::npos);
   NodeAnonymizerST_destroy(anon);
 }
 

@@ -278,7 +278,8 @@ SymbType_ptr shift(const Rule& r)
   if (!SymbType_is_word(w) || !(SymbType_is_integer(amount) || SymbType_is_unsigned_word(amount))) {
     return r.violation(TC_VIOLATION_TYPE_MANDATORY);
   }
-  // A constant amount must lie in 0..width.
+  // A constant amount must not lie above the width (a negative one is left
+  // to the evaluation, which reports it).
   node_ptr k = cdr(r.expr);
   bool known = true;
   int64_t value = 0;
@@ -294,7 +295,7 @@ SymbType_ptr shift(const Rule& r)
     }
     default: known = false; break;
   }
-  if (known && (huge || value < 0 || value > SymbType_get_word_width(w))) {
+  if (known && (huge || value > SymbType_get_word_width(w))) {
     return r.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH);
   }
   return w;
@@ -354,21 +355,11 @@ SymbType_ptr to_unsigned_word(const Rule& r)
 
 SymbType_ptr word_constant(const Rule& r)
 {
-  // A constant word is typed through its value: flattening evaluates it
-  // (and reports values that do not fit); a width that is no constant is a
-  // type violation of its own.
-  node_ptr given = r.number(cdr(r.expr));
-  if (given == nullptr || node_get_type(given) != NUMBER || node_get_int(given) < 1) {
-    return r.violation(TC_VIOLATION_EXPECTED_CONSTANT);
-  }
+  // A constant word is typed through its value: flattening evaluates it in
+  // its context (and reports a width or value that is no constant or does
+  // not fit); the word constant it gives is typed without context.
   node_ptr flat = Compile_FlattenSexp(r.tc->owner_table, r.expr, r.context);
-  if (flat != nullptr && (node_get_type(flat) == NUMBER_UNSIGNED_WORD || node_get_type(flat) == NUMBER_SIGNED_WORD)) {
-    return type_checker_check_expression(r.tc, flat, nullptr);
-  }
-  // Not evaluated by the flattener: the width alone decides the type.
-  node_ptr width = r.number(cdr(r.expr));
-  if (width == nullptr || node_get_int(width) < 1) return r.violation(TC_VIOLATION_EXPECTED_CONSTANT);
-  return r.word(node_get_type(r.expr) == SWCONST, node_get_int(width));
+  return type_checker_check_expression(r.tc, flat, nullptr);
 }
 
 SymbType_ptr array_read(const Rule& r)
@@ -575,7 +566,9 @@ SymbType_ptr apply(const Rule& r)
     case EQUAL: case NOTEQUAL: {
       SymbType_ptr a = r.type(car(e)), b = r.type(cdr(e));
       if (SymbType_is_error(a) || SymbType_is_error(b)) return r.error();
-      if (same_array_kind(a, b)) return SymbType_equals(a, b) ? r.boolean() : r.violation(TC_VIOLATION_TYPE_MANDATORY);
+      // Arrays of one kind but of different shapes: the error type, with no
+      // violation of its own.
+      if (same_array_kind(a, b)) return SymbType_equals(a, b) ? r.boolean() : r.error();
       if (is_value_kind(SymbType_get_greater(a, b))) return r.boolean();
       return r.violation(bc(a, b), r.boolean());
     }

@@ -236,6 +236,8 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "CONSTARRAY(array word[4] of unsigned word[8], 0ud8_0)", "array word[4] of unsigned word[8]", ""},
       {N, "CONSTARRAY(array integer of integer, 0)", "array integer of integer", ""},
       // array elements by a computed index
+      {N, "arr = arr2", "boolean", ""},
+      {N, "arr != arr5", "error-type", ""},  // arrays of different shapes: no message of their own
       {N, "arr[1]", "boolean", ""},
       {N, "arr[i]", "boolean", ""},
       {N, "arr[w8]", "boolean", ""},
@@ -245,7 +247,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       // constant words
       {N, "uwconst(5, 8)", "unsigned word[8]", ""},
       {N, "swconst(-1, 4)", "signed word[4]", ""},
-      {N, "uwconst(5, i)", "error-type", "E: Expected constant expression in 'uwconst(5, i)'\n"},
+      {N, "uwconst(5, 0ud4_8)", "unsigned word[8]", ""},
       // case lists and if-then-else
       {N, "case b : i; b2 : r; TRUE : 1; esac", "real", ""},
       {N, "case b : i; TRUE : w8; esac", "error-type", "E: illegal types of \"case\" list elements : integer and unsigned word[8]\n"},
@@ -278,8 +280,9 @@ TEST_F(CoreRulesTest, NodesBuiltByOtherLayers)
   check_node("w8 <<< 8", op(LROTATE, w8, t.num(8)), "unsigned word[8]", "");
   check_node("w8 >>> 0ud4_9", op(RROTATE, w8, t.uw(9, 4)), "error-type",
              "E: word rotate is out of range [0..width] ('>>>' operator)\n");
-  check_node("w8 <<< -1", op(LROTATE, w8, t.find(NUMBER, NODE_FROM_INT(-1))), "error-type",
-             "E: word rotate is out of range [0..width] ('<<<' operator)\n");
+  // Only amounts above the width are refused here; a negative constant is
+  // left to the evaluation.
+  check_node("w8 <<< -1", op(LROTATE, w8, t.find(NUMBER, NODE_FROM_INT(-1))), "unsigned word[8]", "");
   // Lists, contexts and leaves.
   check_node("b, b2", op(CONS, b, op(CONS, v("b2"))), "boolean", "");
   check_node("i, r", op(CONS, i, v("r")), "real", "");
@@ -317,6 +320,17 @@ TEST_F(CoreRulesTest, NodesBuiltByOtherLayers)
                                   NodeMgr_new_node(nodes, TYPEOF, (node_ptr)SymbTablePkg_integer_type(t.env), bounds),
                                   (node_ptr)mixed);
   check_node("internal array of mixed elements", bad, "error-type", "E: illegal array define access\n");
+}
+
+// A constant word is evaluated by flattening: a width that is no constant
+// ends the check with the flattener's own error.
+TEST_F(CoreRulesTest, ConstantWordWithVariableWidthIsAFlattenError)
+{
+  node_ptr e = parse("uwconst(5, i)");
+  t.take_err();
+  ErrorMgr_ptr errors = ErrorMgr_of(t.env);
+  EXPECT_FALSE(ErrorMgr_protect(errors, [&] { type_of(e); }));
+  EXPECT_NE(t.take_err().find("width specifier of swconst/uwconst operator is not a constant"), std::string::npos);
 }
 
 TEST_F(CoreRulesTest, WordArraysIndexedWhenExpanded)
