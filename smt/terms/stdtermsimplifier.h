@@ -6,6 +6,8 @@
 // normalizer, its rules; it does not own the logger it is given.
 #pragma once
 
+#include "smt/utils/hashtable.h"
+
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 
@@ -46,9 +48,8 @@ public:
 
 private:
     TermManager *mgr_;
-    // Indexed by tag: a direct array, so the lookup on every term
-    // construction is one load.
-    simpl_fun *table_[SymbolTag::EXISTS + 1];
+    // One function per tag, owned.
+    hsh::HashMap<SymbolTag::tag, simpl_fun *> table_;
     TermNormalizer normalizer_;
 };
 

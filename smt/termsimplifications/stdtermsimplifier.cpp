@@ -5,26 +5,26 @@
 
 namespace trux {
 
-StdTermSimplifier::StdTermSimplifier(TermManager *mgr) : mgr_(mgr), table_{}, normalizer_(mgr)
+StdTermSimplifier::StdTermSimplifier(TermManager *mgr) : mgr_(mgr), table_(31), normalizer_(mgr)
 {
     try {
         termsimpl::register_standard_simplifications(mgr, this);
     } catch (...) {
-        for (simpl_fun *f : table_) delete f;
+        for (auto &e : table_) delete e.second;
         throw;
     }
 }
 
 StdTermSimplifier::~StdTermSimplifier()
 {
-    for (simpl_fun *f : table_) {
-        delete f;
+    for (auto &e : table_) {
+        delete e.second;
     }
 }
 
 void StdTermSimplifier::register_simplification(SymbolTag::tag tag, simpl_fun *f)
 {
-    if (table_[tag]) {
+    if (table_.find(tag) != table_.end()) {
         throw Exception("simplification for " + SymbolTag::to_str(tag) + " already registered", true);
     }
     table_[tag] = f;
@@ -39,8 +39,8 @@ const Term_ *StdTermSimplifier::operator()(const Symbol *s, const std::vector<co
     if (args.empty()) {
         return nullptr;
     }
-    simpl_fun *f = table_[mgr_->get_tag(s)];
-    const Term_ *r = f ? (*f)(mgr_, s, args) : mgr_->do_make_term(s, args);
+    auto it = table_.find(mgr_->get_tag(s));
+    const Term_ *r = it != table_.end() ? (*it->second)(mgr_, s, args) : mgr_->do_make_term(s, args);
     return normalizer_.norm_single(r);
 }
 
