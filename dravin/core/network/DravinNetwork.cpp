@@ -4,11 +4,11 @@
 #include <map>
 
 #include "dravin/core/DravinSymbolicHA.h"
+#include "dravin/core/flow/dravinExact.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/symbols.h"
@@ -222,11 +222,7 @@ node_ptr DravinNetworkProcDisc_get_simpl_trans(DravinNetworkProcDisc_ptr self, n
   node_ptr conj = ExprMgr_and(exprs, guard, ExprMgr_and(exprs, SexpFsm_get_trans(self->fsm), both));
   // Inlined: the equalities the guard fixes (an event value, next values)
   // are substituted into the rest.
-  SexpInliner_ptr inliner = SexpInliner_create(st, 0);
-  InlineRes_ptr inlined = SexpInliner_inline(inliner, conj, nullptr);
-  node_ptr result = InlineRes_get_result(inlined);
-  InlineRes_destroy(inlined);
-  SexpInliner_destroy(inliner);
+  node_ptr result = dravin_utils_inline_expr(st, conj);
   self->simpl_trans[guard] = result;
   return result;
 }

@@ -9,6 +9,7 @@
 #include "dravin/core/network/DravinNetwork_private.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/node/compileContexts.h"
@@ -45,7 +46,7 @@ ExprMgr_ptr exprs_of(DravinNetwork_ptr n) { return (ExprMgr_ptr)TarvoEnv_get_val
 
 node_ptr event_var(DravinNetwork_ptr n, node_ptr name)
 {
-  return CompileFlatten_concat_contexts(n->env, name, as_async(n)->event_symbol);
+  return dravin_utils_get_event_var_from_symbol(n->env, name, as_async(n)->event_symbol);
 }
 
 // Does the expression of a process read a non-frozen variable that is not
@@ -293,12 +294,7 @@ node_ptr DravinNetworkDiscAsync_get_simpl_trans(DravinNetwork_ptr self, DravinNe
 node_ptr DravinNetworkDiscAsync_get_simpl_trans_set(DravinNetwork_ptr self, DravinNetworkProcess_ptr process,
                                                     Set_t events)
 {
-  ExprMgr_ptr exprs = exprs_of(self);
-  node_ptr v = event_var(self, process->name);
-  node_ptr guard = ExprMgr_false(exprs);
-  SET_FOREACH(events, it) {
-    guard = ExprMgr_or(exprs, guard, ExprMgr_equal(exprs, v, (node_ptr)Set_GetMember(events, it), st_of(self)));
-  }
+  node_ptr guard = dravin_utils_gen_disj_eq_var(self->env, event_var(self, process->name), events);
   return DravinNetworkProcDisc_get_simpl_trans(static_cast<DravinNetworkProcDisc_ptr>(process), guard);
 }
 

@@ -140,6 +140,18 @@ TEST_F(HybridTyping, FlatteningOfHybridNodes)
                                            t.find(DRAVIN_CONDITION, t.find(EQUAL, t.find(DOT, top("p"), t.atom("g")),
                                                                             t.find(DOT, top("q"), t.atom("g"))))))));
   t.take_err();
+  // The operands are flattened in the mode of the request: expanding
+  // defines reaches into der() and into the guards of a WEAK.
+  SymbLayer_declare_define(layer, top("dc"), nullptr, t.atom("c"));
+  SymbLayer_declare_define(layer, t.find(DOT, top("p"), t.atom("h")), top("p"), t.atom("g"));
+  node_ptr expanded = nullptr;
+  ASSERT_FALSE(t.fails([&] { expanded = Compile_FlattenSexpExpandDefine(st, expr_of("der(dc)"), nullptr); }));
+  EXPECT_EQ(show(expanded), show(t.find(DRAVIN_DER, top("c"), nullptr)));
+  node_ptr weak = parsed("WEAK p, q CAN_DO (go, go, h, TRUE);");
+  ASSERT_NE(weak, nullptr);
+  ASSERT_FALSE(t.fails([&] { expanded = Compile_FlattenSexpExpandDefine(st, weak, nullptr); }));
+  EXPECT_NE(show(expanded).find("DOT(DOT(-, p), g)"), std::string::npos) << show(expanded);
+  EXPECT_EQ(show(expanded).find("DOT(DOT(-, p), h)"), std::string::npos) << show(expanded);
   node_ptr flow = parsed("FLOW der(c) = 1");
   ASSERT_NE(flow, nullptr);
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st, flow, nullptr); }));
