@@ -86,8 +86,9 @@ int kzeno_setup(trux_ic3* ic3, TruxEnc_ptr enc, int prop_index, void* data)
   if (res == 0) {
     if (trux_ic3_set_kzeno_bound(*ic3, prop_index, TruxEnc_term_from_timed_var(enc, rec->factor, 0)) != 0)
       return -1;
-    trux_term b0 = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, rec->bound_formula, 0, nullptr));
-    trux_term b1 = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, rec->bound_formula, 1, nullptr));
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+    trux_term b0 = TruxEnc_expr_to_term(enc, rec->bound_formula);
+    trux_term b1 = TruxEnc_expr_to_term(enc, ExprMgr_next(x, rec->bound_formula, st));
     if (trux_ic3_set_init(*ic3, trux_make_and(s, trux_ic3_get_init(*ic3), b0)) != 0) return -1;
     if (trux_ic3_set_trans(*ic3, trux_make_and(s, trux_ic3_get_trans(*ic3), trux_make_and(s, b0, b1))) != 0)
       return -1;
