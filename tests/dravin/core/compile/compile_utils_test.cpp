@@ -11,6 +11,8 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 
@@ -122,6 +124,24 @@ TEST_F(HybridTyping, DerFlowsAndSynchronisations)
   t.take_err();
   EXPECT_EQ(type_name(parsed("WEAK p, q CAN_DO (go, jump, g, TRUE);")), "error");
   EXPECT_EQ(t.take_err(), "");  // the event error is not reported by the WEAK
+}
+
+// A violation over operands of the older types (enumerations, integers,
+// booleans) is only a warning under backward compatibility: silent without
+// type-checking warnings, and the synchronisation stays boolean.
+TEST_F(HybridTyping, BackwardCompatibleViolations)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  t.take_err();
+  EXPECT_EQ(type_name(parsed("SYNC p, q EVENTS go, stop CONDITION (n);")), "error");
+  EXPECT_NE(t.take_err().find("illegal type of SYNC synchronization."), std::string::npos);
+  ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "backward_compatibility", true));
+  ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "type_checking_warning_on", false));
+  EXPECT_EQ(type_name(parsed("SYNC q, p EVENTS go, stop CONDITION (n);")), "boolean");
+  EXPECT_EQ(t.take_err(), "");
+  ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "type_checking_warning_on", true));
+  EXPECT_EQ(type_name(parsed("SYNC p, q EVENTS stop, go CONDITION (n);")), "boolean");
+  EXPECT_NE(t.take_err().find("potentially incorrect type of SYNC synchronization."), std::string::npos);
 }
 
 // The core flattener reads the hybrid nodes: der() over the flattened
