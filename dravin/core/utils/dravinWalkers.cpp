@@ -398,8 +398,8 @@ Set_t dependency_dravin_get_dependencies(DependencyBase_ptr self, SymbTable_ptr 
     return deps;
   }
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n",
-                        "dependency_dravin_get_dependencies", node_get_type(formula));
+  StreamMgr_print_error(StreamMgr_of(env), "\ndependency_dravin_get_dependencies: Reached undefined connective (%d)\n",
+                        node_get_type(formula));
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
