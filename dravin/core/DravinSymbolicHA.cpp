@@ -1,25 +1,28 @@
 // The symbolic hybrid automaton of a process.
 #include "dravin/core/DravinSymbolicHA.h"
 
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-struct DravinSymbolicHA_TAG {
-  TarvoEnv_ptr env;
+struct DravinSymbolicHA_TAG : EnvObject_TAG {
   node_ptr init, invar, trans;
   Olist_ptr init_assigns, invar_assigns, next_assigns;
   node_ptr flow, explicit_flow, urgent, justice, compassion;
-  Olist_ptr props[5];  // kinds 1, 2, 4, 8, 16
+  Olist_ptr props[5];  // kinds 2, 1, 4, 8, 16
   Olist_ptr preds, mirrors;
   Set_t dynamics;
 };
 
 namespace {
 
-ExprMgr_ptr exprs(DravinSymbolicHA_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER); }
+ExprMgr_ptr exprs(DravinSymbolicHA_ptr self)
+{
+  return (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_EXPR_MANAGER);
+}
 
 void add_and(DravinSymbolicHA_ptr self, node_ptr* field, node_ptr e) { *field = ExprMgr_and(exprs(self), *field, e); }
 
@@ -39,8 +42,8 @@ void destroy_pairs(Olist_ptr list)
 int prop_slot(int kind)
 {
   switch (kind) {
-    case 1: return 0;
-    case 2: return 1;
+    case 2: return 0;
+    case 1: return 1;
     case 4: return 2;
     case 8: return 3;
     case 16: return 4;
@@ -48,12 +51,31 @@ int prop_slot(int kind)
   }
 }
 
+// The expressions are shared nodes: only the references go. The lists own
+// their pairs (assignments) or only their cells (the others).
+void sha_finalize(Object_ptr object, void*)
+{
+  auto self = (DravinSymbolicHA_ptr)object;
+  self->init = self->invar = self->trans = nullptr;
+  self->flow = self->explicit_flow = self->urgent = self->justice = self->compassion = nullptr;
+  destroy_pairs(self->init_assigns);
+  destroy_pairs(self->invar_assigns);
+  destroy_pairs(self->next_assigns);
+  for (Olist_ptr l : self->props) Olist_destroy(l);
+  Olist_destroy(self->preds);
+  Olist_destroy(self->mirrors);
+  Set_ReleaseSet(self->dynamics);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
 }  // namespace
 
 DravinSymbolicHA_ptr DravinSymbolicHA_create(TarvoEnv_ptr env)
 {
   auto self = new DravinSymbolicHA_TAG();
-  self->env = env;
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = sha_finalize;
   ExprMgr_ptr e = exprs(self);
   self->init = self->invar = self->trans = ExprMgr_true(e);
   self->flow = self->explicit_flow = self->justice = self->compassion = ExprMgr_true(e);
@@ -68,17 +90,7 @@ DravinSymbolicHA_ptr DravinSymbolicHA_create(TarvoEnv_ptr env)
   return self;
 }
 
-void DravinSymbolicHA_destroy(DravinSymbolicHA_ptr self)
-{
-  destroy_pairs(self->init_assigns);
-  destroy_pairs(self->invar_assigns);
-  destroy_pairs(self->next_assigns);
-  for (Olist_ptr l : self->props) Olist_destroy(l);
-  Olist_destroy(self->preds);
-  Olist_destroy(self->mirrors);
-  Set_ReleaseSet(self->dynamics);
-  delete self;
-}
+void DravinSymbolicHA_destroy(DravinSymbolicHA_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void DravinSymbolicHA_add_init_expr(DravinSymbolicHA_ptr self, node_ptr e) { add_and(self, &self->init, e); }
 void DravinSymbolicHA_add_invar_expr(DravinSymbolicHA_ptr self, node_ptr e) { add_and(self, &self->invar, e); }

@@ -6,6 +6,7 @@
 
 #include "dravin/core/ltl/DravinLtlBounds.h"
 #include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/utils/dravinEncUtils.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -58,20 +59,6 @@ BaseEnc_ptr bool_of(TruxEnc_ptr enc)
   return BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(TruxEnc_get_bdd_enc(enc))));
 }
 
-// The prefix alone, then the prefix followed by 1, 2, ...: the first name
-// the table does not declare.
-node_ptr fresh_name(TarvoEnv_ptr env, SymbTable_ptr st, const char* prefix)
-{
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-  for (int i = 0;; ++i) {
-    std::string name = i == 0 ? prefix : std::string(prefix) + std::to_string(i);
-    node_ptr atom = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name.c_str()), nullptr);
-    node_ptr sym = NodeMgr_find_node(nodes, DOT, nullptr, atom);
-    if (!SymbTable_is_symbol_declared(st, sym)) return sym;
-  }
-}
-
 void kzeno_finalize(Object_ptr object, void*)
 {
   auto self = (DravinKZeno_ptr)object;
@@ -99,8 +86,9 @@ int kzeno_setup(trux_ic3* ic3, TruxEnc_ptr enc, int prop_index, void* data)
   if (res == 0) {
     if (trux_ic3_set_kzeno_bound(*ic3, prop_index, TruxEnc_term_from_timed_var(enc, rec->factor, 0)) != 0)
       return -1;
-    trux_term b0 = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, rec->bound_formula, 0, nullptr));
-    trux_term b1 = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, rec->bound_formula, 1, nullptr));
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+    trux_term b0 = TruxEnc_expr_to_term(enc, rec->bound_formula);
+    trux_term b1 = TruxEnc_expr_to_term(enc, ExprMgr_next(x, rec->bound_formula, st));
     if (trux_ic3_set_init(*ic3, trux_make_and(s, trux_ic3_get_init(*ic3), b0)) != 0) return -1;
     if (trux_ic3_set_trans(*ic3, trux_make_and(s, trux_ic3_get_trans(*ic3), trux_make_and(s, b0, b1))) != 0)
       return -1;
@@ -127,7 +115,7 @@ DravinKZeno_ptr DravinKZeno_create(TruxEnc_ptr enc, node_ptr time_var, Olist_ptr
   self->bounds = Olist_copy(bounds);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   self->layer = dravin_utils_get_or_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM, kLayerClass);
-  self->factor = fresh_name(env, st, "factor");
+  self->factor = SymbTable_get_fresh_symbol_name(st, "factor");
   SymbLayer_declare_state_var(self->layer, self->factor, SymbType_create(env, SYMB_TYPE_REAL, nullptr));
   const char* name = SymbLayer_get_name(self->layer);
   for (BaseEnc_ptr e : {bool_of(enc), bdd_of(enc), BASE_ENC(enc)})
@@ -142,10 +130,11 @@ node_ptr DravinKZeno_get_factor(const DravinKZeno_ptr self) { return self->facto
 node_ptr DravinKZeno_get_bound_formula(const DravinKZeno_ptr self)
 {
   ExprMgr_ptr x = exprs_of(EnvObject_get_environment(ENV_OBJECT(self)));
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->enc));
   const int k = Olist_get_size(self->bounds);
-  if (k == 0) return NodeMgr_find_node(nodes, EQUAL, ExprMgr_number(x, 1), self->factor);
-  if (k == 1) return NodeMgr_find_node(nodes, EQUAL, (node_ptr)Oiter_element(Olist_first(self->bounds)), self->factor);
+  if (k == 0) return ExprMgr_equal(x, ExprMgr_number(x, 1), self->factor, st);
+  if (k == 1) return ExprMgr_equal(x, (node_ptr)Oiter_element(Olist_first(self->bounds)), self->factor, st);
+  // The factor equals the candidate that is at least every other one.
   node_ptr result = ExprMgr_true(x);
   OLIST_FOREACH(self->bounds, i)
   {
@@ -154,11 +143,12 @@ node_ptr DravinKZeno_get_bound_formula(const DravinKZeno_ptr self)
     OLIST_FOREACH(self->bounds, j)
     {
       if (j == i) continue;
-      largest = ExprMgr_and(x, largest, NodeMgr_find_node(nodes, GE, bi, (node_ptr)Oiter_element(j)));
+      largest = ExprMgr_and(x, largest, ExprMgr_ge(x, bi, (node_ptr)Oiter_element(j), st));
     }
-    result = ExprMgr_and(x, result, ExprMgr_implies(x, largest, NodeMgr_find_node(nodes, EQUAL, bi, self->factor)));
+    result = ExprMgr_and(x, result, ExprMgr_implies(x, largest, ExprMgr_equal(x, bi, self->factor, st)));
   }
-  return result;
+  // Through the solver's term and back, which simplifies it.
+  return TruxEnc_term_to_untimed_expr(self->enc, TruxEnc_expr_to_term(self->enc, result));
 }
 
 int DravinKZeno_verify(DravinKZeno_ptr self, Prop_ptr prop, bool compute_cex, bool klive_use_bmc, int max_frames,
@@ -173,13 +163,8 @@ int DravinKZeno_verify(DravinKZeno_ptr self, Prop_ptr prop, bool compute_cex, bo
   opts.verbosity = verbosity;
   opts.use_abstraction = engine_mode;
   KZenoCallbackRecord rec{self->time_var, self->factor, DravinKZeno_get_bound_formula(self), kzeno_max_k};
-  if (verbosity >= 6 && Prop_get_scalar_sexp_fsm(prop) != nullptr) {
-    SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
-    StreamMgr_ptr streams = StreamMgr_of(env);
-    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
-    StreamMgr_nprint_error(streams, printer, "INIT\n%N\nINVAR\n%N\nTRANS\n%N\n", SexpFsm_get_init(fsm),
-                           SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm));
-  }
+  if (verbosity >= 6 && Prop_get_scalar_sexp_fsm(prop) != nullptr)
+    dravin_utils_print_sexpfsm(Prop_get_scalar_sexp_fsm(prop), StreamMgr_get_error_stream(StreamMgr_of(env)));
   return Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &rec);
 }
 

@@ -4,11 +4,11 @@
 #include <map>
 
 #include "dravin/core/DravinSymbolicHA.h"
+#include "dravin/core/flow/dravinExact.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/symbols.h"
@@ -31,6 +31,27 @@ node_ptr key_of(TarvoEnv_ptr env, node_ptr name)
   return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, "0_main_node_name")), nullptr);
 }
 
+// Finalize of the base network (the synchronous classes add nothing).
+void network_finalize(Object_ptr object, void*)
+{
+  auto self = (DravinNetwork_ptr)object;
+  dravin_network_deinit(self);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+DravinNetworkProcess_ptr network_find_process_by_name(DravinNetwork_ptr self, node_ptr name)
+{
+  auto found = self->index.find(key_of(self->env(), name));
+  return found != self->index.end() ? found->second : nullptr;
+}
+
+bool network_has_shared_behaviors(DravinNetwork_ptr self)
+{
+  ErrorMgr_internal_error(ErrorMgr_of(self->env()),
+                          "DravinNetwork_has_shared_behaviors: Pure virtual method not implemented\n");
+}
+
 DravinNetwork_ptr make_network(TarvoEnv_ptr env, DravinNetKind kind)
 {
   auto self = new DravinNetwork_TAG();
@@ -38,13 +59,47 @@ DravinNetwork_ptr make_network(TarvoEnv_ptr env, DravinNetKind kind)
   return self;
 }
 
-void init_process(DravinNetworkProcess_ptr p, TarvoEnv_ptr env, DravinProcKind kind, node_ptr name, Set_t vars)
+Set_t process_get_used_vars(DravinNetworkProcess_ptr) { UTILS_UNREACHABLE(); }
+
+void process_deinit(DravinNetworkProcess_ptr self)
 {
-  p->env = env;
-  p->kind = kind;
+  Set_ReleaseSet(self->vars);
+  Set_ReleaseSet(self->used);
+  env_object_deinit(ENV_OBJECT(self));
+}
+
+void process_finalize(Object_ptr object, void*)
+{
+  auto self = (DravinNetworkProcess_ptr)object;
+  process_deinit(self);
+  delete self;
+}
+
+void proc_disc_finalize(Object_ptr object, void*)
+{
+  auto self = (DravinNetworkProcDisc_ptr)object;
+  if (self->fsm != nullptr) SexpFsm_destroy(self->fsm);
+  self->simpl_trans.clear();
+  process_deinit(self);
+  delete self;
+}
+
+void proc_hybrid_finalize(Object_ptr object, void*)
+{
+  auto self = (DravinNetworkProcHybrid_ptr)object;
+  DravinSymbolicHA_destroy(self->sha);
+  process_deinit(self);
+  delete self;
+}
+
+void init_process(DravinNetworkProcess_ptr p, TarvoEnv_ptr env, node_ptr name, Set_t vars)
+{
+  env_object_init(ENV_OBJECT(p), env);
+  OBJECT(p)->finalize = process_finalize;
   p->name = name;
   p->vars = Set_Freeze(Set_Copy(vars));
   p->used = Set_MakeEmpty();
+  p->get_used_vars = process_get_used_vars;
 }
 
 bool matches(int filter, DravinNetworkProcess_ptr p)
@@ -72,9 +127,13 @@ DravinNetwork_ptr DravinNetworkDiscSync_create(TarvoEnv_ptr env) { return make_n
 
 void dravin_network_init(DravinNetwork_ptr self, TarvoEnv_ptr env, DravinNetKind kind)
 {
-  self->env = env;
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = network_finalize;
   self->kind = kind;
   self->processes = Olist_create();
+  self->find_process_by_name = network_find_process_by_name;
+  self->add_process = dravin_network_add_process;
+  self->has_shared_behaviors = network_has_shared_behaviors;
 }
 
 void dravin_network_deinit(DravinNetwork_ptr self)
@@ -86,29 +145,24 @@ void dravin_network_deinit(DravinNetwork_ptr self)
   self->index.clear();
 }
 
-void DravinNetwork_destroy(DravinNetwork_ptr self)
-{
-  if (dravin_network_is_async(self->kind)) {
-    dravin_network_async_deinit(self);
-    dravin_network_deinit(self);
-    delete static_cast<DravinNetworkAsync_TAG*>(self);
-    return;
-  }
-  dravin_network_deinit(self);
-  delete self;
-}
+void DravinNetwork_destroy(DravinNetwork_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinNetworkSync_destroy(DravinNetwork_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinNetworkDiscSync_destroy(DravinNetwork_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 DravinNetworkProcess_ptr DravinNetwork_find_process_by_name(DravinNetwork_ptr self, node_ptr name)
 {
-  auto found = self->index.find(key_of(self->env, name));
-  return found != self->index.end() ? found->second : nullptr;
+  return self->find_process_by_name(self, name);
+}
+
+void dravin_network_add_process(DravinNetwork_ptr self, DravinNetworkProcess_ptr process)
+{
+  self->index[key_of(self->env(), process->name)] = process;
+  Olist_append(self->processes, process);
 }
 
 void DravinNetwork_add_process(DravinNetwork_ptr self, DravinNetworkProcess_ptr process)
 {
-  self->index[key_of(self->env, process->name)] = process;
-  Olist_append(self->processes, process);
-  if (dravin_network_is_async(self->kind)) static_cast<DravinNetworkAsync_TAG*>(self)->matrix_current = false;
+  self->add_process(self, process);
 }
 
 int DravinNetwork_get_proc_count(const DravinNetwork_ptr self) { return Olist_get_size(self->processes); }
@@ -123,13 +177,7 @@ int DravinNetwork_get_children_count(const DravinNetwork_ptr self)
   return DravinNetwork_get_proc_count(self) - (DravinNetwork_has_main(self) ? 1 : 0);
 }
 
-bool DravinNetwork_has_shared_behaviors(DravinNetwork_ptr self)
-{
-  if (self->kind == DravinNetKind::DiscAsync || self->kind == DravinNetKind::HybridAsync)
-    return dravin_network_async_has_shared_behaviors(self);
-  ErrorMgr_internal_error(ErrorMgr_of(self->env),
-                          "DravinNetwork_has_shared_behaviors: Pure virtual method not implemented\n");
-}
+bool DravinNetwork_has_shared_behaviors(DravinNetwork_ptr self) { return self->has_shared_behaviors(self); }
 
 DravinNetworkIter DravinNetworkIter_get_first(DravinNetwork_ptr network, int filter)
 {
@@ -158,14 +206,15 @@ DravinNetworkProcess_ptr DravinNetworkIter_get_proc(DravinNetworkIter iter)
 DravinNetworkProcess_ptr DravinNetworkProcess_create(TarvoEnv_ptr env, node_ptr name, Set_t vars)
 {
   auto self = new DravinNetworkProcess_TAG();
-  init_process(self, env, DravinProcKind::Base, name, vars);
+  init_process(self, env, name, vars);
   return self;
 }
 
 DravinNetworkProcDisc_ptr DravinNetworkProcDisc_create(TarvoEnv_ptr env, node_ptr name, Set_t vars)
 {
   auto self = new DravinNetworkProcDisc_TAG();
-  init_process(self, env, DravinProcKind::Disc, name, vars);
+  init_process(self, env, name, vars);
+  OBJECT(self)->finalize = proc_disc_finalize;
   self->fsm = nullptr;
   return self;
 }
@@ -173,35 +222,19 @@ DravinNetworkProcDisc_ptr DravinNetworkProcDisc_create(TarvoEnv_ptr env, node_pt
 DravinNetworkProcHybrid_ptr DravinNetworkProcHybrid_create(TarvoEnv_ptr env, node_ptr name, Set_t vars)
 {
   auto self = new DravinNetworkProcHybrid_TAG();
-  init_process(self, env, DravinProcKind::Hybrid, name, vars);
+  init_process(self, env, name, vars);
+  OBJECT(self)->finalize = proc_hybrid_finalize;
   self->sha = DravinSymbolicHA_create(env);
   return self;
 }
 
-void DravinNetworkProcess_destroy(DravinNetworkProcess_ptr self)
-{
-  Set_ReleaseSet(self->vars);
-  Set_ReleaseSet(self->used);
-  switch (self->kind) {
-    case DravinProcKind::Disc: {
-      auto d = static_cast<DravinNetworkProcDisc_ptr>(self);
-      if (d->fsm != nullptr) SexpFsm_destroy(d->fsm);
-      delete d;
-      return;
-    }
-    case DravinProcKind::Hybrid: {
-      auto h = static_cast<DravinNetworkProcHybrid_ptr>(self);
-      DravinSymbolicHA_destroy(h->sha);
-      delete h;
-      return;
-    }
-    case DravinProcKind::Base: delete self; return;
-  }
-}
+void DravinNetworkProcess_destroy(DravinNetworkProcess_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinNetworkProcDisc_destroy(DravinNetworkProcDisc_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinNetworkProcHybrid_destroy(DravinNetworkProcHybrid_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 node_ptr DravinNetworkProcess_get_name(const DravinNetworkProcess_ptr self) { return self->name; }
 Set_t DravinNetworkProcess_get_proc_vars(const DravinNetworkProcess_ptr self) { return self->vars; }
-Set_t DravinNetworkProcess_get_used_vars(DravinNetworkProcess_ptr) { UTILS_UNREACHABLE(); }
+Set_t DravinNetworkProcess_get_used_vars(DravinNetworkProcess_ptr self) { return self->get_used_vars(self); }
 
 void DravinNetworkProcDisc_create_fsm(DravinNetworkProcDisc_ptr self, FlatHierarchy_ptr fh, Set_t vars)
 {
@@ -215,18 +248,14 @@ node_ptr DravinNetworkProcDisc_get_simpl_trans(DravinNetworkProcDisc_ptr self, n
 {
   auto found = self->simpl_trans.find(guard);
   if (found != self->simpl_trans.end()) return found->second;
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER);
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(self->env, ENV_SYMB_TABLE);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(self->env(), ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(self->env(), ENV_SYMB_TABLE);
   node_ptr invar = SexpFsm_get_invar(self->fsm);
   node_ptr both = ExprMgr_and(exprs, invar, ExprMgr_next(exprs, invar, st));
   node_ptr conj = ExprMgr_and(exprs, guard, ExprMgr_and(exprs, SexpFsm_get_trans(self->fsm), both));
   // Inlined: the equalities the guard fixes (an event value, next values)
   // are substituted into the rest.
-  SexpInliner_ptr inliner = SexpInliner_create(st, 0);
-  InlineRes_ptr inlined = SexpInliner_inline(inliner, conj, nullptr);
-  node_ptr result = InlineRes_get_result(inlined);
-  InlineRes_destroy(inlined);
-  SexpInliner_destroy(inliner);
+  node_ptr result = dravin_utils_inline_expr(st, conj);
   self->simpl_trans[guard] = result;
   return result;
 }
@@ -238,7 +267,7 @@ DravinSymbolicHA_ptr DravinNetworkProcHybrid_get_symbolic_ha(const DravinNetwork
 
 Set_t DravinNetworkProcHybrid_get_cont_vars(const DravinNetworkProcHybrid_ptr self)
 {
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(self->env, ENV_SYMB_TABLE);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(self->env(), ENV_SYMB_TABLE);
   Set_t out = Set_MakeEmpty();
   SET_FOREACH(self->vars, it) {
     auto v = (node_ptr)Set_GetMember(self->vars, it);

@@ -28,6 +28,9 @@ DravinNetwork_ptr DravinNetwork_create(TarvoEnv_ptr env);
 DravinNetwork_ptr DravinNetworkSync_create(TarvoEnv_ptr env);
 DravinNetwork_ptr DravinNetworkDiscSync_create(TarvoEnv_ptr env);
 void DravinNetwork_destroy(DravinNetwork_ptr self);
+// Each class's destroy: the virtual finalize of the object.
+void DravinNetworkSync_destroy(DravinNetwork_ptr self);
+void DravinNetworkDiscSync_destroy(DravinNetwork_ptr self);
 // Null finds the main process.
 DravinNetworkProcess_ptr DravinNetwork_find_process_by_name(DravinNetwork_ptr self, node_ptr name);
 // The network takes the process over.
@@ -54,6 +57,8 @@ DravinNetworkProcess_ptr DravinNetworkProcess_create(TarvoEnv_ptr env, node_ptr 
 DravinNetworkProcDisc_ptr DravinNetworkProcDisc_create(TarvoEnv_ptr env, node_ptr name, Set_t vars);
 DravinNetworkProcHybrid_ptr DravinNetworkProcHybrid_create(TarvoEnv_ptr env, node_ptr name, Set_t vars);
 void DravinNetworkProcess_destroy(DravinNetworkProcess_ptr self);
+void DravinNetworkProcDisc_destroy(DravinNetworkProcDisc_ptr self);
+void DravinNetworkProcHybrid_destroy(DravinNetworkProcHybrid_ptr self);
 node_ptr DravinNetworkProcess_get_name(const DravinNetworkProcess_ptr self);
 Set_t DravinNetworkProcess_get_proc_vars(const DravinNetworkProcess_ptr self);
 Set_t DravinNetworkProcess_get_used_vars(DravinNetworkProcess_ptr self);

@@ -9,6 +9,7 @@
 #include "dravin/core/network/DravinNetwork_private.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/node/compileContexts.h"
@@ -27,10 +28,34 @@ namespace {
 
 DravinNetworkAsync_TAG* as_async(DravinNetwork_ptr n) { return static_cast<DravinNetworkAsync_TAG*>(n); }
 
+void async_finalize(Object_ptr object, void*)
+{
+  auto self = as_async((DravinNetwork_ptr)object);
+  DravinNetworkMatrix_destroy(self->matrix);
+  Olist_destroy(self->constraints);
+  dravin_network_deinit(self);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+// As the base, then the matrix no longer reflects the processes.
+void async_add_process(DravinNetwork_ptr self, DravinNetworkProcess_ptr process)
+{
+  dravin_network_add_process(self, process);
+  as_async(self)->matrix_current = false;
+}
+
+bool disc_async_has_shared_behaviors(DravinNetwork_ptr self);
+bool hybrid_async_has_shared_behaviors(DravinNetwork_ptr self);
+
 DravinNetwork_ptr make_async(TarvoEnv_ptr env, node_ptr event_symbol, DravinNetKind kind)
 {
   auto self = new DravinNetworkAsync_TAG();
   dravin_network_init(self, env, kind);
+  OBJECT(self)->finalize = async_finalize;
+  self->add_process = async_add_process;
+  if (kind == DravinNetKind::DiscAsync) self->has_shared_behaviors = disc_async_has_shared_behaviors;
+  if (kind == DravinNetKind::HybridAsync) self->has_shared_behaviors = hybrid_async_has_shared_behaviors;
   self->event_symbol = event_symbol;
   self->constraints = Olist_create();
   Olist_ptr empty = Olist_create();
@@ -40,12 +65,12 @@ DravinNetwork_ptr make_async(TarvoEnv_ptr env, node_ptr event_symbol, DravinNetK
   return self;
 }
 
-SymbTable_ptr st_of(DravinNetwork_ptr n) { return (SymbTable_ptr)TarvoEnv_get_value(n->env, ENV_SYMB_TABLE); }
-ExprMgr_ptr exprs_of(DravinNetwork_ptr n) { return (ExprMgr_ptr)TarvoEnv_get_value(n->env, ENV_EXPR_MANAGER); }
+SymbTable_ptr st_of(DravinNetwork_ptr n) { return (SymbTable_ptr)TarvoEnv_get_value(n->env(), ENV_SYMB_TABLE); }
+ExprMgr_ptr exprs_of(DravinNetwork_ptr n) { return (ExprMgr_ptr)TarvoEnv_get_value(n->env(), ENV_EXPR_MANAGER); }
 
 node_ptr event_var(DravinNetwork_ptr n, node_ptr name)
 {
-  return CompileFlatten_concat_contexts(n->env, name, as_async(n)->event_symbol);
+  return dravin_utils_get_event_var_from_symbol(n->env(), name, as_async(n)->event_symbol);
 }
 
 // Does the expression of a process read a non-frozen variable that is not
@@ -82,40 +107,49 @@ DravinNetwork_ptr DravinNetworkHybridAsync_create(TarvoEnv_ptr env, node_ptr eve
 {
   return make_async(env, event_symbol, DravinNetKind::HybridAsync);
 }
+void DravinNetworkAsync_destroy(DravinNetwork_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinNetworkDiscAsync_destroy(DravinNetwork_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinNetworkHybridAsync_destroy(DravinNetwork_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 bool DravinNetwork_is_async(const DravinNetwork_ptr self) { return dravin_network_is_async(self->kind); }
 bool DravinNetwork_is_disc_async(const DravinNetwork_ptr self) { return self->kind == DravinNetKind::DiscAsync; }
 bool DravinNetwork_is_hybrid_async(const DravinNetwork_ptr self) { return self->kind == DravinNetKind::HybridAsync; }
 
-void dravin_network_async_deinit(DravinNetwork_ptr self)
-{
-  auto a = as_async(self);
-  DravinNetworkMatrix_destroy(a->matrix);
-  Olist_destroy(a->constraints);
-}
+namespace {
 
-bool dravin_network_async_has_shared_behaviors(DravinNetwork_ptr self)
+// The machines of discrete processes: transition relation, then invariant.
+bool disc_async_has_shared_behaviors(DravinNetwork_ptr self)
 {
   for (DravinNetworkIter it = DravinNetworkIter_get_first(self, DRAVIN_NET_ITER_ALL); !DravinNetworkIter_is_end(it);
        DravinNetworkIter_get_next(&it)) {
     DravinNetworkProcess_ptr p = DravinNetworkIter_get_proc(it);
-    if (self->kind == DravinNetKind::DiscAsync) {
-      SexpFsm_ptr fsm = static_cast<DravinNetworkProcDisc_ptr>(p)->fsm;
-      if (fsm == nullptr) continue;
-      if (shares_vars(self, p, SexpFsm_get_trans(fsm)) || shares_vars(self, p, SexpFsm_get_invar(fsm))) return true;
-    } else {
-      DravinSymbolicHA_ptr ha = static_cast<DravinNetworkProcHybrid_ptr>(p)->sha;
-      for (node_ptr e : {DravinSymbolicHA_get_trans_expr(ha), DravinSymbolicHA_get_invar_expr(ha),
-                         DravinSymbolicHA_get_flow_expr(ha), DravinSymbolicHA_get_justice_expr(ha),
-                         DravinSymbolicHA_get_compassion_expr(ha)})
-        if (shares_vars(self, p, e)) return true;
-      for (int kind : {2, 4})
-        for (Oiter a = DravinSymbolicHAAssignIter_get_first(ha, kind); !DravinSymbolicHAAssignIter_is_end(a);
-             a = DravinSymbolicHAAssignIter_get_next(a))
-          if (shares_vars(self, p, (node_ptr)Pair_get_second(DravinSymbolicHAAssignIter_elem(a)))) return true;
-    }
+    SexpFsm_ptr fsm = static_cast<DravinNetworkProcDisc_ptr>(p)->fsm;
+    if (fsm == nullptr) continue;  // no machine yet: nothing to read
+    if (shares_vars(self, p, SexpFsm_get_trans(fsm)) || shares_vars(self, p, SexpFsm_get_invar(fsm))) return true;
   }
   return false;
 }
+
+// The automata of hybrid processes: transition, invariant, flow, justice,
+// compassion, then the invariant and next assignments.
+bool hybrid_async_has_shared_behaviors(DravinNetwork_ptr self)
+{
+  for (DravinNetworkIter it = DravinNetworkIter_get_first(self, DRAVIN_NET_ITER_ALL); !DravinNetworkIter_is_end(it);
+       DravinNetworkIter_get_next(&it)) {
+    DravinNetworkProcess_ptr p = DravinNetworkIter_get_proc(it);
+    DravinSymbolicHA_ptr ha = static_cast<DravinNetworkProcHybrid_ptr>(p)->sha;
+    for (node_ptr e : {DravinSymbolicHA_get_trans_expr(ha), DravinSymbolicHA_get_invar_expr(ha),
+                       DravinSymbolicHA_get_flow_expr(ha), DravinSymbolicHA_get_justice_expr(ha),
+                       DravinSymbolicHA_get_compassion_expr(ha)})
+      if (shares_vars(self, p, e)) return true;
+    for (int kind : {DRAVIN_SHA_INVAR_ASSIGN, DRAVIN_SHA_NEXT_ASSIGN})
+      for (Oiter a = DravinSymbolicHAAssignIter_get_first(ha, kind); !DravinSymbolicHAAssignIter_is_end(a);
+           a = DravinSymbolicHAAssignIter_get_next(a))
+        if (shares_vars(self, p, (node_ptr)Pair_get_second(DravinSymbolicHAAssignIter_elem(a)))) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 node_ptr DravinNetworkAsync_get_event_symbol(DravinNetwork_ptr self) { return as_async(self)->event_symbol; }
 DravinNetworkMatrix_ptr DravinNetworkAsync_get_matrix(DravinNetwork_ptr self) { return as_async(self)->matrix; }
@@ -234,7 +268,7 @@ Olist_ptr DravinNetworkDiscAsync_get_disj_events(DravinNetwork_ptr self)
   ExprMgr_ptr exprs = exprs_of(self);
   SymbTable_ptr st = st_of(self);
   DravinNetworkMatrix_ptr matrix = as_async(self)->matrix;
-  node_ptr stutter = dravin_utils_get_stutter_event_value(self->env);
+  node_ptr stutter = dravin_utils_get_stutter_event_value(self->env());
   Olist_ptr result = Olist_create();
   Set_t seen = Set_MakeEmpty();
   for (DravinNetworkIter it = DravinNetworkIter_get_first(self, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
@@ -293,12 +327,7 @@ node_ptr DravinNetworkDiscAsync_get_simpl_trans(DravinNetwork_ptr self, DravinNe
 node_ptr DravinNetworkDiscAsync_get_simpl_trans_set(DravinNetwork_ptr self, DravinNetworkProcess_ptr process,
                                                     Set_t events)
 {
-  ExprMgr_ptr exprs = exprs_of(self);
-  node_ptr v = event_var(self, process->name);
-  node_ptr guard = ExprMgr_false(exprs);
-  SET_FOREACH(events, it) {
-    guard = ExprMgr_or(exprs, guard, ExprMgr_equal(exprs, v, (node_ptr)Set_GetMember(events, it), st_of(self)));
-  }
+  node_ptr guard = dravin_utils_gen_disj_eq_var(self->env(), event_var(self, process->name), events);
   return DravinNetworkProcDisc_get_simpl_trans(static_cast<DravinNetworkProcDisc_ptr>(process), guard);
 }
 

@@ -17,6 +17,11 @@ typedef struct DravinNetworkMatrix_TAG* DravinNetworkMatrix_ptr;
 DravinNetwork_ptr DravinNetworkAsync_create(TarvoEnv_ptr env, node_ptr event_symbol);
 DravinNetwork_ptr DravinNetworkDiscAsync_create(TarvoEnv_ptr env, node_ptr event_symbol);
 DravinNetwork_ptr DravinNetworkHybridAsync_create(TarvoEnv_ptr env, node_ptr event_symbol);
+// Each class's destroy: the virtual finalize (matrix, constraint list, then
+// the processes).
+void DravinNetworkAsync_destroy(DravinNetwork_ptr self);
+void DravinNetworkDiscAsync_destroy(DravinNetwork_ptr self);
+void DravinNetworkHybridAsync_destroy(DravinNetwork_ptr self);
 bool DravinNetwork_is_async(const DravinNetwork_ptr self);
 bool DravinNetwork_is_disc_async(const DravinNetwork_ptr self);
 bool DravinNetwork_is_hybrid_async(const DravinNetwork_ptr self);

@@ -295,7 +295,7 @@ node_ptr dravin_scenario_monitor_concat_names(TarvoEnv_ptr env, node_ptr a, node
 Prop_ptr dravin_scenario_monitor_compile(TarvoEnv_ptr, DravinNetwork_ptr network, DravinExtendedMSC_ptr chart,
                                          node_ptr guard, bool centralised_monitor)
 {
-  Ctx c = ctx_of(network->env);
+  Ctx c = ctx_of(network->env());
   DravinMSC_ptr first = DravinExtendedMSC_get_msc_i(chart, 0);
   Prop_ptr prop = centralised_monitor ? centralised(c, network, first, guard) : per_process(c, network, first, guard);
   Prop_set_name(prop, DravinExtendedMSC_get_name(chart));

@@ -298,36 +298,50 @@ struct LineKeeper {
   ~LineKeeper() { tarvo_yylineno = saved; }
 };
 
+// One flattening request: the walker (null outside the master) and the
+// arguments of the core flattener, handed on unchanged with every child.
+struct FlatCall {
+  FlattenerBase_ptr self;
+  SymbTable_ptr st;
+  hash_ptr def_hash;
+  int mode;
+
+  node_ptr operator()(node_ptr expr, node_ptr context) const
+  {
+    if (self != nullptr) return flattener_base_throw_flatten(self, st, def_hash, expr, context, mode);
+    return mode == 1 ? Compile_FlattenSexpExpandDefine(st, expr, context) : Compile_FlattenSexp(st, expr, context);
+  }
+};
+
 // The condition of a synchronisation: a pair (x, y) reads x in process 1
 // and y in process 2 and becomes their equality; one expression is read in
 // the module.
-node_ptr flatten_condition(SymbTable_ptr st, node_ptr cond, node_ptr ctx, node_ptr p1, node_ptr p2)
+node_ptr flatten_condition(const FlatCall& flat, node_ptr cond, node_ptr ctx, node_ptr p1, node_ptr p2)
 {
   if (cond == nullptr) return nullptr;
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(flat.st));
   LineKeeper line(cond);
-  if (node_get_type(cond) != CONS) return Compile_FlattenSexp(st, cond, ctx);
+  if (node_get_type(cond) != CONS) return flat(cond, ctx);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  return ExprMgr_equal(exprs, Compile_FlattenSexp(st, car(cond), p1), Compile_FlattenSexp(st, cdr(cond), p2), st);
+  return ExprMgr_equal(exprs, flat(car(cond), p1), flat(cdr(cond), p2), flat.st);
 }
 
-}  // namespace
-
-node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context)
+node_ptr flatten_dravin(const FlatCall& flat, node_ptr expr, node_ptr context)
 {
   if (expr == nullptr) return nullptr;
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(flat.st));
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   LineKeeper line(expr);
   const int type = node_get_type(expr);
   switch (type) {
     case DRAVIN_DER:
-      // Shared, as the der() nodes every later pass builds and compares.
-      return NodeMgr_find_node(nodes, DRAVIN_DER, Compile_FlattenSexp(st, car(expr), context), nullptr);
+      // Shared: the flow passes flatten one body more than once and find
+      // their case nodes (and the lines they report) again by identity.
+      return NodeMgr_find_node(nodes, DRAVIN_DER, flat(car(expr), context), nullptr);
     case DRAVIN_SYNC: case DRAVIN_WEAK: {
       node_ptr p1 = CompileFlatten_concat_contexts(env, context, dravin_expr_sync_get_p1_name(expr));
       node_ptr p2 = CompileFlatten_concat_contexts(env, context, dravin_expr_sync_get_p2_name(expr));
-      node_ptr cond = flatten_condition(st, dravin_expr_sync_get_condition(expr), context, p1, p2);
+      node_ptr cond = flatten_condition(flat, dravin_expr_sync_get_condition(expr), context, p1, p2);
       if (type == DRAVIN_SYNC)
         return dravin_expr_sync(env, p1, p2, dravin_expr_strong_sync_get_p1_event(expr),
                                 dravin_expr_strong_sync_get_p2_event(expr), cond);
@@ -336,8 +350,8 @@ node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr conte
       {
         LineKeeper at_can_do(dravin_expr_weak_get_can_do_node(expr));
         can_do = dravin_expr_can_do_elem(env, dravin_expr_can_do_get_e1(cd), dravin_expr_can_do_get_e2(cd),
-                                         Compile_FlattenSexp(st, dravin_expr_can_do_get_guard1(cd), p1),
-                                         Compile_FlattenSexp(st, dravin_expr_can_do_get_guard2(cd), p2));
+                                         flat(dravin_expr_can_do_get_guard1(cd), p1),
+                                         flat(dravin_expr_can_do_get_guard2(cd), p2));
       }
       return dravin_expr_weak_sync(env, p1, p2, can_do, cond);
     }
@@ -350,11 +364,19 @@ node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr conte
   }
 }
 
+}  // namespace
+
+node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context)
+{
+  return flatten_dravin(FlatCall{nullptr, st, nullptr, 0}, expr, context);
+}
+
 namespace {
 
-node_ptr flattener_dravin_flatten(FlattenerBase_ptr, SymbTable_ptr st, hash_ptr, node_ptr expr, node_ptr context, int)
+node_ptr flattener_dravin_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                  node_ptr context, int mode)
 {
-  return FlattenerDravin_flatten(st, expr, context);
+  return flatten_dravin(FlatCall{self, st, def_hash, mode}, expr, context);
 }
 
 void flattener_dravin_finalize(Object_ptr object, void*)
@@ -367,12 +389,17 @@ void flattener_dravin_finalize(Object_ptr object, void*)
 Set_t dependency_dravin_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
                                          int filter, bool preserve_time, int time, hash_ptr cache)
 {
-  if (formula == nullptr) return Set_MakeEmpty();
-  if (node_get_type(formula) == DRAVIN_DER)
-    return dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
+  if (formula == nullptr || filter == 0) return Set_MakeEmpty();
+  node_ptr key = formula_dependency_mk_hash_key(st, formula, context);
+  if (node_get_type(formula) == DRAVIN_DER) {
+    Set_t deps =
+        dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
+    if (cache != nullptr) formula_dependency_insert_hash(st, cache, key, deps);
+    return deps;
+  }
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n",
-                        "dependency_dravin_get_dependencies", node_get_type(formula));
+  StreamMgr_print_error(StreamMgr_of(env), "\ndependency_dravin_get_dependencies: Reached undefined connective (%d)\n",
+                        node_get_type(formula));
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 

@@ -11,6 +11,8 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 
@@ -124,6 +126,24 @@ TEST_F(HybridTyping, DerFlowsAndSynchronisations)
   EXPECT_EQ(t.take_err(), "");  // the event error is not reported by the WEAK
 }
 
+// A violation over operands of the older types (enumerations, integers,
+// booleans) is only a warning under backward compatibility: silent without
+// type-checking warnings, and the synchronisation stays boolean.
+TEST_F(HybridTyping, BackwardCompatibleViolations)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  t.take_err();
+  EXPECT_EQ(type_name(parsed("SYNC p, q EVENTS go, stop CONDITION (n);")), "error");
+  EXPECT_NE(t.take_err().find("illegal type of SYNC synchronization."), std::string::npos);
+  ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "backward_compatibility", true));
+  ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "type_checking_warning_on", false));
+  EXPECT_EQ(type_name(parsed("SYNC q, p EVENTS go, stop CONDITION (n);")), "boolean");
+  EXPECT_EQ(t.take_err(), "");
+  ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "type_checking_warning_on", true));
+  EXPECT_EQ(type_name(parsed("SYNC p, q EVENTS stop, go CONDITION (n);")), "boolean");
+  EXPECT_NE(t.take_err().find("potentially incorrect type of SYNC synchronization."), std::string::npos);
+}
+
 // The core flattener reads the hybrid nodes: der() over the flattened
 // operand, a synchronisation with its pair condition read in the two
 // processes; the section nodes are refused.
@@ -140,6 +160,18 @@ TEST_F(HybridTyping, FlatteningOfHybridNodes)
                                            t.find(DRAVIN_CONDITION, t.find(EQUAL, t.find(DOT, top("p"), t.atom("g")),
                                                                             t.find(DOT, top("q"), t.atom("g"))))))));
   t.take_err();
+  // The operands are flattened in the mode of the request: expanding
+  // defines reaches into der() and into the guards of a WEAK.
+  SymbLayer_declare_define(layer, top("dc"), nullptr, t.atom("c"));
+  SymbLayer_declare_define(layer, t.find(DOT, top("p"), t.atom("h")), top("p"), t.atom("g"));
+  node_ptr expanded = nullptr;
+  ASSERT_FALSE(t.fails([&] { expanded = Compile_FlattenSexpExpandDefine(st, expr_of("der(dc)"), nullptr); }));
+  EXPECT_EQ(show(expanded), show(t.find(DRAVIN_DER, top("c"), nullptr)));
+  node_ptr weak = parsed("WEAK p, q CAN_DO (go, go, h, TRUE);");
+  ASSERT_NE(weak, nullptr);
+  ASSERT_FALSE(t.fails([&] { expanded = Compile_FlattenSexpExpandDefine(st, weak, nullptr); }));
+  EXPECT_NE(show(expanded).find("DOT(DOT(-, p), g)"), std::string::npos) << show(expanded);
+  EXPECT_EQ(show(expanded).find("DOT(DOT(-, p), h)"), std::string::npos) << show(expanded);
   node_ptr flow = parsed("FLOW der(c) = 1");
   ASSERT_NE(flow, nullptr);
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st, flow, nullptr); }));

@@ -114,7 +114,12 @@ const char* kClock =
 PropStatus kzeno_status(Model& m, const char* formula, Olist_ptr bounds)
 {
   DravinKZeno_ptr k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), bounds);
-  Prop_ptr p = m.ltl(formula);
+  // "factor" in the formula stands for the checker's fresh factor variable.
+  std::string text = formula;
+  const std::string name = m.print(DravinKZeno_get_factor(k));
+  for (size_t at = text.find("factor"); at != std::string::npos; at = text.find("factor", at + name.size()))
+    text.replace(at, 6, name);
+  Prop_ptr p = m.ltl(text);
   EXPECT_EQ(DravinKZeno_verify(k, p, true, true, 100, 20, 0, false), 0) << formula << m.take_err();
   PropStatus s = Prop_get_status(p);
   Prop_destroy(p);
@@ -140,11 +145,13 @@ TEST(DravinKZeno, BoundFormulaFixesTheLargestCandidate)
   ExprMgr_ptr x = m.exprs();
   Olist_ptr none = Olist_create();
   DravinKZeno_ptr k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), none);
-  EXPECT_EQ(m.print(DravinKZeno_get_factor(k)), "factor");
-  EXPECT_EQ(m.print(DravinKZeno_get_bound_formula(k)), "1 = factor");
-  EXPECT_TRUE(SymbTable_is_symbol_declared(m.st(), DravinKZeno_get_factor(k)));
+  node_ptr factor = DravinKZeno_get_factor(k);
+  const std::string name = m.print(factor);
+  EXPECT_EQ(name.rfind("factor", 0), 0u) << name;  // a fresh name with the prefix "factor"
+  EXPECT_EQ(m.print(DravinKZeno_get_bound_formula(k)), "1 = " + name);
+  EXPECT_TRUE(SymbTable_is_symbol_declared(m.st(), factor));
   DravinKZeno_destroy(k);
-  EXPECT_FALSE(SymbTable_is_symbol_declared(m.st(), SymbTable_get_symbol_from_str(m.st(), "factor")));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(m.st(), factor));
   EXPECT_EQ(SymbTable_get_layer(m.st(), "kzeno_layer"), nullptr);
 
   Olist_ptr two = Olist_create();
@@ -152,7 +159,8 @@ TEST(DravinKZeno, BoundFormulaFixesTheLargestCandidate)
   Olist_append(two, ExprMgr_number(x, 5));
   k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), two);
   Olist_destroy(two);  // the checker keeps a copy
-  EXPECT_EQ(m.print(DravinKZeno_get_bound_formula(k)), "((!(2 >= 5) | 2 = factor) & (!(5 >= 2) | 5 = factor))");
+  // Simplified through the solver: the largest candidate is known.
+  EXPECT_EQ(m.print(DravinKZeno_get_bound_formula(k)), m.print(DravinKZeno_get_factor(k)) + " = 5");
   DravinKZeno_destroy(k);
 
   // The factor is 5 in every state of a run whose time diverges.
@@ -163,6 +171,15 @@ TEST(DravinKZeno, BoundFormulaFixesTheLargestCandidate)
   EXPECT_EQ(kzeno_status(m, "G factor != 2", two), Prop_True);
   Olist_destroy(two);
   EXPECT_EQ(kzeno_status(m, "G factor = 1", none), Prop_True);
+  // From verbosity 6 on the machine is shown as a flat model first.
+  k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), none);
+  Prop_ptr p = m.ltl("G t >= 0");
+  Prop_set_scalar_sexp_fsm(p, (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM));
+  m.take_err();
+  DravinKZeno_verify(k, p, false, false, 10, -1, 6, false);
+  EXPECT_NE(m.take_err().find("MODULE main"), std::string::npos);
+  Prop_destroy(p);
+  DravinKZeno_destroy(k);
   Olist_destroy(none);
 }
 
