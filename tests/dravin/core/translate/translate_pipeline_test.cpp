@@ -4,6 +4,7 @@
 // products: every invariant of a model is checked with BDDs on the
 // monolithic machine, with and without disjunctive partitioning, and
 // compared with the reachability worked out by hand.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -341,7 +343,20 @@ TEST_F(TranslatePipeline, WrapperCopiesVerdictsAndMapsTracesBack)
   lsList props = lsCreate();
   lsNewEnd(props, (lsGeneric)equal, nullptr);
   lsNewEnd(props, (lsGeneric)below, nullptr);
+  // The verdicts are printed on the source environment's output.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* before = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, tmpfile());
   EXPECT_EQ(DravinMcWrapper_call_mc_list(w, props), 0);
+  FILE* out = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, before);
+  std::string text;
+  rewind(out);
+  for (int c; (c = fgetc(out)) != EOF;) text += (char)c;
+  fclose(out);
+  EXPECT_NE(text.find("-- invariant "), std::string::npos) << text;
+  EXPECT_NE(text.find(" is true\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" is false, a counter-example of size "), std::string::npos) << text;
   EXPECT_EQ(Prop_get_status(equal), Prop_True);
   EXPECT_EQ(Prop_get_status(below), Prop_False);
   // The counterexample speaks of the source variables: p.x reaches 3.
