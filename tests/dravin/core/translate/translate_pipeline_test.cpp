@@ -37,6 +37,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -458,6 +459,61 @@ TEST_F(TranslatePipeline, MonolithicMachineShapes)
   Prop_destroy(ctl);
   DravinNet2MonoOpt_destroy(opt);
   Olist_destroy(empty);
+}
+
+}  // namespace
+
+namespace {
+
+// The synchronisation constraint in each semantics, and the properties the
+// step accepts.
+TEST_F(TranslatePipeline, SynchronisationConstraintAndProperties)
+{
+  struct Row {
+    bool step, avoid;
+    std::vector<std::string> parts;  // texts the constraint contains
+  };
+  const Row rows[] = {
+      // A strong pair without condition: the two events go together.
+      {true, false, {"p.EVENT = inc <-> q.EVENT = inc"}},
+      // At least one process moves.
+      {true, true, {"!(p.EVENT = stutter) | !(q.EVENT = stutter)"}},
+      // Interleaving: an event the partner does not share makes it stutter.
+      {false, false, {"!(p.EVENT = other) | q.EVENT = stutter", "!(q.EVENT = other) | p.EVENT = stutter"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.step) + std::to_string(r.avoid));
+    reset_model();
+    ASSERT_TRUE(compile(kCases[0].model));
+    ASSERT_EQ(DravinTranslate_async2sync(env, r.step, r.avoid), 0);
+    DravinTranslateBase_ptr step = DravinTranslate_get_async2sync(env);
+    TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+    const std::string c = printed_in(dst, DravinAsync2Sync_encode_sync(step, sym_intern(dst, "EVENT")));
+    for (const std::string& part : r.parts) EXPECT_NE(c.find(part), std::string::npos) << c;
+  }
+  // An LTL property is copied once; a CTL one is refused with the reasons.
+  DravinTranslateBase_ptr step = DravinTranslate_get_async2sync(env);
+  node_ptr f = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  Prop_ptr ltl = Prop_create_partial(env, f, Prop_Ltl);
+  Prop_ptr once = DravinTranslateBase_trans_prop(step, ltl);
+  EXPECT_EQ(DravinTranslateBase_trans_prop(step, ltl), once);
+  Prop_ptr ctl = Prop_create_partial(env, f, Prop_Ctl);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* before = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, tmpfile());
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(env), [&] { DravinTranslateBase_trans_prop(step, ctl); }));
+  FILE* err = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, before);
+  std::string text;
+  rewind(err);
+  for (int ch; (ch = fgetc(err)) != EOF;) text += (char)ch;
+  fclose(err);
+  EXPECT_NE(text.find("The following property is not currently supported by the async2sync process: \n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Recall that the tool currently handles INVARPSEC and LTLSPEC properties\n"), std::string::npos);
+  EXPECT_NE(text.find("Unhandled property type\n"), std::string::npos) << text;
+  Prop_destroy(ctl);
+  Prop_destroy(ltl);
 }
 
 }  // namespace
