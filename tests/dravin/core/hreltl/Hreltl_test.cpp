@@ -515,6 +515,24 @@ TEST(Hreltl, DumpedProblemsReadBack)
   Hreltl_destroy(p);
 }
 
+// Types of the extended language: a frozen function and an array indexed
+// by integers.
+TEST(Hreltl, DumpedExtendedTypes)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = Hreltl_create(e.env);
+  NodeMgr_ptr n = nodes(e);
+  node_ptr integer = NodeMgr_find_node(n, INTEGER, nullptr, nullptr);
+  node_ptr fun = NodeMgr_find_node(n, NFUNCTION_TYPE, NodeMgr_cons(n, integer, nullptr), integer);
+  HrcNode_add_frozen_function((HrcNode_ptr)p, NodeMgr_cons(n, sym_atom(e, "f"), fun));
+  HrcNode_add_state_variable((HrcNode_ptr)p,
+                             NodeMgr_cons(n, sym_atom(e, "m"), NodeMgr_find_node(n, INTARRAY_TYPE, integer, nullptr)));
+  const std::string text = dump(e, (HrcNode_ptr)p);
+  EXPECT_NE(text.find("        f : integer -> integer;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("        m : array integer of integer;\n"), std::string::npos) << text;
+  Hreltl_destroy(p);
+}
+
 }  // namespace
 
 namespace {
