@@ -64,8 +64,8 @@ node_ptr remove_init_markers(TarvoEnv_ptr env, node_ptr e)
       return ExprMgr_equal(exprs_of(env), remove_init_markers(env, car(e)), remove_init_markers(env, cdr(e)), nullptr);
     case SMALLINIT: return remove_init_markers(env, car(e));
     default:
-      return NodeMgr_find_node(nodes_of(env), node_get_type(e), remove_init_markers(env, car(e)),
-                               remove_init_markers(env, cdr(e)));
+      return NodeMgr_new_node(nodes_of(env), node_get_type(e), remove_init_markers(env, car(e)),
+                              remove_init_markers(env, cdr(e)));
   }
 }
 
