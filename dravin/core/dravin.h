@@ -21,6 +21,9 @@ void DravinScenario_init(TarvoEnv_ptr env);
 void DravinScenario_quit(TarvoEnv_ptr env);
 void DravinCmd_init(TarvoEnv_ptr env);
 void DravinCmd_quit(TarvoEnv_ptr env);
+// The hybrid hierarchy package keeps no state: both do nothing.
+void DravinHrc_init(TarvoEnv_ptr env);
+void DravinHrc_quit(TarvoEnv_ptr env);
 
 // Registers the front end's options once (a second call changes nothing).
 void Dravin_init_opt(TarvoEnv_ptr env);

@@ -85,6 +85,8 @@ void DravinScenario_quit(TarvoEnv_ptr env) { remove_flag(env, "env_dravin_is_sce
 // The front end registers no shell command of its own.
 void DravinCmd_init(TarvoEnv_ptr) {}
 void DravinCmd_quit(TarvoEnv_ptr) {}
+void DravinHrc_init(TarvoEnv_ptr) {}
+void DravinHrc_quit(TarvoEnv_ptr) {}
 
 void Dravin_init(TarvoEnv_ptr env)
 {
@@ -109,6 +111,7 @@ void Dravin_init(TarvoEnv_ptr env)
   DravinLtl_init(env);
   DravinScenario_init(env);
   DravinCmd_init(env);
+  DravinHrc_init(env);
   Hreltl_Init(env);
   Mv_init(env);
   Dravin_init_opt(env);
@@ -120,6 +123,7 @@ void Dravin_quit(TarvoEnv_ptr env)
   Dravin_unregister_walkers(env);
   Mv_quit(env);
   Hreltl_Quit(env);
+  DravinHrc_quit(env);
   DravinCmd_quit(env);
   DravinScenario_quit(env);
   DravinLtl_quit(env);

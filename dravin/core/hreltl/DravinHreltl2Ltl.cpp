@@ -221,7 +221,9 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   Hreltl_ptr problem = problem_of(self, negated);
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(src), [&] { module = Hreltl_Sat_discretize(src, problem, &formula); });
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(src), [&] {
+    module = Hreltl_Sat_discretize_over(src, problem, nullptr, nullptr, &formula, false);
+  });
   Hreltl_destroy(problem);
   if (ok && Hreltl_Sat_last_discretization_abstracts(src)) self->abstracts = true;
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(src), 1);
@@ -381,7 +383,7 @@ HrcNode_ptr no_continuous_module(TarvoEnv_ptr env, node_ptr formula)
   node_ptr ltl = nullptr;
   HrcNode_ptr module = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    module = Hreltl_Sat_discretize(env, problem, &ltl);
+    module = Hreltl_Sat_discretize_over(env, problem, nullptr, nullptr, &ltl, false);
     HrcNode_add_ltl_property_expr(module, NodeMgr_find_node(nodes, LTLSPEC, ltl, nullptr));
     if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
       TempEncodings encodings(env);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/HrcNode_private.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-struct HrcDumperHreltl_TAG : HrcDumperSmv_TAG {};
+struct HrcDumperHreltl_TAG : KavriHrcDumperSmv_TAG {};
 
 void dump_comment(HrcDumper_ptr self, const char* text)
 {
@@ -32,12 +33,8 @@ void dump_var_type(HrcDumper_ptr self, node_ptr type)
     hrc_dumper_write(self, "event");
   } else if (type != nullptr && node_get_type(type) == CONTINUOUS) {
     hrc_dumper_write(self, "continuous");
-  } else if (type != nullptr && node_get_type(type) == INTEGER) {
-    hrc_dumper_write(self, "integer");
-  } else if (type != nullptr && node_get_type(type) == REAL) {
-    hrc_dumper_write(self, "real");
   } else {
-    hrc_dumper_dump_var_type(self, type);
+    kavri_hrc_dumper_smv_dump_var_type(self, type);
   }
 }
 
@@ -196,7 +193,7 @@ void dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info)
         NL();
       }
       return;
-    default: hrc_dumper_smv_dump_snippet(self, snippet, info);
+    default: kavri_hrc_dumper_smv_dump_snippet(self, snippet, info);
   }
 }
 
@@ -262,7 +259,65 @@ void module(HrcNode_ptr node, HrcDumper_ptr d, std::set<node_ptr>& written)
   m.hrcNode = node;
   HrcDumper_dump_snippet(d, HDS_MOD, &m);
   HrcDumper_inc_indent(d);
-  // Module frame, parameters and instances write nothing here.
+  HrcDumperInfo name = info_of(HRC_STAGE_BEGIN_END);
+  name.n1 = m.n1;
+  name.hrcNode = node;
+  HrcDumper_dump_snippet(d, HDS_MOD_NAME, &name);
+  // Parameters and instances: the snippets are walked, this dumper writes
+  // no text for them.
+  HrcDumperInfo params = info_of(HRC_STAGE_BEGIN);
+  params.list_is_empty = Oiter_is_end(HrcNode_get_formal_parameters_iter(node));
+  params.hrcNode = node;
+  HrcDumper_dump_snippet(d, HDS_LIST_MOD_FORMAL_PARAMS, &params);
+  for (Oiter it = HrcNode_get_formal_parameters_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto e = (node_ptr)Oiter_element(it);
+    HrcDumperInfo f = info_of(HRC_STAGE_BEGIN_END);
+    f.n1 = car(e);
+    f.n2 = cdr(e);
+    f.last_in_list = Oiter_is_end(Oiter_next(it));
+    f.hrcNode = node;
+    HrcDumper_dump_snippet(d, HDS_MOD_FORMAL_PARAM, &f);
+  }
+  params.stage = HRC_STAGE_END;
+  HrcDumper_dump_snippet(d, HDS_LIST_MOD_FORMAL_PARAMS, &params);
+  Slist_ptr instances = Slist_copy_reversed(HrcNode_get_child_hrc_nodes(node));
+  HrcDumperInfo insts = info_of(HRC_STAGE_BEGIN);
+  insts.list_is_empty = Slist_is_empty(instances);
+  insts.hrcNode = node;
+  HrcDumper_dump_snippet(d, HDS_LIST_MOD_INSTANCES, &insts);
+  HrcDumper_inc_indent(d);
+  for (Siter it = Slist_first(instances); !Siter_is_end(it); it = Siter_next(it)) {
+    auto child = (HrcNode_ptr)Siter_element(it);
+    HrcDumperInfo c = info_of(HRC_STAGE_BEGIN);
+    c.n1 = HrcNode_get_instance_name(child);
+    c.n2 = HrcNode_get_name(child);
+    c.last_in_list = Siter_is_end(Siter_next(it));
+    c.hrcNode = child;
+    HrcDumper_dump_snippet(d, HDS_MOD_INSTANCE, &c);
+    HrcDumperInfo part = c;
+    part.stage = HRC_STAGE_BEGIN_END;
+    HrcDumper_dump_snippet(d, HDS_MOD_INSTANCE_VARNAME, &part);
+    HrcDumper_dump_snippet(d, HDS_MOD_INSTANCE_MODNAME, &part);
+    HrcDumperInfo actuals = info_of(HRC_STAGE_BEGIN);
+    actuals.list_is_empty = Oiter_is_end(HrcNode_get_actual_parameters_iter(child));
+    actuals.hrcNode = child;
+    HrcDumper_dump_snippet(d, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, &actuals);
+    for (Oiter a = HrcNode_get_actual_parameters_iter(child); !Oiter_is_end(a); a = Oiter_next(a)) {
+      HrcDumperInfo ap = info_of(HRC_STAGE_BEGIN_END);
+      ap.n1 = car((node_ptr)Oiter_element(a));
+      ap.n2 = cdr((node_ptr)Oiter_element(a));
+      ap.last_in_list = Oiter_is_end(Oiter_next(a));
+      ap.hrcNode = child;
+      HrcDumper_dump_snippet(d, HDS_MOD_INSTANCE_ACTUAL_PARAM, &ap);
+    }
+    actuals.stage = HRC_STAGE_END;
+    HrcDumper_dump_snippet(d, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, &actuals);
+    c.stage = HRC_STAGE_END;
+    HrcDumper_dump_snippet(d, HDS_MOD_INSTANCE, &c);
+  }
+  HrcDumper_dec_indent(d);
+  insts.stage = HRC_STAGE_END;
+  HrcDumper_dump_snippet(d, HDS_LIST_MOD_INSTANCES, &insts);
   symbols(d, node, HrcNode_get_state_variables_iter(node), HRC_SYMB_STATE_VAR, true);
   symbols(d, node, HrcNode_get_input_variables_iter(node), HRC_SYMB_INPUT_VAR, true);
   symbols(d, node, HrcNode_get_frozen_variables_iter(node), HRC_SYMB_FROZEN_VAR, true);
@@ -282,26 +337,53 @@ void module(HrcNode_ptr node, HrcDumper_ptr d, std::set<node_ptr>& written)
   HrcDumper_dec_indent(d);
   a.stage = HRC_STAGE_END;
   HrcDumper_dump_snippet(d, HDS_LIST_ASSIGNS, &a);
+  HrcDumperInfo cons = info_of(HRC_STAGE_BEGIN);
+  cons.list_is_empty = Oiter_is_end(HrcNode_get_init_exprs_iter(node)) &&
+                       Oiter_is_end(HrcNode_get_invar_exprs_iter(node)) &&
+                       Oiter_is_end(HrcNode_get_trans_exprs_iter(node));
+  cons.hrcNode = node;
+  HrcDumper_dump_snippet(d, HDS_LIST_CONSTRAINTS, &cons);
   exprs(d, HrcNode_get_init_exprs_iter(node), HDS_CONSTRAINT_INIT, false);
   exprs(d, HrcNode_get_invar_exprs_iter(node), HDS_CONSTRAINT_INVAR, false);
   exprs(d, HrcNode_get_trans_exprs_iter(node), HDS_CONSTRAINT_TRANS, false);
+  cons.stage = HRC_STAGE_END;
+  HrcDumper_dump_snippet(d, HDS_LIST_CONSTRAINTS, &cons);
+  HrcDumperInfo fair = info_of(HRC_STAGE_BEGIN);
+  fair.list_is_empty =
+      Oiter_is_end(HrcNode_get_justice_exprs_iter(node)) && Oiter_is_end(HrcNode_get_compassion_exprs_iter(node));
+  fair.hrcNode = node;
+  HrcDumper_dump_snippet(d, HDS_LIST_FAIRNESS, &fair);
   exprs(d, HrcNode_get_justice_exprs_iter(node), HDS_JUSTICE, false);
   exprs(d, HrcNode_get_compassion_exprs_iter(node), HDS_COMPASSION, true);
+  fair.stage = HRC_STAGE_END;
+  HrcDumper_dump_snippet(d, HDS_LIST_FAIRNESS, &fair);
+  Olist_ptr none = Olist_create();
+  Oiter hreltl = Olist_first(Hreltl_is_problem(node) ? Hreltl_get_hreltl_properties((Hreltl_ptr)node) : none);
+  HrcDumperInfo sp = info_of(HRC_STAGE_BEGIN);
+  sp.list_is_empty = Oiter_is_end(HrcNode_get_ctl_properties_iter(node)) &&
+                     Oiter_is_end(HrcNode_get_ltl_properties_iter(node)) &&
+                     Oiter_is_end(HrcNode_get_psl_properties_iter(node)) &&
+                     Oiter_is_end(HrcNode_get_invar_properties_iter(node)) &&
+                     Oiter_is_end(HrcNode_get_compute_properties_iter(node)) && Oiter_is_end(hreltl);
+  sp.hrcNode = node;
+  HrcDumper_dump_snippet(d, HDS_LIST_SPECS, &sp);
   specs(d, HrcNode_get_ctl_properties_iter(node), HRC_SPEC_CTL);
   specs(d, HrcNode_get_ltl_properties_iter(node), HRC_SPEC_LTL);
   specs(d, HrcNode_get_psl_properties_iter(node), HRC_SPEC_PSL);
   specs(d, HrcNode_get_invar_properties_iter(node), HRC_SPEC_INVAR);
   specs(d, HrcNode_get_compute_properties_iter(node), HRC_SPEC_COMPUTE);
-  if (Hreltl_is_problem(node)) specs(d, Olist_first(Hreltl_get_hreltl_properties((Hreltl_ptr)node)), 109);
+  specs(d, hreltl, 109);
+  sp.stage = HRC_STAGE_END;
+  HrcDumper_dump_snippet(d, HDS_LIST_SPECS, &sp);
+  Olist_destroy(none);
   HrcDumper_dec_indent(d);
   m.stage = HRC_STAGE_END;
   HrcDumper_dump_snippet(d, HDS_MOD, &m);
-  Slist_ptr children = Slist_copy_reversed(HrcNode_get_child_hrc_nodes(node));
-  for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
+  for (Siter it = Slist_first(instances); !Siter_is_end(it); it = Siter_next(it)) {
     auto child = (HrcNode_ptr)Siter_element(it);
     if (written.count(HrcNode_get_name(child)) == 0) module(child, d, written);
   }
-  Slist_destroy(children);
+  Slist_destroy(instances);
 }
 
 }  // namespace
@@ -309,7 +391,7 @@ void module(HrcNode_ptr node, HrcDumper_ptr d, std::set<node_ptr>& written)
 HrcDumper_ptr HrcDumperHreltl_create(TarvoEnv_ptr env, FILE* out)
 {
   auto self = ALLOC(HrcDumperHreltl_TAG, 1);
-  hrc_dumper_smv_init(self, env, out);
+  kavri_hrc_dumper_smv_init(self, env, out);
   self->dump_snippet = dump_snippet;
   self->dump_comment = dump_comment;
   self->dump_var_type = dump_var_type;

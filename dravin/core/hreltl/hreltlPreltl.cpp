@@ -124,13 +124,7 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr module)
     auto decl = (node_ptr)Oiter_element(it);
     add(car(decl), cdr(decl));
   }
-  // The frame conditions G (not S -> e) of all the variables are the one
-  // property G (not S -> (e1 & ... & en)): a property each made the LTL
-  // check build a monitor and a tableau variable for every variable and
-  // conjoin them, minutes for a few hundred unused ports. The conjunction
-  // is made from its last part up, so that the check's diagram of it gets
-  // every part above the part built so far instead of rebuilding it.
-  std::vector<node_ptr> frames;
+  // One frame condition G (not S -> e) per variable.
   for (const auto& [v, type] : states) {
     node_ptr e = NodeMgr_find_node(nodes, EQUAL, v, NodeMgr_find_node(nodes, NEXT, v, nullptr));
     if (type != nullptr && node_get_type(type) == BOOLEAN) {
@@ -139,14 +133,8 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr module)
       HrcNode_add_trans_expr(module, ExprMgr_iff(x, name, e));
       e = name;
     }
-    vlog(module, "Frame condition during continuous evolution:\n%N\n",
-         NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(x, ExprMgr_not(x, step), e), nullptr));
-    frames.push_back(e);
-  }
-  if (!frames.empty()) {
-    node_ptr kept = frames.back();
-    for (size_t i = frames.size() - 1; i-- > 0;) kept = ExprMgr_and(x, frames[i], kept);
-    node_ptr frame = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(x, ExprMgr_not(x, step), kept), nullptr);
+    node_ptr frame = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(x, ExprMgr_not(x, step), e), nullptr);
+    vlog(module, "Frame condition during continuous evolution:\n%N\n", frame);
     HrcNode_add_ltl_property_expr(module, NodeMgr_find_node(nodes, LTLSPEC, frame, nullptr));
   }
   HrcNode_add_state_variable(module, NodeMgr_cons(nodes, step, NodeMgr_find_node(nodes, BOOLEAN, nullptr, nullptr)));

@@ -121,7 +121,7 @@ bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr t
 }
 
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                                       node_ptr* formula)
+                                       node_ptr* formula, bool log_stages)
 {
   ExprMgr_ptr exprs = exprs_of(env);
   Hreltl_ptr copy = Hreltl_copy(problem);
@@ -136,19 +136,19 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   if (TarvoEnv_has_value(env, kAbstractedKey)) delete (HreltlRunCheck*)TarvoEnv_remove_value(env, kAbstractedKey);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
-    show_stage(env, "Input hreltl specification:", hrc, false);
-    Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
+    if (log_stages) show_stage(env, "Input hreltl specification:", hrc, false);
+    if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
     hreltl_rewrite_event_clock_operators(copy, true);
     populate(env, hrc);
-    show_stage(env, "Rewritten the time_until operator in the hreltl specification:", hrc, false);
-    Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
+    if (log_stages) show_stage(env, "Rewritten the time_until operator in the hreltl specification:", hrc, false);
+    if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
     disc = HreltlDiscretizer_create(copy);
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
     if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
     module = HreltlDiscretizer_discretize(disc);
     if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, HreltlDiscretizer_run_check(disc));
-    Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
-    show_stage(env, "Discretized Hreltl specification:", module, true);
+    if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
+    if (log_stages) show_stage(env, "Discretized Hreltl specification:", module, true);
   });
   TarvoEnv_remove_value(env, kWorkingCopyKey);
   if (disc != nullptr) HreltlDiscretizer_destroy(disc);

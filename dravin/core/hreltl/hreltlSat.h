@@ -45,9 +45,12 @@ int Hreltl_Sat_check_by_engine(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_a
 // satisfiability is the problem's. The problem is not changed.
 HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula);
 // The same with the step-length input and the time-point variable named by
-// the caller (null keeps "delta_time" or "time_point").
+// the caller (null keeps "delta_time" or "time_point"). Without
+// `log_stages` the stages of the check (the rewriting and discretising
+// messages, the dumps above verbose level 3) are not logged: translations
+// that discretise a formula say nothing of their own.
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                                       node_ptr* formula);
+                                       node_ptr* formula, bool log_stages = true);
 // Whether the last discretisation made in the environment over-approximates
 // its problem (a linear flow read through its relational abstraction): a
 // fair path of its module is then no witness of the problem.

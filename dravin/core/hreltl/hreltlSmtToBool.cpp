@@ -2,8 +2,8 @@
 //
 // Realisability: for each group of predicates connected by shared variables,
 // the models of the conjunction of (v <-> p) over the group are enumerated
-// one by one (solve, read the cube of the group's variables at step 0,
-// block it); the disjunction of the cubes is the exact set of realisable
+// by the solver's all-SAT over the group's variables at step 0; the
+// disjunction of the cubes is the exact set of realisable
 // valuations of the group, and the conjunction over groups is kept in every
 // state with G. Groups keep independent predicates out of each other's
 // enumeration, which is exponential in the size of a group.
@@ -14,6 +14,7 @@
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/bmc/truxBmcModels.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -134,22 +135,24 @@ bool intersects(const std::vector<node_ptr>& a, const std::vector<node_ptr>& b)
   return false;
 }
 
-// The disjunction of the cubes over `vars` of every model of the asserted
-// formulas at step 0, each cube blocked once found; the cubes in `cubes`.
-node_ptr all_models(TarvoEnv_ptr env, TruxEnc_ptr enc, const std::vector<node_ptr>& vars, std::vector<node_ptr>* cubes)
+// Every model of the asserted formulas over `vars` at step 0, as an
+// untimed disjunction of cubes; the cubes in `cubes`.
+node_ptr all_models(TruxEnc_ptr enc, const std::vector<node_ptr>& vars, std::vector<node_ptr>* cubes)
 {
-  ExprMgr_ptr x = exprs_of(env);
-  trux_env solver = TruxEnc_get_environment(enc);
-  node_ptr models = ExprMgr_false(x);
-  while (TruxEnc_solve(enc) == 1) {
-    node_ptr cube = ExprMgr_true(x);
-    for (node_ptr v : vars) {
-      trux_term value = trux_get_model_value(solver, TruxEnc_term_from_timed_var(enc, v, 0));
-      cube = ExprMgr_and(x, cube, trux_term_is_true(solver, value) ? v : ExprMgr_not(x, v));
+  NodeList_ptr list = NodeList_create();
+  for (node_ptr v : vars) NodeList_append(list, v);
+  node_ptr models = TruxEnc_expr_to_untimed_expr(enc, Trux_get_all_models_as_expr(enc, list, 0));
+  NodeList_destroy(list);
+  std::vector<node_ptr> todo{models};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (node_get_type(e) == OR) {
+      todo.push_back(cdr(e));
+      todo.push_back(car(e));
+    } else if (node_get_type(e) != FALSEEXP) {
+      cubes->push_back(e);
     }
-    models = ExprMgr_or(x, models, cube);
-    cubes->push_back(cube);
-    TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_not(x, cube), 0, nullptr));
   }
   return models;
 }
@@ -235,15 +238,19 @@ enum class VarKind { kState, kInput, kFrozen };
 
 VarKind kind_of(node_ptr pred, const Set_t inputs, const Set_t frozen, const Set_t all)
 {
-  std::vector<node_ptr> vars;
-  pred_vars(pred, vars);
-  bool any = false, all_frozen = true;
-  for (node_ptr v : vars) {
+  // Names as the problem declares them: an array element reads its array.
+  Set_t vars = hreltl_collect_possible_vars_from_expr_rec(pred, Set_MakeEmpty());
+  bool any = false, all_frozen = true, input = false;
+  SET_FOREACH(vars, it)
+  {
+    auto v = (node_ptr)Set_GetMember(vars, it);
     if (!Set_IsMember(all, v)) continue;
     any = true;
-    if (Set_IsMember(inputs, v)) return VarKind::kInput;
+    if (Set_IsMember(inputs, v)) input = true;
     if (!Set_IsMember(frozen, v)) all_frozen = false;
   }
+  Set_ReleaseSet(vars);
+  if (input) return VarKind::kInput;
   return any && all_frozen ? VarKind::kFrozen : VarKind::kState;
 }
 
@@ -371,7 +378,7 @@ node_ptr TruxLtlSat_translator_get_allsat_expression(TarvoEnv_ptr env, TruxLtlSa
     if (extra != nullptr) TruxEnc_assert_expr(enc, ExprMgr_attime(x, extra, 0, nullptr));
     TruxEnc_assert_expr(enc, ExprMgr_attime(x, b, 0, nullptr));
     std::vector<node_ptr> cubes;
-    result = ExprMgr_and(x, all_models(env, enc, vars, &cubes), result);
+    result = ExprMgr_and(x, all_models(enc, vars, &cubes), result);
     if (cubes.size() > 1 && mixes_frozen(env, g.vars)) {
       joint = ExprMgr_and(x, joint_realisability(env, enc, b, cubes, extra), joint);
     }

@@ -10,6 +10,7 @@
 #include "dravin/core/translate/dravinTranslateUtils.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "dravin/core/utils/dravinSyncExpr.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -63,7 +64,7 @@ void destroy_network(void* model) { DravinNetwork_destroy((DravinNetwork_ptr)mod
 // (p.s = value) in the destination, unsimplified.
 node_ptr event_eq(TarvoEnv_ptr env, node_ptr p, node_ptr symbol, node_ptr value)
 {
-  return NodeMgr_find_node(nodes_of(env), EQUAL, CompileFlatten_concat_contexts(env, p, symbol), value);
+  return dravin_utils_get_event_eq(env, p, symbol, value);
 }
 
 // The condition of a constraint in the destination.

@@ -11,6 +11,8 @@
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/translate/DravinMcWrapper_private.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinResultUtils.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -104,20 +106,6 @@ Trace_ptr map_trace_back(DravinTranslateBase_ptr translation, Trace_ptr trace)
   return out;
 }
 
-void print_result(TarvoEnv_ptr env, Prop_ptr prop, int bound)
-{
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), Prop_get_expr(prop));
-  switch (Prop_get_status(prop)) {
-    case Prop_True: StreamMgr_print_output(streams, "-- specification %s is true\n", text); break;
-    case Prop_False: StreamMgr_print_output(streams, "-- specification %s is false\n", text); break;
-    default:
-      StreamMgr_print_output(streams, "-- no counterexample found for specification %s up to bound %d\n", text, bound);
-      break;
-  }
-  free(text);
-}
-
 int base_call_mc(DravinMcWrapper_ptr self, Prop_ptr prop)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
@@ -143,7 +131,7 @@ int base_call_mc(DravinMcWrapper_ptr self, Prop_ptr prop)
   if (traces != nullptr) TraceMgr_set_default_plugin(traces, plugin);
   if (failed != 0) return 1;
   dravin_mc_wrapper_copy_result(tr, prop, dst_prop);
-  print_result(DravinTranslateBase_get_src_env(tr), prop, bound);
+  dravin_utils_print_mc_result(DravinTranslateBase_get_src_env(tr), prop, bound);
   return 0;
 }
 
@@ -166,6 +154,10 @@ void wrapper_finalize(Object_ptr o, void*)
 
 }  // namespace
 
+// The verdict goes back as a False of an abstraction made Unchecked; the
+// trace is mapped here, not by the generic trace mapping, so
+// that the step length and time a process shares with the destination's
+// global variables keep their values in the source trace.
 void dravin_mc_wrapper_copy_result(DravinTranslateBase_ptr translation, Prop_ptr src, Prop_ptr dst)
 {
   PropStatus status = Prop_get_status(dst);
@@ -207,7 +199,7 @@ void dravin_mc_wrap_mono_init(DravinMcWrapper_ptr self, DravinTranslateBase_ptr 
 {
   dravin_mc_wrapper_init(self, translation, model_type);
   TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(translation);
-  if (dst == nullptr || !TarvoEnv_has_value(dst, "+<_trux_enc")) {
+  if (dst == nullptr || Parvend_check_if_model_was_built(dst, nullptr) != 0) {
     StreamMgr_print_error(StreamMgr_of(DravinTranslateBase_get_src_env(translation)),
                           "Internal parvend encoder was not built!\n");
     return;

@@ -6,6 +6,7 @@
 #include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/translate/dravinTranslateUtils.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -63,8 +64,8 @@ node_ptr remove_init_markers(TarvoEnv_ptr env, node_ptr e)
       return ExprMgr_equal(exprs_of(env), remove_init_markers(env, car(e)), remove_init_markers(env, cdr(e)), nullptr);
     case SMALLINIT: return remove_init_markers(env, car(e));
     default:
-      return NodeMgr_find_node(nodes_of(env), node_get_type(e), remove_init_markers(env, car(e)),
-                               remove_init_markers(env, cdr(e)));
+      return NodeMgr_new_node(nodes_of(env), node_get_type(e), remove_init_markers(env, car(e)),
+                              remove_init_markers(env, cdr(e)));
   }
 }
 
@@ -85,7 +86,7 @@ SexpFsm_ptr process_machine(DravinTranslateBase_ptr self, DravinNetworkProcess_p
                                                                        dravin_translate_utils_copy_assign, nullptr));
   if (FlatHierarchy_get_justice(H) != nullptr) dravin_translate_utils_copy_justice(src, dst, nodes_of(dst), H, fh);
   Set_t vars = E2E_port_node_set(src, dst, DravinNetworkProcess_get_proc_vars(p));
-  dravin_translate_utils_declare_hierarchy_vars(dst, fh, vars);
+  dravin_utils_declare_hierarchy_vars(dst, fh, vars);
   Set_ReleaseSet(vars);
   dravin_translate_utils_calc_var_cons(fh);
   SexpFsm_ptr fsm = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
@@ -103,10 +104,11 @@ SexpFsm_ptr partition(Net2Mono* self, SexpFsm_ptr mono)
   node_ptr invar = FlatHierarchy_get_invar(H) != nullptr ? FlatHierarchy_get_invar(H) : ExprMgr_true(exprs);
   node_ptr init = FlatHierarchy_get_init(H) != nullptr ? FlatHierarchy_get_init(H) : ExprMgr_true(exprs);
   node_ptr trans = FlatHierarchy_get_trans(H) != nullptr ? FlatHierarchy_get_trans(H) : ExprMgr_true(exprs);
-  node_ptr I = remove_init_markers(dst, ExprMgr_and(exprs, ExprMgr_true(exprs), ExprMgr_and(exprs, init, invar)));
-  node_ptr T = remove_init_markers(
-      dst, ExprMgr_and(exprs, ExprMgr_true(exprs),
-                       ExprMgr_and(exprs, trans, ExprMgr_and(exprs, invar, ExprMgr_next(exprs, invar, st)))));
+  node_ptr I = ExprMgr_and(exprs, ExprMgr_and(exprs, ExprMgr_true(exprs), init), invar);
+  node_ptr T = ExprMgr_and(exprs, ExprMgr_and(exprs, ExprMgr_and(exprs, ExprMgr_true(exprs), trans), invar),
+                           ExprMgr_next(exprs, invar, st));
+  I = remove_init_markers(dst, I);
+  T = remove_init_markers(dst, T);
   node_ptr D = ExprMgr_false(exprs);
   for (Oiter a = Olist_first(vec); !Oiter_is_end(a); a = Oiter_next(a)) {
     node_ptr conj = T;

@@ -253,12 +253,8 @@ void DravinTranslateMap_print_symbol_map(DravinTranslateMap_ptr self, TarvoEnv_p
   void* value;
   ASSOC_FOREACH(self->s2d[DRAVIN_MAP_SYMBOLS], gen, &key, &value)
   {
-    char* s = sprint_node(src_printer, (node_ptr)key);
-    StreamMgr_print_error(src_streams, "%s\t\t", s);
-    free(s);
-    s = sprint_node(dst_printer, (node_ptr)value);
-    StreamMgr_print_error(dst_streams, "%s\n", s);
-    free(s);
+    StreamMgr_nprint_error(src_streams, src_printer, "%N\t\t", (node_ptr)key);
+    StreamMgr_nprint_error(dst_streams, dst_printer, "%N\n", (node_ptr)value);
   }
 }
 

@@ -3,9 +3,10 @@
 
 #include <cstdlib>
 #include <initializer_list>
-#include <string>
 
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "dravin/core/utils/dravinWalkers.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -30,12 +31,11 @@ node_ptr dravin_flags_utils_declare_flag_with_name(SymbTable_ptr st, SymbLayer_p
                             "dravin_flags_utils_declare_flag_with_name: %d is not a correct variable type (i.e. VAR, "
                             "FROZEN_VAR or IVAR\n.",
                             kind);
-  node_ptr name = nullptr;
-  for (int n = 0;; ++n) {
-    std::string text = n == 0 ? std::string(prefix) : std::string(prefix) + std::to_string(n);
-    name = sym_intern(env, text.c_str());
-    if (!SymbTable_is_symbol_declared(st, name) && !SymbLayer_is_symbol_in_layer(layer, name)) break;
-  }
+  // Fresh in the table and in the layer, which may not be in the table yet.
+  Slist_ptr layers = Slist_create();
+  Slist_push(layers, layer);
+  node_ptr name = dravin_utils_get_fresh_symbol_layers(st, layers, nullptr, prefix);
+  Slist_destroy(layers);
   SymbType_ptr type = SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr);
   const char* how;
   switch (kind) {
@@ -53,9 +53,9 @@ node_ptr dravin_flags_utils_declare_flag_with_name(SymbTable_ptr st, SymbLayer_p
       break;
   }
   if (get_verbose_level(OptsHandler_of(env)) > 1) {
-    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), name);
-    Logger_log(Logger_of(env), "dravin_flags_utils: Declared new flag: %s%s", s, how);
-    free(s);
+    Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                "dravin_flags_utils: Declared new flag: %N", name);
+    Logger_log(Logger_of(env), "%s", how);
   }
   return name;
 }

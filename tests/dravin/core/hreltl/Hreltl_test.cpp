@@ -515,6 +515,24 @@ TEST(Hreltl, DumpedProblemsReadBack)
   Hreltl_destroy(p);
 }
 
+// Types of the extended language: a frozen function and an array indexed
+// by integers.
+TEST(Hreltl, DumpedExtendedTypes)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = Hreltl_create(e.env);
+  NodeMgr_ptr n = nodes(e);
+  node_ptr integer = NodeMgr_find_node(n, INTEGER, nullptr, nullptr);
+  node_ptr fun = NodeMgr_find_node(n, NFUNCTION_TYPE, NodeMgr_cons(n, integer, nullptr), integer);
+  HrcNode_add_frozen_function((HrcNode_ptr)p, NodeMgr_cons(n, sym_atom(e, "f"), fun));
+  HrcNode_add_state_variable((HrcNode_ptr)p,
+                             NodeMgr_cons(n, sym_atom(e, "m"), NodeMgr_find_node(n, INTARRAY_TYPE, integer, nullptr)));
+  const std::string text = dump(e, (HrcNode_ptr)p);
+  EXPECT_NE(text.find("        f : integer -> integer;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("        m : array integer of integer;\n"), std::string::npos) << text;
+  Hreltl_destroy(p);
+}
+
 }  // namespace
 
 namespace {
@@ -533,13 +551,13 @@ TEST(Hreltl, StepMarkingAndProgress)
   for (Oiter it = HrcNode_get_ltl_properties_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
     props.push_back(e.print(car((node_ptr)Oiter_element(it))));
   }
-  ASSERT_EQ(props.size(), 3u);
+  ASSERT_EQ(props.size(), 4u);
   EXPECT_EQ(props[1], " G ( F !step)");
-  // n keeps its value while time elapses; a through an input variable
-  // named after the equality.
-  EXPECT_TRUE(props[2] == " G (step | (n = next(n) & a = next(a)))" ||
-              props[2] == " G (step | (a = next(a) & n = next(n)))")
-      << props[2];
+  // One frame property per variable: n keeps its value while time
+  // elapses; a through an input variable named after the equality.
+  std::sort(props.begin() + 2, props.end());
+  EXPECT_EQ(props[2], " G (step | a = next(a))");
+  EXPECT_EQ(props[3], " G (step | n = next(n))");
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "a = next(a)"), IVAR), nullptr);
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "step"), VAR), nullptr);
   HrcNode_destroy(m);
@@ -551,7 +569,7 @@ TEST(Hreltl, StepMarkingAndProgress)
 namespace {
 
 // An array keeps every element while time elapses: a frame condition for
-// every element in the one frame property, boolean elements through input
+// every element, boolean elements through input
 // variables.
 TEST(Hreltl, ProgressConstraintOverArrays)
 {
@@ -563,9 +581,12 @@ TEST(Hreltl, ProgressConstraintOverArrays)
   for (Oiter it = HrcNode_get_ltl_properties_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
     props.push_back(e.print(car((node_ptr)Oiter_element(it))));
   }
-  ASSERT_EQ(props.size(), 3u);
+  // One frame property per element.
+  ASSERT_EQ(props.size(), 6u);
+  std::string frames;
+  for (size_t i = 2; i < props.size(); ++i) frames += props[i] + "\n";
   for (const char* frame : {"b[0] = next(b[0])", "b[1] = next(b[1])", "n[1] = next(n[1])", "n[2] = next(n[2])"}) {
-    EXPECT_NE(props[2].find(frame), std::string::npos) << props[2];
+    EXPECT_NE(frames.find(frame), std::string::npos) << frames;
   }
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "b[1] = next(b[1])"), IVAR), nullptr);
   HrcNode_destroy(m);

@@ -181,6 +181,15 @@ TEST(HreltlSmtToBool, PredicateVariables)
   HrcNode_destroy(r);
   drop_problem_layer(e.env);
 
+  // An element of an input array is read through its array's declaration.
+  r = abstracted(e, "IVAR u : array 0..1 of integer; VAR x : integer; CONSTRAINT G (u[0] > x)");
+  input.clear();
+  for (Oiter it = HrcNode_get_input_variables_iter(r); !Oiter_is_end(it); it = Oiter_next(it))
+    input.push_back(e.print(car((node_ptr)Oiter_element(it))));
+  EXPECT_EQ(input, (std::vector<std::string>{"\"__u[0] > x__\""}));
+  HrcNode_destroy(r);
+  drop_problem_layer(e.env);
+
   r = abstracted(e, "VAR a : boolean; x : integer; CONSTRAINT G a");
   props.clear();
   for (Oiter it = HrcNode_get_ltl_properties_iter(r); !Oiter_is_end(it); it = Oiter_next(it))

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tests/campaign.h"
 
 #include <algorithm>
@@ -718,6 +720,26 @@ TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
     reset();
     EXPECT_EQ(no_continuous_bdd_status(c.decls, c.property), c.holds ? Prop_True : Prop_False);
   }
+}
+
+// Translating a formula logs nothing of the satisfiability check's stages
+// (its rewriting and discretising messages).
+TEST_F(HreltlWrapTest, TranslationsDoNotLogTheCheckStages)
+{
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "verbose_level", 1);
+  OStream_ptr log = Logger_get_ostream(Logger_of(env));
+  FILE* before = OStream_reset_stream(log);
+  OStream_set_stream(log, tmpfile());
+  EXPECT_EQ(no_continuous_bdd_status("a : boolean;", "G a"), Prop_False);
+  FILE* err = OStream_reset_stream(log);
+  OStream_set_stream(log, before);
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "verbose_level", 0);
+  std::string text(1 << 16, '\0');
+  rewind(err);
+  text.resize(fread(text.data(), 1, text.size(), err));
+  fclose(err);
+  EXPECT_EQ(text.find("Rewriting the time_until operator"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Discretizing ..."), std::string::npos) << text;
 }
 
 // Random properties over a state and a frozen number, checked by BDD

@@ -19,9 +19,11 @@ TEST_F(Flags, FreshNamesKindsAndConjuncts)
   node_ptr f1 = dravin_flags_utils_declare_flag_with_name(st(), layer, "FLAG", VAR);
   node_ptr f2 = dravin_flags_utils_declare_flag_with_name(st(), layer, "FLAG", FROZENVAR);
   node_ptr f3 = dravin_flags_utils_declare_flag_with_name(st(), layer, "FLAG", IVAR);
-  EXPECT_EQ(f1, t.atom("FLAG"));
-  EXPECT_EQ(f2, t.atom("FLAG1"));
-  EXPECT_EQ(f3, t.atom("FLAG2"));
+  // Flat names without context.
+  auto flat = [&](const char* n) { return t.find(DOT, nullptr, t.atom(n)); };
+  EXPECT_EQ(f1, flat("FLAG"));
+  EXPECT_EQ(f2, flat("FLAG1"));
+  EXPECT_EQ(f3, flat("FLAG2"));
   EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), f1));
   EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st(), f2));
   EXPECT_TRUE(SymbTable_is_symbol_input_var(st(), f3));
@@ -32,7 +34,7 @@ TEST_F(Flags, FreshNamesKindsAndConjuncts)
   EXPECT_NE(find_assoc(flags, a), nullptr);
   EXPECT_NE(find_assoc(flags, b), nullptr);
   // a met twice: its second flag replaced the first (M, M1, M2 declared).
-  EXPECT_EQ(find_assoc(flags, a), t.atom("M2"));
+  EXPECT_EQ(find_assoc(flags, a), flat("M2"));
   dravin_flags_utils_declare_flag_for_conjunction(st(), layer, nullptr, flags, "M", VAR);
   free_assoc(flags);
   EXPECT_EXIT(dravin_flags_utils_declare_flag_with_name(st(), layer, "BAD", DEFINE), ::testing::ExitedWithCode(1), "");

@@ -263,3 +263,22 @@ TEST_F(TranslateBase, SecondaryEnvironmentIsReplacedByAFreshOne)
 }
 
 }  // namespace
+
+namespace {
+
+// The bare base stops at its pure operations; a map kind out of range is
+// an impossible case.
+TEST_F(TranslateBase, PureOperationsAndBadKindsStop)
+{
+  DravinTranslateBase_ptr bare = DravinTranslateBase_create(t.env, nullptr, nullptr);
+  EXPECT_NE(DravinTranslateBase_get_dst_env(bare), nullptr);
+  EXPECT_EQ(DravinTranslateBase_get_dst_model(bare), nullptr);
+  // (the internal error goes to the fixture's error stream)
+  EXPECT_EXIT(DravinTranslateBase_translate(bare), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(DravinTranslateBase_is_dst_abstract(bare), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(DravinTranslateMap_get_dst(DravinTranslateBase_get_map(bare), t.atom("x"), 3),
+              ::testing::ExitedWithCode(4), "reached invalid code");
+  DravinTranslateBase_destroy(bare);
+}
+
+}  // namespace

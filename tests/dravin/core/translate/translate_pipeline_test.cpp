@@ -4,6 +4,7 @@
 // products: every invariant of a model is checked with BDDs on the
 // monolithic machine, with and without disjunctive partitioning, and
 // compared with the reachability worked out by hand.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -341,7 +344,20 @@ TEST_F(TranslatePipeline, WrapperCopiesVerdictsAndMapsTracesBack)
   lsList props = lsCreate();
   lsNewEnd(props, (lsGeneric)equal, nullptr);
   lsNewEnd(props, (lsGeneric)below, nullptr);
+  // The verdicts are printed on the source environment's output.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* before = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, tmpfile());
   EXPECT_EQ(DravinMcWrapper_call_mc_list(w, props), 0);
+  FILE* out = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, before);
+  std::string text;
+  rewind(out);
+  for (int c; (c = fgetc(out)) != EOF;) text += (char)c;
+  fclose(out);
+  EXPECT_NE(text.find("-- invariant "), std::string::npos) << text;
+  EXPECT_NE(text.find(" is true\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" is false, a counter-example of size "), std::string::npos) << text;
   EXPECT_EQ(Prop_get_status(equal), Prop_True);
   EXPECT_EQ(Prop_get_status(below), Prop_False);
   // The counterexample speaks of the source variables: p.x reaches 3.
@@ -443,6 +459,61 @@ TEST_F(TranslatePipeline, MonolithicMachineShapes)
   Prop_destroy(ctl);
   DravinNet2MonoOpt_destroy(opt);
   Olist_destroy(empty);
+}
+
+}  // namespace
+
+namespace {
+
+// The synchronisation constraint in each semantics, and the properties the
+// step accepts.
+TEST_F(TranslatePipeline, SynchronisationConstraintAndProperties)
+{
+  struct Row {
+    bool step, avoid;
+    std::vector<std::string> parts;  // texts the constraint contains
+  };
+  const Row rows[] = {
+      // A strong pair without condition: the two events go together.
+      {true, false, {"p.EVENT = inc <-> q.EVENT = inc"}},
+      // At least one process moves.
+      {true, true, {"!(p.EVENT = stutter) | !(q.EVENT = stutter)"}},
+      // Interleaving: an event the partner does not share makes it stutter.
+      {false, false, {"!(p.EVENT = other) | q.EVENT = stutter", "!(q.EVENT = other) | p.EVENT = stutter"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.step) + std::to_string(r.avoid));
+    reset_model();
+    ASSERT_TRUE(compile(kCases[0].model));
+    ASSERT_EQ(DravinTranslate_async2sync(env, r.step, r.avoid), 0);
+    DravinTranslateBase_ptr step = DravinTranslate_get_async2sync(env);
+    TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+    const std::string c = printed_in(dst, DravinAsync2Sync_encode_sync(step, sym_intern(dst, "EVENT")));
+    for (const std::string& part : r.parts) EXPECT_NE(c.find(part), std::string::npos) << c;
+  }
+  // An LTL property is copied once; a CTL one is refused with the reasons.
+  DravinTranslateBase_ptr step = DravinTranslate_get_async2sync(env);
+  node_ptr f = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  Prop_ptr ltl = Prop_create_partial(env, f, Prop_Ltl);
+  Prop_ptr once = DravinTranslateBase_trans_prop(step, ltl);
+  EXPECT_EQ(DravinTranslateBase_trans_prop(step, ltl), once);
+  Prop_ptr ctl = Prop_create_partial(env, f, Prop_Ctl);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* before = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, tmpfile());
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(env), [&] { DravinTranslateBase_trans_prop(step, ctl); }));
+  FILE* err = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, before);
+  std::string text;
+  rewind(err);
+  for (int ch; (ch = fgetc(err)) != EOF;) text += (char)ch;
+  fclose(err);
+  EXPECT_NE(text.find("The following property is not currently supported by the async2sync process: \n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Recall that the tool currently handles INVARPSEC and LTLSPEC properties\n"), std::string::npos);
+  EXPECT_NE(text.find("Unhandled property type\n"), std::string::npos) << text;
+  Prop_destroy(ctl);
+  Prop_destroy(ltl);
 }
 
 }  // namespace
