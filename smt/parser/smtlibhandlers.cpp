@@ -7,7 +7,6 @@
 
 #include "smt/numbers/ieeefloat.h"
 
-#include <functional>
 
 namespace trux {
 
@@ -62,99 +61,6 @@ const Term_ *neg_one_times(TermManager *m, const Term_ *a)
 {
     return m->make_times(m->make_number(-1), a);
 }
-
-using Bin = std::function<const Term_ *(TermManager *, const Term_ *, const Term_ *)>;
-using Un = std::function<const Term_ *(TermManager *, const Term_ *)>;
-
-// Generic handlers holding their name and operation, for the floating-point
-// symbols.
-
-// Conjunction of rel(a_i, a_i+1), at least two arguments.
-class ChainHandler : public Handler {
-public:
-    ChainHandler(const char *n, Bin f) : name(n), rel(std::move(f)) {}
-    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
-    {
-        check_arity(name, 2, a, false);
-        const Term_ *acc = rel(m, a[0], a[1]);
-        for (size_t i = 2; i < a.size(); ++i) {
-            acc = m->make_and(acc, rel(m, a[i - 1], a[i]));
-        }
-        return acc;
-    }
-    using Handler::operator();
-
-private:
-    const char *name;
-    Bin rel;
-};
-
-// Exactly one argument.
-class UnaryHandler : public Handler {
-public:
-    UnaryHandler(const char *n, Un f) : name(n), op(std::move(f)) {}
-    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
-    {
-        check_arity(name, 1, a, true);
-        return op(m, a[0]);
-    }
-    using Handler::operator();
-
-private:
-    const char *name;
-    Un op;
-};
-
-// Exactly two arguments.
-class BinaryHandler : public Handler {
-public:
-    BinaryHandler(const char *n, Bin f) : name(n), op(std::move(f)) {}
-    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
-    {
-        check_arity(name, 2, a, true);
-        return op(m, a[0], a[1]);
-    }
-    using Handler::operator();
-
-private:
-    const char *name;
-    Bin op;
-};
-
-// Any plain form given as a function of the argument list.
-class PlainHandler : public Handler {
-public:
-    using F = std::function<const Term_ *(const Handler &, TermManager *, const Type *, const Args &)>;
-    explicit PlainHandler(F f) : op(std::move(f)) {}
-    const Term_ *operator()(TermManager *m, const char *, const Type *s, const Args &a) const override
-    {
-        return op(*this, m, s, a);
-    }
-    using Handler::operator();
-    // Gives the functions access to the protected checks.
-    void arity(const char *sym, size_t n, const Args &a, bool exact) const { check_arity(sym, n, a, exact); }
-
-private:
-    F op;
-};
-
-// Any indexed form.
-class IndexedHandler : public Handler {
-public:
-    using F = std::function<const Term_ *(const IndexedHandler &, TermManager *, const Indices &, const Args &)>;
-    explicit IndexedHandler(F f) : op(std::move(f)) {}
-    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i, const Args &a) const override
-    {
-        return op(*this, m, i, a);
-    }
-    using Handler::operator();
-    void arity(const char *sym, size_t n, const Args &a, bool exact) const { check_arity(sym, n, a, exact); }
-    void idx_arity(const char *sym, size_t n, const Indices &i) const { check_idx_arity(sym, n, i); }
-    int idx_int(const char *sym, const Indices &i, size_t k) const { return check_idx_int(sym, i, k); }
-
-private:
-    F op;
-};
 
 const Term_ *bool_ite(TermManager *m, const Term_ *c, const Term_ *a, const Term_ *b)
 {
@@ -225,26 +131,6 @@ bool is_rm_sort(TermManager *m, const Term_ *a)
     return a->symbol->get_output_type() == m->get_fprounding_type();
 }
 
-// Indexed handler with exactly k integer indices, checked after the
-// arguments (arguments_first) or before.
-IndexedHandler *int_indexed(const char *name, size_t nargs, size_t nidx, bool arguments_first,
-                            std::function<const Term_ *(TermManager *, const std::vector<int> &, const Args &)> f)
-{
-    return new IndexedHandler([=](const IndexedHandler &h, TermManager *m, const Indices &i, const Args &a) {
-        std::vector<int> v;
-        if (arguments_first) {
-            h.arity(name, nargs, a, true);
-        }
-        h.idx_arity(name, nidx, i);
-        for (size_t k = 0; k < nidx; ++k) {
-            v.push_back(h.idx_int(name, i, k));
-        }
-        if (!arguments_first) {
-            h.arity(name, nargs, a, true);
-        }
-        return f(m, v, a);
-    });
-}
 
 // The term manager's significand width of an SMT-LIB format index; widths
 // that leave no significand bit are refused here, before any size_t
@@ -648,6 +534,235 @@ public:
     using Handler::operator();
 };
 
+
+// --- floating point ----------------------------------------------------------
+
+// Op::apply of exactly three arguments.
+template <class Op>
+class TernaryOf : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+        check_arity(Op::name, 3, a, true);
+        return Op::apply(m, a[0], a[1], a[2]);
+    }
+    using Handler::operator();
+};
+
+#define TRUX_OP3(Class, sym, expr)                                                             \
+    struct Class##Op {                                                                         \
+        static constexpr const char *name = sym;                                               \
+        static const Term_ *apply(TermManager *m, const Term_ *r, const Term_ *x, const Term_ *y) { return expr; } \
+    };                                                                                         \
+    using Class = TernaryOf<Class##Op>
+
+TRUX_OP3(FpAddHandler, "fp.add", m->make_fp_add(r, x, y));
+TRUX_OP3(FpSubHandler, "fp.sub", m->make_fp_sub(r, x, y));
+TRUX_OP3(FpMulHandler, "fp.mul", m->make_fp_mul(r, x, y));
+TRUX_OP3(FpDivHandler, "fp.div", m->make_fp_div(r, x, y));
+TRUX_BINARY(FpSqrtHandler, "fp.sqrt", m->make_fp_sqrt(x, y));
+TRUX_BINARY(FpRoundToIntHandler, "fp.roundToIntegral", m->make_fp_round_to_int(x, y));
+TRUX_UNARY(FpNegHandler, "fp.neg", m->make_fp_neg(x));
+TRUX_UNARY(FpAbsHandler, "fp.abs", m->make_fp_abs(x));
+TRUX_BINARY(FpMinHandler, "fp.min", m->make_fp_min(x, y));
+TRUX_BINARY(FpMaxHandler, "fp.max", m->make_fp_max(x, y));
+TRUX_CHAIN(FpEqHandler, "fp.eq", m->make_fp_equal(x, y));
+TRUX_CHAIN(FpLtHandler, "fp.lt", m->make_fp_lt(x, y));
+TRUX_CHAIN(FpLeHandler, "fp.leq", m->make_fp_le(x, y));
+TRUX_CHAIN(FpGtHandler, "fp.gt", m->make_fp_lt(y, x));
+TRUX_CHAIN(FpGeHandler, "fp.geq", m->make_fp_le(y, x));
+TRUX_UNARY(FpIsNaNHandler, "fp.isNaN", m->make_fp_isnan(x));
+TRUX_UNARY(FpIsInfHandler, "fp.isInfinite", m->make_fp_isinf(x));
+TRUX_UNARY(FpIsZeroHandler, "fp.isZero", m->make_fp_iszero(x));
+TRUX_UNARY(FpIsSubnormalHandler, "fp.isSubnormal", m->make_fp_issubnormal(x));
+TRUX_UNARY(FpIsNormalHandler, "fp.isNormal", m->make_fp_isnormal(x));
+TRUX_UNARY(FpIsPositiveHandler, "fp.isPositive", m->make_fp_ispos(x));
+TRUX_UNARY(FpIsNegativeHandler, "fp.isNegative", m->make_fp_isneg(x));
+TRUX_UNARY(FpAsIEEEBvHandler, "fp.as_ieee_bv", m->make_fp_as_ieeebv(x));
+
+// (fp s e m): a literal when the three fields are numerals (assembled
+// exactly, at any width), else the bit-pattern reinterpretation of their
+// concatenation.
+class FpNumHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
+    {
+    check_arity("fp", 3, a, true);
+        unsigned long w[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            if (!m->is_bv_type(a[i]->symbol->get_output_type(), &w[i])) {
+                throw Exception("ERROR: fp argument " + std::to_string(i + 1) + " must be a bit-vector term (" +
+                                    a[i]->to_shallow_str() + " given)",
+                                true);
+            }
+        }
+        if (w[0] != 1) {
+            SmtLibTermParser::raise_error("ERROR: fp argument 1 must have width 1");
+        }
+        QNumber vs, ve, vm;
+        if (m->is_number(a[0]->symbol, &vs) && m->is_number(a[1]->symbol, &ve) && m->is_number(a[2]->symbol, &vm)) {
+            mpz_t bits, t;
+            mpz_init(bits);
+            mpz_init(t);
+            ve.get_mpz_num(bits);
+            mpz_mul_2exp(bits, bits, w[2]);
+            vm.get_mpz_num(t);
+            mpz_ior(bits, bits, t);
+            if (!vs.is_zero()) {
+                mpz_setbit(bits, w[2] + w[1]);
+            }
+            QNumber q = QNumber::from_mpz(bits);
+            mpz_clear(bits);
+            mpz_clear(t);
+            return m->make_fp_bits_number(q, w[1], w[2]);
+        }
+        return m->make_fp_from_ieeebv(w[1], w[2], m->make_bv_concat(a[0], m->make_bv_concat(a[1], a[2])));
+    }
+    using Handler::operator();
+};
+
+// The special values, with their two integer indices (arguments first).
+template <const Term_ *(TermManager::*F)(size_t, size_t)>
+class FpSpecialHandler : public Handler {
+public:
+    explicit FpSpecialHandler(const char *n) : name(n) {}
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i, const Args &a) const override
+    {
+        check_arity(name, 0, a, true);
+        check_idx_arity(name, 2, i);
+        int eb = check_idx_int(name, i, 0), sb = check_idx_int(name, i, 1);
+        return (m->*F)(expw(eb), sig(sb));
+    }
+    using Handler::operator();
+
+private:
+    const char *name;
+};
+class FpNaNHandler : public FpSpecialHandler<&TermManager::make_fp_nan> {
+public:
+    FpNaNHandler() : FpSpecialHandler("NaN") {}
+};
+class FpPInfHandler : public FpSpecialHandler<&TermManager::make_fp_plus_inf> {
+public:
+    FpPInfHandler() : FpSpecialHandler("+oo") {}
+};
+class FpMInfHandler : public FpSpecialHandler<&TermManager::make_fp_minus_inf> {
+public:
+    FpMInfHandler() : FpSpecialHandler("-oo") {}
+};
+
+// Zero of a format: the bit pattern of an IEEE zero with the sign clear or
+// set.
+class FpZeroHandler : public Handler {
+public:
+    FpZeroHandler(const char *n, bool negative) : name(n), negative(negative) {}
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i, const Args &a) const override
+    {
+        check_arity(name, 0, a, true);
+        check_idx_arity(name, 2, i);
+        size_t eb = expw(check_idx_int(name, i, 0)), sb = sig(check_idx_int(name, i, 1));
+        IEEEFloat z(IEEEFloat::format(eb, sb), IEEEFloat::ROUND_NEAREST_EVEN);
+        z.self_zero(negative);
+        return m->make_fp_bits_number(z.get_bits(), eb, sb);
+    }
+    using Handler::operator();
+
+private:
+    const char *name;
+    bool negative;
+};
+class FpPZeroHandler : public FpZeroHandler {
+public:
+    FpPZeroHandler() : FpZeroHandler("+zero", false) {}
+};
+class FpMZeroHandler : public FpZeroHandler {
+public:
+    FpMZeroHandler() : FpZeroHandler("-zero", true) {}
+};
+
+// ((_ to_fp eb sb) ...) by the sorts of its arguments (indices first).
+class ToFpHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i, const Args &a) const override
+    {
+        check_idx_arity("to_fp", 2, i);
+        size_t eb = expw(check_idx_int("to_fp", i, 0));
+        size_t sb = sig(check_idx_int("to_fp", i, 1));
+        if (a.size() == 1 && is_bv_sort(m, a[0])) {
+            return m->make_fp_from_ieeebv(eb, sb, a[0]);
+        }
+        if (a.size() == 2 && is_rm_sort(m, a[0])) {
+            const Type *t = a[1]->symbol->get_output_type();
+            if (m->is_fp_type(t)) {
+                return m->make_fp_cast(eb, sb, a[0], a[1]);
+            }
+            if (t == m->real_type || m->is_subtype(t, m->real_type)) {
+                QNumber q;
+                if (!m->is_number(a[1]->symbol, &q)) {
+                    SmtLibTermParser::raise_error("ERROR: fprat argument 2 must be a positive rational literal (" +
+                                                  a[1]->to_shallow_str() + " given)");
+                }
+                const Term_ *rm = a[0];
+                if (rm == m->make_fprounding_even() || rm == m->make_fprounding_zero() ||
+                    rm == m->make_fprounding_plus_inf() || rm == m->make_fprounding_minus_inf()) {
+                    return m->make_fp_rat_number(q, eb, sb, rm);
+                }
+                auto lit = [&](const Term_ *r) { return m->make_fp_rat_number(q, eb, sb, r); };
+                const Term_ *even = m->make_fprounding_even(), *zero = m->make_fprounding_zero();
+                const Term_ *plus = m->make_fprounding_plus_inf(), *minus = m->make_fprounding_minus_inf();
+                return m->make_term_ite(
+                    m->make_equal(rm, even), lit(even),
+                    m->make_term_ite(m->make_equal(rm, zero), lit(zero),
+                                     m->make_term_ite(m->make_equal(rm, plus), lit(plus), lit(minus))));
+            }
+            if (is_bv_sort(m, a[1])) {
+                return m->make_fp_from_sbv(eb, sb, a[0], a[1]);
+            }
+        }
+        SmtLibTermParser::raise_error("wrong arguments for to_fp");
+    }
+    using Handler::operator();
+};
+
+// ((_ to_fp_unsigned eb sb) rm b): indices first.
+class ToFpUnsignedHandler : public Handler {
+public:
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i, const Args &a) const override
+    {
+        check_idx_arity("to_fp_unsigned", 2, i);
+        int eb = check_idx_int("to_fp_unsigned", i, 0), sb = check_idx_int("to_fp_unsigned", i, 1);
+        check_arity("to_fp_unsigned", 2, a, true);
+        return m->make_fp_from_ubv(expw(eb), sig(sb), a[0], a[1]);
+    }
+    using Handler::operator();
+};
+
+// ((_ fp.to_ubv w) rm x), ((_ fp.to_sbv w) rm x): arguments first.
+template <bool Signed>
+class FpToBvHandler : public Handler {
+public:
+    explicit FpToBvHandler(const char *n) : name(n) {}
+    const Term_ *operator()(TermManager *m, const char *, const Type *, const Indices &i, const Args &a) const override
+    {
+        check_arity(name, 2, a, true);
+        check_idx_arity(name, 1, i);
+        unsigned long w = nonneg(name, check_idx_int(name, i, 0));
+        return Signed ? m->make_fp_to_sbv(w, a[0], a[1]) : m->make_fp_to_ubv(w, a[0], a[1]);
+    }
+    using Handler::operator();
+
+private:
+    const char *name;
+};
+class FpToUBvHandler : public FpToBvHandler<false> {
+public:
+    FpToUBvHandler() : FpToBvHandler("fp.to_ubv") {}
+};
+class FpToSBvHandler : public FpToBvHandler<true> {
+public:
+    FpToSBvHandler() : FpToBvHandler("fp.to_sbv") {}
+};
+
 #undef TRUX_OP1
 #undef TRUX_OP2
 #undef TRUX_FOLD
@@ -655,15 +770,13 @@ public:
 #undef TRUX_UNARY
 #undef TRUX_BINARY
 #undef TRUX_INDEXED
+#undef TRUX_OP3
 
 } // namespace
 
 void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
 {
     auto add = [this](const char *n, SymbolHandler *h) { handlers_[n] = h; };
-    auto unary = [&](const char *n, Un f) { add(n, new UnaryHandler(n, std::move(f))); };
-    auto binary = [&](const char *n, Bin f) { add(n, new BinaryHandler(n, std::move(f))); };
-    auto chain = [&](const char *n, Bin f) { add(n, new ChainHandler(n, std::move(f))); };
 
     add("and", new AndHandler);
     add("or", new OrHandler);
@@ -765,138 +878,39 @@ void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
 
     // Floating point. A format (eb, sb) counts the hidden bit in sb; the
     // term manager's widths do not.
-    auto fp3 = [&](const char *n, const Term_ *(TermManager::*f)(const Term_ *, const Term_ *, const Term_ *)) {
-        add(n, new PlainHandler([n, f](const Handler &h, TermManager *m, const Type *, const Args &a) {
-                static_cast<const PlainHandler &>(h).arity(n, 3, a, true);
-                return (m->*f)(a[0], a[1], a[2]);
-            }));
-    };
-    fp3("fp.add", &TermManager::make_fp_add);
-    fp3("fp.sub", &TermManager::make_fp_sub);
-    fp3("fp.mul", &TermManager::make_fp_mul);
-    fp3("fp.div", &TermManager::make_fp_div);
-    binary("fp.sqrt", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_sqrt(a, b); });
-    binary("fp.roundToIntegral", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_round_to_int(a, b); });
-    unary("fp.neg", [](TermManager *m, const Term_ *a) { return m->make_fp_neg(a); });
-    unary("fp.abs", [](TermManager *m, const Term_ *a) { return m->make_fp_abs(a); });
-    binary("fp.min", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_min(a, b); });
-    binary("fp.max", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_max(a, b); });
-    chain("fp.eq", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_equal(a, b); });
-    chain("fp.lt", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_lt(a, b); });
-    chain("fp.leq", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_le(a, b); });
-    chain("fp.gt", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_lt(b, a); });
-    chain("fp.geq", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_fp_le(b, a); });
-    unary("fp.isNaN", [](TermManager *m, const Term_ *a) { return m->make_fp_isnan(a); });
-    unary("fp.isInfinite", [](TermManager *m, const Term_ *a) { return m->make_fp_isinf(a); });
-    unary("fp.isZero", [](TermManager *m, const Term_ *a) { return m->make_fp_iszero(a); });
-    unary("fp.isSubnormal", [](TermManager *m, const Term_ *a) { return m->make_fp_issubnormal(a); });
-    unary("fp.isNormal", [](TermManager *m, const Term_ *a) { return m->make_fp_isnormal(a); });
-    unary("fp.isPositive", [](TermManager *m, const Term_ *a) { return m->make_fp_ispos(a); });
-    unary("fp.isNegative", [](TermManager *m, const Term_ *a) { return m->make_fp_isneg(a); });
-    unary("fp.as_ieee_bv", [](TermManager *m, const Term_ *a) { return m->make_fp_as_ieeebv(a); });
-    add("fp", new PlainHandler([](const Handler &h, TermManager *m, const Type *, const Args &a) {
-            static_cast<const PlainHandler &>(h).arity("fp", 3, a, true);
-            unsigned long w[3] = {0, 0, 0};
-            for (int i = 0; i < 3; ++i) {
-                if (!m->is_bv_type(a[i]->symbol->get_output_type(), &w[i])) {
-                    throw Exception("ERROR: fp argument " + std::to_string(i + 1) + " must be a bit-vector term (" +
-                                        a[i]->to_shallow_str() + " given)",
-                                    true);
-                }
-            }
-            if (w[0] != 1) {
-                SmtLibTermParser::raise_error("ERROR: fp argument 1 must have width 1");
-            }
-            QNumber vs, ve, vm;
-            if (m->is_number(a[0]->symbol, &vs) && m->is_number(a[1]->symbol, &ve) && m->is_number(a[2]->symbol, &vm)) {
-                mpz_t bits, t;
-                mpz_init(bits);
-                mpz_init(t);
-                ve.get_mpz_num(bits);
-                mpz_mul_2exp(bits, bits, w[2]);
-                vm.get_mpz_num(t);
-                mpz_ior(bits, bits, t);
-                if (!vs.is_zero()) {
-                    mpz_setbit(bits, w[2] + w[1]);
-                }
-                QNumber q = QNumber::from_mpz(bits);
-                mpz_clear(bits);
-                mpz_clear(t);
-                return m->make_fp_bits_number(q, w[1], w[2]);
-            }
-            return m->make_fp_from_ieeebv(w[1], w[2], m->make_bv_concat(a[0], m->make_bv_concat(a[1], a[2])));
-        }));
-    using Special = const Term_ *(TermManager::*)(size_t, size_t);
-    auto special = [&](const char *n, Special f) {
-        add(n, int_indexed(n, 0, 2, true, [f](TermManager *m, const std::vector<int> &i, const Args &) {
-                return (m->*f)(expw(i[0]), sig(i[1]));
-            }));
-    };
-    special("NaN", &TermManager::make_fp_nan);
-    special("+oo", &TermManager::make_fp_plus_inf);
-    special("-oo", &TermManager::make_fp_minus_inf);
-    for (bool negzero : {false, true}) {
-        const char *n = negzero ? "-zero" : "+zero";
-        add(n, int_indexed(n, 0, 2, true, [negzero](TermManager *m, const std::vector<int> &i, const Args &) {
-                // Zero is all bits clear; the negative one has the sign bit.
-                size_t eb = expw(i[0]), sb = sig(i[1]);
-                QNumber bits;
-                if (negzero) {
-                    mpz_t z;
-                    mpz_init(z);
-                    mpz_setbit(z, eb + sb);
-                    bits = QNumber::from_mpz(z);
-                    mpz_clear(z);
-                }
-                return m->make_fp_bits_number(bits, eb, sb);
-            }));
-    }
-    add("to_fp", new IndexedHandler([](const IndexedHandler &h, TermManager *m, const Indices &i, const Args &a) -> const Term_ * {
-            h.idx_arity("to_fp", 2, i);
-            size_t eb = expw(h.idx_int("to_fp", i, 0));
-            size_t sb = sig(h.idx_int("to_fp", i, 1));
-            if (a.size() == 1 && is_bv_sort(m, a[0])) {
-                return m->make_fp_from_ieeebv(eb, sb, a[0]);
-            }
-            if (a.size() == 2 && is_rm_sort(m, a[0])) {
-                const Type *t = a[1]->symbol->get_output_type();
-                if (m->is_fp_type(t)) {
-                    return m->make_fp_cast(eb, sb, a[0], a[1]);
-                }
-                if (t == m->real_type || m->is_subtype(t, m->real_type)) {
-                    QNumber q;
-                    if (!m->is_number(a[1]->symbol, &q)) {
-                        SmtLibTermParser::raise_error("ERROR: fprat argument 2 must be a positive rational literal (" +
-                                                      a[1]->to_shallow_str() + " given)");
-                    }
-                    const Term_ *rm = a[0];
-                    if (rm == m->make_fprounding_even() || rm == m->make_fprounding_zero() ||
-                        rm == m->make_fprounding_plus_inf() || rm == m->make_fprounding_minus_inf()) {
-                        return m->make_fp_rat_number(q, eb, sb, rm);
-                    }
-                    auto lit = [&](const Term_ *r) { return m->make_fp_rat_number(q, eb, sb, r); };
-                    const Term_ *even = m->make_fprounding_even(), *zero = m->make_fprounding_zero();
-                    const Term_ *plus = m->make_fprounding_plus_inf(), *minus = m->make_fprounding_minus_inf();
-                    return m->make_term_ite(
-                        m->make_equal(rm, even), lit(even),
-                        m->make_term_ite(m->make_equal(rm, zero), lit(zero),
-                                         m->make_term_ite(m->make_equal(rm, plus), lit(plus), lit(minus))));
-                }
-                if (is_bv_sort(m, a[1])) {
-                    return m->make_fp_from_sbv(eb, sb, a[0], a[1]);
-                }
-            }
-            SmtLibTermParser::raise_error("wrong arguments for to_fp");
-        }));
-    add("to_fp_unsigned", int_indexed("to_fp_unsigned", 2, 2, false, [](TermManager *m, const std::vector<int> &i, const Args &a) {
-            return m->make_fp_from_ubv(expw(i[0]), sig(i[1]), a[0], a[1]);
-        }));
-    add("fp.to_ubv", int_indexed("fp.to_ubv", 2, 1, true, [](TermManager *m, const std::vector<int> &i, const Args &a) {
-            return m->make_fp_to_ubv(nonneg("fp.to_ubv", i[0]), a[0], a[1]);
-        }));
-    add("fp.to_sbv", int_indexed("fp.to_sbv", 2, 1, true, [](TermManager *m, const std::vector<int> &i, const Args &a) {
-            return m->make_fp_to_sbv(nonneg("fp.to_sbv", i[0]), a[0], a[1]);
-        }));
+    add("fp.add", new FpAddHandler);
+    add("fp.sub", new FpSubHandler);
+    add("fp.mul", new FpMulHandler);
+    add("fp.div", new FpDivHandler);
+    add("fp.sqrt", new FpSqrtHandler);
+    add("fp.roundToIntegral", new FpRoundToIntHandler);
+    add("fp.neg", new FpNegHandler);
+    add("fp.abs", new FpAbsHandler);
+    add("fp.min", new FpMinHandler);
+    add("fp.max", new FpMaxHandler);
+    add("fp.eq", new FpEqHandler);
+    add("fp.lt", new FpLtHandler);
+    add("fp.leq", new FpLeHandler);
+    add("fp.gt", new FpGtHandler);
+    add("fp.geq", new FpGeHandler);
+    add("fp.isNaN", new FpIsNaNHandler);
+    add("fp.isInfinite", new FpIsInfHandler);
+    add("fp.isZero", new FpIsZeroHandler);
+    add("fp.isSubnormal", new FpIsSubnormalHandler);
+    add("fp.isNormal", new FpIsNormalHandler);
+    add("fp.isPositive", new FpIsPositiveHandler);
+    add("fp.isNegative", new FpIsNegativeHandler);
+    add("fp.as_ieee_bv", new FpAsIEEEBvHandler);
+    add("fp", new FpNumHandler);
+    add("NaN", new FpNaNHandler);
+    add("+oo", new FpPInfHandler);
+    add("-oo", new FpMInfHandler);
+    add("+zero", new FpPZeroHandler);
+    add("-zero", new FpMZeroHandler);
+    add("to_fp", new ToFpHandler);
+    add("to_fp_unsigned", new ToFpUnsignedHandler);
+    add("fp.to_ubv", new FpToUBvHandler);
+    add("fp.to_sbv", new FpToSBvHandler);
 }
 
 } // namespace trux
