@@ -504,10 +504,12 @@ node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr f, bool v
   const int k = node_get_type(f);
   switch (k) {
     case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: return dravin_utils_normalize_pred_den(env, f, var_den);
+    // The branches of a case list are COLON pairs: they are walked too.
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case CONS: case CASE: case IFTHENELSE: case COLON:
+    case MINU: case MAXU: case NFUNCTION:
       return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, car(f), var_den),
                              dravin_utils_normalize_denominator(env, cdr(f), var_den));
-    case ATTIME: case NOT: case NEXT:
+    case ATTIME: case NOT: case NEXT: case CAST_BOOL: case CAST_WORD1: case CAST_TOINT: case COUNT: case FLOOR:
       return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, car(f), var_den), cdr(f));
     case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case UMINUS: case NUMBER_FRAC:
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unexpected node type %d\n", __FILE__, __LINE__, __func__, k);
