@@ -6,8 +6,8 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ustring.h"
 
-void dravin_utils_set_stutter_event_value(TarvoEnv_ptr env, const char* name) {
-  OptsHandler_set_option_value(OptsHandler_of(env), "dravin_stutter_event_value", name);
+bool dravin_utils_set_stutter_event_value(TarvoEnv_ptr env, const char* name) {
+  return OptsHandler_set_option_value(OptsHandler_of(env), "dravin_stutter_event_value", name);
 }
 
 node_ptr dravin_utils_get_event_symbol(TarvoEnv_ptr env)

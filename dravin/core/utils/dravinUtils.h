@@ -6,7 +6,8 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 
 // Sets option dravin_stutter_event_value (no effect while that option is not
 // registered).
-void dravin_utils_set_stutter_event_value(TarvoEnv_ptr env, const char* name);
+// Sets the stutter event value; false when the options refuse the text.
+bool dravin_utils_set_stutter_event_value(TarvoEnv_ptr env, const char* name);
 
 struct node;
 typedef struct node* node_ptr;
