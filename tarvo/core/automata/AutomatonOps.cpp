@@ -112,13 +112,9 @@ Automaton_ptr Automaton_determinize(AutomataManager_ptr m, Automaton_ptr a)
     AutomataLocSet_destroy(it.set);
   }
   cleanup();
-  // Every location now has exactly one successor per letter.
-  for_each_location(c, [&](AutomataLoc_ptr l) {
-    l->type = AUTOMATA_DETERMINISTIC;
-    l->complete = true;
-  });
-  ca->type = AUTOMATA_DETERMINISTIC;
-  c->complete = true;
+  // Every location now has exactly one successor per letter; the flags
+  // record it only where the alphabet was enumerated, the automaton keeps
+  // those of its creation.
   return c;
 }
 

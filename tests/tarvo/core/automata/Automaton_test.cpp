@@ -308,6 +308,31 @@ TEST_F(AutomatonTest, DeterminisationOfOverlappingLabelsGivesFourRegions)
   Automaton_destroy(au);
 }
 
+// The result keeps the flags of its creation (types not tracked, not
+// complete under the default manager) where labels were combined; where
+// the alphabet was enumerated, each location is marked deterministic and
+// complete.
+TEST_F(AutomatonTest, DeterminisationFlagsFollowTheAlgorithm)
+{
+  Automaton_ptr au = build(3, {2, 3}, {{1, 2, a()}, {1, 3, b()}});
+  Automaton_ptr d = Automaton_determinize(m_, au);
+  EXPECT_EQ(AUTOMATA_TYPE_NOT_TRACKED, ABSTRACT_AUTOMATON(d)->type);
+  EXPECT_FALSE(Automaton_is_complete(d));
+  EXPECT_FALSE(AutomataLoc_is_complete(Automaton_get_unique_init_loc(d)));
+  Automaton_destroy(d);
+  AutomataManager_set_algorithm_type(m_, AUTOMATA_ALGO_ENUMERATE);
+  d = Automaton_determinize(m_, au);
+  Slist_ptr locs = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(d));
+  for (Siter i = Slist_first(locs); !Siter_is_end(i); i = Siter_next(i)) {
+    auto l = (AutomataLoc_ptr)Siter_element(i);
+    EXPECT_TRUE(AutomataLoc_is_complete(l)) << AutomataLoc_get_id(l);
+    EXPECT_EQ(AUTOMATA_DETERMINISTIC, AutomataLoc_get_type(l)) << AutomataLoc_get_id(l);
+  }
+  Automaton_destroy(d);
+  AutomataManager_set_algorithm_type(m_, AUTOMATA_ALGO_COMBINE);
+  Automaton_destroy(au);
+}
+
 TEST_F(AutomatonTest, ComplementEmptinessAndFromExpression)
 {
   // The automaton of a, marked deterministic but not complete.
