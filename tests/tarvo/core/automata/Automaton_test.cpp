@@ -308,6 +308,18 @@ TEST_F(AutomatonTest, DeterminisationOfOverlappingLabelsGivesFourRegions)
   Automaton_destroy(au);
 }
 
+// A final location made by new_location is recorded among the final
+// locations the emptiness check starts from.
+TEST_F(AutomatonTest, NewFinalLocationCountsForEmptiness)
+{
+  Automaton_ptr au = Automaton_create_empty(m_);
+  const int f = AbstractAutomaton_new_location(m_, ABSTRACT_AUTOMATON(au), true);
+  EXPECT_EQ(2, f);
+  Automaton_new_transition(m_, au, 1, f, a());
+  EXPECT_FALSE(Automaton_emptyness_check(m_, au));
+  Automaton_destroy(au);
+}
+
 // The result keeps the flags of its creation (types not tracked, not
 // complete under the default manager) where labels were combined; where
 // the alphabet was enumerated, each location is marked deterministic and
