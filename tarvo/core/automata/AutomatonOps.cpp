@@ -31,7 +31,11 @@ Automaton_ptr Automaton_determinize(AutomataManager_ptr m, Automaton_ptr a)
   AbstractAutomaton_ptr ca = ABSTRACT_AUTOMATON(c);
   Builder bl(m, c);
   bl.set_final(bl.c_init(), init_of(a)->final);
-  AutomataLocSetHash_ptr hash = AutomataLocSetHash_create(env, ABSTRACT_AUTOMATON(a)->location_count);
+  // Over the manager's boolean encoding; an environment without one keys
+  // the sets by their ids.
+  AutomataLocSetHash_ptr hash =
+      m->bool_enc != nullptr ? AutomataLocSetHash_create(m->bool_enc, ABSTRACT_AUTOMATON(a)->location_count)
+                             : AutomataLocSetHash_create_over_ids(env, ABSTRACT_AUTOMATON(a)->location_count);
   struct Item {
     AutomataLocSet_ptr set;
     AutomataLoc_ptr loc;
