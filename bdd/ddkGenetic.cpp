@@ -149,14 +149,13 @@ int ddkGa(DdkManager* dd, int lower, int upper) {
     cross = 3 * n;
     if (cross > 60) cross = 60;
   }
+  // A range of one variable has no two distinct cut points: no crossover.
   for (int c = 0; c < cross && n > 1; c++) {
     int a = roulette(pop);
     int b;
-    int tries = 0;
     do {
       b = roulette(pop);
-    } while (b == a && ++tries < 1000);
-    if (b == a) b = (a + 1) % P;
+    } while (b == a);
     pmx(dd, pop, a, b);
     for (int child = P; child <= P + 1; child++) {
       if (!build_dd(dd, pop, child, lower, upper, true)) return 0;

@@ -17,13 +17,17 @@ inline int bottomOf(DdkManager* dd, int x) {
 inline int topOf(DdkManager* dd, int x) { return (int)link(dd, bottomOf(dd, x)); }
 int noCheck(DdkManager*, int, int) { return 0; }
 
-int undoStep(DdkManager* dd, DdkMove* m) {
-  if (singleton(dd, (int)m->x) && singleton(dd, (int)m->y)) return ddkZddSwapInPlace(dd, (int)m->x, (int)m->y) != 0;
+// Undoes one step: singletons are exchanged again, groups moved back. The
+// ZDD size after it, 0 on failure.
+int undoSize(DdkManager* dd, DdkMove* m) {
+  if (singleton(dd, (int)m->x) && singleton(dd, (int)m->y)) return ddkZddSwapInPlace(dd, (int)m->x, (int)m->y);
   DdkMove* tmp = nullptr;
-  int ok = ddkGroupMove(dd, DdkOrder::Zdd, (int)m->x, (int)m->y, &tmp) != 0;
+  int size = ddkGroupMove(dd, DdkOrder::Zdd, (int)m->x, (int)m->y, &tmp);
   ddkFreeMoves(dd, tmp);
-  return ok;
+  return size;
 }
+
+int undoStep(DdkManager* dd, DdkMove* m) { return undoSize(dd, m) != 0; }
 
 int zddGroupSiftingBackward(DdkManager* dd, DdkMove* steps, int size) {
   for (DdkMove* m = steps; m != nullptr; m = m->next)
@@ -125,7 +129,25 @@ int zddSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps) {
   return zddGroupSiftingDown(dd, x, upper, steps, ddkZddSymmCheck);
 }
 
-int zddSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size) { return zddGroupSiftingBackward(dd, steps, size); }
+// Goes back to the newest step of the smallest size below the start size
+// (the first strict minimum from the newest end); with no such step, undoes
+// steps until an undo gives the start size back (or none is left).
+int zddSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size) {
+  DdkMove* best = nullptr;
+  int least = size;
+  for (DdkMove* m = steps; m != nullptr; m = m->next) {
+    if (m->size < least) {
+      least = m->size;
+      best = m;
+    }
+  }
+  for (DdkMove* m = steps; m != nullptr && m != best; m = m->next) {
+    const int s = undoSize(dd, m);
+    if (s == 0) return 0;
+    if (best == nullptr && s == size) return 1;
+  }
+  return 1;
+}
 
 int zddGroupSifting(DdkManager* dd, int lower, int upper) {
   int n = dd->sizeZ;

@@ -27,7 +27,10 @@ bool ensureMatrix(DdkManager* dd) {
 
 }  // namespace
 
+int zddTotalNumberLinearTr = 0;
+
 int ddkZddLinearInPlace(DdkManager* dd, int x, int y) {
+  zddTotalNumberLinearTr++;
   int xindex = dd->invpermZ[x];
   int yindex = dd->invpermZ[y];
   DdkSubtable* sx = &dd->subtableZ[x];

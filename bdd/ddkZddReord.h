@@ -6,6 +6,8 @@
 #include "bdd/ddkInt.h"
 
 extern int zddTotalNumberSwapping;
+// ZDD linear transformations made (counted by ddkZddLinearInPlace).
+extern int zddTotalNumberLinearTr;
 int ddkZddSwapInPlace(DdkManager* dd, int x, int y);
 // The ZDD levels next to x: x + 1 below, x - 1 above.
 int ddkZddNextHigh(DdkManager* dd, int x);
@@ -27,8 +29,9 @@ int ddkZddSymmCheck(DdkManager* dd, int x, int y);
 // made stay in *steps for the caller to give back.
 int zddSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps);
 int zddSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps);
-// Undoes steps from the newest back to the smallest size met (size: the
-// size before the first step). 0 when an exchange fails.
+// Undoes steps from the newest back to the newest step of the smallest size
+// below `size` (the size before the first step); with none, until an undo
+// gives `size` back. 0 when an undo fails.
 int zddSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size);
 int ddkZddSymmSifting(DdkManager* dd, int lower, int upper);
 int ddkZddSymmSiftingConv(DdkManager* dd, int lower, int upper);

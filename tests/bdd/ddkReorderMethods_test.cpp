@@ -111,6 +111,21 @@ TEST_P(MethodTest, KeepsFunctionsWithoutTree) {
   for (Fn& f : fns) drop(f.f);
 }
 
+// Genetic reordering under the population and crossover settings at their
+// edges: populations below four are raised to four, a negative crossover
+// count makes none, zero picks the defaults.
+TEST_F(MethodTest, GeneticUnderPopulationAndCrossoverSettings) {
+  const int settings[][2] = {{1, -1}, {3, 1}, {0, 0}, {5, 2}};
+  for (const auto& s : settings) {
+    std::vector<Fn> fns = workload();
+    Ddk_SetPopulationSize(dd, s[0]);
+    Ddk_SetNumberXovers(dd, s[1]);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, 17, 0), 1) << s[0] << " " << s[1];
+    verify(fns);
+    for (Fn& f : fns) drop(f.f);
+  }
+}
+
 // A linear transformation made twice on the same levels restores the size
 // and leaves the tables consistent.
 TEST_F(DdkTest, LinearTransformTwiceRestores) {

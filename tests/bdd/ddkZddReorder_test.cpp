@@ -125,6 +125,26 @@ class ZddTest : public ::testing::TestWithParam<int> {
   }
 };
 
+// Going back over symmetric-sifting steps none of which made the ZDDs
+// smaller undoes them until an undo gives the start size back: a step that
+// kept the size is undone as well, so the variables return to where they
+// were.
+TEST_F(ZddTest, SymmetricBackwardWithoutGainRestoresTheOrder) {
+  DdkNode* f = build({1u, 2u});  // {{0}, {1}}: the exchange of 0 and 1 keeps its shape
+  ASSERT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
+  const int start = (int)dd->keysZ;
+  const int s = ddkZddSwapInPlace(dd, 0, 1);
+  ASSERT_EQ(s, start);
+  DdkMove* steps = ddkNewMove(dd, 0, 1, 0, s, nullptr);
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(zddSymmSiftingBackward(dd, steps, start), 1);
+  ddkFreeMoves(dd, steps);
+  EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
+  EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 1), 1);
+  verify({{f, {1u, 2u}}});
+  Ddk_RecursiveDerefZdd(dd, f);
+}
+
 TEST_P(ZddTest, MethodsKeepFamilies) {
   int method = GetParam();
   std::vector<std::pair<DdkNode*, std::set<unsigned>>> fs;

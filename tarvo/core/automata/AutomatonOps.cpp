@@ -31,7 +31,11 @@ Automaton_ptr Automaton_determinize(AutomataManager_ptr m, Automaton_ptr a)
   AbstractAutomaton_ptr ca = ABSTRACT_AUTOMATON(c);
   Builder bl(m, c);
   bl.set_final(bl.c_init(), init_of(a)->final);
-  AutomataLocSetHash_ptr hash = AutomataLocSetHash_create(env, ABSTRACT_AUTOMATON(a)->location_count);
+  // Over the manager's boolean encoding; an environment without one keys
+  // the sets by their ids.
+  AutomataLocSetHash_ptr hash =
+      m->bool_enc != nullptr ? AutomataLocSetHash_create(m->bool_enc, ABSTRACT_AUTOMATON(a)->location_count)
+                             : AutomataLocSetHash_create_over_ids(env, ABSTRACT_AUTOMATON(a)->location_count);
   struct Item {
     AutomataLocSet_ptr set;
     AutomataLoc_ptr loc;
@@ -112,13 +116,9 @@ Automaton_ptr Automaton_determinize(AutomataManager_ptr m, Automaton_ptr a)
     AutomataLocSet_destroy(it.set);
   }
   cleanup();
-  // Every location now has exactly one successor per letter.
-  for_each_location(c, [&](AutomataLoc_ptr l) {
-    l->type = AUTOMATA_DETERMINISTIC;
-    l->complete = true;
-  });
-  ca->type = AUTOMATA_DETERMINISTIC;
-  c->complete = true;
+  // Every location now has exactly one successor per letter; the flags
+  // record it only where the alphabet was enumerated, the automaton keeps
+  // those of its creation.
   return c;
 }
 

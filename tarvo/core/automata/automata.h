@@ -5,6 +5,7 @@
 
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/automata/labels/AutomataBddEncoding.h"
 
 typedef struct Set_TAG* Set_t;
 typedef struct AutomataManager_TAG* AutomataManager_ptr;
@@ -25,6 +26,9 @@ void Automata_reset(TarvoEnv_ptr env);
 struct AutomataManager_TAG : EnvObject_TAG {
   BoolEnc_ptr bool_enc;            // the environment's boolean encoding, or null
   AutomataBddEncoding_ptr bdd_enc;  // what BDD labels are built over, or null
+  // The labels' view of the environment's BDD encoding, when there is one
+  // at creation: bdd_enc points here until another encoding is given.
+  AutomataBddEncoding_TAG env_enc;
   int algorithm_type;
   int label_type;
   int reduction_algo_type;
@@ -37,9 +41,9 @@ struct AutomataManager_TAG : EnvObject_TAG {
 };
 
 // Defaults: combine labels, BDD labels, simulation reduction, simulation
-// reduction flag on, every other flag off. The boolean encoding is taken from
-// the environment; the BDD label encoding is given with
-// AutomataManager_set_bdd_enc.
+// reduction flag on, every other flag off. The boolean encoding and the BDD
+// encoding are the environment's (null when it has none); labels over
+// another encoding are given one with AutomataManager_set_bdd_enc.
 AutomataManager_ptr AutomataManager_create(TarvoEnv_ptr env);
 void AutomataManager_destroy(AutomataManager_ptr self);
 BoolEnc_ptr AutomataManager_get_bool_enc(AutomataManager_ptr self);

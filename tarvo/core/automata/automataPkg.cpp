@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/node/Set.h"
@@ -21,6 +23,9 @@ void log_verbose(TarvoEnv_ptr env, const char* text)
     OStream_print_text(Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER)), text);
   }
 }
+
+DdkNode* env_expr_to_bdd(void* data, node_ptr expr) { return BddEnc_expr_to_bdd((BddEnc_ptr)data, expr, nullptr); }
+node_ptr env_bdd_to_expr(void* data, DdkNode* bdd) { return BddEnc_bdd_to_expr((BddEnc_ptr)data, bdd); }
 
 void manager_finalize(Object_ptr object, void*)
 {
@@ -43,8 +48,19 @@ AutomataManager_ptr AutomataManager_create(TarvoEnv_ptr env)
   auto* self = (AutomataManager_ptr)MMalloc(sizeof(AutomataManager_TAG));
   env_object_init(ENV_OBJECT(self), env);
   self->finalize = manager_finalize;
-  self->bool_enc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  self->bool_enc =
+      TarvoEnv_has_value(env, ENV_BOOL_ENCODER) ? (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER) : nullptr;
   self->bdd_enc = nullptr;
+  self->env_enc = AutomataBddEncoding_TAG{};
+  if (TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+    auto* enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+    self->env_enc.env = env;
+    self->env_enc.dd = DDMgr_get_dd_manager(BddEnc_get_dd_manager(enc));
+    self->env_enc.data = enc;
+    self->env_enc.expr_to_bdd = env_expr_to_bdd;
+    self->env_enc.bdd_to_expr = env_bdd_to_expr;
+    self->bdd_enc = &self->env_enc;
+  }
   self->algorithm_type = AUTOMATA_ALGO_COMBINE;
   self->label_type = 0;
   self->reduction_algo_type = AUTOMATA_REDUCE_SIMULATION;

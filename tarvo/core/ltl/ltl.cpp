@@ -99,10 +99,7 @@ struct Ltl_StructCheckLtlSpec_TAG {
   TarvoEnv_ptr env;
   Prop_ptr prop;
   BddFsm_ptr fsm;  // product, owned
-  // The tableau hierarchy (owned, kept after the build) and its boolean
-  // expression machine, made from it only on the first request: checking
-  // itself never needs it, so no check pays for booleanising the tableau.
-  FlatHierarchy_ptr tableau;
+  // The tableau hierarchy as a boolean expression machine (owned).
   SexpFsm_ptr bool_fsm;
   BddEnc_ptr enc;
   DDMgr_ptr dd;
@@ -161,8 +158,6 @@ void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
 void drop_tableau(Ltl_StructCheckLtlSpec_ptr self) {
   if (self->bool_fsm != nullptr) BoolSexpFsm_destroy(BOOL_SEXP_FSM(self->bool_fsm));
   self->bool_fsm = nullptr;
-  if (self->tableau != nullptr) FlatHierarchy_destroy(self->tableau);
-  self->tableau = nullptr;
 }
 
 // Whether `f` speaks of one step only: of the current state, of the
@@ -450,6 +445,7 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
                                : nullptr;
   const bool own_builder = builder == nullptr;
   if (own_builder) builder = FsmBuilder_create(env);
+  drop_tableau(self);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     const char* name = SymbLayer_get_name(self->layer);
     BaseEnc_commit_layer((BaseEnc_ptr)BoolEncClient_get_bool_enc((BoolEncClient_ptr)self->enc), name);
@@ -486,14 +482,12 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
       BddFsm_destroy(q);
     }
     BddFsm_apply_synchronous_product(p, m);
+    // The tableau hierarchy as a boolean expression machine, for the users
+    // of the object that read it.
+    self->bool_fsm = SEXP_FSM(BoolSexpFsm_create(h, FlatHierarchy_get_vars(h), self->enc, self->layer));
   });
   if (!ok) result = 1;
   if (own_builder) FsmBuilder_destroy(builder);
-  if (result == 0) {
-    drop_tableau(self);
-    self->tableau = h;
-    owned.h = nullptr;
-  }
   return result;
 }
 
@@ -616,13 +610,7 @@ SymbTable_ptr Ltl_StructCheckLtlSpec_get_symb_table(Ltl_StructCheckLtlSpec_ptr s
 BddFsm_ptr Ltl_StructCheckLtlSpec_get_fsm(Ltl_StructCheckLtlSpec_ptr self) { return self->fsm; }
 BddEnc_ptr Ltl_StructCheckLtlSpec_get_bdd_enc(Ltl_StructCheckLtlSpec_ptr self) { return self->enc; }
 
-SexpFsm_ptr Ltl_StructCheckLtlSpec_get_sexp_fsm(Ltl_StructCheckLtlSpec_ptr self) {
-  if (self->bool_fsm == nullptr && self->tableau != nullptr && !self->removed_layer) {
-    self->bool_fsm =
-        SEXP_FSM(BoolSexpFsm_create(self->tableau, FlatHierarchy_get_vars(self->tableau), self->enc, self->layer));
-  }
-  return self->bool_fsm;
-}
+SexpFsm_ptr Ltl_StructCheckLtlSpec_get_sexp_fsm(Ltl_StructCheckLtlSpec_ptr self) { return self->bool_fsm; }
 
 bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self) {
   bdd_handle cube = BddEnc_get_layer_vars_cube(self->enc, self->layer, 15);

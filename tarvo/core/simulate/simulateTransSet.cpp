@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -41,7 +42,15 @@ SimulateTransSet_ptr SimulateTransSet_create(BddFsm_ptr fsm, BddEnc_ptr enc, bdd
   self->from_state = bdd_dup(from_state);
   self->has_inputs = true;
   self->inputs.assign(self->next_states.size(), {});
-  if (BddEnc_get_input_vars_num(enc) == 0) return self;
+  // Inputs are listed only when the model's own layers (those of the
+  // default class) declare some.
+  bool any_input = false;
+  array_t* layers = SymbTable_get_class_layer_names(self->st, nullptr);
+  for (int k = 0; layers != nullptr && k < array_count(layers) && !any_input; ++k) {
+    SymbLayer_ptr layer = SymbTable_get_layer(self->st, array_fetch(const char*, layers, k));
+    any_input = layer != nullptr && SymbLayer_get_input_vars_num(layer) > 0;
+  }
+  if (!any_input) return self;
   for (size_t i = 0; i < self->next_states.size(); ++i) {
     bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, from_state, self->next_states[i]);
     bdd_handle masked = BddEnc_apply_input_vars_mask_bdd(enc, in);

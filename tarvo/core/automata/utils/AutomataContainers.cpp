@@ -11,6 +11,13 @@
 #include "tarvo/core/automata/AutomataLoc.h"
 #include "tarvo/core/automata/Automaton.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/Set.h"
@@ -173,26 +180,88 @@ AutomataLocSet_ptr AutomataLocSet_copy(AutomataLocSet_ptr self)
   return copy;
 }
 
-// Keys are the shared chains CONS(NUMBER(id1), CONS(NUMBER(id2), ...)) of
-// the member ids in increasing order, NUMBER(0) for the empty set, so equal
-// sets meet in the table whatever order they were built in.
+// Keys come from the encoding tree of the hash variable (IFTHENELSE/COLON
+// nodes over its bits, number leaves for the ids), or, without a boolean
+// encoding, are the shared chains CONS(NUMBER(id1), CONS(NUMBER(id2), ...))
+// of the member ids in increasing order, NUMBER(0) for the empty set.
 struct AutomataLocSetHash_TAG {
   TarvoEnv_ptr env;
   int max_id;
   hash_ptr table;
+  BoolEnc_ptr bool_enc;  // null: keys over the ids
+  SymbLayer_ptr layer;
+  node_ptr tree;         // the encoding of the hash variable
 };
 
-AutomataLocSetHash_ptr AutomataLocSetHash_create(TarvoEnv_ptr env, int max_id)
+namespace {
+
+const char* const kLocHashLayer = "__AUTOMATA_LOC_HASH_LAYER__";
+const char* const kLocHashVar = "__AUTOMATA_LOC_HASH_VAR__";
+
+node_ptr tree_key(AutomataLocSetHash_ptr self, AutomataLocSet_ptr set, node_ptr t)
+{
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  // The encoding's choices over a bit: IFTHENELSE (or CASE) of
+  // COLON(bit, then-part) and the else-part.
+  const bool choice = t != nullptr && (node_get_type(t) == IFTHENELSE || node_get_type(t) == CASE);
+  if (choice && car(t) != nullptr && node_get_type(car(t)) == COLON) {
+    node_ptr then_key = tree_key(self, set, cdr(car(t)));
+    node_ptr else_key = tree_key(self, set, cdr(t));
+    if (then_key == else_key) return then_key;
+    return NodeMgr_find_node(nodes, node_get_type(t), NodeMgr_find_node(nodes, COLON, car(car(t)), then_key), else_key);
+  }
+  if (t != nullptr && node_get_type(t) == NUMBER) {
+    return number(nodes, AutomataLocSet_is_member_from_id(set, NODE_TO_INT(car(t))) ? 1 : 0);
+  }
+  if (t != nullptr && node_get_type(t) == BOOLEAN) return number(nodes, AutomataLocSet_is_member_from_id(set, 1) ? 1 : 0);
+  UTILS_UNREACHABLE();
+}
+
+}  // namespace
+
+AutomataLocSetHash_ptr AutomataLocSetHash_create_over_ids(TarvoEnv_ptr env, int max_id)
 {
   auto* self = ALLOC(AutomataLocSetHash_TAG, 1);
   self->env = env;
   self->max_id = max_id;
   self->table = new_assoc();
+  self->bool_enc = nullptr;
+  self->layer = nullptr;
+  self->tree = nullptr;
+  return self;
+}
+
+AutomataLocSetHash_ptr AutomataLocSetHash_create(BoolEnc_ptr bool_enc, int max_id)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bool_enc));
+  AutomataLocSetHash_ptr self = AutomataLocSetHash_create_over_ids(env, max_id);
+  self->bool_enc = bool_enc;
+  SymbTable_ptr st = BaseEnc_get_symb_table((BaseEnc_ptr)bool_enc);
+  self->layer = SymbTable_get_layer(st, kLocHashLayer);
+  if (self->layer == nullptr) self->layer = SymbTable_create_layer(st, kLocHashLayer, SYMB_LAYER_POS_BOTTOM);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr var = nullptr;
+  for (int i = 0;; ++i) {
+    char name[64];
+    snprintf(name, sizeof(name), "%s_%d", kLocHashVar, i);
+    var = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, name));
+    if (SymbLayer_can_declare_var(self->layer, var)) break;
+  }
+  SymbLayer_declare_state_var(self->layer, var,
+                              SymbType_create(env, SYMB_TYPE_ENUM, CompileFlatten_expand_range(env, 0, max_id)));
+  // A hash still alive has the layer committed: committed again, it
+  // encodes the new variable as well.
+  if (BaseEnc_layer_occurs((BaseEnc_ptr)bool_enc, kLocHashLayer)) BaseEnc_remove_layer((BaseEnc_ptr)bool_enc, kLocHashLayer);
+  BaseEnc_commit_layer((BaseEnc_ptr)bool_enc, kLocHashLayer);
+  self->tree = BoolEnc_get_var_encoding(bool_enc, var);
   return self;
 }
 
 void AutomataLocSetHash_destroy(AutomataLocSetHash_ptr self)
 {
+  if (self->bool_enc != nullptr && BaseEnc_layer_occurs((BaseEnc_ptr)self->bool_enc, kLocHashLayer)) {
+    BaseEnc_remove_layer((BaseEnc_ptr)self->bool_enc, kLocHashLayer);
+  }
   free_assoc(self->table);
   MMfree(self);
 }
@@ -200,6 +269,7 @@ void AutomataLocSetHash_destroy(AutomataLocSetHash_ptr self)
 node_ptr AutomataLocSetHash_get_key(AutomataLocSetHash_ptr self, AutomataLocSet_ptr set)
 {
   NodeMgr_ptr nodes = nodes_of(self->env);
+  if (self->tree != nullptr) return tree_key(self, set, self->tree);
   std::vector<int> ids;
   SET_FOREACH(set->locations, it) ids.push_back(((AutomataLoc_ptr)Set_GetMember(set->locations, it))->id);
   if (ids.empty()) return number(nodes, 0);

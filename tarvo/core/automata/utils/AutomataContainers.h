@@ -78,9 +78,18 @@ AutomataLocSet_ptr AutomataLocSet_copy(AutomataLocSet_ptr self);
 
 // Location sets to locations, with one canonical shared key per set (equal
 // sets, built in any order, give the same key; the empty set's key is the
-// number node 0).
+// number node 0). Keys are built from the boolean encoding of a state
+// variable over 0..max_id declared in the layer "__AUTOMATA_LOC_HASH_LAYER__"
+// and committed to bool_enc while the hash exists (the layer and the
+// variable stay declared); the key of a set is that encoding with each id
+// leaf replaced by 1 when the set holds the id, 0 otherwise.
 typedef struct AutomataLocSetHash_TAG* AutomataLocSetHash_ptr;
-AutomataLocSetHash_ptr AutomataLocSetHash_create(TarvoEnv_ptr env, int max_id);
+typedef struct BoolEnc_TAG* BoolEnc_ptr;
+AutomataLocSetHash_ptr AutomataLocSetHash_create(BoolEnc_ptr bool_enc, int max_id);
+// The same map for an environment without a boolean encoding: the key of a
+// set is the shared chain CONS(NUMBER(id), ...) of its ids in increasing
+// order.
+AutomataLocSetHash_ptr AutomataLocSetHash_create_over_ids(TarvoEnv_ptr env, int max_id);
 void AutomataLocSetHash_destroy(AutomataLocSetHash_ptr self);
 void AutomataLocSetHash_insert(AutomataLocSetHash_ptr self, AutomataLocSet_ptr set, AutomataLoc_ptr location);
 AutomataLoc_ptr AutomataLocSetHash_find(AutomataLocSetHash_ptr self, AutomataLocSet_ptr set);

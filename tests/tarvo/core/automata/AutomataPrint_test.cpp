@@ -121,7 +121,7 @@ TEST_F(AutomataPrintTest, LocationSetsAndTheirKeys)
   EXPECT_EQ(3, AutomataLocSet_get_max_id(s));
   EXPECT_TRUE(AutomataLocSet_is_member_from_id(s, 3));
   EXPECT_FALSE(AutomataLocSet_is_member_from_id(s, 2));
-  AutomataLocSetHash_ptr h = AutomataLocSetHash_create(t_.env, 3);
+  AutomataLocSetHash_ptr h = AutomataLocSetHash_create_over_ids(t_.env, 3);
   AutomataLocSetHash_insert(h, s, l1);
   EXPECT_EQ(l1, AutomataLocSetHash_find(h, r));
   EXPECT_EQ(nullptr, AutomataLocSetHash_find(h, e));

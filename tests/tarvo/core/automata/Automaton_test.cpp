@@ -308,6 +308,91 @@ TEST_F(AutomatonTest, DeterminisationOfOverlappingLabelsGivesFourRegions)
   Automaton_destroy(au);
 }
 
+// Where a literal reading of the operations changes the language: the
+// star of an automaton whose initial location is entered, the reversal of
+// one whose final initial location is entered, and the complement of the
+// empty automaton when its flags claim a complete deterministic automaton.
+TEST_F(AutomatonTest, StarReversalAndComplementKeepTheirLanguages)
+{
+  auto is_a = [](int letter) { return (letter & 1) != 0; };
+  auto is_b = [](int letter) { return (letter & 2) != 0; };
+  // (a[*];b)[*]: blocks of letters satisfying a, each closed by one
+  // satisfying b. The word "a" alone is not one.
+  Automaton_ptr asb = build(2, {2}, {{1, 1, a()}, {1, 2, b()}});
+  Automaton_ptr star = Automaton_kleene_star(m_, asb);
+  expect_language(star, [&](const Word& w) {
+    std::vector<bool> ok(w.size() + 1, false);
+    ok[0] = true;
+    for (size_t j = 1; j <= w.size(); ++j) {
+      if (!is_b(w[j - 1])) continue;
+      for (size_t i = j; i-- > 0;) {
+        if (ok[i]) ok[j] = true;
+        if (i == 0 || !is_a(w[i - 1])) break;
+      }
+    }
+    return (bool)ok[w.size()];
+  }, "star of a[*];b");
+  Automaton_destroy(star);
+  Automaton_destroy(asb);
+
+  // The reversal of a[*] is a[*].
+  Automaton_ptr as = build(1, {1}, {{1, 1, a()}});
+  Automaton_ptr rev = Automaton_reverse(m_, as);
+  expect_language(rev, [&](const Word& w) {
+    for (int l : w) if (!is_a(l)) return false;
+    return true;
+  }, "reversal of a[*]");
+  Automaton_destroy(rev);
+  Automaton_destroy(as);
+
+  AutomataManager_set_keep_automaton_type(m_, true);
+  AutomataManager_set_keep_complete(m_, true);
+  Automaton_ptr none = Automaton_create_empty(m_);
+  Automaton_ptr all = Automaton_complement(m_, none);
+  expect_language(all, [](const Word&) { return true; }, "complement of the empty automaton");
+  Automaton_destroy(all);
+  Automaton_destroy(none);
+  AutomataManager_set_keep_automaton_type(m_, false);
+  AutomataManager_set_keep_complete(m_, false);
+}
+
+// A final location made by new_location is recorded among the final
+// locations the emptiness check starts from.
+TEST_F(AutomatonTest, NewFinalLocationCountsForEmptiness)
+{
+  Automaton_ptr au = Automaton_create_empty(m_);
+  const int f = AbstractAutomaton_new_location(m_, ABSTRACT_AUTOMATON(au), true);
+  EXPECT_EQ(2, f);
+  Automaton_new_transition(m_, au, 1, f, a());
+  EXPECT_FALSE(Automaton_emptyness_check(m_, au));
+  Automaton_destroy(au);
+}
+
+// The result keeps the flags of its creation (types not tracked, not
+// complete under the default manager) where labels were combined; where
+// the alphabet was enumerated, each location is marked deterministic and
+// complete.
+TEST_F(AutomatonTest, DeterminisationFlagsFollowTheAlgorithm)
+{
+  Automaton_ptr au = build(3, {2, 3}, {{1, 2, a()}, {1, 3, b()}});
+  Automaton_ptr d = Automaton_determinize(m_, au);
+  EXPECT_EQ(AUTOMATA_TYPE_NOT_TRACKED, ABSTRACT_AUTOMATON(d)->type);
+  EXPECT_FALSE(Automaton_is_complete(d));
+  EXPECT_FALSE(AutomataLoc_is_complete(Automaton_get_unique_init_loc(d)));
+  Automaton_destroy(d);
+  AutomataManager_set_algorithm_type(m_, AUTOMATA_ALGO_ENUMERATE);
+  d = Automaton_determinize(m_, au);
+  Slist_ptr locs = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(d));
+  for (Siter i = Slist_first(locs); !Siter_is_end(i); i = Siter_next(i)) {
+    auto l = (AutomataLoc_ptr)Siter_element(i);
+    EXPECT_TRUE(AutomataLoc_is_complete(l)) << AutomataLoc_get_id(l);
+    EXPECT_EQ(AUTOMATA_DETERMINISTIC, AutomataLoc_get_type(l)) << AutomataLoc_get_id(l);
+  }
+  Automaton_destroy(d);
+  AutomataManager_set_algorithm_type(m_, AUTOMATA_ALGO_COMBINE);
+  Automaton_destroy(au);
+}
+
 TEST_F(AutomatonTest, ComplementEmptinessAndFromExpression)
 {
   // The automaton of a, marked deterministic but not complete.

@@ -302,9 +302,9 @@ TEST(LtlStructCheck, StepsLayersAndSafetyBuild) {
   EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, "ltl_spec_counter"), 1 + 3);
 }
 
-// The boolean machine of the tableau is made on request only, once, and
-// goes with the object; asking for it leaves the verdict alone.
-TEST(LtlStructCheck, BooleanTableauMachineOnRequest) {
+// The boolean machine of the tableau is made by the build and goes with the
+// object; the verdict does not depend on it.
+TEST(LtlStructCheck, BooleanTableauMachineOfTheBuild) {
   ModelEnv m(
       "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := 0;\n  next(x) := (x + 1) mod 4;\n"
       "LTLSPEC G x < 3\n");
