@@ -81,7 +81,9 @@ struct Normalizer {
       normalized_psl_add_psl(rec, mk(PSL_ALWAYS, mk(IMPLIES, vp, mk(op, mk(COLON, psl_node_suffix_expression_get_premise(q), hp), mk(NOT)))));
       return vp;
     }
-    PslNode_ptr l = run(psl_node_get_left(q)), r = run(psl_node_get_right(q));
+    // The right operand first: its suffix formulas take the lower numbers.
+    PslNode_ptr r = run(psl_node_get_right(q));
+    PslNode_ptr l = run(psl_node_get_left(q));
     // Release has no PSL form of its own: the dual of strong until.
     if (op == RELEASES) return mk(NOT, mk(PSL_UNTIL_STRONG, mk(NOT, l), mk(NOT, r)));
     return mk(op, l, r);

@@ -71,17 +71,9 @@ bool rejected_obe(TarvoEnv_ptr env, node_ptr property, const char* who)
   return true;
 }
 
-// Each variable once, in the order first taken: the rewritings may list a
-// variable again when a formula is met twice, and a second declaration
-// would not read back.
 void print_new_symbols(const Out& o, lsList symbols)
 {
-  std::vector<node_ptr> seen;
   for (node_ptr v : items(symbols)) {
-    bool dup = false;
-    for (node_ptr s : seen) dup = dup || s == v;
-    if (dup) continue;
-    seen.push_back(v);
     o.s("VAR ");
     o.n(v);
     o.s(": boolean;\n");

@@ -5,6 +5,8 @@
 // concatenation and a zero count; the records of the separation; G floated over conjuncts.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kavri/core/sugar/sugarNormalize.h"
 #include "kavri/core/sugar/sugarSereRewrite.h"
 #include "kavri/core/sugar/sugarSeparated.h"
@@ -146,6 +148,29 @@ TEST_F(SugarRewrite, SeparationRecords)
   lsGeneric again;
   lsLastItem(normalized_psl_get_new_symbols(n), &again, nullptr);
   EXPECT_EQ(again, V);
+  normalized_psl_destroy(n);
+}
+
+// The right operand of a connective is separated first, so its suffix
+// formula takes its variables before the left one's.
+TEST_F(SugarRewrite, SeparationTakesTheRightOperandFirst)
+{
+  TarvoEnv_ptr env = t.env;
+  node_ptr strong = mk(NOT);
+  node_ptr left = mk(PSL_SUFFIX_OVERLAP, mk(COLON, cat(a, c), t.atom("x")), strong);
+  node_ptr right = mk(PSL_SUFFIX_OVERLAP, mk(COLON, cat(b, c), t.atom("y")), strong);
+  NormalizedPsl_ptr n = PslNormalize_fmcad(env, mk(AND, left, right));
+  std::vector<node_ptr> psl;
+  lsGeneric x;
+  lsGen g = lsStart(normalized_psl_get_psl(n));
+  while (lsNext(g, &x, nullptr) == lsStatusOk) psl.push_back((node_ptr)x);
+  lsFinish(g);
+  ASSERT_EQ(psl.size(), 2u);
+  // always(V -> (premise |-> h)!): the premise of the first entry is the
+  // right operand's.
+  auto premise = [&](node_ptr f) { return psl_node_get_left(psl_node_get_left(psl_node_get_right(psl_node_get_left(f)))); };
+  EXPECT_EQ(premise(psl[0]), cat(b, c));
+  EXPECT_EQ(premise(psl[1]), cat(a, c));
   normalized_psl_destroy(n);
 }
 

@@ -325,3 +325,31 @@ TEST_F(SugarSeparated, InvariantExtraction)
 }
 
 }  // namespace
+namespace {
+
+// Premises whose chain of concatenations and fusions has a part that can
+// match the empty word, or a counted star [*0]: unfolding their first
+// element or star as if the rest followed it alone loses or adds matches.
+TEST_F(SugarSeparated, Date07FormOfChainsWithEmptyParts)
+{
+  node_ptr a = mk(PSL_SEREBRACKETS, t.atom("a")), b = mk(PSL_SEREBRACKETS, t.atom("b")),
+           c = mk(PSL_SEREBRACKETS, t.atom("c"));
+  auto star = [&](node_ptr x) { return mk(PSL_SEREREPEATED, mk(PSL_STAR, x)); };
+  auto plus = [&](node_ptr x) { return mk(PSL_SEREREPEATED, mk(PSL_PLUS, x)); };
+  node_ptr a0 = mk(PSL_SEREREPEATED, mk(PSL_STAR, a), t.num(0));
+  auto every = [&](node_ptr r, node_ptr f) { return mk(PSL_ALWAYS, mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, f), mk(NOT))); };
+  const node_ptr F = mk(FALSEEXP);
+  for (node_ptr p : {every(mk(PSL_SERECONCAT, mk(PSL_SEREFUSION, a, star(b)), c), F),
+                     every(mk(PSL_SEREFUSION, mk(PSL_SERECONCAT, plus(b), star(a)), c), F),
+                     every(mk(PSL_SERECONCAT, b, a0), t.atom("c")),
+                     every(mk(PSL_SERECONCAT, a0, mk(PSL_SERECONCAT, b, c)), F)}) {
+    check_text(p,
+               [&](FILE* f) {
+                 EXPECT_EQ(psl_print_SONF_DATE(enc, p, 0, 0, 1, 0), 0);
+                 fputs(t.take_out().c_str(), f);
+               },
+               true);
+  }
+}
+
+}  // namespace

@@ -244,7 +244,8 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
   // a one-letter SERE against a SERE that may match the empty word or
   // cannot, goto and non-consecutive counts, regrouped chains whose middle
   // part matches the empty word, fusions after a Boolean star, a zero
-  // count, and a repeated SERE of no fixed length.
+  // count, a repeated SERE of no fixed length, and a Boolean star fused
+  // ahead of a SERE against a fusion whose rest is a repetition.
   const std::vector<node_ptr> fixed = {
       both(AND, a, cat(rep(PSL_STAR, b), rep(PSL_STAR, c))),
       both(AND, a, rep(PSL_PLUS, b)),
@@ -253,6 +254,7 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
       both(PSL_2AMPERSAND, a, rep(PSL_STAREQ, t.atom("b"), t.num(2))),
       both(PSL_2AMPERSAND, fuse(cat(a, rep(PSL_STAR, c)), b), cat(a, rep(PSL_STAR, T))),
       both(PSL_2AMPERSAND, fuse(rep(PSL_STAR, a), b), fuse(c, b)),
+      both(PSL_2AMPERSAND, fuse(rep(PSL_STAR, a), b), fuse(c, rep(PSL_PLUS, br(t.atom("d"))))),
       both(AND, fuse(a, rep(PSL_STAR, c)), fuse(T, b)),
       both(PSL_2AMPERSAND, rep(PSL_STAR, a, t.num(0)), rep(PSL_STAR, b)),
       both(PSL_2AMPERSAND, rep(PSL_STAR, rep(PSL_PLUS, a)), rep(PSL_STAR, cat(b, c))),
