@@ -8,6 +8,7 @@
 #include "ic3smt/horn.h"
 #include "ic3smt/hornmanager.h"
 #include "ic3smt/hornparser.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/invreduce.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/api/environment.h"
@@ -552,7 +553,7 @@ const Witness &Environment::witness()
             if (region) {
                 ok = check_param_region(last_property_, witness_clauses_formula(tm_, witness_));
             } else {
-                ok = WitnessChecker(model_.get()).check(last_property_);
+                ok = WitnessChecker(model_.get(), IC3SolverFactory::get(&options_)).check(last_property_);
             }
             if (!ok) throw Prover::error("invalid witness");
         }
@@ -581,7 +582,7 @@ bool Environment::check_param_region(int prop_idx, const Term_ *region)
     if (prover->prove(0) != l_True) return false;
     Witness w;
     if (!prover->invariant(w)) return false;
-    return WitnessChecker(&sub).check_safe(0, w);
+    return WitnessChecker(&sub, IC3SolverFactory::get(&opts)).check_safe(0, w);
 }
 
 std::vector<const Term_ *> Environment::flat_witness()

@@ -144,7 +144,7 @@ TEST_F(IC3SmtTest, KnownAnswers)
                     EXPECT_EQ(static_cast<int>(w.size()), row.min_length);
                 }
             }
-            WitnessChecker wc(&env->model());
+            WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
             EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
         }
     }
@@ -205,7 +205,7 @@ TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
                     continue;
                 }
                 EXPECT_EQ(holds, row.safe);
-                WitnessChecker wc(&env->model());
+                WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
                 EXPECT_TRUE(holds ? wc.check_safe(0, env->witness()) : wc.check_unsafe(0, env->witness()));
                 for (const auto &st : env->stats()) {
                     if (st.first == "num_gc_frame") collected += std::stoul(st.second);
@@ -246,7 +246,7 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
         env->initialize(mode);
         ASSERT_TRUE(env->prove(0));
         const Witness &w = env->witness();
-        EXPECT_TRUE(WitnessChecker(&env->model()).check_safe(0, w));
+        EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check_safe(0, w));
         // The three initial values (the abstraction may add one more unit
         // clause over a flag).
         EXPECT_LE(w.size(), mode == 0 ? 3u : 4u);
