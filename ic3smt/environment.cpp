@@ -874,24 +874,23 @@ namespace trux::ic3 {
 void Environment::to_horn(std::ostream &out)
 {
     try {
-        if (ts_->properties.size() != 1 || ts_->properties[0].kind != Property::INVARIANT) {
-            throw Exception("Horn conversion supports only 1 invar property");
-        }
         TermManager priv;
         // The relation takes the Boolean state variables as arguments.
         priv.bool_args_forbidden = false;
-        std::vector<const Term_ *> cur, next;
-        std::vector<const Type *> sorts;
-        for (const auto &sv : ts_->statevars) {
-            cur.push_back(priv.copy_term(tm_, sv.first));
-            next.push_back(priv.copy_term(tm_, sv.second));
-            sorts.push_back(cur.back()->symbol->get_output_type());
-        }
+        std::vector<const Type *> src_sorts, sorts;
+        for (const auto &sv : ts_->statevars) src_sorts.push_back(sv.first->symbol->get_output_type());
+        priv.copy_types(tm_, src_sorts, sorts);
         const Term_ *init = priv.copy_term(tm_, ts_->init);
         const Term_ *trans = priv.copy_term(tm_, ts_->trans);
+        if (ts_->properties.size() != 1 || ts_->properties[0].kind != Property::INVARIANT) {
+            throw Exception("Horn conversion supports only 1 invar property");
+        }
         const Term_ *prop = priv.copy_term(tm_, ts_->properties[0].formula);
         const Type *rel_type = sorts.empty() ? priv.bool_type : priv.get_function_type(sorts, priv.bool_type);
         const Symbol *inv = priv.make_unique_symbol(".inv", rel_type);
+        std::vector<const Term_ *> cur, next;
+        for (const auto &sv : ts_->statevars) cur.push_back(priv.copy_term(tm_, sv.first));
+        for (const auto &sv : ts_->statevars) next.push_back(priv.copy_term(tm_, sv.second));
         auto app = [&](const std::vector<const Term_ *> &args) {
             return args.empty() ? priv.make_constant(inv) : priv.make_uninterpreted_function(inv, args);
         };

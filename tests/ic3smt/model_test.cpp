@@ -485,14 +485,32 @@ TEST_F(VmtTest, HornClauses)
     EXPECT_EQ(text.rfind("(set-logic HORN)\n(declare-fun .inv (Int) Bool)\n", 0), 0u) << text;
     // The uninterpreted function is declared; every variable is bound.
     EXPECT_NE(text.find("(declare-fun f (Int) Int)"), std::string::npos) << text;
-    EXPECT_NE(text.find("(forall ((x Int) (x.n Int) ) (=> (and (= x.n (f x)) (.inv x)) (.inv x.n)))"),
-              std::string::npos) << text;
-    EXPECT_NE(text.find("(=> (and (not (<= x 5)) (.inv x)) false)"), std::string::npos) << text;
-    // A system without state variables: a relation of arity zero.
+    EXPECT_NE(text.find("(assert (forall ((x Int) (x.n Int) ) (=> (and "), std::string::npos) << text;
+    // Read back (a system without functions): the three clauses give the
+    // system's verdict.
+    for (const char *bound : {"5", "3"}) {
+        load(std::string("(declare-fun x () Int)\n(declare-fun x.n () Int)\n"
+                         "(define-fun .x () Int (! x :next x.n))\n(define-fun .i () Bool (! (= x 0) :init true))\n"
+                         "(define-fun .t () Bool (! (= x.n (ite (< x 5) (+ x 1) x)) :trans true))\n"
+                         "(define-fun .p () Bool (! (<= x ") +
+             bound + ") :invar-property 0))\n");
+        std::ostringstream horn;
+        env->to_horn(horn);
+        load(horn.str());
+        ASSERT_EQ(env->num_properties(), 1u);
+        env->initialize(0);
+        EXPECT_EQ(env->prove(0), std::string(bound) == "5") << horn.str();
+    }
+    // A system without state variables: a relation of arity zero, and
+    // clauses without variables. Each term ends its line, so that two terms
+    // do not run together.
     load("(define-fun .p () Bool (! false :invar-property 0))\n");
     std::ostringstream out2;
     env->to_horn(out2);
-    EXPECT_NE(out2.str().find("(assert (=> (and true) .inv))"), std::string::npos) << out2.str();
+    EXPECT_NE(out2.str().find("(assert (=> (and true\n) .inv\n))\n(assert (=> (and true\n.inv\n) .inv\n))\n"),
+              std::string::npos)
+        << out2.str();
+    EXPECT_NE(out2.str().find("\n.inv\n) false))\n(check-sat)\n"), std::string::npos) << out2.str();
 }
 
 // Malformed VMT: every prefix of a valid file and random byte changes
