@@ -209,6 +209,10 @@ struct IC3SatSolverOptions {
     int reset_frequency = 250;
 };
 
+// The record of a back end over the Boolean SAT solver; no engine makes
+// such a back end, so it adds nothing.
+struct ZsatOptions : IC3SatSolverOptions {};
+
 // The SMT back end's record: the solver option reset_frequency, and the
 // configuration of the role last asked for with parvendopts.
 struct ParvendOptions : IC3SatSolverOptions {
