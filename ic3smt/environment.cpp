@@ -8,7 +8,9 @@
 #include "ic3smt/horn.h"
 #include "ic3smt/hornmanager.h"
 #include "ic3smt/hornparser.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/invreduce.h"
+#include "ic3smt/smtmodelparser.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/api/environment.h"
 #include "smt/printer/smtlibtermprinter.h"
@@ -552,7 +554,7 @@ const Witness &Environment::witness()
             if (region) {
                 ok = check_param_region(last_property_, witness_clauses_formula(tm_, witness_));
             } else {
-                ok = WitnessChecker(model_.get()).check(last_property_);
+                ok = WitnessChecker(model_.get(), IC3SolverFactory::get(&options_)).check(last_property_);
             }
             if (!ok) throw Prover::error("invalid witness");
         }
@@ -581,7 +583,7 @@ bool Environment::check_param_region(int prop_idx, const Term_ *region)
     if (prover->prove(0) != l_True) return false;
     Witness w;
     if (!prover->invariant(w)) return false;
-    return WitnessChecker(&sub).check_safe(0, w);
+    return WitnessChecker(&sub, IC3SolverFactory::get(&opts)).check_safe(0, w);
 }
 
 std::vector<const Term_ *> Environment::flat_witness()
@@ -655,35 +657,6 @@ std::string smtlib_name(const std::string &name)
     return plain ? name : "|" + name + "|";
 }
 
-bool check_true_val(const std::string &key, const std::string &value, Logger *warn)
-{
-    if (value.empty() || value == "true") return true;
-    if (warn) (*warn)("IC3") << loglevel(2) << "WARNING: ignoring :" << key << " annotation with value " << value << endlog;
-    return false;
-}
-
-int parse_index(const std::string &value)
-{
-    std::istringstream in(value);
-    int i;
-    if (!(in >> i)) throw Exception("bad index value: " + value);
-    return i;
-}
-
-using StateVarPair = std::pair<const Term_ *, const Term_ *>;
-using IndexedProp = std::pair<int, const Term_ *>;
-
-// Read order of the state variables: current variable's id, then the next one's.
-bool statevars_lt(const StateVarPair &a, const StateVarPair &b)
-{
-    return a.first->id != b.first->id ? a.first->id < b.first->id : a.second->id < b.second->id;
-}
-
-// Read order of the properties: annotated index, then the formula's id.
-bool props_lt(const IndexedProp &a, const IndexedProp &b)
-{
-    return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
-}
 } // namespace
 
 void Environment::to_vmt(std::ostream &out)
@@ -754,111 +727,23 @@ void Environment::to_vmt(std::ostream &out)
     }
 }
 
-// A script that sets the logic HORN becomes the transition system the Horn
-// clause manager builds from its clauses (annotations are not read). False,
-// with nothing changed, for any other script; the annotation reader then
-// reads it (and reports its own errors).
-bool Environment::read_horn(const std::string &script)
-{
-    TermManager priv;
-    StdTermSimplifier simplifier(&priv);
-    priv.simplifier = &simplifier;
-    priv.simplification_enabled = true;
-    priv.bool_args_forbidden = false;
-    struct Unhook {
-        TermManager *tm;
-        ~Unhook() { tm->simplifier = nullptr; }
-    } unhook{&priv};
-    Smt2HornParser parser(&priv);
-    std::istringstream sin(script);
-    try {
-        parser.parse(sin);
-    } catch (Exception &) {
-        if (parser.horn_mode) throw;
-        return false;
-    }
-    if (!parser.horn_mode) return false;
-    ModelManager mm(tm_);
-    HornManager hm(&logger_, &mm, &options_);
-    hm.init(&priv, parser.clauses, parser.param_map);
-    ts_.reset(new TransitionSystem(tm_));
-    for (size_t i = 0; i < mm.statevars().size(); ++i) add_state_var(mm.statevars()[i], mm.nextstatevars()[i]);
-    set_init(mm.init());
-    set_trans(mm.trans());
-    for (const Property &p : mm.properties()) {
-        add_property(p.formula, p.kind == Property::LIVENESS ? LIVENESS : INVARIANT);
-    }
-    for (const Term_ *p : mm.params()) add_param(p);
-    for (const Term_ *p : mm.predicates()) add_predicate(p);
-    return true;
-}
-
 void Environment::from_vmt(std::istream &in)
 {
     try {
         options_.update_options(0);
-        Configuration config;
-        trux::Environment reader(&config, false);
-        std::vector<const Term_ *> terms;
-        std::vector<std::pair<std::string, std::string>> ann;
-        std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (read_horn(script)) return;
-        std::istringstream sin(script);
-        reader.from_smt2_script(sin, terms, ann);
-        TermManager *rtm = reader.get_term_manager();
-        const Term_ *init = tm_->true_term, *trans = tm_->true_term;
-        std::vector<StateVarPair> statevars;
-        std::vector<IndexedProp> props;  // (index, formula); kind in a parallel vector
-        std::vector<int> kinds;
-        std::vector<const Term_ *> params, preds;
-        const Term_ *time_var = nullptr;
-        std::vector<std::pair<const Term_ *, int>> kzeno_bounds;
-        // Warnings are messages of level 2, shown from verbosity 1 on.
-        Logger *warn = &ic3_logger(&options_);
-        for (size_t i = 0; i < terms.size(); ++i) {
-            const Term_ *t = tm_->copy_term(rtm, terms[i]);
-            const std::string &key = ann[i].first, &value = ann[i].second;
-            if (key == "init") {
-                if (check_true_val(key, value, warn)) init = tm_->make_and(init, t);
-            } else if (key == "trans") {
-                if (check_true_val(key, value, warn)) trans = tm_->make_and(trans, t);
-            } else if (key == "next") {
-                std::string name = value;
-                if (name.size() >= 2 && name.front() == '|') name = name.substr(1, name.size() - 2);
-                const Symbol *s = rtm->signature->get_symbol(name.c_str());
-                if (!s) s = rtm->make_symbol(name, terms[i]->symbol->get_output_type());
-                statevars.emplace_back(t, tm_->copy_term(rtm, rtm->make_constant(s)));
-            } else if (key == "invar-property" || key == "live-property") {
-                props.emplace_back(parse_index(value), t);
-                kinds.push_back(key == "invar-property" ? INVARIANT : LIVENESS);
-            } else if (key == "param") {
-                if (check_true_val(key, value, warn)) params.push_back(t);
-            } else if (key == "predicate") {
-                if (check_true_val(key, value, warn)) preds.push_back(t);
-            } else if (key == "kzeno-time-var") {
-                if (check_true_val(key, value, warn)) {
-                    if (time_var) throw Exception("model can contain at most one time var");
-                    time_var = t;
-                }
-            } else if (key == "kzeno-bound") {
-                kzeno_bounds.emplace_back(t, parse_index(value));
-            } else if (warn) {
-                ic3log(options_, 2) << "WARNING: ignoring annotation :" << key << " with value " << value << endlog;
-            }
-        }
-        std::sort(statevars.begin(), statevars.end(), statevars_lt);
-        std::vector<size_t> order(props.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return props_lt(props[a], props[b]); });
+        SmtModelParser parser(&logger_, tm_, &options_);
+        parser.parse(in);
         ts_.reset(new TransitionSystem(tm_));
-        for (const auto &sv : statevars) add_state_var(sv.first, sv.second);
-        set_init(init);
-        set_trans(trans);
-        for (size_t i : order) add_property(props[i].second, kinds[i]);
-        for (const Term_ *p : params) add_param(p);
-        for (const Term_ *p : preds) add_predicate(p);
-        if (time_var) set_kzeno_time_var(time_var);
-        for (const auto &kb : kzeno_bounds) set_kzeno_bound(kb.second, kb.first);
+        for (const auto &sv : parser.statevars) add_state_var(sv.first, sv.second);
+        set_init(parser.init);
+        set_trans(parser.trans);
+        for (const SmtModelParser::ReadProperty &p : parser.properties) {
+            add_property(p.formula, p.kind == Property::LIVENESS ? LIVENESS : INVARIANT);
+        }
+        for (const Term_ *p : parser.params) add_param(p);
+        for (const Term_ *p : parser.predicates) add_predicate(p);
+        if (parser.time_var) set_kzeno_time_var(parser.time_var);
+        for (const auto &kb : parser.kzeno_bounds) set_kzeno_bound(kb.second, kb.first);
     } catch (Prover::error &) {
         throw;
     } catch (Exception &e) {
@@ -873,24 +758,23 @@ namespace trux::ic3 {
 void Environment::to_horn(std::ostream &out)
 {
     try {
-        if (ts_->properties.size() != 1 || ts_->properties[0].kind != Property::INVARIANT) {
-            throw Exception("Horn conversion supports only 1 invar property");
-        }
         TermManager priv;
         // The relation takes the Boolean state variables as arguments.
         priv.bool_args_forbidden = false;
-        std::vector<const Term_ *> cur, next;
-        std::vector<const Type *> sorts;
-        for (const auto &sv : ts_->statevars) {
-            cur.push_back(priv.copy_term(tm_, sv.first));
-            next.push_back(priv.copy_term(tm_, sv.second));
-            sorts.push_back(cur.back()->symbol->get_output_type());
-        }
+        std::vector<const Type *> src_sorts, sorts;
+        for (const auto &sv : ts_->statevars) src_sorts.push_back(sv.first->symbol->get_output_type());
+        priv.copy_types(tm_, src_sorts, sorts);
         const Term_ *init = priv.copy_term(tm_, ts_->init);
         const Term_ *trans = priv.copy_term(tm_, ts_->trans);
+        if (ts_->properties.size() != 1 || ts_->properties[0].kind != Property::INVARIANT) {
+            throw Exception("Horn conversion supports only 1 invar property");
+        }
         const Term_ *prop = priv.copy_term(tm_, ts_->properties[0].formula);
         const Type *rel_type = sorts.empty() ? priv.bool_type : priv.get_function_type(sorts, priv.bool_type);
         const Symbol *inv = priv.make_unique_symbol(".inv", rel_type);
+        std::vector<const Term_ *> cur, next;
+        for (const auto &sv : ts_->statevars) cur.push_back(priv.copy_term(tm_, sv.first));
+        for (const auto &sv : ts_->statevars) next.push_back(priv.copy_term(tm_, sv.second));
         auto app = [&](const std::vector<const Term_ *> &args) {
             return args.empty() ? priv.make_constant(inv) : priv.make_uninterpreted_function(inv, args);
         };

@@ -145,8 +145,6 @@ public:
     void to_horn(std::ostream &out);
 
 private:
-    bool read_horn(const std::string &script);
-
     TermManager *tm_;
     Logger logger_;
     OptionsManager options_;

@@ -116,15 +116,24 @@ void HornPrinter::print(std::ostream &out, const std::vector<HornClause> &clause
             for (const Term_ *v : vars[i]) out << "(" << p.to_smtlib(v->symbol) << " " << p.to_smtlib(v->symbol->get_output_type()) << ") ";
             out << ") ";
         }
+        // Each term in the printer's single-term form, ended by a line
+        // break: the form itself ends with the term's text (or the closing
+        // parentheses of its bindings), and two terms written back to back
+        // would run together ("true.inv").
         out << "(=> (and ";
-        p.print_atom(out, c.constraint, true);
+        p.print_single_term(out, c.constraint, true);
+        out << "\n";
         for (const Term_ *b : c.body) {
-            out << " ";
-            p.print_atom(out, b, true);
+            p.print_single_term(out, b, true);
+            out << "\n";
         }
         out << ") ";
-        if (c.head) p.print_atom(out, c.head, true);
-        else out << "false";
+        if (c.head) {
+            p.print_single_term(out, c.head, true);
+            out << "\n";
+        } else {
+            out << "false";
+        }
         out << ")";
         if (!vars[i].empty()) out << ")";
         out << ")\n";

@@ -21,6 +21,7 @@
 
 #include "ic3smt/ic3log.h"
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
 #include "ic3smt/unroller.h"
@@ -251,7 +252,7 @@ bool IC3SmtLiveHandler::prove_time_bound()
             // under the transitions and imply S (hence K <= k*).
             bool checked = false;
             try {
-                checked = WitnessChecker(&sub).check_safe(0, w);
+                checked = WitnessChecker(&sub, IC3SolverFactory::get(&opts)).check_safe(0, w);
             } catch (Exception &) {
             }
             if (!checked) return give_up("its invariant did not check");

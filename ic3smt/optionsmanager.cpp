@@ -10,6 +10,7 @@
 #include <cctype>
 #include <iostream>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <sstream>
 #include <ostream>
@@ -131,8 +132,7 @@ OptionsManager::OptionsManager()
         parvend_config_names_.push_back(name);
     }
     initialize_trux_options();
-    std::istringstream empty;
-    load(empty);
+    load(std::string());
     parvend.reset_frequency = 1000;
 }
 
@@ -201,6 +201,13 @@ bool OptionsManager::load(std::istream &in)
         return false;
     }
     return true;
+}
+
+bool OptionsManager::load(const std::string &filename)
+{
+    std::ifstream in;
+    if (!filename.empty()) in.open(filename);
+    return load(in);
 }
 
 void OptionsManager::update_options(unsigned features)

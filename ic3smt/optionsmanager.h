@@ -25,25 +25,25 @@ class Logger;
 namespace trux::ic3 {
 
 struct IC3CoreOptions {
-    std::string solver = "parvend";
     bool use_relind = true;
     // Read, used by no engine.
     bool try_norelind = false;
     bool short_cex = false;
+    bool use_ctg = false;
+    // Limits of model generalisation by unsat cores (negative: none).
+    int genmodel_maxfail = 2;
+    int genmodel_maxiter = 32;
+    // Read, used by no engine: cores of bad cubes are taken on the
+    // one-rail encoding.
+    bool genmodel_dr = false;
+    std::string solver = "parvend";
+    // Decision limit of the queries whose refutation alone is used (0: all
+    // precise); an undecided one counts as satisfiable.
+    int solve_approx_limit = 0;
     int max_frames = 0;
     int indgen_down_maxfail = 3;
     int indgen_maxiter = 0;
     bool debug_check_witness = false;
-    bool use_ctg = false;
-    // Limits of model generalisation by unsat cores (negative: none).
-    int genmodel_maxiter = 32;
-    int genmodel_maxfail = 2;
-    // Read, used by no engine: cores of bad cubes are taken on the
-    // one-rail encoding.
-    bool genmodel_dr = false;
-    // Decision limit of the queries whose refutation alone is used (0: all
-    // precise); an undecided one counts as satisfiable.
-    int solve_approx_limit = 0;
     // 0 none; 1 shrink proofs' invariants with trimmed cores, 2 and above
     // with minimal unsatisfiable subsets.
     int reduce_inv = 0;
@@ -115,9 +115,9 @@ struct HornClausesOptions {
 };
 
 struct BmcOptions {
-    int max_k = 0;
     bool use_kliveness = false;
     bool incremental = false;
+    int max_k = 0;
 };
 
 // Liveness: mode 0 none, 1 liveness to safety with abstraction, 2
@@ -154,8 +154,8 @@ struct LivenessOptions {
 // purely Boolean. max_k is read and left unused (bmc.max_k bounds the
 // search).
 struct KInductionOptions {
-    int max_k = 0;
     bool use_abstraction = false;
+    int max_k = 0;
 };
 
 // Parameter synthesis: the region extraction's record (the length limit
@@ -209,6 +209,10 @@ struct IC3SatSolverOptions {
     int reset_frequency = 250;
 };
 
+// The record of a back end over the Boolean SAT solver; no engine makes
+// such a back end, so it adds nothing.
+struct ZsatOptions : IC3SatSolverOptions {};
+
 // The SMT back end's record: the solver option reset_frequency, and the
 // configuration of the role last asked for with parvendopts.
 struct ParvendOptions : IC3SatSolverOptions {
@@ -237,6 +241,9 @@ public:
     // configurations, the text stored, then a refresh with feature word 0.
     // False when the text is malformed or the refresh fails.
     bool load(std::istream &in);
+    // The same on the named file. A file that cannot be opened reads as
+    // an empty text, and so does the empty name.
+    bool load(const std::string &filename);
     // The refresh: the solver option table rebuilt, the IC3 sections'
     // values copied into the records (with their range checks, e.g.
     // "invalid liveness mode: N" for live.mode above 2), and the five role
@@ -269,14 +276,14 @@ public:
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
     IC3SmtAbsOptions vexil;
-    CTIGAROptions ctigar;
-    BmcOptions bmc;
-    HornClausesOptions horn;
-    KInductionOptions kind;
-    LivenessOptions live;
     IC3SmtParamOptions ic3param;
-    LinearizationOptions linearization;
+    CTIGAROptions ctigar;
+    KInductionOptions kind;
     ParvendOptions parvend;
+    HornClausesOptions horn;
+    LivenessOptions live;
+    BmcOptions bmc;
+    LinearizationOptions linearization;
     // Level of the library's messages (0, or 3 to 5: summaries at 3,
     // details at 5), which is the level of the logger below.
     long verbosity = 0;

@@ -3,6 +3,7 @@
 
 #include "ic3smt/modelmanager.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/termnormalizer.h"
 
 namespace trux::ic3 {
 
@@ -36,12 +37,16 @@ TransitionSystem::TransitionSystem(TermManager *tm)
 {
 }
 
+// The formulas pass through a normaliser without rules, which rebuilds
+// them through the term manager; predicates and k-zeno bounds are taken as
+// they stand.
 TransitionSystem::TransitionSystem(ModelManager *model) : TransitionSystem(model->term_manager())
 {
+    TermNormalizer norm(term_manager);
     for (const Term_ *v : model->statevars()) add_state_var(v, model->next_var(v));
-    set_init(model->init());
-    set_trans(model->trans());
-    for (const Property &p : model->properties()) add_property(p.formula, p.kind);
+    set_init(norm(model->init()));
+    set_trans(norm(model->trans()));
+    for (const Property &p : model->properties()) add_property(norm(p.formula), p.kind);
     for (const Term_ *p : model->params()) add_parameter(p);
     for (const Term_ *p : model->predicates()) add_predicate(p);
     set_kzeno_time_var(model->kzeno_time_var());

@@ -11,11 +11,16 @@
 
 namespace trux::ic3 {
 
+class IC3SolverFactory;
 class ModelManager;
 
 class WitnessChecker {
 public:
-    explicit WitnessChecker(ModelManager *model) : model_(model) {}
+    // The factory is the back end the caller's engines use; the checks
+    // themselves run on a solver context of their own.
+    WitnessChecker(ModelManager *model, IC3SolverFactory *factory) : model_(model), factory_(factory) {}
+
+    IC3SolverFactory *factory() const { return factory_; }
 
     // Checks the witness stored for the property (status 1: invariant).
     bool check(int prop_idx);
@@ -26,6 +31,7 @@ public:
 
 private:
     ModelManager *model_;
+    IC3SolverFactory *factory_;
 };
 
 // The invariant formula of a witness in clause form (true for no clauses).

@@ -33,6 +33,7 @@
 #include "ic3smt/environment.h"
 #include "ic3smt/hornparser.h"
 #include "ic3smt/hornrewriter.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/truxic3.h"
 #include "ic3smt/unroller.h"
 #include "ic3smt/witnesschecker.h"
@@ -216,7 +217,7 @@ int main(int argc, char **argv)
             bool ok = false;
             try {
                 ok = region ? env.check_param_region(prop, ic3::witness_clauses_formula(tm, *w))
-                            : ic3::WitnessChecker(&env.model()).check(prop);
+                            : ic3::WitnessChecker(&env.model(), ic3::IC3SolverFactory::get("parvend")).check(prop);
             } catch (Exception &e) {
                 std::cout << "error: " << e.what() << std::endl;
             }

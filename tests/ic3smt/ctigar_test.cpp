@@ -128,7 +128,7 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
             }
             EXPECT_EQ(holds, row.safe);
             const Witness &w = env->witness();
-            WitnessChecker wc(&env->model());
+            WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
             EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
         }
     }

@@ -58,7 +58,7 @@ protected:
             const bool holds = env->prove(0);
             if (holds && (mode == 4 || mode == 6)) return {0, 0};
             const Witness &w = env->witness();
-            EXPECT_TRUE(WitnessChecker(&env->model()).check(0));
+            EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check(0));
             return {holds ? 0 : 1, holds || mode != 4 ? 0 : w.size()};
         } catch (Prover::error &e) {
             return {e.code(), 0};
@@ -245,7 +245,7 @@ TEST_F(EnvironmentTest, IncrementalBmcOverStepConstraints)
     // The first bound asked is 5 (the shortest violation, of 3 steps, is
     // before the observation), and the trace is a path of the model.
     ASSERT_EQ(w.size(), 6u);
-    EXPECT_TRUE(WitnessChecker(&env->model()).check_unsafe(0, w));
+    EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check_unsafe(0, w));
     bool observed = false;
     for (const TheoryLit &l : w[5]) observed |= lit_to_term(tm, l) == parse("(= x 3)");
     EXPECT_TRUE(observed);
@@ -463,7 +463,7 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
         EXPECT_TRUE(y) << s;
         EXPECT_EQ(input, s < 2) << s;
     }
-    EXPECT_TRUE(WitnessChecker(&m).check_unsafe(0, partial));
+    EXPECT_TRUE(WitnessChecker(&m, IC3SolverFactory::get("parvend")).check_unsafe(0, partial));
     for (Witness bad : {Witness{{lit("(= x 0)")}, {lit("(= x 2)")}}, Witness{{lit("(= x 1)")}},
                         Witness{{lit("(= x 0)"), lit("(= i 1)")}, {lit("(= y 6)")}}}) {
         try {

@@ -369,7 +369,7 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
         EXPECT_EQ(env->prove(0), c.safe) << c.name;
         if (c.safe) {
             env->witness();
-            WitnessChecker checker(&env->model());
+            WitnessChecker checker(&env->model(), IC3SolverFactory::get("parvend"));
             EXPECT_TRUE(checker.check(0)) << c.name;
         }
     }

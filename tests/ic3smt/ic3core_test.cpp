@@ -167,7 +167,7 @@ protected:
     lbool certified(IC3Core &c, int prop, Witness *trace_out = nullptr)
     {
         lbool r = c.prove(prop);
-        WitnessChecker checker(model);
+        WitnessChecker checker(model, IC3SolverFactory::get("parvend"));
         if (r == l_True) {
             Witness inv;
             EXPECT_TRUE(c.get_final_invariant(inv));
@@ -583,7 +583,7 @@ TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
             IC3Sat prover(model, &opts);
             r = prover.prove(0);
             ASSERT_EQ(r, violated ? l_False : l_True) << "IC3Sat, system " << sys << " variant " << variant;
-            WitnessChecker checker(model);
+            WitnessChecker checker(model, IC3SolverFactory::get("parvend"));
             Witness w;
             if (r == l_True) {
                 ASSERT_TRUE(prover.invariant(w));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ic3smt/environment.h"
+#include "ic3smt/ic3solver.h"
 #include "smt/api/environment.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"

@@ -13,6 +13,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -144,7 +145,7 @@ TEST_F(IC3SmtTest, KnownAnswers)
                     EXPECT_EQ(static_cast<int>(w.size()), row.min_length);
                 }
             }
-            WitnessChecker wc(&env->model());
+            WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
             EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
         }
     }
@@ -205,7 +206,7 @@ TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
                     continue;
                 }
                 EXPECT_EQ(holds, row.safe);
-                WitnessChecker wc(&env->model());
+                WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
                 EXPECT_TRUE(holds ? wc.check_safe(0, env->witness()) : wc.check_unsafe(0, env->witness()));
                 for (const auto &st : env->stats()) {
                     if (st.first == "num_gc_frame") collected += std::stoul(st.second);
@@ -246,7 +247,7 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
         env->initialize(mode);
         ASSERT_TRUE(env->prove(0));
         const Witness &w = env->witness();
-        EXPECT_TRUE(WitnessChecker(&env->model()).check_safe(0, w));
+        EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check_safe(0, w));
         // The three initial values (the abstraction may add one more unit
         // clause over a flag).
         EXPECT_LE(w.size(), mode == 0 ? 3u : 4u);
@@ -703,6 +704,24 @@ TEST(IC3SmtOptions, SectionsRefreshAndHelp)
     EXPECT_TRUE(o.bmc.incremental);
     std::istringstream unclosed("[bmc\nmax_k = 9\n");
     EXPECT_FALSE(o.load(unclosed));
+    // By file name: one that cannot be opened reads as an empty text (the
+    // store keeps what it holds); a readable one is loaded.
+    EXPECT_TRUE(o.load("/nonexistent-dir/ic3.cfg"));
+    EXPECT_TRUE(o.bmc.incremental);
+    const std::string path = ::testing::TempDir() + "ic3_options.cfg";
+    {
+        std::ofstream cfg(path);
+        cfg << "[kind]\nuse_abstraction = true\n";
+    }
+    EXPECT_TRUE(o.load(path));
+    std::remove(path.c_str());
+    EXPECT_TRUE(o.kind.use_abstraction);
+    {
+        std::ofstream cfg(path);
+        cfg << "[kind\n";
+    }
+    EXPECT_FALSE(o.load(path));
+    std::remove(path.c_str());
 
     std::ostringstream none, ic3;
     OptionsManager fresh;
@@ -718,6 +737,11 @@ TEST(IC3SmtOptions, SectionsRefreshAndHelp)
     EXPECT_LT(h.find(" -solve_approx_limit=INT"), h.find(" -solver=STR"));
     EXPECT_NE(h.find("\n\nSMT-IC3 options (section [ic3smt]):\n -cube_semsub=BOOL\n"), std::string::npos);
     EXPECT_EQ(h.find("Parvend OPTIONS"), std::string::npos);
+
+    // Any solver name is stored; the refresh knows only the registered one.
+    OptionsManager other;
+    other.set_option("ic3core", "solver", "minisat");
+    EXPECT_EQ(error([&] { other.update_options(0); }), "unknown solver: minisat");
 }
 
 // Options of the engines that change no verdict: their defaults,

@@ -91,7 +91,7 @@ TEST_F(InvReduceTest, KeepsNeededClausesInOrder)
     for (int level : {1, 2}) {
         SCOPED_TRACE(level);
         Witness w = clauses(atoms), expect = clauses({atoms[1], atoms[4], atoms[7]});
-        WitnessChecker wc(&env->model());
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         ASSERT_TRUE(wc.check_safe(0, w));
         ASSERT_TRUE(reduce(level, w));
         EXPECT_TRUE(wc.check_safe(0, w));
@@ -113,7 +113,7 @@ TEST_F(InvReduceTest, NecessityAndFeasibilityAddSupport)
         SCOPED_TRACE(level);
         Witness w = clauses(atoms);
         ASSERT_TRUE(reduce(level, w));
-        WitnessChecker wc(&env->model());
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(wc.check_safe(0, w));
         if (level == 2) {
             EXPECT_EQ(w, clauses({atoms[1], atoms[3]}));
@@ -169,7 +169,7 @@ TEST_F(InvReduceTest, WitnessQueryReduces)
     env->initialize(0);
     ASSERT_TRUE(env->prove(0));
     const Witness &w = env->witness();  // checked by the witness checker
-    WitnessChecker wc(&env->model());
+    WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc.check_safe(0, w));
 }
 

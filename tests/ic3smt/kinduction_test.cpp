@@ -86,7 +86,7 @@ TEST_F(KInductionTest, DepthsVerdictsAndTraces)
         if (row.verdict == 0) {
             const Witness &w = env->witness();
             EXPECT_EQ(static_cast<int>(w.size()), row.cex_states);
-            EXPECT_TRUE(WitnessChecker(&env->model()).check_unsafe(0, w));
+            EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check_unsafe(0, w));
         }
         if (row.verdict == 1) {
             // A k-inductive property comes with no inductive invariant:
@@ -209,7 +209,7 @@ TEST_F(KInductionTest, ImplicitAbstraction)
         }
         const Witness &w = env->witness();
         EXPECT_EQ(static_cast<int>(w.size()), row.cex_states);
-        WitnessChecker wc(&env->model());
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(wc.check_unsafe(0, w));
     }
 }

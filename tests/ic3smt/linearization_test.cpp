@@ -317,7 +317,7 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         if (!row.safe) {
             EXPECT_GE(static_cast<int>(w.size()), row.length);
         }
-        WitnessChecker wc(&env->model());
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
     }
 }

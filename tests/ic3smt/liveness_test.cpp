@@ -212,7 +212,7 @@ TEST_F(BmcLivenessTest, Lassos)
         EXPECT_EQ(b.counterexample(w), c.loop) << c.name;
         EXPECT_EQ(w.size(), static_cast<size_t>(c.bound + 1)) << c.name;
         m->set_witness(0, 0, w, c.loop);
-        WitnessChecker checker(m.get());
+        WitnessChecker checker(m.get(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(checker.check(0)) << c.name;
         // A trace that does not close its loop is refused.
         EXPECT_FALSE(checker.check_lasso(0, Witness(w.begin(), w.end() - 1), c.loop) && c.bound == 3) << c.name;
@@ -254,7 +254,7 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
             Witness w;
             int loop = b.counterexample(w);
             m->set_witness(0, 0, w, loop);
-            EXPECT_TRUE(WitnessChecker(m.get()).check(0));
+            EXPECT_TRUE(WitnessChecker(m.get(), IC3SolverFactory::get("parvend")).check(0));
         }
     }
     // p holds from time 5 on: a loop with p false before time 5 is no run

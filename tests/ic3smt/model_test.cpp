@@ -45,6 +45,22 @@ TEST_F(TransitionSystemTest, VisibleSetsFollowEveryFormula)
     EXPECT_FALSE(ts.visible_vars.count(d));
     ts.set_kzeno_time_var(nullptr);
     EXPECT_EQ(ts.kzeno_time_var, nullptr);
+    // A later time variable replaces the earlier one, which stays visible;
+    // a bound may name a property that does not exist yet.
+    const Term_ *t1 = ivar("t1"), *t2 = ivar("t2");
+    ts.set_kzeno_time_var(t1);
+    ts.set_kzeno_time_var(t2);
+    EXPECT_EQ(ts.kzeno_time_var, t2);
+    EXPECT_TRUE(ts.visible_vars.count(t1));
+    ts.add_kzeno_bound(7, tm->make_leq(t2, ivar("kb")));
+    EXPECT_TRUE(ts.visible_vars.count(ivar("kb")));
+    ts.remove_kzeno_bounds();
+    EXPECT_TRUE(ts.visible_vars.count(ivar("kb")));
+    // A formula without free constants adds nothing.
+    size_t before = ts.visible_vars.size();
+    ts.add_predicate(tm->make_leq(tm->make_number(1), tm->make_number(2)));
+    EXPECT_EQ(ts.visible_vars.size(), before);
+    ts.remove_predicates();
     // A copy is independent.
     TransitionSystem copy(ts);
     copy.add_predicate(tm->make_leq(x, z));
@@ -261,7 +277,7 @@ protected:
 
 TEST_F(WitnessCheckerTest, Invariants)
 {
-    WitnessChecker wc(m.get());
+    WitnessChecker wc(m.get(), IC3SolverFactory::get("parvend"));
     Witness good = {cube({"(<= x 5)"}), cube({"(<= 0 x)"})};
     EXPECT_TRUE(wc.check_safe(0, good));
     // Not inductive; not implying the property; empty clause; no clause.
@@ -277,7 +293,7 @@ TEST_F(WitnessCheckerTest, Invariants)
 
 TEST_F(WitnessCheckerTest, Traces)
 {
-    WitnessChecker wc(m.get());
+    WitnessChecker wc(m.get(), IC3SolverFactory::get("parvend"));
     Witness t;
     for (int i = 0; i <= 4; ++i) t.push_back(cube({("(= x " + std::to_string(i) + ")").c_str()}));
     EXPECT_TRUE(wc.check_unsafe(1, t));
@@ -294,6 +310,31 @@ TEST_F(WitnessCheckerTest, Traces)
     EXPECT_TRUE(wc.check(1));
     m->set_witness(0, 1, {cube({"(<= x 5)"}), cube({"(<= 0 x)"})}, -1);
     EXPECT_TRUE(wc.check(0));
+}
+
+// A liveness counterexample must be a lasso: a finite path to a state
+// where the formula is false proves nothing about FG (x >= 5), which holds.
+TEST_F(WitnessCheckerTest, LivenessCounterexamplesAreLassos)
+{
+    TransitionSystem lts(*ts);
+    lts.remove_properties();
+    lts.add_property(parse("(>= x 5)"), Property::LIVENESS);
+    lts.add_property(parse("(< x 5)"), Property::LIVENESS);
+    ModelManager lm(tm);
+    lm.init(lts);
+    WitnessChecker wc(&lm, IC3SolverFactory::get("parvend"));
+    Witness path = {cube({"(= x 0)"})};
+    EXPECT_TRUE(wc.check_unsafe(0, path));
+    lm.set_witness(0, 0, path, -1);
+    EXPECT_FALSE(wc.check(0));
+    // FG (x < 5) fails: x reaches 5 and stays there.
+    Witness lasso;
+    for (int i = 0; i <= 5; ++i) lasso.push_back(cube({("(= x " + std::to_string(i) + ")").c_str()}));
+    lasso.push_back(cube({"(= x 5)"}));
+    lm.set_witness(1, 0, lasso, 5);
+    EXPECT_TRUE(wc.check(1));
+    lm.set_witness(1, 0, lasso, 4);
+    EXPECT_FALSE(wc.check(1));
 }
 
 class VmtTest : public Ic3Fixture {};
@@ -444,14 +485,32 @@ TEST_F(VmtTest, HornClauses)
     EXPECT_EQ(text.rfind("(set-logic HORN)\n(declare-fun .inv (Int) Bool)\n", 0), 0u) << text;
     // The uninterpreted function is declared; every variable is bound.
     EXPECT_NE(text.find("(declare-fun f (Int) Int)"), std::string::npos) << text;
-    EXPECT_NE(text.find("(forall ((x Int) (x.n Int) ) (=> (and (= x.n (f x)) (.inv x)) (.inv x.n)))"),
-              std::string::npos) << text;
-    EXPECT_NE(text.find("(=> (and (not (<= x 5)) (.inv x)) false)"), std::string::npos) << text;
-    // A system without state variables: a relation of arity zero.
+    EXPECT_NE(text.find("(assert (forall ((x Int) (x.n Int) ) (=> (and "), std::string::npos) << text;
+    // Read back (a system without functions): the three clauses give the
+    // system's verdict.
+    for (const char *bound : {"5", "3"}) {
+        load(std::string("(declare-fun x () Int)\n(declare-fun x.n () Int)\n"
+                         "(define-fun .x () Int (! x :next x.n))\n(define-fun .i () Bool (! (= x 0) :init true))\n"
+                         "(define-fun .t () Bool (! (= x.n (ite (< x 5) (+ x 1) x)) :trans true))\n"
+                         "(define-fun .p () Bool (! (<= x ") +
+             bound + ") :invar-property 0))\n");
+        std::ostringstream horn;
+        env->to_horn(horn);
+        load(horn.str());
+        ASSERT_EQ(env->num_properties(), 1u);
+        env->initialize(0);
+        EXPECT_EQ(env->prove(0), std::string(bound) == "5") << horn.str();
+    }
+    // A system without state variables: a relation of arity zero, and
+    // clauses without variables. Each term ends its line, so that two terms
+    // do not run together.
     load("(define-fun .p () Bool (! false :invar-property 0))\n");
     std::ostringstream out2;
     env->to_horn(out2);
-    EXPECT_NE(out2.str().find("(assert (=> (and true) .inv))"), std::string::npos) << out2.str();
+    EXPECT_NE(out2.str().find("(assert (=> (and true\n) .inv\n))\n(assert (=> (and true\n.inv\n) .inv\n))\n"),
+              std::string::npos)
+        << out2.str();
+    EXPECT_NE(out2.str().find("\n.inv\n) false))\n(check-sat)\n"), std::string::npos) << out2.str();
 }
 
 // Malformed VMT: every prefix of a valid file and random byte changes

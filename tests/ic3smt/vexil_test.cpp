@@ -104,7 +104,7 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
         bool holds = env->prove(0);
         EXPECT_EQ(holds, row.safe);
         const Witness &w = env->witness();  // checked on the concrete model
-        WitnessChecker wc(&env->model());
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
         if (!holds) {
             EXPECT_GE(static_cast<int>(w.size()), row.min_states);
@@ -296,7 +296,7 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     env->initialize(1);
     EXPECT_TRUE(env->prove(0));
     env->witness();
-    WitnessChecker wc(&env->model());
+    WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc.check(0));
     Stats s = env->stats();
     EXPECT_GT(stat(s, "num_lin_refinements"), 0);
@@ -311,7 +311,7 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     EXPECT_FALSE(env->prove(0));
     env->witness();
     EXPECT_GE(env->witness_loopback(), 0);
-    WitnessChecker wc2(&env->model());
+    WitnessChecker wc2(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc2.check(0));
 
     // x := sin(x) / 2 from 1: below 0.6 from the first step on. The real
@@ -326,7 +326,7 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     env->initialize(1);
     EXPECT_TRUE(env->prove(0));
     env->witness();
-    WitnessChecker wc3(&env->model());
+    WitnessChecker wc3(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc3.check(0));
 }
 
@@ -452,7 +452,7 @@ TEST_F(VexilTest, BooleanStateVariablesStayConcrete)
             env->initialize(1);
             EXPECT_EQ(env->prove(0), row.safe);
             const Witness &w = env->witness();
-            WitnessChecker wc(&env->model());
+            WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
             EXPECT_TRUE(row.safe ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
             // The predicates the run hands on: b among them exactly when
             // Boolean variables are abstracted.
@@ -497,7 +497,7 @@ TEST_F(VexilTest, RefinementModesAgree)
                 env->initialize(1);
                 EXPECT_EQ(env->prove(0), row.safe);
                 const Witness &w = env->witness();
-                WitnessChecker wc(&env->model());
+                WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
                 EXPECT_TRUE(row.safe ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
             }
         }
@@ -523,7 +523,7 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
         if (reset) env->model().add_initial_reset();
         EXPECT_TRUE(env->prove(0));
         const Witness &w = env->witness();
-        WitnessChecker wc(&env->model());
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(wc.check_safe(0, w));
         Stats s = env->stats();
         long given = stat(s, "num_learnt_clauses_given"), kept = stat(s, "num_learnt_clauses_kept");
@@ -544,7 +544,7 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
     EXPECT_FALSE(env->prove(0));
     env->witness();
     EXPECT_TRUE(env->prove(1));
-    WitnessChecker wc(&env->model());
+    WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc.check_safe(1, env->witness()));
     Stats s = env->stats();
     EXPECT_LE(stat(s, "num_learnt_clauses_kept"), stat(s, "num_learnt_clauses_given"));
