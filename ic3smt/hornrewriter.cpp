@@ -132,10 +132,10 @@ bool HornRewriter::operator()(const HornClauses &clauses)
     }
     if (options.binary_pass) apply(&HornRewriter::make_binary, "binary");
     if (options.single_pass) {
-        apply(&HornRewriter::make_single, "single");
-        // Also with a single relation: several clauses of one shape must
-        // become one for the clauses to read as a transition system.
-        if (options.collapse_pass) apply(&HornRewriter::collapse, "collapse");
+        // One relation already: the clauses are left as they are, and the
+        // manager refuses several clauses of one shape.
+        if (apply(&HornRewriter::make_single, "single") && options.collapse_pass)
+            apply(&HornRewriter::collapse, "collapse");
     }
     apply(&HornRewriter::remove_tautologies, "tautologies");
     return true;

@@ -19,7 +19,9 @@ The library reads the script, encodes it as a transition system and
 proves the property with IC3; its "safe" must be z3's "sat" and its
 "unsafe" z3's "unsat", and every "safe" invariant must pass the library's
 witness checker. Clauses that stay non-linear after rewriting make the
-library answer "error: non-unary clause found", counted as unsupported.
+library answer "error: non-unary clause found", and clauses of one relation
+with two initial, transition or bad clauses (which are not combined) make it
+answer "error: multiple ... not collapsed"; both are counted as unsupported.
 With -p every pass of the rewriter is also written out, and z3 must give
 each pass's clauses the same answer as the input. Any disagreement, failed
 witness check or other error makes the exit status 1. Exit status 77
@@ -229,6 +231,9 @@ def check_file(run, path, timeout, opts, passes, tmp, tally):
             problem = 'witness checker rejects the invariant'
     elif verdict == 'error: non-unary clause found':
         tally['nonlinear'] += 1
+    elif verdict in ('error: multiple init not collapsed', 'error: multiple trans not collapsed',
+                     'error: multiple bad not collapsed'):
+        tally['not_collapsed'] += 1
     elif verdict == 'unknown':
         tally['unknown'] += 1
     else:
@@ -277,7 +282,7 @@ def main():
         print('z3 not installed')
         return 77
     run = pos[0]
-    tally = dict(safe=0, unsafe=0, unknown=0, nonlinear=0, compared=0, z3_sat=0, z3_unsat=0, z3_unknown=0,
+    tally = dict(safe=0, unsafe=0, unknown=0, nonlinear=0, not_collapsed=0, compared=0, z3_sat=0, z3_unsat=0, z3_unknown=0,
                  pass_checks=0)
     bad = []
     tmp = tempfile.mkdtemp(prefix='ic3smt_horn_')

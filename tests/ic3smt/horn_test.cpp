@@ -350,11 +350,13 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
          "(assert (forall ((x Int) (l Int)) (=> (and (I x) (>= x l) (>= l 1)) false)))",
          false},
         {"merged local named like a target argument",
-         "(set-logic HORN)(declare-fun I (Int) Bool)"
+         "(set-logic HORN)(declare-fun I (Int) Bool)(declare-fun J (Int) Bool)"
          "(assert (forall ((x Int)) (=> (= x 0) (I x))))"
          "(assert (forall ((x Int) (y Int)) (=> (and (I x) (< x 0) (= y (+ x 1))) (I y))))"
          "(assert (forall ((z Int) (y Int) (w Int)) (=> (and (I z) (< z y) (< y w) (< w 10)) (I w))))"
-         "(assert (forall ((x Int)) (=> (and (I x) (= x 5)) false)))",
+         "(assert (forall ((x Int)) (=> (I x) (J x))))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (J x) (= y x)) (J y))))"
+         "(assert (forall ((x Int)) (=> (and (J x) (= x 5)) false)))",
          false},
         {"a variable named like a numeral is not the numeral",
          "(set-logic HORN)(declare-fun inv (Int) Bool)"
@@ -387,6 +389,23 @@ TEST_F(HornSolveTest, ScriptWithoutHornLogicGivesTheEmptySystem)
     EXPECT_EQ(model.trans(), tm->true_term);
     ASSERT_EQ(model.properties().size(), 1u);
     EXPECT_EQ(model.properties()[0].formula, tm->true_term);
+}
+
+TEST_F(HornSolveTest, SeveralTransitionsOfOneRelationAreRefused)
+{
+    // With one relation the clauses are not combined, so two transition
+    // clauses stay two.
+    const char *script = "(set-logic HORN)(declare-fun I (Int) Bool)"
+                         "(assert (forall ((x Int)) (=> (= x 0) (I x))))"
+                         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 1))) (I y))))"
+                         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 2))) (I y))))"
+                         "(assert (forall ((x Int)) (=> (and (I x) (< x 0)) false)))";
+    try {
+        load(script);
+        FAIL() << "no error";
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "multiple trans not collapsed");
+    }
 }
 
 TEST_F(HornSolveTest, NonLinearLeftoverIsRefused)
