@@ -224,7 +224,7 @@ bool HornRewriter::inline_locals(const HornClauses &in, HornClauses &out)
 bool HornRewriter::is_unsat(TermManager *tm, const Term_ *formula)
 {
     Configuration config;
-    trux::Environment env(&config, tm, false);
+    trux::Environment env(&config, tm, true);
     env.assert_formula(formula);
     return env.check() == 0;
 }
@@ -370,6 +370,9 @@ bool HornRewriter::elim_nonrec(const HornClauses &in, HornClauses &out)
     HornClauses defs;
     std::vector<bool> eliminated(in.size(), false);
     size_t n_elim = 0, simplified = 0;
+    // Fresh names restart with every run: a name made again for the same
+    // sort is the same constant.
+    uint64_t counter = 0;
     for (const Symbol *v : order) {
         if (protected_rels.count(v)) continue;
         size_t found = 0, pos = 0;
@@ -380,7 +383,7 @@ bool HornRewriter::elim_nonrec(const HornClauses &in, HornClauses &out)
         }
         if (found != 1) continue;
         HornClause d;
-        if (do_resolve(in[pos], defs, d, fresh_counter_)) ++simplified;
+        if (do_resolve(in[pos], defs, d, counter)) ++simplified;
         defs.push_back(d);
         eliminated[pos] = true;
         ++n_elim;
@@ -388,7 +391,7 @@ bool HornRewriter::elim_nonrec(const HornClauses &in, HornClauses &out)
     for (size_t i = 0; i < in.size(); ++i) {
         if (eliminated[i]) continue;
         out.emplace_back();
-        if (do_resolve(in[i], defs, out.back(), fresh_counter_)) ++simplified;
+        if (do_resolve(in[i], defs, out.back(), counter)) ++simplified;
     }
     if (simplified) log(3) << "simplified " << simplified << " / " << in.size() << " clauses via inlining" << endlog;
     if (n_elim) log(3) << "removed " << n_elim << " / " << in.size() << " clauses via resolution" << endlog;
