@@ -520,14 +520,13 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
                         else if (y->root == fr)
                             other = x->root;
                     }
-                    // The atom being asserted is among the members when its
-                    // own node joins the true (or false) class; it is no
-                    // implication, so it is left out.
+                    // Every member of the joining class is reported, the
+                    // asserted atom itself included when its own node is
+                    // among them; the caller drops what it has assigned.
                     if (other) {
                         EqNode *m = other;
                         do {
-                            if (m->term != atom)
-                                implied.push_back(Impl{m->term, neg});
+                            implied.push_back(Impl{m->term, neg});
                             m = m->next;
                         } while (m != other);
                     }

@@ -99,6 +99,25 @@ TEST_F(EufFixture, IteTermsAreOpaque)
     EXPECT_NE(s.get_representative(i1), s.get_representative(i2));
 }
 
+// The class that joins the true (or false) class is reported member by
+// member, the asserted equality atom itself included.
+TEST_F(EufFixture, AssertedAtomIsAmongItsImpliedMembers)
+{
+    for (bool polarity : {true, false}) {
+        Solver s(tm);
+        const Term_ *eab = tm.make_equal(a, b);
+        s.tell_atom(eab);
+        s.push_constraint(eab, polarity);
+        std::vector<std::pair<const Term_ *, bool>> imps;
+        const Term_ *atom;
+        bool neg;
+        while (s.get_next_implied(atom, neg))
+            imps.emplace_back(atom, neg);
+        EXPECT_EQ(imps, (std::vector<std::pair<const Term_ *, bool>>{{eab, !polarity}})) << polarity;
+        EXPECT_FALSE(s.get_next_implied(atom, neg));
+    }
+}
+
 TEST_F(EufFixture, PredicateConflictPutsNegatedAtomFirst)
 {
     Solver s(tm);
