@@ -187,7 +187,7 @@ TheorySolver::TellResult EufSolverInterface::tell_atom(const Term_ *atom)
 {
     TellResult r;
     r.own = owns_atom(atom);
-    r.wants_values = config->extra_flag || r.own || term_manager->is_equality(atom->symbol);
+    r.wants_values = config->all_atoms || r.own || term_manager->is_equality(atom->symbol);
     if (logger->verbosity() >= 4)
         log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (term_manager->is_equality(atom->symbol))

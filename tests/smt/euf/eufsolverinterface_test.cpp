@@ -59,7 +59,7 @@ TEST_F(EufIface, TellAtomOwnershipAndInterest)
         EXPECT_EQ(r.own, k.own) << k.t->to_str();
         EXPECT_EQ(r.wants_values, k.wants) << k.t->to_str();
     }
-    cfg.theory.euf.extra_flag = true;
+    cfg.theory.euf.all_atoms = true;
     EufSolverInterface all(&cfg.theory.euf, &mgr);
     EXPECT_TRUE(all.tell_atom(mgr.make_leq(x, y)).wants_values);
 }
