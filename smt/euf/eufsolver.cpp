@@ -3,6 +3,7 @@
 #include "smt/euf/eufsolver.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/qnumber.h"
 
 #include <algorithm>
@@ -105,9 +106,12 @@ struct Solver::CellPool : ChunkPool<DiseqCell, 43690> {};
 
 // --- undo stack ----------------------------------------------------------
 
-// The first chunk is made by the first push: a solver that is reset before
-// it records anything costs no chunk at all.
-Solver::UndoStack::UndoStack() : first(nullptr), current(nullptr), total(0), used(0) {}
+// The stack starts with one empty chunk; chunks stay allocated until the
+// stack is destroyed, so a chunk emptied by popping serves the next pushes.
+Solver::UndoStack::UndoStack() : first(nullptr), current(nullptr), total(0), used(0)
+{
+    first = current = new_chunk(nullptr);
+}
 
 Solver::UndoStack::~UndoStack()
 {
@@ -120,7 +124,7 @@ Solver::UndoStack::~UndoStack()
 
 Solver::UndoStack::Chunk *Solver::UndoStack::new_chunk(Chunk *prev)
 {
-    Chunk *n = static_cast<Chunk *>(std::malloc(sizeof(Chunk)));
+    Chunk *n = static_cast<Chunk *>(std::calloc(1, sizeof(Chunk)));
     if (!n)
         throw std::bad_alloc();
     n->next = nullptr;
@@ -253,6 +257,19 @@ bool Solver::is_eq_atom(const Term_ *t) const
 bool Solver::is_up(const Term_ *t) const
 {
     return t->symbol->get_output_type() == mgr.bool_type && !is_eq_atom(t);
+}
+
+Logger &Solver::log(int level)
+{
+    if (!logger) {
+        // Without a logger the engine writes into one that prints nothing.
+        static thread_local Logger quiet;
+        quiet.set_verbosity(-1);
+        return quiet << loglevel(level);
+    }
+    if (logger->verbosity() < level)
+        return *logger << loglevel(level);
+    return (*logger)("EUF_SOLVER") << loglevel(level) << "EUF_SOLVER - ";
 }
 
 // --- graph -------------------------------------------------------------------
@@ -1545,8 +1562,6 @@ EqProof *Solver::get_implied_reason(const Term_ *t, uint64_t position, bool nega
 
 EqProof *Solver::get_proof(const std::vector<const Term_ *> &literals)
 {
-    bool saved = proofs_enabled;
-    proofs_enabled = true;
     push_checkpoint();
     auto strip = [&](const Term_ *l, bool &pol) {
         pol = true;
@@ -1573,7 +1588,6 @@ EqProof *Solver::get_proof(const std::vector<const Term_ *> &literals)
     bool nf;
     EqProof *p = conflict_proof(nullptr, nf);
     backtrack(1);
-    proofs_enabled = saved;
     return p;
 }
 

@@ -25,6 +25,7 @@
 namespace trux {
 
 class TermManager;
+class Logger;
 
 namespace euf {
 
@@ -202,6 +203,12 @@ public:
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
 
+    // The stream of section "EUF_SOLVER" at the level, each line opened by
+    // "EUF_SOLVER - " when the level is enabled. The engine writes no lines
+    // itself; its owner may log through it.
+    void set_logger(Logger *l) { logger = l; }
+    Logger &log(int level);
+
     // --- graph ---------------------------------------------------------------
     TermManager &get_term_manager() const { return mgr; }
     EqNode *tell_atom(const Term_ *t);
@@ -248,11 +255,11 @@ public:
         EqNode *cur_ = nullptr;
     };
     // An empty range for a term without a node.
-    ClassIterator class_begin(const Term_ *t) const
+    ClassIterator congruence_class_begin(const Term_ *t) const
     {
         return has_node(t) ? ClassIterator(nodes_by_term[t->id]->root) : ClassIterator();
     }
-    ClassIterator class_end() const { return ClassIterator(); }
+    ClassIterator congruence_class_end(const Term_ * = nullptr) const { return ClassIterator(); }
     void get_all_representatives(std::vector<const Term_ *> &out);
     void compact_term_ids();
 
@@ -354,6 +361,7 @@ private:
     }
 
     TermManager &mgr;
+    Logger *logger = nullptr;
     EqPropagator *eq_propagator = nullptr;
     std::unique_ptr<NodePool> node_pool;
     std::unique_ptr<CellPool> diseq_pool;

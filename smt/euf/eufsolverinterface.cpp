@@ -159,6 +159,7 @@ EufSolverInterface::~EufSolverInterface()
 void EufSolverInterface::set_logger(Logger *l)
 {
     TheorySolver::set_logger(l);
+    solver.set_logger(logger);
 }
 
 void EufSolverInterface::set_eq_propagator(TheoryEqPropagator *p)

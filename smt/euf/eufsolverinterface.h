@@ -84,8 +84,8 @@ public:
     euf::Solver &get_solver() { return solver; }
     TheoryEq *get_teq(TheoryLit lit) const;
     const Term_ *get_representative(const Term_ *t);
-    euf::Solver::ClassIterator congruence_class_begin(const Term_ *t) const { return solver.class_begin(t); }
-    euf::Solver::ClassIterator congruence_class_end() const { return solver.class_end(); }
+    euf::Solver::ClassIterator congruence_class_begin(const Term_ *t) const { return solver.congruence_class_begin(t); }
+    euf::Solver::ClassIterator congruence_class_end(const Term_ *t = nullptr) const { return solver.congruence_class_end(t); }
     bool is_alien(const Term_ *t, bool top);
 
     // Model (built from the engine's classes).

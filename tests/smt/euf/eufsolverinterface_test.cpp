@@ -108,6 +108,14 @@ TEST_F(EufIface, LogLinesCarryTheSectionPrefix)
     s.build_model(none);
     EXPECT_NE(text.str().find("EUF - build_model - CONGRUENCE CLASSES:\nEUF - ---"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("\n-------------------------\n"), std::string::npos) << text.str();
+    // The engine has the same logger, under a section of its own.
+    s.get_solver().log(2) << "probe" << endlog;
+    EXPECT_EQ(text.str().find("probe"), std::string::npos);
+    lg.enable_section("EUF_SOLVER");
+    s.get_solver().log(2) << "probe" << endlog;
+    EXPECT_NE(text.str().find("\nEUF_SOLVER - probe\n"), std::string::npos) << text.str();
+    s.get_solver().log(5) << "hidden" << endlog;
+    EXPECT_EQ(text.str().find("hidden"), std::string::npos);
 }
 
 // A literal implied at one undo position is explained there, even after
