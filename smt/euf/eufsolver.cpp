@@ -3,6 +3,7 @@
 #include "smt/euf/eufsolver.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/qnumber.h"
 
@@ -456,6 +457,20 @@ void Solver::push_constraint(const Term_ *t, bool polarity)
         implied[i].word = (implied[i].word & top) | undo.size();
 }
 
+void Solver::push_constraint(const Term_ *s, const Term_ *t, bool polarity)
+{
+    const Term_ *e = make_interface_equality(&mgr, s, t);
+    EqNode *ne = node_of_term(e, true);
+    EqNode *ns = node_of_term(s, false), *nt = node_of_term(t, false);
+    if (polarity) {
+        assert_eq(ns, nt, e);
+        assert_eq(ne, true_node_get(), e);
+    } else {
+        assert_neq(ns, nt, e);
+        assert_eq(ne, false_node_get(), e);
+    }
+}
+
 void Solver::add_proof_edge(EqNode *x, EqNode *y)
 {
     if (!x->proof_parent) {
@@ -490,7 +505,7 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
         uint64_t k = term_pair_key(a->term, b->term);
         if (edge_atoms.find_or_insert(k, atom))
             return;
-        push_cell(undo_cell::EQ, a, b, reinterpret_cast<void *>(static_cast<uintptr_t>(k)));
+        push_cell(undo_cell::EQ, a, b);
         if (proofs_enabled) {
             EqHyp *&h = hyp_proofs[k];
             if (h && h->atom != atom) {
@@ -1083,7 +1098,7 @@ void Solver::backtrack_one(bool keep)
         break;
     }
     case undo_cell::EQ: {
-        uint64_t k = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c.c));
+        uint64_t k = term_pair_key(a->term, b->term);
         edge_atoms.erase(k);
         if (proofs_enabled && retracting) {
             auto it = hyp_proofs.find(k);
@@ -1139,6 +1154,7 @@ void Solver::clear_explanation()
     reason_order.clear();
     explain_cache.clear();
     proof_cache.clear();
+    congr_steps.clear();
     recorded_congruences.clear();
     recorded_transitivity.clear();
     congr_without_reasons = false;
@@ -1244,6 +1260,7 @@ void Solver::explain_congr(EqNode *x, EqNode *y)
     uint64_t k = (x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id)) | (uint64_t(1) << 63);
     if (!explain_cache.insert(k).second)
         return;
+    congr_steps.push_back(x->id < y->id ? pending_eq{x, y} : pending_eq{y, x});
     if (record_congruences) {
         const Term_ *s = x->term, *t = y->term;
         if (s->id > t->id)
@@ -1362,6 +1379,7 @@ EqProof *Solver::explain_by_congr(EqNode *x, EqNode *y)
         hit->second->incref();
         return hit->second;
     }
+    congr_steps.push_back(x->id < y->id ? pending_eq{x, y} : pending_eq{y, x});
     if (record_congruences) {
         const Term_ *s = x->term, *t = y->term;
         if (s->id > t->id)

@@ -42,7 +42,10 @@ struct alignas(64) EqNode {
 
     int32_t class_id;
     uint32_t kind : 2;
-    uint32_t size : 30;
+    uint32_t size : 29;
+    // A number (set when the TERM node is made), so that merges and
+    // consistency checks need not ask the term manager.
+    uint32_t number : 1;
     EqNode *root;
     EqNode *next;
     EqNode *cong;
@@ -54,11 +57,9 @@ struct alignas(64) EqNode {
     EqNode *left;
     EqNode *right;
     uint32_t mark : 1;
-    // A number or an enumeration value (set when the TERM node is made), so
-    // that merges and consistency checks need not ask the term manager.
-    uint32_t number : 1;
-    uint32_t enum_value : 1;
-    uint32_t use_count : 29;
+    uint32_t use_count : 31;
+    // An enumeration value (set when the TERM node is made).
+    bool enum_value;
     int32_t id;
     const Term_ *term;
     EqNode *proof_parent;
@@ -223,6 +224,8 @@ public:
 
     // --- reasoning -----------------------------------------------------------
     void push_constraint(const Term_ *atom, bool polarity);
+    // Asserts the interface equality of s and t (both told) with a polarity.
+    void push_constraint(const Term_ *s, const Term_ *t, bool polarity);
     void assert_eq(EqNode *a, EqNode *b, const Term_ *atom);
     void assert_neq(EqNode *a, EqNode *b, const Term_ *atom);
     bool unmergeable(EqNode *a, EqNode *b);
@@ -403,6 +406,9 @@ private:
     EqNode *true_node = nullptr;
     EqNode *false_node = nullptr;
     hsh::HashSet<uint64_t> explain_cache;
+    // The node pairs (smaller id first) the current explanation explained
+    // by congruence.
+    std::vector<pending_eq> congr_steps;
     hsh::HashMap<uint64_t, EqProof *> proof_cache;
     hsh::HashMap<uint64_t, EqHyp *> hyp_proofs;
     std::vector<uintptr_t> toplevel_constraints;

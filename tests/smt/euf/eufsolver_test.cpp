@@ -1,6 +1,7 @@
 #include "smt/euf/eufsolver.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
 #include "tests/smt/euf/eufreference.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,28 @@ TEST_F(EufFixture, AssertedAtomIsAmongItsImpliedMembers)
         EXPECT_EQ(imps, (std::vector<std::pair<const Term_ *, bool>>{{eab, !polarity}})) << polarity;
         EXPECT_FALSE(s.get_next_implied(atom, neg));
     }
+}
+
+// Two terms asserted (dis)equal through their interface equality, in
+// either argument order: one atom, which the conflict names.
+TEST_F(EufFixture, InterfaceEqualityConstraintOfTwoTerms)
+{
+    Solver s(tm);
+    s.tell_atom(a);
+    s.tell_atom(b);
+    s.push_constraint(b, a, false);
+    ASSERT_TRUE(s.check());
+    EXPECT_NE(s.get_representative(a), s.get_representative(b));
+    s.push_constraint(a, b, true);
+    ASSERT_FALSE(s.check());
+    std::vector<const Term_ *> v;
+    bool negated_first = false;
+    s.get_conflict(v, negated_first);
+    const Term_ *e = make_interface_equality(&tm, a, b);
+    // The atom stands first, asserted false; then the same atom as the
+    // reason of the equality.
+    EXPECT_TRUE(negated_first);
+    EXPECT_EQ(v, (std::vector<const Term_ *>{e, e}));
 }
 
 TEST_F(EufFixture, PredicateConflictPutsNegatedAtomFirst)
