@@ -169,7 +169,6 @@ void EufSolverInterface::retract_lemma(void *handle)
         trans_info.erase(s.ab->id < s.bc->id ? TermPair(s.ab, s.bc) : TermPair(s.bc, s.ab));
         trans_lemmas.erase(id);
         --active_trans_lemmas;
-        ++dyn_acks_deleted;
         return;
     }
     auto it = dyn_ack_lemmas.find(id);

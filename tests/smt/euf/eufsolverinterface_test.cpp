@@ -318,6 +318,12 @@ TEST_F(EufIface, TransitivityLemmasFromConflictChains)
             s.retract_lemma(h);
         EXPECT_EQ(s.get_active_transitivity_lemmas(), 0u);
         EXPECT_EQ(s.get_transitivity_lemmas(), 2u);
+        // The dynamic-Ackermann statistics count only their own lemmas.
+        for (const auto &[name, value] : s.get_stats()) {
+            if (name.rfind("dynamic ackermann", 0) == 0) {
+                EXPECT_EQ(value, "0") << name;
+            }
+        }
     }
     // Never under interpolation: the new equality could mix the sides.
     cfg.interpolation = true;
