@@ -69,15 +69,14 @@ std::string EqNode::to_str() const
     return s.str();
 }
 
-// Fixed-size object pools recycled through a free list. Chunks start small
-// and double up to N objects, so a solver that sees few terms (most of those
-// made and dropped by a reset) never maps and touches a large block.
+// Fixed-size object pools recycled through a free list: chunks of N objects
+// (about a mebibyte), a new chunk each time the last one is used up. The
+// objects are not constructed, so a chunk's pages are touched only as its
+// objects are handed out.
 template <class T, size_t N>
 struct ChunkPool {
-    static constexpr size_t first_chunk = 64;
     std::vector<std::unique_ptr<T[]>> chunks;
-    size_t last_size = 0;
-    size_t used_in_last = 0;
+    size_t used_in_last = N;
     T *free_list = nullptr;
     T **link(T *p) { return reinterpret_cast<T **>(p); }
     T *get()
@@ -87,10 +86,8 @@ struct ChunkPool {
             free_list = *link(p);
             return p;
         }
-        if (used_in_last == last_size) {
-            size_t n = last_size == 0 ? first_chunk : std::min(N, 2 * last_size);
-            chunks.emplace_back(new T[n]);
-            last_size = n;
+        if (used_in_last == N) {
+            chunks.emplace_back(new T[N]);
             used_in_last = 0;
         }
         return &chunks.back()[used_in_last++];
