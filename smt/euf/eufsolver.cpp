@@ -40,7 +40,6 @@ void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
     symbol_key = 0;
     proof_parent = nullptr;
     diseqs = nullptr;
-    sig = 0;
 }
 
 std::ostream &operator<<(std::ostream &out, const EqNode *n)
@@ -165,21 +164,10 @@ Solver::undo_cell &Solver::UndoStack::at(uint64_t pos)
     return c->cells[pos % chunk_cells];
 }
 
-void Solver::MoveTrail::grow(size_t need)
-{
-    size_t cap = std::max<size_t>(std::max<size_t>(need, 2 * cap_), 256);
-    auto *d = static_cast<SigMove *>(std::realloc(static_cast<void *>(data_), cap * sizeof(SigMove)));
-    if (!d)
-        throw std::bad_alloc();
-    data_ = d;
-    cap_ = cap;
-}
-
 // --- construction ----------------------------------------------------------
 
 Solver::Solver(TermManager &m) : mgr(m), node_pool(new NodePool), diseq_pool(new CellPool)
 {
-    sig_table.set_filter(&Solver::filed_under);
     true_node_get();
     false_node_get();
 }
@@ -397,7 +385,7 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
         add_use(right->root, n, &EqNode::next_right_use);
     lookup_table.set(lk, n);
     push_cell(undo_cell::CONS_NODE, left, right);
-    if (EqNode *s = file_signature(n, sig_key(n))) {
+    if (EqNode *s = sig_table.find_or_insert(sig_key(n), n)) {
         n->cong = s;
         assert_eq(n, s, nullptr);
     }
@@ -569,50 +557,21 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
     pending.clear();
 }
 
-// The current head filed under key, when there is one; otherwise files n
-// (a class head) under key.
-EqNode *Solver::file_signature(EqNode *n, uint64_t key)
-{
-    EqNode **slot = sig_table.slot(key);
-    EqNode *s = *slot;
-    if (s && s != n && filed_under(key, s))
-        return s;
-    *slot = n;
-    n->sig = key;
-    return nullptr;
-}
-
-// Appends the uses of r that head their congruence classes, with their
-// signatures now and under r's class id to_id, to the moves, and starts
-// loading the table slot of each new signature, so that the misses overlap.
-// A head's sig is its current signature (the class ids of its children),
-// so the new one replaces r's half of it without a look at the children.
-void Solver::collect_sig_moves(EqNode *r, int32_t to_id)
+// Walks the use list of representative r (right-use links for a list-level
+// class, left-use links otherwise), calling f on each entry.
+template <class F>
+static inline void for_each_use(EqNode *r, F f)
 {
     EqNode *h = r->uses;
     if (!h)
         return;
-    sig_moves.reserve_more(r->use_count);
+    EqNode *EqNode::*link = r->kind == EqNode::CONS ? &EqNode::next_right_use : &EqNode::next_left_use;
     EqNode *u = h;
-    if (r->kind == EqNode::CONS) {
-        do {
-            if (u->cong == u) {
-                SigMove mv{u, u->sig, (u->sig & ~uint64_t(0xffffffff)) | static_cast<uint32_t>(to_id)};
-                sig_table.prefetch(mv.to);
-                sig_moves.push(mv);
-            }
-            u = u->next_right_use;
-        } while (u != h);
-    } else {
-        do {
-            if (u->cong == u) {
-                SigMove mv{u, u->sig, pair_key(to_id, static_cast<int64_t>(u->sig & 0xffffffff))};
-                sig_table.prefetch(mv.to);
-                sig_moves.push(mv);
-            }
-            u = u->next_left_use;
-        } while (u != h);
-    }
+    do {
+        EqNode *nxt = u->*link;
+        f(u);
+        u = nxt;
+    } while (u != h);
 }
 
 void Solver::merge(EqNode *p, EqNode *q)
@@ -639,10 +598,16 @@ void Solver::merge(EqNode *p, EqNode *q)
             std::swap(p->diseqs->next, q->diseqs->next);
     }
     // The uses of r (the class with fewer uses) change their signatures:
-    // the merged class keeps the other class's id.
+    // the merged class keeps the other class's id. Their entries leave the
+    // signature table before the classes join and come back after.
     EqNode *r = p->use_count < q->use_count ? p : q;
-    size_t first_move = sig_moves.size();
-    collect_sig_moves(r, (r == p ? q : p)->class_id);
+    for_each_use(r, [this](EqNode *u) {
+        if (u->cong == u) {
+            uint64_t k = sig_key(u);
+            if (sig_table.find(k) == u)
+                sig_table.erase(k);
+        }
+    });
     EqNode *m = q;
     do {
         m->root = p;
@@ -652,14 +617,17 @@ void Solver::merge(EqNode *p, EqNode *q)
     p->size += q->size;
     if (p->use_count < q->use_count)
         std::swap(p->class_id, q->class_id);
-    // The entries under the old signatures go stale by themselves.
-    for (size_t i = first_move, e = sig_moves.size(); i < e; ++i) {
-        const SigMove &mv = sig_moves[i];
-        if (EqNode *s = file_signature(mv.use, mv.to)) {
-            mv.use->cong = s;
-            pending.push_back(pending_eq{mv.use, s});
+    // Re-hash: a use whose new signature is taken is congruent to the node
+    // registered there.
+    for_each_use(r, [this](EqNode *u) {
+        if (u->cong != u)
+            return;
+        uint64_t k = sig_key(u);
+        if (EqNode *w = sig_table.find_or_insert(k, u)) {
+            u->cong = w;
+            pending.push_back(pending_eq{u, w});
         }
-    }
+    });
     if (q->uses) {
         if (!p->uses)
             p->uses = q->uses;
@@ -667,7 +635,7 @@ void Solver::merge(EqNode *p, EqNode *q)
             std::swap(use_link(p, p->uses), use_link(p, q->uses));
     }
     p->use_count += q->use_count;
-    push_cell(undo_cell::MERGE, p, q, r, reinterpret_cast<void *>(static_cast<uintptr_t>(first_move)));
+    push_cell(undo_cell::MERGE, p, q, r);
 }
 
 void Solver::assert_neq(EqNode *a, EqNode *b, const Term_ *atom)
@@ -1064,6 +1032,17 @@ void Solver::backtrack_one(bool keep)
             else
                 std::swap(use_link(p, p->uses), use_link(p, q->uses));
         }
+        // r's canonical uses leave the table under their merged signatures
+        // and come back under their old ones, together with the uses that
+        // the merge made congruent (their heads now have other signatures).
+        EqNode *r = static_cast<EqNode *>(c.c);
+        for_each_use(r, [this](EqNode *u) {
+            if (u->cong == u) {
+                uint64_t k = sig_key(u);
+                if (sig_table.find(k) == u)
+                    sig_table.erase(k);
+            }
+        });
         if (p->use_count < q->use_count)
             std::swap(p->class_id, q->class_id);
         p->size -= q->size;
@@ -1073,21 +1052,13 @@ void Solver::backtrack_one(bool keep)
             m->root = q;
             m = m->next;
         } while (m != q);
-        // Each use of r the merge moved goes back to its old signature; one
-        // that joined a congruence class leaves it, since its arguments part.
-        size_t first_move = static_cast<size_t>(reinterpret_cast<uintptr_t>(c.d));
-        // The moves of the merges undone next lie right below: their slots
-        // are fetched ahead too.
-        for (size_t i = sig_moves.size(); i-- > first_move;) {
-            if (i >= 8)
-                sig_table.prefetch(sig_moves[i - 8].from);
-            const SigMove &mv = sig_moves[i];
-            EqNode *u = mv.use;
-            sig_table.set(mv.from, u);
-            u->cong = u;
-            u->sig = mv.from;
-        }
-        sig_moves.shrink(first_move);
+        for_each_use(r, [this](EqNode *u) {
+            EqNode *w = u->cong;
+            if (w == u || !w || w->left->root != u->left->root || w->right->root != u->right->root) {
+                sig_table.set(sig_key(u), u);
+                u->cong = u;
+            }
+        });
         if (p->diseqs == q->diseqs)
             p->diseqs = nullptr;
         else if (q->diseqs)
