@@ -9,7 +9,6 @@
 // child pair; the signature table (sig_table) finds congruent nodes.
 #pragma once
 
-#include "smt/euf/eufkeytable.h"
 #include "smt/euf/eufproof.h"
 #include "smt/terms/term.h"
 #include "smt/utils/hashtable.h"
@@ -97,6 +96,34 @@ class EqRootSelector {
 public:
     virtual ~EqRootSelector() = default;
     virtual void operator()(EqNode *&kept, EqNode *&absorbed) = 0;
+};
+
+// A table of the engine keyed by a 64-bit word (two 32-bit ids, the first
+// times 2^32 plus the second, hashed as itself) holding non-null pointers.
+template <class T>
+class KeyTable {
+public:
+    KeyTable() : map_(31) {}
+    // The pointer stored under k, or null.
+    T *find(uint64_t k) const
+    {
+        auto it = map_.find(k);
+        return it == map_.end() ? nullptr : it->second;
+    }
+    // Stores n under k, replacing what was there.
+    void set(uint64_t k, T *n) { map_[k] = n; }
+    // The pointer under k when there is one; otherwise stores n under k and
+    // returns null.
+    T *find_or_insert(uint64_t k, T *n)
+    {
+        auto r = map_.insert(std::pair<uint64_t, T *>(k, n));
+        return r.second ? nullptr : r.first->second;
+    }
+    void erase(uint64_t k) { map_.erase(k); }
+    uint64_t size() const { return map_.size(); }
+
+private:
+    hsh::HashMap<uint64_t, T *> map_;
 };
 
 class Solver {
