@@ -400,7 +400,8 @@ bool EufSolverInterface::get_explanation(TheoryLit lit, bool required, std::vect
     if (!required)
         return false;
     const Term_ *atom = lit.atom();
-    uint64_t position = atom->id < implied_positions.size() ? implied_positions[atom->id] : 0;
+    auto known = implied_positions.find(atom);
+    uint64_t position = known == implied_positions.end() ? 0 : known->second;
     if (position > solver.undo_size())
         throw error("EUF explanation asked for an implication the engine has already undone");
     // The literals pushed after the position leave the engine; they come back
