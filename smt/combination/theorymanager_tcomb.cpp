@@ -303,11 +303,11 @@ bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
     if (arg_positions.empty())
         return false;
     EufSolverInterface *euf = get_euf_solver();
-    for (auto i = euf->congruence_class_begin(a); i != euf->congruence_class_end(); ++i) {
+    for (auto i = euf->congruence_class_begin(a); i != euf->congruence_class_end(a); ++i) {
         auto p1 = arg_positions.find(*i);
         if (p1 == arg_positions.end())
             continue;
-        for (auto j = euf->congruence_class_begin(b); j != euf->congruence_class_end(); ++j) {
+        for (auto j = euf->congruence_class_begin(b); j != euf->congruence_class_end(b); ++j) {
             auto p2 = arg_positions.find(*j);
             if (p2 == arg_positions.end())
                 continue;

@@ -11,9 +11,16 @@
 
 namespace trux {
 
+// The threshold and the limit are read as unsigned 32-bit counts, so a
+// negative setting stands for a count no pair or lemma total reaches.
+static uint64_t as_count(int v)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(v));
+}
+
 void EufSolverInterface::enqueue_dyn_ack_lemmas()
 {
-    if (config->dyn_ack_limit != 0 && active_dyn_acks >= config->dyn_ack_limit)
+    if (config->dyn_ack_limit != 0 && active_dyn_acks >= as_count(config->dyn_ack_limit))
         return;
     const auto &rec = solver.recorded_congruences;
     size_t n;
@@ -27,7 +34,7 @@ void EufSolverInterface::enqueue_dyn_ack_lemmas()
         if (info.active)
             continue;
         ++info.count;
-        if (info.count != static_cast<uint64_t>(config->dyn_ack_threshold))
+        if (info.count != as_count(config->dyn_ack_threshold))
             continue;
         if (term_manager->is_uninterpreted_function(p.first->symbol)) {
             dyn_ack_queue.push_back(p);
@@ -76,7 +83,7 @@ uint64_t EufSolverInterface::make_dyn_ack_lemma(const TermPair &p, std::vector<T
 // engine can learn it (diamond chains need both ways of each link).
 void EufSolverInterface::enqueue_transitivity_lemmas()
 {
-    uint64_t limit = std::max<uint64_t>(config->dyn_ack_limit, 4 * told_equalities);
+    uint64_t limit = std::max<uint64_t>(as_count(config->dyn_ack_limit), 4 * told_equalities);
     if (config->dyn_ack_limit != 0 && active_trans_lemmas >= limit)
         return;
     for (const euf::Solver::TransStep &t : solver.recorded_transitivity) {
@@ -84,7 +91,7 @@ void EufSolverInterface::enqueue_transitivity_lemmas()
         DynAckInfo &info = trans_info[key];
         if (info.active)
             continue;
-        if (++info.count == static_cast<uint64_t>(config->dyn_ack_threshold)) {
+        if (++info.count == as_count(config->dyn_ack_threshold)) {
             info.active = true;
             trans_queue.push_back(t);
         }
@@ -129,7 +136,7 @@ TheorySolver::LemmaResult EufSolverInterface::get_lemma(std::vector<TheoryLit> &
     }
     ++dyn_acks_generated;
     ++active_dyn_acks;
-    if (active_dyn_acks >= config->dyn_ack_limit)
+    if (active_dyn_acks >= as_count(config->dyn_ack_limit))
         dyn_ack_queue.clear();
     LemmaResult r;
     r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(id));
@@ -162,7 +169,6 @@ void EufSolverInterface::retract_lemma(void *handle)
         trans_info.erase(s.ab->id < s.bc->id ? TermPair(s.ab, s.bc) : TermPair(s.bc, s.ab));
         trans_lemmas.erase(id);
         --active_trans_lemmas;
-        ++dyn_acks_deleted;
         return;
     }
     auto it = dyn_ack_lemmas.find(id);

@@ -853,7 +853,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 // explained here. A shared term of the ends' class serves.
                 if (m && S.get_representative(m) != S.get_representative(aend)) {
                     m = nullptr;
-                    for (auto it = S.class_begin(aend); it != S.class_end() && !m; ++it)
+                    for (auto it = S.congruence_class_begin(aend); it != S.congruence_class_end(aend) && !m; ++it)
                         if (b_colorable_term(*it))
                             m = *it;
                 }

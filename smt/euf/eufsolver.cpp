@@ -3,6 +3,8 @@
 #include "smt/euf/eufsolver.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/qnumber.h"
 
 #include <algorithm>
@@ -38,7 +40,6 @@ void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
     symbol_key = 0;
     proof_parent = nullptr;
     diseqs = nullptr;
-    sig = 0;
 }
 
 std::ostream &operator<<(std::ostream &out, const EqNode *n)
@@ -67,15 +68,14 @@ std::string EqNode::to_str() const
     return s.str();
 }
 
-// Fixed-size object pools recycled through a free list. Chunks start small
-// and double up to N objects, so a solver that sees few terms (most of those
-// made and dropped by a reset) never maps and touches a large block.
+// Fixed-size object pools recycled through a free list: chunks of N objects
+// (about a mebibyte), a new chunk each time the last one is used up. The
+// objects are not constructed, so a chunk's pages are touched only as its
+// objects are handed out.
 template <class T, size_t N>
 struct ChunkPool {
-    static constexpr size_t first_chunk = 64;
     std::vector<std::unique_ptr<T[]>> chunks;
-    size_t last_size = 0;
-    size_t used_in_last = 0;
+    size_t used_in_last = N;
     T *free_list = nullptr;
     T **link(T *p) { return reinterpret_cast<T **>(p); }
     T *get()
@@ -85,10 +85,8 @@ struct ChunkPool {
             free_list = *link(p);
             return p;
         }
-        if (used_in_last == last_size) {
-            size_t n = last_size == 0 ? first_chunk : std::min(N, 2 * last_size);
-            chunks.emplace_back(new T[n]);
-            last_size = n;
+        if (used_in_last == N) {
+            chunks.emplace_back(new T[N]);
             used_in_last = 0;
         }
         return &chunks.back()[used_in_last++];
@@ -105,9 +103,12 @@ struct Solver::CellPool : ChunkPool<DiseqCell, 43690> {};
 
 // --- undo stack ----------------------------------------------------------
 
-// The first chunk is made by the first push: a solver that is reset before
-// it records anything costs no chunk at all.
-Solver::UndoStack::UndoStack() : first(nullptr), current(nullptr), total(0), used(0) {}
+// The stack starts with one empty chunk; chunks stay allocated until the
+// stack is destroyed, so a chunk emptied by popping serves the next pushes.
+Solver::UndoStack::UndoStack() : first(nullptr), current(nullptr), total(0), used(0)
+{
+    first = current = new_chunk(nullptr);
+}
 
 Solver::UndoStack::~UndoStack()
 {
@@ -120,7 +121,7 @@ Solver::UndoStack::~UndoStack()
 
 Solver::UndoStack::Chunk *Solver::UndoStack::new_chunk(Chunk *prev)
 {
-    Chunk *n = static_cast<Chunk *>(std::malloc(sizeof(Chunk)));
+    Chunk *n = static_cast<Chunk *>(std::calloc(1, sizeof(Chunk)));
     if (!n)
         throw std::bad_alloc();
     n->next = nullptr;
@@ -163,21 +164,10 @@ Solver::undo_cell &Solver::UndoStack::at(uint64_t pos)
     return c->cells[pos % chunk_cells];
 }
 
-void Solver::MoveTrail::grow(size_t need)
-{
-    size_t cap = std::max<size_t>(std::max<size_t>(need, 2 * cap_), 256);
-    auto *d = static_cast<SigMove *>(std::realloc(static_cast<void *>(data_), cap * sizeof(SigMove)));
-    if (!d)
-        throw std::bad_alloc();
-    data_ = d;
-    cap_ = cap;
-}
-
 // --- construction ----------------------------------------------------------
 
 Solver::Solver(TermManager &m) : mgr(m), node_pool(new NodePool), diseq_pool(new CellPool)
 {
-    sig_table.set_filter(&Solver::filed_under);
     true_node_get();
     false_node_get();
 }
@@ -253,6 +243,19 @@ bool Solver::is_eq_atom(const Term_ *t) const
 bool Solver::is_up(const Term_ *t) const
 {
     return t->symbol->get_output_type() == mgr.bool_type && !is_eq_atom(t);
+}
+
+Logger &Solver::log(int level)
+{
+    if (!logger) {
+        // Without a logger the engine writes into one that prints nothing.
+        static thread_local Logger quiet;
+        quiet.set_verbosity(-1);
+        return quiet << loglevel(level);
+    }
+    if (logger->verbosity() < level)
+        return *logger << loglevel(level);
+    return (*logger)("EUF_SOLVER") << loglevel(level) << "EUF_SOLVER - ";
 }
 
 // --- graph -------------------------------------------------------------------
@@ -382,7 +385,7 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
         add_use(right->root, n, &EqNode::next_right_use);
     lookup_table.set(lk, n);
     push_cell(undo_cell::CONS_NODE, left, right);
-    if (EqNode *s = file_signature(n, sig_key(n))) {
+    if (EqNode *s = sig_table.find_or_insert(sig_key(n), n)) {
         n->cong = s;
         assert_eq(n, s, nullptr);
     }
@@ -439,6 +442,20 @@ void Solver::push_constraint(const Term_ *t, bool polarity)
         implied[i].word = (implied[i].word & top) | undo.size();
 }
 
+void Solver::push_constraint(const Term_ *s, const Term_ *t, bool polarity)
+{
+    const Term_ *e = make_interface_equality(&mgr, s, t);
+    EqNode *ne = node_of_term(e, true);
+    EqNode *ns = node_of_term(s, false), *nt = node_of_term(t, false);
+    if (polarity) {
+        assert_eq(ns, nt, e);
+        assert_eq(ne, true_node_get(), e);
+    } else {
+        assert_neq(ns, nt, e);
+        assert_eq(ne, false_node_get(), e);
+    }
+}
+
 void Solver::add_proof_edge(EqNode *x, EqNode *y)
 {
     if (!x->proof_parent) {
@@ -473,7 +490,7 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
         uint64_t k = term_pair_key(a->term, b->term);
         if (edge_atoms.find_or_insert(k, atom))
             return;
-        push_cell(undo_cell::EQ, a, b, reinterpret_cast<void *>(static_cast<uintptr_t>(k)));
+        push_cell(undo_cell::EQ, a, b);
         if (proofs_enabled) {
             EqHyp *&h = hyp_proofs[k];
             if (h && h->atom != atom) {
@@ -520,14 +537,13 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
                         else if (y->root == fr)
                             other = x->root;
                     }
-                    // The atom being asserted is among the members when its
-                    // own node joins the true (or false) class; it is no
-                    // implication, so it is left out.
+                    // Every member of the joining class is reported, the
+                    // asserted atom itself included when its own node is
+                    // among them; the caller drops what it has assigned.
                     if (other) {
                         EqNode *m = other;
                         do {
-                            if (m->term != atom)
-                                implied.push_back(Impl{m->term, neg});
+                            implied.push_back(Impl{m->term, neg});
                             m = m->next;
                         } while (m != other);
                     }
@@ -541,50 +557,21 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
     pending.clear();
 }
 
-// The current head filed under key, when there is one; otherwise files n
-// (a class head) under key.
-EqNode *Solver::file_signature(EqNode *n, uint64_t key)
-{
-    EqNode **slot = sig_table.slot(key);
-    EqNode *s = *slot;
-    if (s && s != n && filed_under(key, s))
-        return s;
-    *slot = n;
-    n->sig = key;
-    return nullptr;
-}
-
-// Appends the uses of r that head their congruence classes, with their
-// signatures now and under r's class id to_id, to the moves, and starts
-// loading the table slot of each new signature, so that the misses overlap.
-// A head's sig is its current signature (the class ids of its children),
-// so the new one replaces r's half of it without a look at the children.
-void Solver::collect_sig_moves(EqNode *r, int32_t to_id)
+// Walks the use list of representative r (right-use links for a list-level
+// class, left-use links otherwise), calling f on each entry.
+template <class F>
+static inline void for_each_use(EqNode *r, F f)
 {
     EqNode *h = r->uses;
     if (!h)
         return;
-    sig_moves.reserve_more(r->use_count);
+    EqNode *EqNode::*link = r->kind == EqNode::CONS ? &EqNode::next_right_use : &EqNode::next_left_use;
     EqNode *u = h;
-    if (r->kind == EqNode::CONS) {
-        do {
-            if (u->cong == u) {
-                SigMove mv{u, u->sig, (u->sig & ~uint64_t(0xffffffff)) | static_cast<uint32_t>(to_id)};
-                sig_table.prefetch(mv.to);
-                sig_moves.push(mv);
-            }
-            u = u->next_right_use;
-        } while (u != h);
-    } else {
-        do {
-            if (u->cong == u) {
-                SigMove mv{u, u->sig, pair_key(to_id, static_cast<int64_t>(u->sig & 0xffffffff))};
-                sig_table.prefetch(mv.to);
-                sig_moves.push(mv);
-            }
-            u = u->next_left_use;
-        } while (u != h);
-    }
+    do {
+        EqNode *nxt = u->*link;
+        f(u);
+        u = nxt;
+    } while (u != h);
 }
 
 void Solver::merge(EqNode *p, EqNode *q)
@@ -611,10 +598,16 @@ void Solver::merge(EqNode *p, EqNode *q)
             std::swap(p->diseqs->next, q->diseqs->next);
     }
     // The uses of r (the class with fewer uses) change their signatures:
-    // the merged class keeps the other class's id.
+    // the merged class keeps the other class's id. Their entries leave the
+    // signature table before the classes join and come back after.
     EqNode *r = p->use_count < q->use_count ? p : q;
-    size_t first_move = sig_moves.size();
-    collect_sig_moves(r, (r == p ? q : p)->class_id);
+    for_each_use(r, [this](EqNode *u) {
+        if (u->cong == u) {
+            uint64_t k = sig_key(u);
+            if (sig_table.find(k) == u)
+                sig_table.erase(k);
+        }
+    });
     EqNode *m = q;
     do {
         m->root = p;
@@ -624,14 +617,17 @@ void Solver::merge(EqNode *p, EqNode *q)
     p->size += q->size;
     if (p->use_count < q->use_count)
         std::swap(p->class_id, q->class_id);
-    // The entries under the old signatures go stale by themselves.
-    for (size_t i = first_move, e = sig_moves.size(); i < e; ++i) {
-        const SigMove &mv = sig_moves[i];
-        if (EqNode *s = file_signature(mv.use, mv.to)) {
-            mv.use->cong = s;
-            pending.push_back(pending_eq{mv.use, s});
+    // Re-hash: a use whose new signature is taken is congruent to the node
+    // registered there.
+    for_each_use(r, [this](EqNode *u) {
+        if (u->cong != u)
+            return;
+        uint64_t k = sig_key(u);
+        if (EqNode *w = sig_table.find_or_insert(k, u)) {
+            u->cong = w;
+            pending.push_back(pending_eq{u, w});
         }
-    }
+    });
     if (q->uses) {
         if (!p->uses)
             p->uses = q->uses;
@@ -639,7 +635,7 @@ void Solver::merge(EqNode *p, EqNode *q)
             std::swap(use_link(p, p->uses), use_link(p, q->uses));
     }
     p->use_count += q->use_count;
-    push_cell(undo_cell::MERGE, p, q, r, reinterpret_cast<void *>(static_cast<uintptr_t>(first_move)));
+    push_cell(undo_cell::MERGE, p, q, r);
 }
 
 void Solver::assert_neq(EqNode *a, EqNode *b, const Term_ *atom)
@@ -1036,6 +1032,17 @@ void Solver::backtrack_one(bool keep)
             else
                 std::swap(use_link(p, p->uses), use_link(p, q->uses));
         }
+        // r's canonical uses leave the table under their merged signatures
+        // and come back under their old ones, together with the uses that
+        // the merge made congruent (their heads now have other signatures).
+        EqNode *r = static_cast<EqNode *>(c.c);
+        for_each_use(r, [this](EqNode *u) {
+            if (u->cong == u) {
+                uint64_t k = sig_key(u);
+                if (sig_table.find(k) == u)
+                    sig_table.erase(k);
+            }
+        });
         if (p->use_count < q->use_count)
             std::swap(p->class_id, q->class_id);
         p->size -= q->size;
@@ -1045,21 +1052,13 @@ void Solver::backtrack_one(bool keep)
             m->root = q;
             m = m->next;
         } while (m != q);
-        // Each use of r the merge moved goes back to its old signature; one
-        // that joined a congruence class leaves it, since its arguments part.
-        size_t first_move = static_cast<size_t>(reinterpret_cast<uintptr_t>(c.d));
-        // The moves of the merges undone next lie right below: their slots
-        // are fetched ahead too.
-        for (size_t i = sig_moves.size(); i-- > first_move;) {
-            if (i >= 8)
-                sig_table.prefetch(sig_moves[i - 8].from);
-            const SigMove &mv = sig_moves[i];
-            EqNode *u = mv.use;
-            sig_table.set(mv.from, u);
-            u->cong = u;
-            u->sig = mv.from;
-        }
-        sig_moves.shrink(first_move);
+        for_each_use(r, [this](EqNode *u) {
+            EqNode *w = u->cong;
+            if (w == u || !w || w->left->root != u->left->root || w->right->root != u->right->root) {
+                sig_table.set(sig_key(u), u);
+                u->cong = u;
+            }
+        });
         if (p->diseqs == q->diseqs)
             p->diseqs = nullptr;
         else if (q->diseqs)
@@ -1067,7 +1066,7 @@ void Solver::backtrack_one(bool keep)
         break;
     }
     case undo_cell::EQ: {
-        uint64_t k = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c.c));
+        uint64_t k = term_pair_key(a->term, b->term);
         edge_atoms.erase(k);
         if (proofs_enabled && retracting) {
             auto it = hyp_proofs.find(k);
@@ -1123,6 +1122,7 @@ void Solver::clear_explanation()
     reason_order.clear();
     explain_cache.clear();
     proof_cache.clear();
+    congr_steps.clear();
     recorded_congruences.clear();
     recorded_transitivity.clear();
     congr_without_reasons = false;
@@ -1228,6 +1228,7 @@ void Solver::explain_congr(EqNode *x, EqNode *y)
     uint64_t k = (x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id)) | (uint64_t(1) << 63);
     if (!explain_cache.insert(k).second)
         return;
+    congr_steps.push_back(x->id < y->id ? pending_eq{x, y} : pending_eq{y, x});
     if (record_congruences) {
         const Term_ *s = x->term, *t = y->term;
         if (s->id > t->id)
@@ -1346,6 +1347,7 @@ EqProof *Solver::explain_by_congr(EqNode *x, EqNode *y)
         hit->second->incref();
         return hit->second;
     }
+    congr_steps.push_back(x->id < y->id ? pending_eq{x, y} : pending_eq{y, x});
     if (record_congruences) {
         const Term_ *s = x->term, *t = y->term;
         if (s->id > t->id)
@@ -1546,8 +1548,6 @@ EqProof *Solver::get_implied_reason(const Term_ *t, uint64_t position, bool nega
 
 EqProof *Solver::get_proof(const std::vector<const Term_ *> &literals)
 {
-    bool saved = proofs_enabled;
-    proofs_enabled = true;
     push_checkpoint();
     auto strip = [&](const Term_ *l, bool &pol) {
         pol = true;
@@ -1574,7 +1574,6 @@ EqProof *Solver::get_proof(const std::vector<const Term_ *> &literals)
     bool nf;
     EqProof *p = conflict_proof(nullptr, nf);
     backtrack(1);
-    proofs_enabled = saved;
     return p;
 }
 

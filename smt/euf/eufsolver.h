@@ -9,7 +9,6 @@
 // child pair; the signature table (sig_table) finds congruent nodes.
 #pragma once
 
-#include "smt/euf/eufkeytable.h"
 #include "smt/euf/eufproof.h"
 #include "smt/terms/term.h"
 #include "smt/utils/hashtable.h"
@@ -25,44 +24,46 @@
 namespace trux {
 
 class TermManager;
+class Logger;
 
 namespace euf {
 
 struct DiseqCell;
 
-// The fields a merge, its undo and a signature lookup touch come first, in
-// the node's first cache line; a node starts a line of its own. A use of a
-// merged class is read and written through its signature, its congruence
-// head and its use links only, so those share the first line with the
-// class fields; the children, read when a node is made or undone and by
-// explanations, come after.
+// A node of the congruence graph (see the file comment). Fields: the class
+// label signature keys use (class_id, exchanged between representatives by
+// merges), the fixed id, kind and class size (valid on representatives),
+// the representative, the next member of the class circle, the congruence
+// head (itself for the node registered in the signature table), the head of
+// the use list (representatives), the proof-forest mark and the use count,
+// the children, the node's links in its children's use lists, the term or
+// symbol key, the proof-forest parent and the disequality list head.
 struct alignas(64) EqNode {
     enum NodeKind { TERM = 0, SYMB = 1, CONS = 2 };
 
     int32_t class_id;
+    int32_t id;
     uint32_t kind : 2;
-    uint32_t size : 30;
+    uint32_t size : 29;
+    // A number (set when the TERM node is made), so that merges and
+    // consistency checks need not ask the term manager.
+    uint32_t number : 1;
     EqNode *root;
     EqNode *next;
     EqNode *cong;
-    EqNode *next_left_use;
-    EqNode *next_right_use;
     EqNode *uses;
-    // The signature a class head is filed under in the signature table.
-    uint64_t sig;
+    uint32_t mark : 1;
+    uint32_t use_count : 31;
+    // An enumeration value (set when the TERM node is made).
+    bool enum_value;
     EqNode *left;
     EqNode *right;
-    uint32_t mark : 1;
-    // A number or an enumeration value (set when the TERM node is made), so
-    // that merges and consistency checks need not ask the term manager.
-    uint32_t number : 1;
-    uint32_t enum_value : 1;
-    uint32_t use_count : 29;
-    int32_t id;
+    EqNode *next_left_use;
+    EqNode *next_right_use;
     const Term_ *term;
+    int32_t symbol_key;
     EqNode *proof_parent;
     DiseqCell *diseqs;
-    int32_t symbol_key;
 
     EqNode() = default;
     explicit EqNode(int32_t i) { init(i, nullptr, nullptr, nullptr, CONS); }
@@ -95,6 +96,34 @@ class EqRootSelector {
 public:
     virtual ~EqRootSelector() = default;
     virtual void operator()(EqNode *&kept, EqNode *&absorbed) = 0;
+};
+
+// A table of the engine keyed by a 64-bit word (two 32-bit ids, the first
+// times 2^32 plus the second, hashed as itself) holding non-null pointers.
+template <class T>
+class KeyTable {
+public:
+    KeyTable() : map_(31) {}
+    // The pointer stored under k, or null.
+    T *find(uint64_t k) const
+    {
+        auto it = map_.find(k);
+        return it == map_.end() ? nullptr : it->second;
+    }
+    // Stores n under k, replacing what was there.
+    void set(uint64_t k, T *n) { map_[k] = n; }
+    // The pointer under k when there is one; otherwise stores n under k and
+    // returns null.
+    T *find_or_insert(uint64_t k, T *n)
+    {
+        auto r = map_.insert(std::pair<uint64_t, T *>(k, n));
+        return r.second ? nullptr : r.first->second;
+    }
+    void erase(uint64_t k) { map_.erase(k); }
+    uint64_t size() const { return map_.size(); }
+
+private:
+    hsh::HashMap<uint64_t, T *> map_;
 };
 
 class Solver {
@@ -155,42 +184,6 @@ public:
         EqNode *a, *b;
     };
 
-    // A use of a merged class that headed its congruence class, with its
-    // signature before the merge and after it. The merge's undo refiles
-    // exactly these uses under their old signatures: the other uses of the
-    // class were not heads before the merge and are none after its undo.
-    struct SigMove {
-        EqNode *use;
-        uint64_t from;
-        uint64_t to;
-    };
-
-    // The moves of every merge on the undo stack, in merge order. A merge
-    // makes room for one move per use of its class first, so that adding
-    // a move is a plain store.
-    class MoveTrail {
-    public:
-        MoveTrail() = default;
-        ~MoveTrail() { std::free(data_); }
-        MoveTrail(const MoveTrail &) = delete;
-        MoveTrail &operator=(const MoveTrail &) = delete;
-        size_t size() const { return size_; }
-        const SigMove &operator[](size_t i) const { return data_[i]; }
-        void reserve_more(size_t n)
-        {
-            if (size_ + n > cap_)
-                grow(size_ + n);
-        }
-        void push(const SigMove &m) { data_[size_++] = m; }
-        void shrink(size_t n) { size_ = n; }
-
-    private:
-        void grow(size_t need);
-        SigMove *data_ = nullptr;
-        size_t size_ = 0;
-        size_t cap_ = 0;
-    };
-
     // An implied atom: negated flag in the top bit, undo position below.
     struct Impl {
         const Term_ *atom;
@@ -201,6 +194,12 @@ public:
     ~Solver();
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
+
+    // The stream of section "EUF_SOLVER" at the level, each line opened by
+    // "EUF_SOLVER - " when the level is enabled. The engine writes no lines
+    // itself; its owner may log through it.
+    void set_logger(Logger *l) { logger = l; }
+    Logger &log(int level);
 
     // --- graph ---------------------------------------------------------------
     TermManager &get_term_manager() const { return mgr; }
@@ -216,6 +215,8 @@ public:
 
     // --- reasoning -----------------------------------------------------------
     void push_constraint(const Term_ *atom, bool polarity);
+    // Asserts the interface equality of s and t (both told) with a polarity.
+    void push_constraint(const Term_ *s, const Term_ *t, bool polarity);
     void assert_eq(EqNode *a, EqNode *b, const Term_ *atom);
     void assert_neq(EqNode *a, EqNode *b, const Term_ *atom);
     bool unmergeable(EqNode *a, EqNode *b);
@@ -248,11 +249,11 @@ public:
         EqNode *cur_ = nullptr;
     };
     // An empty range for a term without a node.
-    ClassIterator class_begin(const Term_ *t) const
+    ClassIterator congruence_class_begin(const Term_ *t) const
     {
         return has_node(t) ? ClassIterator(nodes_by_term[t->id]->root) : ClassIterator();
     }
-    ClassIterator class_end() const { return ClassIterator(); }
+    ClassIterator congruence_class_end(const Term_ * = nullptr) const { return ClassIterator(); }
     void get_all_representatives(std::vector<const Term_ *> &out);
     void compact_term_ids();
 
@@ -315,9 +316,6 @@ private:
     EqNode *false_node_get();
     EqNode *new_node();
     void merge(EqNode *p, EqNode *q);
-    void collect_sig_moves(EqNode *r, int32_t to_id);
-    EqNode *file_signature(EqNode *n, uint64_t key);
-    static bool filed_under(uint64_t key, const EqNode *n) { return n->cong == n && n->sig == key; }
     void add_proof_edge(EqNode *x, EqNode *y);
     void backtrack_one(bool keep);
     void retell();
@@ -354,25 +352,22 @@ private:
     }
 
     TermManager &mgr;
+    Logger *logger = nullptr;
     EqPropagator *eq_propagator = nullptr;
     std::unique_ptr<NodePool> node_pool;
     std::unique_ptr<CellPool> diseq_pool;
     int32_t node_count = 0;
     std::vector<pending_eq> pending;
-    // A merge's undo cell holds the index of its first move.
-    MoveTrail sig_moves;
     std::vector<EqNode *> nodes_by_term;
     // The ids of the terms given a node, in the order they got one (a term
     // that lost its node on backtracking and got a new one is listed
     // twice): lets a solver that knows few of the manager's terms list its
     // classes without a walk over the whole id range.
     std::vector<uint64_t> term_ids;
-    // Signature table: maps a signature to the head of the congruence class
-    // of the nodes that have it. An entry is current only while its node
-    // heads its class and is filed under that key (filed_under); entries
-    // left behind by merges and undone merges are not erased but found out
-    // on lookup and dropped when the table grows, so a merge and its undo
-    // each touch one slot per use instead of two.
+    // Signature table: (class id of the left child's class, class id of the
+    // right child's class) -> the canonical node with that signature. Merges
+    // and their undo keep it exact: the uses of the re-hashed class leave it
+    // and come back under their new keys.
     KeyTable<EqNode> sig_table;
     KeyTable<EqNode> lookup_table;
     KeyTable<const Term_> edge_atoms;
@@ -395,6 +390,9 @@ private:
     EqNode *true_node = nullptr;
     EqNode *false_node = nullptr;
     hsh::HashSet<uint64_t> explain_cache;
+    // The node pairs (smaller id first) the current explanation explained
+    // by congruence.
+    std::vector<pending_eq> congr_steps;
     hsh::HashMap<uint64_t, EqProof *> proof_cache;
     hsh::HashMap<uint64_t, EqHyp *> hyp_proofs;
     std::vector<uintptr_t> toplevel_constraints;

@@ -159,6 +159,7 @@ EufSolverInterface::~EufSolverInterface()
 void EufSolverInterface::set_logger(Logger *l)
 {
     TheorySolver::set_logger(l);
+    solver.set_logger(logger);
 }
 
 void EufSolverInterface::set_eq_propagator(TheoryEqPropagator *p)
@@ -187,7 +188,7 @@ TheorySolver::TellResult EufSolverInterface::tell_atom(const Term_ *atom)
 {
     TellResult r;
     r.own = owns_atom(atom);
-    r.wants_values = config->extra_flag || r.own || term_manager->is_equality(atom->symbol);
+    r.wants_values = config->all_atoms || r.own || term_manager->is_equality(atom->symbol);
     if (logger->verbosity() >= 4)
         log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (term_manager->is_equality(atom->symbol))
@@ -399,7 +400,8 @@ bool EufSolverInterface::get_explanation(TheoryLit lit, bool required, std::vect
     if (!required)
         return false;
     const Term_ *atom = lit.atom();
-    uint64_t position = atom->id < implied_positions.size() ? implied_positions[atom->id] : 0;
+    auto known = implied_positions.find(atom);
+    uint64_t position = known == implied_positions.end() ? 0 : known->second;
     if (position > solver.undo_size())
         throw error("EUF explanation asked for an implication the engine has already undone");
     // The literals pushed after the position leave the engine; they come back

@@ -84,8 +84,8 @@ public:
     euf::Solver &get_solver() { return solver; }
     TheoryEq *get_teq(TheoryLit lit) const;
     const Term_ *get_representative(const Term_ *t);
-    euf::Solver::ClassIterator congruence_class_begin(const Term_ *t) const { return solver.class_begin(t); }
-    euf::Solver::ClassIterator congruence_class_end() const { return solver.class_end(); }
+    euf::Solver::ClassIterator congruence_class_begin(const Term_ *t) const { return solver.congruence_class_begin(t); }
+    euf::Solver::ClassIterator congruence_class_end(const Term_ *t = nullptr) const { return solver.congruence_class_end(t); }
     bool is_alien(const Term_ *t, bool top);
 
     // Model (built from the engine's classes).
@@ -142,15 +142,9 @@ private:
     int32_t backtrack_points = 0;
     std::vector<const Term_ *> reason_terms;
     euf::EqProof *last_proof = nullptr;
-    // The undo position of each implied atom's implication, by term id (0
-    // for none).
-    std::vector<uint64_t> implied_positions;
-    void set_implied_position(const Term_ *atom, uint64_t position)
-    {
-        if (implied_positions.size() <= atom->id)
-            implied_positions.resize(atom->id + 1, 0);
-        implied_positions[atom->id] = position;
-    }
+    // The undo position of each implied atom's implication.
+    hsh::HashMap<const Term_ *, uint64_t> implied_positions;
+    void set_implied_position(const Term_ *atom, uint64_t position) { implied_positions[atom] = position; }
     std::deque<TheoryLit> pending_lits;
     hsh::HashMap<TheoryLit, TheoryEq *, TheoryLitHash> interface_eqs;
     hsh::HashMap<const Term_ *, const Term_ *> model_values;

@@ -612,7 +612,7 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
     TermManager *m = manager;
     const Type *T = t->symbol->get_output_type();
     // A constant array in the class decides it.
-    for (auto c = model_solver->class_begin(t); c != model_solver->class_end(); ++c) {
+    for (auto c = model_solver->congruence_class_begin(t); c != model_solver->congruence_class_end(t); ++c) {
         if (!m->is_array_const((*c)->symbol))
             continue;
         const Term_ *ev = complete((*c)->children[0], true);
@@ -671,7 +671,7 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
         // A constant array on the way: its element is the base of t (t
         // waits for it when it has no value yet).
         if (!over && !base)
-            for (auto c = model_solver->class_begin(it.rep); c != model_solver->class_end(); ++c)
+            for (auto c = model_solver->congruence_class_begin(it.rep); c != model_solver->congruence_class_end(it.rep); ++c)
                 if (m->is_array_const((*c)->symbol)) {
                     base = complete((*c)->children[0], true);
                     if (!base)

@@ -121,10 +121,10 @@ public:
         public:
             explicit Euf(Theory *parent);
             bool enabled = true;
-            bool extra_flag = false;
+            bool all_atoms = false;
             int dyn_ack = 0;
-            unsigned dyn_ack_threshold = 1;
-            unsigned dyn_ack_limit = 1000;
+            int dyn_ack_threshold = 1;
+            int dyn_ack_limit = 1000;
             bool low_priority = false;
             ParentLink<Theory> parent;
         };

@@ -1,6 +1,7 @@
 #include "smt/euf/eufsolver.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
 #include "tests/smt/euf/eufreference.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,47 @@ TEST_F(EufFixture, IteTermsAreOpaque)
     EXPECT_FALSE(s.get_node_symbol_id(d, key));
     s.push_constraint(ebc, true);
     EXPECT_NE(s.get_representative(i1), s.get_representative(i2));
+}
+
+// The class that joins the true (or false) class is reported member by
+// member, the asserted equality atom itself included.
+TEST_F(EufFixture, AssertedAtomIsAmongItsImpliedMembers)
+{
+    for (bool polarity : {true, false}) {
+        Solver s(tm);
+        const Term_ *eab = tm.make_equal(a, b);
+        s.tell_atom(eab);
+        s.push_constraint(eab, polarity);
+        std::vector<std::pair<const Term_ *, bool>> imps;
+        const Term_ *atom;
+        bool neg;
+        while (s.get_next_implied(atom, neg))
+            imps.emplace_back(atom, neg);
+        EXPECT_EQ(imps, (std::vector<std::pair<const Term_ *, bool>>{{eab, !polarity}})) << polarity;
+        EXPECT_FALSE(s.get_next_implied(atom, neg));
+    }
+}
+
+// Two terms asserted (dis)equal through their interface equality, in
+// either argument order: one atom, which the conflict names.
+TEST_F(EufFixture, InterfaceEqualityConstraintOfTwoTerms)
+{
+    Solver s(tm);
+    s.tell_atom(a);
+    s.tell_atom(b);
+    s.push_constraint(b, a, false);
+    ASSERT_TRUE(s.check());
+    EXPECT_NE(s.get_representative(a), s.get_representative(b));
+    s.push_constraint(a, b, true);
+    ASSERT_FALSE(s.check());
+    std::vector<const Term_ *> v;
+    bool negated_first = false;
+    s.get_conflict(v, negated_first);
+    const Term_ *e = make_interface_equality(&tm, a, b);
+    // The atom stands first, asserted false; then the same atom as the
+    // reason of the equality.
+    EXPECT_TRUE(negated_first);
+    EXPECT_EQ(v, (std::vector<const Term_ *>{e, e}));
 }
 
 TEST_F(EufFixture, PredicateConflictPutsNegatedAtomFirst)

@@ -59,7 +59,7 @@ TEST_F(EufIface, TellAtomOwnershipAndInterest)
         EXPECT_EQ(r.own, k.own) << k.t->to_str();
         EXPECT_EQ(r.wants_values, k.wants) << k.t->to_str();
     }
-    cfg.theory.euf.extra_flag = true;
+    cfg.theory.euf.all_atoms = true;
     EufSolverInterface all(&cfg.theory.euf, &mgr);
     EXPECT_TRUE(all.tell_atom(mgr.make_leq(x, y)).wants_values);
 }
@@ -108,6 +108,14 @@ TEST_F(EufIface, LogLinesCarryTheSectionPrefix)
     s.build_model(none);
     EXPECT_NE(text.str().find("EUF - build_model - CONGRUENCE CLASSES:\nEUF - ---"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("\n-------------------------\n"), std::string::npos) << text.str();
+    // The engine has the same logger, under a section of its own.
+    s.get_solver().log(2) << "probe" << endlog;
+    EXPECT_EQ(text.str().find("probe"), std::string::npos);
+    lg.enable_section("EUF_SOLVER");
+    s.get_solver().log(2) << "probe" << endlog;
+    EXPECT_NE(text.str().find("\nEUF_SOLVER - probe\n"), std::string::npos) << text.str();
+    s.get_solver().log(5) << "hidden" << endlog;
+    EXPECT_EQ(text.str().find("hidden"), std::string::npos);
 }
 
 // A literal implied at one undo position is explained there, even after
@@ -310,6 +318,12 @@ TEST_F(EufIface, TransitivityLemmasFromConflictChains)
             s.retract_lemma(h);
         EXPECT_EQ(s.get_active_transitivity_lemmas(), 0u);
         EXPECT_EQ(s.get_transitivity_lemmas(), 2u);
+        // The dynamic-Ackermann statistics count only their own lemmas.
+        for (const auto &[name, value] : s.get_stats()) {
+            if (name.rfind("dynamic ackermann", 0) == 0) {
+                EXPECT_EQ(value, "0") << name;
+            }
+        }
     }
     // Never under interpolation: the new equality could mix the sides.
     cfg.interpolation = true;

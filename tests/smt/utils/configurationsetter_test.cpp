@@ -200,10 +200,18 @@ TEST(ConfigurationSetter, SignedAndUnsignedIntegers)
     Setter s;
     s.set_option("theory.arr.mode", "-1", 0);
     s.set_option("theory.la.laz_internal_branch_and_bound_limit", "-5", 0);
+    // Of the dynamic-Ackermann options only values of dyn_ack above 2 are
+    // refused; the threshold and the limit are signed.
+    s.set_option("theory.euf.dyn_ack", "-1", 0);
+    s.set_option("theory.euf.dyn_ack_threshold", "-1", 0);
+    s.set_option("theory.euf.dyn_ack_limit", "-7", 0);
     Configuration c;
     EXPECT_EQ(update(s, c), "");
     EXPECT_EQ(c.theory.arr.mode, -1);
     EXPECT_EQ(c.theory.la.laz_internal_branch_and_bound_limit, -5);
+    EXPECT_EQ(c.theory.euf.dyn_ack, -1);
+    EXPECT_EQ(c.theory.euf.dyn_ack_threshold, -1);
+    EXPECT_EQ(c.theory.euf.dyn_ack_limit, -7);
     Setter t;
     t.set_option("theory.arr.mode", "3", 0);
     Configuration d;
@@ -373,7 +381,7 @@ TEST(ConfigurationText, RoundTrip)
     a.debug.api_call_trace_filename = "trace = file.smt2";
     a.theory.fp.bv.lazydpll.restart_geometric_factor = 2.25;
     a.dpll.branching_random_frequency = 0.00001;  // written without exponent
-    a.theory.euf.dyn_ack_limit = 4000000000u;
+    a.theory.la.lazy_expl_threshold = 4000000000u;
     a.theory.fp.bv.bit_blast_mode = 0;
     std::string text = dump_text(a, "mine");
     EXPECT_NE(text.find("dpll.branching_random_frequency = 0.00001\n"), std::string::npos);
@@ -388,7 +396,7 @@ TEST(ConfigurationText, RoundTrip)
     EXPECT_EQ(dump_text(b, "mine"), text);
     EXPECT_TRUE(b.debug.log_sections.empty());
     EXPECT_EQ(b.debug.api_call_trace_filename, "trace = file.smt2");
-    EXPECT_EQ(b.theory.euf.dyn_ack_limit, 4000000000u);
+    EXPECT_EQ(b.theory.la.lazy_expl_threshold, 4000000000u);
     EXPECT_EQ(b.theory.fp.bv.bit_blast_mode, 0);
     EXPECT_EQ(b.dpll.branching_random_frequency, double(0.00001f));
     EXPECT_EQ(b.theory.fp.bv.lazydpll.restart_geometric_factor, 2.25);
