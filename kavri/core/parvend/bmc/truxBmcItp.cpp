@@ -39,6 +39,9 @@
 
 namespace {
 
+// Widening rounds of one reached-states run (see below).
+constexpr int kMaxRounds = 16;
+
 const char* const kItpOptions[] = {"interpolation", "true", "theory.bv.eager", "false", "theory.eq_propagation", "false", nullptr,
                                    nullptr};
 const char* const kItpWordOptions[] = {"interpolation", "true", "theory.bv.eager", "false", "theory.eq_propagation", "false",
@@ -385,7 +388,10 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
     // R is over step 0 (untimed parts are read there); it is the initial
     // condition itself until the first widening.
     node_ptr R = init0;
-    for (;;) {
+    // On infinite-state models the widening can go on for ever (a counter
+    // that grows by one, each interpolant adding one more value): after
+    // kMaxRounds the run is inconclusive and a longer bound takes over.
+    for (int round = 0; round < kMaxRounds; ++round) {
       TruxEnc_reset_assertions(itp);
       const int g1 = group(c, true);
       node_ptr A = ExprMgr_and(x, path1, R);
