@@ -911,7 +911,8 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
 }
 
 // The state-vector entries built from the children, as logged at verbose
-// level 6: atoms, conjunctions and disjunctions with their depths.
+// level 6: atoms, conjunctions and disjunctions with their depths; the
+// loop and bound constraints show their expression after the name.
 TEST(TruxSbmc, StateVectorEntriesAreLogged)
 {
   InfModel m("MODULE main\nVAR x : integer; b : boolean;\nASSIGN init(x) := 0; next(x) := x + 1;\n");
@@ -930,6 +931,9 @@ TEST(TruxSbmc, StateVectorEntriesAreLogged)
   ASSERT_EQ(result, 0);
   EXPECT_NE(log.find("  [[p]]_L^0 := p_L: "), std::string::npos) << log;
   EXPECT_NE(log.find("  [[f & g]]_E^0 := [[f]]_E^0 & [[g]]_E^0: "), std::string::npos) << log;
+  for (const char* line : {"Constructed InLoop_0 := FALSE: FALSE\n", "Forced (l_1 <=> FALSE): ", "Forced (s_E = s_0): "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
   m.take(m.out);
   Prop_destroy(p);
 }
