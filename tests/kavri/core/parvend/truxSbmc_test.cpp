@@ -792,7 +792,16 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
       EXPECT_EQ(v.status, expected < 0 ? Prop_Unchecked : Prop_False) << sys.name << ": " << text;
       if (v.status == Prop_False) {
         ++falsified;
-        EXPECT_EQ(v.length, expected) << sys.name << ": " << text;
+        // A property that reads the input is checked over a monitor of
+        // it, which takes the input's value one step later: its
+        // counterexample may be one step longer than the shortest path.
+        bool reads_input = false;
+        for (const AtomDef& a : sys.atoms) reads_input = reads_input || (a.reads_input && text.find(a.text) != std::string::npos);
+        if (reads_input) {
+          EXPECT_TRUE(v.length == expected || v.length == expected + 1) << sys.name << ": " << text << " " << v.length;
+        } else {
+          EXPECT_EQ(v.length, expected) << sys.name << ": " << text;
+        }
         Trace_ptr t = trace_of(m.traces(), p);
         // The trace is a path of the model and a witness of the negation.
         TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
