@@ -1,7 +1,8 @@
-// SMT BMC engines for LTL and invariant properties. One solver context per
-// check: the initial condition and the transitions already unrolled stay
-// asserted, and each bound's own question (tableau, negated invariant) is
-// asked inside a backtrack point, so a bound costs one transition more.
+// SMT BMC engines for LTL and invariant properties. The LTL engine asks
+// each bound's whole problem (initialised path and tableau) inside a
+// backtrack point; the incremental invariant engines keep one solver
+// context growing, with each bound's own question (the negated invariant)
+// inside a backtrack point, so a bound costs one transition more.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -158,8 +159,6 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
   TruxEnc_reset_assertions(enc);
   char text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);
-  if (must_solve) c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
-  int unrolled = 0;
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
     Cmd_poll_interrupt(env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(loopback, i);
@@ -174,18 +173,16 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
                             i, text);
       continue;
     }
-    node_ptr tableau = Trux_Bmc_Gen_LtlProblem_nopath(c.fsm, enc, nnf, i, l);
+    node_ptr problem = Trux_Bmc_Gen_LtlProblem(c.fsm, enc, nnf, i, l);
     if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
       char name[4096];
       trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(c.prop), dump_template, text,
                                     trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
-      trux_bmc_dump_to_file(enc, ExprMgr_and(c.x, tableau, TruxBmc_Model_GetPathWithInit(enc, c.fsm, i)), name,
-                            dump_format);
+      trux_bmc_dump_to_file(enc, problem, name, dump_format);
     }
     if (!must_solve) continue;
-    for (; unrolled < i; ++unrolled) c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, unrolled, unrolled + 1));
     TruxEnc_push_backtrack_point(enc);
-    c.assert_expr(tableau);
+    c.assert_expr(problem);
     const int r = TruxEnc_solve(enc);
     if (lemma_span > 0) {
       trux_bmc_print_theory_lemmas(BaseEnc_get_symb_table(BASE_ENC(enc)), TruxEnc_get_theory_lemmas(enc), lemma_span);
@@ -360,14 +357,14 @@ bool fair_path_of_length(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_sol
     OStream_printf(out, "-- the model has a trivial fair path\n");
     return true;
   }
-  TruxEnc_reset_assertions(enc);
   const bool sat = trux_bmc_invoke_sat_solver_for_problem(enc, f, "-- the model ", nullptr, "has a fair path\n",
                                                           "-- the model ", nullptr, "has no fair path\n");
   if (sat && opt_counter_examples(OptsHandler_of(env))) {
     const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC counterexample", i);
     if (index >= 0) TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
   }
-  TruxEnc_reset_assertions(enc);
+  // A fair path found stays asserted; a length without one is withdrawn.
+  if (!sat) TruxEnc_reset_assertions(enc);
   return sat;
 }
 

@@ -12,6 +12,7 @@
 #include "kavri/core/compile/compileTheory.h"
 #include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/compat/truxCompat.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -21,6 +22,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -37,12 +39,14 @@
 
 namespace {
 
+// Widening rounds of one reached-states run (see below).
 constexpr int kMaxRounds = 16;
 
 const char* const kItpOptions[] = {"interpolation", "true", "theory.bv.eager", "false", "theory.eq_propagation", "false", nullptr,
                                    nullptr};
 const char* const kItpWordOptions[] = {"interpolation", "true", "theory.bv.eager", "false", "theory.eq_propagation", "false",
-                                       "preprocessor.free_input_propagation", "false", "theory.euf.dyn_ack", "0",
+                                       "preprocessor.free_input_propagation", "false", "theory.eq_propagation", "false",
+                                       "theory.bv.eager", "false", "theory.euf.dyn_ack", "0",
                                        "preprocessor.simplification", "3", "theory.bv.bit_blast_mode", "0",
                                        "theory.bv.interpolation_mode", "0", "theory.euf.enabled", "true", nullptr, nullptr};
 
@@ -153,10 +157,11 @@ struct Frame {
   }
 };
 
-// Interpolants from resolution proofs repeat their atoms under deep
-// boolean structure; a simplification through and-inverter graphs keeps
-// them (and the accumulated sequence) small. The original is kept when the
-// simplifier fails.
+// The widening of a reached-states run repeats the atoms of its
+// interpolants under deep boolean structure: simplified through
+// and-inverter graphs, the reached set stays small enough for the proofs to
+// close within the round limit (without it the hybrid fair-path searches
+// end undecided). The original is kept when the simplifier fails.
 trux_term compact(trux_env s, trux_term t)
 {
   trux_term r = trux_aig_simplify(s, t);
@@ -261,13 +266,13 @@ bool update_interpolants(Frame& f, const std::vector<node_ptr>& A, std::vector<t
       trux_term itp = trux_get_interpolant(c.env, groups.data(), i + 1);
       if (TRUX_ERROR_TERM(itp)) f.unknown(c.env, true);
       if (f.verbose_ge(3)) Logger_log(f.log(), "Ik(%d) = %s\n", (int)i + 1, term_text(itp).c_str());
-      itps.push_back(compact(s, itp));
+      itps.push_back(itp);
     }
   }
   if (f.verbose_ge(3)) Logger_log(f.log(), "updating interpolants:\n");
   for (size_t i = 0; i < itps.size(); ++i) {
     if (i >= I.size()) I.push_back(trux_make_true(s));
-    I[i] = compact(s, trux_make_and(s, I[i], itps[i]));
+    I[i] = trux_make_and(s, I[i], itps[i]);
     if (f.verbose_ge(3)) Logger_log(f.log(), "I(%d) = %s\n", (int)i + 1, term_text(I[i]).c_str());
   }
   if (I.size() < 2) return false;
@@ -338,14 +343,8 @@ int TruxBmc_SolveInvar_interpolation_sequence(TarvoEnv_ptr env, TruxEnc_ptr enc,
   }
 }
 
-namespace {
-
-// One McMillan run at bound k. `with_outer` says whether the caller's
-// encoder is reset and given the base check; a run after the first one of
-// a loop leaves it as the first left it, since the base check does not
-// depend on the bound.
-int finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* trace_out, node_ptr* invariant_out,
-               bool check_base, bool with_outer)
+int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* trace_out,
+                                           node_ptr* invariant_out, bool check_base)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
@@ -356,7 +355,7 @@ int finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* t
   auto group = [&](trux_env e, bool print) {
     const int g = trux_create_itp_group(e);
     if (g < 0 || trux_set_itp_group(e, g) != 0) {
-      if (print) StreamMgr_print_error(StreamMgr_of(env), "Parvend error: %s\n", trux_last_error_message(e));
+      if (print) trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env)), e);
       ErrorMgr_internal_error(errors, "%s:%d:%s: Could not create itp group.", __FILE__, __LINE__,
                               "trux_bmc_solve_interpolants_finite_run");
     }
@@ -368,12 +367,10 @@ int finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* t
     }
   };
   auto symbols = [&] { return SexpFsm_get_symbols_list(fsm); };
+  trux_reset_env(s);
   node_ptr init0 = TruxBmc_Model_GetInit0(enc, fsm);
-  if (with_outer) {
-    trux_reset_env(s);
-    group(s, true);
-  }
-  if (check_base && with_outer) {
+  group(s, true);
+  if (check_base) {
     assert_in(enc, init0);
     assert_in(enc, ExprMgr_not(x, P));
     if (TruxEnc_solve(enc) == 1) {
@@ -384,25 +381,33 @@ int finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* t
     }
   }
   int result = 0;
-  TruxEnc_ptr itp = trux_bmc_new_encoder_ext(TruxEnc_get_bdd_enc(enc), true, itp_options(SexpFsm_get_symb_table(fsm)));
-  bool failed = false;
+  TruxEnc_ptr itp = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
+    // The interpolating encoder sees every layer of the caller's encoder,
+    // the monitor layer of a rewritten property included.
+    itp = TruxEnc_create_ext(TruxEnc_get_bdd_enc(enc), true, TruxEnc_get_frozen_var_optimization(enc),
+                             itp_options(SexpFsm_get_symb_table(fsm)));
+    array_t* names = BaseEnc_get_committed_layer_names(BASE_ENC(enc));
+    std::vector<std::string> layers;
+    for (int i = 0; names != nullptr && i < array_count(names); ++i) layers.emplace_back(array_fetch(const char*, names, i));
+    for (const std::string& name : layers) BaseEnc_commit_layer(BASE_ENC(itp), name.c_str());
     trux_env c = TruxEnc_get_environment(itp);
-    // R is kept as a term over step 0 of the interpolating encoder; `grown`
-    // says whether it is still the initial condition.
-    trux_term R = TruxEnc_expr_to_term(itp, init0);
-    bool grown = false;
     node_ptr bad = ExprMgr_false(x);
     for (int t = k + 1; t >= 1; --t) bad = ExprMgr_or(x, ExprMgr_not(x, ExprMgr_attime(x, P, t, nullptr)), bad);
     node_ptr B = ExprMgr_and(x, TruxBmc_Model_GetUnrolling(itp, fsm, 1, k + 1), bad);
     node_ptr path1 = TruxBmc_Model_GetPathNoInit(itp, fsm, 1);
-    // On infinite-state models the widening can go on forever (bounds that
-    // grow by halves, say): after kMaxRounds the run is inconclusive and a
-    // longer bound, whose interpolants are more precise, takes over.
+    // R is kept as a term over step 0 of the interpolating encoder, simplified
+    // with each widening (see compact); `grown` says whether it is still the
+    // initial condition.
+    trux_term R = TruxEnc_expr_to_term(itp, init0);
+    bool grown = false;
+    // On infinite-state models the widening can go on for ever (a counter
+    // that grows by one, each interpolant adding one more value): after
+    // kMaxRounds the run is inconclusive and a longer bound takes over.
     for (int round = 0; round < kMaxRounds; ++round) {
       TruxEnc_reset_assertions(itp);
       const int g1 = group(c, true);
-      if (opt_verbose_level_ge(opts, 4)) Logger_log(Logger_of(env), "A = %s\n", term_text(R).c_str());
+      if (opt_verbose_level_ge(opts, 4)) Logger_nlog(Logger_of(env), printer, "A = %N\n", ExprMgr_and(x, path1, TruxEnc_term_to_timed_expr(itp, R)));
       assert_in(itp, path1);
       trux_assert_formula(c, R);
       group(c, false);
@@ -423,11 +428,10 @@ int finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* t
       if (TRUX_ERROR_TERM(J)) {
         StreamMgr_print_error(StreamMgr_of(env), "UNKNOWN: The SMT Solver could not compute interpolant.\n");
         StreamMgr_print_error(StreamMgr_of(env), "The SMT solver message is: \"%s\"\n", trux_last_error_message(c));
-        failed = true;
-        return;
+        ErrorMgr_tarvo_exit(errors, 1);
       }
       trux_term J0 = move_term(itp, compact(c, J), 1, 0);
-      if (opt_verbose_level_ge(opts, 4)) Logger_log(Logger_of(env), "ITP = %s\n", term_text(J).c_str());
+      if (opt_verbose_level_ge(opts, 4)) Logger_log(Logger_of(env), "ITP = %s\n", term_text(J0).c_str());
       TruxEnc_reset_assertions(itp);
       group(c, true);
       trux_assert_formula(c, J0);
@@ -443,21 +447,12 @@ int finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* t
       }
       R = compact(c, trux_make_or(c, R, J0));
       grown = true;
-      if (opt_verbose_level_ge(opts, 4)) Logger_log(Logger_of(env), "R = %s\n", term_text(R).c_str());
+      if (opt_verbose_level_ge(opts, 4)) Logger_nlog(Logger_of(env), printer, "R = %N\n", TruxEnc_term_to_timed_expr(itp, R));
     }
   });
-  TruxEnc_destroy(itp);
-  if (!ok) ErrorMgr_rpterr(errors, "An error occurred in the interpolation-based check\n");
-  if (failed) ErrorMgr_tarvo_exit(errors, 1);
+  if (itp != nullptr) TruxEnc_destroy(itp);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
   return result;
-}
-
-}  // namespace
-
-int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* trace_out,
-                                           node_ptr* invariant_out, bool check_base)
-{
-  return finite_run(enc, fsm, P, k, trace_out, invariant_out, check_base, true);
 }
 
 int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, node_ptr* invariant_out,
@@ -470,10 +465,8 @@ int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Pro
   for (int b = 0; b <= last; ++b) {
     if (f.verbose_ge(2)) Logger_log(f.log(), "Generating problem with bound k = %d\n", b);
     Trace_ptr trace = nullptr;
-    // The base check (the initial states against the property) is the
-    // same at every bound: once it passed, the later runs skip it.
-    const int r = finite_run(enc, f.fsm, f.p, b, opt_counter_examples(f.opts) ? &trace : nullptr, invariant_out,
-                             check_base, b == 0);
+    const int r = trux_bmc_solve_interpolants_finite_run(enc, f.fsm, f.p, b, opt_counter_examples(f.opts) ? &trace : nullptr,
+                                                         invariant_out, check_base);
     if (r == 0) {
       OStream_printf(f.out, "-- no counterexample or proof found ");
       if (show_trace(f.opts)) {

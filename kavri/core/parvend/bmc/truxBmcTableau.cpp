@@ -246,8 +246,9 @@ node_ptr trux_bmc_tableau_memoization_lookup(hash_ptr table, node_ptr key) { ret
 node_ptr trux_bmc_make_nnf(TarvoEnv_ptr env, node_ptr formula) { return Wff2Nnf(env, formula); }
 
 // 2 for pure future, 1 for a formula with a past operator, in the memo.
-// Bits are leaves, a bounded since is a past operator and a bounded until
-// is looked into like until.
+// Bits are leaves (their second child is a raw index, no node) and a
+// bounded since is a past operator (looking only inside it would call a
+// past formula pure future).
 bool trux_bmc_isPureFuture_aux(node_ptr n, hash_ptr memo)
 {
   if (n == nullptr) return true;
@@ -270,7 +271,7 @@ bool trux_bmc_isPureFuture_aux(node_ptr n, hash_ptr memo)
     case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UMINUS: r = trux_bmc_isPureFuture_aux(car(n), memo); break;
     case CONTEXT: r = trux_bmc_isPureFuture_aux(cdr(n), memo); break;
     case CASE: case COLON: case IFTHENELSE: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case UNTIL:
-    case RELEASES: case BOUNDED_UNTIL:
+    case RELEASES:
       r = trux_bmc_isPureFuture_aux(car(n), memo) && trux_bmc_isPureFuture_aux(cdr(n), memo);
       break;
     default:

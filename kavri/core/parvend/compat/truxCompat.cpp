@@ -8,11 +8,14 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
+
+// Name of the API-call trace file the next encoder opens (not a copy).
+const char* trux_trace_filename_ = nullptr;
 
 namespace {
 
-const char* g_trace_filename = nullptr;
 
 std::string text_of(trux_term t)
 {
@@ -209,7 +212,8 @@ trux_term trux_term_make_exp_number(TarvoEnv_TAG* tenv, trux_env env, node* numb
   if (e == std::string::npos) e = text.find('E');
   if (e == std::string::npos) return trux_make_number(env, text.c_str());
   trux_term mantissa = trux_make_number(env, text.substr(0, e).c_str());
-  const int p = atoi(text.c_str() + e + 1);
+  int p = 0;
+  (void)util_str2int(text.c_str() + e + 1, &p);
   const std::string zeros((size_t)(p >= 0 ? p : -p), '0');
   const std::string power = p >= 0 ? "1" + zeros : "1/1" + zeros;
   return trux_make_times(env, mantissa, trux_make_number(env, power.c_str()));
@@ -225,8 +229,8 @@ WordNumber_ptr trux_term_repr_bv(TarvoEnv_TAG* tenv, const char* text)
   return WordNumberMgr_parsed_string_to_word_number(words, word.c_str(), nullptr);
 }
 
-void trux_set_tracing_filename(const char* name) { g_trace_filename = name; }
-const char* trux_get_tracing_filename(void) { return g_trace_filename; }
+void trux_set_tracing_filename(const char* name) { trux_trace_filename_ = name; }
+const char* trux_get_tracing_filename(void) { return trux_trace_filename_; }
 
 trux_term trux_make_bv_lsl(trux_env env, trux_term a, trux_term b) { return trux_make_bv_lshl(env, a, b); }
 trux_term trux_make_bv_lsr(trux_env env, trux_term a, trux_term b) { return trux_make_bv_lshr(env, a, b); }

@@ -317,4 +317,27 @@ TEST(TruxBmcItp, GeneratedAccumulatorsAgree)
          checks, proofs, rechecked, refuted, ic3_compared);
 }
 
+
+// Invariants over the next state are checked over monitor variables: the
+// reached-states runs see that layer too.
+TEST(TruxBmcItp, ReachedStatesOverTheNextState)
+{
+  const char* smv = "MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0;\nnext(x) := x + i;\n";
+  struct Case {
+    const char* text;
+    PropStatus status;
+  } cases[] = {{"next(x) >= x", Prop_True}, {"next(x) != 3", Prop_False}};
+  for (const Case& c : cases) {
+    for (unsigned algorithm : {6u, 7u}) {
+      Model m(smv);
+      ASSERT_TRUE(m.ok);
+      Prop_ptr p = invariant(m, c.text);
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, algorithm, true, false, false, 0, nullptr), 0)
+          << c.text << " " << algorithm << "\n" << m.take_err();
+      EXPECT_EQ(Prop_get_status(p), c.status) << c.text << " " << algorithm << "\n" << m.take_out();
+      Prop_destroy(p);
+    }
+  }
+}
+
 }  // namespace

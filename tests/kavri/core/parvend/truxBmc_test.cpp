@@ -600,6 +600,29 @@ TEST(TruxBmc, ZigZagProvesAndRefutes)
   EXPECT_NE(out.find("Considering path of length = 3\n-- the model has no fair path"), std::string::npos) << out;
 }
 
+// Zig-zag on an encoder that served an earlier check: what that check
+// asserted (its property before each examined bound) must not shape this
+// one. Without the reset "x != 6" would be proved at bound 0 from x < 5.
+TEST(TruxBmc, ZigZagOnAReusedEncoder)
+{
+  InfModel m("MODULE main\nVAR x : 0..10;\nASSIGN init(x) := 0; next(x) := x < 10 ? x + 1 : 10;\n");
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  Prop_ptr first = Prop_create_from_string(m.env, "x < 5", Prop_Invar);
+  Prop_set_status(first, Prop_Unchecked);
+  TruxBmc_SolveInvar_ZigZag(m.env, first, enc, 2);
+  EXPECT_EQ(Prop_get_status(first), Prop_Unchecked);
+  Prop_ptr second = Prop_create_from_string(m.env, "x != 6", Prop_Invar);
+  Prop_set_status(second, Prop_Unchecked);
+  TruxBmc_SolveInvar_ZigZag(m.env, second, enc, 10);
+  const Verdict v = verdict_of(m.traces(), second);
+  EXPECT_EQ(v.status, Prop_False);
+  EXPECT_EQ(v.length, 6);
+  TruxEnc_destroy(enc);
+  Prop_destroy(first);
+  Prop_destroy(second);
+}
+
 // A violation in a state without successors is a violation: every algorithm
 // and every falsification window finds it at its own depth.
 TEST(TruxBmc, InvariantViolationsBeforeADeadlock)

@@ -792,7 +792,16 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
       EXPECT_EQ(v.status, expected < 0 ? Prop_Unchecked : Prop_False) << sys.name << ": " << text;
       if (v.status == Prop_False) {
         ++falsified;
-        EXPECT_EQ(v.length, expected) << sys.name << ": " << text;
+        // A property that reads the input is checked over a monitor of
+        // it, which takes the input's value one step later: its
+        // counterexample may be one step longer than the shortest path.
+        bool reads_input = false;
+        for (const AtomDef& a : sys.atoms) reads_input = reads_input || (a.reads_input && text.find(a.text) != std::string::npos);
+        if (reads_input) {
+          EXPECT_TRUE(v.length == expected || v.length == expected + 1) << sys.name << ": " << text << " " << v.length;
+        } else {
+          EXPECT_EQ(v.length, expected) << sys.name << ": " << text;
+        }
         Trace_ptr t = trace_of(m.traces(), p);
         // The trace is a path of the model and a witness of the negation.
         TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
@@ -911,7 +920,8 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
 }
 
 // The state-vector entries built from the children, as logged at verbose
-// level 6: atoms, conjunctions and disjunctions with their depths.
+// level 6: atoms, conjunctions and disjunctions with their depths; the
+// loop and bound constraints show their expression after the name.
 TEST(TruxSbmc, StateVectorEntriesAreLogged)
 {
   InfModel m("MODULE main\nVAR x : integer; b : boolean;\nASSIGN init(x) := 0; next(x) := x + 1;\n");
@@ -930,6 +940,9 @@ TEST(TruxSbmc, StateVectorEntriesAreLogged)
   ASSERT_EQ(result, 0);
   EXPECT_NE(log.find("  [[p]]_L^0 := p_L: "), std::string::npos) << log;
   EXPECT_NE(log.find("  [[f & g]]_E^0 := [[f]]_E^0 & [[g]]_E^0: "), std::string::npos) << log;
+  for (const char* line : {"Constructed InLoop_0 := FALSE: FALSE\n", "Forced (l_1 <=> FALSE): ", "Forced (s_E = s_0): "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
   m.take(m.out);
   Prop_destroy(p);
 }

@@ -55,23 +55,6 @@ bool has_infinite_precision_vars(SymbTable_ptr st)
   return false;
 }
 
-bool has_at_expressions(node_ptr e)
-{
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
-    switch (node_get_type(n)) {
-      case AT_NEXT: case AT_LAST: return true;
-      case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: continue;
-      default: todo.push_back(car(n)); todo.push_back(cdr(n));
-    }
-  }
-  return false;
-}
-
 struct Run {
   TarvoEnv_ptr env;
   TruxEnc_ptr enc;
@@ -452,17 +435,19 @@ namespace {
 int zigzag_run(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k, bool compute_past_depth,
                bool completeness_check, const TruxSbmcBoundSearch* search)
 {
-  // At-expressions (the value at the next or last step where a condition
-  // holds, as the stuttering of asynchronous contracts makes them) have no
-  // encoding of their own: they become monitor variables of a rewritten
-  // property over the rewritten machine. Inputs and next() are encoded
-  // directly.
-  TruxPropRewriter_ptr rewriter = nullptr;
-  Prop_ptr checked = prop;
-  if (has_at_expressions(Prop_get_expr_core(prop))) {
-    Prop_compute_ground_sexp_fsm(env, prop);
-    rewriter = TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
-    checked = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
+  // The property is checked through the property rewriter: one that reads
+  // inputs or next values (or at-expressions) becomes a property over
+  // monitor variables of a layer committed to this encoder; any other is
+  // checked as a copy.
+  Prop_compute_ground_sexp_fsm(env, prop);
+  TruxPropRewriter_ptr rewriter =
+      TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
+  Prop_ptr checked = nullptr;
+  try {
+    checked = trux_bmc_rewrite_ltl_prop(env, (Prop_Rewriter_ptr)rewriter, 0);
+  } catch (...) {
+    TruxPropRewriter_destroy(rewriter);
+    throw;
   }
   Run run(env, enc, checked, prop);
   run.search = search;
@@ -471,10 +456,8 @@ int zigzag_run(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k, bool
   // recovery point.
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { run.run(max_k, compute_past_depth, completeness_check); });
   run.clean_up();
-  if (rewriter != nullptr) {
-    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
-    TruxPropRewriter_destroy(rewriter);
-  }
+  Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
+  TruxPropRewriter_destroy(rewriter);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -91,6 +92,14 @@ struct Gen {
 
   void add(node_ptr c) { NodeList_prepend(out, c); }
   void append(node_ptr c) { NodeList_append(out, c); }
+  // The line at verbose level 2, followed by ": expression" at level 6.
+  void log2(const std::string& line, node_ptr c) const
+  {
+    if (!vb(2)) return;
+    Logger_log(logger, "%s", line.c_str());
+    if (vb(6)) Logger_nlog(logger, printer, ": %N", c);
+    Logger_log(logger, "\n");
+  }
   void log6(const char* what, node_ptr c) const
   {
     if (vb(6)) Logger_nlog(logger, printer, "  %s: %N\n", what, c);
@@ -140,7 +149,7 @@ node_ptr trux_sbmc_build_InLoop_i(TruxEnc_ptr enc, trux_sbmc_state_vars_ptr vars
   if (i == 0) {
     if ((*inloop)[0] == nullptr) {
       (*inloop)[0] = g.F();
-      if (g.vb(2)) Logger_log(g.logger, "Constructed InLoop_%d := FALSE\n", 0);
+      g.log2("Constructed InLoop_0 := FALSE", (*inloop)[0]);
     }
     return nullptr;
   }
@@ -148,10 +157,11 @@ node_ptr trux_sbmc_build_InLoop_i(TruxEnc_ptr enc, trux_sbmc_state_vars_ptr vars
   if (prev == nullptr) ErrorMgr_internal_error(ErrorMgr_of(g.env), "%s:%d: Should not happen", __FILE__, __LINE__);
   node_ptr l_i = g.at(trux_sbmc_state_vars_get_l_var(vars), trux_sbmc_real_k((unsigned)i));
   node_ptr c = g.Imp(prev, g.Not(l_i));
-  if (g.vb(2)) Logger_log(g.logger, "Created the constraint (InLoop_%d => !l_%d)\n", i - 1, i);
+  g.log2("Created the constraint (InLoop_" + std::to_string(i - 1) + " => !l_" + std::to_string(i) + ")", c);
   if ((*inloop)[(size_t)i] == nullptr) {
     (*inloop)[(size_t)i] = g.Or(prev, l_i);
-    if (g.vb(2)) Logger_log(g.logger, "Constructed InLoop_%d := InLoop_%d | l_%d\n", i, i - 1, i);
+    g.log2("Constructed InLoop_" + std::to_string(i) + " := InLoop_" + std::to_string(i - 1) + " | l_" + std::to_string(i),
+           (*inloop)[(size_t)i]);
   }
   return c;
 }
@@ -169,8 +179,9 @@ NodeList_ptr trux_sbmc_SimplePaths(TruxEnc_ptr enc, trux_sbmc_state_vars_ptr var
                           g.Not(eq(trux_sbmc_state_vars_get_translation_vars_pd0(vars))));
     node_ptr second = g.And(g.And(ilj, ili), g.Or(g.Not(eq(trux_sbmc_state_vars_get_translation_vars_pdx(vars))),
                                                   g.Not(eq(trux_sbmc_state_vars_get_translation_vars_aux(vars)))));
-    g.append(g.Or(first, second));
-    if (g.vb(2)) Logger_log(g.logger, "Created SimplePath_{%d,%d}\n", j, i);
+    node_ptr c = g.Or(first, second);
+    g.append(c);
+    g.log2("Created SimplePath_{" + std::to_string(j) + "," + std::to_string(i) + "}", c);
   }
   return g.take();
 }
@@ -521,12 +532,15 @@ NodeList_ptr trux_sbmc_dependent(TruxEnc_ptr enc, node_ptr formula, int k, trux_
 {
   Gen g(enc, map);
   const unsigned K = trux_sbmc_real_k((unsigned)k);
-  g.append(g.Iff(g.at(trux_sbmc_state_vars_get_l_var(vars), trux_sbmc_real_k((unsigned)k + 1)), g.F()));
-  if (g.vb(2)) Logger_log(g.logger, "Forced (l_%d <=> FALSE)\n", k + 1);
-  g.append(trux_sbmc_equal_vectors_formula(enc, trux_sbmc_state_vars_get_simple_path_system_vars(vars), E, K));
-  if (g.vb(2)) Logger_log(g.logger, "Forced (s_E = s_%d)\n", k);
-  g.append(g.Iff(loop_exists, inloop->at((size_t)k)));
-  if (g.vb(2)) Logger_log(g.logger, "Forced (LoopExists <=> InLoop_%d)\n", k);
+  node_ptr c = g.Iff(g.at(trux_sbmc_state_vars_get_l_var(vars), trux_sbmc_real_k((unsigned)k + 1)), g.F());
+  g.append(c);
+  g.log2("Forced (l_" + std::to_string(k + 1) + " <=> FALSE)", c);
+  c = trux_sbmc_equal_vectors_formula(enc, trux_sbmc_state_vars_get_simple_path_system_vars(vars), E, K);
+  g.append(c);
+  g.log2("Forced (s_E = s_" + std::to_string(k) + ")", c);
+  c = g.Iff(loop_exists, inloop->at((size_t)k));
+  g.append(c);
+  g.log2("Forced (LoopExists <=> InLoop_" + std::to_string(k) + ")", c);
   NodeList_ptr own = trux_sbmc_formula_dependent(enc, formula, k, map);
   NODE_LIST_FOREACH(own, it) g.append((node_ptr)NodeList_get_elem_at(own, it));
   NodeList_destroy(own);
