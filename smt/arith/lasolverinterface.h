@@ -133,7 +133,8 @@ public:
     // retired. attach_dl_solver starts the mode (before any atom is told).
     void attach_dl_solver();
     bool in_dl_mode() const { return dl_solver_ != nullptr; }
-    // Whether new solvers start in difference-logic mode (default true).
+    // Whether new solvers start in difference-logic mode (default false:
+    // no engine is attached unless a caller asks for one).
     static bool use_dl_engine;
 
     la::Solver *la_solver() { return la_solver_; }

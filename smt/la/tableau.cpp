@@ -120,7 +120,7 @@ void Tableau::do_add_equation(Equation *eq, std::vector<int> *unelim)
     if (!unel.empty()) {
         // Most recently eliminated first: a later elimination never mentions
         // a variable eliminated before it.
-        std::sort(unel.begin(), unel.end(), [this](int a, int c) { return elim_index_[a] > elim_index_[c]; });
+        sortimpl::sort(unel.data(), unel.size(), Unelim_lt(elim_index_));
         if (unelim) unelim->insert(unelim->end(), unel.begin(), unel.end());
         for (int x : unel) uneliminate(x, unelim);
     }

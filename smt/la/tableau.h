@@ -72,6 +72,13 @@ public:
     // first violation, or an empty string.
     std::string check_invariants() const;
 
+    // Order of unelimination: the most recently eliminated variable first.
+    struct Unelim_lt {
+        explicit Unelim_lt(const std::vector<long> &idx) : elim_index(idx) {}
+        bool operator()(int a, int b) const { return elim_index[a] > elim_index[b]; }
+        const std::vector<long> &elim_index;
+    };
+
 private:
     void build_initial_matrix();
     void do_add_equation(Equation *eq, std::vector<int> *unelim);

@@ -6,6 +6,7 @@
 
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/logger.h"
 
@@ -297,9 +298,7 @@ int LinearTermMapper::map_teq(const TheoryEq *e, LinearTerm *out)
         teq2constr_[key] = idx;
     }
     if (out) {
-        const Term_ *a = e->lhs, *b = e->rhs;
-        if (b->id < a->id) std::swap(a, b);
-        const Term_ *atom = mgr_->make_equal(a, b);
+        const Term_ *atom = make_interface_equality(mgr_, e->lhs, e->rhs);
         *out = make_linear(atom, false);
         out->cmp = LinearTerm::EQ;
     }
