@@ -163,8 +163,6 @@ int LinearTermMapper::variable(const Term_ *t, bool lookup_only)
 
 void LinearTermMapper::set_variable(int v, const Term_ *t)
 {
-    if (static_cast<size_t>(v) >= var2term_.size())
-        var2term_.resize(std::max(2 * var2term_.size(), static_cast<size_t>(v) + 1), nullptr);
     var2term_[v] = t;
     term2var_[t] = v;
 }
@@ -366,7 +364,7 @@ void LinearTermMapper::free_vars_upto(int n)
     for (int v = next_var_ - 1; v >= n; --v) {
         const Term_ *t = term(v);
         if (t) {
-            var2term_[v] = nullptr;
+            var2term_.erase(v);
             term2var_.erase(t);
         }
         if (!nonlinear_vars_.empty() && nonlinear_vars_.back() == v) nonlinear_vars_.pop_back();
