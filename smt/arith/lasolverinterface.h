@@ -272,7 +272,6 @@ private:
     // Branch-and-bound lemma statistics.
     uint64_t num_bb_lemmas_ = 0;
     uint64_t num_ext_bb_lemmas_ = 0;
-    uint64_t num_box_lemmas_ = 0;
     // Boxes around integer terms whose branch points drift away. Branch and
     // bound does not terminate on an unbounded relaxation: it can follow a
     // ray without end when the Boolean assignment has no integer point. A

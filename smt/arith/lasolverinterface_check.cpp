@@ -705,7 +705,6 @@ void LaSolverInterface::box_branch_and_bound_clause()
     bb_clause_.push_back(inner);
     bb_clause_.push_back(outer);
     bb_clause_box_ = true;
-    ++num_box_lemmas_;
     const Term_ *atom = inner->symbol == term_manager->not_symbol ? inner->children[0] : inner;
     box_atoms_[atom] = std::make_pair(t, bound);
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -387,6 +388,18 @@ TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)
     EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
     EXPECT_TRUE(la.check(false));
     EXPECT_FALSE(la.in_dl_mode());
+}
+
+// The statistics: the equality splits, then the simplex's own.
+TEST_F(DirectLa, StatisticsListSplitsThenTheSimplex)
+{
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    std::vector<std::pair<std::string, std::string>> simplex;
+    la.la_solver()->get_stats(simplex);
+    std::vector<std::pair<std::string, std::string>> all = la.get_stats();
+    ASSERT_EQ(all.size(), simplex.size() + 1);
+    EXPECT_EQ(all[0], std::make_pair(std::string("num equalities split"), std::string("0")));
+    EXPECT_TRUE(std::equal(simplex.begin(), simplex.end(), all.begin() + 1));
 }
 
 // A stop requested while a complete check holds the delayed equalities
