@@ -61,14 +61,14 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La *config, TermMana
     bool proofs = config->parent->parent->proof_generation;
     la_solver_ = new la::Solver(proofs, 0);
     la_solver_->deduction_level_ = config->deduction_enabled ? 2 : 0;
-    la_solver_->pivoting_threshold_ = static_cast<uint64_t>(std::max(0, config->pivoting_greedy_threshold));
+    la_solver_->pivoting_greedy_threshold_ = static_cast<uint64_t>(std::max(0, config->pivoting_greedy_threshold));
     mapper_.set_logger(logger);
     if (!config->detect_euf_fragment) euf_fragment_ = false;
     cmapper_.set_proof_logging(proofs);
     if (use_dl_engine && !config->delay_alien && !euf_fragment_ && !proofs) attach_dl_solver();
 }
 
-bool LaSolverInterface::use_dl_engine = true;
+bool LaSolverInterface::use_dl_engine = false;
 
 bool LaSolverInterface::dl_eligible(const la::LinearTerm &t)
 {
@@ -355,7 +355,7 @@ void LaSolverInterface::retract_atom(const Term_ *A)
         split_info_.erase(A);
     } else {
         int nid = mapper_.lit_to_constraint(TheoryLit(A, true));
-        retract_internal_constraints_upto(std::max(id, nid));
+        retract_internal_constraints_upto(nid ? nid : id);
         if (laz_solver_) {
             laz_solver_->retract_constraint(nid);
             laz_solver_->retract_constraint(id);

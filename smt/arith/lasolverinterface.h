@@ -133,7 +133,8 @@ public:
     // retired. attach_dl_solver starts the mode (before any atom is told).
     void attach_dl_solver();
     bool in_dl_mode() const { return dl_solver_ != nullptr; }
-    // Whether new solvers start in difference-logic mode (default true).
+    // Whether new solvers start in difference-logic mode (default false:
+    // no engine is attached unless a caller asks for one).
     static bool use_dl_engine;
 
     la::Solver *la_solver() { return la_solver_; }
@@ -271,7 +272,6 @@ private:
     // Branch-and-bound lemma statistics.
     uint64_t num_bb_lemmas_ = 0;
     uint64_t num_ext_bb_lemmas_ = 0;
-    uint64_t num_box_lemmas_ = 0;
     // Boxes around integer terms whose branch points drift away. Branch and
     // bound does not terminate on an unbounded relaxation: it can follow a
     // ray without end when the Boolean assignment has no integer point. A

@@ -318,6 +318,21 @@ bool LaSolverInterface::check(bool approx)
         simplex_ok = ok;
     }
     std::vector<int> temporaries;
+    // The temporaries leave the engines on every way out, an exception of
+    // an engine (a stop requested by the termination test) included.
+    struct PopTemporaries {
+        LaSolverInterface *self;
+        std::vector<int> &cs;
+        ~PopTemporaries()
+        {
+            for (size_t i = 0; i < cs.size(); ++i) {
+                int c = self->la_solver_->pop_constraint();
+                if (self->laz_solver_) self->laz_solver_->pop_constraint(c);
+                if (self->dl_solver_) self->dl_solver_->pop_constraint(c);
+            }
+            cs.clear();
+        }
+    } pop_temporaries{this, temporaries};
     if (!approx && simplex_ok) {
         for (int c : delayed_alien_) {
             if (c == -1) continue;
@@ -331,7 +346,9 @@ bool LaSolverInterface::check(bool approx)
             if (!ok) break;
         }
     }
-    if (ok && !temporaries.empty()) ok = run_engines(approx);
+    // Once more in both forms, whether or not anything was pushed for the
+    // duration of this check.
+    if (ok) ok = run_engines(approx);
     if (log_on(4)) log4() << "check(" << approx << "): " << ok << endlog;
     last_check_ok_ = ok;
     create_laz_solver_if_needed();
@@ -400,11 +417,6 @@ bool LaSolverInterface::check(bool approx)
                 finish(branched);
             }
         }
-    }
-    for (size_t i = 0; i < temporaries.size(); ++i) {
-        int c = la_solver_->pop_constraint();
-        if (laz_solver_) laz_solver_->pop_constraint(c);
-        if (dl_solver_) dl_solver_->pop_constraint(c);
     }
     if (fractional) {
         throw TheoryManager::incomplete("unknown (integer reasoning is off and an integer variable is fractional)");
@@ -491,7 +503,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
         src = "Z";
         if (proofs) proof_ = laz_solver_->get_conflict_proof();
     } else {
-        cs.swap(la_solver_->conflict_);
+        cs.swap(la_solver_->conflict_set_);
         if (proofs) proof_ = la_solver_->get_conflict_proof();
     }
     out.clear();
@@ -529,7 +541,7 @@ TheoryLit LaSolverInterface::get_next_implied()
     last_implied_dl_ = false;
     if (la_solver_->next_implied_ < la_solver_->num_implied_) {
         int c = la_solver_->implied_[la_solver_->next_implied_++].first;
-        if (la_solver_->verbosity_ > 0) std::printf("LA - get_next_implied: %d\n", c);
+        if (la_solver_->debug_level_ > 0) std::printf("LA - get_next_implied: %d\n", c);
         last_implied_ = c;
         if (c != 0) {
             TheoryLit l = mapper_.constraint_to_lit(c);
@@ -575,7 +587,7 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
                 found = true;
             }
         }
-        if (la_solver_->verbosity_ > 0) {
+        if (la_solver_->debug_level_ > 0) {
             std::printf("LA - get_explanation: ");
             for (int r : e.reasons) std::printf("%d ", r);
             std::printf("-> %d\n", c);
@@ -693,7 +705,6 @@ void LaSolverInterface::box_branch_and_bound_clause()
     bb_clause_.push_back(inner);
     bb_clause_.push_back(outer);
     bb_clause_box_ = true;
-    ++num_box_lemmas_;
     const Term_ *atom = inner->symbol == term_manager->not_symbol ? inner->children[0] : inner;
     box_atoms_[atom] = std::make_pair(t, bound);
 }

@@ -304,7 +304,6 @@ std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_stats() 
 {
     std::vector<std::pair<std::string, std::string>> out;
     out.emplace_back("num equalities split", std::to_string(num_eqs_split_));
-    out.emplace_back("num box splits", std::to_string(num_box_lemmas_));
     la_solver_->get_stats(out);
     if (laz_solver_) laz_solver_->get_stats(out);
     if (dl_solver_) dl_solver_->get_stats(out);

@@ -12,7 +12,7 @@ namespace trux {
 namespace dl {
 
 Solver::Solver(const Configuration::Theory::La *config, la::LinearTermMapper *mapper, TermManager *mgr)
-    : mgr_(mgr), graph_(config, mapper, mgr)
+    : config_(config), mgr_(mgr), graph_(config, mapper, mgr)
 {
 }
 
@@ -45,14 +45,13 @@ void Solver::do_tell_bound(int c, int v, const la::Equation *eq, const la::DNumb
         if (kind == 2 || kind == 4) txt += ", " + graph_.get_edge(2 * c + 1).to_str();
         (*logger_)("DL") << loglevel(log_level_) << "DL - " << "tell constraint: " << c << " -- " << txt << endlog;
     }
-    if (static_cast<size_t>(c) >= told_.size()) told_.resize(std::max(2 * told_.size(), static_cast<size_t>(c) + 1), 0);
-    told_[c] = 1;
+    constraints_.insert(c);
 }
 
 void Solver::retract_bound(int c)
 {
     if (!has_constraint(c) || !graph_.retract_edge(c)) return;
-    told_[c] = 0;
+    constraints_.erase(c);
     if (log_on(log_level_)) (*logger_)("DL") << loglevel(log_level_) << "DL - " << "retract constraint: " << c << endlog;
 }
 

@@ -43,7 +43,7 @@ public:
     void tell_equal_bound(int c, int v, const la::Equation *eq, const la::DNumber &b) { do_tell_bound(c, v, eq, b, 2); }
     void tell_diseq_bound(int c, int v, const la::Equation *eq, const la::DNumber &b) { do_tell_bound(c, v, eq, b, 4); }
     void do_tell_bound(int c, int v, const la::Equation *eq, const la::DNumber &b, int kind);
-    bool has_constraint(int c) const { return c >= 0 && static_cast<size_t>(c) < told_.size() && told_[c]; }
+    bool has_constraint(int c) const { return constraints_.find(c) != constraints_.end(); }
     void retract_bound(int c);
 
     bool push_constraint(int c);
@@ -92,12 +92,13 @@ public:
     void dump_debug_status(std::ostream &out) const;
 
     Graph &graph() { return graph_; }
+    const Configuration::Theory::La *config() const { return config_; }
 
 private:
     bool log_on(int level) const;
 
-    // Per constraint: told (its edges are in the graph).
-    std::vector<char> told_;
+    // The constraints told and not retracted (their edges are in the graph).
+    hsh::HashSet<int> constraints_;
     bool unsat_ = false;
     // Records ordered by depth (the push depth of their youngest reason),
     // so that a pop drops a suffix; the survivors are offered again after a
@@ -113,6 +114,7 @@ private:
     const TerminationTest *termination_test_ = nullptr;
     Logger *logger_ = nullptr;
     int log_level_ = 2;
+    const Configuration::Theory::La *config_;
     TermManager *mgr_;
     Graph graph_;
 };

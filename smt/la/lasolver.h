@@ -6,7 +6,7 @@
 //
 // Invariants: non-basic variables lie within their bounds; basic variables
 // equal the value of their row, and one outside its bounds is a member of
-// violation_candidates_. A successful check leaves no violated variable and saves the
+// violated_. A successful check leaves no violated variable and saves the
 // changed values; a failed one restores them from the last saved ones.
 //
 // Constraint life: told (do_tell_bound / tell_equation) -> pushed (bound on
@@ -69,7 +69,7 @@ class Solver {
 public:
     struct ImplInfo {
         std::vector<int> reason;
-        uint64_t depth = 0;
+        uint64_t level = 0;
     };
     typedef VarMap<DNumber, true, false> Assignment;
     // Random-access iterator over the constraint stack, bottom first; it
@@ -207,10 +207,10 @@ public:
     stack_iterator constraint_stack_end() const { return stack_iterator(constraint_stack_.end()); }
     size_t constraint_stack_size() const { return constraint_stack_.size(); }
     std::vector<int> get_constraints_on_stack() const;
-    void get_lower_bound(int var, DNumber *out) { *out = var_bounds_[var].lower(); }
-    void get_upper_bound(int var, DNumber *out) { *out = var_bounds_[var].upper(); }
-    const VariableBounds &bounds(int var) { return var_bounds_[var]; }
-    bool knows_var(int var) const { return var > 0 && static_cast<size_t>(var) < var_bounds_.size(); }
+    void get_lower_bound(int var, DNumber *out) { *out = var_bounds[var].lower(); }
+    void get_upper_bound(int var, DNumber *out) { *out = var_bounds[var].upper(); }
+    const VariableBounds &bounds(int var) { return var_bounds[var]; }
+    bool knows_var(int var) const { return var > 0 && static_cast<size_t>(var) < var_bounds.size(); }
     LaHyp *get_or_create_hyp_proof(int c, bool lower_side);
     proof::Proof *get_conflict_proof();
     proof::Proof *get_implication_proof(int c);
@@ -231,10 +231,10 @@ public:
     std::string check_invariants(bool after_check);
 
     // ---- fields written directly by the owners
-    int verbosity_;
+    int debug_level_;
     int deduction_level_ = 0;
-    uint64_t pivoting_threshold_ = 0;
-    uint64_t auto_pivoting_threshold_ = 20;
+    uint64_t pivoting_greedy_threshold_ = 0;
+    uint64_t default_greedy_threshold_ = 20;
     bool eliminate_unconstrained_ = true;
     bool proofs_enabled_;
     const TerminationTest *termination_test_ = nullptr;
@@ -243,7 +243,7 @@ public:
     bool initialized_ = false;
     bool in_conflict_ = false;
     bool values_integral_ = true;
-    std::vector<int> conflict_;
+    std::vector<int> conflict_set_;
     std::vector<int> diseqs_;
     std::vector<std::pair<int, ImplInfo>> implied_;
     size_t next_implied_ = 0;
@@ -261,7 +261,7 @@ private:
     std::string check_rows_against_told();
     void do_search_diseqs(std::vector<int> &out, const DNumber &eps);
 
-    VarMap<VariableBounds, true, false> var_bounds_;
+    VarMap<VariableBounds, true, false> var_bounds;
     Assignment saved_beta_;
     Assignment cur_beta_;
     std::vector<int> changed_vars_;
@@ -272,18 +272,18 @@ private:
     unsigned num_pushed_ = 0;
     VarMap<std::vector<int>, true, true> var_constraints_;
     VarSet reason_vars_;
-    VarSet range_check_vars_;
+    VarSet touched_vars_;
     hsh::HashMap<int, QNumber> model_values_;
-    VarSparseSet violation_candidates_;
-    QNumber pivot_ratio_;
+    VarSparseSet violated_;
+    QNumber inv_coeff_;
     // Hypothesis nodes by key: c for a one-sided bound and for the upper
     // half of an equality or disequality, -c for its lower half.
     hsh::HashMap<int, LaHyp *> hyp_cache_;
-    std::vector<std::pair<int, proof::Proof *>> implied_proofs_;
+    std::vector<std::pair<int, proof::Proof *>> impl_proofs_;
     proof::Proof *conflict_proof_ = nullptr;
     hsh::HashMap<int, DNumber> abstract_values_;
-    std::vector<int> scratch_vars_;
-    std::vector<int> adjusted_vars_;
+    std::vector<int> satisfied_buf_;
+    std::vector<int> diseq_adjusted_vars_;
     // Told rows by equation id (for the invariant check only).
     VarMap<Equation, true, true> told_rows_;
 };

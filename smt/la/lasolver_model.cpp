@@ -69,11 +69,11 @@ bool Solver::are_equal(int x, int y)
 
 void Solver::adjust_model_for_disequalities(const IntVarPredicate *keep)
 {
-    adjusted_vars_.clear();
+    diseq_adjusted_vars_.clear();
     std::vector<Equation> none;
-    adjust_model_for_disequalities(none, adjusted_vars_, keep);
-    for (int v : adjusted_vars_) var_bounds_[v].pop();
-    adjusted_vars_.clear();
+    adjust_model_for_disequalities(none, diseq_adjusted_vars_, keep);
+    for (int v : diseq_adjusted_vars_) var_bounds[v].pop();
+    diseq_adjusted_vars_.clear();
 }
 
 void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out,
@@ -116,14 +116,14 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
     // fails, and the assignment before it comes back.
     std::vector<int> integral;
     if (keep) {
-        for (size_t v = 0; v < var_bounds_.size(); ++v) {
+        for (size_t v = 0; v < var_bounds.size(); ++v) {
             const DNumber &x = cur_beta_.get(static_cast<int>(v));
             if ((*keep)(static_cast<int>(v)) && x.delta_part().is_zero() && x.value_part().is_integer())
                 integral.push_back(static_cast<int>(v));
         }
     }
     auto try_side = [&](DiseqChoice &r, bool lower) {
-        size_t before = var_bounds_[r.var].height();
+        size_t before = var_bounds[r.var].height();
         Assignment cur_before, saved_before;
         if (!integral.empty()) {
             cur_before = cur_beta_;
@@ -136,7 +136,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             DNumber ub = r.bound - eps;
             push_upper_bound(r.constraint, &ub, true);
         }
-        r.pushed = var_bounds_[r.var].height() > before;
+        r.pushed = var_bounds[r.var].height() > before;
         if (!check(true)) return false;
         for (int v : integral) {
             const DNumber &x = cur_beta_.get(v);
@@ -171,7 +171,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             second = true;
         }
         if (!ok && second) {
-            if (R.pushed) var_bounds_[R.var].pop();
+            if (R.pushed) var_bounds[R.var].pop();
             R.pushed = false;
             in_conflict_ = false;
             R.state = 0;
@@ -182,7 +182,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             continue;
         }
         // Drop: both sides failed under the choices below it.
-        if (R.pushed) var_bounds_[R.var].pop();
+        if (R.pushed) var_bounds[R.var].pop();
         in_conflict_ = false;
         stack.pop_back();
         --i;
@@ -205,8 +205,8 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
 void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate *keep)
 {
     model_values_.clear();
-    scratch_vars_.clear();
-    adjust_model_for_disequalities(eqs, scratch_vars_, keep);
+    std::vector<int> pushed_sides;
+    adjust_model_for_disequalities(eqs, pushed_sides, keep);
     std::vector<char> holds(eqs.size(), 0);
     for (size_t i = 0; i < eqs.size(); ++i) {
         DNumber s = eval_equation(eqs[i], cur_beta_, false);
@@ -216,10 +216,10 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
     // delta part of a value gives an upper limit for delta.
     bool have = false;
     QNumber delta(1L);
-    size_t nb = var_bounds_.size();
+    size_t nb = var_bounds.size();
     for (size_t v = 0; v < nb; ++v) {
         const DNumber &val = cur_beta_.get(static_cast<int>(v));
-        const VariableBounds &vb = var_bounds_[static_cast<int>(v)];
+        const VariableBounds &vb = var_bounds[static_cast<int>(v)];
         const QNumber &r = val.value_part(), &k = val.delta_part();
         const DNumber &lo = vb.lower(), &hi = vb.upper();
         if (!lo.is_infinite() && lo.value_part() < r && k < lo.delta_part()) {
@@ -238,8 +238,7 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
         }
     }
     set_delta_value(delta);
-    for (int v : scratch_vars_) var_bounds_[v].pop();
-    scratch_vars_.clear();
+    for (int v : pushed_sides) var_bounds[v].pop();
     // One representative per abstract value: values that differ over the
     // delta-rationals must differ in the model.
     auto less = [](const DNumber &a, const DNumber &b) { return cmp(a, b, true) < 0; };
@@ -313,7 +312,7 @@ void Solver::fix_after_uneliminate(const Equation &eq, const std::vector<int> &t
     cur_beta_[b] = eval_equation(eq, cur_beta_, true);
     saved_beta_[b] = eval_equation(eq, saved_beta_, true);
     changed_vars_.push_back(b);
-    auto_pivoting_threshold_ = std::max<uint64_t>(auto_pivoting_threshold_, tableau_.get_num_variables());
+    default_greedy_threshold_ = std::max<uint64_t>(default_greedy_threshold_, tableau_.get_num_variables());
 }
 
 // The eliminated variables that must be integral are, under the current
@@ -365,18 +364,18 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         if (!movable(v)) continue;
         const DNumber old = cur_beta_[v];
         // Copies: reading the bounds of the column's rows may grow the table.
-        const DNumber own_lower = var_bounds_[v].lower(), own_upper = var_bounds_[v].upper();
+        const DNumber own_lower = var_bounds[v].lower(), own_upper = var_bounds[v].upper();
         DNumber lo, hi;
         bool lo_set = false, hi_set = false;
         const VarSet &col = tableau_.col(v);
         for (VarSet::iterator kt = col.begin(); kt != col.end(); ++kt) {
             int k = *kt;
             const QNumber &a = tableau_.row(k).get_coefficient(v);
-            const VariableBounds &kb = var_bounds_[k];
+            const VariableBounds &kb = var_bounds[k];
             if (a.is_zero()) continue;
-            if (!kb.lower().is_infinite() || !kb.upper().is_infinite()) pivot_ratio_ = a.inv();
+            if (!kb.lower().is_infinite() || !kb.upper().is_infinite()) inv_coeff_ = a.inv();
             if (!kb.upper().is_infinite()) {
-                DNumber t = old + (kb.upper() - cur_beta_[k]) * pivot_ratio_;
+                DNumber t = old + (kb.upper() - cur_beta_[k]) * inv_coeff_;
                 if (a.sign() < 0) {
                     if (!lo_set || cmp(t, lo) > 0) lo = t, lo_set = true;
                 } else {
@@ -384,7 +383,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
                 }
             }
             if (!kb.lower().is_infinite()) {
-                DNumber t = old + (kb.lower() - cur_beta_[k]) * pivot_ratio_;
+                DNumber t = old + (kb.lower() - cur_beta_[k]) * inv_coeff_;
                 if (a.sign() <= 0) {
                     if (!hi_set || cmp(t, hi) < 0) hi = t, hi_set = true;
                 } else {
@@ -431,7 +430,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         if (sit == by_value.end() || sit->second.size() <= 1) continue;
         auto trial = [&](const DNumber &c) {
             update(v, c, cur_beta_);
-            if (violation_candidates_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
+            if (violated_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
                 eliminated_integral(test)) {
                 by_value[old].erase(v);
                 by_value[c].insert(v);

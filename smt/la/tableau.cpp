@@ -30,29 +30,17 @@ void Tableau::destroy(Equation *eq)
     eq_pos_.erase(it);
 }
 
-VarSet &Tableau::col_ref(int v)
-{
-    if (static_cast<size_t>(v) >= cols_.size()) cols_.resize(std::max(2 * cols_.size(), static_cast<size_t>(v) + 1));
-    return cols_[v];
-}
-
 void Tableau::col_insert(int x, int b)
 {
-    VarSet &c = col_ref(x);
-    bool was_empty = c.empty();
-    if (c.insert(b).second && was_empty) ++num_cols_;
+    cols_[x].insert(b);
 }
 
 void Tableau::col_erase(int x, int b)
 {
-    if (static_cast<size_t>(x) >= cols_.size()) return;
-    VarSet &c = cols_[x];
-    if (c.empty()) return;
-    c.erase(b);
-    if (c.empty()) {
-        --num_cols_;
-        c.clear();
-    }
+    auto it = cols_.find(x);
+    if (it == cols_.end()) return;
+    it->second.erase(b);
+    if (it->second.empty()) cols_.erase(it);
 }
 
 void Tableau::add_equation(const Equation &eq, bool now, std::vector<int> *unelim)
@@ -120,7 +108,7 @@ void Tableau::do_add_equation(Equation *eq, std::vector<int> *unelim)
     if (!unel.empty()) {
         // Most recently eliminated first: a later elimination never mentions
         // a variable eliminated before it.
-        std::sort(unel.begin(), unel.end(), [this](int a, int c) { return elim_index_[a] > elim_index_[c]; });
+        sortimpl::sort(unel.data(), unel.size(), Unelim_lt(elim_index_));
         if (unelim) unelim->insert(unelim->end(), unel.begin(), unel.end());
         for (int x : unel) uneliminate(x, unelim);
     }
@@ -143,21 +131,22 @@ void Tableau::pivot(int leaving, int entering)
 
 void Tableau::substitute_var(int v, const Equation &def)
 {
-    if (static_cast<size_t>(v) >= cols_.size() || cols_[v].empty()) return;
+    if (cols_.size() == 0) return;
+    auto vc = cols_.find(v);
+    if (vc == cols_.end()) return;
+    // Entries of the hash map never move, so v's column stays in place
+    // while other columns are made or removed.
+    const VarSet &members = vc->second;
     for (const Equation::VarCoeff &e : def) {
         int x = e.var;
         if (x < 1 || x == v) continue;
-        VarSet &cx = col_ref(x);
-        bool was_empty = cx.empty();
-        // col_ref may have reallocated cols_: re-read v's column.
+        VarSet &cx = cols_[x];
         VarSet merged;
-        merged.assign_union(cx, cols_[v]);
+        merged.assign_union(cx, members);
         cx = std::move(merged);
-        if (was_empty && !cx.empty()) ++num_cols_;
     }
     // The column of v is not touched by the row substitutions below (v is
     // never reported as cancelled), so it can be walked in place.
-    const VarSet &members = cols_[v];
     for (VarSet::iterator it = members.begin(); it != members.end(); ++it) {
         int r = *it;
         cancelled_vars_.clear();
@@ -167,8 +156,7 @@ void Tableau::substitute_var(int v, const Equation &def)
             if (has_col(c)) col_erase(c, r);
         }
     }
-    if (!cols_[v].empty()) --num_cols_;
-    cols_[v].clear();
+    cols_.erase(v);
 }
 
 int Tableau::shortest_row_of(int v) const
@@ -196,9 +184,7 @@ void Tableau::eliminate_variables(const VarSet &vars)
             if (d < 1) continue;
             pivot(d, v);
         }
-        if (static_cast<size_t>(v) >= elim_index_.size()) elim_index_.resize(std::max(2 * elim_index_.size(), static_cast<size_t>(v) + 1), -1);
-        elim_index_[v] = static_cast<long>(elim_eqs_.size());
-        ++num_eliminated_;
+        elim_index_[v] = elim_eqs_.size();
         Equation *eq = remove_row(v);
         elim_eqs_.emplace_back(v, eq);
         if (elim_integral_) {
@@ -214,10 +200,9 @@ void Tableau::eliminate_variables(const VarSet &vars)
 
 void Tableau::uneliminate(int v, std::vector<int> *unelim)
 {
-    Equation *eq = elim_eqs_[static_cast<size_t>(elim_index_[v])].second;
-    elim_index_[v] = -1;
-    --num_eliminated_;
+    Equation *eq = elim_eqs_[elim_index_.find(v)->second].second;
     do_add_equation(eq, unelim);
+    elim_index_.erase(v);
 }
 
 void Tableau::remove_variable(int v)
@@ -242,9 +227,7 @@ std::vector<int> Tableau::get_all_variables() const
     for (size_t v = 0; v < rows_.size(); ++v) {
         if (is_basic(static_cast<int>(v))) out.push_back(static_cast<int>(v));
     }
-    for (size_t v = 0; v < cols_.size(); ++v) {
-        if (!cols_[v].empty()) out.push_back(static_cast<int>(v));
-    }
+    for (auto it = cols_.begin(); it != cols_.end(); ++it) out.push_back(it->first);
     return out;
 }
 
@@ -277,17 +260,15 @@ std::string Tableau::check_invariants() const
                 return "x" + std::to_string(b) + " missing from column of x" + std::to_string(vc.var);
         }
     }
-    size_t ncols = 0;
-    for (size_t x = 0; x < cols_.size(); ++x) {
-        const VarSet &c = cols_[x];
-        if (c.empty()) continue;
-        ++ncols;
+    for (auto ct = cols_.begin(); ct != cols_.end(); ++ct) {
+        int x = ct->first;
+        const VarSet &c = ct->second;
+        if (c.empty()) return "empty column of x" + std::to_string(x) + " kept";
         for (VarSet::iterator it = c.begin(); it != c.end(); ++it) {
             if (!is_basic(*it) || rows_.get(*it)->get_coefficient(static_cast<int>(x)).is_zero())
                 return "column of x" + std::to_string(x) + " lists x" + std::to_string(*it) + " wrongly";
         }
     }
-    if (ncols != num_cols_) return "column count out of step";
     return std::string();
 }
 

@@ -16,6 +16,7 @@
 
 #include "smt/la/laequation.h"
 #include "smt/la/lavarmaps.h"
+#include "smt/utils/hashtable.h"
 
 #include <list>
 #include <string>
@@ -43,23 +44,22 @@ public:
     void remove_variable(int v);
 
     bool is_basic(int v) const { return rows_.has(v) && rows_.get(v) != nullptr; }
-    bool is_eliminated(int v) const
-    {
-        return num_eliminated_ > 0 && static_cast<size_t>(v) < elim_index_.size() && elim_index_[v] >= 0;
-    }
-    bool has_eliminated() const { return num_eliminated_ > 0; }
-    const Equation *get_eliminated_equation(int v) const { return elim_eqs_[static_cast<size_t>(elim_index_[v])].second; }
+    bool is_eliminated(int v) const { return elim_index_.size() != 0 && elim_index_.find(v) != elim_index_.end(); }
+    bool has_eliminated() const { return elim_index_.size() != 0; }
+    const Equation *get_eliminated_equation(int v) const { return elim_eqs_[elim_index_.find(v)->second].second; }
     // The row of a basic variable.
     const Equation &row(int v) const { return *rows_.get(v); }
     VarSet::iterator basics_of_begin(int v) const { return col(v).begin(); }
     VarSet::iterator basics_of_end(int v) const { return col(v).end(); }
+    // The column of a variable, looked up without creating it.
     const VarSet &col(int v) const
     {
-        return static_cast<size_t>(v) < cols_.size() ? cols_[v] : empty_col_;
+        auto it = cols_.find(v);
+        return it != cols_.end() ? it->second : empty_col_;
     }
-    bool has_col(int v) const { return static_cast<size_t>(v) < cols_.size() && !cols_[v].empty(); }
+    bool has_col(int v) const { return cols_.find(v) != cols_.end(); }
     std::vector<int> get_all_variables() const;
-    size_t get_num_variables() const { return num_rows() + num_cols_; }
+    size_t get_num_variables() const { return num_rows() + cols_.size(); }
     size_t num_rows() const { return static_cast<size_t>(rows_.num_present_); }
     bool elim_integral() const { return elim_integral_; }
     // Every elimination made, in order (pairs left by an unelimination stay).
@@ -72,13 +72,19 @@ public:
     // first violation, or an empty string.
     std::string check_invariants() const;
 
+    // Order of unelimination: the most recently eliminated variable first.
+    struct Unelim_lt {
+        explicit Unelim_lt(const hsh::HashMap<int, size_t> &idx) : elim_index(idx) {}
+        bool operator()(int a, int b) const { return elim_index.find(a)->second > elim_index.find(b)->second; }
+        const hsh::HashMap<int, size_t> &elim_index;
+    };
+
 private:
     void build_initial_matrix();
     void do_add_equation(Equation *eq, std::vector<int> *unelim);
     void add_row(int b, Equation *eq);
     Equation *remove_row(int b);
     void substitute_var(int v, const Equation &def);
-    VarSet &col_ref(int v);
     void col_insert(int x, int b);
     void col_erase(int x, int b);
     int shortest_row_of(int v) const;
@@ -86,11 +92,12 @@ private:
     void destroy(Equation *eq);
 
     VarMap<Equation *, true, true> rows_;
-    std::vector<VarSet> cols_;
-    size_t num_cols_ = 0;
+    // Columns of the non-basic variables that occur in some row; no empty
+    // column stays.
+    hsh::HashMap<int, VarSet> cols_;
     std::vector<std::pair<int, Equation *>> elim_eqs_;
-    std::vector<long> elim_index_;
-    size_t num_eliminated_ = 0;
+    // Elimination index (position in elim_eqs_) of each eliminated variable.
+    hsh::HashMap<int, size_t> elim_index_;
     bool elim_integral_ = true;
     std::list<Equation> equations_;
     std::unordered_map<const Equation *, std::list<Equation>::iterator> eq_pos_;

@@ -6,6 +6,7 @@
 
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/logger.h"
 
@@ -162,8 +163,6 @@ int LinearTermMapper::variable(const Term_ *t, bool lookup_only)
 
 void LinearTermMapper::set_variable(int v, const Term_ *t)
 {
-    if (static_cast<size_t>(v) >= var2term_.size())
-        var2term_.resize(std::max(2 * var2term_.size(), static_cast<size_t>(v) + 1), nullptr);
     var2term_[v] = t;
     term2var_[t] = v;
 }
@@ -297,9 +296,7 @@ int LinearTermMapper::map_teq(const TheoryEq *e, LinearTerm *out)
         teq2constr_[key] = idx;
     }
     if (out) {
-        const Term_ *a = e->lhs, *b = e->rhs;
-        if (b->id < a->id) std::swap(a, b);
-        const Term_ *atom = mgr_->make_equal(a, b);
+        const Term_ *atom = make_interface_equality(mgr_, e->lhs, e->rhs);
         *out = make_linear(atom, false);
         out->cmp = LinearTerm::EQ;
     }
@@ -367,7 +364,7 @@ void LinearTermMapper::free_vars_upto(int n)
     for (int v = next_var_ - 1; v >= n; --v) {
         const Term_ *t = term(v);
         if (t) {
-            var2term_[v] = nullptr;
+            var2term_.erase(v);
             term2var_.erase(t);
         }
         if (!nonlinear_vars_.empty() && nonlinear_vars_.back() == v) nonlinear_vars_.pop_back();

@@ -84,7 +84,11 @@ public:
 
     int variable(const Term_ *t, bool lookup_only);
     void set_variable(int v, const Term_ *t);
-    const Term_ *term(int v) const { return static_cast<size_t>(v) < var2term_.size() ? var2term_[v] : nullptr; }
+    const Term_ *term(int v) const
+    {
+        auto it = var2term_.find(v);
+        return it != var2term_.end() ? it->second : nullptr;
+    }
 
     LinearTerm make_linear(const Term_ *t, bool negated);
     bool get_linear(const Term_ *t, LinearTerm &out);
@@ -121,7 +125,7 @@ private:
     Logger *logger_;
     bool own_logger_;
     hsh::HashMap<const Term_ *, int> term2var_;
-    std::vector<const Term_ *> var2term_;
+    hsh::HashMap<int, const Term_ *> var2term_;
     hsh::HashMap<const Term_ *, std::pair<int, int>> atom2constr_;
     hsh::HashMap<TEqKey, int, TEqKeyHash> teq2constr_;
     std::vector<TheoryLit> constr2lit_;

@@ -17,8 +17,11 @@
 #include "tests/smt/la/lraoracle.h"
 #include "tests/smt/la/onetheory.h"
 
+#include "smt/utils/terminationtest.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -369,6 +372,70 @@ TEST_F(DirectLa, FalseInterfaceEqualityIsExplainedWithItsProof)
     proof::release(p);
     la.cancel_until(0);
     EXPECT_TRUE(la.check(true));
+}
+
+// No difference-logic engine is attached by default: difference
+// constraints go to the simplex like any other.
+TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)
+{
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *le = mgr.make_leq(x, mgr.make_plus(y, mgr.make_number(3)));
+    EXPECT_FALSE(la.in_dl_mode());
+    ASSERT_TRUE(la.tell_atom(le).own);
+    la.push_backtrack_point();
+    ASSERT_TRUE(la.assume(TheoryLit(le, false)));
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
+    EXPECT_TRUE(la.check(false));
+    EXPECT_FALSE(la.in_dl_mode());
+}
+
+// The statistics: the equality splits, then the simplex's own.
+TEST_F(DirectLa, StatisticsListSplitsThenTheSimplex)
+{
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    std::vector<std::pair<std::string, std::string>> simplex;
+    la.la_solver()->get_stats(simplex);
+    std::vector<std::pair<std::string, std::string>> all = la.get_stats();
+    ASSERT_EQ(all.size(), simplex.size() + 1);
+    EXPECT_EQ(all[0], std::make_pair(std::string("num equalities split"), std::string("0")));
+    EXPECT_TRUE(std::equal(simplex.begin(), simplex.end(), all.begin() + 1));
+}
+
+// A stop requested while a complete check holds the delayed equalities
+// between alien terms for its own duration: the simplex gives them back on
+// the way out, and holds what it held before the check.
+TEST_F(DirectLa, StoppedCheckGivesBackItsTemporaryPushes)
+{
+    struct StopAt : TerminationTest {
+        mutable int calls = 0;
+        int at;
+        explicit StopAt(int n) : at(n) {}
+        void operator()() const override
+        {
+            if (++calls == at) throw terminated();
+        }
+    };
+    cfg.theory.la.delay_alien = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *le = mgr.make_leq(x, mgr.make_number(3));
+    const Term_ *eq = mgr.make_equal(fz, x);
+    ASSERT_TRUE(la.tell_atom(le).own);
+    ASSERT_TRUE(la.tell_atom(eq).own);
+    la.push_backtrack_point();
+    ASSERT_TRUE(la.assume(TheoryLit(le, false)));
+    ASSERT_TRUE(la.assume(TheoryLit(eq, false)));
+    size_t held = la.la_solver()->constraint_stack_size();
+    ASSERT_TRUE(la.check(false));
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), held);
+    StopAt stop(2);
+    la.set_termination_test(&stop);
+    EXPECT_THROW(la.check(false), TerminationTest::terminated);
+    EXPECT_EQ(stop.calls, 2);
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), held);
+    la.set_termination_test(nullptr);
+    EXPECT_TRUE(la.check(false));
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), held);
 }
 
 // The model check of non-linear products: the product's own value against

@@ -6,6 +6,8 @@
 #include "smt/la/termmapper.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/theory/theorysolver.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,29 @@ TEST_F(MapperFixture, ConstraintIndicesFollowTheStack)
     int before = m.next_var_;
     EXPECT_FALSE(m.get_linear(mgr.make_plus(rx, mgr.make_constant(mgr.make_symbol("fresh", mgr.real_type))), out));
     EXPECT_EQ(m.next_var_, before);
+}
+
+TEST_F(MapperFixture, InterfaceEqualitiesReadTheirCanonicalAtom)
+{
+    // The linear term of an interface equality is that of the atom theory
+    // combination uses for the pair, built without make-time rewriting: a
+    // numeral made before the other term still goes to the right.
+    mgr.simplification_enabled = true;
+    const Term_ *seven = n(7);
+    const Term_ *z = mgr.make_constant(mgr.make_symbol("z", mgr.real_type));
+    const Term_ *sum = mgr.make_plus(z, n(1));
+    struct Case {
+        const Term_ *lhs, *rhs;
+    } cases[] = {{seven, z}, {z, seven}, {sum, rx}, {rx, sum}};
+    for (const Case &c : cases) {
+        TheoryEq e(c.lhs, c.rhs);
+        LinearTerm out;
+        m.map_teq(&e, &out);
+        const Term_ *atom = make_interface_equality(&mgr, c.lhs, c.rhs);
+        EXPECT_EQ(out.term, atom);
+        EXPECT_EQ(out.to_str(), m.make_linear(atom, false).to_str());
+        EXPECT_EQ(out.cmp, LinearTerm::EQ);
+    }
 }
 
 TEST_F(MapperFixture, SharedEquationVariablesAndBounds)
