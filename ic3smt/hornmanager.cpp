@@ -9,6 +9,7 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
+#include "ic3smt/varscollector.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
@@ -20,30 +21,6 @@
 namespace trux::ic3 {
 
 namespace {
-// Uninterpreted constants of a term, each once, in walk order.
-class OrderedConstants : public TermVisitorCallback {
-public:
-    OrderedConstants(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (preorder && t->symbol->arity == 0 && tm_->is_constant(t->symbol)) out_.push_back(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> &out_;
-};
-
-std::vector<const Term_ *> constants_in_order(TermManager *tm, const Term_ *t)
-{
-    std::vector<const Term_ *> out;
-    OrderedConstants cb(tm, out);
-    TermVisitor<OrderedConstants> v(&cb);
-    v.visit(t, true);
-    return out;
-}
-
 // The constraint of a clause with every local variable (a variable that
 // is no argument of its relation applications) renamed to a variable of
 // its own: the initial and bad conditions of different clauses, and the
@@ -58,7 +35,7 @@ const Term_ *rename_locals(TermManager *cm, const HornClause &c, VarCache &cache
         for (uint64_t i = 0; i < c.head->symbol->arity; ++i) args.insert(c.head->children[i]);
     }
     std::vector<const Term_ *> from, to;
-    for (const Term_ *v : constants_in_order(cm, c.constraint)) {
+    for (const Term_ *v : vars_in_order(cm, c.constraint)) {
         if (args.count(v)) continue;
         from.push_back(v);
         to.push_back(cache.mkvar(v->symbol->get_output_type()));
@@ -202,7 +179,7 @@ void HornManager::add_extra_state_vars(TermManager *tm, TermMap &statevars, cons
                                        const Term_ *&bad, bool is_init)
 {
     std::vector<const Term_ *> extra;
-    for (const Term_ *v : constants_in_order(tm, is_init ? init : bad)) {
+    for (const Term_ *v : vars_in_order(tm, is_init ? init : bad)) {
         if (statevars.find(v) == statevars.end()) extra.push_back(v);
     }
     if (extra.empty()) return;
