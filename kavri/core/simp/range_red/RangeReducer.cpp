@@ -85,7 +85,7 @@ node_ptr fold_case(TarvoEnv_ptr env, SymbTable_ptr st, const std::vector<std::pa
   return acc;
 }
 
-void declare_enum_literals(SymbTable_ptr st, SymbLayer_ptr layer, SymbType_ptr t)
+void range_red_declare_enum_literals(SymbTable_ptr st, SymbLayer_ptr layer, SymbType_ptr t)
 {
   NodeMgr_ptr nm = nodes_of(env_of(st));
   for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
@@ -97,17 +97,17 @@ void declare_enum_literals(SymbTable_ptr st, SymbLayer_ptr layer, SymbType_ptr t
 }
 
 // Declares `name` with `type` as the same kind of variable as `x`.
-void declare_variable(SymbTable_ptr src, SymbLayer_ptr layer, node_ptr x, node_ptr name, SymbType_ptr type)
+void range_red_declare_variable(SymbTable_ptr src, SymbLayer_ptr layer, node_ptr x, node_ptr name, SymbType_ptr type)
 {
   if (SymbTable_is_symbol_state_var(src, x)) SymbLayer_declare_state_var(layer, name, type);
   else if (SymbTable_is_symbol_frozen_var(src, x)) SymbLayer_declare_frozen_var(layer, name, type);
   else if (SymbTable_is_symbol_input_var(src, x)) SymbLayer_declare_input_var(layer, name, type);
   else UTILS_UNREACHABLE();
-  if (SymbType_is_enum(type)) declare_enum_literals(src, layer, type);
+  if (SymbType_is_enum(type)) range_red_declare_enum_literals(src, layer, type);
 }
 
 // "_x" in double quotes, resolved in the table.
-node_ptr support_variable(SymbTable_ptr st, node_ptr x)
+node_ptr range_red_build_support_variable(SymbTable_ptr st, node_ptr x)
 {
   TarvoEnv_ptr env = env_of(st);
   char* text = sprint_node(printer_of(env), x);
@@ -146,7 +146,7 @@ void make_define(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, node_ptr bo
   self->reduced_vars = Set_AddMember(self->reduced_vars, x);
 }
 
-void declare_reduced_word(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, SymbType_ptr t, VarDomain_ptr D)
+void range_red_declare_reduced_word(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, SymbType_ptr t, VarDomain_ptr D)
 {
   TarvoEnv_ptr env = env_of(self->source_symb_table);
   ExprMgr_ptr em = exprs_of(env);
@@ -155,7 +155,7 @@ void declare_reduced_word(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, Sy
   const bool is_signed = SymbType_is_signed_word(t);
   const int w = VarDomain_compute_width(D);
   if (w < 0 || w >= d) {
-    declare_variable(self->source_symb_table, layer, x, x, SymbType_copy(t));
+    range_red_declare_variable(self->source_symb_table, layer, x, x, SymbType_copy(t));
     return;
   }
   if (verbose_gt(env, 1)) {
@@ -188,7 +188,7 @@ void declare_reduced_word(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, Sy
     if (d > 5 && range_bound_value(RRInterval_get_high_bound(iv)) - range_bound_value(RRInterval_get_low_bound(iv)) >= 32)
       offset = true;
   }
-  node_ptr s = support_variable(nst, x);
+  node_ptr s = range_red_build_support_variable(nst, x);
   SymbType_ptr st_type = SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD, ExprMgr_number(em, w));
   std::vector<std::pair<node_ptr, node_ptr>> pairs;
   if (!offset) {
@@ -216,7 +216,7 @@ void declare_reduced_word(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, Sy
     if (is_signed) base = ExprMgr_unsigned_word_to_signed(em, base);
     make_define(self, layer, x, ExprMgr_plus(em, base, fold_case(env, nst, pairs)));
   }
-  declare_variable(self->source_symb_table, layer, x, s, st_type);
+  range_red_declare_variable(self->source_symb_table, layer, x, s, st_type);
 }
 
 void declare_reduced_int_enum(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, VarDomain_ptr D)
@@ -228,7 +228,7 @@ void declare_reduced_int_enum(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x
     make_define(self, layer, x, ExprMgr_number(em, 0));
     return;
   }
-  node_ptr s = support_variable(nst, x);
+  node_ptr s = range_red_build_support_variable(nst, x);
   std::vector<std::pair<node_ptr, node_ptr>> pairs;
   int n = 0;
   VDIter it;
@@ -244,7 +244,7 @@ void declare_reduced_int_enum(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x
                              : ExprMgr_le(em, s, ExprMgr_number(em, last), nst);
     pairs.emplace_back(cond, ExprMgr_number(em, hi - last));
   }
-  declare_variable(self->source_symb_table, layer, x, s, enum_type_of_numbers(env, n));
+  range_red_declare_variable(self->source_symb_table, layer, x, s, enum_type_of_numbers(env, n));
   make_define(self, layer, x, ExprMgr_plus(em, s, fold_case(env, nst, pairs)));
 }
 
@@ -259,17 +259,17 @@ void declare_reduced_enum(RangeRed_ptr self, SymbLayer_ptr layer, node_ptr x, Sy
       values.push_back(VDIter_interval_value(&it));
   if (values.size() <= 1) {
     node_ptr v = values.empty() ? car(SymbType_get_enum_type_values(t)) : values[0];
-    declare_enum_literals(self->source_symb_table, layer, t);
+    range_red_declare_enum_literals(self->source_symb_table, layer, t);
     make_define(self, layer, x, v);
     return;
   }
   node_ptr list = nullptr;
   for (size_t i = values.size(); i-- > 0;) list = NodeMgr_cons(nm, values[i], list);
-  declare_variable(self->source_symb_table, layer, x, x, SymbType_create(env, SymbType_get_tag(t), list));
+  range_red_declare_variable(self->source_symb_table, layer, x, x, SymbType_create(env, SymbType_get_tag(t), list));
 }
 
 // What remains of the assignments `a` in the reduced assignment list.
-node_ptr process_assigns(RangeRed_ptr self, bool processes, node_ptr name, node_ptr a, Olist_ptr pending,
+node_ptr range_red_process_assigns_recur(RangeRed_ptr self, bool processes, node_ptr name, node_ptr a, Olist_ptr pending,
                          hash_ptr cases, Olist_ptr case_order)
 {
   TarvoEnv_ptr env = env_of(self->source_symb_table);
@@ -277,8 +277,8 @@ node_ptr process_assigns(RangeRed_ptr self, bool processes, node_ptr name, node_
   NodeMgr_ptr nm = nodes_of(env);
   if (a == nullptr || node_get_type(a) == TRUEEXP) return a;
   if (node_get_type(a) == AND) {
-    node_ptr l = process_assigns(self, processes, name, car(a), pending, cases, case_order);
-    node_ptr r = process_assigns(self, processes, name, cdr(a), pending, cases, case_order);
+    node_ptr l = range_red_process_assigns_recur(self, processes, name, car(a), pending, cases, case_order);
+    node_ptr r = range_red_process_assigns_recur(self, processes, name, cdr(a), pending, cases, case_order);
     return ExprMgr_simplify(em, self->reduced_symb_table, ExprMgr_and_nil(em, l, r));
   }
   node_ptr lhs = car(a);
@@ -301,11 +301,11 @@ node_ptr process_assigns(RangeRed_ptr self, bool processes, node_ptr name, node_
   return a;
 }
 
-node_ptr remove_assignments(ExprMgr_ptr em, NodeMgr_ptr nm, node_ptr e)
+node_ptr range_red_remove_assignments(ExprMgr_ptr em, NodeMgr_ptr nm, node_ptr e)
 {
   if (e == nullptr) return ExprMgr_true(em);
   if (node_get_type(e) == AND)
-    return NodeMgr_find_node(nm, AND, remove_assignments(em, nm, car(e)), remove_assignments(em, nm, cdr(e)));
+    return NodeMgr_find_node(nm, AND, range_red_remove_assignments(em, nm, car(e)), range_red_remove_assignments(em, nm, cdr(e)));
   if (node_get_type(e) == EQDEF) return ExprMgr_true(em);
   return e;
 }
@@ -398,13 +398,13 @@ void RangeRed_build_language(RangeRed_ptr self)
       SymbType_ptr t = SymbTable_get_var_type(src, sym);
       VarDomain_ptr D = Simp_RangeRed_get_var_range(self->var_ranges, sym);
       if (D == nullptr || VarDomain_is_undef(D)) {
-        declare_variable(src, layer, sym, sym, SymbType_copy(t));
+        range_red_declare_variable(src, layer, sym, sym, SymbType_copy(t));
       } else if (SymbType_is_word(t)) {
-        declare_reduced_word(self, layer, sym, t, D);
+        range_red_declare_reduced_word(self, layer, sym, t, D);
       } else if (SymbType_is_pure_int_enum(t)) {
         declare_reduced_int_enum(self, layer, sym, D);
       } else if (SymbType_is_boolean(t)) {
-        declare_variable(src, layer, sym, sym, SymbType_copy(t));
+        range_red_declare_variable(src, layer, sym, sym, SymbType_copy(t));
       } else if (SymbType_is_enum(t)) {
         declare_reduced_enum(self, layer, sym, t, D);
       } else {
@@ -461,7 +461,7 @@ void RangeRed_build_hierarchy(RangeRed_ptr self)
     Olist_ptr case_order = Olist_create();
     for (node_ptr l = assigns; l != nullptr; l = cdr(l)) {
       node_ptr name = car(car(l));
-      node_ptr r = process_assigns(self, processes, name, cdr(car(l)), pending, cases, case_order);
+      node_ptr r = range_red_process_assigns_recur(self, processes, name, cdr(car(l)), pending, cases, case_order);
       result = NodeMgr_cons(nm, NodeMgr_cons(nm, name, r), result);
     }
     OLIST_FOREACH(case_order, it)
@@ -480,9 +480,9 @@ void RangeRed_build_hierarchy(RangeRed_ptr self)
   }
   FlatHierarchy_set_assign(fh, result);
 
-  node_ptr init = remove_assignments(em, nm, FlatHierarchy_get_init(sh));
-  node_ptr trans = remove_assignments(em, nm, FlatHierarchy_get_trans(sh));
-  node_ptr invar = remove_assignments(em, nm, FlatHierarchy_get_invar(sh));
+  node_ptr init = range_red_remove_assignments(em, nm, FlatHierarchy_get_init(sh));
+  node_ptr trans = range_red_remove_assignments(em, nm, FlatHierarchy_get_trans(sh));
+  node_ptr invar = range_red_remove_assignments(em, nm, FlatHierarchy_get_invar(sh));
   Olist_reverse(pending);
   OLIST_FOREACH(pending, it)
   {
