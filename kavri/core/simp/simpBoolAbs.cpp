@@ -287,7 +287,7 @@ FlatHierarchy_ptr Simp_Abs_boolean_abstract(TarvoEnv_ptr env, FlatHierarchy_ptr 
 
   simp_cleanup_hierarchy(env, h, true);
   MasterCompilePredicateNormaliser_destroy(pn);
-  if (!aggressive) clear_assoc_and_free_entries_arg(memo, logic_elimination_free_node, nodes);
+  clear_assoc_and_free_entries_arg(memo, logic_elimination_free_node, nodes);
   free_assoc(memo);
   free_assoc(map);
   return h;
