@@ -29,7 +29,7 @@ bool logging(TarvoEnv_ptr env) { return opt_verbose_level_gt(OptsHandler_of(env)
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 SexpFsm_ptr model_of(TarvoEnv_ptr env) { return (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM); }
 
-SexpFsm_ptr do_simplifications(TarvoEnv_ptr env, SexpFsm_ptr fsm, Olist_ptr steps)
+SexpFsm_ptr simp_fsm_do_simplifications(TarvoEnv_ptr env, SexpFsm_ptr fsm, Olist_ptr steps)
 {
   SexpFsm_ptr current = fsm;
   int number = 0;
@@ -139,7 +139,7 @@ int Simp_check_ltlspec(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr steps)
   auto handler = (VarsHandler_ptr)TarvoEnv_get_value(env, ENV_DD_VARS_HANDLER);
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   SexpFsm_ptr model = model_of(env);
-  SexpFsm_ptr fsm = do_simplifications(env, model, steps);
+  SexpFsm_ptr fsm = simp_fsm_do_simplifications(env, model, steps);
 
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   BoolEnc_ptr benc = BoolEnc_create(st);
