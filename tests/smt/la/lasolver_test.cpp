@@ -205,6 +205,58 @@ TEST(LaSolver, FloorAndAbstractValues)
     EXPECT_EQ(a.to_str(), "<5/2,1>");
 }
 
+// Interface variables that share a value move to fresh values within
+// their ranges; x3 = x1 + x2, and x4 and x5 are in no row.
+TEST(LaSolver, ModelMutationSpreadsSharedInterfaceValues)
+{
+    struct IntsOf : IntVarPredicate {
+        std::vector<int> ints;
+        bool operator()(int v) const override { return std::find(ints.begin(), ints.end(), v) != ints.end(); }
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::tuple<int, int, DNumber>> bounds; // var, kind (1 lower, 3 upper), value
+        std::vector<int> interface, ints;
+        std::vector<const char *> values; // of the interface variables
+    };
+    const QNumber half3(3L, 2L), half7(7L, 2L);
+    std::vector<Case> cases = {
+        {"unbounded pair", {}, {4, 5}, {}, {"<-1,0>", "<0,0>"}},
+        {"alone on its value", {{2, 1, DNumber(4, 0)}}, {1, 2}, {}, {"<0,0>", "<4,0>"}},
+        {"fixed at a shared value", {{1, 1, DNumber(0, 0)}, {1, 3, DNumber(0, 0)}}, {1, 2}, {}, {"<0,0>", "<0,0>"}},
+        {"rational range", {{1, 1, DNumber(2, 0)}, {1, 3, DNumber(5, 0)}, {2, 1, DNumber(2, 0)}, {2, 3, DNumber(2, 0)}},
+         {1, 2}, {}, {"<2,1>", "<2,0>"}},
+        {"integer range",
+         {{1, 1, DNumber(half3, 0)}, {1, 3, DNumber(half7, 0)}, {2, 1, DNumber(half3, 0)}, {2, 3, DNumber(half3, 0)}},
+         {1, 2}, {1}, {"<2,0>", "<3/2,0>"}},
+        // Moving x1 to 1 would give the integer x3 the value 5/2.
+        {"integral row",
+         {{1, 1, DNumber(0, 0)}, {1, 3, DNumber(1, 0)}, {2, 1, DNumber(half3, 0)}, {2, 3, DNumber(half3, 0)},
+          {4, 1, DNumber(0, 0)}},
+         {1, 4}, {1, 3}, {"<0,0>", "<2,0>"}},
+    };
+    for (const Case &c : cases) {
+        Solver s(false, 0);
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_lower_bound(100, 3, DNumber(-100, 0));
+        s.tell_upper_bound(101, 3, DNumber(100, 0));
+        ASSERT_TRUE(s.push_constraint(100) && s.push_constraint(101));
+        int id = 1;
+        for (auto &b : c.bounds) {
+            if (std::get<1>(b) == 1) s.tell_lower_bound(id, std::get<0>(b), std::get<2>(b));
+            else s.tell_upper_bound(id, std::get<0>(b), std::get<2>(b));
+            ASSERT_TRUE(s.push_constraint(id++)) << c.name;
+        }
+        ASSERT_TRUE(s.check(false)) << c.name;
+        for (int v : c.interface) s.interface_vars_.insert(v);
+        IntsOf test;
+        test.ints = c.ints;
+        s.do_model_mutation(test);
+        for (size_t i = 0; i < c.interface.size(); ++i)
+            EXPECT_EQ(s.current_value(c.interface[i]).to_str(), c.values[i]) << c.name << " x" << c.interface[i];
+    }
+}
+
 TEST(LaSolver, PushesLeaveOneStackEntryEach)
 {
     InvariantChecks on;
