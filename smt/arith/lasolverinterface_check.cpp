@@ -499,6 +499,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     const char *src = "Q";
     if (dl_solver_ && dl_solver_->is_unsat() && dl_solver_->get_conflict_set(&cs)) {
         src = "DL";
+        if (proofs) proof_ = static_cast<proof::Proof *>(dl_solver_->get_conflict_proof());
     } else if (laz_solver_ && laz_solver_->get_conflict(&cs)) {
         src = "Z";
         if (proofs) proof_ = laz_solver_->get_conflict_proof();

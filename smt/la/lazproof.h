@@ -4,6 +4,7 @@
 #pragma once
 
 #include "smt/dpll/allsathook.h"
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/proof.h"
 #include "smt/la/laproof.h"
 #include "smt/la/termmapper.h"
@@ -14,11 +15,14 @@
 namespace trux {
 namespace laz {
 
-// A branch-and-bound clause of two or three literals.
-class LaZBBLemma : public proof::Proof {
+// A branch-and-bound clause of two or three literals: a theory proof of
+// no solver and no sub-proof.
+class LaZBBLemma : public dpll::proof::TheoryProof {
 public:
     // lit3 is the undefined literal for a two-literal clause.
-    LaZBBLemma(TheoryLit a, TheoryLit b, TheoryLit c) : lit1(a), lit2(b), lit3(c) {}
+    LaZBBLemma(TheoryLit a, TheoryLit b, TheoryLit c) : dpll::proof::TheoryProof(nullptr, nullptr), lit1(a), lit2(b), lit3(c)
+    {
+    }
     TheoryLit lit1, lit2, lit3;
 };
 
