@@ -211,9 +211,7 @@ const Term_ *FpIcp::arith_inverse(operation op, const Term_ *t, const Term_ *, c
             return check_op_conflict(OP, T, d, false);                                                 \
     }                                                                                                  \
     const FpValueInterval &Z = domain(d.result);                                                       \
-    const FpValueInterval &O_ = domain(O);                                                             \
-    /* An infinite factor, dividend or divisor hides the other operand. */                            \
-    if (DIVISOR && (O_.lo().is_inf() || O_.hi().is_inf())) return check_op_conflict(OP, T, d, false);
+    const FpValueInterval &O_ = domain(O);
 
 const Term_ *FpIcp::proj_add_inv1(const ProjData &d)
 {

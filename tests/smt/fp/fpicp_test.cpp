@@ -203,6 +203,138 @@ TEST(FpIcp, FixedProjections)
     EXPECT_TRUE(icp.domain(x).empty());
 }
 
+// The interval store and the point checks: special values, the fixed empty
+// form, NaN exclusion, evaluation of fixed operands, and the unit step of a
+// bounds constraint.
+TEST(FpIcp, StoreAndPointChecks)
+{
+    IcpFixture F;
+    IEEEFloat::format f(8, 23);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const Term_ *rv = F.mgr.make_constant(F.mgr.make_symbol("r", F.mgr.get_fprounding_type()));
+    const Term_ *z = F.mgr.make_fp_add(rv, x, y);
+    FpValueElement val;
+    FpIcp icp(&F.mgr);
+    auto set = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
+        FpValueInterval &i = val[t];
+        i.init(&F.mgr, t);
+        i.lower.back() = lo;
+        i.upper.back() = hi;
+        icp.set_current(&val);
+    };
+    auto is = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
+        return packed_eq(icp.domain(t).lo(), lo) && packed_eq(icp.domain(t).hi(), hi);
+    };
+    const IEEEFloat nan = special(f, 0), pinf = special(f, 1), minf = special(f, 2), pz = special(f, 3),
+                    mz = special(f, 4);
+    IEEEFloat least = pz;
+    least.packed_next(true);
+    struct Special {
+        int lo, hi, s;
+        bool changed, empty;
+    };
+    for (const Special &c : {Special{3, 3, 3, false, false}, Special{4, 4, 3, true, true},
+                             Special{0, 1, 0, true, false}, Special{3, 1, 2, true, true}}) {
+        set(x, special(f, c.lo), special(f, c.hi));
+        const Term_ *r = icp.check_set_special(x, static_cast<FpIcp::specialval>(c.s));
+        EXPECT_EQ(r, c.changed ? x : nullptr) << c.lo << c.hi << c.s;
+        EXPECT_EQ(icp.domain(x).empty(), c.empty);
+        EXPECT_EQ(icp.get_changes().count(x), c.changed ? 1u : 0u);
+        if (c.empty) {
+            EXPECT_TRUE(is(x, least, pz));
+        } else if (c.changed) {
+            EXPECT_TRUE(is(x, special(f, c.s), special(f, c.s)));
+        }
+    }
+    // NaN exclusion; and NaN forced on an interval without NaN empties it
+    // instead of widening it back to NaN.
+    set(x, num(f, -1), num(f, 2));
+    icp.set_nan(x, false);
+    EXPECT_TRUE(is(x, num(f, -1), num(f, 2)));
+    set(x, nan, num(f, 2));
+    icp.set_nan(x, false);
+    EXPECT_TRUE(is(x, minf, num(f, 2)));
+    set(x, nan, nan);
+    icp.set_nan(x, false);
+    EXPECT_TRUE(icp.domain(x).empty());
+    set(x, nan, pinf);
+    icp.set_nan(x, true);
+    EXPECT_TRUE(is(x, nan, nan));
+    set(x, num(f, 1), num(f, 2));
+    icp.set_nan(x, true);
+    EXPECT_TRUE(icp.domain(x).empty());
+    // A NaN operand with a result held to [1, 2] is a conflict.
+    FpIcp::ProjData a;
+    a.result = z;
+    a.first = x;
+    a.second = y;
+    a.rounding = rv;
+    set(x, nan, nan);
+    set(y, num(f, 1), num(f, 1));
+    set(z, num(f, 1), num(f, 2));
+    ASSERT_EQ(icp.proj_add_direct(a), z);
+    EXPECT_TRUE(icp.domain(z).empty());
+    // Reading adds the initial interval to the value element only.
+    FpValueElement fresh;
+    icp.set_current(&fresh);
+    EXPECT_TRUE(is(y, nan, pinf));
+    EXPECT_EQ(fresh.count(y), 1u);
+    EXPECT_TRUE(icp.get_changes().empty());
+    icp.set_upper(y, pz);
+    EXPECT_TRUE(packed_eq(fresh[y].hi(), pinf));
+    EXPECT_TRUE(is(y, nan, pz));
+    // Rounding: unknown rounds lower bounds down, upper bounds up.
+    EXPECT_EQ(icp.get_rounding(rv, true), IEEEFloat::ROUND_MINUS_INF);
+    EXPECT_EQ(icp.get_rounding(rv, false), IEEEFloat::ROUND_PLUS_INF);
+    set(x, num(f, 1), num(f, 1));
+    set(y, num(f, 2), num(f, 2));
+    set(z, num(f, 0), num(f, 8));
+    EXPECT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, z, a, true), nullptr);
+    icp.set_rounding_value(rv, IEEEFloat::ROUND_ZERO);
+    EXPECT_EQ(icp.get_rounding(rv, true), IEEEFloat::ROUND_ZERO);
+    EXPECT_EQ(icp.get_rounding(rv, false), IEEEFloat::ROUND_ZERO);
+    EXPECT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, z, a, false), nullptr);
+    ASSERT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, z, a, true), z);
+    EXPECT_TRUE(is(z, num(f, 3), num(f, 3)));
+    set(z, num(f, 4), num(f, 8));
+    ASSERT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, x, a, false), x);
+    EXPECT_TRUE(icp.domain(x).empty());
+    // Negation: -1 outside [0, 8] empties the target.
+    FpIcp::ProjData n;
+    n.result = z;
+    n.first = x;
+    set(x, num(f, 1), num(f, 1));
+    set(z, mz, num(f, 8));
+    ASSERT_EQ(icp.check_neg_conflict(z, n, true), z);
+    EXPECT_TRUE(icp.domain(z).empty());
+    // Bounds constraints: empty, a term not held, all false, one open.
+    FpValueElement v2;
+    FpValueInterval &xi = v2[x];
+    xi.init(&F.mgr, x);
+    xi.lower.back() = num(f, 0);
+    xi.upper.back() = num(f, 4);
+    fp::FpBoundsConstraint none, unheld, allfalse, open;
+    unheld.push_back(FpBoundElement(y, true, num(f, 9)));
+    allfalse.push_back(FpBoundElement(x, true, num(f, 5)));
+    allfalse.push_back(FpBoundElement(x, false, num(f, -1)));
+    open = allfalse;
+    open.push_back(FpBoundElement(x, true, num(f, 2)));
+    EXPECT_FALSE(icp.check_sat(v2, none, 1, true));
+    EXPECT_FALSE(icp.is_unit(v2, none));
+    EXPECT_TRUE(icp.check_sat(v2, unheld, 1, true));
+    EXPECT_TRUE(icp.get_changes().empty());
+    EXPECT_FALSE(icp.is_unit(v2, unheld));
+    EXPECT_FALSE(icp.check_sat(v2, allfalse, 1, true));
+    EXPECT_FALSE(icp.is_unit(v2, allfalse));
+    EXPECT_TRUE(icp.is_unit(v2, open));
+    EXPECT_TRUE(icp.check_sat(v2, open, 1, true));
+    EXPECT_TRUE(packed_eq(icp.get_changes().find(x)->second.lo(), num(f, 2)));
+    EXPECT_TRUE(packed_eq(v2[x].lo(), num(f, 0)));
+    open.push_back(FpBoundElement(x, false, num(f, 3)));
+    EXPECT_FALSE(icp.is_unit(v2, open));
+    EXPECT_TRUE(icp.is_unit(v2, fp::FpTLitConstraint(TheoryLit(F.mgr.make_fp_lt(x, y), false))));
+}
+
 // Single mode stops at the first variable a projection narrows. With a
 // chain limit of 2 the same variable may stop it three times in a row; the
 // fourth narrowing of it is dropped (with a message) and propagation goes
