@@ -335,6 +335,93 @@ TEST(FpIcp, StoreAndPointChecks)
     EXPECT_TRUE(icp.is_unit(v2, fp::FpTLitConstraint(TheoryLit(F.mgr.make_fp_lt(x, y), false))));
 }
 
+// The atom and classifier projections on the target x (other argument y):
+// signed zeros, NaN and the ends of the subnormal and normal ranges.
+TEST(FpIcp, ComparisonAndClassifierProjections)
+{
+    IcpFixture F;
+    IEEEFloat::format f(8, 23);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const IEEEFloat nan = special(f, 0), pinf = special(f, 1), minf = special(f, 2), pz = special(f, 3),
+                    mz = special(f, 4);
+    IEEEFloat least = pz, nleast = mz;
+    least.next_representable(true);
+    nleast.next_representable(false);
+    const IEEEFloat M = IEEEFloat::max_subnormal_value(f);
+    IEEEFloat nM = M, minnorm = M, two_up = num(f, 2);
+    nM.self_neg();
+    minnorm.packed_next(true);
+    two_up.next_representable(true);
+    const IEEEFloat mx = IEEEFloat::max_value(f);
+    enum Out { SAME, EMPTY, TO };
+    struct Case {
+        const char *what;
+        FpIcp::Projection proj;
+        IEEEFloat xl, xu, yl, yu;
+        Out out;
+        IEEEFloat el, eu;
+    };
+    const IEEEFloat u = pz; // unused expectation
+    const std::vector<Case> cases{
+        {"lt, y = [-5, -0]", &FpIcp::proj_lt_arg1, minf, pinf, num(f, -5), mz, TO, minf, nleast},
+        {"lt, y = {NaN}", &FpIcp::proj_lt_arg1, minf, pinf, nan, nan, EMPTY, u, u},
+        {"lt, x = {NaN}", &FpIcp::proj_lt_arg1, nan, nan, num(f, 1), num(f, 1), SAME, u, u},
+        {"lt (y, x), x = {-inf}: x above y.lower", &FpIcp::proj_lt_arg2, minf, minf, minf, pinf, EMPTY, u, u},
+        {"not lt, x may be NaN", &FpIcp::proj_lt_neg_arg1, nan, num(f, 3), num(f, 1), num(f, 2), SAME, u, u},
+        {"not lt: y <= x", &FpIcp::proj_lt_neg_arg1, num(f, -3), num(f, 3), num(f, 1), num(f, 2), TO, num(f, 1),
+         num(f, 3)},
+        {"=, y = {-0}", &FpIcp::proj_eq_arg1, pz, num(f, 5), mz, mz, EMPTY, u, u},
+        {"=, y = {NaN}", &FpIcp::proj_eq_arg1, nan, num(f, 5), nan, nan, TO, nan, nan},
+        {"fp.eq, y = {+0}, x = {-0}", &FpIcp::proj_fpeq_arg1, mz, mz, pz, pz, SAME, u, u},
+        {"fp.eq, y = {NaN}", &FpIcp::proj_fpeq_arg1, num(f, 1), num(f, 5), nan, nan, EMPTY, u, u},
+        {"not =, y = {-0}", &FpIcp::proj_eq_neg_arg1, mz, num(f, 3), mz, mz, TO, pz, num(f, 3)},
+        {"not fp.eq, y = {-0}", &FpIcp::proj_fpeq_neg_arg1, mz, num(f, 3), mz, mz, TO, least, num(f, 3)},
+        {"not =, 2 inside", &FpIcp::proj_eq_neg_arg1, num(f, 1), num(f, 3), num(f, 2), num(f, 2), SAME, u, u},
+        {"not =, 2 at the end", &FpIcp::proj_eq_neg_arg1, num(f, 2), num(f, 3), num(f, 2), num(f, 2), TO, two_up,
+         num(f, 3)},
+        {"isNormal on zeros", &FpIcp::proj_isnormal, mz, pz, u, u, EMPTY, u, u},
+        {"not isSubnormal on [-M, M]", &FpIcp::proj_issubnormal_neg, nM, M, u, u, TO, mz, pz},
+        {"not isSubnormal on normals", &FpIcp::proj_issubnormal_neg, minnorm, mx, u, u, SAME, u, u},
+        {"not isZero on zeros", &FpIcp::proj_iszero_neg, mz, pz, u, u, EMPTY, u, u},
+        {"isInfinite, NaN removed", &FpIcp::proj_isinf, nan, pinf, u, u, TO, minf, pinf},
+        {"isInfinite on [-inf, 7]", &FpIcp::proj_isinf, minf, num(f, 7), u, u, TO, minf, minf},
+        {"isNaN without NaN", &FpIcp::proj_isnan, num(f, 1), num(f, 3), u, u, EMPTY, u, u},
+        {"isNaN on [NaN, 3]", &FpIcp::proj_isnan, nan, num(f, 3), u, u, TO, nan, nan},
+        {"not isNaN on [NaN, 3]", &FpIcp::proj_isnan_neg, nan, num(f, 3), u, u, TO, minf, num(f, 3)},
+    };
+    for (const Case &c : cases) {
+        FpValueElement val;
+        for (const Term_ *t : {x, y}) val[t].init(&F.mgr, t);
+        val[x].lower.back() = c.xl;
+        val[x].upper.back() = c.xu;
+        val[y].lower.back() = c.yl;
+        val[y].upper.back() = c.yu;
+        FpIcp icp(&F.mgr);
+        icp.set_current(&val);
+        FpIcp::ProjData d;
+        d.first = x;
+        d.second = c.proj == &FpIcp::proj_lt_arg2 ? x : y;
+        if (c.proj == &FpIcp::proj_lt_arg2) d.first = y;
+        const Term_ *r = (icp.*c.proj)(d);
+        const FpValueInterval &X = icp.domain(x);
+        switch (c.out) {
+        case SAME:
+            EXPECT_EQ(r, nullptr) << c.what;
+            EXPECT_TRUE(packed_eq(X.lo(), c.xl) && packed_eq(X.hi(), c.xu)) << c.what;
+            break;
+        case EMPTY:
+            EXPECT_EQ(r, x) << c.what;
+            EXPECT_TRUE(X.empty()) << c.what;
+            break;
+        case TO:
+            EXPECT_EQ(r, x) << c.what;
+            EXPECT_TRUE(packed_eq(X.lo(), c.el) && packed_eq(X.hi(), c.eu))
+                << c.what << ": [" << X.lo().to_str() << ", " << X.hi().to_str() << "]";
+            break;
+        }
+    }
+}
+
 // Single mode stops at the first variable a projection narrows. With a
 // chain limit of 2 the same variable may stop it three times in a row; the
 // fourth narrowing of it is dropped (with a message) and propagation goes
