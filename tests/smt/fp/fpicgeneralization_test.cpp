@@ -256,6 +256,34 @@ TEST(FpDecisionOrder, DefinedVariablesComeAfterTheVariablesTheyDependOn)
     EXPECT_FALSE(d.depends_on(x, y)) << "a definition asserted false defines nothing";
 }
 
+// Many defined variables are still ordered by their dependencies: w is
+// older than x0 but defined from it.
+TEST(FpDecisionOrder, ManyDefinitionsKeepTheirDependencies)
+{
+    TermManager m;
+    auto var = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, m.get_fp_type(3, 5))); };
+    const Term_ *rne = m.make_fprounding_even();
+    const Term_ *w = var("w"), *y = var("y");
+    FpDecDepManager d(&m);
+    std::vector<const Term_ *> xs;
+    for (int i = 0; i < 300; ++i) {
+        xs.push_back(var("x" + std::to_string(i)));
+        const Term_ *def = m.make_equal(xs.back(), m.make_fp_add(rne, y, y));
+        d.tell_atom(def);
+        d.active_lits.insert(TheoryLit(def, false).word());
+    }
+    const Term_ *def_w = m.make_equal(w, m.make_fp_mul(rne, xs[0], xs[0]));
+    d.tell_atom(def_w);
+    d.active_lits.insert(TheoryLit(def_w, false).word());
+    d.compute_order();
+    auto pos = [&](const Term_ *t) {
+        return std::find(d.decision_order.begin(), d.decision_order.end(), t) - d.decision_order.begin();
+    };
+    EXPECT_EQ(d.order_split, 1u);
+    EXPECT_LT(pos(xs[0]), pos(w));
+    EXPECT_LT(pos(xs[1]), pos(xs[2]));
+}
+
 } // namespace
 } // namespace fp
 } // namespace trux
