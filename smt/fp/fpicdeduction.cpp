@@ -112,6 +112,8 @@ FpIntervalAbductionManager::FpIntervalAbductionManager(Logger *l, FpIntervalDoma
     : logger(l), domain(&d), tm(d.mgr), generalize_level(level), generalize_in_proofs(proof), cheap_search(cheap),
       generalization_limit(limit == 0 ? -1 : limit), unfair(unf), icp(d.mgr), stats_(&own_stats)
 {
+    // The conflict tests log their propagation like the search's own.
+    icp.set_logger(l);
 }
 
 const hsh::HashSet<const Term_ *> &FpIntervalAbductionManager::get_dependencies(const FpConstraint *c)

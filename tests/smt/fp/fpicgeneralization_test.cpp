@@ -5,10 +5,12 @@
 #include "smt/fp/fpicdepmanager.h"
 #include "smt/fp/fpicheuristics.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace trux {
 namespace fp {
@@ -121,12 +123,20 @@ TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt
     s.push(s.y, false, 2);
     FpTLitConstraint lt(TheoryLit(s.m.make_fp_lt(s.x, s.y), false));
     FpIntervalChoiceHeuristic h(s.domain, s.trail);
-    FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, true, 0, false);
+    Logger logger;
+    std::ostringstream log;
+    logger.set_stream(&log);
+    logger.set_verbosity(3);
+    logger.enable_section("FPACDCL");
+    FpIntervalAbductionManager abd(&logger, s.domain, 1, false, true, 0, false);
     std::vector<const FpBoundElement *> out;
     abd.abduce(h, s.trail, 2, s.domain.bottom(), lt, false, out);
     for (const FpBoundElement *e : out)
         EXPECT_FALSE(e->term() == s.x && !e->is_lower()) << "kept " << e->to_str();
     EXPECT_EQ(out.size(), 2u);
+    // The removal is logged, and so is the propagation of every test.
+    EXPECT_NE(log.str().find("FPABD - REMOVED: "), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("BEGIN PROPAGATION"), std::string::npos) << log.str();
     for (const FpBoundElement *e : out) s.domain.release_element(e);
     while (!s.trail.elements.empty()) {
         s.domain.release_element(s.trail.elements.back());
