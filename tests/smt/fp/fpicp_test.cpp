@@ -194,6 +194,14 @@ TEST(FpIcp, FixedProjections)
     icp.proj_mul_inv1(md);
     EXPECT_TRUE(icp.domain(x).contains(num(f, 1)));
     EXPECT_TRUE(icp.domain(x).contains(special(f, 1)));
+    // z = x * y over [-0, +inf] * [-inf, +0]: the corner -0 * -inf is NaN and
+    // stands for -0 * -max = +0, above every other corner.
+    set(x, special(f, 4), special(f, 1));
+    set(y, special(f, 2), special(f, 3));
+    set(m, num(f, -1), IEEEFloat::max_value(f));
+    icp.set_current(&val);
+    icp.proj_mul_direct(md);
+    EXPECT_TRUE(icp.domain(m).contains(special(f, 3))) << icp.domain(m).hi().to_str();
     // not fp.isZero on [-0, +0]: empty.
     set(x, special(f, 4), special(f, 3));
     icp.set_current(&val);
