@@ -112,6 +112,8 @@ FpIntervalAbductionManager::FpIntervalAbductionManager(Logger *l, FpIntervalDoma
     : logger(l), domain(&d), tm(d.mgr), generalize_level(level), generalize_in_proofs(proof), cheap_search(cheap),
       generalization_limit(limit == 0 ? -1 : limit), unfair(unf), icp(d.mgr), stats_(&own_stats)
 {
+    // The conflict tests log their propagation like the search's own.
+    icp.set_logger(l);
 }
 
 const hsh::HashSet<const Term_ *> &FpIntervalAbductionManager::get_dependencies(const FpConstraint *c)
@@ -127,8 +129,12 @@ const hsh::HashSet<const Term_ *> &FpIntervalAbductionManager::get_dependencies(
             const Term_ *s = stack.back();
             stack.pop_back();
             if (!seen.insert(s).second) continue;
-            d.insert(s);
-            if (s->arity() == 0 || (s != a && is_leaf_symbol(tm, s))) continue;
+            // Constants (numerals included) and the engine's variables are
+            // what the atom depends on; everything else is walked through.
+            if (s->arity() == 0 || is_leaf_symbol(tm, s)) {
+                d.insert(s);
+                continue;
+            }
             for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
         }
         return d;
@@ -220,19 +226,11 @@ void FpIntervalAbductionManager::abduce(FpIntervalChoiceHeuristic &heuristic, Fp
         return;
     }
     saved_intervals.clear();
-    auto save = [&](const Term_ *t) {
-        auto it = trail.intervals.find(t);
-        if (it == trail.intervals.end() || !it->second.initialized() || term_format(tm, t).exp_width == 0 ||
-            tm->is_number(t->symbol))
-            return;
-        // Only the current bounds matter, not the history of the stacks.
-        FpValueInterval &i = saved_intervals[t];
-        i.init(tm, t);
-        i.lower.back() = it->second.lo();
-        i.upper.back() = it->second.hi();
-    };
-    for (const Term_ *t : deps) save(t);
-    if (bt && !deps.count(bt)) save(bt);
+    for (auto &kv : trail.intervals) {
+        const Term_ *t = kv.first;
+        if (!kv.second.initialized() || !is_leaf_symbol(tm, t)) continue;
+        if (t == bt || deps.count(t)) saved_intervals[t] = kv.second;
+    }
     if (level != 0) {
         constraint = &c;
         bound = b;
@@ -331,7 +329,6 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
     }
     change_trail.clear();
     std::vector<FpIntervalSearchFrame> &frames = heuristic.get_search_candidates(saved_intervals);
-    for (FpIntervalSearchFrame &f : frames) thin_limits(f);
     for (FpIntervalSearchFrame &f : frames)
         f.budget = generalization_limit < 1 ? -1 : static_cast<int>(f.limits.size()) * generalization_limit;
     if (!unfair) std::make_heap(frames.begin(), frames.end());
@@ -382,23 +379,6 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
         else
             i.upper.back() = f.bound.value;
     }
-}
-
-// A bound narrowed one value at a time leaves thousands of earlier values
-// on the trail; testing each of them costs a propagation per value. The
-// candidates kept are the farthest one and those at exponentially growing
-// distances from the nearest: any subset of the candidates gives a sound
-// search, and this one still reaches every order of magnitude.
-void FpIntervalAbductionManager::thin_limits(FpIntervalSearchFrame &f)
-{
-    const size_t n = f.limits.size();
-    if (n <= kMaxLimits) return;
-    std::deque<std::pair<int, IEEEFloat>> kept;
-    size_t step = 1;
-    for (size_t back = 0; back + 1 < n && kept.size() + 1 < kMaxLimits; back += step, step *= 2)
-        kept.push_front(f.limits[n - 1 - back]);
-    kept.push_front(f.limits.front());
-    f.limits.swap(kept);
 }
 
 void FpIntervalAbductionManager::try_relaxing(FpValueElement &values, std::vector<FpIntervalSearchFrame> &frames,

@@ -68,8 +68,6 @@ private:
     void generalize_syntactically();
     void generalize_with_search(FpIntervalChoiceHeuristic &heuristic, bool proof_mode);
     void try_relaxing(FpValueElement &values, std::vector<FpIntervalSearchFrame> &frames, size_t k);
-    void thin_limits(FpIntervalSearchFrame &f);
-    static const size_t kMaxLimits = 24;
     // One conflict test: pushes the bounds of every frame but skip (all
     // when skip is the frame count) and undoes them afterwards.
     bool conflict_test(FpValueElement &values, const std::vector<FpIntervalSearchFrame> &frames, size_t skip);

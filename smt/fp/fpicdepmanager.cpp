@@ -98,19 +98,10 @@ void FpDecDepManager::compute_order()
                                                [&](const Term_ *t) { return !definitions.count(t); });
     order_split = static_cast<size_t>(undefined_end - decision_order.begin());
     // The comparison need not be a strict weak order when dependencies
-    // disagree with term ids; insertion sort stays well defined for it.
-    Order_lt lt{this};
-    auto isort = [&](std::vector<const Term_ *>::iterator b, std::vector<const Term_ *>::iterator e) {
-        if (e - b > 200) {
-            // Many variables: by id only, to keep the check cheap.
-            std::sort(b, e, [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
-            return;
-        }
-        for (auto i = b; i != e; ++i)
-            for (auto j = i; j != b && lt(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
-    };
-    isort(decision_order.begin(), undefined_end);
-    isort(undefined_end, decision_order.end());
+    // disagree with term ids; a merge sort stays within its range for it
+    // (a quicksort's unguarded scans need not).
+    std::stable_sort(decision_order.begin(), undefined_end, Order_lt{this});
+    std::stable_sort(undefined_end, decision_order.end(), Order_lt{this});
 }
 
 } // namespace fp

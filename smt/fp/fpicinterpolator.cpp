@@ -154,18 +154,20 @@ const Term_ *FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof *proof)
 {
     itp::EqSubstInterpolator eq(mgr, classifier);
     std::vector<TheoryLit> alits, blits;
-    hsh::HashSet<const FpIntervalProof *> seen;
     to_process.push_back(proof);
     while (!to_process.empty()) {
         FpIntervalProof *n = to_process.back();
         to_process.pop_back();
-        if (!seen.insert(n).second) continue;
+        // The cache serves as the visited set: nodes enter it empty.
+        if (!itp_cache.insert(std::make_pair(n, static_cast<const Term_ *>(nullptr))).second) continue;
         if (auto *h = dynamic_cast<FpIntervalHyp *>(n)) {
             int s = classifier->classify_atom(h->lit.atom());
             if (s == A) {
                 alits.push_back(h->lit);
+                proof_colors[n] = A;
             } else if (s == B) {
                 blits.push_back(h->lit);
+                proof_colors[n] = B;
             } else {
                 throw error("bad status hyp");
             }
@@ -174,17 +176,19 @@ const Term_ *FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof *proof)
             for (auto &st : r->steps) to_process.push_back(st.second);
         }
     }
-    return eq.get_interpolant(alits, blits);
+    itp_cache.clear();
+    const Term_ *r = eq.get_interpolant(alits, blits);
+    if (!r) proof_colors.clear();
+    return r;
 }
 
 void FpIntervalInterpolator::assign_colors(FpIntervalProof *proof)
 {
-    hsh::HashSet<const FpIntervalProof *> seen;
     to_process.push_back(proof);
     while (!to_process.empty()) {
         FpIntervalProof *n = to_process.back();
         to_process.pop_back();
-        if (!seen.insert(n).second) continue;
+        if (!itp_cache.insert(std::make_pair(n, static_cast<const Term_ *>(nullptr))).second) continue;
         if (auto *h = dynamic_cast<FpIntervalHyp *>(n)) {
             const Term_ *a = h->lit.atom();
             int v = classifier->classify_atom(a);

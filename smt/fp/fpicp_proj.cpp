@@ -77,6 +77,44 @@ IEEEFloat fold_min(const std::vector<IEEEFloat> &v)
 // which narrows nothing.
 IEEEFloat fold_max(const std::vector<IEEEFloat> &v) { return any_nan(v) ? fold_min(v) : corner_max(v); }
 
+// One step from an end of an interval towards its inside, past the other
+// zero: the nonzero or finite neighbour of a zero or infinite end.
+IEEEFloat inward(const IEEEFloat &end, bool upper_end)
+{
+    IEEEFloat v(end);
+    v.next_representable(!upper_end);
+    if (zero(v)) v.next_representable(!upper_end);
+    return v;
+}
+
+// The upper end of a direct product or quotient over X and Y. A NaN corner
+// (zero times infinity, infinity over infinity) stands for the values next
+// to it, which are signed zeros and infinities the other corners need not
+// reach: -0 * -max is +0 above every other corner of [-0, +inf] * [-inf, +0].
+IEEEFloat direct_max(FpIcp::operation op, const FpValueInterval &X, const FpValueInterval &Y,
+                     IEEEFloat::rounding_mode m)
+{
+    std::vector<IEEEFloat> v;
+    const bool xs = packed_eq(X.lo(), X.hi()), ys = packed_eq(Y.lo(), Y.hi());
+    for (bool xu : {true, false})
+        for (bool yu : {true, false}) {
+            const IEEEFloat &a = xu ? X.hi() : X.lo(), &b = yu ? Y.hi() : Y.lo();
+            IEEEFloat c = op_value(op, a, b, m);
+            if (!c.is_nan()) {
+                v.push_back(c);
+                continue;
+            }
+            if (!ys) v.push_back(op_value(op, a, inward(b, yu), m));
+            if (!xs) v.push_back(op_value(op, inward(a, xu), b, m));
+        }
+    if (v.empty()) {
+        IEEEFloat nan(X.lo().get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
+        nan.self_nan();
+        return nan;
+    }
+    return corner_max(v);
+}
+
 } // namespace
 
 // Steps 6 to 8 of a direct projection: raise the lower bound (unless a NaN
@@ -154,8 +192,7 @@ const Term_ *FpIcp::arith_direct(operation op, const ProjData &d)
         }
         lo = fold_min({op_value(OP_MUL, X.lo(), Y.lo(), ml), op_value(OP_MUL, X.lo(), Y.hi(), ml),
                        op_value(OP_MUL, X.hi(), Y.lo(), ml), op_value(OP_MUL, X.hi(), Y.hi(), ml)});
-        hi = corner_max({op_value(OP_MUL, X.hi(), Y.hi(), mu), op_value(OP_MUL, X.hi(), Y.lo(), mu),
-                       op_value(OP_MUL, X.lo(), Y.hi(), mu), op_value(OP_MUL, X.lo(), Y.lo(), mu)});
+        hi = direct_max(OP_MUL, X, Y, mu);
         nan_excluded = (ix == l_False || !yz) && (iy == l_False || !xz);
         break;
     }
@@ -169,8 +206,7 @@ const Term_ *FpIcp::arith_direct(operation op, const ProjData &d)
                 return check_set_special(z, zero_of(lxor(sx, sy)));
             lo = fold_min({op_value(OP_DIV, X.lo(), Y.lo(), ml), op_value(OP_DIV, X.lo(), Y.hi(), ml),
                            op_value(OP_DIV, X.hi(), Y.lo(), ml), op_value(OP_DIV, X.hi(), Y.hi(), ml)});
-            hi = corner_max({op_value(OP_DIV, X.hi(), Y.hi(), mu), op_value(OP_DIV, X.hi(), Y.lo(), mu),
-                           op_value(OP_DIV, X.lo(), Y.hi(), mu), op_value(OP_DIV, X.lo(), Y.lo(), mu)});
+            hi = direct_max(OP_DIV, X, Y, mu);
             nan_excluded = true;
             break;
         }
@@ -211,9 +247,7 @@ const Term_ *FpIcp::arith_inverse(operation op, const Term_ *t, const Term_ *, c
             return check_op_conflict(OP, T, d, false);                                                 \
     }                                                                                                  \
     const FpValueInterval &Z = domain(d.result);                                                       \
-    const FpValueInterval &O_ = domain(O);                                                             \
-    /* An infinite factor, dividend or divisor hides the other operand. */                            \
-    if (DIVISOR && (O_.lo().is_inf() || O_.hi().is_inf())) return check_op_conflict(OP, T, d, false);
+    const FpValueInterval &O_ = domain(O);
 
 const Term_ *FpIcp::proj_add_inv1(const ProjData &d)
 {

@@ -5,10 +5,12 @@
 #include "smt/fp/fpicdepmanager.h"
 #include "smt/fp/fpicheuristics.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace trux {
 namespace fp {
@@ -121,12 +123,20 @@ TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt
     s.push(s.y, false, 2);
     FpTLitConstraint lt(TheoryLit(s.m.make_fp_lt(s.x, s.y), false));
     FpIntervalChoiceHeuristic h(s.domain, s.trail);
-    FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, true, 0, false);
+    Logger logger;
+    std::ostringstream log;
+    logger.set_stream(&log);
+    logger.set_verbosity(3);
+    logger.enable_section("FPACDCL");
+    FpIntervalAbductionManager abd(&logger, s.domain, 1, false, true, 0, false);
     std::vector<const FpBoundElement *> out;
     abd.abduce(h, s.trail, 2, s.domain.bottom(), lt, false, out);
     for (const FpBoundElement *e : out)
         EXPECT_FALSE(e->term() == s.x && !e->is_lower()) << "kept " << e->to_str();
     EXPECT_EQ(out.size(), 2u);
+    // The removal is logged, and so is the propagation of every test.
+    EXPECT_NE(log.str().find("FPABD - REMOVED: "), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("BEGIN PROPAGATION"), std::string::npos) << log.str();
     for (const FpBoundElement *e : out) s.domain.release_element(e);
     while (!s.trail.elements.empty()) {
         s.domain.release_element(s.trail.elements.back());
@@ -149,6 +159,72 @@ TEST(FpIntervalText, IntervalsAndValueElements)
     e[s.x] = i;
     EXPECT_EQ(to_str(e), s.x->to_shallow_str() + "{" + std::to_string(s.x->id) + "} := " + i.to_str() + "\n");
     EXPECT_EQ(to_str(FpValueElement()), "");
+}
+
+// Split points: the arithmetic midpoint rounds down, infinite ends stand
+// for the largest finite value, and the packed midpoint moves upward from
+// the lower end.
+TEST(FpSplitPoints, ArithmeticAndPackedMidpoints)
+{
+    Fixture s;
+    const IEEEFloat::format f(8, 23);
+    auto n = [&](double d) {
+        return IEEEFloat::from_number(QNumber(static_cast<long>(d * 4)) / QNumber(4L), f, IEEEFloat::ROUND_NEAREST_EVEN);
+    };
+    IEEEFloat pinf(f, IEEEFloat::ROUND_NEAREST_EVEN), minf = pinf, pz = pinf, mz = pinf, nan = pinf;
+    pinf.self_inf(false);
+    minf.self_inf(true);
+    pz.self_zero(false);
+    mz.self_zero(true);
+    nan.self_nan();
+    const IEEEFloat mx = IEEEFloat::max_value(f);
+    IEEEFloat half_max = mx, one_up = n(1), least = pz;
+    half_max.set_rounding_mode(IEEEFloat::ROUND_MINUS_INF);
+    half_max /= n(2);
+    one_up.next_representable(true);
+    least.next_representable(true);
+    EXPECT_EQ(mx.to_str(), IEEEFloat::from_bits(QNumber(0x7f7fffffL), f).to_str());
+    struct Case {
+        bool avg;
+        IEEEFloat a, b, want;
+    };
+    const std::vector<Case> cases{
+        {true, n(1), n(2), n(1.5)},      {true, n(2), n(1), n(1.5)},   {true, minf, pinf, pz},
+        {true, pinf, pinf, pz},          {true, pz, pinf, half_max},   {true, n(1), one_up, n(1)},
+        {true, mz, pz, mz},              {false, n(-2), n(-1), n(-1.5)}, {false, n(-1), n(-2), n(-1.5)},
+        {false, n(1), n(2), n(1.5)},     {false, n(3), n(3), IEEEFloat::from_bits(QNumber(0x40400001L), f)},
+        {false, pz, pz, least},          {false, mz, pz, pz},          {false, n(-3), n(3), pz},
+        {false, nan, minf, minf},
+    };
+    for (const Case &c : cases) {
+        const IEEEFloat r = c.avg ? utils::pick_mid_avg(c.a, c.b) : utils::pick_mid_packed(c.a, c.b);
+        EXPECT_TRUE(packed_eq(r, c.want)) << (c.avg ? "avg " : "packed ") << c.a.to_str() << " " << c.b.to_str()
+                                          << ": " << r.to_str();
+    }
+    // A NaN end: the arithmetic midpoint is the packed one, in either order.
+    EXPECT_TRUE(packed_eq(utils::pick_mid_avg(nan, n(4)), utils::pick_mid_packed(nan, n(4))));
+    EXPECT_TRUE(packed_eq(utils::pick_mid_avg(n(4), nan), utils::pick_mid_packed(n(4), nan)));
+}
+
+// The trail dump: the leaves only, by term id, framed.
+TEST(FpIntervalText, TrailDumpListsLeavesByTermId)
+{
+    Fixture s;
+    const Term_ *rne = s.m.make_fprounding_even();
+    const Term_ *sum = s.m.make_fp_add(rne, s.x, s.y);
+    testing::internal::CaptureStdout();
+    s.trail.debug_dump(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "BEGIN VALUE DOMAIN\nEND VALUE DOMAIN\n");
+    for (const Term_ *t : {sum, s.y, s.x}) s.trail.get_interval(t);
+    testing::internal::CaptureStdout();
+    s.trail.debug_dump(true);
+    const std::string leaves = testing::internal::GetCapturedStdout();
+    const std::string x_line = " " + s.x->to_shallow_str() + " := " + s.trail.get_interval(s.x).to_str() + "\n";
+    const std::string y_line = " " + s.y->to_shallow_str() + " := " + s.trail.get_interval(s.y).to_str() + "\n";
+    EXPECT_EQ(leaves, "BEGIN VALUE DOMAIN\n" + x_line + y_line + "END VALUE DOMAIN\n");
+    testing::internal::CaptureStdout();
+    s.trail.debug_dump(false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(sum->to_shallow_str()), std::string::npos);
 }
 
 } // namespace
@@ -188,6 +264,34 @@ TEST(FpDecisionOrder, DefinedVariablesComeAfterTheVariablesTheyDependOn)
     d.active_lits.clear();
     d.active_lits.insert(TheoryLit(def_x, true).word());
     EXPECT_FALSE(d.depends_on(x, y)) << "a definition asserted false defines nothing";
+}
+
+// Many defined variables are still ordered by their dependencies: w is
+// older than x0 but defined from it.
+TEST(FpDecisionOrder, ManyDefinitionsKeepTheirDependencies)
+{
+    TermManager m;
+    auto var = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, m.get_fp_type(3, 5))); };
+    const Term_ *rne = m.make_fprounding_even();
+    const Term_ *w = var("w"), *y = var("y");
+    FpDecDepManager d(&m);
+    std::vector<const Term_ *> xs;
+    for (int i = 0; i < 300; ++i) {
+        xs.push_back(var("x" + std::to_string(i)));
+        const Term_ *def = m.make_equal(xs.back(), m.make_fp_add(rne, y, y));
+        d.tell_atom(def);
+        d.active_lits.insert(TheoryLit(def, false).word());
+    }
+    const Term_ *def_w = m.make_equal(w, m.make_fp_mul(rne, xs[0], xs[0]));
+    d.tell_atom(def_w);
+    d.active_lits.insert(TheoryLit(def_w, false).word());
+    d.compute_order();
+    auto pos = [&](const Term_ *t) {
+        return std::find(d.decision_order.begin(), d.decision_order.end(), t) - d.decision_order.begin();
+    };
+    EXPECT_EQ(d.order_split, 1u);
+    EXPECT_LT(pos(xs[0]), pos(w));
+    EXPECT_LT(pos(xs[1]), pos(xs[2]));
 }
 
 } // namespace

@@ -194,6 +194,14 @@ TEST(FpIcp, FixedProjections)
     icp.proj_mul_inv1(md);
     EXPECT_TRUE(icp.domain(x).contains(num(f, 1)));
     EXPECT_TRUE(icp.domain(x).contains(special(f, 1)));
+    // z = x * y over [-0, +inf] * [-inf, +0]: the corner -0 * -inf is NaN and
+    // stands for -0 * -max = +0, above every other corner.
+    set(x, special(f, 4), special(f, 1));
+    set(y, special(f, 2), special(f, 3));
+    set(m, num(f, -1), IEEEFloat::max_value(f));
+    icp.set_current(&val);
+    icp.proj_mul_direct(md);
+    EXPECT_TRUE(icp.domain(m).contains(special(f, 3))) << icp.domain(m).hi().to_str();
     // not fp.isZero on [-0, +0]: empty.
     set(x, special(f, 4), special(f, 3));
     icp.set_current(&val);
@@ -201,6 +209,225 @@ TEST(FpIcp, FixedProjections)
     c.first = x;
     icp.proj_iszero_neg(c);
     EXPECT_TRUE(icp.domain(x).empty());
+}
+
+// The interval store and the point checks: special values, the fixed empty
+// form, NaN exclusion, evaluation of fixed operands, and the unit step of a
+// bounds constraint.
+TEST(FpIcp, StoreAndPointChecks)
+{
+    IcpFixture F;
+    IEEEFloat::format f(8, 23);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const Term_ *rv = F.mgr.make_constant(F.mgr.make_symbol("r", F.mgr.get_fprounding_type()));
+    const Term_ *z = F.mgr.make_fp_add(rv, x, y);
+    FpValueElement val;
+    FpIcp icp(&F.mgr);
+    auto set = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
+        FpValueInterval &i = val[t];
+        i.init(&F.mgr, t);
+        i.lower.back() = lo;
+        i.upper.back() = hi;
+        icp.set_current(&val);
+    };
+    auto is = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
+        return packed_eq(icp.domain(t).lo(), lo) && packed_eq(icp.domain(t).hi(), hi);
+    };
+    const IEEEFloat nan = special(f, 0), pinf = special(f, 1), minf = special(f, 2), pz = special(f, 3),
+                    mz = special(f, 4);
+    IEEEFloat least = pz;
+    least.packed_next(true);
+    struct Special {
+        int lo, hi, s;
+        bool changed, empty;
+    };
+    for (const Special &c : {Special{3, 3, 3, false, false}, Special{4, 4, 3, true, true},
+                             Special{0, 1, 0, true, false}, Special{3, 1, 2, true, true}}) {
+        set(x, special(f, c.lo), special(f, c.hi));
+        const Term_ *r = icp.check_set_special(x, static_cast<FpIcp::specialval>(c.s));
+        EXPECT_EQ(r, c.changed ? x : nullptr) << c.lo << c.hi << c.s;
+        EXPECT_EQ(icp.domain(x).empty(), c.empty);
+        EXPECT_EQ(icp.get_changes().count(x), c.changed ? 1u : 0u);
+        if (c.empty) {
+            EXPECT_TRUE(is(x, least, pz));
+        } else if (c.changed) {
+            EXPECT_TRUE(is(x, special(f, c.s), special(f, c.s)));
+        }
+    }
+    // NaN exclusion; and NaN forced on an interval without NaN empties it
+    // instead of widening it back to NaN.
+    set(x, num(f, -1), num(f, 2));
+    icp.set_nan(x, false);
+    EXPECT_TRUE(is(x, num(f, -1), num(f, 2)));
+    set(x, nan, num(f, 2));
+    icp.set_nan(x, false);
+    EXPECT_TRUE(is(x, minf, num(f, 2)));
+    set(x, nan, nan);
+    icp.set_nan(x, false);
+    EXPECT_TRUE(icp.domain(x).empty());
+    set(x, nan, pinf);
+    icp.set_nan(x, true);
+    EXPECT_TRUE(is(x, nan, nan));
+    set(x, num(f, 1), num(f, 2));
+    icp.set_nan(x, true);
+    EXPECT_TRUE(icp.domain(x).empty());
+    // A NaN operand with a result held to [1, 2] is a conflict.
+    FpIcp::ProjData a;
+    a.result = z;
+    a.first = x;
+    a.second = y;
+    a.rounding = rv;
+    set(x, nan, nan);
+    set(y, num(f, 1), num(f, 1));
+    set(z, num(f, 1), num(f, 2));
+    ASSERT_EQ(icp.proj_add_direct(a), z);
+    EXPECT_TRUE(icp.domain(z).empty());
+    // Reading adds the initial interval to the value element only.
+    FpValueElement fresh;
+    icp.set_current(&fresh);
+    EXPECT_TRUE(is(y, nan, pinf));
+    EXPECT_EQ(fresh.count(y), 1u);
+    EXPECT_TRUE(icp.get_changes().empty());
+    icp.set_upper(y, pz);
+    EXPECT_TRUE(packed_eq(fresh[y].hi(), pinf));
+    EXPECT_TRUE(is(y, nan, pz));
+    // Rounding: unknown rounds lower bounds down, upper bounds up.
+    EXPECT_EQ(icp.get_rounding(rv, true), IEEEFloat::ROUND_MINUS_INF);
+    EXPECT_EQ(icp.get_rounding(rv, false), IEEEFloat::ROUND_PLUS_INF);
+    set(x, num(f, 1), num(f, 1));
+    set(y, num(f, 2), num(f, 2));
+    set(z, num(f, 0), num(f, 8));
+    EXPECT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, z, a, true), nullptr);
+    icp.set_rounding_value(rv, IEEEFloat::ROUND_ZERO);
+    EXPECT_EQ(icp.get_rounding(rv, true), IEEEFloat::ROUND_ZERO);
+    EXPECT_EQ(icp.get_rounding(rv, false), IEEEFloat::ROUND_ZERO);
+    EXPECT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, z, a, false), nullptr);
+    ASSERT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, z, a, true), z);
+    EXPECT_TRUE(is(z, num(f, 3), num(f, 3)));
+    set(z, num(f, 4), num(f, 8));
+    ASSERT_EQ(icp.check_op_conflict(FpIcp::OP_ADD, x, a, false), x);
+    EXPECT_TRUE(icp.domain(x).empty());
+    // Negation: -1 outside [0, 8] empties the target.
+    FpIcp::ProjData n;
+    n.result = z;
+    n.first = x;
+    set(x, num(f, 1), num(f, 1));
+    set(z, mz, num(f, 8));
+    ASSERT_EQ(icp.check_neg_conflict(z, n, true), z);
+    EXPECT_TRUE(icp.domain(z).empty());
+    // Bounds constraints: empty, a term not held, all false, one open.
+    FpValueElement v2;
+    FpValueInterval &xi = v2[x];
+    xi.init(&F.mgr, x);
+    xi.lower.back() = num(f, 0);
+    xi.upper.back() = num(f, 4);
+    fp::FpBoundsConstraint none, unheld, allfalse, open;
+    unheld.push_back(FpBoundElement(y, true, num(f, 9)));
+    allfalse.push_back(FpBoundElement(x, true, num(f, 5)));
+    allfalse.push_back(FpBoundElement(x, false, num(f, -1)));
+    open = allfalse;
+    open.push_back(FpBoundElement(x, true, num(f, 2)));
+    EXPECT_FALSE(icp.check_sat(v2, none, 1, true));
+    EXPECT_FALSE(icp.is_unit(v2, none));
+    EXPECT_TRUE(icp.check_sat(v2, unheld, 1, true));
+    EXPECT_TRUE(icp.get_changes().empty());
+    EXPECT_FALSE(icp.is_unit(v2, unheld));
+    EXPECT_FALSE(icp.check_sat(v2, allfalse, 1, true));
+    EXPECT_FALSE(icp.is_unit(v2, allfalse));
+    EXPECT_TRUE(icp.is_unit(v2, open));
+    EXPECT_TRUE(icp.check_sat(v2, open, 1, true));
+    EXPECT_TRUE(packed_eq(icp.get_changes().find(x)->second.lo(), num(f, 2)));
+    EXPECT_TRUE(packed_eq(v2[x].lo(), num(f, 0)));
+    open.push_back(FpBoundElement(x, false, num(f, 3)));
+    EXPECT_FALSE(icp.is_unit(v2, open));
+    EXPECT_TRUE(icp.is_unit(v2, fp::FpTLitConstraint(TheoryLit(F.mgr.make_fp_lt(x, y), false))));
+}
+
+// The atom and classifier projections on the target x (other argument y):
+// signed zeros, NaN and the ends of the subnormal and normal ranges.
+TEST(FpIcp, ComparisonAndClassifierProjections)
+{
+    IcpFixture F;
+    IEEEFloat::format f(8, 23);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const IEEEFloat nan = special(f, 0), pinf = special(f, 1), minf = special(f, 2), pz = special(f, 3),
+                    mz = special(f, 4);
+    IEEEFloat least = pz, nleast = mz;
+    least.next_representable(true);
+    nleast.next_representable(false);
+    const IEEEFloat M = IEEEFloat::max_subnormal_value(f);
+    IEEEFloat nM = M, minnorm = M, two_up = num(f, 2);
+    nM.self_neg();
+    minnorm.packed_next(true);
+    two_up.next_representable(true);
+    const IEEEFloat mx = IEEEFloat::max_value(f);
+    enum Out { SAME, EMPTY, TO };
+    struct Case {
+        const char *what;
+        FpIcp::Projection proj;
+        IEEEFloat xl, xu, yl, yu;
+        Out out;
+        IEEEFloat el, eu;
+    };
+    const IEEEFloat u = pz; // unused expectation
+    const std::vector<Case> cases{
+        {"lt, y = [-5, -0]", &FpIcp::proj_lt_arg1, minf, pinf, num(f, -5), mz, TO, minf, nleast},
+        {"lt, y = {NaN}", &FpIcp::proj_lt_arg1, minf, pinf, nan, nan, EMPTY, u, u},
+        {"lt, x = {NaN}", &FpIcp::proj_lt_arg1, nan, nan, num(f, 1), num(f, 1), SAME, u, u},
+        {"lt (y, x), x = {-inf}: x above y.lower", &FpIcp::proj_lt_arg2, minf, minf, minf, pinf, EMPTY, u, u},
+        {"not lt, x may be NaN", &FpIcp::proj_lt_neg_arg1, nan, num(f, 3), num(f, 1), num(f, 2), SAME, u, u},
+        {"not lt: y <= x", &FpIcp::proj_lt_neg_arg1, num(f, -3), num(f, 3), num(f, 1), num(f, 2), TO, num(f, 1),
+         num(f, 3)},
+        {"=, y = {-0}", &FpIcp::proj_eq_arg1, pz, num(f, 5), mz, mz, EMPTY, u, u},
+        {"=, y = {NaN}", &FpIcp::proj_eq_arg1, nan, num(f, 5), nan, nan, TO, nan, nan},
+        {"fp.eq, y = {+0}, x = {-0}", &FpIcp::proj_fpeq_arg1, mz, mz, pz, pz, SAME, u, u},
+        {"fp.eq, y = {NaN}", &FpIcp::proj_fpeq_arg1, num(f, 1), num(f, 5), nan, nan, EMPTY, u, u},
+        {"not =, y = {-0}", &FpIcp::proj_eq_neg_arg1, mz, num(f, 3), mz, mz, TO, pz, num(f, 3)},
+        {"not fp.eq, y = {-0}", &FpIcp::proj_fpeq_neg_arg1, mz, num(f, 3), mz, mz, TO, least, num(f, 3)},
+        {"not =, 2 inside", &FpIcp::proj_eq_neg_arg1, num(f, 1), num(f, 3), num(f, 2), num(f, 2), SAME, u, u},
+        {"not =, 2 at the end", &FpIcp::proj_eq_neg_arg1, num(f, 2), num(f, 3), num(f, 2), num(f, 2), TO, two_up,
+         num(f, 3)},
+        {"isNormal on zeros", &FpIcp::proj_isnormal, mz, pz, u, u, EMPTY, u, u},
+        {"not isSubnormal on [-M, M]", &FpIcp::proj_issubnormal_neg, nM, M, u, u, TO, mz, pz},
+        {"not isSubnormal on normals", &FpIcp::proj_issubnormal_neg, minnorm, mx, u, u, SAME, u, u},
+        {"not isZero on zeros", &FpIcp::proj_iszero_neg, mz, pz, u, u, EMPTY, u, u},
+        {"isInfinite, NaN removed", &FpIcp::proj_isinf, nan, pinf, u, u, TO, minf, pinf},
+        {"isInfinite on [-inf, 7]", &FpIcp::proj_isinf, minf, num(f, 7), u, u, TO, minf, minf},
+        {"isNaN without NaN", &FpIcp::proj_isnan, num(f, 1), num(f, 3), u, u, EMPTY, u, u},
+        {"isNaN on [NaN, 3]", &FpIcp::proj_isnan, nan, num(f, 3), u, u, TO, nan, nan},
+        {"not isNaN on [NaN, 3]", &FpIcp::proj_isnan_neg, nan, num(f, 3), u, u, TO, minf, num(f, 3)},
+    };
+    for (const Case &c : cases) {
+        FpValueElement val;
+        for (const Term_ *t : {x, y}) val[t].init(&F.mgr, t);
+        val[x].lower.back() = c.xl;
+        val[x].upper.back() = c.xu;
+        val[y].lower.back() = c.yl;
+        val[y].upper.back() = c.yu;
+        FpIcp icp(&F.mgr);
+        icp.set_current(&val);
+        FpIcp::ProjData d;
+        d.first = x;
+        d.second = c.proj == &FpIcp::proj_lt_arg2 ? x : y;
+        if (c.proj == &FpIcp::proj_lt_arg2) d.first = y;
+        const Term_ *r = (icp.*c.proj)(d);
+        const FpValueInterval &X = icp.domain(x);
+        switch (c.out) {
+        case SAME:
+            EXPECT_EQ(r, nullptr) << c.what;
+            EXPECT_TRUE(packed_eq(X.lo(), c.xl) && packed_eq(X.hi(), c.xu)) << c.what;
+            break;
+        case EMPTY:
+            EXPECT_EQ(r, x) << c.what;
+            EXPECT_TRUE(X.empty()) << c.what;
+            break;
+        case TO:
+            EXPECT_EQ(r, x) << c.what;
+            EXPECT_TRUE(packed_eq(X.lo(), c.el) && packed_eq(X.hi(), c.eu))
+                << c.what << ": [" << X.lo().to_str() << ", " << X.hi().to_str() << "]";
+            break;
+        }
+    }
 }
 
 // Single mode stops at the first variable a projection narrows. With a

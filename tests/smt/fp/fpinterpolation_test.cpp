@@ -229,6 +229,68 @@ TEST(FpIntervalProofs, BoundLiteralsAsTerms)
     EXPECT_EQ(fp::boundlit_Undef.to_str(), "tlit_Undef");
 }
 
+// The proof manager on hand-made analyses: a chain of one entry is its own
+// proof, equal lemmas are one node, a marking lemma counts once per
+// analysis and is applied just before the step of its trail element, and
+// an upper bound is the negated lower bound at the next value.
+TEST(FpIntervalProofs, ManagerChainsAndLemmas)
+{
+    TermManager m;
+    fp::FpIntervalDomain dom(&m);
+    const Term_ *x = fp_var(m, "x"), *y = fp_var(m, "y");
+    const IEEEFloat::format f(3, 4);
+    auto val = [&](long bits) { return IEEEFloat::from_bits(QNumber(bits), f); };
+    const fp::FpBoundElement xge1(x, true, val(0x30)), xge2(x, true, val(0x38)), yle0(y, false, val(0x80)),
+        xge2b(x, true, val(0x38));
+    fp::FpIntervalProofManager pm(&m, &dom);
+    // Upper bound at -0: the negation of [y >= +0].
+    const fp::FpBoundLit up = pm.make_pivot_lit(&yle0, false);
+    EXPECT_TRUE(up.negated());
+    EXPECT_EQ(up.value_term(), m.make_fp_bits_number(QNumber(0L), 3, 4));
+    // Interning: antecedents in either order give one lemma; the two-element
+    // lemma keeps its order.
+    fp::FpTLitConstraint c(TheoryLit(m.make_fp_lt(x, y), false));
+    std::vector<const fp::FpBoundElement *> ab{&xge1, &yle0}, ba{&yle0, &xge1};
+    fp::FpIntervalLemma *l1 = pm.new_tlemma(dom.bottom(), ab, &c), *l2 = pm.new_tlemma(dom.bottom(), ba, &c);
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(l1->refcount(), 3);
+    EXPECT_EQ(l1->lits.size(), 3u); // a conflict lemma has no positive bound
+    EXPECT_TRUE(l1->lits[0].is_theory_lit() && l1->lits[0].negated());
+    fp::FpIntervalLemma *pq = pm.new_tlemma(&xge2, &xge1), *qp = pm.new_tlemma(&xge1, &xge2);
+    EXPECT_NE(pq, qp);
+    for (fp::FpIntervalLemma *l : {l1, l2, pq, qp}) proof::release(l);
+    // A conflict of one asserted literal: the chain of one entry is the
+    // proof, with the undefined pivot.
+    pm.set_proof(c);
+    pm.begin_proof();
+    pm.add_res_proof(0, dom.bottom(), dom.bottom(), c, {});
+    pm.end_proof();
+    pm.set_unsat_proof();
+    fp::FpIntervalProof *u = pm.get_unsat_proof();
+    ASSERT_NE(u, nullptr);
+    auto *res = dynamic_cast<fp::FpIntervalRes *>(u);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(res->steps.size(), 1u);
+    EXPECT_TRUE(pm.debug_check_unsat_proof(u, nullptr));
+    // Marking: the same pivot records nothing, a repeated lemma counts once,
+    // and the steps of an index go in just before its own step.
+    pm.begin_proof();
+    pm.add_marking_proof(1, &xge2, &xge2b);
+    pm.add_marking_proof(1, &xge2, &xge1);
+    pm.add_marking_proof(1, &xge2, &xge1);
+    pm.add_res_proof(2, dom.bottom(), dom.bottom(), c, {&xge1});
+    pm.add_res_proof(1, &xge2, &xge1, c, {});
+    pm.end_proof();
+    fp::FpBoundsConstraint learnt;
+    pm.set_proof(learnt);
+    const fp::FpIntervalRes *r = dynamic_cast<const fp::FpIntervalRes *>(pm.get_proof(&learnt));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->steps.size(), 2u);
+    EXPECT_EQ(r->steps[0].first, pm.make_pivot_lit(&xge1, false));
+    EXPECT_TRUE(dynamic_cast<const fp::FpIntervalLemma *>(r->steps[0].second) != nullptr);
+    EXPECT_EQ(r->steps[1].first, pm.make_pivot_lit(&xge1, false));
+}
+
 struct Tally {
     int unsat = 0, checked = 0, refused = 0;
 };
