@@ -102,6 +102,10 @@ bool HornRewriter::make_single(const HornClauses &in, HornClauses &out)
     std::vector<const Symbol *> order;
     get_topo_order(in, order, nullptr);
     size_t n = order.size();
+    if (n == 1) {
+        out = in;
+        return false;
+    }
     // A relation outside the order is derived by no clause: it is empty,
     // and a clause that needs it can never fire.
     hsh::HashSet<const Symbol *, Symbol_hash> derived;
@@ -112,16 +116,6 @@ bool HornRewriter::make_single(const HornClauses &in, HornClauses &out)
         }
         return true;
     };
-    if (n == 1) {
-        for (const HornClause &c : in) {
-            if (fires(c)) out.push_back(c);
-        }
-        if (out.size() != in.size()) {
-            log(3) << "removed " << in.size() - out.size() << " / " << in.size()
-                   << " clauses over underived relations" << endlog;
-        }
-        return false;
-    }
     std::vector<const Type *> slots;
     hsh::HashMap<const Symbol *, std::vector<size_t>, Symbol_hash> assignment;
     hsh::HashMap<const Symbol *, uint64_t, Symbol_hash> index;

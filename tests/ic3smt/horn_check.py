@@ -21,7 +21,9 @@ proves the property with IC3; its "safe" must be z3's "sat" and its
 witness checker. Clauses that stay non-linear after rewriting make the
 library answer "error: non-unary clause found", and clauses of one relation
 with two initial, transition or bad clauses (which are not combined) make it
-answer "error: multiple ... not collapsed"; both are counted as unsupported.
+answer "error: multiple ... not collapsed" (or, with a query over a relation
+that nothing derives, "error: multiple relations found"); both are counted
+as unsupported.
 With -p every pass of the rewriter is also written out, and z3 must give
 each pass's clauses the same answer as the input. Any disagreement, failed
 witness check or other error makes the exit status 1. Exit status 77
@@ -232,7 +234,7 @@ def check_file(run, path, timeout, opts, passes, tmp, tally):
     elif verdict == 'error: non-unary clause found':
         tally['nonlinear'] += 1
     elif verdict in ('error: multiple init not collapsed', 'error: multiple trans not collapsed',
-                     'error: multiple bad not collapsed'):
+                     'error: multiple bad not collapsed', 'error: multiple relations found'):
         tally['not_collapsed'] += 1
     elif verdict == 'unknown':
         tally['unknown'] += 1

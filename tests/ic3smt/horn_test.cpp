@@ -335,14 +335,6 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
          "(assert (forall ((x Int)) (=> (and (Q x) (= x 5)) (R x))))"
          "(assert (forall ((x Int)) (=> (R x) false)))",
          true},
-        {"query over a relation no clause derives",
-         "(set-logic HORN)(declare-fun I (Int) Bool)(declare-fun J (Int) Bool)"
-         "(assert (I 0))"
-         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 1))) (I y))))"
-         "(assert (forall ((x Int)) (=> (and (J x) (< x x)) (J x))))"
-         "(assert (forall ((x Int)) (=> (J x) false)))"
-         "(assert (forall ((x Int)) (=> (and (I x) (< x 0)) false)))",
-         true},
         {"initial and bad locals of one name",
          "(set-logic HORN)(declare-fun I (Int) Bool)"
          "(assert (forall ((x Int) (l Int)) (=> (and (<= 0 x) (< x l) (<= l 2)) (I x))))"
@@ -391,20 +383,36 @@ TEST_F(HornSolveTest, ScriptWithoutHornLogicGivesTheEmptySystem)
     EXPECT_EQ(model.properties()[0].formula, tm->true_term);
 }
 
-TEST_F(HornSolveTest, SeveralTransitionsOfOneRelationAreRefused)
+TEST_F(HornSolveTest, OneRelationLeftAsItIsIsRefused)
 {
-    // With one relation the clauses are not combined, so two transition
-    // clauses stay two.
-    const char *script = "(set-logic HORN)(declare-fun I (Int) Bool)"
-                         "(assert (forall ((x Int)) (=> (= x 0) (I x))))"
-                         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 1))) (I y))))"
-                         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 2))) (I y))))"
-                         "(assert (forall ((x Int)) (=> (and (I x) (< x 0)) false)))";
-    try {
-        load(script);
-        FAIL() << "no error";
-    } catch (Prover::error &e) {
-        EXPECT_STREQ(e.what(), "multiple trans not collapsed");
+    // With one derived relation the clauses are neither combined nor
+    // collapsed: two transition clauses stay two, and a query over a
+    // relation that no clause derives (J's only clause is a tautology)
+    // keeps a second relation.
+    struct Case {
+        const char *script, *error;
+    } cases[] = {
+        {"(set-logic HORN)(declare-fun I (Int) Bool)"
+         "(assert (forall ((x Int)) (=> (= x 0) (I x))))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 1))) (I y))))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 2))) (I y))))"
+         "(assert (forall ((x Int)) (=> (and (I x) (< x 0)) false)))",
+         "multiple trans not collapsed"},
+        {"(set-logic HORN)(declare-fun I (Int) Bool)(declare-fun J (Int) Bool)"
+         "(assert (I 0))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 1))) (I y))))"
+         "(assert (forall ((x Int)) (=> (and (J x) (< x x)) (J x))))"
+         "(assert (forall ((x Int)) (=> (J x) false)))"
+         "(assert (forall ((x Int)) (=> (and (I x) (< x 0)) false)))",
+         "multiple relations found"},
+    };
+    for (const Case &c : cases) {
+        try {
+            load(c.script);
+            ADD_FAILURE() << "no error: " << c.error;
+        } catch (Prover::error &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
     }
 }
 
