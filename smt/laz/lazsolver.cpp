@@ -154,6 +154,8 @@ void Solver::retract_constraint(int c)
         delete it->second;
         equations_.erase(c);
     }
+    bb_constrs_.erase(c);
+    ext_bb_constrs_.erase(c);
     auto lt = linear_terms_.find(c);
     if (lt != linear_terms_.end()) {
         Equation key(lt->second.eq);

@@ -213,9 +213,10 @@ private:
     QNumber cut_gcd_;
     std::vector<const Term_ *> bb_clause_;
     bool bb_clause_extended_ = false;
-    // Atoms of normal and extended branch-and-bound lemmas.
-    hsh::HashSet<const Term_ *> bb_atoms_;
-    hsh::HashSet<const Term_ *> ext_bb_atoms_;
+    // Constraint indices (both polarities) of the atoms of normal and
+    // extended branch-and-bound lemmas.
+    hsh::HashSet<int> bb_constrs_;
+    hsh::HashSet<int> ext_bb_constrs_;
     // Integer parts of mixed equalities already split.
     hsh::HashSet<const Term_ *> mixed_split_terms_;
     std::vector<int> conflict_;

@@ -161,9 +161,11 @@ void Solver::build_branch_and_bound_clause_from_var()
     if (draw() & 1u) std::swap(bb_clause_[0], bb_clause_[1]);
     if (log_on(4)) log(4) << "B&B clause is: " << lit_text(bb_clause_[0]) << " | " << lit_text(bb_clause_[1]) << endlog;
     bb_clause_extended_ = false;
-    // The atoms are remembered by term rather than mapped to constraint
-    // indices now: they get their indices when the lemma's atoms are told.
-    for (const Term_ *a : bb_clause_) bb_atoms_.insert(a);
+    for (const Term_ *a : bb_clause_) {
+        if (a->symbol == mgr_->true_symbol || a->symbol == mgr_->false_symbol) continue;
+        bb_constrs_.insert(term_mapper_->map_term(a, false, nullptr, false));
+        bb_constrs_.insert(term_mapper_->map_term(a, true, nullptr, false));
+    }
 }
 
 void Solver::identify_defining_constraints(la::Solver *s)
@@ -178,9 +180,8 @@ void Solver::identify_defining_constraints(la::Solver *s)
         int c = *it;
         if (c <= 0) continue;
         Equation *eq = get_equation(c);
-        TheoryLit lit = term_mapper_->constraint_to_lit(c);
-        if (!eq || (lit.atom() && bb_atoms_.find(lit.atom()) != bb_atoms_.end())) continue;
-        if (!lit.atom() || ext_bb_atoms_.find(lit.atom()) == ext_bb_atoms_.end()) {
+        if (!eq || bb_constrs_.find(c) != bb_constrs_.end()) continue;
+        if (ext_bb_constrs_.find(c) == ext_bb_constrs_.end()) {
             ++count;
             for (const la::Equation::VarCoeff &vc : *eq) {
                 QNumber a = abs(vc.coeff);
@@ -311,7 +312,8 @@ void Solver::mark_extended_bb_constraint(const Term_ *atom)
 {
     if (atom->symbol == mgr_->true_symbol || atom->symbol == mgr_->false_symbol) return;
     if (term_mapper_->is_mapped(atom)) return;
-    ext_bb_atoms_.insert(atom);
+    ext_bb_constrs_.insert(term_mapper_->map_term(atom, false, nullptr, false));
+    ext_bb_constrs_.insert(term_mapper_->map_term(atom, true, nullptr, false));
 }
 
 bool Solver::equation_is_good_for_bb(int v)

@@ -162,7 +162,10 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
                 list.push_back(cp);
             }
             if (!eligible || dir == 0) continue;
-            if (log_on(4)) log(4) << "found " << list.size() << " redundant constraints " << "because of var: " << dir * x << endlog;
+            if (log_on(4)) {
+                log(4) << "found " << list.size() << " redundant constraints " << "because of var: " << dir * x << endlog;
+                for (int c : list) log(4) << "   " << c << endlog;
+            }
             for (int c : list) S.insert(c);
             found += list.size();
             redundant_groups_.emplace_back(dir * x, list);

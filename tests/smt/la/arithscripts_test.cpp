@@ -235,5 +235,39 @@ TEST(ArithScripts, EufFragmentLevelsTakeTheirConstraintsAlong)
     }
 }
 
+// The integer solver's log names the constraints of every redundant group
+// that the internal branch-and-bound setup sets aside, one line each.
+TEST(ArithScripts, RedundantGroupsLogTheirConstraints)
+{
+    Configuration config;
+    config.verbosity = 4;
+    config.debug.log_sections = {"LAZ"};
+    config.preprocessor.toplevel_propagation = false;
+    const std::string script =
+        "(set-option :produce-models true)\n(set-logic QF_AUFLIRA)\n(declare-fun i0 () Int)\n"
+        "(declare-fun i1 () Int)\n(declare-fun r1 () Real)\n(declare-fun ai () (Array Int Int))\n"
+        "(declare-fun q (Int Real) Bool)\n"
+        "(assert (distinct i1 (+ (div i0 (- 1)) (* 3 i0)) (select (store ai i0 i1) (select ai i1)) i0))\n"
+        "(assert (>= (to_real (ite (> r1 (to_real i1)) (+ i1 i1) (mod i0 1))) r1))\n"
+        "(assert (=> (< i1 (+ i1 i1)) (q (mod i0 1) (to_real i0))))\n(check-sat)\n";
+    testing::internal::CaptureStdout();
+    std::string out = run(script, 20, &config);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "sat\n");
+    size_t at = log.find(" redundant constraints because of var: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    size_t start = log.rfind("LAZ - found ", at);
+    ASSERT_NE(start, std::string::npos);
+    int n = std::atoi(log.c_str() + start + 12);
+    ASSERT_GT(n, 0);
+    std::istringstream lines(log.substr(log.find('\n', at) + 1));
+    std::string line;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind("LAZ -    ", 0), 0u) << line;
+        EXPECT_GT(std::atoi(line.c_str() + 9), 0) << line;
+    }
+}
+
 } // namespace
 } // namespace trux

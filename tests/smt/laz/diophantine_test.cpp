@@ -39,6 +39,11 @@ TEST_F(DioFixture, GcdTestAndDecomposition)
     EXPECT_FALSE(DiophantineSystem::infeasible(eq({{1, 2}, {2, 4}}, 6)));
     EXPECT_TRUE(DiophantineSystem::infeasible(eq({{-3, 1}}, 5)));
     EXPECT_FALSE(DiophantineSystem::infeasible(eq({{-3, 1}}, 0)));
+    // A fractional constant: 2x + 2/3 = 0 has no integer solution although
+    // the constant's numerator is a multiple of the coefficients' gcd.
+    Equation frac = eq({{1, 2}}, 0);
+    frac.set_const(QNumber(2L, 3L));
+    EXPECT_TRUE(DiophantineSystem::infeasible(frac));
     DiophantineSystem d(&provider, true);
     EXPECT_FALSE(d.add_equation(7, eq({{1, 2}, {2, 4}}, 1)));
     std::vector<int> ids;
