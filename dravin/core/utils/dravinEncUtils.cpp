@@ -10,6 +10,7 @@
 
 #include "dravin/core/utils/DravinPrinterRAHD.h"
 #include "dravin/core/utils/dravinSymbolUtils.h"
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -31,6 +32,7 @@
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -140,6 +142,9 @@ void dravin_utils_init_encodings(TarvoEnv_ptr env)
   commit(ENV_BDD_ENCODER);
   if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) Trux_init_trux_encoding(env);
   commit(ENV_TRUX_ENCODER);
+  // Trace values are evaluated through the solver.
+  TraceMgr_register_evaluator((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR),
+                              (BaseEvaluator_ptr)TruxEvaluator_create((TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER)));
 }
 
 void dravin_utils_deinit_encodings(TarvoEnv_ptr env)

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -24,13 +27,19 @@ void dravin_utils_print_res_trace(TarvoEnv_ptr env, StreamMgr_ptr streams, Trace
   if (!opt_counter_examples(OptsHandler_of(env))) return;
   StreamMgr_print_output_text(streams, header);
   auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
-  for (int i = 0; i < TraceMgr_get_size(traces); ++i) {
-    if (TraceMgr_get_trace_at_index(traces, i) != trace) continue;
-    TraceOpt_ptr opts = TraceOpt_create_from_env(env);
-    TraceMgr_execute_plugin(traces, opts, TraceMgr_get_default_plugin(traces), i);
-    TraceOpt_destroy(opts);
-    return;
+  // The layers of the model, so that the plugin shows their symbols.
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    const char* name = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, it));
+    if (!TraceMgr_is_layer_registered(traces, name)) TraceMgr_register_layer(traces, name);
   }
+  // A registered trace's id is its index plus one.
+  const int index = Trace_get_id(trace) - 1;
+  if (index < 0 || index >= TraceMgr_get_size(traces) || TraceMgr_get_trace_at_index(traces, index) != trace) return;
+  TraceOpt_ptr opts = TraceOpt_create_from_env(env);
+  TraceMgr_execute_plugin(traces, opts, TraceMgr_get_default_plugin(traces), index);
+  TraceOpt_destroy(opts);
 }
 
 void dravin_utils_print_mc_result(TarvoEnv_ptr env, Prop_ptr prop, int bound)

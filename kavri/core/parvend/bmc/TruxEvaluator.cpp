@@ -65,3 +65,9 @@ void trux_evaluator_deinit(TruxEvaluator_ptr self) { base_evaluator_deinit(self)
 void TruxEvaluator_destroy(TruxEvaluator_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 TruxEnc_ptr TruxEvaluator_get_encoder(TruxEvaluator_ptr self) { return self->enc; }
+
+bool TruxEvaluator_works_through(BaseEvaluator_ptr evaluator, TruxEnc_ptr enc)
+{
+  return evaluator != nullptr && evaluator->resolve == trux_evaluator_resolve_expr &&
+         ((TruxEvaluator_ptr)evaluator)->enc == enc;
+}

@@ -18,3 +18,5 @@ void trux_evaluator_init(TruxEvaluator_ptr self, TruxEnc_ptr enc);
 void trux_evaluator_deinit(TruxEvaluator_ptr self);
 void TruxEvaluator_destroy(TruxEvaluator_ptr self);
 TruxEnc_ptr TruxEvaluator_get_encoder(TruxEvaluator_ptr self);
+// True when the evaluator is an SMT evaluator over enc.
+bool TruxEvaluator_works_through(BaseEvaluator_ptr evaluator, TruxEnc_ptr enc);

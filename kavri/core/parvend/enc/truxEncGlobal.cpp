@@ -1,6 +1,9 @@
 // The environment's global SMT encoder, shared by the commands and
 // analyses that work on the loaded flat model.
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -38,7 +41,14 @@ void Trux_quit_encodings(TarvoEnv_ptr env)
   // encoder: they go first.
   Parvend_remove_smt_trace_services(env);
   if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) return;
-  TruxEnc_destroy((TruxEnc_ptr)TarvoEnv_remove_value(env, ENV_TRUX_ENCODER));
+  auto enc = (TruxEnc_ptr)TarvoEnv_remove_value(env, ENV_TRUX_ENCODER);
+  // An evaluator registered over the global encoder by another package
+  // goes with it.
+  auto traces = TarvoEnv_has_value(env, ENV_TRACE_MGR) ? (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR) : nullptr;
+  if (traces != nullptr && TruxEvaluator_works_through(TraceMgr_get_evaluator(traces), enc)) {
+    TraceMgr_register_evaluator(traces, BaseEvaluator_create());
+  }
+  TruxEnc_destroy(enc);
 }
 
 namespace {

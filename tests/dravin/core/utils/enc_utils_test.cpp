@@ -3,6 +3,8 @@
 // cores as expressions; SMT problems are written as SMT-LIB; properties go
 // into hierarchies in database order, and ill-typed HRELTL formulas are not
 // added to a database.
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -105,12 +107,17 @@ TEST(DravinEncUtils, GlobalEncodingsHoldTheModelLayerAndLetItGo)
     ASSERT_TRUE(TarvoEnv_has_value(f.m.env, key)) << key;
     EXPECT_TRUE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(f.m.env, key), "model")) << key;
   }
+  // Trace values are evaluated through the solver, until the encoder goes.
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(f.m.env, ENV_TRACE_MGR);
+  auto trux = (TruxEnc_ptr)TarvoEnv_get_value(f.m.env, ENV_TRUX_ENCODER);
+  EXPECT_TRUE(TruxEvaluator_works_through(TraceMgr_get_evaluator(traces), trux));
   dravin_utils_deinit_encodings(f.m.env);
   for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER}) {
     EXPECT_FALSE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(f.m.env, key), "model")) << key;
   }
   dravin_utils_deinit_encodings(f.m.env);  // nothing left to remove
   Trux_quit_encodings(f.m.env);
+  EXPECT_FALSE(TruxEvaluator_works_through(TraceMgr_get_evaluator(traces), trux));
 }
 
 TEST(DravinEncUtils, PropertiesIntoHierarchiesAndDatabases)
