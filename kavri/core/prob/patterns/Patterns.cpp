@@ -96,7 +96,7 @@ bool checker_patterns_viol_handler(CheckerBase_ptr self, TypeViolationKind kind,
       if (!checker_start_operand_message(tc, kind, expr, &is_error)) return false;
       break;
     default:
-      ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))), "reached invalid code");
+      UTILS_UNREACHABLE();
   }
   p.text("operand types of: ");
   p.text(Patterns_name(node_get_type(expr)));
