@@ -180,18 +180,8 @@ void declare_constant(SymbLayer_ptr layer, SymbTable_ptr dst_st, node_ptr name) 
 void declare_symbol(Porter& p, SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLayer_ptr layer, node_ptr sym) {
   node_ptr name = p.port(sym);
   if (SymbTable_is_symbol_declared(dst_st, name)) return;
-  if (SymbTable_is_symbol_var(src_st, sym)) {
-    if (SymbTable_is_var_non_continuous(src_st, sym)) SymbTable_mark_var_as_non_continuous(dst_st, name);
-    // The values of an enumerated variable are constants of the
-    // destination too: a variable declared on its own (without the rest of
-    // its table) is otherwise typed over undeclared identifiers.
-    SymbType_ptr type = SymbTable_get_var_type(src_st, sym);
-    if (SymbType_is_enum(type)) {
-      for (node_ptr l = SymbType_get_enum_type_values(type); l != nullptr; l = cdr(l)) {
-        node_ptr v = p.port(car(l));
-        if (node_get_type(v) != NUMBER) declare_constant(layer, dst_st, v);
-      }
-    }
+  if (SymbTable_is_symbol_var(src_st, sym) && SymbTable_is_var_non_continuous(src_st, sym)) {
+    SymbTable_mark_var_as_non_continuous(dst_st, name);
   }
   if (SymbTable_is_symbol_define(src_st, sym)) {
     SymbLayer_declare_define(layer, name, p.port(SymbTable_get_define_context(src_st, sym)),
