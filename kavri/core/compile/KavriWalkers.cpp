@@ -34,8 +34,6 @@ TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJ
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 
-[[noreturn]] void invalid(TarvoEnv_ptr env) { ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code"); }
-
 void pne_walker_finalize(Object_ptr object, void*)
 {
   node_walker_deinit(NODE_WALKER(object));
@@ -79,7 +77,7 @@ node_ptr kavri_normalizer_normalize_node(NormalizerBase_ptr self, node_ptr node)
 {
   if (node == nullptr) return nullptr;
   const int t = node_get_type(node);
-  if (!is_at_expr(t)) invalid(EnvObject_get_environment(ENV_OBJECT(self)));
+  if (!is_at_expr(t)) UTILS_UNREACHABLE();
   node_ptr l = normalizer_base_throw_normalize_node(self, car(node));
   node_ptr r = normalizer_base_throw_normalize_node(self, cdr(node));
   return NodeMgr_find_node(nodes_of(EnvObject_get_environment(ENV_OBJECT(self))), t, l, r);
@@ -105,23 +103,163 @@ MasterNodeWalker_ptr env_master(TarvoEnv_ptr env, const char* key)
 
 /* ------------------------------------------------------------- dependency */
 
-void KavriDependencyPkg_init(TarvoEnv_ptr)
+namespace {
+
+const char* const kDependencyName = "Kavri Dependency core";
+const char* const kFlattenerName = "Kavri Flattener";
+
+// Puts `walker` into `master` in place of the walker named `replaced`; an
+// earlier copy of itself (the package started twice) goes too, so that the
+// range is never registered twice.
+void put_in_place(MasterNodeWalker_ptr master, const char* replaced, NodeWalker_ptr walker)
 {
-  // NFUNCTION(name, arguments) and the at-expressions depend on both
-  // children; floor, the real constants and PLUS_INFINITY (a leaf) are
-  // handled by the core walk already.
+  for (const char* name : {replaced, NodeWalker_get_name(walker)}) {
+    NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, name);
+    if (old != nullptr) NodeWalker_destroy(old);
+  }
+  MasterNodeWalker_register_walker(master, walker);
+}
+
+void kavri_dependency_core_finalize(Object_ptr object, void*)
+{
+  kavri_dependency_core_deinit((KavriDependencyCore_ptr)object);
+  MMfree(object);
+}
+
+void kavri_flattener_finalize(Object_ptr object, void*)
+{
+  kavri_flattener_deinit((KavriFlattener_ptr)object);
+  MMfree(object);
+}
+
+}  // namespace
+
+Set_t kavri_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
+                                             node_ptr context, int filter, bool preserve_time, int time,
+                                             hash_ptr cache)
+{
+  if (formula == nullptr || filter == 0) return Set_MakeEmpty();
+  auto sub = [&](node_ptr n) {
+    return dependency_base_throw_get_dependencies(self, st, n, context, filter, preserve_time, time, cache);
+  };
+  Set_t result;
+  switch (node_get_type(formula)) {
+    case PLUS_INFINITY: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      result = Set_MakeEmpty();
+      break;
+    case NFUNCTION: {
+      result = sub(car(formula));
+      Set_t args = sub(cdr(formula));
+      result = Set_Union(result, args);
+      Set_ReleaseSet(args);
+      break;
+    }
+    case FLOOR:
+      result = sub(car(formula));
+      break;
+    case AT_NEXT: case AT_LAST: {
+      result = sub(cdr(formula));
+      Set_t value = sub(car(formula));
+      result = Set_Union(result, value);
+      Set_ReleaseSet(value);
+      break;
+    }
+    default:
+      return dependency_core_get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
+  }
+  if (cache != nullptr) formula_dependency_insert_hash(st, cache, formula_dependency_mk_hash_key(st, formula, context), result);
+  return result;
+}
+
+void kavri_dependency_core_init(KavriDependencyCore_ptr self, TarvoEnv_ptr env, const char* name, int first,
+                                size_t count)
+{
+  dependency_core_init(self, env, name, first, count, true);
+  self->get_dependencies = kavri_dependency_core_get_dependencies;
+  OBJECT(self)->finalize = kavri_dependency_core_finalize;
+}
+
+void kavri_dependency_core_deinit(KavriDependencyCore_ptr self) { dependency_core_deinit(self); }
+
+KavriDependencyCore_ptr KavriDependencyCore_create(TarvoEnv_ptr env, const char* name)
+{
+  KavriDependencyCore_ptr self = ALLOC(KavriDependencyCore_TAG, 1);
+  kavri_dependency_core_init(self, env, name, kFirst, kCount);
+  return self;
+}
+
+void KavriDependencyPkg_init(TarvoEnv_ptr env)
+{
+  // The core walk treats the extended node types of its own range in
+  // place: applications and the at-expressions depend on both children,
+  // floor, the real constants and PLUS_INFINITY (a leaf) are known to it.
   Formula_dependency_add_operand_type(NFUNCTION);
   Formula_dependency_add_operand_type(PLUS_INFINITY);
   Formula_dependency_add_operand_type(AT_NEXT);
   Formula_dependency_add_operand_type(AT_LAST);
+  MasterNodeWalker_ptr master = env_master(env, ENV_DEPENDENCY);
+  if (master == nullptr) return;
+  put_in_place(master, "Dependency core", NODE_WALKER(KavriDependencyCore_create(env, kDependencyName)));
 }
 
 void KavriDependencyPkg_quit(TarvoEnv_ptr) {}
 
 /* -------------------------------------------------------------- flattening */
 
-void KavriFlatteningPkg_init(TarvoEnv_ptr) {}
-void KavriFlatteningPkg_quit(TarvoEnv_ptr) {}
+node_ptr kavri_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                 node_ptr context, int mode)
+{
+  if (expr == nullptr) return nullptr;
+  // New nodes carry the line of the node being flattened (a node made
+  // without one keeps the current line, as in the core walk).
+  struct LineScope {
+    int saved = tarvo_yylineno;
+    ~LineScope() { tarvo_yylineno = saved; }
+  } line_scope;
+  if (node_get_lineno(expr) > 0) tarvo_yylineno = node_get_lineno(expr);
+  const int t = node_get_type(expr);
+  NodeMgr_ptr nodes = nodes_of(EnvObject_get_environment(ENV_OBJECT(self)));
+  if (t == PLUS_INFINITY) return NodeMgr_find_node(nodes, PLUS_INFINITY, nullptr, nullptr);
+  if (is_at_expr(t)) {
+    node_ptr l = flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
+    node_ptr r = flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode);
+    return NodeMgr_find_node(nodes, t, l, r);
+  }
+  return flattener_core_flatten(self, st, def_hash, expr, context, mode);
+}
+
+void kavri_flattener_init(KavriFlattener_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count)
+{
+  flattener_core_init(self, env, name, first, count, true);
+  self->flatten = kavri_flattener_flatten;
+  OBJECT(self)->finalize = kavri_flattener_finalize;
+}
+
+void kavri_flattener_deinit(KavriFlattener_ptr self) { flattener_core_deinit(self); }
+
+KavriFlattener_ptr KavriFlattener_create(TarvoEnv_ptr env)
+{
+  KavriFlattener_ptr self = ALLOC(KavriFlattener_TAG, 1);
+  kavri_flattener_init(self, env, kFlattenerName, kFirst, kCount);
+  return self;
+}
+
+void KavriFlattener_destroy(KavriFlattener_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
+
+void KavriFlatteningPkg_init(TarvoEnv_ptr env)
+{
+  MasterNodeWalker_ptr master = env_master(env, ENV_FLATTENER);
+  if (master == nullptr) return;
+  put_in_place(master, "Flattener core", NODE_WALKER(KavriFlattener_create(env)));
+}
+
+void KavriFlatteningPkg_quit(TarvoEnv_ptr env)
+{
+  MasterNodeWalker_ptr master = env_master(env, ENV_FLATTENER);
+  if (master == nullptr) return;
+  NodeWalker_ptr w = MasterNodeWalker_unregister_walker(master, kFlattenerName);
+  if (w != nullptr) NodeWalker_destroy(w);
+}
 
 /* --------------------------------------------------- predicate extraction */
 
@@ -221,7 +359,7 @@ void kavri_predicate_normaliser_get_predicates_only(PredicateNormaliserBase_ptr 
 {
   if (expr == nullptr || find_assoc(s->memo, expr) != nullptr) return;
   const int t = node_get_type(expr);
-  if (t == PLUS_INFINITY) invalid(env_of(s->st));
+  if (t == PLUS_INFINITY) UTILS_UNREACHABLE();
   if (!is_at_expr(t)) {
     predicate_normaliser_core_get_predicates_only(self, s, preds, expr);
     return;

@@ -6,11 +6,12 @@
 // registries: they handle PLUS_INFINITY and the at-expressions "@F~" /
 // "@O~" themselves and run the core operation, as themselves, on every
 // other node, so that extended nodes nested in core operators come back.
-// The dependency computation and the flattener of the core are single
-// iterative walks with extension hooks: the packages here register the
-// extended node types with them.
+// The dependency and flattener walkers take the place of the core ones in
+// the environment's masters in the same way.
 #pragma once
 
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/pne/pneInt.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 
@@ -24,18 +25,40 @@ struct KavriNormalizer_TAG : NormalizerBase_TAG {};
 
 /* ------------------------------------------------------------- dependency */
 
-// Function applications depend on the function name and the arguments,
-// floor on its operand, at-expressions on both operands; the infinity
-// bound and the real constants on nothing.
+// "Kavri Dependency core" (types 100..274, NULL handled), in place of the
+// core walker "Dependency core" in the environment's dependency master:
+// function applications depend on the function name and the arguments,
+// floor on its operand, at-expressions on both operands, the infinity
+// bound and the real constants on nothing; every other node is the core
+// computation's. The core walk keeps treating the in-range extended nodes
+// itself, with the same answers.
+typedef struct KavriDependencyCore_TAG* KavriDependencyCore_ptr;
+struct KavriDependencyCore_TAG : DependencyCore_TAG {};
+KavriDependencyCore_ptr KavriDependencyCore_create(TarvoEnv_ptr env, const char* name);
+void kavri_dependency_core_init(KavriDependencyCore_ptr self, TarvoEnv_ptr env, const char* name, int first,
+                                size_t count);
+void kavri_dependency_core_deinit(KavriDependencyCore_ptr self);
+Set_t kavri_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
+                                             node_ptr context, int filter, bool preserve_time, int time,
+                                             hash_ptr cache);
 void KavriDependencyPkg_init(TarvoEnv_ptr env);
 void KavriDependencyPkg_quit(TarvoEnv_ptr env);
 
 /* -------------------------------------------------------------- flattening */
 
-// The core flattener rebuilds PLUS_INFINITY as its shared leaf and the
-// at-expressions as shared nodes over their flattened operands, stamping
-// new nodes with the line of the node being flattened; nothing is
-// replaced.
+// "Kavri Flattener" (types 100..274), in place of "Flattener core" in the
+// environment's flattener master: PLUS_INFINITY becomes its shared leaf and
+// the at-expressions shared nodes over their flattened operands; every
+// other node is the core flattener's. New nodes carry the line of the node
+// being flattened. The quit removes it and does not put the core one back.
+typedef struct KavriFlattener_TAG* KavriFlattener_ptr;
+struct KavriFlattener_TAG : FlattenerCore_TAG {};
+KavriFlattener_ptr KavriFlattener_create(TarvoEnv_ptr env);
+void KavriFlattener_destroy(KavriFlattener_ptr self);
+void kavri_flattener_init(KavriFlattener_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count);
+void kavri_flattener_deinit(KavriFlattener_ptr self);
+node_ptr kavri_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                 node_ptr context, int mode);
 void KavriFlatteningPkg_init(TarvoEnv_ptr env);
 void KavriFlatteningPkg_quit(TarvoEnv_ptr env);
 

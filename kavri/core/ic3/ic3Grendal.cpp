@@ -247,12 +247,7 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
     SymbTableIter it;
     SymbTable_gen_iter(st, &it, STT_DEFINE);
     for (; !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
-      node_ptr d = SymbTable_iter_get_symbol(st, &it);
-      if (!Smv2Aig_is_variable_aux(conv, d) &&
-          SymbTable_define_get_layer(st, d) != nullptr &&
-          !SymbTable_is_layer_in_class(st, SymbLayer_get_name(SymbTable_define_get_layer(st, d)), "Artifacts Class")) {
-        NodeList_append(symbols, d);
-      }
+      NodeList_append(symbols, SymbTable_iter_get_symbol(st, &it));
     }
   }
   Trace_ptr trace = Trace_create(st, "IC3 counterexample", TRACE_TYPE_CNTEXAMPLE, symbols, false);

@@ -7,6 +7,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
@@ -136,26 +137,43 @@ NodeWalker_ptr PrinterKltl_create_sexp(TarvoEnv_ptr env, const char* name)
 
 /* -------------------------------------------------------------- flattening */
 
-node_ptr flattener_kltl_flatten(SymbTable_ptr st, node_ptr e, node_ptr context)
+const char* const kFlattenerName = "KLTL Flattener";
+
+node_ptr flattener_kltl_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr e,
+                                node_ptr context, int mode)
 {
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto sub = [&](node_ptr n) { return flattener_base_throw_flatten(self, st, def_hash, n, context, mode); };
   switch (node_get_type(e)) {
     case KLTL_PROB_BODY: {
       node_ptr pair = cdr(e);
-      node_ptr agents = pair != nullptr ? Compile_FlattenSexp(st, car(pair), context) : nullptr;
-      node_ptr spec = pair != nullptr ? Compile_FlattenSexp(st, cdr(pair), context) : nullptr;
+      node_ptr agents = pair != nullptr ? sub(car(pair)) : nullptr;
+      node_ptr spec = pair != nullptr ? sub(cdr(pair)) : nullptr;
       return NodeMgr_find_node(nodes, KLTL_PROB_BODY, car(e), NodeMgr_find_node(nodes, CONS, agents, spec));
     }
     case KLTL_AGENT:
-      return NodeMgr_find_node(nodes, KLTL_AGENT, CompileFlatten_concat_contexts(env, context, car(e)),
-                               Compile_FlattenSexp(st, cdr(e), context));
+      return NodeMgr_find_node(nodes, KLTL_AGENT, CompileFlatten_concat_contexts(env, context, car(e)), sub(cdr(e)));
     case K:
-      return NodeMgr_find_node(nodes, K, Compile_FlattenSexp(st, car(e), context),
-                               CompileFlatten_concat_contexts(env, context, cdr(e)));
+      return NodeMgr_find_node(nodes, K, sub(car(e)), CompileFlatten_concat_contexts(env, context, cdr(e)));
     default:
       return nullptr;
   }
+}
+
+void flattener_kltl_finalize(Object_ptr object, void*)
+{
+  flattener_base_deinit(FLATTENER_BASE(object));
+  MMfree(object);
+}
+
+NodeWalker_ptr FlattenerKltl_create(TarvoEnv_ptr env, const char* name)
+{
+  FlattenerBase_ptr self = ALLOC(FlattenerBase_TAG, 1);
+  flattener_base_init(self, env, name, kFirst, kCount, false);
+  self->flatten = flattener_kltl_flatten;
+  OBJECT(self)->finalize = flattener_kltl_finalize;
+  return NODE_WALKER(self);
 }
 
 /* ---------------------------------------------------------------- package */
@@ -194,15 +212,14 @@ void Kltl_init(TarvoEnv_ptr env)
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Initializing the kltl package... \n");
   add(master_of(env, ENV_WFF_PRINTER), PrinterKltl_create_wff(env, kPrinterName));
   add(master_of(env, ENV_SEXP_PRINTER), PrinterKltl_create_sexp(env, kPrinterName));
-  // The flattening is stateless and shared by every environment: it stays
-  // in place when one environment stops the package.
-  for (int type : {KLTL_PROB_BODY, KLTL_AGENT, K}) CompileFlatten_set_extension(type, flattener_kltl_flatten);
+  add(master_of(env, ENV_FLATTENER), FlattenerKltl_create(env, kFlattenerName));
   add(checker_master(env), CheckerKltl_create(env));
 }
 
 void Kltl_quit(TarvoEnv_ptr env)
 {
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Quitting the kltl addon... \n");
+  drop(master_of(env, ENV_FLATTENER), kFlattenerName);
   drop(master_of(env, ENV_WFF_PRINTER), kPrinterName);
   drop(master_of(env, ENV_SEXP_PRINTER), kPrinterName);
   drop(checker_master(env), kCheckerName);

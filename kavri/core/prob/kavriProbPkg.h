@@ -1,7 +1,7 @@
-// The problem databases of the extended engines: the knowledge-LTL view of
-// the environment's problem database ("_KltlProblem_DBA"; the
-// parameter-synthesis view is kept by the parameter package), the pattern
-// walkers, and the one-time filling of both views from the flat model.
+// The problem databases of the extended engines: the parameter-synthesis and
+// knowledge-LTL views of the environment's problem database
+// ("_PSynthProblem_DBA", "_KltlProblem_DBA"), the pattern walkers, and the
+// one-time filling of both views from the flat model.
 #pragma once
 
 struct TarvoEnv_TAG;

@@ -414,11 +414,6 @@ void Param_init(TarvoEnv_ptr env)
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Initializing the param package... \n");
   register_printer(env, ENV_WFF_PRINTER, PrinterPSynth_create_wff);
   register_printer(env, ENV_SEXP_PRINTER, PrinterPSynth_create_sexp);
-  if (TarvoEnv_has_value(env, ENV_PROBLEM_DB)) {
-    PSynthProbDbAccessor_ptr view = PSynthProbDbAccessor_create((ProblemDb_ptr)TarvoEnv_get_value(env, ENV_PROBLEM_DB));
-    auto old = (PSynthProbDbAccessor_ptr)TarvoEnv_set_or_replace_value(env, ENV_PSYNTH_PROBLEM_DBA, view);
-    if (old != nullptr) PSynthProbDbAccessor_destroy(old);
-  }
 }
 
 void Param_quit(TarvoEnv_ptr env)
@@ -426,8 +421,6 @@ void Param_quit(TarvoEnv_ptr env)
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Quitting the param addon... \n");
   unregister_printer(env, ENV_WFF_PRINTER);
   unregister_printer(env, ENV_SEXP_PRINTER);
-  auto view = (PSynthProbDbAccessor_ptr)TarvoEnv_remove_value(env, ENV_PSYNTH_PROBLEM_DBA);
-  if (view != nullptr) PSynthProbDbAccessor_destroy(view);
 }
 
 void Param_reset(TarvoEnv_ptr env)

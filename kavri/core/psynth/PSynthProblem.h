@@ -67,8 +67,9 @@ void PSynthProbDbAccessor_print(PSynthProbDbAccessor_ptr self, OStream_ptr strea
 PSynthProblem_ptr PSynthCompile_create_from_ast(TarvoEnv_ptr env, node_ptr flat_declaration);
 int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env);
 
-/* Package: the view under "_PSynthProblem_DBA" and the printers of the
-   declaration nodes (node types 3600 to 3606). */
+/* Package: the printers of the declaration nodes (node types 3600 to
+   3606). The view under "_PSynthProblem_DBA" belongs to the
+   problem-database package (kavriProbPkg.h). */
 void Param_init(TarvoEnv_ptr env);
 void Param_quit(TarvoEnv_ptr env);
 void Param_reset(TarvoEnv_ptr env);

@@ -2,6 +2,7 @@
 #include "kavri/core/utils/E2E.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,10 @@
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -43,12 +48,12 @@ struct Porter {
     return NODE_PTR(UStringMgr_find_string(strings, UStringMgr_get_string_text((string_ptr)s)));
   }
 
-  node_ptr word(node_ptr w) {
+  // A word constant travels as its based text (base 16, with its sign),
+  // read back by the destination's word-number manager: any width.
+  node_ptr word(node_ptr w, bool is_signed) {
     auto mgr = (WordNumberMgr_ptr)TarvoEnv_get_value(dst, ENV_WORD_NUMBER_MGR);
-    auto num = (WordNumber_ptr)w;
-    const int width = WordNumber_get_width(num);
-    if (width > 64) ErrorMgr_internal_error(ErrorMgr_of(dst), "E2E_port_node: word constant wider than 64 bits\n");
-    return NODE_PTR(WordNumberMgr_integer_to_word_number(mgr, WordNumber_get_unsigned_value(num), width));
+    const std::string text = WordNumber_to_based_string((WordNumber_ptr)w, 16, is_signed);
+    return NODE_PTR(WordNumberMgr_parsed_string_to_word_number(mgr, text.c_str(), nullptr));
   }
 
   node_ptr port(node_ptr n) {
@@ -76,7 +81,7 @@ struct Porter {
         break;
       case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD:
-        result = NodeMgr_find_node(nodes, node_get_type(n), word(left), right);
+        result = NodeMgr_find_node(nodes, node_get_type(n), word(left, node_get_type(n) == NUMBER_SIGNED_WORD), right);
         break;
       case NUMBER:
       case TRUEEXP:
@@ -126,8 +131,18 @@ SymbType_ptr port_type(Porter& p, SymbType_ptr type) {
       SymbType_ptr ret = port_type(p, NFunction_get_return_type(f));
       return SymbType_create_nfunction(p.dst, make_nfunction(args, ret));
     }
-    case SYMB_TYPE_ENUM:
-      return SymbType_create(p.dst, SYMB_TYPE_ENUM, p.port(SymbType_get_enum_type_values(type)));
+    case SYMB_TYPE_ENUM: {
+      // The environment's shared generic enumerations have no values of
+      // their own: their counterpart holds one nameless atom.
+      if (type == SymbTablePkg_pure_symbolic_enum_type(p.src) || type == SymbTablePkg_int_symbolic_enum_type(p.src) ||
+          type == SymbTablePkg_pure_int_enum_type(p.src)) {
+        return SymbType_create(p.dst, SYMB_TYPE_ENUM,
+                               NodeMgr_find_node(p.nodes, CONS, NodeMgr_find_node(p.nodes, ATOM, nullptr, nullptr), nullptr));
+      }
+      auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(p.src, ENV_NODE_NORMALIZER);
+      return SymbType_create(p.dst, SYMB_TYPE_ENUM,
+                             p.port(MasterNormalizer_normalize_node(normalizer, SymbType_get_enum_type_values(type))));
+    }
     // The bodies of the memory types hold their element type (an object,
     // not a node): CONS(address width, element type), CONS(element type, nil).
     case SYMB_TYPE_WORDARRAY:
@@ -138,8 +153,20 @@ SymbType_ptr port_type(Porter& p, SymbType_ptr type) {
       return SymbType_create(p.dst, SYMB_TYPE_INTARRAY,
                              NodeMgr_new_node(p.nodes, CONS, NODE_PTR(port_type(p, SymbType_get_intarray_subtype(type))),
                                               nullptr));
+    case SYMB_TYPE_BOOLEAN:
+    case SYMB_TYPE_INTEGER:
+    case SYMB_TYPE_REAL:
+    case SYMB_TYPE_CONTINUOUS:
+      return SymbType_create(p.dst, SymbType_get_tag(type), nullptr);
+    case SYMB_TYPE_SIGNED_WORD:
+    case SYMB_TYPE_UNSIGNED_WORD:
+      return SymbType_create(p.dst, SymbType_get_tag(type),
+                             ExprMgr_number((ExprMgr_ptr)TarvoEnv_get_value(p.dst, ENV_EXPR_MANAGER),
+                                            SymbType_get_word_width(type)));
     default:
-      return SymbType_create(p.dst, SymbType_get_tag(type), p.port(type->body));
+      // No-type, statement, clock, the set types and the error type are
+      // never the type of a declaration.
+      UTILS_UNREACHABLE();
   }
 }
 
@@ -152,38 +179,34 @@ void declare_constant(SymbLayer_ptr layer, SymbTable_ptr dst_st, node_ptr name) 
 
 void declare_symbol(Porter& p, SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLayer_ptr layer, node_ptr sym) {
   node_ptr name = p.port(sym);
-  if (SymbTable_is_symbol_constant(src_st, sym)) {
-    declare_constant(layer, dst_st, name);
-    return;
-  }
   if (SymbTable_is_symbol_declared(dst_st, name)) return;
-  if (SymbTable_is_symbol_var(src_st, sym)) {
-    SymbType_ptr type = SymbTable_get_var_type(src_st, sym);
-    if (SymbType_is_enum(type)) {
-      for (node_ptr l = SymbType_get_enum_type_values(type); l != nullptr; l = cdr(l)) {
-        node_ptr v = p.port(car(l));
-        if (node_get_type(v) != NUMBER) declare_constant(layer, dst_st, v);
-      }
-    }
-    SymbType_ptr copy = port_type(p, type);
-    if (SymbTable_is_symbol_state_var(src_st, sym)) SymbLayer_declare_state_var(layer, name, copy);
-    else if (SymbTable_is_symbol_frozen_var(src_st, sym)) SymbLayer_declare_frozen_var(layer, name, copy);
-    else SymbLayer_declare_input_var(layer, name, copy);
-    if (SymbTable_is_var_non_continuous(src_st, sym)) SymbTable_mark_var_as_non_continuous(dst_st, name);
-  } else if (SymbTable_is_symbol_variable_array(src_st, sym)) {
-    SymbLayer_declare_variable_array(layer, name, port_type(p, SymbTable_get_variable_array_type(src_st, sym)));
-  } else if (SymbTable_is_symbol_array_define(src_st, sym)) {
-    SymbLayer_declare_array_define(layer, name, p.port(SymbTable_get_array_define_context(src_st, sym)),
-                                   p.port(SymbTable_get_array_define_body(src_st, sym)));
-  } else if (SymbTable_is_symbol_define(src_st, sym)) {
+  if (SymbTable_is_symbol_var(src_st, sym) && SymbTable_is_var_non_continuous(src_st, sym)) {
+    SymbTable_mark_var_as_non_continuous(dst_st, name);
+  }
+  if (SymbTable_is_symbol_define(src_st, sym)) {
     SymbLayer_declare_define(layer, name, p.port(SymbTable_get_define_context(src_st, sym)),
                              p.port(SymbTable_get_define_body(src_st, sym)));
-  } else if (SymbTable_is_symbol_parameter(src_st, sym)) {
-    SymbLayer_declare_parameter(layer, name, p.port(SymbTable_get_actual_parameter_context(src_st, sym)),
-                                p.port(SymbTable_get_actual_parameter(src_st, sym)));
+  } else if (SymbTable_is_symbol_constant(src_st, sym)) {
+    declare_constant(layer, dst_st, name);
+  } else if (SymbTable_is_symbol_frozen_var(src_st, sym)) {
+    SymbLayer_declare_frozen_var(layer, name, port_type(p, SymbTable_get_var_type(src_st, sym)));
+  } else if (SymbTable_is_symbol_state_var(src_st, sym)) {
+    SymbLayer_declare_state_var(layer, name, port_type(p, SymbTable_get_var_type(src_st, sym)));
+  } else if (SymbTable_is_symbol_input_var(src_st, sym)) {
+    SymbLayer_declare_input_var(layer, name, port_type(p, SymbTable_get_var_type(src_st, sym)));
   } else if (SymbTable_is_symbol_function(src_st, sym)) {
     SymbLayer_declare_function(layer, name, p.port(SymbTable_get_function_context(src_st, sym)),
                                port_type(p, SymbTable_get_function_type(src_st, sym)));
+  } else if (SymbTable_is_symbol_parameter(src_st, sym)) {
+    SymbLayer_declare_parameter(layer, name, p.port(SymbTable_get_actual_parameter_context(src_st, sym)),
+                                p.port(SymbTable_get_actual_parameter(src_st, sym)));
+  } else if (SymbTable_is_symbol_array_define(src_st, sym)) {
+    SymbLayer_declare_array_define(layer, name, p.port(SymbTable_get_array_define_context(src_st, sym)),
+                                   p.port(SymbTable_get_array_define_body(src_st, sym)));
+  } else if (SymbTable_is_symbol_variable_array(src_st, sym)) {
+    SymbLayer_declare_variable_array(layer, name, port_type(p, SymbTable_get_variable_array_type(src_st, sym)));
+  } else {
+    UTILS_UNREACHABLE();
   }
 }
 
@@ -228,7 +251,6 @@ Set_t E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_laye
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_of(src_st), ENV_STRING_MGR);
   // The pi layer is never copied: it joins the skipped names for the walk.
   auto pi = (Set_Element_t)UStringMgr_find_string(strings, "____PI___LAYER___");
-  const bool had_pi = Set_IsMember(skip_layers, pi);
   skip_layers = Set_AddMember(skip_layers, pi);
   NodeList_ptr layers = SymbTable_get_layers(src_st);
   NODE_LIST_FOREACH(layers, it) {
@@ -244,7 +266,7 @@ Set_t E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_laye
       declare_symbol(p, src_st, dst_st, layer, sym);
     }
   }
-  if (!had_pi) skip_layers = Set_RemoveMember(skip_layers, pi);
+  skip_layers = Set_RemoveMember(skip_layers, pi);
   return skip_layers;
 }
 

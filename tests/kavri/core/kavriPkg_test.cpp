@@ -44,6 +44,7 @@ TEST(KavriPkg, OptionsLiveAsLongAsTheirPackage) {
   Kavri_Quit(m.env);
   EXPECT_FALSE(KavriProbPkg_has_populated_databases(m.env));
   EXPECT_FALSE(TarvoEnv_has_value(m.env, "_KltlProblem_DBA"));
+  EXPECT_FALSE(TarvoEnv_has_value(m.env, "_PSynthProblem_DBA"));
   EXPECT_FALSE(OptsHandler_is_option_registered(opts, "ic3.portfolio_exe"));
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "write_xmi_max_word_width"));
   // The SMT package went down with them; its own options stay, the one its
@@ -52,6 +53,22 @@ TEST(KavriPkg, OptionsLiveAsLongAsTheirPackage) {
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "trux_native_word_support"));
   EXPECT_FALSE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
   EXPECT_EQ(m.take_err(), "");
+}
+
+// The problem-database package owns both views of the problem database; a
+// second start replaces them (the first ones are freed, which the leak
+// checker of the sanitizer build sees) and its stop removes both.
+TEST(KavriPkg, ProblemPackageOwnsBothViews) {
+  ModelEnv m("MODULE main\nVAR b : boolean;\n");
+  KavriProbPkg_init(m.env);
+  const void* psynth = TarvoEnv_get_value(m.env, "_PSynthProblem_DBA");
+  EXPECT_NE(psynth, nullptr);
+  EXPECT_TRUE(TarvoEnv_has_value(m.env, "_KltlProblem_DBA"));
+  KavriProbPkg_init(m.env);
+  EXPECT_NE(TarvoEnv_get_value(m.env, "_PSynthProblem_DBA"), nullptr);
+  KavriProbPkg_quit(m.env);
+  EXPECT_FALSE(TarvoEnv_has_value(m.env, "_PSynthProblem_DBA"));
+  EXPECT_FALSE(TarvoEnv_has_value(m.env, "_KltlProblem_DBA"));
 }
 
 std::vector<std::string> g_calls;

@@ -25,19 +25,22 @@ bool is_infinity(node_ptr n) { return n != nullptr && n != NODE_NO_VALUE && node
 
 // G, F, H and O: a prefix operator of priority 8, enclosed under operators
 // that bind as tightly or more; a bounded one has its interval first (a
-// right-open one when the upper bound is infinite).
+// right-open one when the upper bound is infinite) and is never enclosed.
+// The operand of either form is printed at priority 8: a weaker operand
+// (G [0,3] (a & b)) keeps its parentheses, or the text would read back as
+// (G [0,3] a) & b.
 int temporal(PrinterBase_ptr self, node_ptr n, int priority, const char* op)
 {
   char text[8];
-  const bool par = priority >= 8;
   if (cdr(n) == nullptr) {
+    const bool par = priority >= 8;
     snprintf(text, sizeof text, " %s ", op);
     return (!par || S(self, "(")) && S(self, text) && P(self, car(n), 8) && (!par || S(self, ")"));
   }
   snprintf(text, sizeof text, " %s [", op);
   node_ptr upper = cdr(cdr(n));
-  return (!par || S(self, "(")) && S(self, text) && P(self, car(cdr(n))) && S(self, ",") && P(self, upper) &&
-         S(self, is_infinity(upper) ? ") " : "] ") && P(self, car(n), 8) && (!par || S(self, ")"));
+  return S(self, text) && P(self, car(cdr(n))) && S(self, ",") && P(self, upper) &&
+         S(self, is_infinity(upper) ? ") " : "] ") && P(self, car(n), 8);
 }
 
 // c U [l,+oo) p and c S [l,+oo) p, as the core writes the closed ones.

@@ -12,6 +12,9 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/node/nodePkg.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -20,6 +23,7 @@ const size_t kCount = 8;
 const char* const kCheckerName = "PATTERNS CHECKER";
 const char* const kWffName = "Patterns Printer Wff";
 const char* const kSexpName = "Patterns Printer Sexp";
+const char* const kFlattenerName = "Patterns Flattener";
 
 bool is_pattern(int t) { return t >= INITIALLY_HOLDS && t <= DELAY_EVENT; }
 bool after_pattern(int t) { return t >= INITIALLY_HOLDS_AFTER && t <= ALWAYS_OCCURS_AFTER && t != INITIALLY_OCCURS; }
@@ -92,7 +96,7 @@ bool checker_patterns_viol_handler(CheckerBase_ptr self, TypeViolationKind kind,
       if (!checker_start_operand_message(tc, kind, expr, &is_error)) return false;
       break;
     default:
-      ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))), "reached invalid code");
+      UTILS_UNREACHABLE();
   }
   p.text("operand types of: ");
   p.text(Patterns_name(node_get_type(expr)));
@@ -132,6 +136,28 @@ int patterns_printer_sexp_print_node(PrinterBase_ptr self, node_ptr n, int)
   }
   return S(self, "\n (") && S(self, name) && S(self, " ") && P(self, car(n)) && P(self, cdr(n)) && S(self, ")\n") &&
          S(self, "\n");
+}
+
+// Both children flattened with the same arguments; the pattern itself is a
+// new node, not a shared one.
+node_ptr patterns_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                    node_ptr context, int mode)
+{
+  const int t = node_get_type(expr);
+  if (!is_pattern(t)) {
+    printf("unknown Pattern node type: %d", t);
+    UTILS_UNREACHABLE();
+  }
+  node_ptr l = flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
+  node_ptr r = flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
+  return NodeMgr_new_node(nodes, t, l, r);
+}
+
+void patterns_flattener_finalize(Object_ptr object, void*)
+{
+  patterns_flattener_deinit((PatternsFlattener_ptr)object);
+  MMfree(object);
 }
 
 // Removes the walker registered under `name` from `master` and destroys it.
@@ -224,12 +250,37 @@ PatternsPrinterSexp_ptr PatternsPrinterSexp_create(TarvoEnv_ptr env, const char*
   return self;
 }
 
+void patterns_flattener_init(PatternsFlattener_ptr self, TarvoEnv_ptr env, const char* name)
+{
+  flattener_base_init(self, env, name, kFirst, kCount, false);
+  self->flatten = patterns_flattener_flatten;
+  OBJECT(self)->finalize = patterns_flattener_finalize;
+}
+
+void patterns_flattener_deinit(PatternsFlattener_ptr self) { flattener_base_deinit(self); }
+
+PatternsFlattener_ptr PatternsFlattener_create(TarvoEnv_ptr env, const char* name)
+{
+  PatternsFlattener_ptr self = ALLOC(PatternsFlattener_TAG, 1);
+  patterns_flattener_init(self, env, name);
+  return self;
+}
+
 void PatternPkg_init(TarvoEnv_ptr env)
 {
-  TypeChecker_ptr tc = checker_of(env);
-  if (tc != nullptr) add((MasterNodeWalker_ptr)tc, kCheckerName, NODE_WALKER(CheckerPatterns_create(env)));
-  add(master_of(env, ENV_WFF_PRINTER), kWffName, NODE_WALKER(PatternsPrinterWff_create(env, kWffName)));
-  add(master_of(env, ENV_SEXP_PRINTER), kSexpName, NODE_WALKER(PatternsPrinterSexp_create(env, kSexpName)));
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ErrorMgr_new_long_jmp(errors);
+  try {
+    TypeChecker_ptr tc = checker_of(env);
+    if (tc != nullptr) add((MasterNodeWalker_ptr)tc, kCheckerName, NODE_WALKER(CheckerPatterns_create(env)));
+    add(master_of(env, ENV_WFF_PRINTER), kWffName, NODE_WALKER(PatternsPrinterWff_create(env, kWffName)));
+    add(master_of(env, ENV_SEXP_PRINTER), kSexpName, NODE_WALKER(PatternsPrinterSexp_create(env, kSexpName)));
+    add(master_of(env, ENV_FLATTENER), kFlattenerName, NODE_WALKER(PatternsFlattener_create(env, kFlattenerName)));
+    ErrorMgr_cancel_long_jmp(errors);
+  } catch (const ErrorMgrUnwind&) {
+    node_pkg_quit(env);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
 }
 
 void PatternPkg_quit(TarvoEnv_ptr env)
@@ -238,4 +289,5 @@ void PatternPkg_quit(TarvoEnv_ptr env)
   if (tc != nullptr) drop((MasterNodeWalker_ptr)tc, kCheckerName);
   drop(master_of(env, ENV_WFF_PRINTER), kWffName);
   drop(master_of(env, ENV_SEXP_PRINTER), kSexpName);
+  drop(master_of(env, ENV_FLATTENER), kFlattenerName);
 }

@@ -32,6 +32,7 @@
 #include "kavri/core/node/printers/KavriPrinters.h"
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/parvend.h"
+#include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
@@ -1002,7 +1003,7 @@ void start_disc_packages(TarvoEnv_ptr d)
   KavriNodePkg_init(d);
   KavriCompilePkg_init(d);
   Kltl_init(d);
-  PatternPkg_init(d);
+  KavriProbPkg_init(d);
   Param_init(d);
   WffAtExprRewriterPkg_init(d);
   Parvend_init(d);
@@ -1015,7 +1016,7 @@ void stop_disc_packages(TarvoEnv_ptr d)
   Parvend_quit(d);
   WffAtExprRewriterPkg_quit(d);
   Param_quit(d);
-  PatternPkg_quit(d);
+  KavriProbPkg_quit(d);
   Kltl_quit(d);
   KavriCompilePkg_quit(d);
   KavriNodePkg_quit(d);

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "../../../tarvo/core/mc/model_env.h"
 #include "kavri_tc_fixture.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -22,6 +26,7 @@ struct KavriWalk : KavriTc {
   {
     PnePkg_init(t.env);
     KavriDependencyPkg_init(t.env);
+    KavriFlatteningPkg_init(t.env);
     KavriPredicateExtractorPkg_init(t.env);
     KavriPredicateNormaliserPkg_init(t.env);
     KavriNormalizerPkg_init(t.env);
@@ -31,6 +36,7 @@ struct KavriWalk : KavriTc {
     KavriNormalizerPkg_quit(t.env);
     KavriPredicateNormaliserPkg_quit(t.env);
     KavriPredicateExtractorPkg_quit(t.env);
+    KavriFlatteningPkg_quit(t.env);
     PnePkg_quit(t.env);
   }
   // The elements of a set, printed and sorted ("<marker n>" for a marker).
@@ -115,7 +121,46 @@ TEST_F(KavriWalk, FlatteningInAContext)
   node_ptr flat = nullptr;
   EXPECT_FALSE(t.fails([&] { flat = Compile_FlattenSexp(st, e, ctx); })) << t.take_err();
   EXPECT_EQ(flat, op(AT_NEXT, t.find(DOT, ctx, t.atom("x")), t.find(DOT, ctx, t.atom("y"))));
+  EXPECT_EQ(node_get_lineno(flat), 7);
   EXPECT_EQ(text(Compile_FlattenSexp(st, parse("(f(i, r) @O~ b)", "LTLWFF"), nullptr)), "(f(i, r) @O~ b)");
+}
+
+// In a full environment the extended dependency and flattener walkers
+// stand in the core ones' places, once however often their packages start.
+TEST(KavriWalkers, TakeTheCorePlaces)
+{
+  ModelEnv m("MODULE main\nVAR i : 0..3; b : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  for (int round = 0; round < 2; ++round) {
+    KavriDependencyPkg_init(m.env);
+    KavriFlatteningPkg_init(m.env);
+  }
+  auto deps = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_DEPENDENCY);
+  auto flat = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_FLATTENER);
+  EXPECT_EQ(MasterNodeWalker_get_walker(deps, "Dependency core"), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(deps, "Kavri Dependency core"), nullptr);
+  EXPECT_EQ(MasterNodeWalker_get_walker(flat, "Flattener core"), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(flat, "Kavri Flattener"), nullptr);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto id = [&](const char* name) {
+    return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, name)), nullptr);
+  };
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  // floor(i) @F~ b, through the dependency walker itself and flattened.
+  node_ptr e = NodeMgr_find_node(nodes, AT_NEXT, NodeMgr_find_node(nodes, FLOOR, id("i"), nullptr), id("b"));
+  auto w = (DependencyBase_ptr)MasterNodeWalker_get_walker(deps, "Kavri Dependency core");
+  Set_t s = w->get_dependencies(w, st, e, nullptr, VFT_CNIF, false, DEPENDENCY_UNTIMED_CURRENT, nullptr);
+  EXPECT_EQ(Set_GiveCardinality(s), 2);
+  Set_ReleaseSet(s);
+  node_ptr f = Compile_FlattenSexp(st, e, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(node_get_type(f), AT_NEXT);
+  EXPECT_EQ(node_get_type(cdr(f)), DOT);
+  KavriFlatteningPkg_quit(m.env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(flat, "Kavri Flattener"), nullptr);
+  EXPECT_EQ(MasterNodeWalker_get_walker(flat, "Flattener core"), nullptr);  // not put back
+  EXPECT_EQ(Compile_FlattenSexp(st, e, nullptr), f);  // the core walk still flattens
 }
 
 }  // namespace

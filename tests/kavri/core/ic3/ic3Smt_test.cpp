@@ -17,7 +17,9 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -264,6 +266,22 @@ TEST(Ic3Smt, TheoryCheck)
   EXPECT_STREQ(KavriFlagTheoryType_to_explanation(8),
                "mixed Linear Integer Arithmetic (LIA) and Linear Real Arithmetic (LRA)");
   EXPECT_EQ(KavriFlagTheoryType_to_explanation(3), nullptr);
+  // A variable of a bounded array type is refused whatever the mask;
+  // defines do not count.
+  Model arr("MODULE main\nVAR b : boolean;\n");
+  ASSERT_TRUE(arr.ok);
+  {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(arr.env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(arr.env, ENV_NODE_MGR);
+    node_ptr name = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, "a")), nullptr);
+    SymbLayer_ptr layer = SymbTable_create_layer(arr.st(), "theory_array", SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_state_var(layer, name,
+                                SymbType_create_array(SymbType_create(arr.env, SYMB_TYPE_BOOLEAN, nullptr), 0, 1));
+  }
+  EXPECT_EQ(Kavri_compile_check_theory_symb_table(arr.env, arr.st(), 127), 64);
+  Model defs("MODULE main\nVAR b : boolean;\nDEFINE d := 1.5;\n");
+  ASSERT_TRUE(defs.ok);
+  EXPECT_EQ(Kavri_compile_check_theory_symb_table(defs.env, defs.st(), 1), 0);
   // Without abstraction the plain engine takes finite domains and reals only.
   Model ints(kCounter);
   ASSERT_TRUE(ints.ok);

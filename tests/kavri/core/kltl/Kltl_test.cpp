@@ -19,6 +19,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
@@ -118,6 +119,12 @@ TEST(Kltl, CompilesIntoTheDatabase)
   EXPECT_EQ(m.text(cdr(cdr(car(flat)))),
             "{ RECALL -1; AGENT alice := a, n; AGENT bob := b;  SPEC  G (K[alice]a ->  F K[bob]!b); }");
   EXPECT_EQ(drain(m.err), "");
+  // The flattening is the package's walker, there while the package runs.
+  auto flatteners = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_FLATTENER);
+  EXPECT_NE(MasterNodeWalker_get_walker(flatteners, "KLTL Flattener"), nullptr);
+  Kltl_quit(m.env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(flatteners, "KLTL Flattener"), nullptr);
+  Kltl_init(m.env);
 }
 
 TEST(Kltl, SemanticErrors)

@@ -17,6 +17,7 @@
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/param/paramBmc.h"
 #include "kavri/core/psynth/param/paramIc3.h"
@@ -56,7 +57,10 @@ struct Synth {
   std::vector<PSynthProblem_ptr> problems;
   explicit Synth(const std::string& model) : m(model)
   {
-    if (m.ok) Param_init(m.env);
+    if (m.ok) {
+      KavriProbPkg_init(m.env);
+      Param_init(m.env);
+    }
     // The AIG engines (engines 0 and 3 on invariants) read the boolean
     // machine, the SAT-based searches (engines 2 and 3) the
     // boolean-expression machine.
@@ -71,7 +75,10 @@ struct Synth {
   {
     for (PSynthProblem_ptr p : problems) PSynthProblem_destroy(p);
     for (Prop_ptr p : props) Prop_destroy(p);
-    if (m.ok) Param_quit(m.env);
+    if (m.ok) {
+      Param_quit(m.env);
+      KavriProbPkg_quit(m.env);
+    }
   }
   node_ptr var(const std::string& name)
   {
@@ -826,12 +833,18 @@ struct InfSynth {
       TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
     });
     ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
-    if (ok) Param_init(env);
+    if (ok) {
+      KavriProbPkg_init(env);
+      Param_init(env);
+    }
   }
   ~InfSynth()
   {
     for (Prop_ptr p : props) Prop_destroy(p);
-    if (ok) Param_quit(env);
+    if (ok) {
+      Param_quit(env);
+      KavriProbPkg_quit(env);
+    }
     if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
     if (builder != nullptr) FsmBuilder_destroy(builder);
     TarvoCore_quit_extended(env, false);

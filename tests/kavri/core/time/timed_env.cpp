@@ -6,6 +6,7 @@
 #include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/kltl/Kltl.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
+#include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
@@ -35,7 +36,7 @@ TimedModel::TimedModel(const std::string& text, bool with_extended) : extended(w
   TarvoCore_init(env, nullptr, 0);
   if (extended) {
     KavriCompilePkg_init(env);
-    PatternPkg_init(env);
+    KavriProbPkg_init(env);
     Kltl_init(env);
     Param_init(env);
     KavriNodePkg_init(env);
@@ -68,7 +69,7 @@ TimedModel::~TimedModel()
     KavriNodePkg_quit(env);
     Param_quit(env);
     Kltl_quit(env);
-    PatternPkg_quit(env);
+    KavriProbPkg_quit(env);
     KavriCompilePkg_quit(env);
   }
   TarvoCore_quit_extended(env, false);

@@ -20,6 +20,8 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -149,11 +151,45 @@ TEST(E2E, TableCopyNeverTakesThePiLayer)
   EXPECT_TRUE(SymbTable_is_symbol_state_var(dst_st, atom(dst.env, "x")));
   // A caller's set comes back with its own members only.
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(src.env, ENV_STRING_MGR);
+  // The pi layer's name leaves the set even when the caller put it there.
   Set_t skipped = Set_MakeSingleton((Set_Element_t)UStringMgr_find_string(strings, "model"));
+  skipped = Set_AddMember(skipped, (Set_Element_t)UStringMgr_find_string(strings, "____PI___LAYER___"));
   skipped = E2E_copy_table(sst, dst_st, skipped, nullptr);
   EXPECT_EQ(Set_GiveCardinality(skipped), 1);
   EXPECT_FALSE(Set_IsMember(skipped, (Set_Element_t)UStringMgr_find_string(strings, "____PI___LAYER___")));
   Set_ReleaseSet(skipped);
+}
+
+// Word constants keep width, value and sign at any width; the types that
+// no declaration has are impossible cases.
+TEST(E2E, WordConstantsAndImpossibleTypes)
+{
+  ModelEnv src(kSource);
+  ModelEnv dst("MODULE main\nVAR z : boolean;\n");
+  ASSERT_TRUE(src.ok && dst.ok);
+  auto snodes = (NodeMgr_ptr)TarvoEnv_get_value(src.env, ENV_NODE_MGR);
+  auto swords = (WordNumberMgr_ptr)TarvoEnv_get_value(src.env, ENV_WORD_NUMBER_MGR);
+  auto dwords = (WordNumberMgr_ptr)TarvoEnv_get_value(dst.env, ENV_WORD_NUMBER_MGR);
+  struct Case {
+    const char* text;
+    int type;
+  } cases[] = {{"0uh100_f0000000000000000000000a1", NUMBER_UNSIGNED_WORD},
+               {"0sh8_ff", NUMBER_SIGNED_WORD},
+               {"0ub3_101", NUMBER_UNSIGNED_WORD}};
+  for (const Case& c : cases) {
+    WordNumber_ptr w = WordNumberMgr_parsed_string_to_word_number(swords, c.text, nullptr);
+    ASSERT_NE(w, nullptr) << c.text;
+    node_ptr n = NodeMgr_find_node(snodes, c.type, NODE_PTR(w), nullptr);
+    node_ptr ported = E2E_port_node(src.env, dst.env, n);
+    ASSERT_EQ(node_get_type(ported), c.type) << c.text;
+    EXPECT_EQ((WordNumber_ptr)car(ported), WordNumberMgr_parsed_string_to_word_number(dwords, c.text, nullptr)) << c.text;
+    EXPECT_EQ(E2E_port_node(src.env, dst.env, n), ported);
+  }
+  for (int tag : {SYMB_TYPE_CLOCK, SYMB_TYPE_SET_INT, SYMB_TYPE_ERROR}) {
+    SymbType_ptr t = SymbType_create(src.env, (SymbTypeTag)tag, nullptr);
+    EXPECT_EXIT(E2E_port_type(src.env, dst.env, t), testing::ExitedWithCode(4), "reached invalid code") << tag;
+    SymbType_destroy(t);
+  }
 }
 
 TEST(E2E, TraceOntoASmallerTable)

@@ -9,6 +9,7 @@
 #include "../../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -117,6 +118,16 @@ TEST(Patterns, PrintingAndFlattening)
   EXPECT_EQ(node_get_type(car(f1)), DOT);  // the condition is resolved
   EXPECT_EQ(car(f1), car(f2));
   EXPECT_EQ(e.wff(f1), "INITIALLY_HOLDS (p ,1, 2)");
+  // The package's own flattener does the same through the master.
+  auto fl = (MasterNodeWalker_ptr)TarvoEnv_get_value(e.m.env, ENV_FLATTENER);
+  auto w = (FlattenerBase_ptr)MasterNodeWalker_get_walker(fl, "Patterns Flattener");
+  ASSERT_NE(w, nullptr);
+  node_ptr g1 = FlattenerBase_flatten(w, e.st(), nullptr, de, nullptr, 0);
+  node_ptr g2 = FlattenerBase_flatten(w, e.st(), nullptr, de, nullptr, 0);
+  EXPECT_NE(g1, g2);
+  EXPECT_EQ(node_get_type(g1), DELAY_EVENT);
+  EXPECT_EQ(car(g1), car(g2));
+  EXPECT_EQ(node_get_type(car(g1)), DOT);
 }
 
 TEST(Patterns, PackageRegistersEachWalkerOnce)
@@ -130,6 +141,9 @@ TEST(Patterns, PackageRegistersEachWalkerOnce)
   PatternPkg_quit(e.m.env);
   EXPECT_EQ(MasterNodeWalker_get_walker(wff, "Patterns Printer Wff"), nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(tc, "PATTERNS CHECKER"), nullptr);
+  EXPECT_EQ(MasterNodeWalker_get_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(e.m.env, ENV_FLATTENER),
+                                        "Patterns Flattener"),
+            nullptr);
   PatternPkg_quit(e.m.env);  // nothing left to remove
   PatternPkg_init(e.m.env);
   EXPECT_NE(MasterNodeWalker_get_walker(tc, "PATTERNS CHECKER"), nullptr);
