@@ -247,7 +247,7 @@ void DpllPreprocessor::VariableEliminationStep::extend_model_based_on_this_rewri
     for (const Clause *c : checked) {
         bool sat = false;
         for (Lit l : *c)
-            if (l != lit && p.solver.get_model_value(dpll::var(l)) == lbool(!sign(l))) {
+            if (p.solver.get_model_value(dpll::var(l)) == lbool(!sign(l))) {
                 sat = true;
                 break;
             }
