@@ -97,11 +97,7 @@ void GhostFilter::retract_lemma(Clause *c)
 {
     if (!undo_trail_.empty()) {
         c->retain();
-        if (!retracted_.count(c)) {
-            retracted_.insert(c);
-        } else {
-            c->destroy(); // already holds its one reference
-        }
+        if (!retracted_.count(c)) retracted_.insert(c);
     }
     bool removed = false;
     for (Lit l : *c) {
