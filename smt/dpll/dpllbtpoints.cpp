@@ -19,7 +19,14 @@ using dpll::lit_Undef;
 int DpllSolver::push_backtrack_point()
 {
     int k = nbt();
-    if (searched) cancel_until(static_cast<size_t>(std::max(k - 1, 0)));
+    if (searched) {
+        cancel_until(static_cast<size_t>(std::max(k - 1, 0)));
+        // As after a pop: the implications of the guard levels that stay may
+        // have sat on the levels just undone, so those levels are
+        // propagated again.
+        if (!level_starts.empty())
+            propagation_head = std::min(propagation_head, static_cast<size_t>(level_starts[0]));
+    }
     searched = false;
     int g = new_var();
     btpoint_lits.push_back(dpll::mk_lit(g));

@@ -210,6 +210,10 @@ TEST(DpllPreprocessor, ReplayedCallSequences)
         // Re-elimination made the clashing unit resolvents (3) and (-3); the
         // conflict of asserting them was dropped and the answer was sat.
         {2, 1, true, "8 -1 0 8 0 -4 -6 0 -3 -4 0 7 0 -6 0 2 0 4 3 0 solve 4 -3 0 -4 3 0 solve"},
+        // The same loss at a push: the guard of level 1 had its
+        // implications on level 2, which the next push undid.
+        {2, 2, true, "7 push 7 1 0 4 0 6 -2 0 6 -2 0 -3 -1 0 -6 2 -3 0 -5 -2 0 -4 6 0 solve push solve -6 -3 0 solve "
+                     "push 6 5 0 -2 0 -3 0 1 0 solve"},
     };
     for (const Replay &r : cases) {
         SCOPED_TRACE(r.calls);
