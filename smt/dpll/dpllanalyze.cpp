@@ -571,6 +571,17 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
                 }
             }
         }
+        // All literals but the first false: watch the one falsified last.
+        // Watching one falsified at level 0 while another was falsified by a
+        // backtrack-point guard would miss the implication when the guard
+        // levels are rebuilt after a restart.
+        if (value_lit(lits[1]) == l_False) {
+            size_t best = 1;
+            for (size_t k = 2; k < lits.size(); ++k) {
+                if (level[dpll::var(lits[k])] > level[dpll::var(lits[best])]) best = k;
+            }
+            std::swap(lits[1], lits[best]);
+        }
         created = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
         problem_clauses.push_back(created);
         attach_clause(created);

@@ -19,7 +19,14 @@ using dpll::lit_Undef;
 int DpllSolver::push_backtrack_point()
 {
     int k = nbt();
-    if (searched) cancel_until(static_cast<size_t>(std::max(k - 1, 0)));
+    if (searched) {
+        cancel_until(static_cast<size_t>(std::max(k - 1, 0)));
+        // As after a pop: the implications of the guard levels that stay may
+        // have sat on the levels just undone, so those levels are
+        // propagated again.
+        if (!level_starts.empty())
+            propagation_head = std::min(propagation_head, static_cast<size_t>(level_starts[0]));
+    }
     searched = false;
     int g = new_var();
     btpoint_lits.push_back(dpll::mk_lit(g));
@@ -49,6 +56,9 @@ int DpllSolver::pop_backtrack_point()
     int k = nbt();
     Lit b = btpoint_lits.back();
     int g = dpll::var(b);
+    // A push re-enters the older guard literals without propagating them;
+    // what was not propagated before the pop must still be afterwards.
+    size_t head = static_cast<size_t>(propagation_head);
     cancel_until(static_cast<size_t>(k - 1));
     bool rebuild_root = false;
     if (value_lit(b) == l_False) {
@@ -73,7 +83,14 @@ int DpllSolver::pop_backtrack_point()
     preferred_vars.erase(std::remove_if(preferred_vars.begin(), preferred_vars.end(),
                                         [this](int v) { return v >= next_var(); }),
                          preferred_vars.end());
-    if (!rebuild_root) propagation_head = trail.size();
+    if (!rebuild_root) {
+        // The guard literals that stay may have had their implications on
+        // the popped levels (a push re-enters them without propagating, and
+        // they are propagated after the new guard): those are gone with the
+        // popped levels, so the remaining guard levels are propagated again.
+        size_t from = level_starts.empty() ? trail.size() : static_cast<size_t>(level_starts[0]);
+        propagation_head = std::min({head, from, trail.size()});
+    }
     if (rebuild_root) {
         // Unassign everything from g's literal upwards and replay what still
         // follows from surviving reasons.

@@ -426,10 +426,8 @@ void DpllPreprocessor::note_reappearance(const Lit *lits, size_t n)
 
 void DpllPreprocessor::retract_clause(Clause *c)
 {
-    uint32_t st = state_of(*c);
     set_state(c, DROPPED);
-    if (st == ACTIVE)
-        updates_occurence_stats_following_clause_removal(c);
+    updates_occurence_stats_following_clause_removal(c);
 }
 
 void DpllPreprocessor::add_clause_to_problem(Clause *c)

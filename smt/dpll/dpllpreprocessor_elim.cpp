@@ -247,7 +247,7 @@ void DpllPreprocessor::VariableEliminationStep::extend_model_based_on_this_rewri
     for (const Clause *c : checked) {
         bool sat = false;
         for (Lit l : *c)
-            if (l != lit && p.solver.get_model_value(dpll::var(l)) == lbool(!sign(l))) {
+            if (p.solver.get_model_value(dpll::var(l)) == lbool(!sign(l))) {
                 sat = true;
                 break;
             }
@@ -311,13 +311,13 @@ bool DpllPreprocessor::perform_reelimination()
 {
     if (first_reappeared == -1)
         return true;
-    if (!solver.pending_clauses.empty())
-        solver.add_pending_units();
+    // A conflict among the pending units (unit resolvents of earlier runs,
+    // implied by the problem) makes the problem unsatisfiable.
+    bool failure = !solver.pending_clauses.empty() && !solver.add_pending_units();
     stats.reelimination_calls = stats.did_not_reappear = stats.reeliminated = stats.not_reeliminated = 0;
     size_t start = static_cast<size_t>(elim_index[first_reappeared]);
     if (solver.log_on(2))
         solver.log(2) << "starting an elimination at step " << start << endlog;
-    bool failure = false;
     size_t i = start;
     for (; i < elimination_queue.size(); ++i) {
         VariableEliminationStep *s = elimination_queue[i];
@@ -328,7 +328,8 @@ bool DpllPreprocessor::perform_reelimination()
         bool force = solver.assigns[v] != l_Undef || is_pending_unit_clause(v) || !config->try_reelimination ||
                      frozen[v];
         bool conflict = false;
-        if (!reeliminate(*s, force, conflict) && conflict)
+        reeliminate(*s, force, conflict);
+        if (conflict)
             failure = true;
         if (v == last_reappeared)
             break;
@@ -411,8 +412,9 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
             make_active_clause_inactive(c, true);
             saved_neg[v].push_back(c);
         }
-        if (!solver.pending_clauses.empty())
-            solver.add_pending_units();
+        // The new resolvents may be units that clash at the root.
+        if (!solver.pending_clauses.empty() && !solver.add_pending_units())
+            conflict = true;
         occurs[pv].clauses.clear();
         occurs[nv].clauses.clear();
         return true;

@@ -14,11 +14,11 @@ using dpll::lit_Undef;
 
 namespace {
 
-struct OutVec {
+struct outvec {
     const std::vector<int> *v;
 };
 
-std::ostream &operator<<(std::ostream &out, const OutVec &o)
+std::ostream &operator<<(std::ostream &out, const outvec &o)
 {
     for (size_t i = 0; i < o.v->size(); ++i)
         out << (i ? " " : "") << (*o.v)[i];
@@ -384,7 +384,7 @@ int DpllCallbackEvents::no_conflict_ater_bcp(std::vector<int> &out)
         hook->unset_incallback();
         c->destroy();
         if (hook->log_on(3))
-            hook->log(3) << "T-Conflict: " << OutVec{&out} << " .." << endlog;
+            hook->log(3) << "T-Conflict: " << outvec{&out} << " .." << endlog;
         return 0;
     }
     lbool r = hook->add_theory_lemmas();
@@ -448,7 +448,7 @@ bool DpllCallbackEvents::ask_hook_for_theory_reason(int a, std::vector<int> &out
     Clause *c = hook->get_theory_reason(l, true);
     transfer_clause_to_vector(*c, out);
     if (hook->log_on(3))
-        hook->log(3) << "hook explained " << a << " ==> " << OutVec{&out} << " .." << endlog;
+        hook->log(3) << "hook explained " << a << " ==> " << outvec{&out} << " .." << endlog;
     return true;
 }
 

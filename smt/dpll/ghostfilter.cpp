@@ -97,11 +97,7 @@ void GhostFilter::retract_lemma(Clause *c)
 {
     if (!undo_trail_.empty()) {
         c->retain();
-        if (!retracted_.count(c)) {
-            retracted_.insert(c);
-        } else {
-            c->destroy(); // already holds its one reference
-        }
+        if (!retracted_.count(c)) retracted_.insert(c);
     }
     bool removed = false;
     for (Lit l : *c) {
@@ -151,18 +147,16 @@ void GhostFilter::pop_backtrack_point()
             to_drop_.insert(c);
         }
     }
-    if (!to_drop_.empty()) {
-        for (auto &list : occurrences_) {
-            size_t j = 0;
-            for (size_t i = 0; i < list.size(); ++i) {
-                if (to_drop_.count(list[i])) {
-                    list[i]->destroy();
-                } else {
-                    list[j++] = list[i];
-                }
+    for (auto &list : occurrences_) {
+        size_t j = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (to_drop_.count(list[i])) {
+                list[i]->destroy();
+            } else {
+                list[j++] = list[i];
             }
-            list.resize(j);
         }
+        list.resize(j);
     }
     to_drop_.clear();
 }

@@ -78,7 +78,9 @@ public:
 
 private:
     void make_cnf(const Term_ *root);
-    void handle_and_or(const Term_ *t, bool is_and);
+    void handle_and(const Term_ *t) { define_chain(t, true); }
+    void handle_or(const Term_ *t) { define_chain(t, false); }
+    void define_chain(const Term_ *t, bool is_and);
     void handle_iff(const Term_ *t);
     void handle_clause(const Term_ *t, bool negated);
     bool is_shared(const Term_ *t) const;

@@ -122,8 +122,10 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term_ *root)
         }
         if (pending) continue;
         work_stack.pop_back();
-        if (s == AND || s == OR) {
-            handle_and_or(t, s == AND);
+        if (s == AND) {
+            handle_and(t);
+        } else if (s == OR) {
+            handle_or(t);
         } else if (s == manager->iff_symbol) {
             handle_iff(t);
         } else if (s != manager->not_symbol) {
@@ -139,7 +141,7 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term_ *root)
 }
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::handle_and_or(const Term_ *t, bool is_and)
+void TseitinCNFGenerator<Sink>::define_chain(const Term_ *t, bool is_and)
 {
     sink->create_label(t);
     aux_stack.clear();

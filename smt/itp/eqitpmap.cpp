@@ -38,8 +38,8 @@ std::ostream &EqItpMap::debug_dump()
     std::ostream &o = std::cout;
     o << "BEGING EQ ITP MAP\n";
     for (auto &e : entries) {
-        o << e.first->to_str() << " ->" << "\n    A: " << e.second.a_term->to_str() << "\n    B: "
-          << e.second.b_term->to_str() << "\n    C: " << e.second.c_term->to_str() << "\n";
+        o << outterm{mgr, e.first} << " ->" << "\n    A: " << outterm{mgr, e.second.a_term} << "\n    B: "
+          << outterm{mgr, e.second.b_term} << "\n    C: " << outterm{mgr, e.second.c_term} << "\n";
     }
     o << "END EQ ITP MAP" << std::endl;
     return o;

@@ -135,6 +135,92 @@ TEST_P(Mode, IncrementalRandomCnfsAgreeWithBruteForceAndModelsHold)
 
 INSTANTIATE_TEST_SUITE_P(PreprocessingAndInprocessing, Mode, ::testing::Values(1, 2));
 
+// Call sequences that once gave wrong answers or models, replayed against
+// brute force: "push", "pop", "solve", "assume d" and clauses closed by 0.
+struct Replay {
+    int mode, phase;
+    bool reelim;
+    const char *calls;
+};
+
+void replay(const Replay &r)
+{
+    Configuration cfg;
+    cfg.dpll.preprocessor.mode = r.mode;
+    cfg.dpll.preprocessor.elimination_phase = r.phase;
+    cfg.dpll.preprocessor.try_reelimination = r.reelim;
+    DpllSolver s(&cfg.dpll, nullptr);
+    std::istringstream in(r.calls);
+    int nvars = 0;
+    in >> nvars;
+    while (s.next_var() < nvars)
+        s.new_var();
+    s.set_frozen(0, true);
+    Cnf in_scope;
+    std::vector<size_t> marks;
+    std::vector<int> fixed;
+    std::vector<Lit> assumps;
+    int solves = 0;
+    for (std::string w; in >> w;) {
+        if (w == "push") {
+            s.push_backtrack_point();
+            marks.push_back(in_scope.size());
+        } else if (w == "pop") {
+            s.pop_backtrack_point();
+            in_scope.resize(marks.back());
+            marks.pop_back();
+        } else if (w == "assume") {
+            int d;
+            in >> d;
+            fixed.push_back(d);
+            assumps.push_back(to_lit(d));
+        } else if (w == "solve") {
+            ++solves;
+            bool expect = cnftest::brute_force(nvars, in_scope, fixed);
+            bool got = s.solve(assumps);
+            ASSERT_EQ(got, expect) << "solve " << solves;
+            if (got) {
+                ASSERT_TRUE(model_satisfies(s, in_scope, fixed)) << "solve " << solves;
+            }
+            fixed.clear();
+            assumps.clear();
+        } else {
+            std::vector<int> c;
+            for (int d = std::stoi(w); d != 0; in >> d)
+                c.push_back(d);
+            in_scope.push_back(c);
+            add(s, c);
+        }
+    }
+}
+
+TEST(DpllPreprocessor, ReplayedCallSequences)
+{
+    const Replay cases[] = {
+        // After a push and a pop, the implications of the outer guard had
+        // been made on the popped level: the guard counted as propagated,
+        // a unit of its scope was lost, and its variable was eliminated.
+        {1, 1, false, "9 push -2 3 0 4 0 9 -8 1 0 -9 -1 0 -6 -9 0 -5 -3 0 6 0 -1 -7 0 1 7 0 3 -7 0 solve "
+                      "push -2 0 pop -8 -1 0 -7 -6 0 7 9 0 3 -9 0 solve"},
+        // A clause added inside a scope watched a literal false at level 0
+        // instead of the guard's: rebuilding the guard level missed the
+        // implication and the model broke (9 4).
+        {2, 2, false, "12 -12 3 0 -9 0 5 0 -10 0 -3 12 0 solve push 9 4 0 -1 0 -7 0 -6 0 -8 0 solve -11 0 -3 0 "
+                      "solve 2 -4 0 solve"},
+        // Re-elimination made the clashing unit resolvents (3) and (-3); the
+        // conflict of asserting them was dropped and the answer was sat.
+        {2, 1, true, "8 -1 0 8 0 -4 -6 0 -3 -4 0 7 0 -6 0 2 0 4 3 0 solve 4 -3 0 -4 3 0 solve"},
+        // The same loss at a push: the guard of level 1 had its
+        // implications on level 2, which the next push undid.
+        {2, 2, true, "7 push 7 1 0 4 0 6 -2 0 6 -2 0 -3 -1 0 -6 2 -3 0 -5 -2 0 -4 6 0 solve push solve -6 -3 0 solve "
+                     "push 6 5 0 -2 0 -3 0 1 0 solve"},
+    };
+    for (const Replay &r : cases) {
+        SCOPED_TRACE(r.calls);
+        replay(r);
+    }
+}
+
 // The public CNF set with and without the preprocessor: answers against the
 // manifest, every model checked against the original clauses.
 TEST(DpllPreprocessor, PublicCnfsWithAndWithoutAgreeWithManifest)
