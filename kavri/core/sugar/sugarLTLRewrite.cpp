@@ -515,8 +515,11 @@ node_ptr LTL_rewrite_SB00_EH00_aux(SymbTable_ptr st, node_ptr f, bool* changed)
     if (type(a) == FALSEEXP || type(a) == TRUEEXP) return finish(a);
     if (is_fg(a) || is_gf(a)) return finish(a);
     if (type(a) == AND || type(a) == OR) {
-      if (is_gf(cdr(a)) || is_fg(cdr(a))) return finish(mk(m, type(a), X(car(a)), cdr(a)));
-      if (is_gf(car(a)) || is_fg(car(a))) return finish(mk(m, type(a), X(cdr(a)), car(a)));
+      // A GF side first, on the right before the left; then an FG side.
+      if (is_gf(cdr(a))) return finish(mk(m, type(a), X(car(a)), cdr(a)));
+      if (is_gf(car(a))) return finish(mk(m, type(a), X(cdr(a)), car(a)));
+      if (is_fg(cdr(a))) return finish(mk(m, type(a), X(car(a)), cdr(a)));
+      if (is_fg(car(a))) return finish(mk(m, type(a), X(cdr(a)), car(a)));
     }
   }
   if ((tn == UNTIL || tn == RELEASES) && type(a) == OP_NEXT && b != nullptr && type(b) == OP_NEXT)
@@ -536,8 +539,10 @@ node_ptr LTL_rewrite_SB00_EH00_aux(SymbTable_ptr st, node_ptr f, bool* changed)
     if (type(p) == OP_NEXT) return finish(X(F(car(p))));
     if (is_gf(p)) return finish(p);
     if (type(p) == AND) {
-      if (is_gf(cdr(p)) || is_fg(cdr(p))) return finish(mk(m, AND, F(car(p)), cdr(p)));
-      if (is_gf(car(p)) || is_fg(car(p))) return finish(mk(m, AND, F(cdr(p)), car(p)));
+      if (is_gf(cdr(p))) return finish(mk(m, AND, F(car(p)), cdr(p)));
+      if (is_gf(car(p))) return finish(mk(m, AND, F(cdr(p)), car(p)));
+      if (is_fg(cdr(p))) return finish(mk(m, AND, F(car(p)), cdr(p)));
+      if (is_fg(car(p))) return finish(mk(m, AND, F(cdr(p)), car(p)));
     }
     if (type(p) == UNTIL) return finish(F(cdr(p)));
   }
@@ -546,8 +551,10 @@ node_ptr LTL_rewrite_SB00_EH00_aux(SymbTable_ptr st, node_ptr f, bool* changed)
     if (type(p) == OP_NEXT) return finish(X(G(car(p))));
     if (is_fg(p)) return finish(p);
     if (type(p) == OR) {
-      if (is_gf(cdr(p)) || is_fg(cdr(p))) return finish(mk(m, OR, G(car(p)), cdr(p)));
-      if (is_gf(car(p)) || is_fg(car(p))) return finish(mk(m, OR, G(cdr(p)), car(p)));
+      if (is_gf(cdr(p))) return finish(mk(m, OR, G(car(p)), cdr(p)));
+      if (is_gf(car(p))) return finish(mk(m, OR, G(cdr(p)), car(p)));
+      if (is_fg(cdr(p))) return finish(mk(m, OR, G(car(p)), cdr(p)));
+      if (is_fg(car(p))) return finish(mk(m, OR, G(cdr(p)), car(p)));
     }
     if (type(p) == RELEASES) return finish(G(cdr(p)));
   }

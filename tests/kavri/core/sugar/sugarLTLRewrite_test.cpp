@@ -187,6 +187,9 @@ TEST_F(LtlRewrite, Sb00Eh00Rules)
       {X(T()), T()},
       {X(F(G(p))), F(G(p))},
       {X(mk(AND, q, G(F(p)))), mk(AND, X(q), G(F(p)))},
+      // A GF side goes out before an FG side, wherever they stand.
+      {X(mk(AND, G(F(p)), F(G(q)))), mk(AND, F(G(q)), G(F(p)))},
+      {F(mk(AND, G(F(p)), F(G(q)))), mk(AND, F(G(q)), G(F(p)))},
       {mk(UNTIL, T(), p), F(p)},
       {F(mk(AND, q, G(F(p)))), mk(AND, F(q), G(F(p)))},
       {F(mk(AND, G(F(p)), q)), mk(AND, F(q), G(F(p)))},

@@ -19,6 +19,7 @@
 #include "psl_oracle.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -308,6 +309,43 @@ TEST_F(SugarSeparated, FixedTexts)
   out = t.take_out();
   EXPECT_NE(out.find("-- Init component\nINIT\n\ta\n\n-- Invariant component\nINVAR\n\tb\n\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("OBSERVERS"), std::string::npos) << out;
+}
+
+// Equalities of a conjunction fix their variables: s is an enumeration
+// variable over {ea, eb}, ec a constant outside its type, c a variable.
+TEST_F(SugarSeparated, EqualityPropagation)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, "model");
+  node_ptr ea = t.atom("ea"), eb = t.atom("eb"), ec = t.atom("ec");
+  for (node_ptr k : {ea, eb, ec}) SymbLayer_declare_constant(layer, k);
+  node_ptr s = mk(DOT, nullptr, t.atom("s")), c = mk(DOT, nullptr, t.atom("c")), b = mk(DOT, nullptr, t.atom("b"));
+  SymbLayer_declare_state_var(layer, s, SymbType_create(t.env, SYMB_TYPE_ENUM, NodeMgr_cons(t.nodes(), ea, NodeMgr_cons(t.nodes(), eb, nullptr))));
+  // Single equalities.
+  struct Case {
+    const char* name;
+    node_ptr in, out;
+  } singles[] = {
+      {"x = x", mk(EQUAL, c, c), mk(TRUEEXP)},
+      {"x != x", mk(NOTEQUAL, c, c), mk(FALSEEXP)},
+      {"value outside the type", mk(EQUAL, s, ec), mk(FALSEEXP)},
+      {"value outside the type, constant first", mk(NOTEQUAL, ec, s), mk(TRUEEXP)},
+      {"value of the type", mk(EQUAL, s, ea), mk(EQUAL, s, ea)},
+  };
+  for (const Case& k : singles) {
+    bool changed = false;
+    EXPECT_EQ(LTL_simplify_equal_and_notequal(st, k.in, &changed), k.out) << k.name;
+    EXPECT_EQ(changed, k.in != k.out) << k.name;
+  }
+  // Propagation through conjunctions.
+  Case conjunctions[] = {
+      {"two values", mk(AND, mk(EQUAL, s, ea), mk(EQUAL, s, eb)), mk(FALSEEXP)},
+      {"a value outside the type", mk(AND, mk(EQUAL, s, ec), b), mk(FALSEEXP)},
+      {"under a temporal operator", mk(AND, mk(EQUAL, s, ea), mk(OP_GLOBAL, mk(EQUAL, s, eb))),
+       mk(AND, mk(EQUAL, s, ea), mk(OP_GLOBAL, mk(EQUAL, s, eb)))},
+      {"implied disjunction", mk(AND, mk(EQUAL, s, ea), mk(OR, mk(EQUAL, s, ea), b)), mk(EQUAL, s, ea)},
+  };
+  for (const Case& k : conjunctions) EXPECT_EQ(LTL_simplify_and_equal(st, k.in), k.out) << k.name;
 }
 
 TEST_F(SugarSeparated, InvariantExtraction)
