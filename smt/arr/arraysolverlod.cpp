@@ -43,7 +43,10 @@ void write_term(std::ostream &out, const Term_ *t)
         out << "X";
 }
 
-size_t count_in(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
+} // namespace
+
+// How many elements of the list are in the set.
+size_t count(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
 {
     size_t n = 0;
     for (int g : list)
@@ -52,7 +55,9 @@ size_t count_in(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
     return n;
 }
 
-bool intersect_into(std::vector<int> &list, hsh::HashSet<int32_t> &set)
+// Keeps in the list, in order, only the elements in the set, makes the set
+// hold exactly those, and answers whether any remain.
+bool intersect(std::vector<int> &list, hsh::HashSet<int32_t> &set)
 {
     std::vector<int> kept;
     for (int g : list)
@@ -64,8 +69,6 @@ bool intersect_into(std::vector<int> &list, hsh::HashSet<int32_t> &set)
         set.insert(g);
     return !kept.empty();
 }
-
-} // namespace
 
 std::string ArraySolverLOD::ToCheck::to_str() const
 {
@@ -865,8 +868,8 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_ *j, const Term_ 
         const Term_ *e = m->make_equal(j, i1);
         if (locality != 0) {
             std::vector<int> g = classifier->get_compatible_groups(e, true);
-            if (count_in(g, groups) > 0)
-                intersect_into(g, groups);
+            if (count(g, groups) > 0)
+                intersect(g, groups);
             else {
                 locality = 2;
                 e = m->make_equal(j, compute_model_value(i1));
@@ -881,13 +884,13 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_ *j, const Term_ 
     if (locality != 0) {
         std::vector<int> gh = classifier->get_compatible_groups(h, true);
         std::vector<int> go = classifier->get_compatible_groups(o, true);
-        size_t c1 = count_in(gh, groups), c2 = count_in(go, groups);
+        size_t c1 = count(gh, groups), c2 = count(go, groups);
         if (c1 < c2) {
             choice = o;
-            intersect_into(go, groups);
+            intersect(go, groups);
         } else if (c1 > 0) {
             choice = h;
-            intersect_into(gh, groups);
+            intersect(gh, groups);
         } else {
             locality = 2;
             choice = m->make_equal(j, compute_model_value(i2));
@@ -912,7 +915,7 @@ void ArraySolverLOD::conflict_add_index_equality(const Term_ *i1, const Term_ *i
     const Term_ *e = m->make_equal(i1, i2);
     if (locality != 0) {
         std::vector<int> g = classifier->get_compatible_groups(e, true);
-        if (count_in(g, groups) == 0) {
+        if (count(g, groups) == 0) {
             locality = 2;
             const Term_ *v = compute_model_value(i1);
             const Term_ *e1 = m->make_equal(i1, v), *e2 = m->make_equal(v, i2);
@@ -922,7 +925,7 @@ void ArraySolverLOD::conflict_add_index_equality(const Term_ *i1, const Term_ *i
                 conflict.push_back(TheoryLit(e2, true));
             return;
         }
-        intersect_into(g, groups);
+        intersect(g, groups);
     }
     if (e != m->true_term)
         conflict.push_back(TheoryLit(e, true));
@@ -940,7 +943,7 @@ void ArraySolverLOD::conflict_add_array_equalities(const std::vector<const Term_
     for (const Term_ *e : atoms) {
         if (locality != 0) {
             std::vector<int> g = classifier->get_compatible_groups(e, true);
-            if (!intersect_into(g, groups))
+            if (!intersect(g, groups))
                 locality = 0;
         }
         conflict.push_back(TheoryLit(e, true));

@@ -155,5 +155,8 @@ private:
 
 std::ostream &operator<<(std::ostream &out, const ArraySolverLOD::ToCheck &c);
 
+size_t count(const std::vector<int> &list, const hsh::HashSet<int32_t> &set);
+bool intersect(std::vector<int> &list, hsh::HashSet<int32_t> &set);
+
 } // namespace arr
 } // namespace trux
