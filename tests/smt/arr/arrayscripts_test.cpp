@@ -1002,5 +1002,17 @@ TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
     expect_model(uf, "(= (h a1) w0)", {free, labels});
 }
 
+// Arrays that congruence makes equal (f(x) and f(y) once x = y) with no
+// asserted equality between them: a read that reaches f(x) through a write
+// must go on to f(y), where it meets a read of another value.
+TEST(ArrayScripts, ReadsFollowArraysEqualByCongruence)
+{
+    const std::string s = "(set-logic QF_AUFLIA)\n(declare-fun f (Int) (Array Int Int))\n(declare-fun x () Int)\n"
+                          "(declare-fun y () Int)\n(assert (= x y))\n"
+                          "(assert (not (= (select (store (f x) 1 5) 0) (select (f y) 0))))\n(check-sat)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m;
+}
+
 } // namespace
 } // namespace trux
