@@ -590,6 +590,10 @@ void ArraySolverLOD::check_const_paths(euf::Solver &es)
 
 bool ArraySolverLOD::check(bool approx)
 {
+    // The model builder belongs to the last check: a check that finds the
+    // model unchanged builds no new one.
+    delete model_builder;
+    model_builder = nullptr;
     if (approx) {
         if (own_euf && !euf->check(true)) {
             ++n_euf_conflicts;
@@ -601,13 +605,8 @@ bool ArraySolverLOD::check(bool approx)
         ++n_euf_conflicts;
         return false;
     }
-    // The model builder of the last computed model stays while the model is
-    // unchanged: a repeated check of the same model must not lose the
-    // array values.
     if (!build_internal_model())
         return true;
-    delete model_builder;
-    model_builder = nullptr;
     euf::Solver &es = euf->get_solver();
     // Constant-array defaults: two constant arrays in one class need equal
     // elements.
@@ -1021,9 +1020,7 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
     out.resize(kept);
     TheorySolver::LemmaResult r;
     r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(next_lemma_id++));
-    // Under interpolation the lemma's new atoms join the groups whose
-    // symbols they use (atoms over a witness index get the witness's side).
-    r.flags = classifier ? 9 : 1;
+    r.flags = TheorySolver::LemmaResult::LEMMA_PERMANENT;
     r.term = nullptr;
     return r;
 }
