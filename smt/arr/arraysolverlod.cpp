@@ -669,7 +669,6 @@ bool ArraySolverLOD::check(bool approx)
         std::sort(reads.begin(), reads.end(), lt);
         conflict.clear();
         int32_t u = reads.empty() ? 0 : levels[reads[0]];
-        bool stopped = false;
         for (const Term_ *r : reads) {
             int32_t v = levels[r];
             if (v != u && !check_queue()) {
@@ -679,7 +678,6 @@ bool ArraySolverLOD::check(bool approx)
                         while (lemmas.size() > l0 + 1)
                             lemmas.pop_back();
                         queue.clear();
-                        stopped = true;
                         break;
                     }
                 }
@@ -693,14 +691,10 @@ bool ArraySolverLOD::check(bool approx)
             }
             queue.push_back(ToCheck{r, r->children[0], nullptr, ToCheck::INIT});
         }
-        (void)stopped;
-        // Work the queue off completely: every conflict becomes a lemma.
-        while (!check_queue()) {
-            if (retained())
-                lemmas.push_back(conflict);
-            if (config->lazy_lemmas)
-                break;
-        }
+        // The reads of the last level: the queue is worked off once more,
+        // up to its first conflict.
+        if (!check_queue() && retained())
+            lemmas.push_back(conflict);
     }
     if (model_builder)
         record_bases();
