@@ -131,29 +131,15 @@ bool ArraySolverLOD::is_array_eq(const Term_ *t) const
     return term_manager->is_equality(t->symbol) && is_array_term(term_manager, t->children[0]);
 }
 
-// Visits each distinct sub-term of the atom once, children first, without
-// entering if-then-else terms.
-template <class F>
-void ArraySolverLOD::walk(const Term_ *atom, F &&f)
+int ArraySolverLOD::ArrTermVisitor::visit(const Term_ *t, bool preorder)
 {
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
-    while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
-        stack.pop_back();
-        if (expanded) {
-            f(t);
-            continue;
-        }
-        if (!seen.insert(t).second)
-            continue;
-        stack.emplace_back(t, true);
-        if (term_manager->is_term_ite(t->symbol))
-            continue;
-        for (uint64_t k = t->arity(); k-- > 0;)
-            if (!seen.count(t->children[k]))
-                stack.emplace_back(t->children[k], false);
-    }
+    if (preorder)
+        return solver->term_manager->is_term_ite(t->symbol) ? SKIP_CHILDREN : DESCEND;
+    if (mode == TELL)
+        owned = solver->do_tell_array_term(t, atom) || owned;
+    else
+        solver->do_remove_array_term(t, atom);
+    return DESCEND;
 }
 
 const Term_ *ArraySolverLOD::make_witness_index(const Type *index_sort, const Term_ *eq)
@@ -190,7 +176,7 @@ bool ArraySolverLOD::is_witness_read(const Term_ *r, const Term_ *w) const
     return term_manager->get_tag(r->symbol) == SymbolTag::ARRAY_READ && r->children[1] == w;
 }
 
-bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
+bool ArraySolverLOD::do_tell_array_term(const Term_ *t, const Term_ *atom)
 {
     TermManager *m = term_manager;
     if (is_array_eq(t)) {
@@ -258,7 +244,7 @@ bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
     return false;
 }
 
-void ArraySolverLOD::remove_term(const Term_ *t, const Term_ *atom)
+void ArraySolverLOD::do_remove_array_term(const Term_ *t, const Term_ *atom)
 {
     TermManager *m = term_manager;
     if (is_array_eq(t) && array_eqs.count(t)) {
@@ -302,11 +288,12 @@ void ArraySolverLOD::remove_term(const Term_ *t, const Term_ *atom)
 
 TheorySolver::TellResult ArraySolverLOD::tell_atom(const Term_ *atom)
 {
-    bool owned = false;
-    walk(atom, [&](const Term_ *t) { owned = tell_term(t, atom) || owned; });
+    ArrTermVisitor v(this, ArrTermVisitor::TELL, atom);
+    TermVisitor<ArrTermVisitor> walker(&v);
+    walker.visit(atom, true);
     known_atoms.insert(atom);
     TheorySolver::TellResult r;
-    r.own = owned;
+    r.own = v.owned;
     r.wants_values = true;
     return r;
 }
@@ -315,7 +302,9 @@ void ArraySolverLOD::retract_atom(const Term_ *atom)
 {
     if (own_euf)
         euf->retract_atom(atom);
-    walk(atom, [&](const Term_ *t) { remove_term(t, atom); });
+    ArrTermVisitor v(this, ArrTermVisitor::REMOVE, atom);
+    TermVisitor<ArrTermVisitor> walker(&v);
+    walker.visit(atom, true);
     known_atoms.erase(atom);
 }
 
@@ -439,6 +428,16 @@ void ArraySolverLOD::assign_term_levels(const std::vector<const Term_ *> &rs)
         }
         levels[r] = h;
     }
+}
+
+bool ArraySolverLOD::TermLevelLt::operator()(const Term_ *x, const Term_ *y) const
+{
+    int32_t lx = levels[x], ly = levels[y];
+    if (lx == ly)
+        return x->id < y->id;
+    if (lx < 0 || ly < 0)
+        return ly < 0;
+    return lx < ly;
 }
 
 // --- check -----------------------------------------------------------------------
@@ -657,16 +656,7 @@ bool ArraySolverLOD::check(bool approx)
         if (config->parent->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
         assign_term_levels(reads);
-        auto lt = [this](const Term_ *x, const Term_ *y) {
-            int32_t lx = levels[x], ly = levels[y];
-            if (lx == ly)
-                return x->id < y->id;
-            // Reads of level -1 (no hint, no assumed atom) come last.
-            if (lx < 0 || ly < 0)
-                return ly < 0;
-            return lx < ly;
-        };
-        std::sort(reads.begin(), reads.end(), lt);
+        std::sort(reads.begin(), reads.end(), TermLevelLt{levels});
         conflict.clear();
         int32_t u = reads.empty() ? 0 : levels[reads[0]];
         for (const Term_ *r : reads) {

@@ -493,6 +493,26 @@ TEST(LemmasOnDemand, RegistrationAndLemmaOrder)
     EXPECT_FALSE(f.lod.has_lemmas());
 }
 
+// The walk enters the children of a term from the last to the first, so
+// of two writes in one atom the first one is registered last and its lemma
+// handed out first; nothing below an if-then-else is registered, and an
+// array if-then-else is the theory's own.
+TEST(LemmasOnDemand, WalkOrderAndIfThenElse)
+{
+    LodFixture f;
+    const Term_ *a = f.arr("a"), *b = f.arr("b"), *c = f.arr("c"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+    const Term_ *p = f.m.make_constant(f.m.make_symbol("p", f.m.bool_type));
+    const Term_ *ite = f.m.make_term_ite(p, a, f.m.make_array_write(b, i, e));
+    EXPECT_TRUE(f.lod.tell_atom(f.m.make_equal(f.m.make_array_read(ite, j), e)).own);
+    EXPECT_FALSE(f.lod.has_lemmas()) << "the write below the if-then-else is not registered";
+    const Term_ *w1 = f.m.make_array_write(c, i, e), *w2 = f.m.make_array_write(c, j, e);
+    f.lod.tell_atom(f.m.make_equal(f.m.make_array_read(w1, j), f.m.make_array_read(w2, i)));
+    auto write_lemma = [&](const Term_ *x) {
+        return "+" + f.m.make_equal(arr::make_read(&f.m, x, x->children[1]), e)->to_str() + " ";
+    };
+    EXPECT_EQ(f.lemmas(), (std::vector<std::string>{"1/1: " + write_lemma(w1), "2/1: " + write_lemma(w2)}));
+}
+
 TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 {
     int unsat = 0, refused = 0, interpolated = 0;
