@@ -1002,9 +1002,10 @@ TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
     expect_model(uf, "(= (h a1) w0)", {free, labels});
 }
 
-// Arrays that congruence makes equal (f(x) and f(y) once x = y) with no
-// asserted equality between them: a read that reaches f(x) through a write
-// must go on to f(y), where it meets a read of another value.
+// Arrays that are equal only as values of one function at equal arguments
+// (f(x) and f(y) once x = y), with no equality between them asserted: a
+// read of a write over f(x) must agree with the read of f(y) at the same
+// index.
 TEST(ArrayScripts, ReadsFollowArraysEqualByCongruence)
 {
     const std::string s = "(set-logic QF_AUFLIA)\n(declare-fun f (Int) (Array Int Int))\n(declare-fun x () Int)\n"
