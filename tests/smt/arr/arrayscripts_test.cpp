@@ -1002,5 +1002,18 @@ TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
     expect_model(uf, "(= (h a1) w0)", {free, labels});
 }
 
+// Arrays that are equal only as values of one function at equal arguments
+// (f(x) and f(y) once x = y), with no equality between them asserted: a
+// read of a write over f(x) must agree with the read of f(y) at the same
+// index.
+TEST(ArrayScripts, ReadsFollowArraysEqualByCongruence)
+{
+    const std::string s = "(set-logic QF_AUFLIA)\n(declare-fun f (Int) (Array Int Int))\n(declare-fun x () Int)\n"
+                          "(declare-fun y () Int)\n(assert (= x y))\n"
+                          "(assert (not (= (select (store (f x) 1 5) 0) (select (f y) 0))))\n(check-sat)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m;
+}
+
 } // namespace
 } // namespace trux
