@@ -312,8 +312,10 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
         }
         // Nothing decides the array: it gets its value, then the read; an
         // array under completion decides the read once it has its value.
-        if (being_completed(a))
+        if (being_completed(a)) {
+            *blocked = true;
             return nullptr;
+        }
         size_t size = members.size();
         const Term_ *av = complete(a, true);
         if (!av) {
