@@ -142,29 +142,13 @@ void Solver::add_reason(const Term_ *s, const Term_ *t)
 
 // --- registration ------------------------------------------------------------------
 
-// Each distinct sub-term once, arguments first; the arguments of an
-// if-then-else term are not entered.
-template <class F>
-void Solver::walk(const Term_ *atom, F &&f)
+int Solver::ArrTermVisitor::visit(const Term_ *t, bool preorder)
 {
-    TermSet seen;
-    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
-    while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
-        stack.pop_back();
-        if (expanded) {
-            f(t);
-            continue;
-        }
-        if (!seen.insert(t).second)
-            continue;
-        stack.emplace_back(t, true);
-        if (term_manager->is_term_ite(t->symbol))
-            continue;
-        for (uint64_t k = t->arity(); k-- > 0;)
-            if (!seen.count(t->children[k]))
-                stack.emplace_back(t->children[k], false);
-    }
+    if (preorder)
+        return solver->term_manager->is_term_ite(t->symbol) ? SKIP_CHILDREN : DESCEND;
+    bool r = tell ? solver->do_tell_term(t) : solver->do_remove_term(t);
+    found = r || found;
+    return DESCEND;
 }
 
 // Over a small bit-vector index sort equal arrays are read at every index.
@@ -198,8 +182,10 @@ void Solver::add_full_read_lemmas(const Term_ *atom)
 
 bool Solver::tell_atom(const Term_ *atom)
 {
-    bool found = false;
-    walk(atom, [&](const Term_ *t) { found = do_tell_term(t) || found; });
+    ArrTermVisitor v(this, true);
+    TermVisitor<ArrTermVisitor> walker(&v, &term_manager->scratch_flags);
+    walker.visit(atom, true);
+    bool found = v.found;
     add_full_read_lemmas(atom);
     if (logs(5))
         log(5) << "tell_atom: " << atom->to_shallow_str() << ": " << (found ? "taken" : "passed") << endlog;
@@ -208,9 +194,11 @@ bool Solver::tell_atom(const Term_ *atom)
 
 bool Solver::retract_atom(const Term_ *atom)
 {
-    bool found = false;
     full_done.erase(atom);
-    walk(atom, [&](const Term_ *t) { found = do_remove_term(t) || found; });
+    ArrTermVisitor v(this, false);
+    TermVisitor<ArrTermVisitor> walker(&v, &term_manager->scratch_flags);
+    walker.visit(atom, true);
+    bool found = v.found;
     if (logs(5))
         log(5) << "remove_atom: " << atom->to_shallow_str() << ": " << (found ? "removed" : "passed") << endlog;
     return found;
@@ -399,9 +387,10 @@ TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
     last_lemma_proof = l.proof;
     TheorySolver::LemmaResult r;
     r.handle = const_cast<Term_ *>(l.term);
-    // Under interpolation the lemma's new atoms join the groups whose
-    // symbols they use (atoms over a witness index get the witness's side).
-    r.flags = only_local_lemmas || classifier ? 9 : 1;
+    // While lemmas must be local the lemma's new atoms join the groups
+    // whose symbols they use (atoms over a witness index get the witness's
+    // side).
+    r.flags = only_local_lemmas ? 9 : 1;
     r.term = nullptr;
     lemmas.pop_front();
     if (logs(4)) log(4) << "LEMMA: " << outtlitlist{term_manager, &out} << endlog;
@@ -903,10 +892,6 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
                 continue;
             const Term_ *si = ri;
             if (!are_local_compatible(w, ri, &si))
-                continue;
-            // An index equal to the written one by construction needs no
-            // instance (the write lemma covers it).
-            if (term_manager->make_equal(si, w->children[1]) == term_manager->true_term)
                 continue;
             // Instances are told apart by the class of their index: a
             // substitute index (interpolation) must not make the same

@@ -12,6 +12,7 @@
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/euf/eufsolverinterface.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -185,6 +186,41 @@ TEST(WeakEquivalence, WriteLemmasAtRegistrationOnce)
     EXPECT_TRUE(f.lemmas().empty());
     EXPECT_TRUE(f.we->check(false));
     EXPECT_TRUE(f.lemmas().empty()) << "not ready";
+}
+
+// The walk enters the arguments of a term from the last to the first: of
+// two writes in one atom the second is registered first and its write
+// lemma comes first. A lemma asks for its new atoms to join interpolation
+// groups (flags 9) only while lemmas must be local, not because a
+// classifier is set.
+TEST(WeakEquivalence, WalkOrderAndLemmaFlags)
+{
+    WeFixture f;
+    itp::AtomClassifier groups;
+    f.we->set_classifier(&groups);
+    const Term_ *c = f.arr("c"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+    const Term_ *w1 = f.m.make_array_write(c, i, e), *w2 = f.m.make_array_write(c, j, e);
+    EXPECT_TRUE(f.we->tell_atom(f.m.make_equal(f.m.make_array_read(w1, j), f.m.make_array_read(w2, i))));
+    std::vector<TheoryLit> lits;
+    std::vector<std::pair<std::string, int>> got;
+    auto take = [&]() {
+        got.clear();
+        while (f.we->has_lemmas()) {
+            TheorySolver::LemmaResult r = f.we->get_lemma(lits);
+            got.emplace_back(WeFixture::text(lits), r.flags);
+        }
+    };
+    auto write_lemma = [&](const Term_ *x) {
+        return "+" + f.m.make_equal(arr::make_read(&f.m, x, x->children[1]), e)->to_str() + " ";
+    };
+    take();
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{write_lemma(w2), 1}, {write_lemma(w1), 1}}));
+    f.we->set_only_local_lemmas(true);
+    const Term_ *w3 = f.m.make_array_write(c, e, i);
+    f.we->tell_atom(f.m.make_equal(f.m.make_array_read(w3, j), e));
+    take();
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
+                       {"+" + f.m.make_equal(arr::make_read(&f.m, w3, e), i)->to_str() + " ", 9}}));
 }
 
 // An atom whose array terms all lie below an if-then-else term registers
