@@ -77,7 +77,12 @@ void Solver::set_logger(Logger *l)
 
 bool Solver::logs(int level) const { return logger->verbosity() >= level; }
 
-Logger &Solver::log(int level) { return (*logger)("ARR") << loglevel(level) << "ARR - "; }
+// Starts a message of the section at the level; a shown message begins
+// with the section's name.
+Logger &Solver::log(int level, const char *section)
+{
+    return (*logger)(section) << loglevel(level) << section << " - ";
+}
 
 void Solver::poll() const
 {

@@ -132,7 +132,7 @@ private:
     bool unmergeable(const Term_ *s, const Term_ *t);
     void poll() const;
     bool logs(int level) const;
-    Logger &log(int level);
+    Logger &log(int level, const char *section = "ARR");
 
     // Write, constant and read-over-write phases.
     bool generate_write_lemmas();
