@@ -1240,63 +1240,54 @@ bool Solver::check_ext_arg_condition(const Term_ *a, const Term_ *b)
 
 // --- locality ------------------------------------------------------------------------
 
-// With interpolation on, a lemma that may mix the sides (the complete
-// check) still takes local substitutes when the classes have them: a lemma
-// over terms of both sides can be interpolated only when it equates an
-// A-local term with a common one. Without substitutes the terms stay.
+// b, or a member of b's class, that the classifier accepts together with a
+// while lemmas must be local.
 bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_b)
 {
     if (out_b)
         *out_b = b;
-    if (!classifier)
-        return !only_local_lemmas;
-    if (classifier->are_compatible(a, b, false))
+    if (!only_local_lemmas)
         return true;
-    if (out_b) {
-        // The substitute stands where b stands, so it must have b's sort
-        // (a class may hold integer and real terms).
-        const Type *tb = b->symbol->get_output_type();
-        std::vector<const Term_ *> members;
-        class_of(b, members);
-        for (const Term_ *u : members) {
-            if (u != b && term_manager->is_subtype(u->symbol->get_output_type(), tb) &&
-                classifier->are_compatible(a, u, false)) {
-                *out_b = u;
-                return true;
-            }
+    if (classifier && classifier->are_compatible(a, b, false))
+        return true;
+    if (!out_b || !classifier)
+        return false;
+    // The substitute stands where b stands, so it must have b's sort (a
+    // class may hold integer and real terms, and a read at a real index of
+    // an integer array is ill-sorted).
+    const Type *tb = b->symbol->get_output_type();
+    std::vector<const Term_ *> members;
+    class_of(b, members);
+    for (const Term_ *u : members) {
+        if (u != b && term_manager->is_subtype(u->symbol->get_output_type(), tb) &&
+            classifier->are_compatible(a, u, false)) {
+            *out_b = u;
+            return true;
         }
     }
-    return !only_local_lemmas;
+    return false;
 }
 
 bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_a, const Term_ **out_b)
 {
-    *out_a = a;
-    *out_b = b;
-    if (!classifier)
-        return !only_local_lemmas;
-    if (classifier->are_compatible(a, b, false))
-        return true;
-    bool saved = only_local_lemmas;
-    only_local_lemmas = true;
-    bool found = are_local_compatible(a, b, out_b);
-    if (!found) {
-        std::vector<const Term_ *> members;
-        class_of(a, members);
-        for (const Term_ *u : members) {
-            if (u != a && are_local_compatible(u, b, out_b)) {
-                *out_a = u;
-                found = true;
-                break;
-            }
-        }
-    }
-    only_local_lemmas = saved;
-    if (!found) {
+    if (!only_local_lemmas || (classifier && classifier->are_compatible(a, b, false))) {
         *out_a = a;
         *out_b = b;
+        return true;
     }
-    return found || !only_local_lemmas;
+    if (are_local_compatible(a, b, out_b)) {
+        *out_a = a;
+        return true;
+    }
+    std::vector<const Term_ *> members;
+    class_of(a, members);
+    for (const Term_ *u : members) {
+        if (u != a && are_local_compatible(u, b, out_b)) {
+            *out_a = u;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Solver::debug_dump()
