@@ -43,7 +43,10 @@ void write_term(std::ostream &out, const Term_ *t)
         out << "X";
 }
 
-size_t count_in(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
+} // namespace
+
+// How many elements of the list are in the set.
+size_t count(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
 {
     size_t n = 0;
     for (int g : list)
@@ -52,7 +55,9 @@ size_t count_in(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
     return n;
 }
 
-bool intersect_into(std::vector<int> &list, hsh::HashSet<int32_t> &set)
+// Keeps in the list, in order, only the elements in the set, makes the set
+// hold exactly those, and answers whether any remain.
+bool intersect(std::vector<int> &list, hsh::HashSet<int32_t> &set)
 {
     std::vector<int> kept;
     for (int g : list)
@@ -64,8 +69,6 @@ bool intersect_into(std::vector<int> &list, hsh::HashSet<int32_t> &set)
         set.insert(g);
     return !kept.empty();
 }
-
-} // namespace
 
 std::string ArraySolverLOD::ToCheck::to_str() const
 {
@@ -128,29 +131,15 @@ bool ArraySolverLOD::is_array_eq(const Term_ *t) const
     return term_manager->is_equality(t->symbol) && is_array_term(term_manager, t->children[0]);
 }
 
-// Visits each distinct sub-term of the atom once, children first, without
-// entering if-then-else terms.
-template <class F>
-void ArraySolverLOD::walk(const Term_ *atom, F &&f)
+int ArraySolverLOD::ArrTermVisitor::visit(const Term_ *t, bool preorder)
 {
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
-    while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
-        stack.pop_back();
-        if (expanded) {
-            f(t);
-            continue;
-        }
-        if (!seen.insert(t).second)
-            continue;
-        stack.emplace_back(t, true);
-        if (term_manager->is_term_ite(t->symbol))
-            continue;
-        for (uint64_t k = t->arity(); k-- > 0;)
-            if (!seen.count(t->children[k]))
-                stack.emplace_back(t->children[k], false);
-    }
+    if (preorder)
+        return solver->term_manager->is_term_ite(t->symbol) ? SKIP_CHILDREN : DESCEND;
+    if (mode == TELL)
+        owned = solver->do_tell_array_term(t, atom) || owned;
+    else
+        solver->do_remove_array_term(t, atom);
+    return DESCEND;
 }
 
 const Term_ *ArraySolverLOD::make_witness_index(const Type *index_sort, const Term_ *eq)
@@ -187,7 +176,7 @@ bool ArraySolverLOD::is_witness_read(const Term_ *r, const Term_ *w) const
     return term_manager->get_tag(r->symbol) == SymbolTag::ARRAY_READ && r->children[1] == w;
 }
 
-bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
+bool ArraySolverLOD::do_tell_array_term(const Term_ *t, const Term_ *atom)
 {
     TermManager *m = term_manager;
     if (is_array_eq(t)) {
@@ -255,7 +244,7 @@ bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
     return false;
 }
 
-void ArraySolverLOD::remove_term(const Term_ *t, const Term_ *atom)
+void ArraySolverLOD::do_remove_array_term(const Term_ *t, const Term_ *atom)
 {
     TermManager *m = term_manager;
     if (is_array_eq(t) && array_eqs.count(t)) {
@@ -299,11 +288,12 @@ void ArraySolverLOD::remove_term(const Term_ *t, const Term_ *atom)
 
 TheorySolver::TellResult ArraySolverLOD::tell_atom(const Term_ *atom)
 {
-    bool owned = false;
-    walk(atom, [&](const Term_ *t) { owned = tell_term(t, atom) || owned; });
+    ArrTermVisitor v(this, ArrTermVisitor::TELL, atom);
+    TermVisitor<ArrTermVisitor> walker(&v);
+    walker.visit(atom, true);
     known_atoms.insert(atom);
     TheorySolver::TellResult r;
-    r.own = owned;
+    r.own = v.owned;
     r.wants_values = true;
     return r;
 }
@@ -312,7 +302,9 @@ void ArraySolverLOD::retract_atom(const Term_ *atom)
 {
     if (own_euf)
         euf->retract_atom(atom);
-    walk(atom, [&](const Term_ *t) { remove_term(t, atom); });
+    ArrTermVisitor v(this, ArrTermVisitor::REMOVE, atom);
+    TermVisitor<ArrTermVisitor> walker(&v);
+    walker.visit(atom, true);
     known_atoms.erase(atom);
 }
 
@@ -436,6 +428,16 @@ void ArraySolverLOD::assign_term_levels(const std::vector<const Term_ *> &rs)
         }
         levels[r] = h;
     }
+}
+
+bool ArraySolverLOD::TermLevelLt::operator()(const Term_ *x, const Term_ *y) const
+{
+    int32_t lx = levels[x], ly = levels[y];
+    if (lx == ly)
+        return x->id < y->id;
+    if (lx < 0 || ly < 0)
+        return ly < 0;
+    return lx < ly;
 }
 
 // --- check -----------------------------------------------------------------------
@@ -655,19 +657,9 @@ bool ArraySolverLOD::check(bool approx)
         if (config->parent->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
         assign_term_levels(reads);
-        auto lt = [this](const Term_ *x, const Term_ *y) {
-            int32_t lx = levels[x], ly = levels[y];
-            if (lx == ly)
-                return x->id < y->id;
-            // Reads of level -1 (no hint, no assumed atom) come last.
-            if (lx < 0 || ly < 0)
-                return ly < 0;
-            return lx < ly;
-        };
-        std::sort(reads.begin(), reads.end(), lt);
+        std::sort(reads.begin(), reads.end(), TermLevelLt{levels});
         conflict.clear();
         int32_t u = reads.empty() ? 0 : levels[reads[0]];
-        bool stopped = false;
         for (const Term_ *r : reads) {
             int32_t v = levels[r];
             if (v != u && !check_queue()) {
@@ -677,7 +669,6 @@ bool ArraySolverLOD::check(bool approx)
                         while (lemmas.size() > l0 + 1)
                             lemmas.pop_back();
                         queue.clear();
-                        stopped = true;
                         break;
                     }
                 }
@@ -691,14 +682,10 @@ bool ArraySolverLOD::check(bool approx)
             }
             queue.push_back(ToCheck{r, r->children[0], nullptr, ToCheck::INIT});
         }
-        (void)stopped;
-        // Work the queue off completely: every conflict becomes a lemma.
-        while (!check_queue()) {
-            if (retained())
-                lemmas.push_back(conflict);
-            if (config->lazy_lemmas)
-                break;
-        }
+        // The reads of the last level: the queue is worked off once more,
+        // up to its first conflict.
+        if (!check_queue() && retained())
+            lemmas.push_back(conflict);
     }
     if (model_builder)
         record_bases();
@@ -865,8 +852,8 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_ *j, const Term_ 
         const Term_ *e = m->make_equal(j, i1);
         if (locality != 0) {
             std::vector<int> g = classifier->get_compatible_groups(e, true);
-            if (count_in(g, groups) > 0)
-                intersect_into(g, groups);
+            if (count(g, groups) > 0)
+                intersect(g, groups);
             else {
                 locality = 2;
                 e = m->make_equal(j, compute_model_value(i1));
@@ -881,13 +868,13 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_ *j, const Term_ 
     if (locality != 0) {
         std::vector<int> gh = classifier->get_compatible_groups(h, true);
         std::vector<int> go = classifier->get_compatible_groups(o, true);
-        size_t c1 = count_in(gh, groups), c2 = count_in(go, groups);
+        size_t c1 = count(gh, groups), c2 = count(go, groups);
         if (c1 < c2) {
             choice = o;
-            intersect_into(go, groups);
+            intersect(go, groups);
         } else if (c1 > 0) {
             choice = h;
-            intersect_into(gh, groups);
+            intersect(gh, groups);
         } else {
             locality = 2;
             choice = m->make_equal(j, compute_model_value(i2));
@@ -912,7 +899,7 @@ void ArraySolverLOD::conflict_add_index_equality(const Term_ *i1, const Term_ *i
     const Term_ *e = m->make_equal(i1, i2);
     if (locality != 0) {
         std::vector<int> g = classifier->get_compatible_groups(e, true);
-        if (count_in(g, groups) == 0) {
+        if (count(g, groups) == 0) {
             locality = 2;
             const Term_ *v = compute_model_value(i1);
             const Term_ *e1 = m->make_equal(i1, v), *e2 = m->make_equal(v, i2);
@@ -922,7 +909,7 @@ void ArraySolverLOD::conflict_add_index_equality(const Term_ *i1, const Term_ *i
                 conflict.push_back(TheoryLit(e2, true));
             return;
         }
-        intersect_into(g, groups);
+        intersect(g, groups);
     }
     if (e != m->true_term)
         conflict.push_back(TheoryLit(e, true));
@@ -940,7 +927,7 @@ void ArraySolverLOD::conflict_add_array_equalities(const std::vector<const Term_
     for (const Term_ *e : atoms) {
         if (locality != 0) {
             std::vector<int> g = classifier->get_compatible_groups(e, true);
-            if (!intersect_into(g, groups))
+            if (!intersect(g, groups))
                 locality = 0;
         }
         conflict.push_back(TheoryLit(e, true));
@@ -1018,9 +1005,7 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
     out.resize(kept);
     TheorySolver::LemmaResult r;
     r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(next_lemma_id++));
-    // Under interpolation the lemma's new atoms join the groups whose
-    // symbols they use (atoms over a witness index get the witness's side).
-    r.flags = classifier ? 9 : 1;
+    r.flags = TheorySolver::LemmaResult::LEMMA_PERMANENT;
     r.term = nullptr;
     return r;
 }

@@ -73,10 +73,28 @@ public:
     std::vector<std::pair<std::string, std::string>> get_stats() const;
 
 private:
-    bool tell_term(const Term_ *t, const Term_ *atom);
-    void remove_term(const Term_ *t, const Term_ *atom);
-    template <class F>
-    void walk(const Term_ *atom, F &&f);
+    // Callback of the term walk over a told or retracted atom: registers
+    // (TELL) or unregisters (REMOVE) each sub-term on leaving it, and does
+    // not enter if-then-else terms.
+    struct ArrTermVisitor {
+        enum ArrVisitMode { TELL = 0, REMOVE = 1 };
+        ArraySolverLOD *solver;
+        ArrVisitMode mode;
+        const Term_ *atom;
+        bool owned = false;
+        ArrTermVisitor(ArraySolverLOD *s, ArrVisitMode m, const Term_ *a) : solver(s), mode(m), atom(a) {}
+        int visit(const Term_ *t, bool preorder);
+    };
+
+    // Level order of reads: increasing level, ties by increasing id; reads
+    // of level -1 (no hint and no assumed atom) last.
+    struct TermLevelLt {
+        hsh::HashMap<const Term_ *, int32_t> &levels;
+        bool operator()(const Term_ *x, const Term_ *y) const;
+    };
+
+    bool do_tell_array_term(const Term_ *t, const Term_ *atom);
+    void do_remove_array_term(const Term_ *t, const Term_ *atom);
     bool is_array_eq(const Term_ *t) const;
     bool is_witness_read(const Term_ *r, const Term_ *w) const;
     void witness_reads_of(const Term_ *eq, const Term_ *&w, const Term_ *&ra, const Term_ *&rb, const Term_ *&e);
@@ -154,6 +172,9 @@ private:
 };
 
 std::ostream &operator<<(std::ostream &out, const ArraySolverLOD::ToCheck &c);
+
+size_t count(const std::vector<int> &list, const hsh::HashSet<int32_t> &set);
+bool intersect(std::vector<int> &list, hsh::HashSet<int32_t> &set);
 
 } // namespace arr
 } // namespace trux

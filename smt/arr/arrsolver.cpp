@@ -77,7 +77,12 @@ void Solver::set_logger(Logger *l)
 
 bool Solver::logs(int level) const { return logger->verbosity() >= level; }
 
-Logger &Solver::log(int level) { return (*logger)("ARR") << loglevel(level) << "ARR - "; }
+// Starts a message of the section at the level; a shown message begins
+// with the section's name.
+Logger &Solver::log(int level, const char *section)
+{
+    return (*logger)(section) << loglevel(level) << section << " - ";
+}
 
 void Solver::poll() const
 {
@@ -142,29 +147,13 @@ void Solver::add_reason(const Term_ *s, const Term_ *t)
 
 // --- registration ------------------------------------------------------------------
 
-// Each distinct sub-term once, arguments first; the arguments of an
-// if-then-else term are not entered.
-template <class F>
-void Solver::walk(const Term_ *atom, F &&f)
+int Solver::ArrTermVisitor::visit(const Term_ *t, bool preorder)
 {
-    TermSet seen;
-    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
-    while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
-        stack.pop_back();
-        if (expanded) {
-            f(t);
-            continue;
-        }
-        if (!seen.insert(t).second)
-            continue;
-        stack.emplace_back(t, true);
-        if (term_manager->is_term_ite(t->symbol))
-            continue;
-        for (uint64_t k = t->arity(); k-- > 0;)
-            if (!seen.count(t->children[k]))
-                stack.emplace_back(t->children[k], false);
-    }
+    if (preorder)
+        return solver->term_manager->is_term_ite(t->symbol) ? SKIP_CHILDREN : DESCEND;
+    bool r = tell ? solver->do_tell_term(t) : solver->do_remove_term(t);
+    found = r || found;
+    return DESCEND;
 }
 
 // Over a small bit-vector index sort equal arrays are read at every index.
@@ -198,8 +187,10 @@ void Solver::add_full_read_lemmas(const Term_ *atom)
 
 bool Solver::tell_atom(const Term_ *atom)
 {
-    bool found = false;
-    walk(atom, [&](const Term_ *t) { found = do_tell_term(t) || found; });
+    ArrTermVisitor v(this, true);
+    TermVisitor<ArrTermVisitor> walker(&v, &term_manager->scratch_flags);
+    walker.visit(atom, true);
+    bool found = v.found;
     add_full_read_lemmas(atom);
     if (logs(5))
         log(5) << "tell_atom: " << atom->to_shallow_str() << ": " << (found ? "taken" : "passed") << endlog;
@@ -208,9 +199,11 @@ bool Solver::tell_atom(const Term_ *atom)
 
 bool Solver::retract_atom(const Term_ *atom)
 {
-    bool found = false;
     full_done.erase(atom);
-    walk(atom, [&](const Term_ *t) { found = do_remove_term(t) || found; });
+    ArrTermVisitor v(this, false);
+    TermVisitor<ArrTermVisitor> walker(&v, &term_manager->scratch_flags);
+    walker.visit(atom, true);
+    bool found = v.found;
     if (logs(5))
         log(5) << "remove_atom: " << atom->to_shallow_str() << ": " << (found ? "removed" : "passed") << endlog;
     return found;
@@ -399,9 +392,10 @@ TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
     last_lemma_proof = l.proof;
     TheorySolver::LemmaResult r;
     r.handle = const_cast<Term_ *>(l.term);
-    // Under interpolation the lemma's new atoms join the groups whose
-    // symbols they use (atoms over a witness index get the witness's side).
-    r.flags = only_local_lemmas || classifier ? 9 : 1;
+    // While lemmas must be local the lemma's new atoms join the groups
+    // whose symbols they use (atoms over a witness index get the witness's
+    // side).
+    r.flags = only_local_lemmas ? 9 : 1;
     r.term = nullptr;
     lemmas.pop_front();
     if (logs(4)) log(4) << "LEMMA: " << outtlitlist{term_manager, &out} << endlog;
@@ -904,10 +898,6 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
             const Term_ *si = ri;
             if (!are_local_compatible(w, ri, &si))
                 continue;
-            // An index equal to the written one by construction needs no
-            // instance (the write lemma covers it).
-            if (term_manager->make_equal(si, w->children[1]) == term_manager->true_term)
-                continue;
             // Instances are told apart by the class of their index: a
             // substitute index (interpolation) must not make the same
             // instance new at every check.
@@ -1250,63 +1240,54 @@ bool Solver::check_ext_arg_condition(const Term_ *a, const Term_ *b)
 
 // --- locality ------------------------------------------------------------------------
 
-// With interpolation on, a lemma that may mix the sides (the complete
-// check) still takes local substitutes when the classes have them: a lemma
-// over terms of both sides can be interpolated only when it equates an
-// A-local term with a common one. Without substitutes the terms stay.
+// b, or a member of b's class, that the classifier accepts together with a
+// while lemmas must be local.
 bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_b)
 {
     if (out_b)
         *out_b = b;
-    if (!classifier)
-        return !only_local_lemmas;
-    if (classifier->are_compatible(a, b, false))
+    if (!only_local_lemmas)
         return true;
-    if (out_b) {
-        // The substitute stands where b stands, so it must have b's sort
-        // (a class may hold integer and real terms).
-        const Type *tb = b->symbol->get_output_type();
-        std::vector<const Term_ *> members;
-        class_of(b, members);
-        for (const Term_ *u : members) {
-            if (u != b && term_manager->is_subtype(u->symbol->get_output_type(), tb) &&
-                classifier->are_compatible(a, u, false)) {
-                *out_b = u;
-                return true;
-            }
+    if (classifier && classifier->are_compatible(a, b, false))
+        return true;
+    if (!out_b || !classifier)
+        return false;
+    // The substitute stands where b stands, so it must have b's sort (a
+    // class may hold integer and real terms, and a read at a real index of
+    // an integer array is ill-sorted).
+    const Type *tb = b->symbol->get_output_type();
+    std::vector<const Term_ *> members;
+    class_of(b, members);
+    for (const Term_ *u : members) {
+        if (u != b && term_manager->is_subtype(u->symbol->get_output_type(), tb) &&
+            classifier->are_compatible(a, u, false)) {
+            *out_b = u;
+            return true;
         }
     }
-    return !only_local_lemmas;
+    return false;
 }
 
 bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_a, const Term_ **out_b)
 {
-    *out_a = a;
-    *out_b = b;
-    if (!classifier)
-        return !only_local_lemmas;
-    if (classifier->are_compatible(a, b, false))
-        return true;
-    bool saved = only_local_lemmas;
-    only_local_lemmas = true;
-    bool found = are_local_compatible(a, b, out_b);
-    if (!found) {
-        std::vector<const Term_ *> members;
-        class_of(a, members);
-        for (const Term_ *u : members) {
-            if (u != a && are_local_compatible(u, b, out_b)) {
-                *out_a = u;
-                found = true;
-                break;
-            }
-        }
-    }
-    only_local_lemmas = saved;
-    if (!found) {
+    if (!only_local_lemmas || (classifier && classifier->are_compatible(a, b, false))) {
         *out_a = a;
         *out_b = b;
+        return true;
     }
-    return found || !only_local_lemmas;
+    if (are_local_compatible(a, b, out_b)) {
+        *out_a = a;
+        return true;
+    }
+    std::vector<const Term_ *> members;
+    class_of(a, members);
+    for (const Term_ *u : members) {
+        if (u != a && are_local_compatible(u, b, out_b)) {
+            *out_a = u;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Solver::debug_dump()

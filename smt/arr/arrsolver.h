@@ -105,9 +105,18 @@ public:
     bool are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_a, const Term_ **out_b);
     void debug_dump();
 
+    // Callback of the term walk over a told or retracted atom: registers
+    // (tell) or unregisters each sub-term on leaving it, and does not enter
+    // if-then-else terms.
+    struct ArrTermVisitor {
+        bool found = false;
+        Solver *solver;
+        bool tell;
+        ArrTermVisitor(Solver *s, bool t) : solver(s), tell(t) {}
+        int visit(const Term_ *t, bool preorder);
+    };
+
 private:
-    template <class F>
-    void walk(const Term_ *atom, F &&f);
     bool do_tell_term(const Term_ *t);
     void add_full_read_lemmas(const Term_ *atom);
     bool do_remove_term(const Term_ *t);
@@ -123,7 +132,7 @@ private:
     bool unmergeable(const Term_ *s, const Term_ *t);
     void poll() const;
     bool logs(int level) const;
-    Logger &log(int level);
+    Logger &log(int level, const char *section = "ARR");
 
     // Write, constant and read-over-write phases.
     bool generate_write_lemmas();

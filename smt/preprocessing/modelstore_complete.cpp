@@ -312,8 +312,15 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
         }
         // Nothing decides the array: it gets its value, then the read; an
         // array under completion decides the read once it has its value.
-        if (being_completed(a))
+        if (being_completed(a)) {
+            // A member that reads an array of another class (an array of
+            // arrays) may still give the array its value: the read waits
+            // for it rather than take a fresh element.
+            for (const Term_ *g : members)
+                if (m->is_array_read(g->symbol) && !being_completed(g->children[0]))
+                    *blocked = true;
             return nullptr;
+        }
         size_t size = members.size();
         const Term_ *av = complete(a, true);
         if (!av) {

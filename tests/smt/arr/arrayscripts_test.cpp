@@ -1002,5 +1002,42 @@ TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
     expect_model(uf, "(= (h a1) w0)", {free, labels});
 }
 
+// Arrays that are equal only as values of one function at equal arguments
+// (f(x) and f(y) once x = y), with no equality between them asserted: a
+// read of a write over f(x) must agree with the read of f(y) at the same
+// index.
+TEST(ArrayScripts, ReadsFollowArraysEqualByCongruence)
+{
+    const std::string s = "(set-logic QF_AUFLIA)\n(declare-fun f (Int) (Array Int Int))\n(declare-fun x () Int)\n"
+                          "(declare-fun y () Int)\n(assert (= x y))\n"
+                          "(assert (not (= (select (store (f x) 1 5) 0) (select (f y) 0))))\n(check-sat)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m;
+}
+
+// An array of arrays whose read a[i] is in one class with a write over
+// another array holding a[i][i] at i: the write was valued first, and the
+// read a[i][i] of the array under completion took a fresh element where
+// it had to wait for the class's value, which the outer array gives
+// ("Invalid model" with eager interface equalities).
+TEST(ArrayScripts, ReadsOfAnArrayUnderCompletionWaitForItsValue)
+{
+    const char *decls = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n"
+                        "(declare-fun i1 () I)\n(declare-fun i2 () I)\n(declare-fun e0 () E)\n"
+                        "(declare-fun e1 () E)\n(declare-fun a0 () (Array I E))\n(declare-fun a1 () (Array I E))\n"
+                        "(declare-fun o () (Array I (Array I E)))\n";
+    const char *formula =
+        "(and (= (select o i1) (store a0 i0 e0)) (= a0 (select o i0))"
+        " (= (ite (= (store a1 i0 (select (select o i0) i0)) (select o i0)) (select (select o i2) i2)"
+        " (select (select o i1) i1)) (select a0 i2))"
+        " (= (store o i1 a1) (store o i0 (store (store (select o i0) i1 e1) i0 e0))))";
+    std::string s = std::string("(set-option :produce-models true)\n") + decls + "(assert " + formula +
+                    ")\n(check-sat)\n(get-model)\n";
+    for (const char *m : modes) {
+        std::string out = run(s, {{"theory.arr.mode", m}, {"theory.interface_eq_policy", "1"}});
+        EXPECT_EQ(check_printed_model(decls, formula, out), "") << "mode " << m << "\n" << out;
+    }
+}
+
 } // namespace
 } // namespace trux

@@ -12,6 +12,7 @@
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/euf/eufsolverinterface.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -185,6 +186,41 @@ TEST(WeakEquivalence, WriteLemmasAtRegistrationOnce)
     EXPECT_TRUE(f.lemmas().empty());
     EXPECT_TRUE(f.we->check(false));
     EXPECT_TRUE(f.lemmas().empty()) << "not ready";
+}
+
+// The walk enters the arguments of a term from the last to the first: of
+// two writes in one atom the second is registered first and its write
+// lemma comes first. A lemma asks for its new atoms to join interpolation
+// groups (flags 9) only while lemmas must be local, not because a
+// classifier is set.
+TEST(WeakEquivalence, WalkOrderAndLemmaFlags)
+{
+    WeFixture f;
+    itp::AtomClassifier groups;
+    f.we->set_classifier(&groups);
+    const Term_ *c = f.arr("c"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+    const Term_ *w1 = f.m.make_array_write(c, i, e), *w2 = f.m.make_array_write(c, j, e);
+    EXPECT_TRUE(f.we->tell_atom(f.m.make_equal(f.m.make_array_read(w1, j), f.m.make_array_read(w2, i))));
+    std::vector<TheoryLit> lits;
+    std::vector<std::pair<std::string, int>> got;
+    auto take = [&]() {
+        got.clear();
+        while (f.we->has_lemmas()) {
+            TheorySolver::LemmaResult r = f.we->get_lemma(lits);
+            got.emplace_back(WeFixture::text(lits), r.flags);
+        }
+    };
+    auto write_lemma = [&](const Term_ *x) {
+        return "+" + f.m.make_equal(arr::make_read(&f.m, x, x->children[1]), e)->to_str() + " ";
+    };
+    take();
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{write_lemma(w2), 1}, {write_lemma(w1), 1}}));
+    f.we->set_only_local_lemmas(true);
+    const Term_ *w3 = f.m.make_array_write(c, e, i);
+    f.we->tell_atom(f.m.make_equal(f.m.make_array_read(w3, j), e));
+    take();
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
+                       {"+" + f.m.make_equal(arr::make_read(&f.m, w3, e), i)->to_str() + " ", 9}}));
 }
 
 // An atom whose array terms all lie below an if-then-else term registers
@@ -422,6 +458,96 @@ struct ArrSide {
         return c;
     }
 };
+
+// The lemmas-on-demand engine's registration and lemma queues, without a
+// model: lemmas read back as text with their identifiers.
+struct LodFixture {
+    Configuration cfg;
+    TermManager m;
+    EufSolverInterface euf{&cfg.theory.euf, &m};
+    arr::ArraySolverLOD lod{&cfg.theory.arr, &m, &euf};
+    const Type *U = m.get_simple_type("U");
+    const Type *A = m.get_array_type(U, U);
+    const Term_ *arr(const char *n) { return m.make_constant(m.make_symbol(n, A)); }
+    const Term_ *el(const char *n) { return m.make_constant(m.make_symbol(n, U)); }
+    std::vector<std::string> lemmas()
+    {
+        std::vector<std::string> out;
+        std::vector<TheoryLit> lits;
+        while (lod.has_lemmas()) {
+            TheorySolver::LemmaResult r = lod.get_lemma(lits);
+            out.push_back(std::to_string(reinterpret_cast<uintptr_t>(r.handle)) + "/" + std::to_string(r.flags) +
+                          ": " + WeFixture::text(lits));
+        }
+        return out;
+    }
+};
+
+// One array equality in two atoms queues one extensionality lemma; a write in two atoms stays until the atom that
+// registered it is retracted; lemmas come writes first (last registered
+// first), then extensionality, numbered from 1, each with flags 1.
+TEST(LemmasOnDemand, RegistrationAndLemmaOrder)
+{
+    LodFixture f;
+    const Term_ *a = f.arr("a"), *b = f.arr("b"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+    const Term_ *p = f.m.make_constant(f.m.make_symbol("p", f.m.bool_type));
+    const Term_ *ab = f.m.make_equal(a, b);
+    EXPECT_TRUE(f.lod.tell_atom(ab).own);
+    // (owned still: the arrays a and b are sub-terms of the array theory)
+    EXPECT_TRUE(f.lod.tell_atom(f.m.make_or(p, ab)).own);
+    const Term_ *wi = f.m.make_array_write(a, i, e), *wj = f.m.make_array_write(a, j, e);
+    const Term_ *r1 = f.m.make_equal(f.m.make_array_read(wi, j), e);
+    const Term_ *r2 = f.m.make_equal(f.m.make_array_read(wi, i), f.m.make_array_read(wj, i));
+    EXPECT_TRUE(f.lod.tell_atom(r1).own);
+    EXPECT_TRUE(f.lod.tell_atom(r2).own);
+    const Term_ *w = f.lod.make_witness_index(f.U, ab);
+    std::string ext = "-" + f.m.make_equal(f.m.make_array_read(b, w), f.m.make_array_read(a, w))->to_str() + " +" +
+                      ab->to_str() + " ";
+    auto write_lemma = [&](const Term_ *x) {
+        return "+" + f.m.make_equal(arr::make_read(&f.m, x, x->children[1]), e)->to_str() + " ";
+    };
+    // Retracting the second atom leaves wi (registered by the first).
+    f.lod.retract_atom(r2);
+    f.lod.pop_backtrack_point();
+    EXPECT_EQ(f.lemmas(), (std::vector<std::string>{"1/1: " + write_lemma(wi), "2/1: " + ext}));
+    EXPECT_EQ(f.lod.get_stats(), (std::vector<std::pair<std::string, std::string>>{{"write lemmas added", "1"},
+                                                                                   {"ext lemmas added", "1"},
+                                                                                   {"refinement lemmas added", "0"},
+                                                                                   {"euf conflicts", "0"}}));
+    // Retracted and told again, the equality gets the same witness.
+    f.lod.retract_atom(ab);
+    f.lod.retract_atom(f.m.make_or(p, ab));
+    EXPECT_TRUE(f.lod.tell_atom(ab).own);
+    EXPECT_EQ(f.lod.make_witness_index(f.U, ab), w);
+    EXPECT_EQ(f.lemmas(), (std::vector<std::string>{"3/1: " + ext}));
+    // A retracted write's pending lemma goes with the next backtrack.
+    const Term_ *wk = f.m.make_array_write(b, j, e);
+    const Term_ *r3 = f.m.make_equal(f.m.make_array_read(wk, i), e);
+    f.lod.tell_atom(r3);
+    f.lod.retract_atom(r3);
+    f.lod.pop_backtrack_point();
+    EXPECT_FALSE(f.lod.has_lemmas());
+}
+
+// The walk enters the children of a term from the last to the first, so
+// of two writes in one atom the first one is registered last and its lemma
+// handed out first; nothing below an if-then-else is registered, and an
+// array if-then-else is the theory's own.
+TEST(LemmasOnDemand, WalkOrderAndIfThenElse)
+{
+    LodFixture f;
+    const Term_ *a = f.arr("a"), *b = f.arr("b"), *c = f.arr("c"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+    const Term_ *p = f.m.make_constant(f.m.make_symbol("p", f.m.bool_type));
+    const Term_ *ite = f.m.make_term_ite(p, a, f.m.make_array_write(b, i, e));
+    EXPECT_TRUE(f.lod.tell_atom(f.m.make_equal(f.m.make_array_read(ite, j), e)).own);
+    EXPECT_FALSE(f.lod.has_lemmas()) << "the write below the if-then-else is not registered";
+    const Term_ *w1 = f.m.make_array_write(c, i, e), *w2 = f.m.make_array_write(c, j, e);
+    f.lod.tell_atom(f.m.make_equal(f.m.make_array_read(w1, j), f.m.make_array_read(w2, i)));
+    auto write_lemma = [&](const Term_ *x) {
+        return "+" + f.m.make_equal(arr::make_read(&f.m, x, x->children[1]), e)->to_str() + " ";
+    };
+    EXPECT_EQ(f.lemmas(), (std::vector<std::string>{"1/1: " + write_lemma(w1), "2/1: " + write_lemma(w2)}));
+}
 
 TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 {
