@@ -12,6 +12,7 @@
 
 #include "kavri/core/bapsl/bapslInt.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -248,11 +249,12 @@ void BaPsl_Ba_print_stat(BaPsl_Ba_ptr self)
     if (s->num_prime_implicants > 0) s->avg_weight /= (float)s->num_prime_implicants;
   }
   BaPslTrace p(env, "BaPsl_Ba_Stat_print", 1);
-  fprintf(stderr, "Number of prime implicants:\t\t\t\t%ld\n", (long)s->num_prime_implicants);
-  fprintf(stderr, "Minimal number of literals in a prime implicant:\t%d\n", s->min_literals);
-  fprintf(stderr, "Average number of literals in a prime implicant:\t%lf\n", (double)s->avg_literals);
-  fprintf(stderr, "Maximal number of literals in a prime implicant:\t%d\n", s->max_literals);
-  fprintf(stderr, "Minimal weight (nodes) in a prime implicant:\t\t%d\n", s->min_weight);
-  fprintf(stderr, "Average weight (nodes) in a prime implicant:\t\t%lf\n", (double)s->avg_weight);
-  fprintf(stderr, "Maximal weight (nodes) in a prime implicant:\t\t%d\n", s->max_weight);
+  FILE* err = StreamMgr_get_error_stream((StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  fprintf(err, "Number of prime implicants:\t\t\t\t%ld\n", (long)s->num_prime_implicants);
+  fprintf(err, "Minimal number of literals in a prime implicant:\t%d\n", s->min_literals);
+  fprintf(err, "Average number of literals in a prime implicant:\t%lf\n", (double)s->avg_literals);
+  fprintf(err, "Maximal number of literals in a prime implicant:\t%d\n", s->max_literals);
+  fprintf(err, "Minimal weight (nodes) in a prime implicant:\t\t%d\n", s->min_weight);
+  fprintf(err, "Average weight (nodes) in a prime implicant:\t\t%lf\n", (double)s->avg_weight);
+  fprintf(err, "Maximal weight (nodes) in a prime implicant:\t\t%d\n", s->max_weight);
 }
