@@ -226,7 +226,14 @@ TEST(ModelStore, RepresentativesAndClassOrder)
     const Term_ *z = mgr.make_constant(mgr.make_symbol("z", I));
     EXPECT_TRUE(store.unmergeable_terms(five, mgr.make_number(6)));
     EXPECT_FALSE(store.unmergeable_terms(z, five));
+    // An inconsistent fact prints the conflict on standard output, one
+    // SMT-LIB term a line, then fails the model.
+    ::testing::internal::CaptureStdout();
     EXPECT_THROW(store.add_model_constraint(mgr.make_equal(fx, mgr.make_number(7)), true), ModelStore::error);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_NE(printed.find("7"), std::string::npos) << printed;
+    EXPECT_EQ(printed.back(), '\n') << printed;
 }
 
 TEST(ModelStore, OpenClassesGetDistinctAbstractValues)
