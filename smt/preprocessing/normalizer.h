@@ -41,13 +41,14 @@ struct ConstIndexVisitor {
 
 class RewriteRule_array : public TermNormalizer::norm_fun {
 public:
-    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
+    SymbolTag::tag get_applicant() override = 0;
+    bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override = 0;
+    std::string get_signature() override = 0;
 
 protected:
+    // Scratch space of the write-chain normalisation: the seen indices and
+    // the kept stores.
     mutable TermList seen_indices_, kept_stores_;
-    // The store chain w with every store hidden by a later store to an
-    // equal index dropped.
-    const Term_ *normalize_write_chain(TermManager *mgr, const Term_ *w) const;
     // Normalises whichever of x and y is a store; false when neither changes.
     bool normalize_pair(TermManager *mgr, const Term_ *x, const Term_ *y, const Term_ **nx, const Term_ **ny) const;
 };
@@ -56,18 +57,21 @@ class RewriteRule_array_write_eq : public RewriteRule_array {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::EQ; }
     TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_ARRAY; }
+    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 };
 
 class RewriteRule_array_write_ite : public RewriteRule_array {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::ITE; }
+    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 };
 
 class RewriteRule_array_write_uf : public RewriteRule_array {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::UNKNOWN; }
+    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 
 private:
