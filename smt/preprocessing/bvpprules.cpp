@@ -34,16 +34,43 @@ const Term_ *bvnum(TermManager *m, long k, unsigned long w)
     return m->make_bv_number(BVNumber::twos_complement(QNumber(k), w), w);
 }
 
-#define PP_RULE(NAME, TAG, SIG, DIVZERO)                                                          \
+// A rule class: the 29 rules whose outcome is the same under either
+// semantics of division by zero hold nothing; the seven that rely on
+// hardware division hold the bit-vector option record and fire only while
+// its div_by_zero_mode is 0 (or when they were given none).
+#define PP_RULE(NAME, TAG, SIG, DIVZERO) PP_RULE_##DIVZERO(NAME, TAG, SIG)
+
+#define PP_RULE_HEAD(NAME, TAG, SIG)                                                              \
+    SymbolTag::tag get_applicant() override { return SymbolTag::TAG; }                            \
+    TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_BV_FP; } \
+    std::string get_signature() override { return SIG; }
+
+#define PP_RULE_MATCH(NAME)                                                                       \
+    bool NAME::match([[maybe_unused]] TermManager *m, [[maybe_unused]] const Term_ *t,             \
+                     [[maybe_unused]] const Term_ *A, [[maybe_unused]] const Term_ *Bt, const Term_ **out)
+
+#define PP_RULE_false(NAME, TAG, SIG)                                                             \
+    class NAME : public TermNormalizer::norm_fun {                                                \
+    public:                                                                                       \
+        PP_RULE_HEAD(NAME, TAG, SIG)                                                              \
+        bool operator()(TermManager *m, const Term_ *t, const Term_ **out) const override         \
+        {                                                                                         \
+            return match(m, t, t->children[0], t->symbol->arity > 1 ? t->children[1] : nullptr, out); \
+        }                                                                                         \
+                                                                                                  \
+    private:                                                                                      \
+        static bool match(TermManager *m, const Term_ *t, const Term_ *A, const Term_ *Bt, const Term_ **out); \
+    };                                                                                            \
+    PP_RULE_MATCH(NAME)
+
+#define PP_RULE_true(NAME, TAG, SIG)                                                              \
     class NAME : public TermNormalizer::norm_fun {                                                \
     public:                                                                                       \
         explicit NAME(const Configuration::Theory::Bv *bv = nullptr) : bv_(bv) {}                 \
-        SymbolTag::tag get_applicant() override { return SymbolTag::TAG; }                        \
-        TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_BV_FP; } \
-        std::string get_signature() override { return SIG; }                                      \
+        PP_RULE_HEAD(NAME, TAG, SIG)                                                              \
         bool operator()(TermManager *m, const Term_ *t, const Term_ **out) const override         \
         {                                                                                         \
-            if (DIVZERO && bv_ && bv_->div_by_zero_mode != 0) return false;                        \
+            if (bv_ && bv_->div_by_zero_mode != 0) return false;                                  \
             return match(m, t, t->children[0], t->symbol->arity > 1 ? t->children[1] : nullptr, out); \
         }                                                                                         \
                                                                                                   \
@@ -51,8 +78,7 @@ const Term_ *bvnum(TermManager *m, long k, unsigned long w)
         const Configuration::Theory::Bv *bv_;                                                     \
         static bool match(TermManager *m, const Term_ *t, const Term_ *A, const Term_ *Bt, const Term_ **out); \
     };                                                                                            \
-    bool NAME::match([[maybe_unused]] TermManager *m, [[maybe_unused]] const Term_ *t,             \
-                     [[maybe_unused]] const Term_ *A, [[maybe_unused]] const Term_ *Bt, const Term_ **out)
+    PP_RULE_MATCH(NAME)
 
 #define R(X)                                                                                      \
     do {                                                                                          \
@@ -344,6 +370,10 @@ PP_RULE(GeneratedRewriteRule_ite_t1_bvadd_c1_ite_t2_bvadd_c2_t3__t4___t5__WITH__
 }
 
 #undef PP_RULE
+#undef PP_RULE_HEAD
+#undef PP_RULE_MATCH
+#undef PP_RULE_false
+#undef PP_RULE_true
 #undef R
 #undef PUSH_LEFT_CONST
 #undef PUSH_RIGHT_CONST
