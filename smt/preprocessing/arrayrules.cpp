@@ -33,6 +33,42 @@ bool is_array_sort(TermManager *m, const Type *ty)
     return ty->components.size() == 3 && ty->get_component(0) == m->array_ctor_type;
 }
 
+// The store chain w with every store hidden by a later store to an equal
+// index dropped; seen and kept are the rule's scratch vectors.
+const Term_ *normalize_write_chain(TermManager *m, const Term_ *w, TermList &seen, TermList &kept)
+{
+    seen.clear();
+    kept.clear();
+    const Type *ty = type_of(w);
+    seen.push_back(w->children[1]);
+    const Term_ *cur = w->children[0];
+    while (type_of(cur) == ty && is_store(m, cur)) {
+        const Term_ *j = cur->children[1];
+        bool hidden = false;
+        for (const Term_ *x : seen) {
+            if (m->make_equal(x, j) == m->true_term) {
+                hidden = true;
+                break;
+            }
+        }
+        if (!hidden) {
+            kept.push_back(cur);
+            seen.push_back(j);
+        }
+        cur = cur->children[0];
+    }
+    const Term_ *acc = cur;
+    std::vector<const Term_ *> args(3);
+    for (size_t k = kept.size(); k-- > 0;) {
+        const Term_ *s = kept[k];
+        args[0] = acc;
+        args[1] = s->children[1];
+        args[2] = s->children[2];
+        acc = m->do_make_term(s->symbol, args);
+    }
+    return m->make_array_write(acc, w->children[1], w->children[2]);
+}
+
 } // namespace
 
 int ConstIndexVisitor::visit(const Term_ *t, bool preorder)
@@ -47,47 +83,13 @@ int ConstIndexVisitor::visit(const Term_ *t, bool preorder)
     return DESCEND;
 }
 
-const Term_ *RewriteRule_array::normalize_write_chain(TermManager *m, const Term_ *w) const
-{
-    seen_indices_.clear();
-    kept_stores_.clear();
-    const Type *ty = type_of(w);
-    seen_indices_.push_back(w->children[1]);
-    const Term_ *cur = w->children[0];
-    while (type_of(cur) == ty && is_store(m, cur)) {
-        const Term_ *j = cur->children[1];
-        bool hidden = false;
-        for (const Term_ *x : seen_indices_) {
-            if (m->make_equal(x, j) == m->true_term) {
-                hidden = true;
-                break;
-            }
-        }
-        if (!hidden) {
-            kept_stores_.push_back(cur);
-            seen_indices_.push_back(j);
-        }
-        cur = cur->children[0];
-    }
-    const Term_ *acc = cur;
-    std::vector<const Term_ *> args(3);
-    for (size_t k = kept_stores_.size(); k-- > 0;) {
-        const Term_ *s = kept_stores_[k];
-        args[0] = acc;
-        args[1] = s->children[1];
-        args[2] = s->children[2];
-        acc = m->do_make_term(s->symbol, args);
-    }
-    return m->make_array_write(acc, w->children[1], w->children[2]);
-}
-
 bool RewriteRule_array::normalize_pair(TermManager *m, const Term_ *x, const Term_ *y, const Term_ **nx,
                                        const Term_ **ny) const
 {
     bool sx = is_store(m, x), sy = is_store(m, y);
     if (!sx && !sy) return false;
-    *nx = sx ? normalize_write_chain(m, x) : x;
-    *ny = sy ? normalize_write_chain(m, y) : y;
+    *nx = sx ? normalize_write_chain(m, x, seen_indices_, kept_stores_) : x;
+    *ny = sy ? normalize_write_chain(m, y, seen_indices_, kept_stores_) : y;
     return *nx != x || *ny != y;
 }
 
@@ -124,7 +126,7 @@ bool RewriteRule_array_write_uf::operator()(TermManager *m, const Term_ *t, cons
     bool changed = false;
     for (uint64_t i = 0; i < t->arity(); ++i) {
         const Term_ *a = t->children[i];
-        const Term_ *na = is_store(m, a) ? normalize_write_chain(m, a) : a;
+        const Term_ *na = is_store(m, a) ? normalize_write_chain(m, a, seen_indices_, kept_stores_) : a;
         changed |= na != a;
         args.push_back(na);
     }
@@ -195,7 +197,7 @@ bool RewriteRule_array_read::operator()(TermManager *m, const Term_ *t, const Te
     const Term_ *a = t->children[0], *i = t->children[1];
     const Term_ *result;
     if (is_store(m, a)) {
-        const Term_ *w = normalize_write_chain(m, a);
+        const Term_ *w = normalize_write_chain(m, a, seen_indices_, kept_stores_);
         const Term_ *cur = w;
         while (is_store(m, cur)) {
             const Term_ *e = m->make_equal(cur->children[1], i);

@@ -8,6 +8,7 @@
 #include "smt/preprocessing/normalizer.h"
 
 #include "smt/termsimplifications/simplifierutils.h"
+#include "smt/utils/configuration.h"
 
 namespace trux {
 namespace {
@@ -33,25 +34,51 @@ const Term_ *bvnum(TermManager *m, long k, unsigned long w)
     return m->make_bv_number(BVNumber::twos_complement(QNumber(k), w), w);
 }
 
-#define PP_RULE(NAME, TAG, SIG, DIVZERO)                                                          \
+// A rule class: the 29 rules whose outcome is the same under either
+// semantics of division by zero hold nothing; the seven that rely on
+// hardware division hold the bit-vector option record and fire only while
+// its div_by_zero_mode is 0 (or when they were given none).
+#define PP_RULE(NAME, TAG, SIG, DIVZERO) PP_RULE_##DIVZERO(NAME, TAG, SIG)
+
+#define PP_RULE_HEAD(NAME, TAG, SIG)                                                              \
+    SymbolTag::tag get_applicant() override { return SymbolTag::TAG; }                            \
+    TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_BV_FP; } \
+    std::string get_signature() override { return SIG; }
+
+#define PP_RULE_MATCH(NAME)                                                                       \
+    bool NAME::match([[maybe_unused]] TermManager *m, [[maybe_unused]] const Term_ *t,             \
+                     [[maybe_unused]] const Term_ *A, [[maybe_unused]] const Term_ *Bt, const Term_ **out)
+
+#define PP_RULE_false(NAME, TAG, SIG)                                                             \
     class NAME : public TermNormalizer::norm_fun {                                                \
     public:                                                                                       \
-        explicit NAME(const int *mode = nullptr) : mode_(mode) {}                                 \
-        SymbolTag::tag get_applicant() override { return SymbolTag::TAG; }                        \
-        TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_BV_FP; } \
-        std::string get_signature() override { return SIG; }                                      \
+        PP_RULE_HEAD(NAME, TAG, SIG)                                                              \
         bool operator()(TermManager *m, const Term_ *t, const Term_ **out) const override         \
         {                                                                                         \
-            if (DIVZERO && mode_ && *mode_ != 0) return false;                                    \
             return match(m, t, t->children[0], t->symbol->arity > 1 ? t->children[1] : nullptr, out); \
         }                                                                                         \
                                                                                                   \
     private:                                                                                      \
-        const int *mode_;                                                                         \
         static bool match(TermManager *m, const Term_ *t, const Term_ *A, const Term_ *Bt, const Term_ **out); \
     };                                                                                            \
-    bool NAME::match([[maybe_unused]] TermManager *m, [[maybe_unused]] const Term_ *t,             \
-                     [[maybe_unused]] const Term_ *A, [[maybe_unused]] const Term_ *Bt, const Term_ **out)
+    PP_RULE_MATCH(NAME)
+
+#define PP_RULE_true(NAME, TAG, SIG)                                                              \
+    class NAME : public TermNormalizer::norm_fun {                                                \
+    public:                                                                                       \
+        explicit NAME(const Configuration::Theory::Bv *bv = nullptr) : bv_(bv) {}                 \
+        PP_RULE_HEAD(NAME, TAG, SIG)                                                              \
+        bool operator()(TermManager *m, const Term_ *t, const Term_ **out) const override         \
+        {                                                                                         \
+            if (bv_ && bv_->div_by_zero_mode != 0) return false;                                  \
+            return match(m, t, t->children[0], t->symbol->arity > 1 ? t->children[1] : nullptr, out); \
+        }                                                                                         \
+                                                                                                  \
+    private:                                                                                      \
+        const Configuration::Theory::Bv *bv_;                                                     \
+        static bool match(TermManager *m, const Term_ *t, const Term_ *A, const Term_ *Bt, const Term_ **out); \
+    };                                                                                            \
+    PP_RULE_MATCH(NAME)
 
 #define R(X)                                                                                      \
     do {                                                                                          \
@@ -343,20 +370,24 @@ PP_RULE(GeneratedRewriteRule_ite_t1_bvadd_c1_ite_t2_bvadd_c2_t3__t4___t5__WITH__
 }
 
 #undef PP_RULE
+#undef PP_RULE_HEAD
+#undef PP_RULE_MATCH
+#undef PP_RULE_false
+#undef PP_RULE_true
 #undef R
 #undef PUSH_LEFT_CONST
 #undef PUSH_RIGHT_CONST
 
 } // namespace
 
-void make_preprocessing_bv_rules(const int *mode, std::vector<TermNormalizer::norm_fun *> &out)
+void make_preprocessing_bv_rules(const Configuration::Theory::Bv *bv, std::vector<TermNormalizer::norm_fun *> &out)
 {
     out.push_back(new GeneratedRewriteRule_bvneg_ite_t1_t2_t3___WITH__TO_ite_t1_bvneg_t2__bvneg_t3__());
     out.push_back(new GeneratedRewriteRule_bvadd_c1_ite_t1_c2_c3___WITH____TO_ite_t1_bvadd_c1_c2__bvadd_c1_c3__());
     out.push_back(new GeneratedRewriteRule_bvmul_c1_ite_t_c2_c3___WITH____TO_ite_t_bvmul_c1_c2__bvmul_c1_c3__());
     out.push_back(
         new GeneratedRewriteRule_bvmul_ite_t1_c1_c2__ite_t2_c3_c4___WITH_____TO_ite_t1_bvmul_c1_ite_t2_c3_c4___bvmul_c2_ite_t2_c3_c4___());
-    out.push_back(new GeneratedRewriteRule_bvudiv_t_0__WITH__TO_ALL1(mode));
+    out.push_back(new GeneratedRewriteRule_bvudiv_t_0__WITH__TO_ALL1(bv));
     out.push_back(new GeneratedRewriteRule_bvudiv_0_t__WITH___TO_0());
     out.push_back(new GeneratedRewriteRule_bvudiv_ite_t1_c1_c2__c3__WITH____TO_ite_t1_bvudiv_c1_c3__bvudiv_c2_c3__());
     out.push_back(new GeneratedRewriteRule_bvudiv_c1_ite_t1_c2_c3___WITH____TO_ite_t1_bvudiv_c1_c2__bvudiv_c1_c3__());
@@ -364,17 +395,17 @@ void make_preprocessing_bv_rules(const int *mode, std::vector<TermNormalizer::no
     out.push_back(new GeneratedRewriteRule_bvsdiv_t_t_0__WITH_t_ID_t_0__TO_1());
     out.push_back(new GeneratedRewriteRule_bvsdiv_ite_t1_c1_c2__c3__WITH____TO_ite_t1_bvsdiv_c1_c3__bvsdiv_c2_c3__());
     out.push_back(new GeneratedRewriteRule_bvsdiv_c1_ite_t1_c2_c3___WITH____TO_ite_t1_bvsdiv_c1_c2__bvsdiv_c1_c3__());
-    out.push_back(new GeneratedRewriteRule_bvurem_t_0__WITH__TO_t(mode));
-    out.push_back(new GeneratedRewriteRule_bvurem_0_t__WITH__TO_0(mode));
+    out.push_back(new GeneratedRewriteRule_bvurem_t_0__WITH__TO_t(bv));
+    out.push_back(new GeneratedRewriteRule_bvurem_0_t__WITH__TO_0(bv));
     out.push_back(new GeneratedRewriteRule_bvurem_0_t__WITH___TO_0());
-    out.push_back(new GeneratedRewriteRule_bvurem_t_t_0__WITH_t_ID_t_0_TO_0(mode));
+    out.push_back(new GeneratedRewriteRule_bvurem_t_t_0__WITH_t_ID_t_0_TO_0(bv));
     out.push_back(new GeneratedRewriteRule_bvurem_t_t_0__WITH_t_ID_t_0__TO_0());
     out.push_back(new GeneratedRewriteRule_bvurem_ite_t1_c1_c2__c3__WITH____TO_ite_t1_bvurem_c1_c3__bvurem_c2_c3__());
     out.push_back(new GeneratedRewriteRule_bvurem_c1_ite_t1_c2_c3___WITH____TO_ite_t1_bvurem_c1_c2__bvurem_c1_c3__());
-    out.push_back(new GeneratedRewriteRule_bvsrem_t_0__WITH__TO_t(mode));
-    out.push_back(new GeneratedRewriteRule_bvsrem_0_t__WITH__TO_0(mode));
+    out.push_back(new GeneratedRewriteRule_bvsrem_t_0__WITH__TO_t(bv));
+    out.push_back(new GeneratedRewriteRule_bvsrem_0_t__WITH__TO_0(bv));
     out.push_back(new GeneratedRewriteRule_bvsrem_0_t__WITH___TO_0());
-    out.push_back(new GeneratedRewriteRule_bvsrem_t_t_0__WITH_t_ID_t_0_TO_0(mode));
+    out.push_back(new GeneratedRewriteRule_bvsrem_t_t_0__WITH_t_ID_t_0_TO_0(bv));
     out.push_back(new GeneratedRewriteRule_bvsrem_t_t_0__WITH_t_ID_t_0__TO_0());
     out.push_back(new GeneratedRewriteRule_bvsrem_ite_t1_c1_c2__c3__WITH____TO_ite_t1_bvsrem_c1_c3__bvsrem_c2_c3__());
     out.push_back(new GeneratedRewriteRule_bvsrem_c1_ite_t1_c2_c3___WITH____TO_ite_t1_bvsrem_c1_c2__bvsrem_c1_c3__());

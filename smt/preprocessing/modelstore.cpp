@@ -355,8 +355,8 @@ void ModelStore::compute_full()
     solver_values.clear();
     std::vector<const Term_ *> reps;
     model_solver->get_all_representatives(reps);
-    auto lt = [this](const Term_ *a, const Term_ *b) { return model_lt(root_selector, a, b); };
-    std::stable_sort(reps.begin(), reps.end(), lt);
+    const Model_lt lt{root_selector};
+    sortimpl::sort(reps.data(), reps.size(), lt);
     for (const Term_ *r : reps)
         get_normalized(r, false);
     // Replay, newest record first. A replaced term takes the value of its
@@ -464,7 +464,7 @@ void ModelStore::compute_full()
     if (!model_solver->check())
         throw error("Invalid model");
     std::vector<const Term_ *> terms = formula_terminals;
-    std::stable_sort(terms.begin(), terms.end(), lt);
+    sortimpl::sort(terms.data(), terms.size(), lt);
     for (const Term_ *t : terms) {
         if (manager->is_constant(t->symbol) && t->symbol->get_output_type() == manager->bool_type)
             truth(t);
@@ -475,7 +475,7 @@ void ModelStore::compute_full()
     // values are built over (completion values what an array needs first
     // anyway, the order keeps the simple classes' values small).
     model_solver->get_all_representatives(reps);
-    std::stable_sort(reps.begin(), reps.end(), lt);
+    sortimpl::sort(reps.data(), reps.size(), lt);
     std::stable_partition(reps.begin(), reps.end(), [this](const Term_ *r) { return !is_array_type(r); });
     for (const Term_ *r : reps)
         complete_forced(r);

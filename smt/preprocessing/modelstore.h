@@ -273,6 +273,10 @@ private:
 // representative preference (values, no circles, smaller terms first).
 // Exposed for tests.
 bool model_lt(euf::EqRootSelector *selector, const Term_ *a, const Term_ *b);
+struct Model_lt {
+    euf::EqRootSelector *selector;
+    bool operator()(const Term_ *a, const Term_ *b) const { return model_lt(selector, a, b); }
+};
 euf::EqRootSelector *new_model_root_selector(TermManager *mgr, euf::Solver *solver);
 
 } // namespace trux

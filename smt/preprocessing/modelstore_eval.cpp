@@ -51,13 +51,10 @@ bool ModelStore::should_tell_to_model_solver(const Term_ *t) const
     return true;
 }
 
-// The cache keeps, from one evaluation to the next, the terms whose value
-// is a model value: such a value is final (the term's class holds it, or
-// its arguments' values fix it, and a later fact that contradicted it would
-// make the model invalid), so later merges cannot change it and each such
-// term is evaluated once per model, also across the formulas of the final
-// check and the value queries after it. Terms without a model value yet
-// are evaluated afresh every time, so that later merges are seen.
+// Values are recomputed on every evaluation, so that the merges made in the
+// model solver since the last one are seen. The cache is emptied entry by
+// entry through its keys: clearing the table walks every bucket it ever
+// grew to.
 const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
 {
     ModelTermSimplifier simp(manager, theory_config());
@@ -70,10 +67,10 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
         RewriteStack::Mute mute(rewrite_stack);
         t = (*normalizer)(t);
     }
-    if (eval_cache.empty()) {
-        eval_cache[manager->true_term] = manager->true_term;
-        eval_cache[manager->false_term] = manager->false_term;
-    }
+    eval_cache[manager->true_term] = manager->true_term;
+    eval_cache[manager->false_term] = manager->false_term;
+    eval_keys.push_back(manager->true_term);
+    eval_keys.push_back(manager->false_term);
     const bool trace = log_on(4);
     if (trace)
         log(4) << "get normalized: " << t->id << endlog;
@@ -148,8 +145,7 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
                 add_model_constraint(make_interface_equality(manager, g, v), true);
         }
         eval_cache[g] = v;
-        if (!is_good_model_value(v))
-            eval_keys.push_back(g);
+        eval_keys.push_back(g);
     }
     return eval_cache[t];
 }
@@ -161,7 +157,7 @@ void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
     // Two different values given to one term (an equality of two numerals,
     // folded to false) or a constraint that folded to its opposite.
     if ((atom == manager->false_term && polarity) || (atom == manager->true_term && !polarity)) {
-        log(2) << "model conflict: " << atom->to_str() << endlog;
+        std::cout << outterm{manager, manager->false_term} << std::endl;
         throw error("Invalid model");
     }
     tell(atom);
@@ -171,11 +167,9 @@ void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
     std::vector<const Term_ *> conflict;
     bool nf = false;
     proof::release(model_solver->get_conflict(conflict, nf));
-    // The conflict goes to the log only: the caller reports the error, and
-    // standard output belongs to the solver's answers.
     for (size_t i = 0; i < conflict.size(); ++i) {
         const Term_ *c = (i == 0 && nf) ? manager->make_not(conflict[i]) : conflict[i];
-        log(2) << "model conflict: " << c->to_str() << endlog;
+        std::cout << outterm{manager, c} << std::endl;
     }
     throw error("Invalid model");
 }

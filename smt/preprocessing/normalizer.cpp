@@ -18,9 +18,8 @@ void register_preprocessing_normalizations(Configuration *cfg, TermNormalizer *n
     int mask = cfg->preprocessor.simplification;
     if (mask & 2) {
         std::vector<TermNormalizer::norm_fun *> rules;
-        make_preprocessing_bv_rules(&cfg->theory.bv.div_by_zero_mode, rules);
+        make_preprocessing_bv_rules(&cfg->theory.bv, rules);
         for (TermNormalizer::norm_fun *r : rules) norm->register_rule(r);
-        norm->register_rule(new norm::RewriteRule_bv_linear_eq());
     }
     if (mask & 4) {
         norm->register_rule(new norm::RewriteRule_array_write_eq());
@@ -186,7 +185,7 @@ bool RewriteRule_mult_distributivity::operator()(TermManager *m, const Term_ *t,
     return true;
 }
 
-bool RewriteRule_pb_ite_sum::is_true_count(TermManager *m, const Term_ *t, TermList &conds)
+bool RewriteRule_pb_ite_sum::is_pb_true_count(TermManager *m, const Term_ *t, TermList &conds)
 {
     conds.clear();
     TermList st{t};
@@ -215,7 +214,7 @@ bool RewriteRule_pb_ite_sum::operator()(TermManager *m, const Term_ *t, const Te
     QNumber k;
     long kv = 0;
     auto bound = [&](const Term_ *x) { return m->is_number(x->symbol, &k) && k.is_integer() && k.get_long(&kv); };
-    if (bound(r) && is_true_count(m, l, conds)) {
+    if (bound(r) && is_pb_true_count(m, l, conds)) {
         if (kv < 0) {
             *out = m->false_term;
             return true;
@@ -224,7 +223,7 @@ bool RewriteRule_pb_ite_sum::operator()(TermManager *m, const Term_ *t, const Te
         *out = cm.make_atmost(static_cast<unsigned>(std::min<long>(kv, static_cast<long>(conds.size()))));
         return true;
     }
-    if (bound(l) && is_true_count(m, r, conds)) {
+    if (bound(l) && is_pb_true_count(m, r, conds)) {
         if (kv <= 0) {
             *out = m->true_term;
             return true;

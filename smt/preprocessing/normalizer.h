@@ -7,13 +7,13 @@
 
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termnormalizer.h"
+#include "smt/utils/configuration.h"
 #include "smt/utils/sharedptr.h"
 
 #include <vector>
 
 namespace trux {
 
-class Configuration;
 
 // Fills norm with the rules that cfg->preprocessor.simplification selects:
 // bit 2 the generated bit-vector rules, bit 4 the array rules, bit 16 the
@@ -24,7 +24,7 @@ void register_preprocessing_normalizations(Configuration *cfg, TermNormalizer *n
 
 // The generated bit-vector preprocessing rules in registration order; bv
 // (may be null: hardware semantics) is read by the division-by-zero rules.
-void make_preprocessing_bv_rules(const int *bv_div_by_zero_mode, std::vector<TermNormalizer::norm_fun *> &out);
+void make_preprocessing_bv_rules(const Configuration::Theory::Bv *bv, std::vector<TermNormalizer::norm_fun *> &out);
 
 namespace norm {
 
@@ -41,46 +41,37 @@ struct ConstIndexVisitor {
 
 class RewriteRule_array : public TermNormalizer::norm_fun {
 public:
-    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
+    SymbolTag::tag get_applicant() override = 0;
+    bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override = 0;
+    std::string get_signature() override = 0;
 
 protected:
+    // Scratch space of the write-chain normalisation: the seen indices and
+    // the kept stores.
     mutable TermList seen_indices_, kept_stores_;
-    // The store chain w with every store hidden by a later store to an
-    // equal index dropped.
-    const Term_ *normalize_write_chain(TermManager *mgr, const Term_ *w) const;
     // Normalises whichever of x and y is a store; false when neither changes.
     bool normalize_pair(TermManager *mgr, const Term_ *x, const Term_ *y, const Term_ **nx, const Term_ **ny) const;
-};
-
-// An equality between bit-vector sums (with differences, negations and
-// products by numerals) rebuilt from its linear combination over the
-// non-linear subterms: pivot = rest, with the pivot the atom of least id
-// among those with coefficient 1 or -1; true or false when nothing but a
-// constant remains; left alone without such a pivot (bvlinear.cpp).
-class RewriteRule_bv_linear_eq : public TermNormalizer::norm_fun {
-public:
-    SymbolTag::tag get_applicant() override { return SymbolTag::EQ; }
-    TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_BV_FP; }
-    std::string get_signature() override { return "(= s t) >> (= x (linear rest of s - t))"; }
-    bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 };
 
 class RewriteRule_array_write_eq : public RewriteRule_array {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::EQ; }
     TermNormalizer::norm_group get_group() const override { return TermNormalizer::NORM_GROUP_ARRAY; }
+    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 };
 
 class RewriteRule_array_write_ite : public RewriteRule_array {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::ITE; }
+    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 };
 
 class RewriteRule_array_write_uf : public RewriteRule_array {
 public:
     SymbolTag::tag get_applicant() override { return SymbolTag::UNKNOWN; }
+    std::string get_signature() override { return "(store (store a i v) ...) >> (store a i v)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
 
 private:
@@ -168,7 +159,7 @@ public:
     std::string get_signature() override { return "(<= (+ (ite t1 1 0) ... (ite tn 1 0)) k) >> (at_most_k t1 ... tn)"; }
     bool operator()(TermManager *mgr, const Term_ *t, const Term_ **out) const override;
     // The conditions of a sum of (ite c 1 0) leaves, rightmost first.
-    static bool is_true_count(TermManager *mgr, const Term_ *t, TermList &conds);
+    static bool is_pb_true_count(TermManager *mgr, const Term_ *t, TermList &conds);
 };
 
 // A conjunction with a literal and its negation is false.

@@ -259,7 +259,8 @@ void ToplevelPropagator::prepare_substitution_map(std::vector<TermPair> &cands, 
                         work_stack.push_back(d);
                         done = false;
                     } else if (drank->second == 0) {
-                        if (scratch_set.insert(d).second) log(2) << "erased: " << outshallowterm{mgr, d} << endlog;
+                        scratch_set.insert(d);
+                        log(2) << "erased: " << outshallowterm{mgr, d} << endlog;
                     }
                 }
             }

@@ -3,6 +3,7 @@
 // model evaluated through the store (each asserted formula must evaluate to
 // true). Plus the representative rules and the Boolean-only store.
 #include "smt/preprocessing/modelstore.h"
+#include "smt/utils/sort.h"
 
 #include "smt/solver/smtlib2runner.h"
 
@@ -20,6 +21,8 @@
 
 #include "campaign.h"
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <algorithm>
 #include <random>
@@ -226,7 +229,36 @@ TEST(ModelStore, RepresentativesAndClassOrder)
     const Term_ *z = mgr.make_constant(mgr.make_symbol("z", I));
     EXPECT_TRUE(store.unmergeable_terms(five, mgr.make_number(6)));
     EXPECT_FALSE(store.unmergeable_terms(z, five));
+    // An inconsistent fact prints the conflict on standard output, one
+    // SMT-LIB term a line, then fails the model.
+    ::testing::internal::CaptureStdout();
     EXPECT_THROW(store.add_model_constraint(mgr.make_equal(fx, mgr.make_number(7)), true), ModelStore::error);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_NE(printed.find("7"), std::string::npos) << printed;
+    EXPECT_EQ(printed.back(), '\n') << printed;
+}
+
+// Class order: equalities after every other term, then the representative
+// preference (the smaller term, then the older symbol).
+TEST(ModelStore, ClassOrderPutsEqualitiesLast)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    std::unique_ptr<euf::EqRootSelector> sel(new_model_root_selector(&mgr, store.get_model_solver()));
+    const Model_lt lt{sel.get()};
+    const Type *I = mgr.int_type;
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", I));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", I));
+    const Term_ *z = mgr.make_constant(mgr.make_symbol("z", I));
+    std::vector<const Term_ *> terms = {mgr.make_equal(x, y), z};
+    sortimpl::sort(terms.data(), terms.size(), lt);
+    EXPECT_EQ(terms[0], z);
+    EXPECT_TRUE(lt(x, y));
+    EXPECT_FALSE(lt(y, x));
+    EXPECT_TRUE(lt(y, mgr.make_plus(x, mgr.make_number(1))));
 }
 
 TEST(ModelStore, OpenClassesGetDistinctAbstractValues)

@@ -92,48 +92,6 @@ TEST_F(NormFixture, GeneratedBitVectorRules)
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
 }
 
-// Equalities of linear bit-vector sums: a relation that cancels out is
-// decided; one relation written in different ways becomes one term (the
-// two shapes in which a program verifier states z = 6n + 6 after a square
-// cancels); a lone side keeps being defined; two sums that share nothing
-// stay as written.
-TEST_F(NormFixture, LinearBitVectorEqualities)
-{
-    std::vector<Row> rows = {
-        {2, "(= (bvadd x4 y4) (bvadd y4 x4))", "true"},
-        {2, "(= (bvadd x4 1:4) (bvadd x4 2:4))", "false"},
-        {2, "(= (bvsub (bvadd 7:4 (bvadd x4 y4)) (bvneg (bvmul 15:4 x4))) 7:4)", "(= y4 0:4)"},
-        {2, "(= (bvmul 3:4 (bvadd x4 y4)) (bvadd (bvmul 3:4 y4) (bvmul 3:4 x4)))", "true"},
-        {2, "(= (bvmul 2:4 x4) (bvmul 2:4 y4))", nullptr},
-        {2, "(= (bvadd x4 y4) (bvadd z4 w4))", nullptr},
-        {2, "(= (bvmul x4 y4) (bvmul y4 x4))", nullptr},
-        {0, "(= (bvadd x4 y4) (bvadd y4 x4))", nullptr},
-    };
-    testing::Z3Batch z3;
-    run_table(*this, rows, testing::Z3Batch::available() ? &z3 : nullptr);
-    auto n = make(2);
-    const std::vector<std::pair<const char *, const char *>> same = {
-        {"(= (bvadd 6:4 (bvmul 6:4 x4)) z4)",
-         "(= (bvadd z4 (bvadd (bvmul 3:4 x4) (bvadd (bvmul x4 x4) 1:4))) (bvadd 7:4 (bvadd (bvmul x4 x4) (bvmul 9:4 x4))))"},
-        {"(= z4 (bvadd x4 y4))", "(= (bvadd y4 x4) z4)"},
-        {"(= (bvadd (bvmul 3:4 x4) y4) (bvmul 3:4 x4))", "(= (bvadd x4 (bvadd y4 w4)) (bvadd w4 x4))"},
-    };
-    for (const auto &p : same) {
-        const Term_ *a = (*n)(P(p.first)), *b = (*n)(P(p.second));
-        EXPECT_EQ(a, b) << p.first << " / " << p.second << ": " << outterm{&mgr, a} << " / " << outterm{&mgr, b};
-        EXPECT_EQ((*n)(a), a) << p.first;
-        if (testing::Z3Batch::available()) {
-            z3.add_equivalence(mgr, P(p.first), a, p.first);
-            z3.add_equivalence(mgr, P(p.second), b, p.second);
-        }
-    }
-    // z = x + y keeps defining z.
-    const Term_ *d = (*n)(P("(= z4 (bvadd y4 x4))"));
-    ASSERT_TRUE(mgr.is_equality(d->symbol));
-    EXPECT_TRUE(d->children[0] == P("z4") || d->children[1] == P("z4")) << outterm{&mgr, d};
-    EXPECT_EQ(z3.run(), std::vector<std::string>{});
-}
-
 TEST_F(NormFixture, ArrayRules)
 {
     std::vector<Row> rows = {

@@ -8,11 +8,13 @@
 #include "smt/preprocessing/tpsubstitutions.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,24 @@ TEST_F(TpFixture, CyclesLoseOneVariable)
     const Term_ *f = P("(= x (F x))");
     EXPECT_EQ(t2(f, 0), f);
     EXPECT_FALSE(t2.is_substituted(T("x")));
+
+    // The ranking starts from y and reaches x, whose dependency on y closes
+    // the cycle; x waits for w and, looked at again, meets y once more: each
+    // meeting is logged.
+    Logger log;
+    std::ostringstream out;
+    log.set_stream(&out);
+    log.set_verbosity(2);
+    log.enable_section("TOPLEVELPROP");
+    ToplevelPropagator t3(&mgr, nullptr, false, true, true);
+    t3.set_logger(&log);
+    t3(P("(and (= w 5) (and (= x (+ y w)) (= y (+ x -1))))"), 1);
+    const std::string text = out.str();
+    size_t erased = 0;
+    for (size_t at = text.find("erased: y"); at != std::string::npos; at = text.find("erased: y", at + 1)) ++erased;
+    EXPECT_EQ(erased, 2u) << text;
+    EXPECT_TRUE(t3.is_substituted(T("x")));
+    EXPECT_FALSE(t3.is_substituted(T("y")));
 }
 
 // A factor of a non-linear product is substituted by a numeral or a
