@@ -207,8 +207,10 @@ bool FpBvEagerSolver::do_tell_teq(const Term_ *E, BvLit lit)
     add_side_constraints(sc);
     if (enc == bvmgr.false_term) return false;
     if (enc == bvmgr.true_term) return true;
-    bool result = true;
-    if (!clausifier->is_cached(enc)) result = clausifier->bit_blast_theory_eq(lit, enc->children[0], enc->children[1], &sink);
+    // The literal is tied to the equality of the two words also when the
+    // equality itself was encoded before (as part of an fp.eq, for
+    // instance): that encoding has a literal of its own.
+    bool result = clausifier->bit_blast_theory_eq(lit, enc->children[0], enc->children[1], &sink);
     tell_new_bv_terms();
     return result;
 }

@@ -1039,5 +1039,23 @@ TEST(ArrayScripts, ReadsOfAnArrayUnderCompletionWaitForItsValue)
     }
 }
 
+// Floating-point reads at unconstrained indices: when the indices get one
+// value, the reads' equality reaches the floating-point engine, whose
+// fp.eq must then be decided over equal words (a NaN element).
+TEST(ArrayScripts, FloatingPointReadsAtIndicesOfOneValue)
+{
+    const char *decls = "(set-logic QF_ABVFP)\n(declare-fun f1 () (_ BitVec 2))\n(declare-fun f2 () (_ BitVec 2))\n"
+                        "(declare-fun a1 () (Array (_ BitVec 2) (_ FloatingPoint 3 3)))\n";
+    const char *formula = "(not (fp.eq (select a1 f1) (select a1 f2)))";
+    std::string s = std::string("(set-option :produce-models true)\n") + decls + "(assert " + formula +
+                    ")\n(check-sat)\n(get-model)\n";
+    for (const char *free : {"false", "true"}) {
+        std::string out = run(s, {{"preprocessor.free_input_propagation", free}});
+        EXPECT_EQ(out.rfind("sat\n", 0), 0u) << out;
+        EXPECT_EQ(out.find("error"), std::string::npos) << out;
+        EXPECT_EQ(check_printed_model(decls, formula, out), "") << out;
+    }
+}
+
 } // namespace
 } // namespace trux
