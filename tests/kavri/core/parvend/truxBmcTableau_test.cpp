@@ -110,10 +110,15 @@ TEST(TruxBmcTableau, AllLoopsByTemporalDepthWithAndWithoutTheOption)
   EXPECT_EQ(TruxBmc_Tableau_GetLtlTableau(fsm, t.enc, g, k, kAll),
             ExprMgr_or(t.x, no_loop(g, k), ExprMgr_and(t.x, disj, TruxBmcInt_Tableau_GetAtTime(t.enc, g, 0, k, 0))));
   EXPECT_EQ(t.loops(), conditions(k));
-  // F and U need no lasso at all; R reads b for ever on the loop.
+  // A propositional formula leaves the loops vector as it was.
+  EXPECT_EQ(TruxBmc_Tableau_GetLtlTableau(fsm, t.enc, a, k, kAll), no_loop(a, k));
+  EXPECT_EQ(t.loops(), conditions(k));
+  // F and U need no lasso at all, and no loop marks their traces; R reads
+  // b for ever on the loop.
   for (const char* text : {"F a", "(a U b)"}) {
     node_ptr f = t.nnf(text);
     EXPECT_EQ(TruxBmc_Tableau_GetLtlTableau(fsm, t.enc, f, k, kAll), no_loop(f, k)) << text;
+    EXPECT_TRUE(t.loops().empty()) << text;
   }
   node_ptr r = t.nnf("(a V b)");
   node_ptr gb = TruxBmcInt_Tableau_GetAtTime(t.enc, t.nnf("G b"), 0, k, 0);
