@@ -3,6 +3,8 @@
 // the transition relation ends.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
@@ -378,6 +380,15 @@ TEST(TruxSimulate, LtlConstraintRestrictsThePath)
   EXPECT_EQ(Trace_get_length(sim.trace()), 9u);
   EXPECT_EQ(monitor_layers(), "");
   EXPECT_EQ(sim.replay(), 9);
+  // The step-wise simulation and the look-ahead number their layers apart.
+  auto layer_number = [&](bool look_ahead) {
+    EXPECT_EQ(Parvend_simulate(sim.m.env, "G x != 20", nullptr, 0, 0, false, look_ahead, false, false, false), 0);
+    const std::string n = monitor_layers();
+    return n.empty() ? -1 : atoi(n.c_str() + strlen("TruxSimLayer_"));
+  };
+  const int step1 = layer_number(false), ahead1 = layer_number(true);
+  EXPECT_EQ(layer_number(false), step1 + 1);
+  EXPECT_EQ(layer_number(true), ahead1 + 1);
   trux_simulate_quit(sim.m.env);
   EXPECT_EQ(monitor_layers(), "");
 }
