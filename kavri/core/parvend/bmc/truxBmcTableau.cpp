@@ -32,6 +32,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -176,7 +177,7 @@ struct Future {
     StreamMgr_print_error(streams, "unsupported node: ");
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N", f);
     StreamMgr_print_error(streams, "\n");
-    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code", __FILE__, __LINE__, __func__);
+    UTILS_UNREACHABLE();
   }
 };
 

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -232,6 +233,19 @@ TEST(TruxBmcTableau, BoundedSemanticsAtThePathEnds)
   EXPECT_TRUE(t.equivalent(at("(a U b)", 2, 1), ExprMgr_or(t.x, b2, ExprMgr_and(t.x, a2, b1))));
   EXPECT_TRUE(t.equivalent(at("(a V b)", 2, 1), ExprMgr_and(t.x, b2, ExprMgr_or(t.x, a2, b1))));
   EXPECT_FALSE(t.equivalent(at("(a V b)", 2, 1), ExprMgr_and(t.x, b2, ExprMgr_or(t.x, a2, ExprMgr_and(t.x, a1, b1)))));
+}
+
+// A node the future tableau has no rule for ends the program as an
+// impossible case, after naming the node.
+TEST(TruxBmcTableauDeathTest, UnsupportedNodeEndsTheProgram)
+{
+  Tableau t(kModel);
+  ASSERT_TRUE(t.sat.m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.sat.m.env, ENV_NODE_MGR);
+  node_ptr f = NodeMgr_find_node(nodes, XOR, t.nnf("a"), t.nnf("b"));
+  StreamMgr_set_error_stream(StreamMgr_of(t.sat.m.env), stderr);
+  EXPECT_EXIT(TruxBmcInt_Tableau_GetAtTime(t.enc, f, 0, 2, Bmc_Utils_GetNoLoopback()), testing::ExitedWithCode(4),
+              "unsupported node: .*\n.*reached invalid code");
 }
 
 TEST(TruxBmcTableau, PureFutureTestKeepsItsAnswersPerNode)
