@@ -214,16 +214,6 @@ bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop, int& counter)
 {
   if (prop == nullptr) return true;
   TarvoEnv_ptr env = env_of(enc);
-  node_ptr core = Prop_get_expr(prop);
-  if (core != nullptr && node_get_type(core) == CONTEXT) core = cdr(core);
-  if (core != nullptr && node_get_type(core) == TRUEEXP) {
-    // TRUE restricts nothing: it replaces an earlier restriction.
-    trux_simulate_quit_sim_layer(enc);
-    if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
-    g_monitor = nullptr;
-    g_monitor_var = nullptr;
-    return true;
-  }
   if (Prop_get_type(prop) != Prop_Ltl && Prop_get_type(prop) != Prop_Psl) {
     StreamMgr_print_error(StreamMgr_of(env), "Simulation constraint refused: only LTL and PSL formulas restrict a path\n");
     return false;
