@@ -137,7 +137,6 @@ struct PltlTableau {
         X = conjunctive ? ExprMgr_or(x, X, side) : ExprMgr_and(x, X, side);
       }
       r = conjunctive ? ExprMgr_and(x, r, X) : ExprMgr_or(x, r, X);
-      if (conjunctive ? ExprMgr_is_false(x, r) : ExprMgr_is_true(x, r)) break;
     }
     return r;
   }
