@@ -339,10 +339,8 @@ node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ser
     return ExprMgr_and(x, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), m),
                        ExprMgr_attime(x, final_condition, 0, nullptr));
   }
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  node_ptr invar = ExprMgr_and(x, SexpFsm_get_invar(fsm), trux_bmc_model_generate_bitmasks_invar(enc, fsm));
-  node_ptr step = ExprMgr_and(x, ExprMgr_and(x, SexpFsm_get_trans(fsm), ExprMgr_next(x, invar, st)),
-                              trux_bmc_model_generate_bitmasks_trans(enc, fsm));
+  node_ptr invar = SexpFsm_get_invar(fsm);
+  node_ptr step = ExprMgr_and(x, SexpFsm_get_trans(fsm), TruxBmc_shift_curr_to_next(x, invar));
   node_ptr first = ExprMgr_and(x, ExprMgr_and(x, SexpFsm_get_init(fsm), invar), step);
   // {S1 ; S2[*] ; {c}} && r: the first step from an initial state, then
   // transitions, the last state satisfying c, all matched by r.
