@@ -42,6 +42,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -98,7 +99,7 @@ node_ptr constraint_of(TruxEnc_ptr enc, node_ptr c, bool over_current)
 
 void append(Trace_ptr trace, TruxEnc_ptr enc, int k)
 {
-  Trace_ptr piece = Trux_create_trace_from_trux_model(enc, Trace_get_symbols(trace), TRACE_TYPE_SIMULATION, "", k);
+  Trace_ptr piece = Trux_create_trace_from_trux_model(enc, Trace_get_symbols(trace), TRACE_TYPE_UNSPECIFIED, "", k);
   Trace_concat(trace, &piece);
 }
 
@@ -522,7 +523,9 @@ int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, 
   for (node_ptr l = constraints; l != nullptr; l = cdr(l)) {
     TruxEnc_push_backtrack_point(enc);
     assert_or_fail(enc, ExprMgr_attime(x, Compile_FlattenSexpExpandDefine(st_of(enc), car(l), nullptr), 0, nullptr));
-    flags.push_back(TruxEnc_solve(enc) == 1 ? 1 : 0);
+    const int r = TruxEnc_solve(enc);
+    if (r != 0 && r != 1) UTILS_UNREACHABLE();
+    flags.push_back(r);
     TruxEnc_pop_backtrack_point(enc);
   }
   auto out = new int[flags.size() + 1];
