@@ -89,12 +89,14 @@ struct Future {
   int low(int t) const { return t < l ? t : l; }
 
   // Atoms: predicates, variables and references read at their step. A
-  // boolean function application is an atom too.
+  // boolean function application and a next() that the property rewriting
+  // left in place (the contract checks build such properties) are atoms
+  // too.
   static bool is_atom(int type)
   {
     switch (type) {
       case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case DOT: case BIT: case CAST_BOOL:
-      case NFUNCTION: return true;
+      case NFUNCTION: case NEXT: return true;
       default: return false;
     }
   }

@@ -141,11 +141,13 @@ struct PltlTableau {
     return r;
   }
 
-  // Predicates, variables and references: read at their step.
+  // Predicates, variables and references: read at their step; as in the
+  // future tableau, a boolean function application and a next() are atoms.
   static bool is_atom(int type)
   {
     switch (type) {
       case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case DOT: case BIT: case CAST_BOOL:
+      case NFUNCTION: case NEXT:
         return true;
       default: return false;
     }
