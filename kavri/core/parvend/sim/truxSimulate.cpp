@@ -423,7 +423,8 @@ int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr const
   g_curr_trace = nullptr;
   TruxEnc_reset_assertions(enc);
   node_ptr c = constraint != nullptr ? Compile_FlattenSexpExpandDefine(st_of(enc), constraint, nullptr) : ExprMgr_true(x);
-  assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, c, 0, nullptr)));
+  node_ptr init = ExprMgr_and(x, or_true(x, SexpFsm_get_init(fsm)), or_true(x, SexpFsm_get_invar(fsm)));
+  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, init, c), 0, nullptr));
   if (TruxEnc_solve(enc) != 1) return -1;
   auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
   const int index = mode == 2 ? TraceMgr_register_trace(mgr, trux_simulate_interactive_step(fsm, enc, false, show_all))
