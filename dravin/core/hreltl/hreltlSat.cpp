@@ -250,7 +250,8 @@ int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbT
     return HRELTL_STATUS_BOUND;
   }
   for (;;) {
-    node_ptr f = TruxBmc_Gen_FP(enc, product, k);
+    node_ptr f = nullptr;
+    TruxBmc_Gen_FP(product, enc, k, &f);
     if (ExprMgr_is_true(x, f)) {
       if (talk) StreamMgr_print_output(streams, "-- the model has a trivial fair path\n");
       TruxEnc_reset_assertions(enc);

@@ -5,7 +5,22 @@
 #include <initializer_list>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -17,24 +32,75 @@
 struct TruxPropRewriter_TAG : Prop_Rewriter_TAG {
   TruxEnc_ptr enc;
   TruxEnc_ptr enc2;
-  Prop_Rewriter_rewrite_method base_rewrite;
 };
 
 namespace {
 
+// The property over the monitor variables of a new layer, which goes to
+// the boolean and BDD encodings and to the SMT encoders; only the scalar
+// machine (the monitors in product with the property's machine) is made.
 Prop_ptr trux_prop_rewriter_rewrite(Prop_Rewriter_ptr base)
 {
   auto self = (TruxPropRewriter_ptr)base;
-  Prop_ptr res = self->base_rewrite(base);
-  if (self->layer == nullptr) return res;
-  const char* name = SymbLayer_get_name(self->layer);
-  // The base commits the layer to the boolean and BDD encodings only when
-  // it rewrote the property.
-  if (!BaseEnc_layer_occurs(BASE_ENC(self->bdd_enc), name)) return res;
-  for (TruxEnc_ptr e : {self->enc, self->enc2}) {
-    if (e != nullptr && !BaseEnc_layer_occurs(BASE_ENC(e), name)) BaseEnc_commit_layer(BASE_ENC(e), name);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  Logger_ptr logger = Logger_of(env);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  Prop_ptr p = self->prop;
+  if (opt_verbose_level_ge(opts, 3)) {
+    Logger_log(logger, "%s: ", "trux_prop_rewriter_rewrite");
+    Logger_nlog(logger, printer, "Input property\n%N\n", Prop_get_expr(p));
   }
-  return res;
+  const int type = Prop_get_type(p);
+  if ((type != Prop_Ltl && type != Prop_Invar) ||
+      (self->kind == PROP_REWRITE_INPUT_NEXT && !Prop_needs_rewriting(self->st, p))) {
+    self->rewritten = Prop_copy(p);
+    Prop_set_index(self->rewritten, -1);
+    return self->rewritten;
+  }
+  if (self->layer == nullptr) {
+    self->layer = SymbTable_create_layer(self->st, nullptr, SYMB_LAYER_POS_BOTTOM);
+    const char* cls = self->monitors_visible ? "Model Class" : "Artifacts Class";
+    if (!SymbTable_layer_class_exists(self->st, cls)) SymbTable_create_layer_class(self->st, cls);
+    SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), cls);
+  }
+  self->monitors = FlatHierarchy_create(self->st);
+  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
+  Pair_ptr res = MasterWffRewriter_rewrite_formula(master, self->method, self->kind, self->layer, self->monitors,
+                                                   Compile_remove_ltl_bop(env, Prop_get_expr_core(p)),
+                                                   PropType_to_node_type((PropType)type), self->monitors_init_true,
+                                                   self->ltl2invar_negate);
+  MasterWffRewriter_destroy(master);
+  node_ptr formula = (node_ptr)Pair_get_first(res);
+  const int spec = (int)(intptr_t)Pair_get_second(res);
+  Pair_destroy(res);
+  self->rewritten = Prop_create_partial(env, formula, spec == INVARSPEC ? Prop_Invar : Prop_Ltl);
+
+  const char* name = SymbLayer_get_name(self->layer);
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc))), name);
+  BaseEnc_commit_layer(BASE_ENC(self->bdd_enc), name);
+  BaseEnc_commit_layer(BASE_ENC(self->enc), name);
+  if (self->enc2 != nullptr) BaseEnc_commit_layer(BASE_ENC(self->enc2), name);
+
+  SexpFsm_ptr product = SexpFsm_create(self->monitors, FlatHierarchy_get_vars(self->monitors));
+  if (Prop_get_scalar_sexp_fsm(p) != nullptr) SexpFsm_apply_synchronous_product(product, Prop_get_scalar_sexp_fsm(p));
+  Prop_set_scalar_sexp_fsm(self->rewritten, product);
+  SexpFsm_destroy(product);
+  if (!Set_IsEmpty(Prop_get_cone(p))) Prop_set_cone(self->rewritten, Set_Copy(FlatHierarchy_get_vars(self->monitors)));
+
+  if (opt_verbose_level_ge(opts, 3)) {
+    Logger_log(logger, "%s: ", "trux_prop_rewriter_rewrite");
+    Logger_nlog(logger, printer, "Output property\n%N\n", Prop_get_expr(self->rewritten));
+  }
+  if (opt_verbose_level_ge(opts, 5)) {
+    array_t* layers = array_alloc(const char*, 2);
+    if (SymbTable_has_layer(self->st, "model")) array_insert_last(const char*, layers, "model");
+    array_insert_last(const char*, layers, name);
+    Compile_WriteFlattenFsm(env, Logger_get_stream(logger), self->st, layers, "MODULE main",
+                            SexpFsm_get_hierarchy(Prop_get_scalar_sexp_fsm(self->rewritten)), true);
+    array_free(layers);
+  }
+  return self->rewritten;
 }
 
 void trux_prop_rewriter_deinit(TruxPropRewriter_ptr self)
@@ -64,7 +130,6 @@ void trux_prop_rewriter_init(TruxPropRewriter_ptr self, TarvoEnv_ptr env, Prop_p
   prop_rewriter_init(self, env, prop, method, kind, PROP_FSM_SCALAR, TruxEnc_get_bdd_enc(enc), nullptr);
   self->enc = enc;
   self->enc2 = enc2;
-  self->base_rewrite = self->rewrite;
   self->rewrite = trux_prop_rewriter_rewrite;
   self->finalize = trux_prop_rewriter_finalize;
 }

@@ -259,7 +259,7 @@ int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_
 // The fair paths of length k: the path from an initial state to step k
 // that loops back to some step l < k with every justice constraint true
 // inside the loop (FALSE for k <= 0).
-node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k);
+void TruxBmc_Gen_FP(SexpFsm_ptr fsm, TruxEnc_ptr enc, int k, node_ptr* out);
 int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve, const char* dump_template = nullptr,
                        int dump_format = 0);
 // The fair paths of length i alone; the encoder's assertions are reset

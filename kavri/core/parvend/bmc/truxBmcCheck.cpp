@@ -319,16 +319,18 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
   return 0;
 }
 
-node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
+void TruxBmc_Gen_FP(SexpFsm_ptr fsm, TruxEnc_ptr enc, int k, node_ptr* out)
 {
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(enc)), ENV_EXPR_MANAGER);
-  if (k <= 0) return ExprMgr_false(x);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  NodeList_ptr vars = Trux_Bmc_Model_GetStateVars(enc, fsm);
   node_ptr loops = ExprMgr_false(x);
   for (int l = 0; l < k; ++l) {
     loops = ExprMgr_or(x, loops,
-                       ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, l), TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, l)));
+                       ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, l), TruxBmc_GetLoopCondition(st, vars, k, l)));
   }
-  return ExprMgr_and(x, TruxBmc_Model_GetPathWithInit(enc, fsm, k), loops);
+  NodeList_destroy(vars);
+  *out = ExprMgr_and(x, TruxBmc_Model_GetPathWithInit(enc, fsm, k), loops);
 }
 
 namespace {
@@ -341,7 +343,8 @@ bool fair_path_of_length(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_sol
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
-  node_ptr f = TruxBmc_Gen_FP(enc, fsm, i);
+  node_ptr f = nullptr;
+  TruxBmc_Gen_FP(fsm, enc, i, &f);
   // The dump names the length with at most five digits.
   if (i > 99999) {
     fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);

@@ -25,18 +25,9 @@ node_ptr at(TruxEnc_ptr enc, node_ptr e, int t) { return TruxBmc_untimed_expr_to
 // (not P) at t: the negation is applied before timing.
 node_ptr bad_at(TruxEnc_ptr enc, node_ptr p, int t) { return at(enc, ExprMgr_not(exprs_of(enc), p), t); }
 
-// The state variables as the encoder sees them: a finite scalar variable by
-// its bits, every other variable by itself.
-NodeList_ptr encodable_state_vars(TruxEnc_ptr enc, SexpFsm_ptr fsm)
-{
-  NodeList_ptr state = Trux_Bmc_Model_GetStateVars(enc, fsm);
-  NodeList_ptr vars = TruxEnc_get_encodable_vars(enc, state);
-  NodeList_destroy(state);
-  return vars;
-}
-
 // Some state variable differs at steps s and t (FALSE without state
-// variables).
+// variables): a bit of a boolean-encoded variable by XOR, every other
+// variable by NOTEQUAL.
 node_ptr distinct(TruxEnc_ptr enc, NodeList_ptr vars, int s, int t)
 {
   ExprMgr_ptr x = exprs_of(enc);
@@ -45,7 +36,7 @@ node_ptr distinct(TruxEnc_ptr enc, NodeList_ptr vars, int s, int t)
   NODE_LIST_FOREACH(vars, it)
   {
     auto v = (node_ptr)NodeList_get_elem_at(vars, it);
-    const int op = node_get_type(v) == BIT || SymbType_is_boolean(SymbTable_get_var_type(st, v)) ? XOR : NOTEQUAL;
+    const int op = node_get_type(v) == BIT ? XOR : NOTEQUAL;
     r = ExprMgr_or(x, r, ExprMgr_resolve(x, st, op, at(enc, v, s), at(enc, v, t)));
   }
   return r;
@@ -86,7 +77,7 @@ void TruxBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, TruxEnc_ptr enc, nod
   for (int i = 0; i < k; ++i) s = ExprMgr_and(x, s, at(enc, P, i));
   node_ptr q = ExprMgr_and(x, s, bad_at(enc, P, k));
   node_ptr u = ExprMgr_true(x);
-  NodeList_ptr vars = encodable_state_vars(enc, fsm);
+  NodeList_ptr vars = Trux_Bmc_Model_GetStateVars(enc, fsm);
   for (int j = 1; j < k; ++j) {
     for (int i = 0; i < j; ++i) u = ExprMgr_and(x, u, distinct(enc, vars, j, i));
   }
@@ -103,7 +94,7 @@ node_ptr TruxBmc_GetLoopCondition(SymbTable_ptr st, NodeList_ptr vars, int a, in
   NODE_LIST_FOREACH(vars, it)
   {
     auto v = (node_ptr)NodeList_get_elem_at(vars, it);
-    const int op = node_get_type(v) == BIT || SymbType_is_boolean(SymbTable_get_var_type(st, v)) ? IFF : EQUAL;
+    const int op = node_get_type(v) == BIT ? IFF : EQUAL;
     r = ExprMgr_and(x, r, ExprMgr_resolve(x, st, op, ExprMgr_attime(x, v, a, nullptr), ExprMgr_attime(x, v, b, nullptr)));
   }
   return r;
@@ -127,18 +118,22 @@ node_ptr Trux_Bmc_Gen_InvarProblem_Falsification(TruxEnc_ptr enc, SexpFsm_ptr fs
   return ExprMgr_and(x, r, window);
 }
 
+// One transition of a path that is not tied to an initial state: INVAR at
+// both ends.
 node_ptr Trux_Bmc_Gen_unrolling_fragment(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
 {
   if (k == 0) return TruxBmc_Model_GetInit0(enc, fsm);
-  // One transition with INVAR and the legal-value masks at both ends
-  // (inputs included).
-  return TruxBmc_Model_GetUnrolling(enc, fsm, k - 1, k);
+  ExprMgr_ptr x = exprs_of(enc);
+  return ExprMgr_and(x, TruxBmc_Model_GetInvarAtTime(enc, fsm, k - 1),
+                     ExprMgr_and(x, TruxBmc_Model_GetTransAtTime(enc, fsm, k - 1), TruxBmc_Model_GetInvarAtTime(enc, fsm, k)));
 }
 
 node_ptr Trux_Bmc_Gen_InvarProblem_Falsification_incremental(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k)
 {
   if (k == 0) return TruxBmc_Model_GetInit0(enc, fsm);
-  return ExprMgr_and(exprs_of(enc), Trux_Bmc_Gen_unrolling_fragment(enc, fsm, k), at(enc, P, k - 1));
+  ExprMgr_ptr x = exprs_of(enc);
+  return ExprMgr_and(x, ExprMgr_and(x, TruxBmc_Model_GetTransAtTime(enc, fsm, k - 1), TruxBmc_Model_GetInvarAtTime(enc, fsm, k)),
+                     at(enc, P, k - 1));
 }
 
 node_ptr Trux_Bmc_Gen_InvarProblem_Dual_base(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k)
@@ -154,7 +149,9 @@ node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_base_init(TruxEnc_ptr enc, SexpFsm_ptr
 node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_common(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k)
 {
   if (k <= 0) return TruxBmc_Model_GetInvarAtTime(enc, fsm, 0);
-  return ExprMgr_and(exprs_of(enc), Trux_Bmc_Gen_unrolling_fragment(enc, fsm, k), at(enc, P, k - 1));
+  ExprMgr_ptr x = exprs_of(enc);
+  return ExprMgr_and(x, TruxBmc_Model_GetInvarAtTime(enc, fsm, k - 1),
+                     Trux_Bmc_Gen_InvarProblem_Falsification_incremental(enc, fsm, P, k));
 }
 
 node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr, int k)
@@ -162,7 +159,7 @@ node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(TruxEnc_ptr enc, SexpFsm_pt
   ExprMgr_ptr x = exprs_of(enc);
   node_ptr r = ExprMgr_true(x);
   if (k <= 0) return r;
-  NodeList_ptr vars = encodable_state_vars(enc, fsm);
+  NodeList_ptr vars = Trux_Bmc_Model_GetStateVars(enc, fsm);
   for (int i = 0; i < k; ++i) r = ExprMgr_and(x, r, distinct(enc, vars, k, i));
   NodeList_destroy(vars);
   return r;
@@ -183,7 +180,8 @@ node_ptr Trux_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr form
 
 node_ptr Trux_Bmc_Gen_LtlProblem_unrolling_step(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr, int k)
 {
-  return Trux_Bmc_Gen_unrolling_fragment(enc, fsm, k);
+  if (k == 0) return TruxBmc_Model_GetInit0(enc, fsm);
+  return ExprMgr_and(exprs_of(enc), TruxBmc_Model_GetTransAtTime(enc, fsm, k - 1), TruxBmc_Model_GetInvarAtTime(enc, fsm, k));
 }
 
 node_ptr Trux_Bmc_Gen_LtlProblem_nopath(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l)

@@ -32,6 +32,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -83,7 +84,6 @@ struct Sere {
   TarvoEnv_ptr env;
   ExprMgr_ptr x;
   NodeMgr_ptr nodes;
-  std::unordered_map<node_ptr, Range> ranges;
   std::map<std::tuple<node_ptr, int, int>, node_ptr> sat_memo;
   std::unordered_map<node_ptr, bool> next_memo;
 
@@ -99,11 +99,13 @@ struct Sere {
     return psl_node_is_sere_compound_binary(s) && node_get_type(car(s)) == op;
   }
 
+  // Ranges are kept in the package's table as TWODOTS nodes of two
+  // numbers (min first).
   bool range(node_ptr s, Range* out)
   {
-    auto it = ranges.find(s);
-    if (it != ranges.end()) {
-      *out = it->second;
+    hash_ptr memo = trux_bmc_tableau_memo_table(env, ENV_TRUX_BMC_SERESAT_RANGE_MEMO);
+    if (auto known = (node_ptr)find_assoc(memo, s); known != nullptr) {
+      *out = Range{node_get_int(car(known)), node_get_int(cdr(known))};
       return true;
     }
     bool found = false;
@@ -151,7 +153,9 @@ struct Sere {
         return false;
       }
     }
-    ranges[s] = r;
+    insert_assoc(memo, s,
+                 NodeMgr_find_node(nodes, TWODOTS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(r.min), nullptr),
+                                   NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(r.max), nullptr)));
     *out = r;
     return true;
   }
@@ -313,8 +317,7 @@ node_ptr trux_bmc_gen_seresat_range_compute(TarvoEnv_ptr env, node_ptr sere)
   Sere g(env);
   Range r;
   if (!g.range(sere, &r)) return nullptr;
-  return NodeMgr_find_node(g.nodes, TWODOTS, NodeMgr_find_node(g.nodes, NUMBER, NODE_FROM_INT(r.min), nullptr),
-                           NodeMgr_find_node(g.nodes, NUMBER, NODE_FROM_INT(r.max), nullptr));
+  return (node_ptr)find_assoc(trux_bmc_tableau_memo_table(env, ENV_TRUX_BMC_SERESAT_RANGE_MEMO), sere);
 }
 
 node_ptr Trux_Bmc_Gen_SereSat(TarvoEnv_ptr env, node_ptr sere, int k, int start, int end)
@@ -336,10 +339,8 @@ node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ser
     return ExprMgr_and(x, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), m),
                        ExprMgr_attime(x, final_condition, 0, nullptr));
   }
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  node_ptr invar = ExprMgr_and(x, SexpFsm_get_invar(fsm), trux_bmc_model_generate_bitmasks_invar(enc, fsm));
-  node_ptr step = ExprMgr_and(x, ExprMgr_and(x, SexpFsm_get_trans(fsm), ExprMgr_next(x, invar, st)),
-                              trux_bmc_model_generate_bitmasks_trans(enc, fsm));
+  node_ptr invar = SexpFsm_get_invar(fsm);
+  node_ptr step = ExprMgr_and(x, SexpFsm_get_trans(fsm), TruxBmc_shift_curr_to_next(x, invar));
   node_ptr first = ExprMgr_and(x, ExprMgr_and(x, SexpFsm_get_init(fsm), invar), step);
   // {S1 ; S2[*] ; {c}} && r: the first step from an initial state, then
   // transitions, the last state satisfying c, all matched by r.

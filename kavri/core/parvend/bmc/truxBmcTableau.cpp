@@ -32,6 +32,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -70,34 +71,6 @@ void store_loops(TruxEnc_ptr enc, std::vector<node_ptr>& loops)
   TruxEnc_set_loop_conditions(enc, loops.data(), (int)loops.size());
 }
 
-bool is_temporal(int type)
-{
-  switch (type) {
-    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UNTIL: case RELEASES: case OP_PREC: case OP_NOTPRECNOT:
-    case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_UNTIL: case BOUNDED_SINCE: case EBF:
-    case ABF: case EBG: case ABG: case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: return true;
-    default: return false;
-  }
-}
-
-// Whether a formula holds a temporal operator (leaves never do).
-struct TemporalTest {
-  std::unordered_map<node_ptr, bool> memo;
-  bool operator()(node_ptr n)
-  {
-    if (n == nullptr || node_is_leaf(n)) return false;
-    switch (node_get_type(n)) {
-      case ATOM: case DOT: case ARRAY: case BIT: return false;
-      default: break;
-    }
-    auto it = memo.find(n);
-    if (it != memo.end()) return it->second;
-    const bool r = is_temporal(node_get_type(n)) || (*this)(car(n)) || (*this)(cdr(n));
-    memo[n] = r;
-    return r;
-  }
-};
-
 // The future tableau of one bound and loopback over the shared memo table.
 struct Future {
   TruxEnc_ptr enc;
@@ -106,7 +79,6 @@ struct Future {
   NodeMgr_ptr nodes;
   hash_ptr memo;
   int k, l;
-  TemporalTest temporal;
 
   Future(TruxEnc_ptr e, int bound, int loop)
       : enc(e), env(env_of(e)), x(exprs_of(env)), nodes(nodes_of(env)), memo(future_memo(env)), k(bound), l(loop)
@@ -116,37 +88,37 @@ struct Future {
   int succ(int t) const { return Bmc_Utils_GetSuccTime(t, k, l); }
   int low(int t) const { return t < l ? t : l; }
 
-  // A formula without temporal operators is read at its step as it is; the
-  // last state of a path has no input, so there an atom that reads one is
-  // false, in both polarities. These are cheap to make again and are not
-  // kept in the memo table.
-  node_ptr propositional_at(node_ptr f, int t)
+  // Atoms: predicates, variables and references read at their step. A
+  // boolean function application and a next() that the property rewriting
+  // left in place (the contract checks build such properties) are atoms
+  // too.
+  static bool is_atom(int type)
   {
-    const int type = node_get_type(f);
     switch (type) {
-      case FALSEEXP: return ExprMgr_false(x);
-      case TRUEEXP: return ExprMgr_true(x);
-      default: break;
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case DOT: case BIT: case CAST_BOOL:
+      case NFUNCTION: case NEXT: return true;
+      default: return false;
     }
-    if (t != k) return TruxBmc_untimed_expr_to_time(x, f, t);
-    switch (type) {
-      case AND: return ExprMgr_and(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
-      case OR: return ExprMgr_or(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
-      case IFF: return ExprMgr_iff(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
-      case CONTEXT: return propositional_at(cdr(f), t);
-      default: break;
-    }
-    if (trux_bmc_expr_has_input_vars(enc, f)) return ExprMgr_false(x);
-    return TruxBmc_untimed_expr_to_time(x, f, t);
   }
 
   node_ptr at(node_ptr f, int t)
   {
-    if (!temporal(f)) return propositional_at(f, t);
+    const int type = node_get_type(f);
+    // The last state of a loop-free path has no input: there an atom (or
+    // its negation) that reads one is false.
+    if (t == k && (type == ARRAY || type == NOT || is_atom(type)) && trux_bmc_expr_has_input_vars(enc, f)) {
+      return ExprMgr_false(x);
+    }
+    switch (type) {
+      case ARRAY: return TruxBmc_untimed_expr_to_time(x, f, t);
+      case FALSEEXP: return ExprMgr_false(x);
+      case TRUEEXP: return ExprMgr_true(x);
+      default: break;
+    }
     node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, l);
     node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
     if (hit != nullptr) return hit;
-    node_ptr r = build(f, t);
+    node_ptr r = is_atom(type) ? TruxBmc_untimed_expr_to_time(x, f, t) : build(f, t);
     trux_bmc_tableau_memoization_insert(memo, key, r);
     return r;
   }
@@ -160,7 +132,6 @@ struct Future {
       case OR: return ExprMgr_or(x, at(a, t), at(b, t));
       case IFF: return ExprMgr_iff(x, at(a, t), at(b, t));
       case NOT: return ExprMgr_not(x, at(a, t));
-      case CONTEXT: return at(b, t);
       case OP_NEXT: {
         const int s = succ(t);
         return Bmc_Utils_IsNoLoopback(s) ? ExprMgr_false(x) : at(a, s);
@@ -208,7 +179,7 @@ struct Future {
     StreamMgr_print_error(streams, "unsupported node: ");
     StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N", f);
     StreamMgr_print_error(streams, "\n");
-    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code", __FILE__, __LINE__, __func__);
+    UTILS_UNREACHABLE();
   }
 };
 
@@ -318,18 +289,15 @@ node_ptr TruxBmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int 
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr x = exprs_of(env);
-  NodeMgr_ptr nodes = nodes_of(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  NodeList_ptr state = Trux_Bmc_Model_GetStateVars(enc, fsm);
-  NodeList_ptr vars = TruxEnc_get_encodable_vars(enc, state);
-  NodeList_destroy(state);
+  NodeList_ptr vars = Trux_Bmc_Model_GetStateVars(enc, fsm);
   node_ptr r = ExprMgr_true(x);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(vars, it);
     if (SymbTable_is_symbol_frozen_var(st, v)) continue;
-    node_ptr a = TruxEnc_expr_to_timed_expr(enc, v, l), b = TruxEnc_expr_to_timed_expr(enc, v, k);
+    node_ptr a = TruxBmc_untimed_expr_to_time(x, v, l), b = TruxBmc_untimed_expr_to_time(x, v, k);
     const bool boolean = SymbType_is_boolean(SymbTable_get_var_type(st, v));
-    r = ExprMgr_and(x, r, NodeMgr_find_node(nodes, boolean ? IFF : EQUAL, a, b));
+    r = ExprMgr_and(x, r, boolean ? ExprMgr_iff(x, a, b) : ExprMgr_equal(x, a, b, st));
   }
   NodeList_destroy(vars);
   return r;
@@ -395,40 +363,54 @@ node_ptr TruxBmc_Tableau_GetAllLoopsDisjunction(TruxEnc_ptr enc, SexpFsm_ptr fsm
 // Formulas of temporal depth one without justice constraints: a lasso adds
 // a witness only where the formula reads the loop's positions as a whole
 // (G, R), and those are the same for every loopback; every other witness
-// is already one of the loop-free path.
+// is already one of the loop-free path. The loop-condition disjunction,
+// made after the tableau part, fills the loops vector, so that the loop of
+// a counterexample trace is marked whichever part of the tableau it
+// satisfies.
 node_ptr TruxBmc_Tableau_GetAllLoopsDepth1(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k)
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr x = exprs_of(env);
-  // The loop conditions mark the loop of a counterexample trace whichever
-  // part of the tableau it satisfies.
-  node_ptr any_loop = TruxBmc_Tableau_GetAllLoopsDisjunction(enc, fsm, k);
+  std::vector<node_ptr> none;
+  store_loops(enc, none);
   const bool past = use_past_tableau(env, formula);
   switch (node_get_type(formula)) {
     case ARRAY: case FALSEEXP: case TRUEEXP: case DOT: case BIT:
       ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected formula with depth zero had been found.\n");
     case UNTIL: case OP_FUTURE: return ExprMgr_false(x);
     case RELEASES: {
-      if (past) return ExprMgr_and(x, any_loop, TruxBmc_TableauPLTL_GetAllTimeTableau(enc, cdr(formula), k));
-      node_ptr g = NodeMgr_find_node(nodes_of(env), OP_GLOBAL, cdr(formula), nullptr);
-      return ExprMgr_and(x, any_loop, TruxBmcInt_Tableau_GetAtTime(enc, g, 0, k, 0));
+      node_ptr part;
+      if (past) {
+        part = TruxBmc_TableauPLTL_GetAllTimeTableau(enc, cdr(formula), k);
+      } else {
+        node_ptr g = NodeMgr_find_node(nodes_of(env), OP_GLOBAL, cdr(formula), nullptr);
+        part = TruxBmcInt_Tableau_GetAtTime(enc, g, 0, k, 0);
+      }
+      return ExprMgr_and(x, TruxBmc_Tableau_GetAllLoopsDisjunction(enc, fsm, k), part);
     }
-    case OP_NEXT:
+    case OP_NEXT: {
       // From bound 2 on, a lasso witness of X a is also a loop-free one (a is
       // read at step 1 < k); at bound 1 a is read at step k, where a
-      // loop-free path has no input, so the loop is still needed.
+      // loop-free path has no input, so the loop is still needed, and it
+      // marks the trace.
       if (k > 1) return ExprMgr_false(x);
+      node_ptr part;
       if (past) {
-        return ExprMgr_and(x, TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, 0),
+        part = ExprMgr_and(x, TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, 0),
                            ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, 0), past_tableau(enc, formula, k, 0)));
+      } else {
+        part = ExprMgr_and(x,
+                           ExprMgr_and(x, TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, 0),
+                                       TruxBmc_Model_GetFairness(enc, fsm, k, 0)),
+                           TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, 0));
       }
-      return ExprMgr_and(x,
-                         ExprMgr_and(x, TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, 0),
-                                     TruxBmc_Model_GetFairness(enc, fsm, k, 0)),
-                         TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, 0));
-    default:
-      return ExprMgr_and(x, any_loop,
-                         past ? past_tableau(enc, formula, k, 0) : TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, 0));
+      TruxBmc_Tableau_GetAllLoopsDisjunction(enc, fsm, k);
+      return part;
+    }
+    default: {
+      node_ptr part = past ? past_tableau(enc, formula, k, 0) : TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, 0);
+      return ExprMgr_and(x, TruxBmc_Tableau_GetAllLoopsDisjunction(enc, fsm, k), part);
+    }
   }
 }
 
@@ -446,9 +428,7 @@ node_ptr TruxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_pt
     const int depth = optimized && no_justice ? Wff_get_depth(env, formula) : -1;
     if (depth == 0) {
       // A propositional formula is decided on the loop-free path: no loop
-      // is ever needed, and no earlier loop must mark the trace.
-      std::vector<node_ptr> none;
-      store_loops(enc, none);
+      // is ever needed.
       loops = ExprMgr_false(x);
     } else if (depth == 1) {
       loops = TruxBmc_Tableau_GetAllLoopsDepth1(enc, fsm, formula, k);

@@ -34,16 +34,6 @@ bool is_past_op(int t)
   return t == SINCE || t == TRIGGERED || t == OP_PREC || t == OP_NOTPRECNOT || t == OP_HISTORICAL || t == OP_ONCE;
 }
 
-bool is_temporal_op(int t)
-{
-  switch (t) {
-    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UNTIL: case RELEASES: case OP_PREC: case OP_NOTPRECNOT:
-    case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_UNTIL: case BOUNDED_SINCE: case EX:
-    case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBF: case ABF: case EBG: case ABG: return true;
-    default: return false;
-  }
-}
-
 bool is_leaf(node_ptr n) { return node_is_leaf(n) || node_get_type(n) == ATOM; }
 // Nodes without subformulas (names and bits of variables included).
 bool no_subformulas(node_ptr n)
@@ -67,7 +57,7 @@ struct PltlTableau {
   NodeMgr_ptr nodes;
   hash_ptr memo;
   std::unordered_map<node_ptr, int> depth;
-  std::unordered_map<node_ptr, bool> temporal, input;
+  std::unordered_map<node_ptr, bool> input;
 
   explicit PltlTableau(TruxEnc_ptr e)
       : enc(e),
@@ -90,16 +80,6 @@ struct PltlTableau {
     if (is_past_op(node_get_type(f))) ++d;
     depth[f] = d;
     return d;
-  }
-
-  bool has_temporal(node_ptr f)
-  {
-    if (f == nullptr || no_subformulas(f)) return false;
-    auto it = temporal.find(f);
-    if (it != temporal.end()) return it->second;
-    const bool r = is_temporal_op(node_get_type(f)) || has_temporal(car(f)) || has_temporal(cdr(f));
-    temporal[f] = r;
-    return r;
   }
 
   bool reads_input(node_ptr f)
@@ -157,9 +137,20 @@ struct PltlTableau {
         X = conjunctive ? ExprMgr_or(x, X, side) : ExprMgr_and(x, X, side);
       }
       r = conjunctive ? ExprMgr_and(x, r, X) : ExprMgr_or(x, r, X);
-      if (conjunctive ? ExprMgr_is_false(x, r) : ExprMgr_is_true(x, r)) break;
     }
     return r;
+  }
+
+  // Predicates, variables and references: read at their step; as in the
+  // future tableau, a boolean function application and a next() are atoms.
+  static bool is_atom(int type)
+  {
+    switch (type) {
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case DOT: case BIT: case CAST_BOOL:
+      case NFUNCTION: case NEXT:
+        return true;
+      default: return false;
+    }
   }
 
   node_ptr getTableauAtTime(node_ptr f, int t, int k, int l)
@@ -167,21 +158,16 @@ struct PltlTableau {
     const int type = node_get_type(f);
     const bool no_loop = loop_free(l);
     if (t < 0 || (no_loop && (type == OP_GLOBAL || t > k))) return ExprMgr_false(x);
-    const int e = !no_loop && t >= k ? l + (t - l) % (k - l) : t;
-    const bool atom = !has_temporal(f);
-    if (e == k && no_loop && atom && type != AND && type != OR && reads_input(f)) {
-      // No input at the last state of a loop-free path.
-      return ExprMgr_false(x);
-    }
-    if (is_leaf(f)) return f;
-    if (type == ARRAY) return ExprMgr_attime(x, f, e, nullptr);
-    // An atom is read at its step, more cheaply than looked up.
-    if (atom && type != AND && type != OR && type != IFF && type != NOT && type != IMPLIES) {
-      return ExprMgr_attime(x, f, e, nullptr);
-    }
     node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, no_loop ? Bmc_Utils_GetNoLoopback() : l);
     node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
     if (hit != nullptr) return hit;
+    const int e = !no_loop && t >= k ? l + (t - l) % (k - l) : t;
+    if (e == k && (type == ARRAY || type == NOT || is_atom(type)) && reads_input(f)) {
+      // No input at the last state of a loop-free path.
+      return ExprMgr_false(x);
+    }
+    if (node_is_leaf(f)) return f;
+    if (type == ARRAY) return ExprMgr_attime(x, f, e, nullptr);
     node_ptr r;
     switch (type) {
       case IMPLIES: ErrorMgr_internal_error(ErrorMgr_of(env), "'Implies' should had been nnf-ed away!\n");
@@ -209,7 +195,7 @@ struct PltlTableau {
       case OP_ONCE: r = evaluateOn(car(f), nullptr, t, 0, k, l, false, -1); break;
       case SINCE: r = evaluateOn(car(f), cdr(f), t, 0, k, l, false, -1); break;
       default:
-        if (!atom) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected operator, node type %d", type);
+        if (!is_atom(type)) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected operator, node type %d", type);
         r = ExprMgr_attime(x, f, e, nullptr);
         break;
     }

@@ -1790,14 +1790,29 @@ void TruxEnc_reset_assertions(TruxEnc_ptr enc)
   }
 }
 
-void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n)
+namespace {
+
+// The LTL tableau loops vector: the SMT BMC package's, kept in the
+// environment, or the encoder's own where the package was not started.
+std::vector<node_ptr>* loops_vector(TruxEnc_ptr enc)
 {
-  enc->loop_conditions->assign(conditions, conditions + n);
+  TarvoEnv_ptr env = env_of(enc);
+  if (TarvoEnv_has_value(env, ENV_TRUX_BMC_LTL_TABLEAU_LOOPS)) {
+    return (std::vector<node_ptr>*)TarvoEnv_get_value(env, ENV_TRUX_BMC_LTL_TABLEAU_LOOPS);
+  }
+  return enc->loop_conditions;
 }
 
-int TruxEnc_get_loop_conditions_num(TruxEnc_ptr enc) { return (int)enc->loop_conditions->size(); }
+}  // namespace
 
-node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i) { return (*enc->loop_conditions)[(size_t)i]; }
+void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n)
+{
+  loops_vector(enc)->assign(conditions, conditions + n);
+}
+
+int TruxEnc_get_loop_conditions_num(TruxEnc_ptr enc) { return (int)loops_vector(enc)->size(); }
+
+node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i) { return (*loops_vector(enc))[(size_t)i]; }
 
 int TruxEnc_write_smt_formula(TruxEnc_ptr enc, node_ptr expr, const char* name, FILE* file)
 {

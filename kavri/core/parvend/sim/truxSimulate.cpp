@@ -42,6 +42,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -54,7 +55,11 @@ Trace_ptr g_curr_trace = nullptr;
 SexpFsm_ptr g_monitor = nullptr;
 node_ptr g_monitor_var = nullptr;
 SymbLayer_ptr g_sim_layer = nullptr;
-int g_layer_counter = 1;
+// Numbers of the simulation layers: the step-wise simulation, the
+// look-ahead and the trace generation each count their own.
+int g_step_layer_counter = 1;
+int g_look_ahead_layer_counter = 1;
+int g_generate_layer_counter = 1;
 
 TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -92,17 +97,9 @@ node_ptr constraint_of(TruxEnc_ptr enc, node_ptr c, bool over_current)
   return over_current ? trux_simulate_shift_state_to_next(enc, flat) : flat;
 }
 
-// The transition relation with the masks of both states.
-node_ptr masked_trans(TruxEnc_ptr enc, SexpFsm_ptr fsm)
-{
-  ExprMgr_ptr x = exprs_of(env_of(enc));
-  node_ptr m = ExprMgr_and(x, trux_bmc_model_generate_bitmasks_invar(enc, fsm), trux_bmc_model_generate_bitmasks_trans(enc, fsm));
-  return ExprMgr_and(x, trux_simulate_get_transition_relation(fsm), m);
-}
-
 void append(Trace_ptr trace, TruxEnc_ptr enc, int k)
 {
-  Trace_ptr piece = Trux_create_trace_from_trux_model(enc, Trace_get_symbols(trace), TRACE_TYPE_SIMULATION, "", k);
+  Trace_ptr piece = Trux_create_trace_from_trux_model(enc, Trace_get_symbols(trace), TRACE_TYPE_UNSPECIFIED, "", k);
   Trace_concat(trace, &piece);
 }
 
@@ -214,20 +211,10 @@ node_ptr monitor_ltl(TarvoEnv_ptr env, Prop_ptr prop, node_ptr formula)
 // A property restricts the path through the tableau of its rewritten
 // formula, built in a new layer that replaces the previous one. false
 // (nothing changed but the removed layer) for a refused property.
-bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop)
+bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop, int& counter)
 {
   if (prop == nullptr) return true;
   TarvoEnv_ptr env = env_of(enc);
-  node_ptr core = Prop_get_expr(prop);
-  if (core != nullptr && node_get_type(core) == CONTEXT) core = cdr(core);
-  if (core != nullptr && node_get_type(core) == TRUEEXP) {
-    // TRUE restricts nothing: it replaces an earlier restriction.
-    trux_simulate_quit_sim_layer(enc);
-    if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
-    g_monitor = nullptr;
-    g_monitor_var = nullptr;
-    return true;
-  }
   if (Prop_get_type(prop) != Prop_Ltl && Prop_get_type(prop) != Prop_Psl) {
     StreamMgr_print_error(StreamMgr_of(env), "Simulation constraint refused: only LTL and PSL formulas restrict a path\n");
     return false;
@@ -235,7 +222,7 @@ bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop)
   trux_simulate_quit_sim_layer(enc);
   SymbTable_ptr st = st_of(enc);
   char name[32];
-  snprintf(name, sizeof name, "TruxSimLayer_%d", g_layer_counter++);
+  snprintf(name, sizeof name, "TruxSimLayer_%d", counter++);
   g_sim_layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
   node_ptr ltl = monitor_ltl(env, prop, trux_simulate_rewrite_formula(prop, g_sim_layer, &g_monitor_var));
   if (ltl == nullptr) {
@@ -436,7 +423,8 @@ int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr const
   g_curr_trace = nullptr;
   TruxEnc_reset_assertions(enc);
   node_ptr c = constraint != nullptr ? Compile_FlattenSexpExpandDefine(st_of(enc), constraint, nullptr) : ExprMgr_true(x);
-  assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, c, 0, nullptr)));
+  node_ptr init = ExprMgr_and(x, or_true(x, SexpFsm_get_init(fsm)), or_true(x, SexpFsm_get_invar(fsm)));
+  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, init, c), 0, nullptr));
   if (TruxEnc_solve(enc) != 1) return -1;
   auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
   const int index = mode == 2 ? TraceMgr_register_trace(mgr, trux_simulate_interactive_step(fsm, enc, false, show_all))
@@ -452,13 +440,13 @@ void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool o
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr x = exprs_of(env);
-  if (g_curr_trace == nullptr || !setup_monitor(enc, prop)) return;
+  if (g_curr_trace == nullptr || !setup_monitor(enc, prop, g_step_layer_counter)) return;
   node_ptr c = constraint_of(enc, constraint, over_current);
   TruxEnc_reset_assertions(enc);
   assert_or_fail(enc, c);
   // The monitor's constraints take part too: without them a property
   // would not restrict the step.
-  assert_or_fail(enc, ExprMgr_and(x, masked_trans(enc, fsm), monitor_trans(x)));
+  assert_or_fail(enc, ExprMgr_and(x, trux_simulate_get_transition_relation(fsm), monitor_trans(x)));
   TruxEnc_push_backtrack_point(enc);
   assert_or_fail(enc, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))));
   for (int i = 1; i <= steps; ++i) {
@@ -487,8 +475,8 @@ void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constra
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr x = exprs_of(env);
-  if (g_curr_trace == nullptr || !setup_monitor(enc, prop)) return;
-  node_ptr c = ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, constraint, over_current), masked_trans(enc, fsm)),
+  if (g_curr_trace == nullptr || !setup_monitor(enc, prop, g_look_ahead_layer_counter)) return;
+  node_ptr c = ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, constraint, over_current), trux_simulate_get_transition_relation(fsm)),
                            monitor_trans(x));
   TruxEnc_reset_assertions(enc);
   assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))),
@@ -532,11 +520,13 @@ int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, 
   std::vector<int> flags;
   TruxEnc_reset_assertions(enc);
   node_ptr from = state != nullptr ? state : SexpFsm_get_init(fsm);
-  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, from, masked_trans(enc, fsm)), 0, nullptr));
+  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, from, trux_simulate_get_transition_relation(fsm)), 0, nullptr));
   for (node_ptr l = constraints; l != nullptr; l = cdr(l)) {
     TruxEnc_push_backtrack_point(enc);
     assert_or_fail(enc, ExprMgr_attime(x, Compile_FlattenSexpExpandDefine(st_of(enc), car(l), nullptr), 0, nullptr));
-    flags.push_back(TruxEnc_solve(enc) == 1 ? 1 : 0);
+    const int r = TruxEnc_solve(enc);
+    if (r != 0 && r != 1) UTILS_UNREACHABLE();
+    flags.push_back(r);
     TruxEnc_pop_backtrack_point(enc);
   }
   auto out = new int[flags.size() + 1];
@@ -683,7 +673,7 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
   if (!no_formula && ltl != nullptr) {
     Prop_ptr prop = Prop_create_from_string(env, ltl, Prop_Ltl);
     if (prop == nullptr) return 1;
-    const bool ok = setup_monitor(enc, prop);
+    const bool ok = setup_monitor(enc, prop, g_generate_layer_counter);
     Prop_destroy(prop);
     if (!ok) return 1;
   }
@@ -698,7 +688,7 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
     }
   } drop{enc};
   node_ptr step_constraint =
-      ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, c, over_current), masked_trans(enc, fsm)), monitor_trans(x));
+      ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, c, over_current), trux_simulate_get_transition_relation(fsm)), monitor_trans(x));
   TruxEnc_reset_assertions(enc);
   assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, monitor_init(x), 0, nullptr)));
   if (count <= 0) {

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -110,10 +111,15 @@ TEST(TruxBmcTableau, AllLoopsByTemporalDepthWithAndWithoutTheOption)
   EXPECT_EQ(TruxBmc_Tableau_GetLtlTableau(fsm, t.enc, g, k, kAll),
             ExprMgr_or(t.x, no_loop(g, k), ExprMgr_and(t.x, disj, TruxBmcInt_Tableau_GetAtTime(t.enc, g, 0, k, 0))));
   EXPECT_EQ(t.loops(), conditions(k));
-  // F and U need no lasso at all; R reads b for ever on the loop.
+  // A propositional formula leaves the loops vector as it was.
+  EXPECT_EQ(TruxBmc_Tableau_GetLtlTableau(fsm, t.enc, a, k, kAll), no_loop(a, k));
+  EXPECT_EQ(t.loops(), conditions(k));
+  // F and U need no lasso at all, and no loop marks their traces; R reads
+  // b for ever on the loop.
   for (const char* text : {"F a", "(a U b)"}) {
     node_ptr f = t.nnf(text);
     EXPECT_EQ(TruxBmc_Tableau_GetLtlTableau(fsm, t.enc, f, k, kAll), no_loop(f, k)) << text;
+    EXPECT_TRUE(t.loops().empty()) << text;
   }
   node_ptr r = t.nnf("(a V b)");
   node_ptr gb = TruxBmcInt_Tableau_GetAtTime(t.enc, t.nnf("G b"), 0, k, 0);
@@ -227,6 +233,19 @@ TEST(TruxBmcTableau, BoundedSemanticsAtThePathEnds)
   EXPECT_TRUE(t.equivalent(at("(a U b)", 2, 1), ExprMgr_or(t.x, b2, ExprMgr_and(t.x, a2, b1))));
   EXPECT_TRUE(t.equivalent(at("(a V b)", 2, 1), ExprMgr_and(t.x, b2, ExprMgr_or(t.x, a2, b1))));
   EXPECT_FALSE(t.equivalent(at("(a V b)", 2, 1), ExprMgr_and(t.x, b2, ExprMgr_or(t.x, a2, ExprMgr_and(t.x, a1, b1)))));
+}
+
+// A node the future tableau has no rule for ends the program as an
+// impossible case, after naming the node.
+TEST(TruxBmcTableauDeathTest, UnsupportedNodeEndsTheProgram)
+{
+  Tableau t(kModel);
+  ASSERT_TRUE(t.sat.m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.sat.m.env, ENV_NODE_MGR);
+  node_ptr f = NodeMgr_find_node(nodes, XOR, t.nnf("a"), t.nnf("b"));
+  StreamMgr_set_error_stream(StreamMgr_of(t.sat.m.env), stderr);
+  EXPECT_EXIT(TruxBmcInt_Tableau_GetAtTime(t.enc, f, 0, 2, Bmc_Utils_GetNoLoopback()), testing::ExitedWithCode(4),
+              "unsupported node: .*\n.*reached invalid code");
 }
 
 TEST(TruxBmcTableau, PureFutureTestKeepsItsAnswersPerNode)

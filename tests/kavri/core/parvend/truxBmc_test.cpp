@@ -1137,3 +1137,54 @@ TEST(TruxEnc, WordsArraysAndTimesAsTheLanguageReadsThem)
 }
 
 }  // namespace
+
+namespace {
+
+// The problem generators at their edges: bound 0, a machine without state
+// variables, and distinctness over the machine's own state variables
+// (NOTEQUAL for booleans and enumerations alike; XOR only for encoding
+// bits).
+TEST(TruxBmcGen, EdgesOfTheInvariantProblems)
+{
+  InfModel m("MODULE main\nVAR b : boolean; s : {idle, busy};\nASSIGN init(s) := idle; next(s) := busy;\n");
+  ASSERT_TRUE(m.ok);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  node_ptr P = atom(m.env, "b");
+  node_ptr i0 = TruxBmc_Model_GetInit0(enc, fsm);
+  node_ptr bad0 = TruxBmc_untimed_expr_to_time(x, ExprMgr_not(x, P), 0);
+  node_ptr base, step, extra;
+  TruxBmc_Gen_InvarProblem_EenSorensson(fsm, enc, P, 0, &base, &step, &extra);
+  EXPECT_EQ(base, ExprMgr_and(x, i0, bad0));
+  EXPECT_EQ(step, bad0);
+  EXPECT_EQ(extra, i0);
+  EXPECT_EQ(Trux_Bmc_Gen_InvarProblem_Falsification(enc, fsm, P, 0, 0), ExprMgr_and(x, i0, bad0));
+  EXPECT_TRUE(ExprMgr_is_true(x, Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, fsm, P, 0)));
+  node_ptr fp = nullptr;
+  TruxBmc_Gen_FP(fsm, enc, 0, &fp);
+  EXPECT_TRUE(ExprMgr_is_false(x, fp));
+  // State 1 differs from state 0 in b or in s, each compared as itself.
+  node_ptr u = Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, fsm, P, 1);
+  ASSERT_EQ(node_get_type(u), OR) << printed(m.env, u);
+  for (node_ptr d : {car(u), cdr(u)}) EXPECT_EQ(node_get_type(d), NOTEQUAL) << printed(m.env, u);
+  EXPECT_EQ(printed(m.env, u), "(@1{b} != @0{b} | @1{s} != @0{s})");
+  TruxEnc_destroy(enc);
+
+  InfModel none("MODULE main\nIVAR i : boolean;\n");
+  ASSERT_TRUE(none.ok);
+  auto fsm2 = (SexpFsm_ptr)TarvoEnv_get_value(none.env, ENV_SEXP_FSM);
+  auto x2 = (ExprMgr_ptr)TarvoEnv_get_value(none.env, ENV_EXPR_MANAGER);
+  TruxEnc_ptr enc2 = trux_bmc_new_encoder(none.bdd());
+  node_ptr Q = atom(none.env, "i");
+  TruxBmc_Gen_InvarProblem_EenSorensson(fsm2, enc2, Q, 2, &base, &step, &extra);
+  EXPECT_TRUE(ExprMgr_is_false(x2, step));
+  EXPECT_TRUE(ExprMgr_is_false(x2, extra));
+  EXPECT_TRUE(ExprMgr_is_false(x2, Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc2, fsm2, Q, 1)));
+  NodeList_ptr vars = Trux_Bmc_Model_GetStateVars(enc2, fsm2);
+  EXPECT_TRUE(ExprMgr_is_true(x2, TruxBmc_GetLoopCondition(none.st(), vars, 3, 1)));
+  NodeList_destroy(vars);
+  TruxEnc_destroy(enc2);
+}
+
+}  // namespace

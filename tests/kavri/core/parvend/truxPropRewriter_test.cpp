@@ -12,6 +12,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "trux_model.h"
 
@@ -82,7 +83,19 @@ TEST(TruxPropRewriter, LayersOfTwoEncodersAndTwoRewriters)
   TruxPropRewriter_destroy(r0);
   TruxPropRewriter_ptr r1 = TruxPropRewriter_create(m.env, p1, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, a, b);
   TruxPropRewriter_ptr r2 = TruxPropRewriter_create(m.env, p2, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, a, nullptr);
+  // At verbose level 3 the rewriter names itself around the two properties.
+  FILE* file = tmpfile();
+  auto saved = (Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER);
+  TarvoEnv_set_value(m.env, ENV_LOGGER, Logger_create(file));
+  set_verbose_level(OptsHandler_of(m.env), 3);
   Prop_Rewriter_rewrite((Prop_Rewriter_ptr)r1);
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  const std::string log = Model::drain(file);
+  Logger_destroy((Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER));
+  TarvoEnv_set_value(m.env, ENV_LOGGER, saved);
+  EXPECT_NE(log.find("trux_prop_rewriter_rewrite: Input property\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("trux_prop_rewriter_rewrite: Output property\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" prop_rewriter_rewrite"), std::string::npos) << log;
   Prop_Rewriter_rewrite((Prop_Rewriter_ptr)r2);
   ASSERT_GE(layers(m), before + 2);  // each with its boolean layer
   const std::string l1 = SymbLayer_get_name(((Prop_Rewriter_ptr)r1)->layer);

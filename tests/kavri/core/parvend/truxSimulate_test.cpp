@@ -3,6 +3,8 @@
 // the transition relation ends.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
@@ -370,14 +372,25 @@ TEST(TruxSimulate, LtlConstraintRestrictsThePath)
   EXPECT_TRUE(kept.find(' ') == kept.size() - 1) << "one monitor layer at a time: " << kept;
   ASSERT_EQ(Parvend_simulate(sim.m.env, "FALSE", nullptr, 0, 2, false, false, false, false, false), 0);
   EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 1)"), std::string::npos);
-  // Look-ahead without a formula keeps the monitor FALSE left; TRUE lifts it.
+  // Look-ahead without a formula keeps the monitor FALSE left; TRUE
+  // replaces it with a monitor of its own that restricts nothing.
   ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 0, 2, true, true, false, false, false), 0);
   EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 0)"), std::string::npos);
   ASSERT_EQ(Parvend_simulate(sim.m.env, "TRUE", nullptr, 0, 2, false, false, false, false, false), 0);
   EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
   EXPECT_EQ(Trace_get_length(sim.trace()), 9u);
-  EXPECT_EQ(monitor_layers(), "");
+  const std::string after_true = monitor_layers();
+  EXPECT_TRUE(!after_true.empty() && after_true.find(' ') == after_true.size() - 1) << after_true;
   EXPECT_EQ(sim.replay(), 9);
+  // The step-wise simulation and the look-ahead number their layers apart.
+  auto layer_number = [&](bool look_ahead) {
+    EXPECT_EQ(Parvend_simulate(sim.m.env, "G x != 20", nullptr, 0, 0, false, look_ahead, false, false, false), 0);
+    const std::string n = monitor_layers();
+    return n.empty() ? -1 : atoi(n.c_str() + strlen("TruxSimLayer_"));
+  };
+  const int step1 = layer_number(false), ahead1 = layer_number(true);
+  EXPECT_EQ(layer_number(false), step1 + 1);
+  EXPECT_EQ(layer_number(true), ahead1 + 1);
   trux_simulate_quit(sim.m.env);
   EXPECT_EQ(monitor_layers(), "");
 }
