@@ -207,6 +207,7 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
             bdd_handle without = bdd_and(dd, all, not_p);
             bdd_free(dd, not_p);
             if (bdd_is_false(dd, without)) {
+              k = INT_MAX;
               bound = INT_MAX;
               if (verbose_ge(self, 2)) {
                 BaPsl_Log(env, 2, "\n\nOnly one prime implicant left. Setting maximum k=%d.\n\n", bound);
