@@ -34,7 +34,6 @@ struct AigClauseSink {
     ClauseSink *clauses;
     hsh::HashMap<uint64_t, BvLit> &lit_map;
     std::vector<uint64_t> *level_list;
-    AigManager *aig;
     BvLit result = l_undef;
     uint64_t preset_node = 0;
     BvLit preset_lit = l_undef;
@@ -45,13 +44,6 @@ struct AigClauseSink {
         BvLit l = (preset_lit == l_undef || h != preset_node) ? clauses->new_atom() : preset_lit;
         lit_map[h] = l;
         if (level_list) level_list->push_back(h);
-        // The constant node only meets a conversion as a root; its label
-        // stands for true.
-        if (AigManager::is_input(n) && n->left == 0) {
-            clauses->lits.clear();
-            clauses->lits.push_back(l);
-            clauses->add_clause();
-        }
         return l;
     }
     void label_leaf(AigManager::Node *n) { set_label(n); }
@@ -216,7 +208,7 @@ bool AigWordClausifier::generic_variable(const Term_ *u)
 
 BvLit AigWordClausifier::convert(AigEdge e, ClauseSink *sink, BvLit preset)
 {
-    AigClauseSink cs{mgr, sink, lit_map, levels.empty() ? nullptr : &levels.back(), &aig};
+    AigClauseSink cs{mgr, sink, lit_map, levels.empty() ? nullptr : &levels.back()};
     if (preset != l_undef) {
         cs.preset_node = AigManager::edge_of(AigManager::node_of(e));
         cs.preset_lit = AigManager::is_complemented(e) ? -preset : preset;

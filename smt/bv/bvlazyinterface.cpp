@@ -17,6 +17,17 @@ namespace trux {
 namespace bv {
 namespace lazy {
 
+namespace {
+
+// The global proof_generation option, reached through the record's parents.
+bool proof_generation_on(const Configuration::Theory::Bv *config)
+{
+    if (!config || !config->parent.get() || !config->parent->parent.get()) return false;
+    return config->parent->parent->proof_generation;
+}
+
+} // namespace
+
 // ------------------------------------------------------------ sink
 
 BvLit LazyClauseSink::new_atom() { return BvLit::of_var(inner->new_var()); }
@@ -46,7 +57,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(const Configuration::Theory::Bv *c,
 {
     if (c) c->lazydpll.copy_to(&own_config.dpll);
     inner = new DpllSolver(&own_config.dpll, m);
-    inner->set_logger(logger, name, "BV: ");
+    inner->set_logger(logger, name, "BV: ");  // name is "BV" here
     sink = new LazyClauseSink(inner);
     BvLit t = blaster->bit_blast(m->true_term, sink);
     sink->lits.clear();
@@ -56,12 +67,12 @@ LazyBVSolverInterface::LazyBVSolverInterface(const Configuration::Theory::Bv *c,
 
 LazyBVSolverInterface::~LazyBVSolverInterface()
 {
-    interpolator.reset();
     eq_map.clear();
     for (TheoryEq *e : theory_eqs) e->destroy();
     proof::release(conflict_proof);
     if (conflict_eq) conflict_eq->destroy();
     delete inner;
+    interpolator.reset();
     delete sink;
     delete blaster;
 }
@@ -366,7 +377,7 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 {
     proof::release(conflict_proof);
     conflict_proof = nullptr;
-    bool proofs = proofs_enabled(config);
+    bool proofs = proof_generation_on(config);
     if (conflict_eq) {
         dpll::proof::TheoryProof *p = nullptr;
         conflict_eq->explain(out, proofs ? &p : nullptr);

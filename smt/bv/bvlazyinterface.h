@@ -128,7 +128,6 @@ private:
     const Term_ *last_told_atom = nullptr;
     bool handle_boolean_connectives = false;
     const char *name = "BV";
-    std::string prefix = "BV: ";
 };
 
 } // namespace lazy

@@ -54,6 +54,12 @@ TEST(AtomMap, BacktrackPointsDropNewerVariables)
     EXPECT_FALSE(m.has_atom(a));
     m.remove_atom(b);  // absent: nothing happens
     EXPECT_EQ(m.atom_to_lit.size(), 1u);
+    EXPECT_TRUE(m.backtrack_stack.empty());
+    // Another literal for a known atom is reported and ignored.
+    testing::internal::CaptureStdout();
+    m.add_atom(d, BvLit::of_var(7));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Atom : d: already seen with a different clausification\n");
+    EXPECT_TRUE(m.lit_of(d) == bv::l_true);
 }
 
 TEST(LazyBvSolver, ConstantAtomsAndConflicts)
