@@ -43,45 +43,43 @@ void AdHocCalculator::set(const Term_ *a, const Term_ *value)
 
 namespace {
 
-class BoolCalculator : public AdHocCalculator {
+// The Boolean connectives: the admitted shapes have their arguments free
+// (iff: one of them), any other shape is refused.
+class BoolCalculator : public BvAdHocCalculator {
 public:
-    BoolCalculator(TermManager *m, ModelStore *s, FreeCoder *c, int tag) : AdHocCalculator(m, s, c), tag(tag) {}
+    BoolCalculator(TermManager *m, ModelStore *s, FreeCoder *c, int tag) : BvAdHocCalculator(m, s, c), tag(tag) {}
     void operator()(const Term_ *t, const Term_ *v) override
     {
-        bool want = v == mgr->true_term;
-        std::vector<const Term_ *> free;
-        for (uint64_t i = 0; i < t->arity(); ++i)
-            if (is_free(t->children[i], t))
-                free.push_back(t->children[i]);
-        if (free.empty())
-            return;
+        const bool want = v->symbol == mgr->true_symbol;
         const Term_ *T = mgr->true_term, *F = mgr->false_term;
+        const Term_ *x = t->children[0];
+        const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
+        const Term_ *ox = x, *oy = y;
+        const bool fx = classify(x, t);
+        const bool fy = y ? classify(y, t) : false;
         switch (tag) {
         case SymbolTag::AND:
-            if (want)
-                for (const Term_ *a : free)
-                    set(a, T);
-            else
-                set(free[0], F);
-            break;
         case SymbolTag::OR:
-            if (want)
-                set(free[0], T);
-            else
-                for (const Term_ *a : free)
-                    set(a, F);
-            break;
+            if (!fx || !fy) not_free();
+            calculated_value(ox, want ? T : F);
+            calculated_value(oy, want ? T : F);
+            return;
         case SymbolTag::NOT:
-            set(free[0], want ? F : T);
-            break;
-        case SymbolTag::IFF: {
-            const Term_ *other = t->children[0] == free[0] ? t->children[1] : t->children[0];
-            bool ov = store->get_normalized(other) == T;
-            set(free[0], (ov == want) ? T : F);
-            break;
-        }
-        default:
-            break;
+            if (!fx) not_free();
+            calculated_value(ox, want ? F : T);
+            return;
+        default: // IFF
+            if (fx && fy) {
+                calculated_value(ox, T);
+                calculated_value(oy, want ? T : F);
+            } else if (fx) {
+                calculated_value(ox, ((y == T) == want) ? T : F);
+            } else if (fy) {
+                calculated_value(oy, ((x == T) == want) ? T : F);
+            } else {
+                not_free();
+            }
+            return;
         }
     }
 
