@@ -40,7 +40,14 @@ void BvAdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
 {
     store->log(2) << "calculated adhoc " << a->to_shallow_str() << " := " << value->to_shallow_str() << " .."
                   << endlog;
-    set(a, value);
+    const Term_ *f;
+    if (a->symbol->get_output_type() == mgr->bool_type) {
+        f = mgr->make_iff(a, value);
+        store->fix_value(a, value);
+    } else {
+        f = mgr->make_equal(a, value);
+    }
+    store->add_model_constraint(f, true);
 }
 
 void BvAdHocCalculator::not_free() const { throw error(E1); }
