@@ -234,6 +234,43 @@ TEST(AigCnf, CutMergingAndDominance)
     EXPECT_TRUE(list.empty());
 }
 
+// Keeps every clause it is given, with fresh literals from 2 up.
+struct RecordingSink : bv::ClauseSink {
+    int next = 0;
+    std::vector<bv::BvLitList> clauses;
+    bv::BvLit new_atom() override { return bv::BvLit::of_var(next++); }
+    bool get_proxy(const Term_ *, bv::BvLit *) override { return false; }
+    void add_clause() override
+    {
+        clauses.push_back(lits);
+        lits.clear();
+    }
+};
+
+// The equivalence of two inputs maps onto the cut of the two inputs (its
+// function is their exclusive or): two clauses per polarity and no literal
+// for the inner nodes; the result is the root node's literal, negated.
+TEST(AigCnf, CutBasedMapsAnEquivalenceOntoItsInputs)
+{
+    AigManager a;
+    E x = a.aig_var(2), y = a.aig_var(3);
+    E root = a.aig_iff(x, y);
+    ASSERT_TRUE(AigManager::is_complemented(root));
+    RecordingSink cs;
+    TestSink sink(&cs);
+    aigcnf::aig2cnf_ls(a, root, sink);
+    EXPECT_EQ(sink.lit_map.size(), 3u);  // x, y and the root node
+    ASSERT_EQ(cs.clauses.size(), 4u);
+    bv::BvLit F = sink.lit_map.find(AigManager::edge_of(AigManager::node_of(root)))->second;
+    EXPECT_TRUE(sink.result == -F);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(cs.clauses[i].size(), 3u);
+        EXPECT_TRUE(cs.clauses[i][0] == (i < 2 ? -F : F)) << i;
+    }
+    EXPECT_EQ(aigcnf::cut_limit(100000), 10u);
+    EXPECT_EQ(aigcnf::cut_limit(100001), 8u);
+}
+
 // One multi-input gate for a tree of single-parent ANDs.
 TEST(AigCnf, TseitinGateShape)
 {
