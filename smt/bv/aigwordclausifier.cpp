@@ -133,10 +133,12 @@ bool AigWordClausifier::get_bits(const Term_ *t, BvLitList &out)
     if (!l) return false;
     out.assign(l->size(), l_undef);
     for (size_t i = 0; i < l->size(); ++i) {
+        // The bits of a term without a hook are plain inputs or constants,
+        // so the edge itself is the key of its node's label.
         AigEdge e = (*l)[i];
-        auto it = lit_map.find(AigManager::edge_of(AigManager::node_of(e)));
+        auto it = lit_map.find(e);
         if (it != lit_map.end()) {
-            out[i] = AigManager::is_complemented(e) ? -it->second : it->second;
+            out[i] = it->second;
         } else if (e == aig.aig_false()) {
             out[i] = l_false;
         } else if (e == aig.aig_true()) {
@@ -291,9 +293,8 @@ void AigWordClausifier::set_bits(const Term_ *t, ClauseSink *sink, const BvLitLi
 {
     std::vector<uint64_t> *L = levels.empty() ? nullptr : &levels.back();
     auto label = [&](AigEdge e, BvLit b) {
-        uint64_t h = AigManager::edge_of(AigManager::node_of(e));
-        lit_map[h] = AigManager::is_complemented(e) ? -b : b;
-        if (L) L->push_back(h);
+        lit_map[e] = b;
+        if (L) L->push_back(e);
     };
     if (is_cached(t)) {
         BvLitList c;

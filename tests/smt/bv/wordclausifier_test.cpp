@@ -495,5 +495,43 @@ TEST(AigDriver, LabelsProxiesAndBacktracking)
     EXPECT_FALSE(bv::AigWordClausifier(&mgr, nullptr, false).use_ls);
 }
 
+
+// The AIG word circuits fold in the graph: equal or complementary words,
+// comparisons of a word with itself, the same comparison built twice.
+TEST(AigDriver, WordCircuitsFoldInTheGraph)
+{
+    TermManager mgr;
+    bv::AigWordClausifier wc(&mgr, nullptr, false);
+    bv::AigList a(4), na(4);
+    for (size_t i = 0; i < 4; ++i) {
+        a[i] = wc.fresh();
+        na[i] = AigManager::aig_not(a[i]);
+    }
+    const AigManager::Edge T = wc.aig.aig_true(), F = wc.aig.aig_false();
+    size_t nodes = wc.aig.num_nodes();
+    auto one = [&](bv::AigList *l) {
+        AigManager::Edge e = (*l)[0];
+        wc.aiglist_pool().release(l);
+        return e;
+    };
+    EXPECT_EQ(one(wc.word_equal(a, a)), T);
+    EXPECT_EQ(one(wc.word_equal(a, na)), F);
+    EXPECT_EQ(one(wc.word_ult(a, a)), F);
+    EXPECT_EQ(one(wc.word_ule(a, a)), T);
+    EXPECT_EQ(wc.aig.num_nodes(), nodes);
+    AigManager::Edge lt = one(wc.word_ult(a, na));
+    nodes = wc.aig.num_nodes();
+    EXPECT_EQ(one(wc.word_ult(a, na)), lt);
+    EXPECT_EQ(wc.aig.num_nodes(), nodes);
+    bv::AigList zero(4, F);
+    bv::AigList *n0 = wc.word_neg(zero);
+    EXPECT_EQ(*n0, zero);
+    wc.aiglist_pool().release(n0);
+    bv::AigList *sum = wc.word_add(a, zero);
+    EXPECT_EQ(*sum, a);
+    wc.aiglist_pool().release(sum);
+    EXPECT_EQ(wc.fp_rounding(IEEEFloat::ROUND_PLUS_INF), (bv::AigList{F, T}));
+}
+
 } // namespace
 } // namespace trux
