@@ -55,8 +55,8 @@ public:
         const Term_ *x = t->children[0];
         const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
         const Term_ *ox = x, *oy = y;
-        const bool fx = classify(x, t);
-        const bool fy = y ? classify(y, t) : false;
+        const bool fx = is_free(x);
+        const bool fy = y ? is_free(y) : false;
         switch (tag) {
         case SymbolTag::AND:
         case SymbolTag::OR:
@@ -149,7 +149,7 @@ public:
         const bool want = v == mgr->true_term;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        const bool fx = classify(x, t), fy = classify(y, t);
+        const bool fx = is_free(x), fy = is_free(y);
         if (fx && fy) {
             const Type *T = ox->symbol->get_output_type();
             if (is_array(T) || !mgr->is_bv_type(T)) throw error("asked to create non supported type..\n");

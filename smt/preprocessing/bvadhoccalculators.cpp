@@ -22,14 +22,14 @@ QNumber twos_complement(const QNumber &n, unsigned long w)
     return n;
 }
 
-bool BvAdHocCalculator::classify(const Term_ *&a, const Term_ *t)
+bool BvAdHocCalculator::is_free(const Term_ *&a)
 {
     const Term_ *n = store->get_normalized(a);
     if (store->is_good_model_value(n)) {
         a = n;
         return false;
     }
-    if (is_free(a, t)) return true;
+    if (coder && coder->is_proxy_for_unconstrained_term(a)) return true;
     int32_t counter = 0;
     store->assign_free_constants(n, &counter);
     a = store->get_normalized(a);
@@ -90,8 +90,8 @@ public:
         const Term_ *x = t->children[0];
         const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x, t);
-        bool fy = y ? classify(y, t) : false;
+        bool fx = is_free(x);
+        bool fy = y ? is_free(y) : false;
         switch (tag) {
         case SymbolTag::BV_NOT:
             if (!fx) not_free();
@@ -186,7 +186,7 @@ public:
         const bool eq = value_of(value) == QNumber(1);
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        const bool fx = classify(x, t), fy = classify(y, t);
+        const bool fx = is_free(x), fy = is_free(y);
         const unsigned long w = width_of(ox);
         if (fx && fy) {
             calculated_value(ox, bv(eq ? 0 : 1, w));
@@ -208,7 +208,7 @@ public:
         const QNumber V = value_of(value);
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        const bool fx = classify(x, t), fy = classify(y, t);
+        const bool fx = is_free(x), fy = is_free(y);
         const unsigned long w = width_of(t);
         if (fx && fy) {
             calculated_value(ox, bv(V, w));
@@ -231,7 +231,7 @@ public:
         const QNumber V = value_of(value);
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        const bool fx = classify(x, t), fy = classify(y, t);
+        const bool fx = is_free(x), fy = is_free(y);
         const unsigned long w = width_of(t);
         if (fx && fy) {
             calculated_value(ox, bv(V, w));
@@ -256,7 +256,7 @@ public:
         const QNumber V = value_of(value);
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        const bool fx = classify(x, t), fy = classify(y, t);
+        const bool fx = is_free(x), fy = is_free(y);
         const unsigned long w = width_of(t);
         if (!fx && !fy) not_free();
         if (fx && fy) {
@@ -299,7 +299,7 @@ public:
         bool v = value->symbol == mgr->true_symbol;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x, t), fy = classify(y, t);
+        bool fx = is_free(x), fy = is_free(y);
         if (!fx && !fy) not_free();
         unsigned long w = width_of(ox);
         // The swapped comparison is solved here on the classified operands
