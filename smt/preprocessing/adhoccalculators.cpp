@@ -87,54 +87,31 @@ private:
     int tag;
 };
 
-class IteCalculator : public AdHocCalculator {
+class IteCalculator : public BvAdHocCalculator {
 public:
-    using AdHocCalculator::AdHocCalculator;
+    using BvAdHocCalculator::BvAdHocCalculator;
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const Term_ *c = t->children[0], *a = t->children[1], *b = t->children[2];
-        const Term_ *T = mgr->true_term, *F = mgr->false_term;
-        if (!is_free(c, t)) {
-            // A condition the coder did not free is fixed first: left open,
-            // it would take its value later, from inputs completed after
-            // the branch was chosen, and could select the other branch.
-            const Term_ *cv = store->get_normalized(c);
-            if (cv != T && cv != F)
-                cv = store->truth(c);
-            if (cv != T && cv != F) {
-                cv = F;
-                store->add_model_constraint(c, false);
-            }
-            const Term_ *branch = cv == T ? a : b;
-            if (is_free(branch, t))
-                set(branch, v);
+        const Term_ *oc = c, *oa = a, *ob = b;
+        bool fc = is_free(c), fa = is_free(a), fb = is_free(b);
+        if (int(fc) + int(fa) + int(fb) < 2) not_free();
+        if (!fc) {
+            calculated_value(oa, v);
+            calculated_value(ob, v);
             return;
         }
-        // A branch that is not free has the value it has (completed now,
-        // so that it cannot change); the free condition selects it when it
-        // is the wanted value, else a free branch takes the wanted value.
-        bool fa = is_free(a, t), fb = is_free(b, t);
-        if (!fa && value_of(a) == v) {
-            set(c, T);
-        } else if (!fb && value_of(b) == v) {
-            set(c, F);
-        } else if (fa) {
-            set(c, T);
-            set(a, v);
-        } else if (fb) {
-            set(c, F);
-            set(b, v);
+        if (mgr->is_number(a->symbol)) {
+            calculated_value(oc, mgr->false_term);
+            calculated_value(ob, v);
+        } else if (mgr->is_number(b->symbol)) {
+            calculated_value(oc, mgr->true_term);
+            calculated_value(oa, v);
+        } else {
+            calculated_value(oc, mgr->true_term);
+            calculated_value(fa ? oa : a, v);
+            calculated_value(fb ? ob : b, v);
         }
-    }
-
-private:
-    const Term_ *value_of(const Term_ *x)
-    {
-        const Term_ *n = store->get_normalized(x);
-        if (store->is_good_model_value(n))
-            return n;
-        const Term_ *c = store->complete_forced(x);
-        return c ? c : n;
     }
 };
 
