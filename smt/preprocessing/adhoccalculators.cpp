@@ -87,7 +87,18 @@ private:
     int tag;
 };
 
-class IteCalculator : public BvAdHocCalculator {
+#define TRUX_BOOL_CALCULATOR(NAME, TAG)                                                                               \
+    class NAME : public BoolCalculator {                                                                              \
+    public:                                                                                                           \
+        NAME(TermManager *m, ModelStore *s, FreeCoder *c) : BoolCalculator(m, s, c, SymbolTag::TAG) {}                \
+    };
+TRUX_BOOL_CALCULATOR(AndAdHocCalculator, AND)
+TRUX_BOOL_CALCULATOR(OrAdHocCalculator, OR)
+TRUX_BOOL_CALCULATOR(NotAdHocCalculator, NOT)
+TRUX_BOOL_CALCULATOR(IffAdHocCalculator, IFF)
+#undef TRUX_BOOL_CALCULATOR
+
+class IteAdHocCalculator : public BvAdHocCalculator {
 public:
     using BvAdHocCalculator::BvAdHocCalculator;
     void operator()(const Term_ *t, const Term_ *v) override
@@ -117,7 +128,7 @@ public:
 
 // Equality: the free coder replaces only bit-vector equalities, so a free
 // argument of another sort gets a value only where the equality holds.
-class EqCalculator : public BvAdHocCalculator {
+class EqAdHocCalculator : public BvAdHocCalculator {
 public:
     using BvAdHocCalculator::BvAdHocCalculator;
     bool is_array(const Type *T) const { return T->components.size() == 3 && T->get_component(0) == mgr->array_ctor_type; }
@@ -195,10 +206,12 @@ public:
 void ModelStore::register_ad_hoc_rules()
 {
     using namespace adhoccalculator;
-    for (int tag : {SymbolTag::AND, SymbolTag::OR, SymbolTag::NOT, SymbolTag::IFF})
-        register_ad_hoc_rule(tag, new BoolCalculator(manager, this, free_coder, tag));
-    register_ad_hoc_rule(SymbolTag::ITE, new IteCalculator(manager, this, free_coder));
-    register_ad_hoc_rule(SymbolTag::EQ, new EqCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::AND, new AndAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::OR, new OrAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::NOT, new NotAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::IFF, new IffAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::ITE, new IteAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::EQ, new EqAdHocCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::ARRAY_READ, new ArrayReadCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::ARRAY_WRITE, new ArrayWriteCalculator(manager, this, free_coder));
     register_bv_ad_hoc_rules(this, manager, free_coder);
