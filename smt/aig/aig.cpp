@@ -19,7 +19,11 @@ AigManager::AigManager()
     false_edge = aig_not(true_edge);
 }
 
-AigManager::~AigManager() = default;
+AigManager::~AigManager()
+{
+    sop_data.reset();
+    chunks_.clear();
+}
 
 AigManager::Node *AigManager::insert(uint64_t left, uint64_t right)
 {
@@ -166,7 +170,8 @@ bool AigManager::simplify_3(Edge &a, Edge &b) const
             }
             return false;
         }
-        return false;
+        // a matched nothing and b is no AND edge: b may still be a NAND
+        // edge with a as a child.
     }
     if (is_nand_edge(b)) {
         Edge d0 = c0(b), d1 = c1(b);
@@ -275,16 +280,15 @@ void AigManager::cnf_init_sop_data(SopTable &table)
     }
 }
 
-// The table is the same for every manager and never changes once built,
-// so all managers share one copy, built on first use.
+// Built on the first cut-based conversion of this manager and kept until
+// the manager goes.
 const AigManager::SopTable &AigManager::sop_table()
 {
-    static const SopTable shared = [] {
-        SopTable t;
-        cnf_init_sop_data(t);
-        return t;
-    }();
-    return shared;
+    if (!sop_data) {
+        sop_data.reset(new SopTable());
+        cnf_init_sop_data(*sop_data);
+    }
+    return *sop_data;
 }
 
 } // namespace trux

@@ -78,6 +78,8 @@ public:
 
     Edge true_edge;
     Edge false_edge;
+    // The sum-of-products table, null until the first cut-based conversion.
+    std::unique_ptr<SopTable> sop_data;
 
 private:
     struct Key {

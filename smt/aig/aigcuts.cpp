@@ -9,7 +9,7 @@ namespace aigcnf {
 
 namespace {
 inline uint64_t id_of(uint64_t h) { return node(h)->id; }
-inline uint32_t sig_of(uint64_t h) { return 1u << (id_of(h) % 32); }
+inline uint32_t sig_of(uint64_t h) { return 1u << (h % 32); }
 inline bool contains(const Cut &c, uint64_t leaf)
 {
     for (int i = 0; i < c.size; ++i)
@@ -92,7 +92,7 @@ bool filter_cut(const Cut &c, std::vector<Cut> &list)
 {
     for (size_t i = 0; i < list.size();) {
         const Cut &d = list[i];
-        if (i > 0 && c.size < d.size && !(c.signature & ~d.signature)) {
+        if (c.size < d.size && !(c.signature & ~d.signature)) {
             bool all = true;
             for (int k = 0; k < c.size && all; ++k) all = contains(d, c.leaves[k]);
             if (all) {

@@ -34,7 +34,6 @@ struct AigClauseSink {
     ClauseSink *clauses;
     hsh::HashMap<uint64_t, BvLit> &lit_map;
     std::vector<uint64_t> *level_list;
-    AigManager *aig;
     BvLit result = l_undef;
     uint64_t preset_node = 0;
     BvLit preset_lit = l_undef;
@@ -45,13 +44,6 @@ struct AigClauseSink {
         BvLit l = (preset_lit == l_undef || h != preset_node) ? clauses->new_atom() : preset_lit;
         lit_map[h] = l;
         if (level_list) level_list->push_back(h);
-        // The constant node only meets a conversion as a root; its label
-        // stands for true.
-        if (AigManager::is_input(n) && n->left == 0) {
-            clauses->lits.clear();
-            clauses->lits.push_back(l);
-            clauses->add_clause();
-        }
         return l;
     }
     void label_leaf(AigManager::Node *n) { set_label(n); }
@@ -141,10 +133,12 @@ bool AigWordClausifier::get_bits(const Term_ *t, BvLitList &out)
     if (!l) return false;
     out.assign(l->size(), l_undef);
     for (size_t i = 0; i < l->size(); ++i) {
+        // The bits of a term without a hook are plain inputs or constants,
+        // so the edge itself is the key of its node's label.
         AigEdge e = (*l)[i];
-        auto it = lit_map.find(AigManager::edge_of(AigManager::node_of(e)));
+        auto it = lit_map.find(e);
         if (it != lit_map.end()) {
-            out[i] = AigManager::is_complemented(e) ? -it->second : it->second;
+            out[i] = it->second;
         } else if (e == aig.aig_false()) {
             out[i] = l_false;
         } else if (e == aig.aig_true()) {
@@ -216,7 +210,7 @@ bool AigWordClausifier::generic_variable(const Term_ *u)
 
 BvLit AigWordClausifier::convert(AigEdge e, ClauseSink *sink, BvLit preset)
 {
-    AigClauseSink cs{mgr, sink, lit_map, levels.empty() ? nullptr : &levels.back(), &aig};
+    AigClauseSink cs{mgr, sink, lit_map, levels.empty() ? nullptr : &levels.back()};
     if (preset != l_undef) {
         cs.preset_node = AigManager::edge_of(AigManager::node_of(e));
         cs.preset_lit = AigManager::is_complemented(e) ? -preset : preset;
@@ -299,9 +293,8 @@ void AigWordClausifier::set_bits(const Term_ *t, ClauseSink *sink, const BvLitLi
 {
     std::vector<uint64_t> *L = levels.empty() ? nullptr : &levels.back();
     auto label = [&](AigEdge e, BvLit b) {
-        uint64_t h = AigManager::edge_of(AigManager::node_of(e));
-        lit_map[h] = AigManager::is_complemented(e) ? -b : b;
-        if (L) L->push_back(h);
+        lit_map[e] = b;
+        if (L) L->push_back(e);
     };
     if (is_cached(t)) {
         BvLitList c;

@@ -40,13 +40,16 @@ void AtomMap::pop_backtrack_point()
 {
     max_var = backtrack_stack.back();
     backtrack_stack.pop_back();
-    std::vector<int> drop;
+    // The keys to drop are collected on the stack's tail, then cut off.
+    const size_t base = backtrack_stack.size();
     for (auto &kv : var_to_atom)
-        if (kv.first > max_var) drop.push_back(kv.first);
-    for (int k : drop) {
+        if (kv.first > max_var) backtrack_stack.push_back(kv.first);
+    for (size_t i = base; i < backtrack_stack.size(); ++i) {
+        int k = backtrack_stack[i];
         atom_to_lit.erase(var_to_atom.find(k)->second);
         var_to_atom.erase(k);
     }
+    backtrack_stack.resize(base);
 }
 
 } // namespace lazy

@@ -17,6 +17,17 @@ namespace trux {
 namespace bv {
 namespace lazy {
 
+namespace {
+
+// The global proof_generation option, reached through the record's parents.
+bool proof_generation_on(const Configuration::Theory::Bv *config)
+{
+    if (!config || !config->parent.get() || !config->parent->parent.get()) return false;
+    return config->parent->parent->proof_generation;
+}
+
+} // namespace
+
 // ------------------------------------------------------------ sink
 
 BvLit LazyClauseSink::new_atom() { return BvLit::of_var(inner->new_var()); }
@@ -46,7 +57,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(const Configuration::Theory::Bv *c,
 {
     if (c) c->lazydpll.copy_to(&own_config.dpll);
     inner = new DpllSolver(&own_config.dpll, m);
-    inner->set_logger(logger, name, "BV: ");
+    inner->set_logger(logger, name, "BV: ");  // name is "BV" here
     sink = new LazyClauseSink(inner);
     BvLit t = blaster->bit_blast(m->true_term, sink);
     sink->lits.clear();
@@ -56,12 +67,12 @@ LazyBVSolverInterface::LazyBVSolverInterface(const Configuration::Theory::Bv *c,
 
 LazyBVSolverInterface::~LazyBVSolverInterface()
 {
-    interpolator.reset();
     eq_map.clear();
     for (TheoryEq *e : theory_eqs) e->destroy();
     proof::release(conflict_proof);
     if (conflict_eq) conflict_eq->destroy();
     delete inner;
+    interpolator.reset();
     delete sink;
     delete blaster;
 }
@@ -366,7 +377,7 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 {
     proof::release(conflict_proof);
     conflict_proof = nullptr;
-    bool proofs = proofs_enabled(config);
+    bool proofs = proof_generation_on(config);
     if (conflict_eq) {
         dpll::proof::TheoryProof *p = nullptr;
         conflict_eq->explain(out, proofs ? &p : nullptr);
@@ -436,7 +447,18 @@ const Term_ *LazyBVSolverInterface::do_get_model_value(const Term_ *t, bool full
     if (!term_manager->is_bv_type(t->symbol->get_output_type(), &w)) return nullptr;
     BvLitList bits;
     if (blaster->get_bits(t, bits)) {
-        QNumber v = eager::bits_value(bits, [&](int var) { return inner->get_model_value(var); });
+        // A bit counts when its literal is true in the inner model: an
+        // unassigned variable counts as 0 in either polarity.
+        QNumber v(0);
+        for (size_t i = bits.size(); i-- > 0;) {
+            BvLit b = bits[i];
+            bool one = b == l_true;
+            if (b.is_var()) {
+                lbool m = inner->get_model_value(b.var());
+                one = b.negative() ? m == l_False : m == l_True;
+            }
+            if (one) v += BVNumber::pow2(i);
+        }
         return term_manager->make_bv_number(v, bits.size());
     }
     if (full && !blaster->is_terminal(t)) return evaluate_with_current_model(t);
@@ -456,6 +478,8 @@ class BVEvaluatorVisitor : public TermVisitorCallback {
 public:
     TermManager *mgr;
     LazyBVSolverInterface *solver;
+    // The value of a term without evaluation.
+    const Term_ *(LazyBVSolverInterface::*model_value)(const Term_ *t);
     hsh::HashMap<const Term_ *, const Term_ *> *cache;
     std::vector<const Term_ *> args;
 
@@ -463,7 +487,7 @@ public:
     {
         if (preorder) {
             if (cache->count(t)) return SKIP_CHILDREN;
-            const Term_ *v = solver->do_get_model_value(t, false);
+            const Term_ *v = (solver->*model_value)(t);
             if (v) {
                 (*cache)[t] = v;
                 return SKIP_CHILDREN;
@@ -484,6 +508,9 @@ public:
         const Term_ *v = mgr->make_term(t->symbol, args);
         if (!mgr->is_number(v->symbol))
             if (const Term_ *d = eager::fold_division_by_zero(mgr, solver->get_config(), t->symbol, args)) v = d;
+        // Only numerals are values: an operand of another theory (left
+        // without a value above) leaves its parents without one too.
+        if (!mgr->is_number(v->symbol)) return DESCEND;
         (*cache)[t] = v;
         return DESCEND;
     }
@@ -498,6 +525,7 @@ const Term_ *LazyBVSolverInterface::evaluate_with_current_model(const Term_ *t)
     BVEvaluatorVisitor cb;
     cb.mgr = term_manager;
     cb.solver = this;
+    cb.model_value = &LazyBVSolverInterface::model_value_only;
     cb.cache = &cache;
     TermVisitor<BVEvaluatorVisitor> walker(&cb);
     walker.visit(t, true);

@@ -94,6 +94,8 @@ public:
     void set_handle_boolean_connectives(bool yes) { handle_boolean_connectives = yes; }
     const Term_ *do_get_model_value(const Term_ *t, bool full);
     const Term_ *evaluate_with_current_model(const Term_ *t);
+    // do_get_model_value with full evaluation off.
+    const Term_ *model_value_only(const Term_ *t) { return do_get_model_value(t, false); }
     WordClausifierInterface *get_blaster() { return blaster; }
     DpllSolver *get_inner() { return inner; }
     const AtomMap &get_atom_map() const { return atom_map; }
@@ -128,7 +130,6 @@ private:
     const Term_ *last_told_atom = nullptr;
     bool handle_boolean_connectives = false;
     const char *name = "BV";
-    std::string prefix = "BV: ";
 };
 
 } // namespace lazy

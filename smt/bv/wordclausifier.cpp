@@ -176,6 +176,7 @@ const char *hook_entry_text(SymbolTag::tag tag, bool boolean_hooks)
     case SymbolTag::BV_ROR: return "word_ror ";
     case SymbolTag::BV_ZEXT: return "word_zext ";
     case SymbolTag::BV_SEXT: return "word_sext ";
+    case SymbolTag::ITE: return "word ite ";  // only the AIG bit-blaster may have this hook
     default: return nullptr;
     }
 }

@@ -43,45 +43,43 @@ void AdHocCalculator::set(const Term_ *a, const Term_ *value)
 
 namespace {
 
-class BoolCalculator : public AdHocCalculator {
+// The Boolean connectives: the admitted shapes have their arguments free
+// (iff: one of them), any other shape is refused.
+class BoolCalculator : public BvAdHocCalculator {
 public:
-    BoolCalculator(TermManager *m, ModelStore *s, FreeCoder *c, int tag) : AdHocCalculator(m, s, c), tag(tag) {}
+    BoolCalculator(TermManager *m, ModelStore *s, FreeCoder *c, int tag) : BvAdHocCalculator(m, s, c), tag(tag) {}
     void operator()(const Term_ *t, const Term_ *v) override
     {
-        bool want = v == mgr->true_term;
-        std::vector<const Term_ *> free;
-        for (uint64_t i = 0; i < t->arity(); ++i)
-            if (is_free(t->children[i], t))
-                free.push_back(t->children[i]);
-        if (free.empty())
-            return;
+        const bool want = v->symbol == mgr->true_symbol;
         const Term_ *T = mgr->true_term, *F = mgr->false_term;
+        const Term_ *x = t->children[0];
+        const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
+        const Term_ *ox = x, *oy = y;
+        const bool fx = is_free(x);
+        const bool fy = y ? is_free(y) : false;
         switch (tag) {
         case SymbolTag::AND:
-            if (want)
-                for (const Term_ *a : free)
-                    set(a, T);
-            else
-                set(free[0], F);
-            break;
         case SymbolTag::OR:
-            if (want)
-                set(free[0], T);
-            else
-                for (const Term_ *a : free)
-                    set(a, F);
-            break;
+            if (!fx || !fy) not_free();
+            calculated_value(ox, want ? T : F);
+            calculated_value(oy, want ? T : F);
+            return;
         case SymbolTag::NOT:
-            set(free[0], want ? F : T);
-            break;
-        case SymbolTag::IFF: {
-            const Term_ *other = t->children[0] == free[0] ? t->children[1] : t->children[0];
-            bool ov = store->get_normalized(other) == T;
-            set(free[0], (ov == want) ? T : F);
-            break;
-        }
-        default:
-            break;
+            if (!fx) not_free();
+            calculated_value(ox, want ? F : T);
+            return;
+        default: // IFF
+            if (fx && fy) {
+                calculated_value(ox, T);
+                calculated_value(oy, want ? T : F);
+            } else if (fx) {
+                calculated_value(ox, ((y == T) == want) ? T : F);
+            } else if (fy) {
+                calculated_value(oy, ((x == T) == want) ? T : F);
+            } else {
+                not_free();
+            }
+            return;
         }
     }
 
@@ -89,60 +87,48 @@ private:
     int tag;
 };
 
-class IteCalculator : public AdHocCalculator {
+#define TRUX_BOOL_CALCULATOR(NAME, TAG)                                                                               \
+    class NAME : public BoolCalculator {                                                                              \
+    public:                                                                                                           \
+        NAME(TermManager *m, ModelStore *s, FreeCoder *c) : BoolCalculator(m, s, c, SymbolTag::TAG) {}                \
+    };
+TRUX_BOOL_CALCULATOR(AndAdHocCalculator, AND)
+TRUX_BOOL_CALCULATOR(OrAdHocCalculator, OR)
+TRUX_BOOL_CALCULATOR(NotAdHocCalculator, NOT)
+TRUX_BOOL_CALCULATOR(IffAdHocCalculator, IFF)
+#undef TRUX_BOOL_CALCULATOR
+
+class IteAdHocCalculator : public BvAdHocCalculator {
 public:
-    using AdHocCalculator::AdHocCalculator;
+    using BvAdHocCalculator::BvAdHocCalculator;
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const Term_ *c = t->children[0], *a = t->children[1], *b = t->children[2];
-        const Term_ *T = mgr->true_term, *F = mgr->false_term;
-        if (!is_free(c, t)) {
-            // A condition the coder did not free is fixed first: left open,
-            // it would take its value later, from inputs completed after
-            // the branch was chosen, and could select the other branch.
-            const Term_ *cv = store->get_normalized(c);
-            if (cv != T && cv != F)
-                cv = store->truth(c);
-            if (cv != T && cv != F) {
-                cv = F;
-                store->add_model_constraint(c, false);
-            }
-            const Term_ *branch = cv == T ? a : b;
-            if (is_free(branch, t))
-                set(branch, v);
+        const Term_ *oc = c, *oa = a, *ob = b;
+        bool fc = is_free(c), fa = is_free(a), fb = is_free(b);
+        if (int(fc) + int(fa) + int(fb) < 2) not_free();
+        if (!fc) {
+            calculated_value(oa, v);
+            calculated_value(ob, v);
             return;
         }
-        // A branch that is not free has the value it has (completed now,
-        // so that it cannot change); the free condition selects it when it
-        // is the wanted value, else a free branch takes the wanted value.
-        bool fa = is_free(a, t), fb = is_free(b, t);
-        if (!fa && value_of(a) == v) {
-            set(c, T);
-        } else if (!fb && value_of(b) == v) {
-            set(c, F);
-        } else if (fa) {
-            set(c, T);
-            set(a, v);
-        } else if (fb) {
-            set(c, F);
-            set(b, v);
+        if (mgr->is_number(a->symbol)) {
+            calculated_value(oc, mgr->false_term);
+            calculated_value(ob, v);
+        } else if (mgr->is_number(b->symbol)) {
+            calculated_value(oc, mgr->true_term);
+            calculated_value(oa, v);
+        } else {
+            calculated_value(oc, mgr->true_term);
+            calculated_value(fa ? oa : a, v);
+            calculated_value(fb ? ob : b, v);
         }
-    }
-
-private:
-    const Term_ *value_of(const Term_ *x)
-    {
-        const Term_ *n = store->get_normalized(x);
-        if (store->is_good_model_value(n))
-            return n;
-        const Term_ *c = store->complete_forced(x);
-        return c ? c : n;
     }
 };
 
 // Equality: the free coder replaces only bit-vector equalities, so a free
 // argument of another sort gets a value only where the equality holds.
-class EqCalculator : public BvAdHocCalculator {
+class EqAdHocCalculator : public BvAdHocCalculator {
 public:
     using BvAdHocCalculator::BvAdHocCalculator;
     bool is_array(const Type *T) const { return T->components.size() == 3 && T->get_component(0) == mgr->array_ctor_type; }
@@ -151,7 +137,7 @@ public:
         const bool want = v == mgr->true_term;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        const bool fx = classify(x, t), fy = classify(y, t);
+        const bool fx = is_free(x), fy = is_free(y);
         if (fx && fy) {
             const Type *T = ox->symbol->get_output_type();
             if (is_array(T) || !mgr->is_bv_type(T)) throw error("asked to create non supported type..\n");
@@ -220,10 +206,12 @@ public:
 void ModelStore::register_ad_hoc_rules()
 {
     using namespace adhoccalculator;
-    for (int tag : {SymbolTag::AND, SymbolTag::OR, SymbolTag::NOT, SymbolTag::IFF})
-        register_ad_hoc_rule(tag, new BoolCalculator(manager, this, free_coder, tag));
-    register_ad_hoc_rule(SymbolTag::ITE, new IteCalculator(manager, this, free_coder));
-    register_ad_hoc_rule(SymbolTag::EQ, new EqCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::AND, new AndAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::OR, new OrAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::NOT, new NotAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::IFF, new IffAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::ITE, new IteAdHocCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::EQ, new EqAdHocCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::ARRAY_READ, new ArrayReadCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::ARRAY_WRITE, new ArrayWriteCalculator(manager, this, free_coder));
     register_bv_ad_hoc_rules(this, manager, free_coder);

@@ -22,14 +22,14 @@ QNumber twos_complement(const QNumber &n, unsigned long w)
     return n;
 }
 
-bool BvAdHocCalculator::classify(const Term_ *&a, const Term_ *t)
+bool BvAdHocCalculator::is_free(const Term_ *&a)
 {
     const Term_ *n = store->get_normalized(a);
     if (store->is_good_model_value(n)) {
         a = n;
         return false;
     }
-    if (is_free(a, t)) return true;
+    if (coder && coder->is_proxy_for_unconstrained_term(a)) return true;
     int32_t counter = 0;
     store->assign_free_constants(n, &counter);
     a = store->get_normalized(a);
@@ -40,7 +40,14 @@ void BvAdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
 {
     store->log(2) << "calculated adhoc " << a->to_shallow_str() << " := " << value->to_shallow_str() << " .."
                   << endlog;
-    set(a, value);
+    const Term_ *f;
+    if (a->symbol->get_output_type() == mgr->bool_type) {
+        f = mgr->make_iff(a, value);
+        store->fix_value(a, value);
+    } else {
+        f = mgr->make_equal(a, value);
+    }
+    store->add_model_constraint(f, true);
 }
 
 void BvAdHocCalculator::not_free() const { throw error(E1); }
@@ -83,8 +90,8 @@ public:
         const Term_ *x = t->children[0];
         const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x, t);
-        bool fy = y ? classify(y, t) : false;
+        bool fx = is_free(x);
+        bool fy = y ? is_free(y) : false;
         switch (tag) {
         case SymbolTag::BV_NOT:
             if (!fx) not_free();
@@ -170,93 +177,120 @@ private:
     SymbolTag::tag tag;
 };
 
-// Arithmetic: bvcomp, addition, subtraction, multiplication.
-class ArithCalculator : public BvAdHocCalculator {
+// bvcomp: the wanted value 1 asks for equal arguments.
+class BVCompAdHocCalculator : public BvAdHocCalculator {
 public:
-    ArithCalculator(TermManager *m, ModelStore *s, FreeCoder *c, SymbolTag::tag t) : BvAdHocCalculator(m, s, c), tag(t) {}
+    using BvAdHocCalculator::BvAdHocCalculator;
     void operator()(const Term_ *t, const Term_ *value) override
     {
-        QNumber V = value_of(value);
+        const bool eq = value_of(value) == QNumber(1);
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x, t), fy = classify(y, t);
-        unsigned long w = tag == SymbolTag::BV_COMP ? width_of(ox) : width_of(t);
-        switch (tag) {
-        case SymbolTag::BV_COMP: {
-            bool eq = V == QNumber(1);
-            if (fx && fy) {
-                calculated_value(ox, bv(eq ? 0 : 1, w));
-                calculated_value(oy, bv(0, w));
-            } else if (fx || fy) {
-                const Term_ *f = fx ? ox : oy, *c = fx ? y : x;
-                calculated_value(f, eq ? c : fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {c, bv(1, w)}));
-            } else {
-                not_free();
-            }
-            return;
-        }
-        case SymbolTag::BV_ADD:
-            if (fx && fy) {
-                calculated_value(ox, bv(V, w));
-                calculated_value(oy, bv(0, w));
-            } else if (fx) {
-                calculated_value(ox, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, y}));
-            } else if (fy) {
-                calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, x}));
-            } else {
-                throw error("term was not free..\n");
-            }
-            return;
-        case SymbolTag::BV_SUB:
-            if (fx && fy) {
-                calculated_value(ox, bv(V, w));
-                calculated_value(oy, bv(0, w));
-            } else if (fy) {
-                calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {x, value}));
-            } else if (fx) {
-                calculated_value(ox, fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {y, value}));
-            } else {
-                not_free();
-            }
-            return;
-        default: { // multiplication
-            if (!fx && !fy) not_free();
-            if (fx && fy) {
-                calculated_value(ox, bv(V, w));
-                calculated_value(oy, bv(1, w));
-                return;
-            }
-            const Term_ *f = fx ? ox : oy;
-            QNumber C = value_of(fx ? y : x);
-            if ((C * QNumber(1, 2)).is_integer()) throw error(NO_VALUE);
-            QNumber M = BVNumber::pow2(w);
-            // Extended Euclid: t0 * C = 1 (mod M).
-            QNumber r0 = M, r1 = C, t0(0), t1(1);
-            while (!r1.is_zero()) {
-                QNumber q = (r0 / r1).floor();
-                QNumber r2 = r0 - q * r1, t2 = t0 - q * t1;
-                r0 = r1;
-                r1 = r2;
-                t0 = t1;
-                t1 = t2;
-            }
-            if (t0 < QNumber(0)) t0 += M;
-            QNumber qq, rr;
-            (t0 * V).divmod(M, qq, rr);
-            calculated_value(f, bv(rr, w));
-            return;
-        }
+        const bool fx = is_free(x), fy = is_free(y);
+        const unsigned long w = width_of(ox);
+        if (fx && fy) {
+            calculated_value(ox, bv(eq ? 0 : 1, w));
+            calculated_value(oy, bv(0, w));
+        } else if (fx || fy) {
+            const Term_ *f = fx ? ox : oy, *c = fx ? y : x;
+            calculated_value(f, eq ? c : fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {c, bv(1, w)}));
+        } else {
+            not_free();
         }
     }
-
-private:
-    SymbolTag::tag tag;
 };
 
-// The orderings; less-or-equal through less-than of the swapped operands.
-class OrderCalculator : public BvAdHocCalculator {
+class BVAddAdHocCalculator : public BvAdHocCalculator {
 public:
-    OrderCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed, bool strict)
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const QNumber V = value_of(value);
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        const bool fx = is_free(x), fy = is_free(y);
+        const unsigned long w = width_of(t);
+        if (fx && fy) {
+            calculated_value(ox, bv(V, w));
+            calculated_value(oy, bv(0, w));
+        } else if (fx) {
+            calculated_value(ox, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, y}));
+        } else if (fy) {
+            calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, x}));
+        } else {
+            throw error("term was not free..\n");
+        }
+    }
+};
+
+class BVSubAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const QNumber V = value_of(value);
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        const bool fx = is_free(x), fy = is_free(y);
+        const unsigned long w = width_of(t);
+        if (fx && fy) {
+            calculated_value(ox, bv(V, w));
+            calculated_value(oy, bv(0, w));
+        } else if (fy) {
+            calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {x, value}));
+        } else if (fx) {
+            calculated_value(ox, fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {y, value}));
+        } else {
+            not_free();
+        }
+    }
+};
+
+// One factor free and the other odd: the free one is the wanted value times
+// the inverse of the odd factor modulo 2^w.
+class BVMulAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const QNumber V = value_of(value);
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        const bool fx = is_free(x), fy = is_free(y);
+        const unsigned long w = width_of(t);
+        if (!fx && !fy) not_free();
+        if (fx && fy) {
+            calculated_value(ox, bv(V, w));
+            calculated_value(oy, bv(1, w));
+            return;
+        }
+        const Term_ *f = fx ? ox : oy;
+        QNumber C = value_of(fx ? y : x);
+        if ((C * QNumber(1, 2)).is_integer()) throw error(NO_VALUE);
+        QNumber M = BVNumber::pow2(w);
+        // Extended Euclid on (M, C); t0 ends as the coefficient of C.
+        QNumber r0 = M, r1 = C, t0(0), t1(1), s0(1), s1(0);
+        while (!r1.is_zero()) {
+            QNumber q = (r0 / r1).floor();
+            QNumber r2 = r0 - q * r1, t2 = t0 - q * t1, s2 = s0 - q * s1;
+            r0 = r1;
+            r1 = r2;
+            t0 = t1;
+            t1 = t2;
+            s0 = s1;
+            s1 = s2;
+        }
+        if (t0 < QNumber(0)) t0 += M;
+        QNumber qq, rr;
+        (t0 * V).divmod(M, qq, rr);
+        calculated_value(f, bv(rr, w));
+    }
+};
+
+// The strict orderings; x <= y holds exactly when y < x does not.
+class OrderingAdHocCalculator : public BvAdHocCalculator {
+public:
+    OrderingAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed, bool strict)
         : BvAdHocCalculator(m, s, c), is_signed(is_signed), strict(strict)
     {
     }
@@ -265,13 +299,12 @@ public:
         bool v = value->symbol == mgr->true_symbol;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x, t), fy = classify(y, t);
+        bool fx = is_free(x), fy = is_free(y);
         if (!fx && !fy) not_free();
         unsigned long w = width_of(ox);
-        // x <= y holds exactly when y < x does not. The swapped comparison
-        // is solved on the classified operands as they are: a term made of
-        // them could fold (0 <u x becomes a disequality) and would no
-        // longer be a comparison.
+        // The swapped comparison is solved here on the classified operands
+        // rather than through a comparison term built of them: its inputs
+        // were freed for t, not for a new term.
         if (strict)
             less(ox, x, fx, oy, y, fy, v, w);
         else
@@ -317,28 +350,79 @@ private:
     bool is_signed, strict;
 };
 
+class BVUltAdHocCalculator : public OrderingAdHocCalculator {
+public:
+    BVUltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false, true) {}
+};
+class BVUleAdHocCalculator : public OrderingAdHocCalculator {
+public:
+    BVUleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false, false) {}
+};
+class BVSltAdHocCalculator : public OrderingAdHocCalculator {
+public:
+    BVSltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true, true) {}
+};
+class BVSleAdHocCalculator : public OrderingAdHocCalculator {
+public:
+    BVSleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true, false) {}
+};
+
+// The structural and bit-wise calculators share StructCalculator's body.
+#define TRUX_STRUCT_CALCULATOR(NAME, TAG)                                                                             \
+    class NAME : public StructCalculator {                                                                            \
+    public:                                                                                                           \
+        NAME(TermManager *m, ModelStore *s, FreeCoder *c) : StructCalculator(m, s, c, SymbolTag::TAG) {}              \
+    };
+TRUX_STRUCT_CALCULATOR(BVNotAdHocCalculator, BV_NOT)
+TRUX_STRUCT_CALCULATOR(BVNegAdHocCalculator, BV_NEG)
+TRUX_STRUCT_CALCULATOR(BVAndAdHocCalculator, BV_AND)
+TRUX_STRUCT_CALCULATOR(BVOrAdHocCalculator, BV_OR)
+TRUX_STRUCT_CALCULATOR(BVXorAdHocCalculator, BV_XOR)
+TRUX_STRUCT_CALCULATOR(BVConcatAdHocCalculator, BV_CONCAT)
+TRUX_STRUCT_CALCULATOR(BVSelectAdHocCalculator, BV_EXTRACT)
+TRUX_STRUCT_CALCULATOR(BVRolAdHocCalculator, BV_ROL)
+TRUX_STRUCT_CALCULATOR(BVRorAdHocCalculator, BV_ROR)
+TRUX_STRUCT_CALCULATOR(BVLslAdHocCalculator, BV_LSHL)
+TRUX_STRUCT_CALCULATOR(BVLsrAdHocCalculator, BV_LSHR)
+TRUX_STRUCT_CALCULATOR(BVAsrAdHocCalculator, BV_ASHR)
+TRUX_STRUCT_CALCULATOR(BVUdivAdHocCalculator, BV_UDIV)
+TRUX_STRUCT_CALCULATOR(BVSdivAdHocCalculator, BV_SDIV)
+TRUX_STRUCT_CALCULATOR(BVUremAdHocCalculator, BV_UREM)
+TRUX_STRUCT_CALCULATOR(BVSremAdHocCalculator, BV_SREM)
+TRUX_STRUCT_CALCULATOR(BVZextAdHocCalculator, BV_ZEXT)
+TRUX_STRUCT_CALCULATOR(BVSextAdHocCalculator, BV_SEXT)
+#undef TRUX_STRUCT_CALCULATOR
+
+template <class C>
+AdHocCalculator *make(TermManager *m, ModelStore *s, FreeCoder *c)
+{
+    return new C(m, s, c);
+}
+
 } // namespace
 } // namespace adhoccalculator
 
 void register_bv_ad_hoc_rules(ModelStore *store, TermManager *mgr, FreeCoder *coder)
 {
     using namespace adhoccalculator;
-    for (int tag = SymbolTag::BV_CONCAT; tag <= SymbolTag::BV_SEXT; ++tag) {
-        SymbolTag::tag t = static_cast<SymbolTag::tag>(tag);
-        AdHocCalculator *c;
-        switch (t) {
-        case SymbolTag::BV_COMP:
-        case SymbolTag::BV_ADD:
-        case SymbolTag::BV_SUB:
-        case SymbolTag::BV_MUL: c = new ArithCalculator(mgr, store, coder, t); break;
-        case SymbolTag::BV_ULT: c = new OrderCalculator(mgr, store, coder, false, true); break;
-        case SymbolTag::BV_ULE: c = new OrderCalculator(mgr, store, coder, false, false); break;
-        case SymbolTag::BV_SLT: c = new OrderCalculator(mgr, store, coder, true, true); break;
-        case SymbolTag::BV_SLE: c = new OrderCalculator(mgr, store, coder, true, false); break;
-        default: c = new StructCalculator(mgr, store, coder, t); break;
-        }
-        store->register_ad_hoc_rule(tag, c);
-    }
+    using Factory = AdHocCalculator *(*)(TermManager *, ModelStore *, FreeCoder *);
+    // In tag order, BV_CONCAT through BV_SEXT.
+    static const std::pair<SymbolTag::tag, Factory> calculators[] = {
+        {SymbolTag::BV_CONCAT, make<BVConcatAdHocCalculator>}, {SymbolTag::BV_EXTRACT, make<BVSelectAdHocCalculator>},
+        {SymbolTag::BV_NOT, make<BVNotAdHocCalculator>},       {SymbolTag::BV_AND, make<BVAndAdHocCalculator>},
+        {SymbolTag::BV_OR, make<BVOrAdHocCalculator>},         {SymbolTag::BV_XOR, make<BVXorAdHocCalculator>},
+        {SymbolTag::BV_ULT, make<BVUltAdHocCalculator>},       {SymbolTag::BV_SLT, make<BVSltAdHocCalculator>},
+        {SymbolTag::BV_ULE, make<BVUleAdHocCalculator>},       {SymbolTag::BV_SLE, make<BVSleAdHocCalculator>},
+        {SymbolTag::BV_COMP, make<BVCompAdHocCalculator>},     {SymbolTag::BV_NEG, make<BVNegAdHocCalculator>},
+        {SymbolTag::BV_ADD, make<BVAddAdHocCalculator>},       {SymbolTag::BV_SUB, make<BVSubAdHocCalculator>},
+        {SymbolTag::BV_MUL, make<BVMulAdHocCalculator>},       {SymbolTag::BV_UDIV, make<BVUdivAdHocCalculator>},
+        {SymbolTag::BV_SDIV, make<BVSdivAdHocCalculator>},     {SymbolTag::BV_UREM, make<BVUremAdHocCalculator>},
+        {SymbolTag::BV_SREM, make<BVSremAdHocCalculator>},     {SymbolTag::BV_LSHL, make<BVLslAdHocCalculator>},
+        {SymbolTag::BV_LSHR, make<BVLsrAdHocCalculator>},      {SymbolTag::BV_ASHR, make<BVAsrAdHocCalculator>},
+        {SymbolTag::BV_ROL, make<BVRolAdHocCalculator>},       {SymbolTag::BV_ROR, make<BVRorAdHocCalculator>},
+        {SymbolTag::BV_ZEXT, make<BVZextAdHocCalculator>},     {SymbolTag::BV_SEXT, make<BVSextAdHocCalculator>},
+    };
+    for (const auto &e : calculators) store->register_ad_hoc_rule(e.first, e.second(mgr, store, coder));
 }
 
 } // namespace trux

@@ -28,9 +28,11 @@ public:
     using AdHocCalculator::AdHocCalculator;
 
 protected:
-    // True when the argument a of t is free for t; otherwise a is replaced
-    // by its value.
-    bool classify(const Term_ *&a, const Term_ *t);
+    using AdHocCalculator::is_free;
+    // True when the argument a is a free input (a proxy or an input that
+    // frees a replaced term) without a value; otherwise a is replaced by
+    // its value, given to its unassigned constants first when it has none.
+    bool is_free(const Term_ *&a);
     // Records a free argument's value (logged, fixed and asserted).
     void calculated_value(const Term_ *a, const Term_ *value);
     [[noreturn]] void not_free() const;

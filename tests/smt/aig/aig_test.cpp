@@ -49,6 +49,12 @@ TEST(AigManager, RewritingRules)
     n = a.num_nodes();
     a.aig_and(xy, xz);
     EXPECT_EQ(a.num_nodes(), n + 1);
+    // A NAND operand that is a child of the other NAND operand: the other
+    // operand loses that child, NOT(n AND z) becoming NOT z.
+    E n1 = AigManager::aig_not(xy);
+    E nm = AigManager::aig_not(a.aig_and(n1, z));
+    EXPECT_EQ(a.aig_and(n1, nm), a.aig_and(n1, AigManager::aig_not(z)));
+    EXPECT_EQ(a.aig2str(a.aig_and(nm, n1)), "(and (not v4) (not (and v2 v3)))");
     EXPECT_EQ(a.aig_var(0), a.aig_true());
     EXPECT_EQ(a.aig_var(5), a.aig_var(5));
     EXPECT_EQ(a.aig2str(a.aig_false()), "(not v0)");
@@ -94,6 +100,8 @@ TEST(AigManager, SopTableCoversEveryFunction)
         }
         ASSERT_EQ(u, f) << f;
     }
+    EXPECT_TRUE(a.sop_data != nullptr);
+    EXPECT_TRUE(AigManager().sop_data == nullptr);  // built on first use, per manager
     EXPECT_TRUE(t[0].empty());
     EXPECT_EQ(t[0xFFFF].size(), 1u);
     EXPECT_EQ(t[0xFFFE].size(), 4u);
@@ -188,6 +196,80 @@ void check_conversion(bool ls)
 
 TEST(AigCnf, TseitinDefinesTheRootExactly) { check_conversion(false); }
 TEST(AigCnf, CutBasedDefinesTheRootExactly) { check_conversion(true); }
+
+TEST(AigCnf, CutMergingAndDominance)
+{
+    AigManager a;
+    std::vector<AigManager::Node *> in;
+    for (int i = 0; i < 6; ++i) in.push_back(AigManager::node_of(a.aig_var(2 + i)));
+    auto cut = [&](std::initializer_list<int> leaves) {
+        AigManager::Cut c{0, 0, 0, {0, 0, 0, 0}};
+        for (int i : leaves) {
+            AigManager::Cut t = aigcnf::trivial_cut(in[i]);
+            AigManager::Cut m;
+            EXPECT_TRUE(aigcnf::merge_cuts(c, t, m));
+            c = m;
+        }
+        return c;
+    };
+    AigManager::Cut out;
+    EXPECT_FALSE(aigcnf::merge_cuts(cut({0, 1, 2, 3}), cut({0, 1, 2, 4}), out));
+    EXPECT_FALSE(aigcnf::merge_cuts(cut({0, 1, 2}), cut({3, 4}), out));  // five leaves
+    ASSERT_TRUE(aigcnf::merge_cuts(cut({1}), cut({1}), out));
+    EXPECT_EQ(out.size, 1);
+    ASSERT_TRUE(aigcnf::merge_cuts(cut({0, 1, 2, 3}), cut({2}), out));
+    EXPECT_EQ(out.size, 4);
+    // Leaves stay sorted by decreasing id.
+    ASSERT_TRUE(aigcnf::merge_cuts(cut({0, 3}), cut({1, 2}), out));
+    EXPECT_EQ(out.leaves[0], AigManager::edge_of(in[3]));
+    EXPECT_EQ(out.leaves[3], AigManager::edge_of(in[0]));
+
+    std::vector<AigManager::Cut> list{aigcnf::trivial_cut(in[5]), cut({0, 1}), cut({0, 2, 3})};
+    EXPECT_TRUE(aigcnf::filter_cut(cut({0, 1}), list));  // equal to a listed cut
+    EXPECT_FALSE(aigcnf::filter_cut(cut({0}), list));    // dominates both larger cuts
+    EXPECT_EQ(list.size(), 1u);
+    // A constant cut (no leaves) dominates every cut, the trivial one too.
+    AigManager::Cut constant{0, 0, 0, {0, 0, 0, 0}};
+    EXPECT_FALSE(aigcnf::filter_cut(constant, list));
+    EXPECT_TRUE(list.empty());
+}
+
+// Keeps every clause it is given, with fresh literals from 2 up.
+struct RecordingSink : bv::ClauseSink {
+    int next = 0;
+    std::vector<bv::BvLitList> clauses;
+    bv::BvLit new_atom() override { return bv::BvLit::of_var(next++); }
+    bool get_proxy(const Term_ *, bv::BvLit *) override { return false; }
+    void add_clause() override
+    {
+        clauses.push_back(lits);
+        lits.clear();
+    }
+};
+
+// The equivalence of two inputs maps onto the cut of the two inputs (its
+// function is their exclusive or): two clauses per polarity and no literal
+// for the inner nodes; the result is the root node's literal, negated.
+TEST(AigCnf, CutBasedMapsAnEquivalenceOntoItsInputs)
+{
+    AigManager a;
+    E x = a.aig_var(2), y = a.aig_var(3);
+    E root = a.aig_iff(x, y);
+    ASSERT_TRUE(AigManager::is_complemented(root));
+    RecordingSink cs;
+    TestSink sink(&cs);
+    aigcnf::aig2cnf_ls(a, root, sink);
+    EXPECT_EQ(sink.lit_map.size(), 3u);  // x, y and the root node
+    ASSERT_EQ(cs.clauses.size(), 4u);
+    bv::BvLit F = sink.lit_map.find(AigManager::edge_of(AigManager::node_of(root)))->second;
+    EXPECT_TRUE(sink.result == -F);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(cs.clauses[i].size(), 3u);
+        EXPECT_TRUE(cs.clauses[i][0] == (i < 2 ? -F : F)) << i;
+    }
+    EXPECT_EQ(aigcnf::cut_limit(100000), 10u);
+    EXPECT_EQ(aigcnf::cut_limit(100001), 8u);
+}
 
 // One multi-input gate for a tree of single-parent ANDs.
 TEST(AigCnf, TseitinGateShape)

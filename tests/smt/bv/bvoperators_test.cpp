@@ -410,6 +410,27 @@ TEST_P(BvOperators, CircuitTrace)
     for (const std::string &p : parts) EXPECT_NE(text.find(p), std::string::npos) << p;
 }
 
+
+// With its ITE hook registered, the AIG bit-blaster selects the branches'
+// bits by the condition and logs the hook's entry text.
+TEST(AigIteHook, SelectsBitsAndLogsItsEntry)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    const Type *bt = mgr.get_bv_type(3);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", bt)), *y = mgr.make_constant(mgr.make_symbol("y", bt));
+    const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.bool_type));
+    TraceLog log(3);
+    bv::AigWordClausifier wc(&mgr, nullptr, true);
+    wc.set_logger(&log.log);
+    bv::AigList *l = wc.bit_blast_term(mgr.make_term_ite(c, x, y));
+    const bv::AigList &a = *wc.lookup(x), &b = *wc.lookup(y);
+    AigManager::Edge ce = (*wc.lookup(c))[0];
+    ASSERT_EQ(l->size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ((*l)[i], wc.ITE(ce, a[i], b[i]));
+    EXPECT_NE(log.out.str().find("BV:AIG Word clausifier - word ite (`ite"), std::string::npos) << log.out.str();
+}
+
 } // namespace
 } // namespace bvtest
 } // namespace trux

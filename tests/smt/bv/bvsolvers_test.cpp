@@ -9,6 +9,7 @@
 #include "smt/bv/bvsolverinterface.h"
 #include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/numbers/bvnumber.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
 #include "smt/solver/smtlib2runner.h"
@@ -54,6 +55,12 @@ TEST(AtomMap, BacktrackPointsDropNewerVariables)
     EXPECT_FALSE(m.has_atom(a));
     m.remove_atom(b);  // absent: nothing happens
     EXPECT_EQ(m.atom_to_lit.size(), 1u);
+    EXPECT_TRUE(m.backtrack_stack.empty());
+    // Another literal for a known atom is reported and ignored.
+    testing::internal::CaptureStdout();
+    m.add_atom(d, BvLit::of_var(7));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Atom : d: already seen with a different clausification\n");
+    EXPECT_TRUE(m.lit_of(d) == bv::l_true);
 }
 
 TEST(LazyBvSolver, ConstantAtomsAndConflicts)
@@ -480,6 +487,58 @@ TEST(BvOptimizationHook, LazySolverSteersItsInnerEngineAndIgnoresOtherSearches)
         f.env->destroy_optsearch(la);
         f.env->destroy_optsearch(o);
     }
+}
+
+} // namespace
+} // namespace trux
+namespace trux {
+namespace {
+
+// Values of terms the lazy solver never bit-blasted are folded from their
+// operands' values; a leaf of another theory below a bit-vector operator
+// leaves the term without a value (a width-0 numeral in its place would
+// make the conversion's term ill-typed).
+TEST(LazyBvSolver, EvaluatesTermsItNeverBitBlasted)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr);
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 0;
+    bv::lazy::LazyBVSolverInterface s(&cfg.theory.bv, &mgr);
+    EXPECT_EQ(s.get_stats()[1].second, "0");  // the true term's clause was dropped as satisfied
+    const Type *b4 = mgr.get_bv_type(4);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", b4)), *y = mgr.make_constant(mgr.make_symbol("y", b4));
+    const Term_ *k = mgr.make_constant(mgr.make_symbol("k", mgr.int_type));
+    // Before any check every variable is unassigned: a bit counts as 0
+    // whatever its polarity.
+    const Term_ *u = mgr.make_constant(mgr.make_symbol("u", mgr.get_bv_type(2)));
+    bv::ClauseSink *none = nullptr;
+    int p = s.get_inner()->new_var(), q = s.get_inner()->new_var();
+    s.get_blaster()->set_bits(u, none, {-BvLit::of_var(p), BvLit::of_var(q)});
+    EXPECT_EQ(s.get_model_value(u), mgr.make_bv_number(0, 2));
+    const Term_ *lt = mgr.make_bv_ult(mgr.make_bv_number(12, 4), x);
+    const Term_ *eq = mgr.make_equal(y, mgr.make_bv_number(3, 4));
+    ASSERT_TRUE(s.tell_atom(lt).own && s.tell_atom(eq).own);
+    s.new_decision_level();
+    s.assume(TheoryLit(lt, false));
+    s.assume(TheoryLit(eq, false));
+    ASSERT_TRUE(s.check(false));
+    QNumber vx, v;
+    ASSERT_TRUE(mgr.is_number(s.get_model_value(x)->symbol, &vx));
+    const Term_ *sum = mgr.make_bv_add(x, y);
+    ASSERT_TRUE(mgr.is_number(s.get_model_value(sum)->symbol, &v));
+    EXPECT_EQ(v, BVNumber::pow2(4) > vx + QNumber(3) ? vx + QNumber(3) : vx + QNumber(3) - BVNumber::pow2(4));
+    EXPECT_EQ(s.do_get_model_value(sum, false), nullptr);
+    // Inside an evaluation a variable never bit-blasted counts as 0.
+    const Term_ *z = mgr.make_constant(mgr.make_symbol("z", b4));
+    EXPECT_EQ(s.get_model_value(z), nullptr);
+    EXPECT_EQ(s.get_model_value(mgr.make_bv_add(y, z)), mgr.make_bv_number(3, 4));
+    const Term_ *conv = mgr.make_bv_add(mgr.make_int_to_bv(4, k), y);
+    const Term_ *cv = s.get_model_value(conv);
+    EXPECT_EQ(cv, nullptr) << cv->to_str();
+    EXPECT_EQ(s.equal_in_model(lt, lt), l_Undef);
 }
 
 } // namespace

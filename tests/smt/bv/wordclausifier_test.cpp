@@ -1,7 +1,9 @@
 // The vocabulary of bit-blasting (bit literals, their log forms, the clause
 // contract of the sinks) and the driver of the direct-CNF bit-blaster: its
 // cache, trail and backtracking, the leaves of the traversal and the report
-// of a term it cannot translate.
+// of a term it cannot translate; the AIG bit-blaster's labels, proxies and
+// backtracking.
+#include "smt/bv/aigwordclausifier.h"
 #include "smt/bv/eagerclausesink.h"
 #include "smt/bv/wordclausifier.h"
 #include "smt/dpll/dpllsolver.h"
@@ -394,6 +396,141 @@ TEST(BvLitAndSink, ValuesComeFromTheModelWhenTheEnginePreprocesses)
             EXPECT_EQ(sink.value(l.var(), false), mode ? m : dpll.value(l.var())) << mode;
         }
     }
+}
+
+
+// A sink that offers one preset literal as the proxy of one term and keeps
+// the clauses it is given.
+struct OfferingSink : bv::ClauseSink {
+    int atoms = 0;
+    const Term_ *proxied = nullptr;
+    BvLit proxy;
+    std::vector<BvLitList> clauses;
+    BvLit new_atom() override { return BvLit::of_var(atoms++); }
+    bool get_proxy(const Term_ *t, BvLit *out) override
+    {
+        if (t != proxied) return false;
+        *out = proxy;
+        return true;
+    }
+    void add_clause() override
+    {
+        clauses.push_back(lits);
+        lits.clear();
+    }
+};
+
+// The AIG bit-blaster writes clauses only when a literal is asked for, and
+// its backtrack points undo node labels, not translations.
+TEST(AigDriver, LabelsProxiesAndBacktracking)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 1;
+    bv::AigWordClausifier wc(&mgr, &cfg.theory.bv, false);
+    EXPECT_FALSE(wc.use_ls);
+    const Type *b4 = mgr.get_bv_type(4);
+    auto var = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, b4)); };
+    const Term_ *x = var("x"), *y = var("y");
+    OfferingSink sink;
+
+    // Translation alone writes nothing; unlabelled bits read as undefined.
+    wc.notify_interface_term(x, &sink);
+    EXPECT_TRUE(wc.is_cached(x));
+    EXPECT_TRUE(sink.clauses.empty());
+    BvLitList bits;
+    ASSERT_TRUE(wc.get_bits(x, bits));
+    EXPECT_EQ(bits, BvLitList(4, bv::l_undef));
+    wc.bit_blast_term(mgr.make_bv_number(5, 4));
+    ASSERT_TRUE(wc.get_bits(mgr.make_bv_number(5, 4), bits));
+    EXPECT_EQ(bits, (BvLitList{bv::l_true, bv::l_false, bv::l_true, bv::l_false}));
+    const Term_ *sum = mgr.make_bv_add(x, y);
+    wc.bit_blast_term(sum);
+    EXPECT_FALSE(wc.get_bits(sum, bits));  // terms with a hook show no bits
+
+    // A folded atom is a constant; equal and complementary words.
+    EXPECT_EQ(wc.bit_blast(mgr.make_equal(x, x), &sink), bv::l_true);
+    EXPECT_TRUE(sink.clauses.empty());
+    BvLit e(40);
+    EXPECT_TRUE(wc.bit_blast_theory_eq(e, x, x, &sink));
+    ASSERT_EQ(sink.clauses.size(), 1u);
+    EXPECT_EQ(sink.clauses[0], BvLitList{e});
+    EXPECT_FALSE(wc.bit_blast_theory_eq(e, x, mgr.make_bv_not(x), &sink));
+    EXPECT_EQ(sink.clauses.size(), 1u);
+
+    // A proxy offered for a fresh atom becomes the label of its node.
+    const Term_ *lt = mgr.make_bv_ult(x, y);
+    sink.proxied = lt;
+    sink.proxy = BvLit(50);
+    EXPECT_EQ(wc.bit_blast(lt, &sink), BvLit(50));
+    size_t n = sink.clauses.size();
+    // The node is labelled now: another atom over it is tied to its label.
+    sink.proxied = mgr.make_not(mgr.make_not(lt));
+    wc.bit_blast_term(sink.proxied);
+    sink.proxy = BvLit(60);
+    EXPECT_EQ(wc.bit_blast(sink.proxied, &sink), BvLit(60));
+    ASSERT_GE(sink.clauses.size(), n + 2);
+    EXPECT_EQ(sink.clauses.back(), (BvLitList{BvLit(-60), BvLit(50)}));
+
+    // Labels made inside a backtrack point are undone; the cache stays.
+    const Term_ *le = mgr.make_bv_ule(x, mgr.make_bv_number(3, 4));
+    wc.push_backtrack_point();
+    sink.proxied = nullptr;
+    BvLit first = wc.bit_blast(le, &sink);
+    wc.pop_backtrack_point();
+    EXPECT_TRUE(wc.is_cached(le));
+    int atoms = sink.atoms;
+    BvLit again = wc.bit_blast(le, &sink);
+    EXPECT_NE(again, first);
+    EXPECT_GT(sink.atoms, atoms);
+
+    // retract_upto(null) empties the whole cache.
+    wc.retract_upto(nullptr);
+    EXPECT_FALSE(wc.is_cached(x) || wc.is_cached(le) || wc.is_cached(sum));
+
+    // Mode 2 converts through cuts; no option record means Tseitin.
+    cfg.theory.bv.bit_blast_mode = 2;
+    EXPECT_TRUE(bv::AigWordClausifier(&mgr, &cfg.theory.bv, false).use_ls);
+    EXPECT_FALSE(bv::AigWordClausifier(&mgr, nullptr, false).use_ls);
+}
+
+
+// The AIG word circuits fold in the graph: equal or complementary words,
+// comparisons of a word with itself, the same comparison built twice.
+TEST(AigDriver, WordCircuitsFoldInTheGraph)
+{
+    TermManager mgr;
+    bv::AigWordClausifier wc(&mgr, nullptr, false);
+    bv::AigList a(4), na(4);
+    for (size_t i = 0; i < 4; ++i) {
+        a[i] = wc.fresh();
+        na[i] = AigManager::aig_not(a[i]);
+    }
+    const AigManager::Edge T = wc.aig.aig_true(), F = wc.aig.aig_false();
+    size_t nodes = wc.aig.num_nodes();
+    auto one = [&](bv::AigList *l) {
+        AigManager::Edge e = (*l)[0];
+        wc.aiglist_pool().release(l);
+        return e;
+    };
+    EXPECT_EQ(one(wc.word_equal(a, a)), T);
+    EXPECT_EQ(one(wc.word_equal(a, na)), F);
+    EXPECT_EQ(one(wc.word_ult(a, a)), F);
+    EXPECT_EQ(one(wc.word_ule(a, a)), T);
+    EXPECT_EQ(wc.aig.num_nodes(), nodes);
+    AigManager::Edge lt = one(wc.word_ult(a, na));
+    nodes = wc.aig.num_nodes();
+    EXPECT_EQ(one(wc.word_ult(a, na)), lt);
+    EXPECT_EQ(wc.aig.num_nodes(), nodes);
+    bv::AigList zero(4, F);
+    bv::AigList *n0 = wc.word_neg(zero);
+    EXPECT_EQ(*n0, zero);
+    wc.aiglist_pool().release(n0);
+    bv::AigList *sum = wc.word_add(a, zero);
+    EXPECT_EQ(*sum, a);
+    wc.aiglist_pool().release(sum);
+    EXPECT_EQ(wc.fp_rounding(IEEEFloat::ROUND_PLUS_INF), (bv::AigList{F, T}));
 }
 
 } // namespace

@@ -61,6 +61,12 @@ TEST_F(CalcFixture, FreeInputsGetValuesThatKeepTheFormulaTrue)
         "(and (bvslt x8 w8) (bvslt 3:8 w8))",
         "(and (bvsle w8 x8) (bvslt w8 3:8))",
         "(and (not (bvsle x8 w8)) (bvslt w8 3:8))",
+        // The inverse of an odd factor (3 * 171 = 1 mod 256), also beyond
+        // machine words; a signed bound that wraps (x < 0 gives x = -1).
+        "(and (= (bvmul x8 3:8) w8) (and (bvult 0:8 w8) (bvult w8 2:8)))",
+        "(and (= (bvmul x72 7:72) w72) (bvult 200:72 w72))",
+        "(and (bvslt x8 w8) (bvult w8 1:8))",
+        "(and (= (bvcomp x4 w4) 0:1) (bvult 14:4 w4))",
     };
     int proxied = 0;
     for (const char *c : cases) {
