@@ -221,6 +221,13 @@ void dravin_translate_utils_calc_var_cons(FlatHierarchy_ptr fh)
 {
   FlatHierarchy_clear_var_expr_associations(fh);
   FlatHierarchy_calculate_vars_constraints(fh);
+  // The associations hold the assignments too: those of the assignment
+  // section come back (the first one of a left side wins).
+  std::vector<node_ptr> assigns;
+  for (node_ptr l = FlatHierarchy_get_assign(fh); l != nullptr; l = cdr(l))
+    if (car(l) != nullptr) collect_assigns(cdr(car(l)), assigns);
+  for (node_ptr a : assigns)
+    if (FlatHierarchy_lookup_assign(fh, car(a)) == nullptr) FlatHierarchy_insert_assign(fh, car(a), cdr(a));
 }
 
 void dravin_translate_utils_copy_justice(TarvoEnv_ptr src, TarvoEnv_ptr dst, NodeMgr_ptr nodes,

@@ -7,6 +7,8 @@
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/translate/dravinTranslateUtils.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/compile/compileUtil.h"
@@ -45,6 +47,25 @@ class TranslateBase : public LumoTest {
   TarvoEnv_ptr dst = nullptr;
   cmp_struct_ptr dst_cmps = nullptr;
 };
+
+// Recomputing the per-variable constraints of a hierarchy keeps the
+// assignments of its assignment section: machines built from it read them
+// there.
+TEST_F(TranslateBase, RecomputedVariableConstraintsKeepTheAssignments)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  node_ptr x = t.find(DOT, nullptr, t.atom("x"));
+  node_ptr nx = t.find(NEXT, x, nullptr), ix = t.find(SMALLINIT, x, nullptr);
+  node_ptr body = t.find(AND, t.find(EQDEF, ix, t.num(0)), t.find(EQDEF, nx, t.num(1)));
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  FlatHierarchy_set_assign(fh, NodeMgr_cons(nodes, NodeMgr_cons(nodes, nullptr, body), nullptr));
+  FlatHierarchy_insert_assign(fh, ix, t.num(0));
+  dravin_translate_utils_calc_var_cons(fh);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, ix), t.num(0));
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, nx), t.num(1));
+  FlatHierarchy_destroy(fh);
+}
 
 TEST_F(TranslateBase, PortedExpressionsAreSharedNodesOfTheDestination)
 {
