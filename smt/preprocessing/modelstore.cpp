@@ -512,6 +512,9 @@ const Term_ *ModelStore::get_value(const Term_ *t)
             v = a;
         }
     }
+    // An array value in its normal form: each index written once.
+    if (is_array_type(v) && is_good_model_value(v))
+        v = normal_value(v);
     model_values[t] = v;
     return v;
 }
