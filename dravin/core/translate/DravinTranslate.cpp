@@ -1,6 +1,7 @@
 // The translation package: pipeline stages over the compiled model, the
 // stored steps, the composites back to the source and the SMT preparation
 // of a monolithic destination.
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
 #include "dravin/core/translate/DravinTranslate.h"
 
 #include <initializer_list>
@@ -304,6 +305,10 @@ int DravinTranslate_go_trux(TarvoEnv_ptr env, cmp_struct_ptr cmp, SexpFsm_ptr fs
     else Trux_init_trux_encoding(env);
   }
   if (result == 0) {
+    // Trace values are evaluated through the solver.
+    if (auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR))
+      TraceMgr_register_evaluator(traces, (BaseEvaluator_ptr)TruxEvaluator_create(
+                                              (TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER)));
     TarvoEnv_set_flag(env, "env_trux_is_built", true);
   }
   cmps = saved;
