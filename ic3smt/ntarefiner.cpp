@@ -270,7 +270,7 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
         std::set<QNumber> &used = approx_points[tu];
         QNumber ap;
         for (int p = n;; ++p) {
-            ap = refiner->rat_approx.approx(x, p);
+            ap = refiner->rat_approx.approx(x, static_cast<unsigned>(p), 0);
             if (ap == x || !used.count(ap)) break;
         }
         if (options->verbosity >= 5) {
