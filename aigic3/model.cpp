@@ -178,11 +178,14 @@ bool Model::init_from_aiger(aiger* rec) {
     // An undefined or cyclic literal has no translation: such a record is
     // refused instead of being loaded half-way.
     if (aiger_check(rec)) return false;
-    // So is a latch whose reset value is not 0, 1 or the latch itself (the
-    // record's building operations store any value).
+    // So is a latch whose reset value is a literal that the record defines
+    // nowhere (the record's building operations store any value, unchecked);
+    // 0, 1, the latch itself and every input, latch or gate literal load.
     for (unsigned i = 0; i < rec->num_latches; ++i) {
         const aiger_symbol& s = rec->latches[i];
-        if (s.reset > 1 && s.reset != s.lit) return false;
+        if (s.reset <= 1 || s.reset == s.lit) continue;
+        unsigned v = s.reset & ~1u;
+        if (!aiger_is_input(rec, v) && !aiger_is_latch(rec, v) && !aiger_is_and(rec, v)) return false;
     }
     AigManager& m = *aig_manager;
     aiger_maxvar = (int32_t)rec->maxvar;
@@ -269,7 +272,6 @@ void Model::copy_to(Model& t) const {
     t.aig_manager = new AigManager();
     t.options = options;
     t.next_var_index = next_var_index;
-    t.aiger_maxvar = aiger_maxvar;
     t.input_vars.clear();
     t.state_vars.clear();
     t.props.clear();
@@ -322,7 +324,6 @@ void Model::transfer_to(Model& t) {
     std::swap(input_set, t.input_set);
     t.constraint_lit = constraint_lit;
     t.next_var_index = next_var_index;
-    t.aiger_maxvar = aiger_maxvar;
 }
 
 void Model::to_aiger(std::ostream& out) const {

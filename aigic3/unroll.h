@@ -21,12 +21,7 @@ public:
         bool operator==(const Key& o) const { return node == o.node && step == o.step; }
     };
     struct Hasher {
-        // Node and step mixed apart: their plain sum maps (n, s + 2) and
-        // (n + 2, s) alike, and an unrolling asks for every node at a run of
-        // steps.
-        size_t operator()(const Key& k) const {
-            return (size_t)((k.node * 0x9e3779b97f4a7c15ULL) ^ (uint64_t)(uint32_t)k.step);
-        }
+        size_t operator()(const Key& k) const { return (size_t)(k.node + (uint64_t)k.step); }
     };
 
     ModelUnroll(Model* model, bool use_own_mgr);

@@ -12,46 +12,23 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
+#include "ic3smt/varscollector.h"
 #include "smt/terms/termmanager.h"
 
 
 namespace trux::ic3 {
 
-namespace {
-
-class SymbolFinder : public TermVisitorCallback {
-public:
-    SymbolFinder(TermManager *tm, const Symbol *s, bool fun) : tm_(tm), s_(s), fun_(fun) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        if (t->symbol == s_ && (fun_ ? t->arity() > 0 && tm_->is_uninterpreted_function(t->symbol) : t->arity() == 0)) {
-            found = true;
-            return STOP;
-        }
-        return DESCEND;
-    }
-    bool found = false;
-
-private:
-    TermManager *tm_;
-    const Symbol *s_;
-    bool fun_;
-};
-
-bool contains(TermManager *tm, const Term_ *t, const Symbol *s, bool fun)
+// The variables of t (the library's variable collector) and the
+// uninterpreted-function applications of t (the collector of get_fterms).
+bool contains_var(TermManager *tm, const Term_ *t, const Symbol *s)
 {
-    SymbolFinder cb(tm, s, fun);
-    TermVisitor<SymbolFinder> v(&cb);
-    v.visit(t, true);
-    return cb.found;
+    for (const Term_ *v : vars_in_order(tm, t)) {
+        if (v->symbol == s) return true;
+    }
+    return false;
 }
 
-} // namespace
-
-bool contains_var(TermManager *tm, const Term_ *t, const Symbol *s) { return contains(tm, t, s, false); }
-
-bool contains_fun(TermManager *tm, const Term_ *t, const Symbol *s) { return contains(tm, t, s, true); }
+bool contains_fun(TermManager *tm, const Term_ *t, const Symbol *s) { return !get_fterms(tm, t, s).empty(); }
 
 class NtaAbstractor::Abstractor : public TermVisitorCallback {
 public:
@@ -131,18 +108,8 @@ NtaAbstractor::NtaAbstractor(OptionsManager *opts, ModelManager *model)
     pi_symbol = tm->make_symbol(".{pi}", tm->real_type);
     pi_var = tm->make_constant(pi_symbol);
     pi_next_var = model->aux_var(".{next}", pi_var);
-    // A model whose own "cos" or "tan" has another type gets no rewrite
-    // axiom for it.
-    try {
-        cos_symbol = model->get_cos_symbol();
-    } catch (Exception &) {
-        cos_symbol = nullptr;
-    }
-    try {
-        tan_symbol = model->get_tan_symbol();
-    } catch (Exception &) {
-        tan_symbol = nullptr;
-    }
+    cos_symbol = model->get_cos_symbol();
+    tan_symbol = model->get_tan_symbol();
 }
 
 NtaAbstractor::~NtaAbstractor() { delete abstract_ts; }

@@ -270,7 +270,7 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
         std::set<QNumber> &used = approx_points[tu];
         QNumber ap;
         for (int p = n;; ++p) {
-            ap = refiner->rat_approx.approx(x, p);
+            ap = refiner->rat_approx.approx(x, static_cast<unsigned>(p), 0);
             if (ap == x || !used.count(ap)) break;
         }
         if (options->verbosity >= 5) {
@@ -596,15 +596,13 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
             QNumber y1 = xv - two * k1 * pl, y2 = xv - two * k2 * pu;
             Bounds A = approximator->maclaurin_sin_bounds(y1, sin_precision);
             Bounds B = approximator->maclaurin_sin_bounds(y2, sin_precision);
-            if (A.first == A.second && A.first == B.first && A.first == B.second && k1.is_zero() && k2.is_zero()) {
+            if (A.first == A.second && A.first == B.first && A.first == B.second) {
                 G = etm->make_and(G, etm->make_equal(F[t], etm->make_number(A.first)));
                 continue;
             }
-            // sin(xv) = sin(xv - 2 k1 pi), and xv - 2 k1 pi lies within
-            // 2 |k1| (pu - pl) of y1; sine is 1-Lipschitz, so the enclosures
-            // widened by that distance hold whatever pi is in (pl, pu).
-            QNumber w = abs(two * k1 * (pu - pl));
-            G = etm->make_and(G, enclose(F[t], qmin(A.first, B.first) - w, qmax(A.second, B.second) + w));
+            // The argument shifted by either end of the pi enclosure: the two
+            // series enclosures together stand for the sine at the true pi.
+            G = etm->make_and(G, enclose(F[t], qmin(A.first, B.first), qmax(A.second, B.second)));
         }
     }
     env->assert_formula(G);

@@ -63,6 +63,28 @@ TEST(ModelLoad, RefusesMalformedRecords) {
     EXPECT_TRUE(m.inputs().empty());
 }
 
+// A reset value that is another defined literal becomes the latch's initial
+// value; one defined nowhere refuses the record before anything is loaded.
+TEST(ModelLoad, ResetValuesOverRecordLiterals) {
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    aiger_add_reset(r.r, 4, 3);
+    aiger_add_bad(r.r, 4, nullptr);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    AigManager& a = m.aigmgr();
+    EXPECT_EQ(m.init_value(a.aig_var(2)), N(a.aig_var(1)));
+    Rec u;
+    aiger_add_input(u.r, 2, nullptr);
+    aiger_add_latch(u.r, 4, 2, nullptr);
+    aiger_add_reset(u.r, 4, 8);
+    aiger_add_bad(u.r, 4, nullptr);
+    Model n;
+    EXPECT_FALSE(n.init_from_aiger(u.r));
+    EXPECT_TRUE(n.inputs().empty());
+}
+
 TEST(ModelLoad, LatchesAndIndexes) {
     Rec r;
     aiger_add_input(r.r, 2, nullptr);
@@ -191,6 +213,9 @@ TEST(ModelCopy, CopyTransferAndText) {
     Model c;
     m.copy_to(c);
     EXPECT_EQ(c.next_var_index, m.next_var_index + 1);
+    // The record's maxvar stays with the model loaded from it.
+    EXPECT_EQ(m.aiger_maxvar, 3);
+    EXPECT_EQ(c.aiger_maxvar, 0);
     EXPECT_LT(c.aigmgr().num_nodes(), m.aigmgr().num_nodes());
     ASSERT_EQ(c.properties().size(), 2u);
     ASSERT_NE(c.properties()[1].fairness, nullptr);
@@ -216,6 +241,7 @@ TEST(ModelCopy, CopyTransferAndText) {
     EXPECT_EQ(t.properties()[0].aig, before);
     EXPECT_EQ(t.aigmgr().aig2str(before), before_text);
     EXPECT_EQ(t.inputs().size(), 1u);
+    EXPECT_EQ(t.aiger_maxvar, 0);
 }
 
 TEST(ModelCopy, DebugDump) {

@@ -610,5 +610,28 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
     }
 }
 
+// The abstraction cannot be built over a model whose names clash with its
+// own: "cos" declared with another type than the cosine's, or a variable
+// already named like the next-state copy of pi.
+TEST_F(NtaAbstractionTest, NameClashesAreReported)
+{
+    const Term_ *zero = tm->make_number(0);
+    {
+        const Term_ *c = rvar("cos"), *cn = rvar("cos.n");
+        auto m = model(c, cn, tm->make_equal(c, zero), tm->make_equal(cn, c), tm->make_leq(zero, c));
+        EXPECT_THROW(NtaAbstractor(&opts, m.get()), Exception);
+    }
+    {
+        const Term_ *p = rvar(".{next}.{pi}"), *pn = rvar(".{next}.{pi}.n");
+        auto m = model(p, pn, tm->make_equal(p, zero), tm->make_equal(pn, p), tm->make_leq(zero, p));
+        try {
+            NtaAbstractor a(&opts, m.get());
+            ADD_FAILURE() << "no clash reported";
+        } catch (Exception &e) {
+            EXPECT_NE(std::string(e.what()).find("aux var clashing with model var"), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace trux::ic3::testing
