@@ -219,6 +219,17 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtEngineModelGen cti_core_gen;
     IC3SmtDebugger debugger;
     IC3SmtAbsDebugger abs_debugger;
+    // Implicit abstraction: the frame summary line ends with
+    // " {predicates|refinements}".
+    struct AbsProgressPrinter : IC3ProgressPrinter {
+        const Impl *impl = nullptr;
+        void operator()(Logger &line) override
+        {
+            if (!impl || !impl->cex_handler) return;
+            line << " {" << static_cast<unsigned>(impl->predicates.size()) << "|"
+                 << static_cast<unsigned>(impl->cex_handler->num_refinements) << "}" << flushlog;
+        }
+    } abs_printer;
     IC3Core core;
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
@@ -563,6 +574,10 @@ struct IC3Smt::Impl : public LiveHost {
                 sync_refiner();
                 cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
                 cex_handler->init(&state);
+                if (!core.progress_printer) {
+                    abs_printer.impl = this;
+                    core.progress_printer = &abs_printer;
+                }
                 cex_handler->add_predicates = [this](const std::vector<const Term_ *> &ps) {
                     add_abstraction_predicates(ps, true);
                 };
@@ -1536,6 +1551,25 @@ void IC3Smt::get_stats(Stats &out) const
     if (s.abstract) s.abstraction_stats(out);
     if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
     if (s.ctigar) s.ctigar_stats(out);
+}
+
+void IC3Smt::get_core_stats(Stats &out) const
+{
+    Stats core = impl_->core.get_stats();
+    out.insert(out.end(), core.begin(), core.end());
+}
+
+void IC3Smt::get_refinement_stats(Stats &out) const
+{
+    const Impl &s = *impl_;
+    add_stat(out, "num_predicates", static_cast<unsigned long>(s.abstract ? s.predicates.size() : 0));
+    add_stat(out, "num_refinements", static_cast<unsigned long>(s.cex_handler ? s.cex_handler->num_refinements : 0));
+    add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
+}
+
+void IC3Smt::get_liveness_stats(Stats &out, bool with_k) const
+{
+    if (impl_->live) impl_->live->abstraction_stats(out, with_k);
 }
 
 Prover::LearntInfo *IC3Smt::get_learnt_info()

@@ -58,6 +58,11 @@ public:
     // Whether the concrete model has non-linear arithmetic or transcendental
     // functions (the linearization has something to do).
     bool nonlinear() const;
+    // Lemmas the linearization refinement added (initial and transition),
+    // and the learnt clauses given to the run and kept by its check.
+    unsigned long num_lin_lemmas() const { return init_lemmas_ + trans_lemmas_; }
+    unsigned long num_learnt_clauses_given() const { return static_cast<unsigned long>(initial_clauses_.size()); }
+    unsigned long num_learnt_clauses_kept() const { return initial_clauses_kept_; }
 
 private:
     void transform_model(int prop_idx);
@@ -88,7 +93,6 @@ private:
     unsigned long lin_refinements_ = 0;
     double lin_refinement_time_ = 0;
     unsigned long init_lemmas_ = 0, trans_lemmas_ = 0, lemma_predicates_ = 0;
-    unsigned long ic3_fallbacks_ = 0;
 };
 
 } // namespace trux::ic3

@@ -106,7 +106,7 @@ int IC3SmtLiveHandler::operator()(Witness &trace)
     return get_counterexample_trace(trace);
 }
 
-void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
+void IC3SmtLiveHandler::abstraction_stats(Stats &out, bool with_k) const
 {
     if (encoder_) {
         add_stat(out, "num_liveness_predicates", static_cast<unsigned long>(live_preds_.size()));
@@ -114,7 +114,7 @@ void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
     }
     add_stat(out, "num_liveness_refinements", num_live_refinements_);
     add_stat(out, "liveness_refinement_time", live_refinement_time_);
-    if (mode_ == 2) add_stat(out, "liveness_klive_reached_k", last_k_);
+    if (with_k) add_stat(out, "liveness_klive_reached_k", last_k_);
 }
 
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)

@@ -103,7 +103,8 @@ public:
     // The figures of the implicit-abstraction engines: liveness
     // refinements judged and their time, the liveness-to-safety
     // predicates and ranking relations, and K at the last judgement.
-    void abstraction_stats(Stats &out) const;
+    void abstraction_stats(Stats &out) const { abstraction_stats(out, mode_ == 2); }
+    void abstraction_stats(Stats &out, bool with_k) const;
     bool proved() const override { return time_bound_proved_; }
     bool invariant(Witness &clauses) const override;
 

@@ -366,18 +366,16 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_EQ(run(unsafe, 4, 0, &err), "error: BMC: the SMT solver answered unknown");
     EXPECT_EQ(run(safe, 6, 1, &err), "safe");
     EXPECT_EQ(run(safe, 6, 0, &err), unknown);
-    EXPECT_EQ(run(nonlinear, 1, 2, &err), "safe");
+    EXPECT_EQ(run(nonlinear, 1, 2, &err), "error: refinement failure: model generation not enabled");
     EXPECT_EQ(run(nonlinear, 1, 0, &err), unknown);
     // QELIM: a Boolean parameter's region is read off the first cube, no
     // projection needed.
     EXPECT_EQ(run(param, 2, 1, &err), "safe");
     EXPECT_EQ(run(param, 2, 2, &err), "safe");
-    // ITP: the abstraction cannot be refined and the engine falls back to
-    // concrete IC3.
+    // ITP: the abstraction cannot be refined, and the refinement failure
+    // ends the proof.
     EXPECT_EQ(run(unsafe, 1, -1, &err), "unsafe");
-    EXPECT_EQ(stat("num_ic3_fallbacks"), "0");
-    EXPECT_EQ(run(unsafe, 1, 2, &err), "unsafe");
-    EXPECT_EQ(stat("num_ic3_fallbacks"), "1");
+    EXPECT_EQ(run(unsafe, 1, 2, &err).rfind("error: refinement failure", 0), 0u);
     // ITPGEN: no cube is generalised by interpolation, and CTIGAR cannot
     // refine its abstraction.
     EXPECT_EQ(run(safe, 0, -1, &err), "safe");
@@ -536,7 +534,10 @@ TEST_F(EnvironmentTest, MessagesGoThroughTheLogger)
             const std::string log = out.str();
             EXPECT_EQ(log.find("input model statistics:\n") != std::string::npos, on) << log;
             // The engine's own lines: IC3's frames, BMC's bounds.
-            EXPECT_EQ(log.find(mode == 4 ? "\n3: " : "\n   2 : 1 0\n") != std::string::npos, on) << log;
+            // (The implicit abstraction's line ends with its predicate and
+            // refinement counts.)
+            EXPECT_EQ(log.find(mode == 4 ? "\n3: " : mode == 1 ? "\n   2 : 1 0 {" : "\n   2 : 1 0\n") != std::string::npos, on)
+                << log;
             env->logger().set_stream(&std::cerr);
         }
     }

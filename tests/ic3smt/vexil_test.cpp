@@ -14,6 +14,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
+#include <regex>
 
 namespace trux::ic3::testing {
 namespace {
@@ -122,10 +123,34 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
             ASSERT_NE(first, s.end()) << names[i];
             EXPECT_EQ(first->first, names[i]);
         }
+        // An invariant's list ends there (the environment adds its time and
+        // memory).
+        ASSERT_GE(s.size(), 3u);
+        EXPECT_EQ(s[s.size() - 3].first, "lin_refinement_time");
         if (std::string(row.name) == "linear unsafe") {
             EXPECT_GE(stat(s, "num_lin_refinements"), 1);
         }
     }
+}
+
+// At verbosity 3 each frame summary line ends with the predicate count and
+// the count of refinements so far.
+TEST_F(VexilTest, FrameLinesShowPredicatesAndRefinements)
+{
+    load(sys("pp", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y 2)))", "(<= y 6)"));
+    env->set_verbosity(1);
+    env->initialize(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(env->prove(0));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"((^|\n) *[0-9.]+ :( [0-9]+)* \{([0-9]+)\|([0-9]+)\}\n)")))
+        << log.substr(0, 2000);
+    // The last line's counts are the final ones.
+    const std::regex counts(R"(\{([0-9]+)\|([0-9]+)\}\n)");
+    std::string last;
+    for (std::sregex_iterator it(log.begin(), log.end(), counts), end; it != end; ++it) last = (*it)[2];
+    EXPECT_GE(std::stol(last), 1);
 }
 
 // The transformations of the concrete model before the linearization.
@@ -274,6 +299,10 @@ TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
     EXPECT_TRUE(has_stat(s, "klive_k"));
     EXPECT_FALSE(has_stat(s, "live_refinements"));
     EXPECT_EQ(env->options().live.mode, 1);
+    // K is a figure of k-liveness asked for by the option, not of the
+    // forced mode.
+    EXPECT_TRUE(has_stat(s, "num_liveness_refinements"));
+    EXPECT_FALSE(has_stat(s, "liveness_klive_reached_k"));
 }
 
 // Liveness on a non-linear model runs on the linearized model: a proof
@@ -300,7 +329,9 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     EXPECT_TRUE(wc.check(0));
     Stats s = env->stats();
     EXPECT_GT(stat(s, "num_lin_refinements"), 0);
-    EXPECT_GT(stat(s, "num_lin_init_lemmas") + stat(s, "num_lin_trans_lemmas"), 0);
+    const auto *vexil = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+        ASSERT_NE(vexil, nullptr);
+        EXPECT_GT(vexil->num_lin_lemmas(), 0ul);
     EXPECT_EQ(stat(s, "klive_k"), 3);
 
     // y stays 3 and x at 1: the property fails from step 3 on for ever.
@@ -519,14 +550,16 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
         env->initialize(1);
         EXPECT_TRUE(env->prove(0));
         env->witness();
-        EXPECT_EQ(stat(env->stats(), "num_learnt_clauses_given"), 0);
+        EXPECT_EQ(dynamic_cast<const IC3SmtAbsAxioms *>(env->prover())->num_learnt_clauses_given(), 0ul);
         if (reset) env->model().add_initial_reset();
         EXPECT_TRUE(env->prove(0));
         const Witness &w = env->witness();
         WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(wc.check_safe(0, w));
-        Stats s = env->stats();
-        long given = stat(s, "num_learnt_clauses_given"), kept = stat(s, "num_learnt_clauses_kept");
+        const auto *vexil = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+        ASSERT_NE(vexil, nullptr);
+        long given = static_cast<long>(vexil->num_learnt_clauses_given());
+        long kept = static_cast<long>(vexil->num_learnt_clauses_kept());
         EXPECT_GE(given, 1);
         if (reset) {
             EXPECT_EQ(env->model().reset_var() != nullptr, true);
@@ -546,9 +579,10 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
     EXPECT_TRUE(env->prove(1));
     WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc.check_safe(1, env->witness()));
-    Stats s = env->stats();
-    EXPECT_LE(stat(s, "num_learnt_clauses_kept"), stat(s, "num_learnt_clauses_given"));
-    EXPECT_GE(stat(s, "num_learnt_clauses_given"), 1);
+    const auto *vexil = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+    ASSERT_NE(vexil, nullptr);
+    EXPECT_LE(vexil->num_learnt_clauses_kept(), vexil->num_learnt_clauses_given());
+    EXPECT_GE(vexil->num_learnt_clauses_given(), 1ul);
 }
 
 } // namespace
