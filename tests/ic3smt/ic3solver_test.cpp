@@ -66,6 +66,44 @@ TEST_F(IC3SolverTest, Registry)
     EXPECT_EQ(f->get_solveropts(&opts)->reset_frequency, 5);
 }
 
+// The abstractor replaces exactly the selected next-state variables (the
+// Boolean ones only with Boolean abstraction on), memoises, and makes the
+// copy of a variable only when a term needs it: a model variable named
+// like the copy of y fails the abstraction of y's next state alone.
+TEST_F(IC3SolverTest, AbstractorReplacesSelectedNextStateVariables)
+{
+    load("(declare-fun ax () Int)(declare-fun ax.n () Int)(define-fun .ax () Int (! ax :next ax.n))"
+         "(declare-fun ab () Bool)(declare-fun ab.n () Bool)(define-fun .ab () Bool (! ab :next ab.n))"
+         "(declare-fun ay () Int)(declare-fun ay.n () Int)(define-fun .ay () Int (! ay :next ay.n))"
+         "(declare-fun .anextay () Int)(declare-fun .anextay.n () Int)"
+         "(define-fun .cy () Int (! .anextay :next .anextay.n))"
+         "(define-fun .i () Bool (! (= ax 0) :init true))"
+         "(define-fun .t () Bool (! (and (= ax.n (+ ax 1)) (= ab.n ab) (= ay.n ay)) :trans true))"
+         "(define-fun .p () Bool (! (< ax 1) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    const Term_ *f = parse("(and (<= (+ ax.n 1) ax) ab.n)");
+    for (bool bools : {false, true}) {
+        SCOPED_TRACE(bools);
+        SmtAbstractor a(model, bools);
+        EXPECT_EQ(a.abstract(parse("(= ax 0)")), parse("(= ax 0)"));
+        const Term_ *g = a.abstract(f);
+        EXPECT_EQ(a.abstract(f), g);
+        const Term_ *x = a.get_abstract_var(parse("ax.n"));
+        EXPECT_EQ(x->to_str(), ".anextax");
+        EXPECT_TRUE(a.is_abstract_var(x));
+        EXPECT_FALSE(a.is_abstract_var(parse("ax")));
+        const Term_ *b = bools ? a.get_abstract_var(parse("ab.n")) : parse("ab.n");
+        EXPECT_EQ(g, tm->make_and(tm->make_leq(tm->make_plus(x, tm->make_number(1)), parse("ax")), b));
+        try {
+            a.abstract(parse("(< ay.n 3)"));
+            ADD_FAILURE() << "no clash";
+        } catch (Exception &e) {
+            EXPECT_STREQ(e.what(), "aux var clashing with model var");
+        }
+    }
+}
+
 // The refiner's debugging views on the counter (x from 0, up by one) with
 // the predicates x = 0 and x < 1: from x = 0 the abstract successor has
 // x < 1 false, so "x < 1 false" follows and "x = 0 again" does not (its
