@@ -104,6 +104,50 @@ TEST_F(IC3SolverTest, AbstractorReplacesSelectedNextStateVariables)
     }
 }
 
+// The predicate set of the refiner base: no link before a predicate; the
+// initial predicates are the atoms of the property and the initial formula
+// in ascending term id (Boolean variables only with abstract_bool_vars),
+// computed once; the base cannot refine and has no trace; a trace is
+// checked for good on the concrete unrolling.
+TEST_F(IC3SolverTest, RefinerBasePredicateSet)
+{
+    load("(declare-fun px () Int)(declare-fun px.n () Int)(define-fun .px () Int (! px :next px.n))"
+         "(declare-fun pb () Bool)(declare-fun pb.n () Bool)(define-fun .pb () Bool (! pb :next pb.n))"
+         "(define-fun .i () Bool (! (= px 0) :init true))"
+         "(define-fun .t () Bool (! (and (= px.n (+ px 1)) (= pb.n pb)) :trans true))"
+         "(define-fun .p () Bool (! (and (<= px 5) pb) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    for (bool bools : {true, false}) {
+        SCOPED_TRACE(bools);
+        SmtAbstractor abstractor(model, bools);
+        SmtAbsRefiner r(&abstractor, &opts);
+        r.abstract_bool_vars = bools;
+        r.initialize(parse("(and (<= px 5) pb)"));
+        EXPECT_EQ(r.predicate_link(), tm->true_term);
+        std::vector<const Term_ *> want = {parse("(<= px 5)"), parse("(= px 0)")};
+        if (bools) want.push_back(parse("pb"));
+        std::sort(want.begin(), want.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        const std::vector<const Term_ *> got = r.get_initial_predicates();
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(r.get_all_predicates(), want);
+        EXPECT_EQ(r.get_initial_predicates(), got);
+        EXPECT_EQ(r.get_all_predicates().size(), want.size());
+        Witness out = {{lit("(= px 0)")}};
+        EXPECT_EQ(r.get_counterexample_trace(out), -2);
+        EXPECT_EQ(out.size(), 1u);
+        try {
+            r.refine({});
+            ADD_FAILURE() << "the base refined";
+        } catch (Prover::error &e) {
+            EXPECT_STREQ(e.what(), "refinement failure: ");
+            EXPECT_EQ(e.code(), -5);
+        }
+        EXPECT_TRUE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 1)")}}));
+        EXPECT_FALSE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 2)")}}));
+    }
+}
+
 // The refiner's debugging views on the counter (x from 0, up by one) with
 // the predicates x = 0 and x < 1: from x = 0 the abstract successor has
 // x < 1 false, so "x < 1 false" follows and "x = 0 again" does not (its
