@@ -10,9 +10,11 @@
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/predrefminimizer.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
 #include "ic3smt/smtgeneralizer.h"
+#include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
@@ -145,6 +147,41 @@ TEST_F(IC3SolverTest, RefinerBasePredicateSet)
         }
         EXPECT_TRUE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 1)")}}));
         EXPECT_FALSE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 2)")}}));
+    }
+}
+
+// The minimizer on the counter, with the trace x = 0, x = 5: the link of
+// the candidate x = 5 alone makes it infeasible (core: its label, a
+// failure); x = 7 is dropped; both limits 0 ask nothing; negative limits
+// end after the failure instead of asking the same question for ever.
+TEST_F(IC3SolverTest, PredicateMinimizerLimits)
+{
+    SmtAbstractor abstractor(model, true);
+    Unroller u(model);
+    PredRefMinimizer m(model, &opts, [&abstractor](const Term_ *t) { return abstractor.abstract(t); }, &u);
+    const Witness trace = {{lit("(= x 0)")}, {lit("(= x 5)")}};
+    struct Row {
+        int maxiter, maxfail;
+        std::vector<const char *> cands, kept;
+        bool answer;
+    } rows[] = {
+        {1, 1, {"(= x 5)"}, {"(= x 5)"}, true},
+        {1, 1, {"(= x 7)", "(= x 5)"}, {"(= x 5)"}, true},
+        {0, 1, {"(= x 7)"}, {"(= x 7)"}, true},
+        {1, 0, {"(= x 7)"}, {"(= x 7)"}, true},
+        {1, 1, {"(= x 7)"}, {"(= x 7)"}, false},
+        {-1, -1, {"(= x 7)", "(= x 5)"}, {"(= x 5)"}, true},
+        {3, -1, {"(= x 5)"}, {"(= x 5)"}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.maxiter) + " " + std::to_string(row.maxfail) + " " + row.cands[0]);
+        opts.vexil.refine_minimize_preds_maxiter = row.maxiter;
+        opts.vexil.refine_minimize_preds_maxfail = row.maxfail;
+        std::vector<const Term_ *> cands, kept;
+        for (const char *c : row.cands) cands.push_back(parse(c));
+        for (const char *c : row.kept) kept.push_back(parse(c));
+        EXPECT_EQ(m(trace, model->trans(), tm->true_term, cands), row.answer);
+        EXPECT_EQ(cands, kept);
     }
 }
 
