@@ -609,28 +609,12 @@ struct IC3Smt::Impl : public LiveHost {
         std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
         if (abstract) {
-            // The initial predicates: the atoms of the initial formula and of
-            // the property, the Boolean state variables and the caller's.
-            std::vector<const Term_ *> init_preds;
-            {
-                AtomExtractor cb(tm, &init_preds);
-                TermVisitor<AtomExtractor> v(&cb);
-                v.visit(model->init(), false);
-                v.visit(state.prop, false);
-            }
-            if (!concrete_bools) {
-                for (const Term_ *sv : model->statevars()) {
-                    if (sv->symbol->get_output_type() == tm->bool_type) init_preds.push_back(sv);
-                }
-            }
-            for (const Term_ *p : model->predicates()) init_preds.push_back(p);
-            for (const Term_ *p : given_predicates) init_preds.push_back(p);
-            std::vector<const Term_ *> ok;
-            for (const Term_ *p : init_preds) {
-                if (model->is_state_predicate(p, false)) ok.push_back(p);
-            }
-            std::sort(ok.begin(), ok.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-            add_abstraction_predicates(ok);
+            // The initial predicates are the refiner's: the atoms of the
+            // property and of the initial formula (Boolean variables among
+            // them only with Boolean abstraction), the model's declared
+            // predicates and the caller's, in ascending term id.
+            refiner->add_initial_predicates(given_predicates);
+            add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
             for (const Term_ *a : atoms) {
                 if (model->is_state_predicate(a, false)) state_atoms.push_back(a);

@@ -133,6 +133,23 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
     }
 }
 
+// The initial predicates are the atoms of the property and the initial
+// formula: a Boolean state variable that neither mentions is no predicate
+// until a refinement needs it (here none does).
+TEST_F(VexilTest, InitialPredicatesAreTheAtomsOfPropertyAndInit)
+{
+    load("(declare-fun ipx () Int)(declare-fun ipx.n () Int)(define-fun .ipx () Int (! ipx :next ipx.n))"
+         "(declare-fun ipb () Bool)(declare-fun ipb.n () Bool)(define-fun .ipb () Bool (! ipb :next ipb.n))"
+         "(define-fun .i () Bool (! (= ipx 0) :init true))"
+         "(define-fun .t () Bool (! (and (= ipx.n ipx) (= ipb.n (not ipb))) :trans true))"
+         "(define-fun .p () Bool (! (<= ipx 5) :invar-property 0))");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    const Stats s = env->stats();
+    EXPECT_EQ(stat(s, "num_predicates"), 2);
+    EXPECT_EQ(stat(s, "num_refinements"), 0);
+}
+
 // At verbosity 3 each frame summary line ends with the predicate count and
 // the count of refinements so far.
 TEST_F(VexilTest, FrameLinesShowPredicatesAndRefinements)
