@@ -343,6 +343,10 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     abstractor_->print_ts_stats();
     abs_model_.reset(new ModelManager(tm));
     abs_model_->init(*abstractor_->abstract_system());
+    // The solver roles are set up for the linearized model's theories (a
+    // liveness run on the concrete non-linear model keeps the concrete
+    // ones).
+    opts_->update_options(abs_model_->features());
     refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
