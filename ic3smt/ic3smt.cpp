@@ -419,6 +419,10 @@ struct IC3Smt::Impl : public LiveHost {
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
     SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
+    const std::vector<const Term_ *> *abstraction_predicates() const override
+    {
+        return abstract && !ctigar ? &predicates : nullptr;
+    }
     bool implicit_abstraction() const override { return abstract && !ctigar; }
 
     const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }

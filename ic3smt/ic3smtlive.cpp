@@ -67,9 +67,15 @@ void IC3SmtLiveHandler::operator()()
 {
     host_->reset_generalizers();
     if (mode_ == 1) {
-        TermManager *tm = model_->term_manager();
-        get_predicates(tm, model_->init(), live_preds_, false);
-        get_predicates(tm, live_prop_, live_preds_, false);
+        // Over the implicit abstraction the encoding starts from the run's
+        // initial predicates.
+        if (const std::vector<const Term_ *> *ps = host_->abstraction_predicates()) {
+            for (const Term_ *p : *ps) live_preds_.insert(p);
+        } else {
+            TermManager *tm = model_->term_manager();
+            get_predicates(tm, model_->init(), live_preds_, false);
+            get_predicates(tm, live_prop_, live_preds_, false);
+        }
         encode_l2s();
     } else if (mode_ == 2) {
         const bool log = host_->implicit_abstraction() && opts_->verbosity >= 4;

@@ -66,6 +66,9 @@ public:
     // Whether the engine searches over the implicit abstraction (its
     // liveness steps are then logged at level 4).
     virtual bool implicit_abstraction() const { return false; }
+    // With implicit abstraction: the predicates of the run (after the
+    // set-up, the initial ones); null otherwise.
+    virtual const std::vector<const Term_ *> *abstraction_predicates() const { return nullptr; }
 };
 
 // The liveness module of the SMT engine (bound to the engine's IC3 state;

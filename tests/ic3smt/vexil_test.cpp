@@ -150,6 +150,23 @@ TEST_F(VexilTest, InitialPredicatesAreTheAtomsOfPropertyAndInit)
     EXPECT_EQ(stat(s, "num_refinements"), 0);
 }
 
+// Abstract liveness to safety starts its encoding from the run's initial
+// predicates: here x = 0 and the Boolean variable b of the initial formula.
+TEST_F(VexilTest, LivenessToSafetyStartsFromTheInitialPredicates)
+{
+    load("(declare-fun lpx () Int)(declare-fun lpx.n () Int)(define-fun .lpx () Int (! lpx :next lpx.n))"
+         "(declare-fun lpb () Bool)(declare-fun lpb.n () Bool)(define-fun .lpb () Bool (! lpb :next lpb.n))"
+         "(define-fun .i () Bool (! (and (= lpx 0) lpb) :init true))"
+         "(define-fun .t () Bool (! (and (= lpx.n lpx) (= lpb.n lpb)) :trans true))"
+         "(define-fun .p () Bool (! (= lpx 0) :live-property 0))");
+    env->set_option("live.mode", "1");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    const Stats s = env->stats();
+    EXPECT_EQ(stat(s, "num_liveness_refinements"), 0);
+    EXPECT_EQ(stat(s, "num_liveness_predicates"), 2);
+}
+
 // At verbosity 3 each frame summary line ends with the predicate count and
 // the count of refinements so far.
 TEST_F(VexilTest, FrameLinesShowPredicatesAndRefinements)
