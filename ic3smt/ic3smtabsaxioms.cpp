@@ -275,9 +275,12 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     engine_->set_falsifier_model(model_);
     engine_->add_initial_predicates(initial_predicates_);
     lbool r;
-    {
+    try {
         OptionOverride<bool> minimize(opts_->vexil.refine_minimize_preds, false);
         r = engine_->prove(prop_idx);
+    } catch (Prover::error &e) {
+        if (e.code() != -5) throw;
+        r = prove_without_abstraction(prop_idx, e, filter, true);
     }
     if (r != l_True) return r;
     Witness abs_inv;
@@ -334,6 +337,24 @@ bool IC3SmtAbsAxioms::map_invariant(const Witness &abs_inv)
     return true;
 }
 
+// A predicate refinement that fails (the interpolating solver finds no
+// interpolant, no new predicate) would end the proof without a verdict,
+// and the caller would then report a violated contract as holding up to
+// its bound: plain IC3 on the same linearized model, still refined by the
+// linearization, decides instead.
+lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::error &e, IC3Smt::CexFilter &filter,
+                                                 bool liveness)
+{
+    if (opts_->verbosity >= 2) ic3log(opts_, 2) << "vexil: " << e.what() << ", plain IC3 on the linearized model" << endlog;
+    ++ic3_fallbacks_;
+    engine_.reset(new IC3Smt(round_.get(), opts_, false));
+    if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+    engine_->set_cex_filter(&filter);
+    if (liveness) engine_->set_falsifier_model(model_);
+    else engine_->add_initial_clauses(initial_clauses_);
+    return engine_->prove(prop_idx);
+}
+
 lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 {
     TermManager *tm = model_->term_manager();
@@ -375,12 +396,16 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     engine_->add_initial_predicates(initial_predicates_);
     engine_->add_initial_clauses(initial_clauses_);
     lbool r;
-    {
+    try {
         // Predicate minimisation is off on a non-linear model: its blocking
         // check is not reliable on predicates over abstract products.
         OptionOverride<bool> minimize(opts_->vexil.refine_minimize_preds,
                                       nonlinear() ? false : opts_->vexil.refine_minimize_preds);
         r = engine_->prove(prop_idx);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
+    } catch (Prover::error &e) {
+        if (e.code() != -5) throw;
+        r = prove_without_abstraction(prop_idx, e, filter, false);
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     }
     if (r == l_Undef) return l_Undef;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3types.h"
 
 #include <memory>
@@ -63,12 +64,16 @@ public:
     unsigned long num_lin_lemmas() const { return init_lemmas_ + trans_lemmas_; }
     unsigned long num_learnt_clauses_given() const { return static_cast<unsigned long>(initial_clauses_.size()); }
     unsigned long num_learnt_clauses_kept() const { return initial_clauses_kept_; }
+    // Proofs that went on without the abstraction after a failed predicate
+    // refinement.
+    unsigned long num_ic3_fallbacks() const { return ic3_fallbacks_; }
 
 private:
     void transform_model(int prop_idx);
     lbool prove_invariant(int prop_idx);
     lbool prove_liveness(int prop_idx);
     bool map_invariant(const Witness &abs_inv);
+    lbool prove_without_abstraction(int prop_idx, const Prover::error &e, IC3Smt::CexFilter &filter, bool liveness);
 
     ModelManager *model_;
     OptionsManager *opts_;
@@ -93,6 +98,7 @@ private:
     unsigned long lin_refinements_ = 0;
     double lin_refinement_time_ = 0;
     unsigned long init_lemmas_ = 0, trans_lemmas_ = 0, lemma_predicates_ = 0;
+    unsigned long ic3_fallbacks_ = 0;
 };
 
 } // namespace trux::ic3

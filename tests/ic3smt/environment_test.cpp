@@ -366,16 +366,19 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_EQ(run(unsafe, 4, 0, &err), "error: BMC: the SMT solver answered unknown");
     EXPECT_EQ(run(safe, 6, 1, &err), "safe");
     EXPECT_EQ(run(safe, 6, 0, &err), unknown);
-    EXPECT_EQ(run(nonlinear, 1, 2, &err), "error: refinement failure: model generation not enabled");
+    EXPECT_EQ(run(nonlinear, 1, 2, &err), "safe");
     EXPECT_EQ(run(nonlinear, 1, 0, &err), unknown);
     // QELIM: a Boolean parameter's region is read off the first cube, no
     // projection needed.
     EXPECT_EQ(run(param, 2, 1, &err), "safe");
     EXPECT_EQ(run(param, 2, 2, &err), "safe");
-    // ITP: the abstraction cannot be refined, and the refinement failure
-    // ends the proof.
+    // ITP: the abstraction cannot be refined and the engine goes on with
+    // plain IC3 on the linearized model.
+    auto fallbacks = [&] { return dynamic_cast<const IC3SmtAbsAxioms &>(*env->prover()).num_ic3_fallbacks(); };
     EXPECT_EQ(run(unsafe, 1, -1, &err), "unsafe");
-    EXPECT_EQ(run(unsafe, 1, 2, &err).rfind("error: refinement failure", 0), 0u);
+    EXPECT_EQ(fallbacks(), 0ul);
+    EXPECT_EQ(run(unsafe, 1, 2, &err), "unsafe");
+    EXPECT_EQ(fallbacks(), 1ul);
     // ITPGEN: no cube is generalised by interpolation, and CTIGAR cannot
     // refine its abstraction.
     EXPECT_EQ(run(safe, 0, -1, &err), "safe");
