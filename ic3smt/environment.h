@@ -136,6 +136,8 @@ public:
     // The variables the prover reports as diverging on its counterexample.
     std::vector<const Term_ *> witness_diverging_vars() const;
     Stats stats() const;
+    // The prover of the last proof (null before one).
+    const Prover *prover() const { return prover_.get(); }
 
     // VMT files; failures as Prover::error with code -1.
     void to_vmt(std::ostream &out);

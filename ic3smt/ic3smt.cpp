@@ -219,6 +219,17 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtEngineModelGen cti_core_gen;
     IC3SmtDebugger debugger;
     IC3SmtAbsDebugger abs_debugger;
+    // Implicit abstraction: the frame summary line ends with
+    // " {predicates|refinements}".
+    struct AbsProgressPrinter : IC3ProgressPrinter {
+        const Impl *impl = nullptr;
+        void operator()(Logger &line) override
+        {
+            if (!impl || !impl->cex_handler) return;
+            line << " {" << static_cast<unsigned>(impl->predicates.size()) << "|"
+                 << static_cast<unsigned>(impl->cex_handler->num_refinements) << "}" << flushlog;
+        }
+    } abs_printer;
     IC3Core core;
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
@@ -408,6 +419,10 @@ struct IC3Smt::Impl : public LiveHost {
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
     SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
+    const std::vector<const Term_ *> *abstraction_predicates() const override
+    {
+        return abstract && !ctigar ? &predicates : nullptr;
+    }
     bool implicit_abstraction() const override { return abstract && !ctigar; }
 
     const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
@@ -563,6 +578,10 @@ struct IC3Smt::Impl : public LiveHost {
                 sync_refiner();
                 cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
                 cex_handler->init(&state);
+                if (!core.progress_printer) {
+                    abs_printer.impl = this;
+                    core.progress_printer = &abs_printer;
+                }
                 cex_handler->add_predicates = [this](const std::vector<const Term_ *> &ps) {
                     add_abstraction_predicates(ps, true);
                 };
@@ -594,28 +613,12 @@ struct IC3Smt::Impl : public LiveHost {
         std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
         if (abstract) {
-            // The initial predicates: the atoms of the initial formula and of
-            // the property, the Boolean state variables and the caller's.
-            std::vector<const Term_ *> init_preds;
-            {
-                AtomExtractor cb(tm, &init_preds);
-                TermVisitor<AtomExtractor> v(&cb);
-                v.visit(model->init(), false);
-                v.visit(state.prop, false);
-            }
-            if (!concrete_bools) {
-                for (const Term_ *sv : model->statevars()) {
-                    if (sv->symbol->get_output_type() == tm->bool_type) init_preds.push_back(sv);
-                }
-            }
-            for (const Term_ *p : model->predicates()) init_preds.push_back(p);
-            for (const Term_ *p : given_predicates) init_preds.push_back(p);
-            std::vector<const Term_ *> ok;
-            for (const Term_ *p : init_preds) {
-                if (model->is_state_predicate(p, false)) ok.push_back(p);
-            }
-            std::sort(ok.begin(), ok.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-            add_abstraction_predicates(ok);
+            // The initial predicates are the refiner's: the atoms of the
+            // property and of the initial formula (Boolean variables among
+            // them only with Boolean abstraction), the model's declared
+            // predicates and the caller's, in ascending term id.
+            refiner->add_initial_predicates(given_predicates);
+            add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
             for (const Term_ *a : atoms) {
                 if (model->is_state_predicate(a, false)) state_atoms.push_back(a);
@@ -1536,6 +1539,25 @@ void IC3Smt::get_stats(Stats &out) const
     if (s.abstract) s.abstraction_stats(out);
     if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
     if (s.ctigar) s.ctigar_stats(out);
+}
+
+void IC3Smt::get_core_stats(Stats &out) const
+{
+    Stats core = impl_->core.get_stats();
+    out.insert(out.end(), core.begin(), core.end());
+}
+
+void IC3Smt::get_refinement_stats(Stats &out) const
+{
+    const Impl &s = *impl_;
+    add_stat(out, "num_predicates", static_cast<unsigned long>(s.abstract ? s.predicates.size() : 0));
+    add_stat(out, "num_refinements", static_cast<unsigned long>(s.cex_handler ? s.cex_handler->num_refinements : 0));
+    add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
+}
+
+void IC3Smt::get_liveness_stats(Stats &out, bool with_k) const
+{
+    if (impl_->live) impl_->live->abstraction_stats(out, with_k);
 }
 
 Prover::LearntInfo *IC3Smt::get_learnt_info()

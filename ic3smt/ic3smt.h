@@ -268,6 +268,13 @@ public:
     // Liveness: the BMC falsifier searches lassos in this model instead of
     // the engine's (the concrete model behind a linearized one).
     void set_falsifier_model(ModelManager *m);
+    // The parts of the statistics list that the vexil engine puts together
+    // in its own order: the generic engine's list; the predicate count, the
+    // refinement count and time of the implicit abstraction; the liveness
+    // figures (K only with with_k).
+    void get_core_stats(Stats &out) const;
+    void get_refinement_stats(Stats &out) const;
+    void get_liveness_stats(Stats &out, bool with_k) const;
 
     struct Impl;
 

@@ -280,15 +280,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
         r = engine_->prove(prop_idx);
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
-        if (opts_->verbosity >= 2) ic3log(opts_, 2) << "vexil: " << e.what() << ", plain IC3 on the linearized model" << endlog;
-        // The predicate refinement failed: plain IC3 on the same linearized
-        // model, still refined by the linearization.
-        ++ic3_fallbacks_;
-        engine_.reset(new IC3Smt(round_.get(), opts_, false));
-        if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
-        engine_->set_cex_filter(&filter);
-        engine_->set_falsifier_model(model_);
-        r = engine_->prove(prop_idx);
+        r = prove_without_abstraction(prop_idx, e, filter, true);
     }
     if (r != l_True) return r;
     Witness abs_inv;
@@ -345,6 +337,24 @@ bool IC3SmtAbsAxioms::map_invariant(const Witness &abs_inv)
     return true;
 }
 
+// A predicate refinement that fails (the interpolating solver finds no
+// interpolant, no new predicate) would end the proof without a verdict,
+// and the caller would then report a violated contract as holding up to
+// its bound: plain IC3 on the same linearized model, still refined by the
+// linearization, decides instead.
+lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::error &e, IC3Smt::CexFilter &filter,
+                                                 bool liveness)
+{
+    if (opts_->verbosity >= 2) ic3log(opts_, 2) << "vexil: " << e.what() << ", plain IC3 on the linearized model" << endlog;
+    ++ic3_fallbacks_;
+    engine_.reset(new IC3Smt(round_.get(), opts_, false));
+    if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+    engine_->set_cex_filter(&filter);
+    if (liveness) engine_->set_falsifier_model(model_);
+    else engine_->add_initial_clauses(initial_clauses_);
+    return engine_->prove(prop_idx);
+}
+
 lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 {
     TermManager *tm = model_->term_manager();
@@ -354,6 +364,10 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     abstractor_->print_ts_stats();
     abs_model_.reset(new ModelManager(tm));
     abs_model_->init(*abstractor_->abstract_system());
+    // The solver roles are set up for the linearized model's theories (a
+    // liveness run on the concrete non-linear model keeps the concrete
+    // ones).
+    opts_->update_options(abs_model_->features());
     refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
@@ -391,14 +405,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
-        // The predicate refinement failed: plain IC3 on the same linearized
-        // model, still refined by the linearization.
-        ++ic3_fallbacks_;
-        engine_.reset(new IC3Smt(round_.get(), opts_, false));
-        if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
-        engine_->set_cex_filter(&filter);
-        engine_->add_initial_clauses(initial_clauses_);
-        r = engine_->prove(prop_idx);
+        r = prove_without_abstraction(prop_idx, e, filter, false);
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     }
     if (r == l_Undef) return l_Undef;
@@ -464,24 +471,22 @@ void IC3SmtAbsAxioms::get_counterexample_diverging_vars(std::vector<const Term_ 
 
 void IC3SmtAbsAxioms::get_stats(Stats &out) const
 {
-    // The IC3 run's list (with the abstraction's predicates, refinements
-    // and their time), then the linearization's figures.
-    // The two linearization-refinement figures follow the predicate
-    // refinements' time directly.
-    Stats run;
-    if (engine_) engine_->get_stats(run);
-    auto at = std::find_if(run.begin(), run.end(), [](const auto &p) { return p.first == "refinement_time"; });
-    if (at != run.end()) ++at;
-    out.insert(out.end(), run.begin(), at);
+    // The generic engine's list, the abstraction's predicates and
+    // refinements, the linearization refinements, then the liveness
+    // figures. K is reported only when the option itself asks for
+    // k-liveness (on a non-linear model the run forces it, the option keeps
+    // its value).
+    if (engine_) engine_->get_core_stats(out);
+    if (engine_) {
+        engine_->get_refinement_stats(out);
+    } else {
+        add_stat(out, "num_predicates", 0ul);
+        add_stat(out, "num_refinements", 0ul);
+        add_stat(out, "refinement_time", 0.0);
+    }
     add_stat(out, "num_lin_refinements", lin_refinements_);
     add_stat(out, "lin_refinement_time", lin_refinement_time_);
-    out.insert(out.end(), at, run.end());
-    add_stat(out, "num_lin_init_lemmas", init_lemmas_);
-    add_stat(out, "num_lin_trans_lemmas", trans_lemmas_);
-    add_stat(out, "num_lin_lemma_predicates", lemma_predicates_);
-    add_stat(out, "num_ic3_fallbacks", ic3_fallbacks_);
-    add_stat(out, "num_learnt_clauses_given", static_cast<unsigned long>(initial_clauses_.size()));
-    add_stat(out, "num_learnt_clauses_kept", initial_clauses_kept_);
+    if (engine_ && liveness_) engine_->get_liveness_stats(out, opts_->live.mode == 2);
 }
 
 Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()

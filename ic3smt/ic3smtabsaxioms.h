@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3types.h"
 
 #include <memory>
@@ -58,12 +59,21 @@ public:
     // Whether the concrete model has non-linear arithmetic or transcendental
     // functions (the linearization has something to do).
     bool nonlinear() const;
+    // Lemmas the linearization refinement added (initial and transition),
+    // and the learnt clauses given to the run and kept by its check.
+    unsigned long num_lin_lemmas() const { return init_lemmas_ + trans_lemmas_; }
+    unsigned long num_learnt_clauses_given() const { return static_cast<unsigned long>(initial_clauses_.size()); }
+    unsigned long num_learnt_clauses_kept() const { return initial_clauses_kept_; }
+    // Proofs that went on without the abstraction after a failed predicate
+    // refinement.
+    unsigned long num_ic3_fallbacks() const { return ic3_fallbacks_; }
 
 private:
     void transform_model(int prop_idx);
     lbool prove_invariant(int prop_idx);
     lbool prove_liveness(int prop_idx);
     bool map_invariant(const Witness &abs_inv);
+    lbool prove_without_abstraction(int prop_idx, const Prover::error &e, IC3Smt::CexFilter &filter, bool liveness);
 
     ModelManager *model_;
     OptionsManager *opts_;

@@ -67,9 +67,15 @@ void IC3SmtLiveHandler::operator()()
 {
     host_->reset_generalizers();
     if (mode_ == 1) {
-        TermManager *tm = model_->term_manager();
-        get_predicates(tm, model_->init(), live_preds_, false);
-        get_predicates(tm, live_prop_, live_preds_, false);
+        // Over the implicit abstraction the encoding starts from the run's
+        // initial predicates.
+        if (const std::vector<const Term_ *> *ps = host_->abstraction_predicates()) {
+            for (const Term_ *p : *ps) live_preds_.insert(p);
+        } else {
+            TermManager *tm = model_->term_manager();
+            get_predicates(tm, model_->init(), live_preds_, false);
+            get_predicates(tm, live_prop_, live_preds_, false);
+        }
         encode_l2s();
     } else if (mode_ == 2) {
         const bool log = host_->implicit_abstraction() && opts_->verbosity >= 4;
@@ -106,7 +112,7 @@ int IC3SmtLiveHandler::operator()(Witness &trace)
     return get_counterexample_trace(trace);
 }
 
-void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
+void IC3SmtLiveHandler::abstraction_stats(Stats &out, bool with_k) const
 {
     if (encoder_) {
         add_stat(out, "num_liveness_predicates", static_cast<unsigned long>(live_preds_.size()));
@@ -114,7 +120,7 @@ void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
     }
     add_stat(out, "num_liveness_refinements", num_live_refinements_);
     add_stat(out, "liveness_refinement_time", live_refinement_time_);
-    if (mode_ == 2) add_stat(out, "liveness_klive_reached_k", last_k_);
+    if (with_k) add_stat(out, "liveness_klive_reached_k", last_k_);
 }
 
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)

@@ -66,6 +66,9 @@ public:
     // Whether the engine searches over the implicit abstraction (its
     // liveness steps are then logged at level 4).
     virtual bool implicit_abstraction() const { return false; }
+    // With implicit abstraction: the predicates of the run (after the
+    // set-up, the initial ones); null otherwise.
+    virtual const std::vector<const Term_ *> *abstraction_predicates() const { return nullptr; }
 };
 
 // The liveness module of the SMT engine (bound to the engine's IC3 state;
@@ -103,7 +106,8 @@ public:
     // The figures of the implicit-abstraction engines: liveness
     // refinements judged and their time, the liveness-to-safety
     // predicates and ranking relations, and K at the last judgement.
-    void abstraction_stats(Stats &out) const;
+    void abstraction_stats(Stats &out) const { abstraction_stats(out, mode_ == 2); }
+    void abstraction_stats(Stats &out, bool with_k) const;
     bool proved() const override { return time_bound_proved_; }
     bool invariant(Witness &clauses) const override;
 

@@ -76,7 +76,8 @@ bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, cons
     }
     int maxiter = opts_->vexil.refine_minimize_preds_maxiter;
     int maxfail = opts_->vexil.refine_minimize_preds_maxfail;
-    // A negative limit counts as no limit.
+    // A negative limit counts as no limit (a failure still ends the loop
+    // when the failure count has no limit: nothing has changed since).
     if (maxiter == 0 || maxfail == 0) return true;
     // Every iteration checks under the labels of all the candidates; a
     // candidate dropped by an earlier core is not assumed again.
@@ -104,6 +105,9 @@ bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, cons
             for (const Term_ *l : labels) assumptions.push_back({l, false});
         } else {
             ++fails;
+            // Without a failure limit the same question would be asked
+            // again and again.
+            if (maxfail < 0) break;
         }
         ++iter;
         if ((maxiter > 0 && iter >= maxiter) || (maxfail > 0 && fails >= maxfail)) break;

@@ -1,6 +1,7 @@
 // The predicate set of implicit abstraction and its interpolating refiner.
 #include "ic3smt/smtabsrefiner.h"
 
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/linutils.h"
 #include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
@@ -95,19 +96,18 @@ int SmtAbsRefiner::get_counterexample_trace(Witness &out)
 
 bool SmtAbsRefiner::debug_check_concrete_bug(const Witness &trace)
 {
-    Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
-    Environment env(&config, model_->term_manager(), false);
+    // A fresh solver of the plain solving role; every formula for good.
+    IC3SolverFactory *factory = IC3SolverFactory::get(opts_);
+    if (!factory) throw Prover::error("unknown solver: " + opts_->ic3core.solver, -1);
+    std::unique_ptr<IC3SatSolver> solver(factory->new_satsolver(model_, opts_, false, false));
+    TermManager *tm = model_->term_manager();
     int n = static_cast<int>(trace.size());
-    if (n > 0) env.assert_formula(unroller_->at_time(init_, 0));
+    if (n > 0) solver->add_formula(unroller_->at_time(init_, 0), TheoryLit());
     for (int i = 0; i < n; ++i) {
-        if (i + 1 < n) env.assert_formula(unroller_->at_time(trans_, i));
-        for (const TheoryLit &l : trace[i]) {
-            env.assert_formula(unroller_->at_time(lit_to_term(model_->term_manager(), l), i));
-        }
+        if (i + 1 < n) solver->add_formula(unroller_->at_time(trans_, i), TheoryLit());
+        for (const TheoryLit &l : trace[i]) solver->add_formula(unroller_->at_time(lit_to_term(tm, l), i), TheoryLit());
     }
-    // Only a satisfiable answer makes the trace real: an undecided check
-    // proves nothing.
-    return env.check() == 1;
+    return solver->solve({});
 }
 
 void SmtAbsRefiner::add_initial_predicates(const std::vector<const Term_ *> &ps)

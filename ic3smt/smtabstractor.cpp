@@ -4,6 +4,8 @@
 #include "ic3smt/modelmanager.h"
 #include "smt/terms/termmanager.h"
 
+#include <vector>
+
 namespace trux::ic3 {
 
 SmtAbstractor::SmtAbstractor(ModelManager *model, bool abstract_bool_vars)
@@ -14,31 +16,59 @@ SmtAbstractor::SmtAbstractor(ModelManager *model, bool abstract_bool_vars)
 const Term_ *SmtAbstractor::get_abstract_var(const Term_ *v)
 {
     auto it = memo_.find(v);
-    if (it != memo_.end() && it->second && it->second != v) return it->second;
+    if (it != memo_.end() && it->second) return it->second;
+    memo_[v] = nullptr;
     const Term_ *a = model_->aux_var(".anext", model_->cur(v));
     abstract_vars_.insert(a);
     memo_[v] = a;
     return a;
 }
 
-void SmtAbstractor::sync_vars()
-{
-    TermManager *tm = model_->term_manager();
-    const std::vector<const Term_ *> &next = model_->nextstatevars();
-    for (; vars_seen_ < next.size(); ++vars_seen_) {
-        const Term_ *n = next[vars_seen_];
-        if (abstract_bool_vars_ || n->symbol->get_output_type() != tm->bool_type) get_abstract_var(n);
-    }
-}
-
 const Term_ *SmtAbstractor::abstract(const Term_ *t)
 {
     auto it = memo_.find(t);
     if (it != memo_.end() && it->second) return it->second;
-    sync_vars();
-    // The memo is the substitution map: the copies as keys' images, and
-    // every rebuilt subterm memoised in it by the substitution.
-    return model_->term_manager()->substitute(t, memo_, marks_, false);
+    TermManager *tm = model_->term_manager();
+    // Depth first over the DAG, each new subterm rebuilt once from the
+    // images of its arguments; a subterm with an image is not entered.
+    struct Item {
+        const Term_ *t;
+        bool post;
+    };
+    std::vector<Item> stack{{t, false}};
+    hsh::HashSet<const Term_ *> entered;
+    std::vector<const Term_ *> args;
+    while (!stack.empty()) {
+        Item item = stack.back();
+        stack.pop_back();
+        const Term_ *s = item.t;
+        auto m = memo_.find(s);
+        if (m != memo_.end() && m->second) continue;
+        if (m == memo_.end()) memo_[s] = nullptr;
+        if (!item.post) {
+            if (!entered.insert(s).second) continue;
+            stack.push_back({s, true});
+            for (uint64_t i = s->arity(); i-- > 0;) stack.push_back({s->children[i], false});
+            continue;
+        }
+        const Term_ *image = s;
+        if (s->arity() == 0 && tm->is_constant(s->symbol)) {
+            if (model_->is_nextstatevar(s) && (abstract_bool_vars_ || s->symbol->get_output_type() != tm->bool_type)) {
+                image = get_abstract_var(s);
+            }
+        } else if (s->arity() > 0) {
+            args.clear();
+            bool changed = false;
+            for (uint64_t i = 0; i < s->arity(); ++i) {
+                const Term_ *a = memo_.find(s->children[i])->second;
+                changed |= a != s->children[i];
+                args.push_back(a);
+            }
+            if (changed) image = tm->make_term(s->symbol, args);
+        }
+        memo_[s] = image;
+    }
+    return memo_.find(t)->second;
 }
 
 } // namespace trux::ic3

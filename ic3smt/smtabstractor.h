@@ -11,7 +11,6 @@
 #include "ic3smt/ic3types.h"
 #include "smt/utils/hashtable.h"
 
-#include <vector>
 
 namespace trux::ic3 {
 
@@ -22,28 +21,26 @@ public:
     // abstract_bool_vars false: Boolean next-state variables stay concrete.
     SmtAbstractor(ModelManager *model, bool abstract_bool_vars);
 
-    // t with every abstracted next-state variable replaced by its copy.
+    // t with every abstracted next-state variable replaced by its copy;
+    // every other subterm is kept. Memoised.
     const Term_ *abstract(const Term_ *t);
-    // The copy of next-state variable v (made on first request); raises the
-    // model manager's "aux var clashing with model var" when a model
-    // variable has its name.
+    // The copy of next-state variable v (made on first request, when an
+    // abstraction meets v or when asked here); raises the model manager's
+    // "aux var clashing with model var" when a model variable has its
+    // name.
     const Term_ *get_abstract_var(const Term_ *v);
     bool is_abstract_var(const Term_ *t) const { return abstract_vars_.count(t) != 0; }
     ModelManager *model() const { return model_; }
 
 private:
-    // Enters the copies of the next-state variables the model gained since
-    // the last call into the memo.
-    void sync_vars();
-
     ModelManager *model_;
     bool abstract_bool_vars_;
-    // Term -> abstraction (next-state variables -> their copies, and the
-    // image of every term rebuilt so far).
+    // Term -> abstraction, shared by abstract and get_abstract_var (a
+    // next-state variable has one copy for the abstractor's lifetime). A
+    // null value marks a term whose abstraction was started and not
+    // finished (an exception left it so); it is simply done again.
     hsh::HashMap<const Term_ *, const Term_ *> memo_;
     hsh::HashSet<const Term_ *> abstract_vars_;
-    size_t vars_seen_ = 0;
-    std::vector<bool> marks_;
 };
 
 } // namespace trux::ic3

@@ -189,12 +189,9 @@ bool SmtPreimage::project_integers(IC3TruxSolver &solver, std::vector<LinCons> &
         }
         f = tm->make_and(f, existelim::constraint_term(tm, c));
     }
-    const Term_ *p = nullptr;
-    try {
-        p = existelim::exist_elim_model(tm, nullptr, f, vars, values);
-    } catch (Exception &) {
-        return false; // the model's point instead
-    }
+    // A failure of the projection (such as "bad model for formula") is the
+    // caller's.
+    const Term_ *p = existelim::exist_elim_model(tm, nullptr, f, vars, values);
     // The projection of a conjunction is a conjunction of literals over the
     // state: bounds, and the congruences of the eliminated variables'
     // residues.

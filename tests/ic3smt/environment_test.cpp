@@ -372,12 +372,13 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     // projection needed.
     EXPECT_EQ(run(param, 2, 1, &err), "safe");
     EXPECT_EQ(run(param, 2, 2, &err), "safe");
-    // ITP: the abstraction cannot be refined and the engine falls back to
-    // concrete IC3.
+    // ITP: the abstraction cannot be refined and the engine goes on with
+    // plain IC3 on the linearized model.
+    auto fallbacks = [&] { return dynamic_cast<const IC3SmtAbsAxioms &>(*env->prover()).num_ic3_fallbacks(); };
     EXPECT_EQ(run(unsafe, 1, -1, &err), "unsafe");
-    EXPECT_EQ(stat("num_ic3_fallbacks"), "0");
+    EXPECT_EQ(fallbacks(), 0ul);
     EXPECT_EQ(run(unsafe, 1, 2, &err), "unsafe");
-    EXPECT_EQ(stat("num_ic3_fallbacks"), "1");
+    EXPECT_EQ(fallbacks(), 1ul);
     // ITPGEN: no cube is generalised by interpolation, and CTIGAR cannot
     // refine its abstraction.
     EXPECT_EQ(run(safe, 0, -1, &err), "safe");
@@ -536,7 +537,10 @@ TEST_F(EnvironmentTest, MessagesGoThroughTheLogger)
             const std::string log = out.str();
             EXPECT_EQ(log.find("input model statistics:\n") != std::string::npos, on) << log;
             // The engine's own lines: IC3's frames, BMC's bounds.
-            EXPECT_EQ(log.find(mode == 4 ? "\n3: " : "\n   2 : 1 0\n") != std::string::npos, on) << log;
+            // (The implicit abstraction's line ends with its predicate and
+            // refinement counts.)
+            EXPECT_EQ(log.find(mode == 4 ? "\n3: " : mode == 1 ? "\n   2 : 1 0 {" : "\n   2 : 1 0\n") != std::string::npos, on)
+                << log;
             env->logger().set_stream(&std::cerr);
         }
     }

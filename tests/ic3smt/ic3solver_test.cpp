@@ -10,9 +10,11 @@
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/predrefminimizer.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
 #include "ic3smt/smtgeneralizer.h"
+#include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
@@ -64,6 +66,123 @@ TEST_F(IC3SolverTest, Registry)
     opts.set_option("parvend", "reset_frequency", "5");
     opts.update_options(0);
     EXPECT_EQ(f->get_solveropts(&opts)->reset_frequency, 5);
+}
+
+// The abstractor replaces exactly the selected next-state variables (the
+// Boolean ones only with Boolean abstraction on), memoises, and makes the
+// copy of a variable only when a term needs it: a model variable named
+// like the copy of y fails the abstraction of y's next state alone.
+TEST_F(IC3SolverTest, AbstractorReplacesSelectedNextStateVariables)
+{
+    load("(declare-fun ax () Int)(declare-fun ax.n () Int)(define-fun .ax () Int (! ax :next ax.n))"
+         "(declare-fun ab () Bool)(declare-fun ab.n () Bool)(define-fun .ab () Bool (! ab :next ab.n))"
+         "(declare-fun ay () Int)(declare-fun ay.n () Int)(define-fun .ay () Int (! ay :next ay.n))"
+         "(declare-fun .anextay () Int)(declare-fun .anextay.n () Int)"
+         "(define-fun .cy () Int (! .anextay :next .anextay.n))"
+         "(define-fun .i () Bool (! (= ax 0) :init true))"
+         "(define-fun .t () Bool (! (and (= ax.n (+ ax 1)) (= ab.n ab) (= ay.n ay)) :trans true))"
+         "(define-fun .p () Bool (! (< ax 1) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    const Term_ *f = parse("(and (<= (+ ax.n 1) ax) ab.n)");
+    for (bool bools : {false, true}) {
+        SCOPED_TRACE(bools);
+        SmtAbstractor a(model, bools);
+        EXPECT_EQ(a.abstract(parse("(= ax 0)")), parse("(= ax 0)"));
+        const Term_ *g = a.abstract(f);
+        EXPECT_EQ(a.abstract(f), g);
+        const Term_ *x = a.get_abstract_var(parse("ax.n"));
+        EXPECT_EQ(x->to_str(), ".anextax");
+        EXPECT_TRUE(a.is_abstract_var(x));
+        EXPECT_FALSE(a.is_abstract_var(parse("ax")));
+        const Term_ *b = bools ? a.get_abstract_var(parse("ab.n")) : parse("ab.n");
+        EXPECT_EQ(g, tm->make_and(tm->make_leq(tm->make_plus(x, tm->make_number(1)), parse("ax")), b));
+        try {
+            a.abstract(parse("(< ay.n 3)"));
+            ADD_FAILURE() << "no clash";
+        } catch (Exception &e) {
+            EXPECT_STREQ(e.what(), "aux var clashing with model var");
+        }
+    }
+}
+
+// The predicate set of the refiner base: no link before a predicate; the
+// initial predicates are the atoms of the property and the initial formula
+// in ascending term id (Boolean variables only with abstract_bool_vars),
+// computed once; the base cannot refine and has no trace; a trace is
+// checked for good on the concrete unrolling.
+TEST_F(IC3SolverTest, RefinerBasePredicateSet)
+{
+    load("(declare-fun px () Int)(declare-fun px.n () Int)(define-fun .px () Int (! px :next px.n))"
+         "(declare-fun pb () Bool)(declare-fun pb.n () Bool)(define-fun .pb () Bool (! pb :next pb.n))"
+         "(define-fun .i () Bool (! (= px 0) :init true))"
+         "(define-fun .t () Bool (! (and (= px.n (+ px 1)) (= pb.n pb)) :trans true))"
+         "(define-fun .p () Bool (! (and (<= px 5) pb) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    for (bool bools : {true, false}) {
+        SCOPED_TRACE(bools);
+        SmtAbstractor abstractor(model, bools);
+        SmtAbsRefiner r(&abstractor, &opts);
+        r.abstract_bool_vars = bools;
+        r.initialize(parse("(and (<= px 5) pb)"));
+        EXPECT_EQ(r.predicate_link(), tm->true_term);
+        std::vector<const Term_ *> want = {parse("(<= px 5)"), parse("(= px 0)")};
+        if (bools) want.push_back(parse("pb"));
+        std::sort(want.begin(), want.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        const std::vector<const Term_ *> got = r.get_initial_predicates();
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(r.get_all_predicates(), want);
+        EXPECT_EQ(r.get_initial_predicates(), got);
+        EXPECT_EQ(r.get_all_predicates().size(), want.size());
+        Witness out = {{lit("(= px 0)")}};
+        EXPECT_EQ(r.get_counterexample_trace(out), -2);
+        EXPECT_EQ(out.size(), 1u);
+        try {
+            r.refine({});
+            ADD_FAILURE() << "the base refined";
+        } catch (Prover::error &e) {
+            EXPECT_STREQ(e.what(), "refinement failure: ");
+            EXPECT_EQ(e.code(), -5);
+        }
+        EXPECT_TRUE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 1)")}}));
+        EXPECT_FALSE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 2)")}}));
+    }
+}
+
+// The minimizer on the counter, with the trace x = 0, x = 5: the link of
+// the candidate x = 5 alone makes it infeasible (core: its label, a
+// failure); x = 7 is dropped; both limits 0 ask nothing; negative limits
+// end after the failure instead of asking the same question for ever.
+TEST_F(IC3SolverTest, PredicateMinimizerLimits)
+{
+    SmtAbstractor abstractor(model, true);
+    Unroller u(model);
+    PredRefMinimizer m(model, &opts, [&abstractor](const Term_ *t) { return abstractor.abstract(t); }, &u);
+    const Witness trace = {{lit("(= x 0)")}, {lit("(= x 5)")}};
+    struct Row {
+        int maxiter, maxfail;
+        std::vector<const char *> cands, kept;
+        bool answer;
+    } rows[] = {
+        {1, 1, {"(= x 5)"}, {"(= x 5)"}, true},
+        {1, 1, {"(= x 7)", "(= x 5)"}, {"(= x 5)"}, true},
+        {0, 1, {"(= x 7)"}, {"(= x 7)"}, true},
+        {1, 0, {"(= x 7)"}, {"(= x 7)"}, true},
+        {1, 1, {"(= x 7)"}, {"(= x 7)"}, false},
+        {-1, -1, {"(= x 7)", "(= x 5)"}, {"(= x 5)"}, true},
+        {3, -1, {"(= x 5)"}, {"(= x 5)"}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.maxiter) + " " + std::to_string(row.maxfail) + " " + row.cands[0]);
+        opts.vexil.refine_minimize_preds_maxiter = row.maxiter;
+        opts.vexil.refine_minimize_preds_maxfail = row.maxfail;
+        std::vector<const Term_ *> cands, kept;
+        for (const char *c : row.cands) cands.push_back(parse(c));
+        for (const char *c : row.kept) kept.push_back(parse(c));
+        EXPECT_EQ(m(trace, model->trans(), tm->true_term, cands), row.answer);
+        EXPECT_EQ(cands, kept);
+    }
 }
 
 // The refiner's debugging views on the counter (x from 0, up by one) with

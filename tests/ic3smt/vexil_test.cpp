@@ -14,6 +14,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
+#include <regex>
 
 namespace trux::ic3::testing {
 namespace {
@@ -122,10 +123,68 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
             ASSERT_NE(first, s.end()) << names[i];
             EXPECT_EQ(first->first, names[i]);
         }
+        // An invariant's list ends there (the environment adds its time and
+        // memory).
+        ASSERT_GE(s.size(), 3u);
+        EXPECT_EQ(s[s.size() - 3].first, "lin_refinement_time");
         if (std::string(row.name) == "linear unsafe") {
             EXPECT_GE(stat(s, "num_lin_refinements"), 1);
         }
     }
+}
+
+// The initial predicates are the atoms of the property and the initial
+// formula: a Boolean state variable that neither mentions is no predicate
+// until a refinement needs it (here none does).
+TEST_F(VexilTest, InitialPredicatesAreTheAtomsOfPropertyAndInit)
+{
+    load("(declare-fun ipx () Int)(declare-fun ipx.n () Int)(define-fun .ipx () Int (! ipx :next ipx.n))"
+         "(declare-fun ipb () Bool)(declare-fun ipb.n () Bool)(define-fun .ipb () Bool (! ipb :next ipb.n))"
+         "(define-fun .i () Bool (! (= ipx 0) :init true))"
+         "(define-fun .t () Bool (! (and (= ipx.n ipx) (= ipb.n (not ipb))) :trans true))"
+         "(define-fun .p () Bool (! (<= ipx 5) :invar-property 0))");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    const Stats s = env->stats();
+    EXPECT_EQ(stat(s, "num_predicates"), 2);
+    EXPECT_EQ(stat(s, "num_refinements"), 0);
+}
+
+// Abstract liveness to safety starts its encoding from the run's initial
+// predicates: here x = 0 and the Boolean variable b of the initial formula.
+TEST_F(VexilTest, LivenessToSafetyStartsFromTheInitialPredicates)
+{
+    load("(declare-fun lpx () Int)(declare-fun lpx.n () Int)(define-fun .lpx () Int (! lpx :next lpx.n))"
+         "(declare-fun lpb () Bool)(declare-fun lpb.n () Bool)(define-fun .lpb () Bool (! lpb :next lpb.n))"
+         "(define-fun .i () Bool (! (and (= lpx 0) lpb) :init true))"
+         "(define-fun .t () Bool (! (and (= lpx.n lpx) (= lpb.n lpb)) :trans true))"
+         "(define-fun .p () Bool (! (= lpx 0) :live-property 0))");
+    env->set_option("live.mode", "1");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    const Stats s = env->stats();
+    EXPECT_EQ(stat(s, "num_liveness_refinements"), 0);
+    EXPECT_EQ(stat(s, "num_liveness_predicates"), 2);
+}
+
+// At verbosity 3 each frame summary line ends with the predicate count and
+// the count of refinements so far.
+TEST_F(VexilTest, FrameLinesShowPredicatesAndRefinements)
+{
+    load(sys("pp", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y 2)))", "(<= y 6)"));
+    env->set_verbosity(1);
+    env->initialize(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(env->prove(0));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"((^|\n) *[0-9.]+ :( [0-9]+)* \{([0-9]+)\|([0-9]+)\}\n)")))
+        << log.substr(0, 2000);
+    // The last line's counts are the final ones.
+    const std::regex counts(R"(\{([0-9]+)\|([0-9]+)\}\n)");
+    std::string last;
+    for (std::sregex_iterator it(log.begin(), log.end(), counts), end; it != end; ++it) last = (*it)[2];
+    EXPECT_GE(std::stol(last), 1);
 }
 
 // The transformations of the concrete model before the linearization.
@@ -274,6 +333,10 @@ TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
     EXPECT_TRUE(has_stat(s, "klive_k"));
     EXPECT_FALSE(has_stat(s, "live_refinements"));
     EXPECT_EQ(env->options().live.mode, 1);
+    // K is a figure of k-liveness asked for by the option, not of the
+    // forced mode.
+    EXPECT_TRUE(has_stat(s, "num_liveness_refinements"));
+    EXPECT_FALSE(has_stat(s, "liveness_klive_reached_k"));
 }
 
 // Liveness on a non-linear model runs on the linearized model: a proof
@@ -300,7 +363,9 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     EXPECT_TRUE(wc.check(0));
     Stats s = env->stats();
     EXPECT_GT(stat(s, "num_lin_refinements"), 0);
-    EXPECT_GT(stat(s, "num_lin_init_lemmas") + stat(s, "num_lin_trans_lemmas"), 0);
+    const auto *vexil = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+        ASSERT_NE(vexil, nullptr);
+        EXPECT_GT(vexil->num_lin_lemmas(), 0ul);
     EXPECT_EQ(stat(s, "klive_k"), 3);
 
     // y stays 3 and x at 1: the property fails from step 3 on for ever.
@@ -519,14 +584,16 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
         env->initialize(1);
         EXPECT_TRUE(env->prove(0));
         env->witness();
-        EXPECT_EQ(stat(env->stats(), "num_learnt_clauses_given"), 0);
+        EXPECT_EQ(dynamic_cast<const IC3SmtAbsAxioms *>(env->prover())->num_learnt_clauses_given(), 0ul);
         if (reset) env->model().add_initial_reset();
         EXPECT_TRUE(env->prove(0));
         const Witness &w = env->witness();
         WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(wc.check_safe(0, w));
-        Stats s = env->stats();
-        long given = stat(s, "num_learnt_clauses_given"), kept = stat(s, "num_learnt_clauses_kept");
+        const auto *vexil = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+        ASSERT_NE(vexil, nullptr);
+        long given = static_cast<long>(vexil->num_learnt_clauses_given());
+        long kept = static_cast<long>(vexil->num_learnt_clauses_kept());
         EXPECT_GE(given, 1);
         if (reset) {
             EXPECT_EQ(env->model().reset_var() != nullptr, true);
@@ -546,9 +613,10 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
     EXPECT_TRUE(env->prove(1));
     WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc.check_safe(1, env->witness()));
-    Stats s = env->stats();
-    EXPECT_LE(stat(s, "num_learnt_clauses_kept"), stat(s, "num_learnt_clauses_given"));
-    EXPECT_GE(stat(s, "num_learnt_clauses_given"), 1);
+    const auto *vexil = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+    ASSERT_NE(vexil, nullptr);
+    EXPECT_LE(vexil->num_learnt_clauses_kept(), vexil->num_learnt_clauses_given());
+    EXPECT_GE(vexil->num_learnt_clauses_given(), 1ul);
 }
 
 } // namespace

@@ -1,3 +1,3 @@
-# A model whose time stops: 'hot' is left undecided and 'low' proved, and the warning says that both hold vacuously, the undecided one too
+# A model whose time stops: both contracts are proved, and the warning says that they hold vacuously
 zelk_check_implementation -i vacuous_capped.jov -I vacuous_capped.lumo -c Room
 quit
