@@ -211,6 +211,9 @@ private:
 class CTIGAR : public IC3Smt {
 public:
     CTIGAR(ModelManager *model, OptionsManager *opts);
+    // The engine's list, then the predicate, refinement, lifting and
+    // consecution-failure figures.
+    void get_stats(Stats &out) const override;
     // Its frames speak of its own predicates: it neither hands on nor
     // takes learnt clauses.
     LearntInfo *get_learnt_info() override { return nullptr; }

@@ -1538,6 +1538,14 @@ void IC3Smt::get_stats(Stats &out) const
     if (s.ctigar) s.ctigar_stats(out);
 }
 
+void CTIGAR::get_stats(Stats &out) const
+{
+    const Impl &s = *impl_;
+    Stats core = s.core.get_stats();
+    out.insert(out.end(), core.begin(), core.end());
+    s.ctigar_stats(out);
+}
+
 Prover::LearntInfo *IC3Smt::get_learnt_info()
 {
     IC3SatLearntInfo *info = new IC3SatLearntInfo();

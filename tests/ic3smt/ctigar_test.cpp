@@ -151,10 +151,15 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
     env->initialize(5);
     EXPECT_TRUE(env->prove(0));
     Stats st = env->stats();
-    for (const char *name : {"num_predicates", "num_refinements", "refinement_time", "num_lifting_abstraction_successes",
-                             "num_lifting_abstraction_failures", "num_consecution_abstraction_failures"}) {
-        EXPECT_TRUE(std::any_of(st.begin(), st.end(), [&](const auto &p) { return p.first == name; })) << name;
-    }
+    // The engine's list ends with "prove_time"; CTIGAR's six figures follow
+    // it, and then only the library handle's own two.
+    auto end_of_core = std::find_if(st.begin(), st.end(), [](const auto &p) { return p.first == "prove_time"; });
+    ASSERT_NE(end_of_core, st.end());
+    std::vector<std::string> tail;
+    for (auto it = end_of_core + 1; it != st.end(); ++it) tail.push_back(it->first);
+    EXPECT_EQ(tail, (std::vector<std::string>{"num_predicates", "num_refinements", "refinement_time",
+                                              "num_lifting_abstraction_successes", "num_lifting_abstraction_failures",
+                                              "num_consecution_abstraction_failures", "total_time", "mem_used_mb"}));
     // A second proof on the same prover keeps its verdict.
     EXPECT_TRUE(env->prove(0));
     // Nothing learnt is handed on.
