@@ -7,6 +7,8 @@
 
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/optionsmanager.h"
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
@@ -89,27 +91,20 @@ void CTIGARInitializer::init(int prop_idx)
     // variables, could then no longer be checked against it. Lifting copes
     // with a relational model (see CTIGARModelGeneralizer).
     const Property &fp = p;
-    TermManager *tm = model_->term_manager();
     insert(model_->init());
     insert(fp.formula);
     if (opts_->ctigar.refine_add_extra_preds) {
-        std::vector<const Term_ *> extra;
-        atoms_of(tm, model_->init(), extra);
-        atoms_of(tm, fp.formula, extra);
-        for (const Term_ *v : model_->statevars()) {
-            if (v->symbol->get_output_type() == tm->bool_type) extra.push_back(v);
-        }
-        for (const Term_ *q : model_->predicates()) extra.push_back(q);
-        std::vector<const Term_ *> ok;
-        for (const Term_ *q : extra) {
-            if (model_->is_state_predicate(q, false)) ok.push_back(q);
-        }
-        std::sort(ok.begin(), ok.end(), term_lt);
-        ok.erase(std::unique(ok.begin(), ok.end()), ok.end());
-        size_t n = ok.size();
+        // The initial predicates of implicit abstraction, from a refiner
+        // made for the purpose, the first ctigar.max_init_preds of them
+        // when that is positive.
+        SmtAbstractor abstractor(model_, true);
+        SmtAbsRefiner refiner(&abstractor, opts_);
+        refiner.initialize(fp.formula);
+        const std::vector<const Term_ *> &extra = refiner.get_initial_predicates();
+        size_t n = extra.size();
         int m = opts_->ctigar.max_init_preds;
         if (m > 0 && static_cast<size_t>(m) < n) n = static_cast<size_t>(m);
-        for (size_t i = 0; i < n; ++i) insert(ok[i]);
+        for (size_t i = 0; i < n; ++i) insert(extra[i]);
     }
 }
 

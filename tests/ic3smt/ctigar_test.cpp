@@ -4,6 +4,8 @@
 #include "ic3smt/ctigar.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
@@ -165,6 +167,41 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
     // Nothing learnt is handed on.
     std::unique_ptr<Prover::LearntInfo> learnt(env->get_learnt_info());
     EXPECT_EQ(learnt, nullptr);
+}
+
+// With ctigar.refine_add_extra_preds the set also takes the initial
+// predicates of implicit abstraction, in the refiner's order, the first
+// ctigar.max_init_preds of them when that is positive.
+TEST_F(CTIGARTest, InitialPredicatesOfTheAbstractionRefiner)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x i)) (= y.n (+ y 1)) (= b.n b))",
+             "(and (<= x y) (or b (>= y 0)))"));
+    env->initialize(5);
+    ModelManager &m = env->model();
+    std::vector<const Term_ *> refiner_preds;
+    {
+        SmtAbstractor abs(&m, true);
+        SmtAbsRefiner ref(&abs, &env->options());
+        ref.initialize(m.properties().at(0).formula);
+        refiner_preds = ref.get_initial_predicates();
+    }
+    ASSERT_GE(refiner_preds.size(), 3u);
+    for (int limit : {0, -1, 2, 1000}) {
+        SCOPED_TRACE(limit);
+        env->options().ctigar.refine_add_extra_preds = true;
+        env->options().ctigar.max_init_preds = limit;
+        CTIGARInitializer init(&m, &env->options());
+        init.init(0);
+        std::vector<const Term_ *> expect = {m.init(), m.properties().at(0).formula};
+        const size_t n = limit == 2 ? 2 : refiner_preds.size();
+        expect.insert(expect.end(), refiner_preds.begin(), refiner_preds.begin() + static_cast<long>(n));
+        std::sort(expect.begin(), expect.end());
+        expect.erase(std::unique(expect.begin(), expect.end()), expect.end());
+        std::vector<const Term_ *> got = init.predicates();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expect);
+        EXPECT_EQ(init.num_predicates, static_cast<int>(got.size()));
+    }
 }
 
 TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
