@@ -75,7 +75,6 @@ bool CTIGARInitializer::insert(const Term_ *t)
 {
     TermManager *tm = model_->term_manager();
     t = strip_not(tm, t);
-    if (t == tm->true_term || t == tm->false_term) return false;
     if (!preds_.insert(t).second) return false;
     list_.push_back(t);
     ++num_predicates;

@@ -54,6 +54,8 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
                              "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)) (= b.n b))",
                              "(and (<= x 10) (= x y))"),
          true},
+        {"constant formulas", sys("true", "(and (= x.n (+ x 1)) (= y.n y) (= b.n b))", "true"), true},
+        {"false property", sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))", "false"), false},
         {"bound hit", sys("(and (= x 0) (= y 0) (not b))",
                           "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n y) (= b.n b))", "(<= x 9)"),
          false},
