@@ -341,10 +341,7 @@ ProofObligation *CTIGARProofObligationManager::operator()(const Cube *cube, int 
         pending_concrete_.clear();
         pending_caf_count_ = 0;
     }
-    auto *o = new CTIGARProofObligation(cube, level, seq);
-    o->concrete_cube.swap(pending_concrete_);
-    pending_concrete_.clear();
-    o->caf_count = pending_caf_count_;
+    auto *o = new CTIGARProofObligation(cube, level, seq, pending_concrete_, pending_caf_count_);
     o->next = next;
     return o;
 }

@@ -152,7 +152,14 @@ private:
 // down to here.
 class CTIGARProofObligation : public ProofObligation {
 public:
-    CTIGARProofObligation(const Cube *c, int lvl, int sq) : ProofObligation(c, lvl, sq) {}
+    // The contents of concrete move into the obligation (concrete is left
+    // empty).
+    CTIGARProofObligation(const Cube *c, int lvl, int sq, Cube &concrete, int count)
+        : ProofObligation(c, lvl, sq), caf_count(count)
+    {
+        concrete_cube.swap(concrete);
+        concrete.clear();
+    }
     const CTIGARProofObligation *succ() const { return static_cast<const CTIGARProofObligation *>(next); }
 
     Cube concrete_cube;
