@@ -175,9 +175,9 @@ public:
 // cube is refined in place and reported blocked. The engine supplies the
 // queries over its solver: consecution of a concrete cube relative to the
 // frame below a level, the full state of the last model (state, inputs,
-// next state), and the refinement of an obligation's cube (the refined
-// cube and the literals its blocking refutation used, false when there is
-// no blocked refinement).
+// next state), and the refinement of an obligation's cube (the abstract
+// cube with the interpolant's literals; false when no interpolant was
+// found).
 class CTIGARProofObligationManager : public IC3ProofObligationManager {
 public:
     using IC3ProofObligationManager::operator();
@@ -185,8 +185,8 @@ public:
     // cube and count 0.
     ProofObligation *operator()(const Cube *cube, int level, int seq, ProofObligation *next) override;
     // Predecessor check: l_True when the obligation's cube was refined
-    // (pred then holds the refined cube, refined_core its refutation's
-    // literals), else l_False with pred, inputs and succ those of the
+    // (pred then holds the refined cube, refined_core the same cube),
+    // else l_False with pred, inputs and succ those of the
     // concrete cube's predecessor when it has one.
     lbool operator()(const ProofObligation *o, int k, Cube &pred, Cube &inputs, Cube &succ) override;
     // Blocked notice: an obligation queued again one level higher inherits

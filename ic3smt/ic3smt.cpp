@@ -998,29 +998,24 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // Refines the abstract cube of po in place by the interpolant of its
-    // concrete cube (blocked at po's level). The refined cube holds the
-    // concrete cube, so it is blocked as well when the interpolant is
-    // found; it is checked anyway, and core receives the refutation's
-    // literals. False when there is no blocked refined cube.
+    // concrete cube (blocked at po's level): the abstract cube's literals
+    // and the interpolant's conjuncts, sorted without repeats; the
+    // conjuncts and the interpolant's atoms become predicates. The engine
+    // takes the refined cube as blocked (core receives the whole cube).
+    // False when no interpolant was found: the failure then only counts.
     bool refine_cube(const CTIGARProofObligation &po, Cube &out, Cube &core)
     {
         std::vector<const Term_ *> conj, atoms;
         cti_cex->refine_step(po.concrete_cube, frame_formulas(po.level), conj, &atoms);
         out = *po.cube;
-        for (const Term_ *c : conj) {
-            if (model->is_state_predicate(c, false)) out.push_back(term_to_lit(tm, c));
-        }
+        for (const Term_ *c : conj) out.push_back(term_to_lit(tm, c));
         sort_cube(out);
-        std::vector<const Term_ *> preds;
-        for (const Term_ *t : conj) {
-            if (model->is_state_predicate(t, false)) preds.push_back(t);
-        }
-        for (const Term_ *t : atoms) {
-            if (model->is_state_predicate(t, false)) preds.push_back(t);
-        }
+        std::vector<const Term_ *> preds = conj;
+        preds.insert(preds.end(), atoms.begin(), atoms.end());
         cti_init->add_predicates(preds);
         if (conj.empty()) return false;
-        return consecution(out, po.level - 1, &core);
+        core = out;
+        return true;
     }
 
     // An abstract counterexample reached the initial states: each drop of
