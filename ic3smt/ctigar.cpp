@@ -318,8 +318,7 @@ void CTIGARModelExtractor::add(const Term_ *v, Cube &out)
     const Term_ *val = state->solver->get_smt_model_value(v);
     if (!val) return;
     const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
-    TheoryLit l = term_to_lit(tm, eq);
-    if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
+    out.push_back(TheoryLit(eq, false));
 }
 
 bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)

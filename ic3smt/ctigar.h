@@ -133,9 +133,10 @@ private:
 };
 
 // The model extractor of CTIGAR: the full concrete state and inputs of the
-// last model of the state's solver, one value literal per variable (an
-// iff for a Boolean, an equality otherwise; a variable without a value,
-// or whose literal the term manager decides, is left out), in cube order.
+// last model of the state's solver, one positive value literal per
+// variable (the iff of a Boolean and its value, the equality otherwise, as
+// the term manager makes them; a variable without a value is left out), in
+// cube order.
 class CTIGARModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
