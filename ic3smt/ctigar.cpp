@@ -289,7 +289,6 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
             for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
             continue;
         }
-        if (t == tm->true_term) continue;
         conjuncts.push_back(model_->cur(t));
     }
     if (atoms && opts_->ctigar.refine_add_extra_preds) {

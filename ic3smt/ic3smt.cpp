@@ -1034,11 +1034,7 @@ struct IC3Smt::Impl : public LiveHost {
             if (q->caf_count >= a || q->concrete_cube.empty()) continue;
             std::vector<const Term_ *> v;
             cti_cex->refine_step(q->concrete_cube, frame_formulas(q->level), v, &v);
-            std::vector<const Term_ *> ok;
-            for (const Term_ *t : v) {
-                if (model->is_state_predicate(t, false)) ok.push_back(t);
-            }
-            cti_init->add_predicates(ok);
+            cti_init->add_predicates(v);
             a = q->caf_count;
             ++i;
             result = true;
