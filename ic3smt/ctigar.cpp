@@ -9,6 +9,7 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
+#include "ic3smt/smtgeneralizer.h"
 #include "ic3smt/optionsmanager.h"
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
@@ -259,28 +260,27 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     ++num_refinements;
     TimeScope ts(refinement_time);
     TermManager *tm = model_->term_manager();
-    // The interpolating generalisation role.
-    Configuration config(opts_->parvendopts(OptionsManager::ITPGEN).config);
-    Environment env(&config, tm, false);
-    int tg = env.new_interpolation_group();
-    env.set_interpolation_group(tg);
-    env.assert_formula(model_->trans());
-    int fg = env.new_interpolation_group();
-    env.set_interpolation_group(fg);
+    // The interpolating cube generaliser: its first group holds the
+    // transition relation; the frame (or the initial states) and the
+    // negated concrete cube go into the group begin_compute opens, the
+    // concrete cube over next-state variables into a group of its own.
+    SmtGeneralizer gen(model_, opts_);
+    Environment &env = *gen.environment();
+    gen.begin_compute();
     for (const Term_ *f : frame) env.assert_formula(f);
-    const Term_ *c = tm->true_term, *cn = tm->true_term;
-    for (const TheoryLit &l : concrete) {
-        const Term_ *t = lit_to_term(tm, l);
-        c = tm->make_and(c, t);
-        cn = tm->make_and(cn, model_->next(t));
-    }
-    env.assert_formula(tm->make_not(c));
+    gen.add_frame_cube(concrete);
     int xg = env.new_interpolation_group();
     env.set_interpolation_group(xg);
-    env.assert_formula(cn);
-    if (env.check() != 0) return false;
+    env.assert_formula(gen.cube2term(concrete, false, true));
+    if (env.check() != 0) {
+        gen.end_compute();
+        return false;
+    }
     const Term_ *itp = env.get_interpolant({xg});
-    if (!itp) return false;
+    if (!itp) {
+        gen.end_compute();
+        return false;
+    }
     std::vector<const Term_ *> stack{itp};
     while (!stack.empty()) {
         const Term_ *t = stack.back();
@@ -300,6 +300,7 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
         if (atoms != &conjuncts) std::sort(atoms->begin(), atoms->end(), term_lt);
     }
     std::sort(conjuncts.begin(), conjuncts.end(), term_lt);
+    gen.end_compute();
     return true;
 }
 
