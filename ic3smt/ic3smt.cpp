@@ -4,6 +4,7 @@
 // interpolants, semantic subsumption, abstraction refinement, CTIGAR,
 // liveness), and counterexamples replayed on an unrolling of the model.
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3log.h"
 
 #include "ic3smt/ctigar.h"
@@ -1550,6 +1551,34 @@ void IC3Smt::set_learnt_info(const LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
     if (i) add_initial_clauses(i->clauses);
+}
+
+void IC3SmtAbs::get_stats(Stats &out) const
+{
+    const Impl &s = *impl_;
+    Stats core = s.core.get_stats();
+    out.insert(out.end(), core.begin(), core.end());
+    add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
+    add_stat(out, "num_refinements", static_cast<unsigned long>(s.cex_handler ? s.cex_handler->num_refinements : 0));
+    add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
+    if (s.live) s.live->abstraction_stats(out);
+}
+
+Prover::LearntInfo *IC3SmtAbs::get_learnt_info()
+{
+    IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
+    if (!invariant(info->clauses)) last_frame_clauses(info->clauses);
+    info->predicates = predicates();
+    return info;
+}
+
+void IC3SmtAbs::set_learnt_info(const LearntInfo *info)
+{
+    const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
+    if (i) add_initial_clauses(i->clauses);
+    const IC3SmtAbsLearntInfo *a = dynamic_cast<const IC3SmtAbsLearntInfo *>(info);
+    impl_->given_predicates.clear();
+    if (a) impl_->given_predicates = a->predicates;
 }
 
 IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }
