@@ -374,6 +374,18 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
     }
 }
 
+// An integer numeral where a relation takes a real: its fresh variable
+// has the relation's sort, so the clause stays well sorted and the script
+// is decided.
+TEST_F(HornSolveTest, IntegerNumeralForARealArgument)
+{
+    load("(set-logic HORN)(declare-fun s (Real) Bool)(assert (s 2))"
+         "(assert (forall ((r Real)) (=> (and (s r) (> r 1.5)) false)))");
+    ASSERT_EQ(env->num_properties(), 1u);
+    env->initialize(0);
+    EXPECT_FALSE(env->prove(0));
+}
+
 TEST_F(HornSolveTest, ScriptWithoutHornLogicGivesTheEmptySystem)
 {
     Logger logger;
