@@ -7,6 +7,9 @@
 
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
+#include "ic3smt/smtgeneralizer.h"
 #include "ic3smt/optionsmanager.h"
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
@@ -73,7 +76,6 @@ bool CTIGARInitializer::insert(const Term_ *t)
 {
     TermManager *tm = model_->term_manager();
     t = strip_not(tm, t);
-    if (t == tm->true_term || t == tm->false_term) return false;
     if (!preds_.insert(t).second) return false;
     list_.push_back(t);
     ++num_predicates;
@@ -89,27 +91,20 @@ void CTIGARInitializer::init(int prop_idx)
     // variables, could then no longer be checked against it. Lifting copes
     // with a relational model (see CTIGARModelGeneralizer).
     const Property &fp = p;
-    TermManager *tm = model_->term_manager();
     insert(model_->init());
     insert(fp.formula);
     if (opts_->ctigar.refine_add_extra_preds) {
-        std::vector<const Term_ *> extra;
-        atoms_of(tm, model_->init(), extra);
-        atoms_of(tm, fp.formula, extra);
-        for (const Term_ *v : model_->statevars()) {
-            if (v->symbol->get_output_type() == tm->bool_type) extra.push_back(v);
-        }
-        for (const Term_ *q : model_->predicates()) extra.push_back(q);
-        std::vector<const Term_ *> ok;
-        for (const Term_ *q : extra) {
-            if (model_->is_state_predicate(q, false)) ok.push_back(q);
-        }
-        std::sort(ok.begin(), ok.end(), term_lt);
-        ok.erase(std::unique(ok.begin(), ok.end()), ok.end());
-        size_t n = ok.size();
+        // The initial predicates of implicit abstraction, from a refiner
+        // made for the purpose, the first ctigar.max_init_preds of them
+        // when that is positive.
+        SmtAbstractor abstractor(model_, true);
+        SmtAbsRefiner refiner(&abstractor, opts_);
+        refiner.initialize(fp.formula);
+        const std::vector<const Term_ *> &extra = refiner.get_initial_predicates();
+        size_t n = extra.size();
         int m = opts_->ctigar.max_init_preds;
         if (m > 0 && static_cast<size_t>(m) < n) n = static_cast<size_t>(m);
-        for (size_t i = 0; i < n; ++i) insert(ok[i]);
+        for (size_t i = 0; i < n; ++i) insert(extra[i]);
     }
 }
 
@@ -265,28 +260,27 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     ++num_refinements;
     TimeScope ts(refinement_time);
     TermManager *tm = model_->term_manager();
-    // The interpolating generalisation role.
-    Configuration config(opts_->parvendopts(OptionsManager::ITPGEN).config);
-    Environment env(&config, tm, false);
-    int tg = env.new_interpolation_group();
-    env.set_interpolation_group(tg);
-    env.assert_formula(model_->trans());
-    int fg = env.new_interpolation_group();
-    env.set_interpolation_group(fg);
+    // The interpolating cube generaliser: its first group holds the
+    // transition relation; the frame (or the initial states) and the
+    // negated concrete cube go into the group begin_compute opens, the
+    // concrete cube over next-state variables into a group of its own.
+    SmtGeneralizer gen(model_, opts_);
+    Environment &env = *gen.environment();
+    gen.begin_compute();
     for (const Term_ *f : frame) env.assert_formula(f);
-    const Term_ *c = tm->true_term, *cn = tm->true_term;
-    for (const TheoryLit &l : concrete) {
-        const Term_ *t = lit_to_term(tm, l);
-        c = tm->make_and(c, t);
-        cn = tm->make_and(cn, model_->next(t));
-    }
-    env.assert_formula(tm->make_not(c));
+    gen.add_frame_cube(concrete);
     int xg = env.new_interpolation_group();
     env.set_interpolation_group(xg);
-    env.assert_formula(cn);
-    if (env.check() != 0) return false;
+    env.assert_formula(gen.cube2term(concrete, false, true));
+    if (env.check() != 0) {
+        gen.end_compute();
+        return false;
+    }
     const Term_ *itp = env.get_interpolant({xg});
-    if (!itp) return false;
+    if (!itp) {
+        gen.end_compute();
+        return false;
+    }
     std::vector<const Term_ *> stack{itp};
     while (!stack.empty()) {
         const Term_ *t = stack.back();
@@ -295,7 +289,6 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
             for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
             continue;
         }
-        if (t == tm->true_term) continue;
         conjuncts.push_back(model_->cur(t));
     }
     if (atoms && opts_->ctigar.refine_add_extra_preds) {
@@ -307,6 +300,7 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
         if (atoms != &conjuncts) std::sort(atoms->begin(), atoms->end(), term_lt);
     }
     std::sort(conjuncts.begin(), conjuncts.end(), term_lt);
+    gen.end_compute();
     return true;
 }
 
@@ -324,8 +318,7 @@ void CTIGARModelExtractor::add(const Term_ *v, Cube &out)
     const Term_ *val = state->solver->get_smt_model_value(v);
     if (!val) return;
     const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
-    TheoryLit l = term_to_lit(tm, eq);
-    if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
+    out.push_back(TheoryLit(eq, false));
 }
 
 bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
@@ -347,10 +340,7 @@ ProofObligation *CTIGARProofObligationManager::operator()(const Cube *cube, int 
         pending_concrete_.clear();
         pending_caf_count_ = 0;
     }
-    auto *o = new CTIGARProofObligation(cube, level, seq);
-    o->concrete_cube.swap(pending_concrete_);
-    pending_concrete_.clear();
-    o->caf_count = pending_caf_count_;
+    auto *o = new CTIGARProofObligation(cube, level, seq, pending_concrete_, pending_caf_count_);
     o->next = next;
     return o;
 }

@@ -133,9 +133,10 @@ private:
 };
 
 // The model extractor of CTIGAR: the full concrete state and inputs of the
-// last model of the state's solver, one value literal per variable (an
-// iff for a Boolean, an equality otherwise; a variable without a value,
-// or whose literal the term manager decides, is left out), in cube order.
+// last model of the state's solver, one positive value literal per
+// variable (the iff of a Boolean and its value, the equality otherwise, as
+// the term manager makes them; a variable without a value is left out), in
+// cube order.
 class CTIGARModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
@@ -152,7 +153,14 @@ private:
 // down to here.
 class CTIGARProofObligation : public ProofObligation {
 public:
-    CTIGARProofObligation(const Cube *c, int lvl, int sq) : ProofObligation(c, lvl, sq) {}
+    // The contents of concrete move into the obligation (concrete is left
+    // empty).
+    CTIGARProofObligation(const Cube *c, int lvl, int sq, Cube &concrete, int count)
+        : ProofObligation(c, lvl, sq), caf_count(count)
+    {
+        concrete_cube.swap(concrete);
+        concrete.clear();
+    }
     const CTIGARProofObligation *succ() const { return static_cast<const CTIGARProofObligation *>(next); }
 
     Cube concrete_cube;
@@ -168,9 +176,9 @@ public:
 // cube is refined in place and reported blocked. The engine supplies the
 // queries over its solver: consecution of a concrete cube relative to the
 // frame below a level, the full state of the last model (state, inputs,
-// next state), and the refinement of an obligation's cube (the refined
-// cube and the literals its blocking refutation used, false when there is
-// no blocked refinement).
+// next state), and the refinement of an obligation's cube (the abstract
+// cube with the interpolant's literals; false when no interpolant was
+// found).
 class CTIGARProofObligationManager : public IC3ProofObligationManager {
 public:
     using IC3ProofObligationManager::operator();
@@ -178,8 +186,8 @@ public:
     // cube and count 0.
     ProofObligation *operator()(const Cube *cube, int level, int seq, ProofObligation *next) override;
     // Predecessor check: l_True when the obligation's cube was refined
-    // (pred then holds the refined cube, refined_core its refutation's
-    // literals), else l_False with pred, inputs and succ those of the
+    // (pred then holds the refined cube, refined_core the same cube),
+    // else l_False with pred, inputs and succ those of the
     // concrete cube's predecessor when it has one.
     lbool operator()(const ProofObligation *o, int k, Cube &pred, Cube &inputs, Cube &succ) override;
     // Blocked notice: an obligation queued again one level higher inherits
@@ -211,6 +219,9 @@ private:
 class CTIGAR : public IC3Smt {
 public:
     CTIGAR(ModelManager *model, OptionsManager *opts);
+    // The engine's list, then the predicate, refinement, lifting and
+    // consecution-failure figures.
+    void get_stats(Stats &out) const override;
     // Its frames speak of its own predicates: it neither hands on nor
     // takes learnt clauses.
     LearntInfo *get_learnt_info() override { return nullptr; }

@@ -4,6 +4,7 @@
 // interpolants, semantic subsumption, abstraction refinement, CTIGAR,
 // liveness), and counterexamples replayed on an unrolling of the model.
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3log.h"
 
 #include "ic3smt/ctigar.h"
@@ -1001,29 +1002,24 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // Refines the abstract cube of po in place by the interpolant of its
-    // concrete cube (blocked at po's level). The refined cube holds the
-    // concrete cube, so it is blocked as well when the interpolant is
-    // found; it is checked anyway, and core receives the refutation's
-    // literals. False when there is no blocked refined cube.
+    // concrete cube (blocked at po's level): the abstract cube's literals
+    // and the interpolant's conjuncts, sorted without repeats; the
+    // conjuncts and the interpolant's atoms become predicates. The engine
+    // takes the refined cube as blocked (core receives the whole cube).
+    // False when no interpolant was found: the failure then only counts.
     bool refine_cube(const CTIGARProofObligation &po, Cube &out, Cube &core)
     {
         std::vector<const Term_ *> conj, atoms;
         cti_cex->refine_step(po.concrete_cube, frame_formulas(po.level), conj, &atoms);
         out = *po.cube;
-        for (const Term_ *c : conj) {
-            if (model->is_state_predicate(c, false)) out.push_back(term_to_lit(tm, c));
-        }
+        for (const Term_ *c : conj) out.push_back(term_to_lit(tm, c));
         sort_cube(out);
-        std::vector<const Term_ *> preds;
-        for (const Term_ *t : conj) {
-            if (model->is_state_predicate(t, false)) preds.push_back(t);
-        }
-        for (const Term_ *t : atoms) {
-            if (model->is_state_predicate(t, false)) preds.push_back(t);
-        }
+        std::vector<const Term_ *> preds = conj;
+        preds.insert(preds.end(), atoms.begin(), atoms.end());
         cti_init->add_predicates(preds);
         if (conj.empty()) return false;
-        return consecution(out, po.level - 1, &core);
+        core = out;
+        return true;
     }
 
     // An abstract counterexample reached the initial states: each drop of
@@ -1042,11 +1038,7 @@ struct IC3Smt::Impl : public LiveHost {
             if (q->caf_count >= a || q->concrete_cube.empty()) continue;
             std::vector<const Term_ *> v;
             cti_cex->refine_step(q->concrete_cube, frame_formulas(q->level), v, &v);
-            std::vector<const Term_ *> ok;
-            for (const Term_ *t : v) {
-                if (model->is_state_predicate(t, false)) ok.push_back(t);
-            }
-            cti_init->add_predicates(ok);
+            cti_init->add_predicates(v);
             a = q->caf_count;
             ++i;
             result = true;
@@ -1560,6 +1552,14 @@ void IC3Smt::get_liveness_stats(Stats &out, bool with_k) const
     if (impl_->live) impl_->live->abstraction_stats(out, with_k);
 }
 
+void CTIGAR::get_stats(Stats &out) const
+{
+    const Impl &s = *impl_;
+    Stats core = s.core.get_stats();
+    out.insert(out.end(), core.begin(), core.end());
+    s.ctigar_stats(out);
+}
+
 Prover::LearntInfo *IC3Smt::get_learnt_info()
 {
     IC3SatLearntInfo *info = new IC3SatLearntInfo();
@@ -1573,6 +1573,34 @@ void IC3Smt::set_learnt_info(const LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
     if (i) add_initial_clauses(i->clauses);
+}
+
+void IC3SmtAbs::get_stats(Stats &out) const
+{
+    const Impl &s = *impl_;
+    Stats core = s.core.get_stats();
+    out.insert(out.end(), core.begin(), core.end());
+    add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
+    add_stat(out, "num_refinements", static_cast<unsigned long>(s.cex_handler ? s.cex_handler->num_refinements : 0));
+    add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
+    if (s.live) s.live->abstraction_stats(out);
+}
+
+Prover::LearntInfo *IC3SmtAbs::get_learnt_info()
+{
+    IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
+    if (!invariant(info->clauses)) last_frame_clauses(info->clauses);
+    info->predicates = predicates();
+    return info;
+}
+
+void IC3SmtAbs::set_learnt_info(const LearntInfo *info)
+{
+    const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
+    if (i) add_initial_clauses(i->clauses);
+    const IC3SmtAbsLearntInfo *a = dynamic_cast<const IC3SmtAbsLearntInfo *>(info);
+    impl_->given_predicates.clear();
+    if (a) impl_->given_predicates = a->predicates;
 }
 
 IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }

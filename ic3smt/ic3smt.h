@@ -282,4 +282,23 @@ protected:
     std::unique_ptr<Impl> impl_;
 };
 
+// IC3 with implicit predicate abstraction and no linearization: the
+// engine of IC3Smt with abstraction, with the statistics and learnt
+// information of its own (the clauses of the invariant or of the top
+// frame, and every predicate of the abstraction).
+class IC3SmtAbs : public IC3Smt {
+public:
+    IC3SmtAbs(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts, true) {}
+
+    // The engine's list, then the predicate count, the refinements and
+    // their time, and the liveness handler's figures of a liveness run.
+    void get_stats(Stats &out) const override;
+    // An IC3SmtAbsLearntInfo, owned by the caller.
+    LearntInfo *get_learnt_info() override;
+    // The clauses go into the first frame (where still valid); the
+    // predicates replace those given before. The caller's object is only
+    // read.
+    void set_learnt_info(const LearntInfo *info) override;
+};
+
 } // namespace trux::ic3

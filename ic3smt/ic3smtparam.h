@@ -27,8 +27,9 @@ class ParamProgressPrinter;
 class ParamRegionExtractor;
 
 // "At most k of the literals are true" as one term, by an odd-even merge
-// sorting network of disjunctions and conjunctions. The literal of an
-// entry t is t, or (with negate) not t.
+// sorting network of disjunctions and conjunctions. The literal counted
+// for an entry t is t, or (with negate) the negation of t's atom, whatever
+// the sign of t.
 struct CardManager {
     ModelManager *model;
     const std::vector<const Term_ *> *terms;

@@ -18,13 +18,15 @@ namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
-class IC3TruxSolver;
+class IC3SatSolver;
+class IC3SolverFactory;
 
 class InvariantReducer {
 public:
     using IndexSet = hsh::HashSet<unsigned long>;
 
-    InvariantReducer(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+    // The solver factory is the one the options name.
+    InvariantReducer(ModelManager *model, OptionsManager *opts);
 
     // Keeps, in their previous order, the clauses of a reduced invariant;
     // false (nothing changed) for a liveness property, for clauses that do
@@ -40,15 +42,19 @@ public:
 private:
     const Term_ *clause_term(const Cube &c) const;
     bool full_mus() const;
+    // A solver of the IC3-solver role, model generation as the role has it.
+    IC3SatSolver *new_solver() const;
 
     ModelManager *model_;
     OptionsManager *opts_;
+    IC3SolverFactory *factory_;
 };
 
 // Shrinks the core of the last (unsatisfiable) solve of the solver: with
 // full to a minimal unsatisfiable subset by deletion, otherwise by solving
-// under the core again until it stops shrinking. The core holds assumption
-// literals, as the solver reports them; the solver gains no clause.
-void mus(IC3TruxSolver &solver, hsh::HashSet<TheoryLit> &core, bool full);
+// under the core again until it stops shrinking. The core holds the
+// complements of the assumptions, as get_unsat_core gives them; the solver
+// gains no clause.
+void mus(IC3SatSolver &solver, hsh::HashSet<TheoryLit> &core, bool full);
 
 } // namespace trux::ic3

@@ -112,7 +112,7 @@ void AxiomsReducer::operator()(const Term_ *formula, unsigned long k, const std:
 {
     if (!env_) {
         config_.reset(new Configuration(opts_->parvendopts(OptionsManager::SOLVER).config));
-        env_.reset(new Environment(config_.get(), tm_, false));
+        env_.reset(new Environment(config_.get(), tm_, true));
     } else {
         env_->reset_assertions();
     }
@@ -159,7 +159,7 @@ void AssignmentReducer::operator()(const Term_ *formula, const std::vector<const
 {
     if (!env_) {
         config_.reset(new Configuration(opts_->parvendopts(OptionsManager::SOLVER).config));
-        env_.reset(new Environment(config_.get(), false));
+        env_.reset(new Environment(config_.get(), true));
     } else {
         env_->reset_assertions();
     }

@@ -450,9 +450,12 @@ def run_one(run, path, sysd, prop, idx, live, truth, opts, idle, timeout, tmp, t
     if verdict not in ('safe', 'unsafe'):
         return verdict
     # Both provers run in the generic engine; the SMT ones add their own
-    # generalisation or abstraction figures.
+    # generalisation or abstraction figures, CTIGAR its consecution-failure
+    # count.
+    smt_figures = ('stat num_smt_generalizations ', 'stat num_predicates ',
+                   'stat num_consecution_abstraction_failures ')
     boolean = (any(l.startswith('stat num_try_blocking ') for l in lines) and
-               not any(l.startswith(('stat num_smt_generalizations ', 'stat num_predicates ')) for l in lines))
+               not any(l.startswith(smt_figures) for l in lines))
     if boolean == idle:
         return 'served by the %s engine' % ('Boolean' if boolean else 'SMT')
     if verdict != truth:

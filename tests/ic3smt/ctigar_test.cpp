@@ -4,6 +4,8 @@
 #include "ic3smt/ctigar.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
@@ -52,6 +54,8 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
                              "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)) (= b.n b))",
                              "(and (<= x 10) (= x y))"),
          true},
+        {"constant formulas", sys("true", "(and (= x.n (+ x 1)) (= y.n y) (= b.n b))", "true"), true},
+        {"false property", sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))", "false"), false},
         {"bound hit", sys("(and (= x 0) (= y 0) (not b))",
                           "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n y) (= b.n b))", "(<= x 9)"),
          false},
@@ -151,15 +155,55 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
     env->initialize(5);
     EXPECT_TRUE(env->prove(0));
     Stats st = env->stats();
-    for (const char *name : {"num_predicates", "num_refinements", "refinement_time", "num_lifting_abstraction_successes",
-                             "num_lifting_abstraction_failures", "num_consecution_abstraction_failures"}) {
-        EXPECT_TRUE(std::any_of(st.begin(), st.end(), [&](const auto &p) { return p.first == name; })) << name;
-    }
+    // The engine's list ends with "prove_time"; CTIGAR's six figures follow
+    // it, and then only the library handle's own two.
+    auto end_of_core = std::find_if(st.begin(), st.end(), [](const auto &p) { return p.first == "prove_time"; });
+    ASSERT_NE(end_of_core, st.end());
+    std::vector<std::string> tail;
+    for (auto it = end_of_core + 1; it != st.end(); ++it) tail.push_back(it->first);
+    EXPECT_EQ(tail, (std::vector<std::string>{"num_predicates", "num_refinements", "refinement_time",
+                                              "num_lifting_abstraction_successes", "num_lifting_abstraction_failures",
+                                              "num_consecution_abstraction_failures", "total_time", "mem_used_mb"}));
     // A second proof on the same prover keeps its verdict.
     EXPECT_TRUE(env->prove(0));
     // Nothing learnt is handed on.
     std::unique_ptr<Prover::LearntInfo> learnt(env->get_learnt_info());
     EXPECT_EQ(learnt, nullptr);
+}
+
+// With ctigar.refine_add_extra_preds the set also takes the initial
+// predicates of implicit abstraction, in the refiner's order, the first
+// ctigar.max_init_preds of them when that is positive.
+TEST_F(CTIGARTest, InitialPredicatesOfTheAbstractionRefiner)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x i)) (= y.n (+ y 1)) (= b.n b))",
+             "(and (<= x y) (or b (>= y 0)))"));
+    env->initialize(5);
+    ModelManager &m = env->model();
+    std::vector<const Term_ *> refiner_preds;
+    {
+        SmtAbstractor abs(&m, true);
+        SmtAbsRefiner ref(&abs, &env->options());
+        ref.initialize(m.properties().at(0).formula);
+        refiner_preds = ref.get_initial_predicates();
+    }
+    ASSERT_GE(refiner_preds.size(), 3u);
+    for (int limit : {0, -1, 2, 1000}) {
+        SCOPED_TRACE(limit);
+        env->options().ctigar.refine_add_extra_preds = true;
+        env->options().ctigar.max_init_preds = limit;
+        CTIGARInitializer init(&m, &env->options());
+        init.init(0);
+        std::vector<const Term_ *> expect = {m.init(), m.properties().at(0).formula};
+        const size_t n = limit == 2 ? 2 : refiner_preds.size();
+        expect.insert(expect.end(), refiner_preds.begin(), refiner_preds.begin() + static_cast<long>(n));
+        std::sort(expect.begin(), expect.end());
+        expect.erase(std::unique(expect.begin(), expect.end()), expect.end());
+        std::vector<const Term_ *> got = init.predicates();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expect);
+        EXPECT_EQ(init.num_predicates, static_cast<int>(got.size()));
+    }
 }
 
 TEST_F(CTIGARTest, PredicateSetAndAbstractCube)

@@ -296,7 +296,7 @@ TEST_F(HornTest, CollapseFactorsCommonConjuncts)
 }
 
 // Horn scripts decided through the library; the expected answers agree
-// with z3. The last three fail when the passes let variables of one clause
+// with z3. The cases of locals fail when the passes let variables of one clause
 // capture same-named variables of another.
 class HornSolveTest : public Ic3Fixture {};
 
@@ -355,6 +355,11 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
          "(assert (forall ((x Int)) (=> (= x 0) (inv x))))"
          "(assert (forall ((|5| Int)) (=> (and (inv |5|) (= |5| 5)) false)))",
          true},
+        {"a variable named like a numeral reaches its states",
+         "(set-logic HORN)(declare-fun inv (Int) Bool)"
+         "(assert (forall ((|5| Int)) (=> (= |5| 3) (inv |5|))))"
+         "(assert (forall ((x Int)) (=> (and (inv x) (= x 3)) false)))",
+         false},
     };
     for (const Case &c : cases) {
         load(c.script);
@@ -367,6 +372,18 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
             EXPECT_TRUE(checker.check(0)) << c.name;
         }
     }
+}
+
+// An integer numeral where a relation takes a real: its fresh variable
+// has the relation's sort, so the clause stays well sorted and the script
+// is decided.
+TEST_F(HornSolveTest, IntegerNumeralForARealArgument)
+{
+    load("(set-logic HORN)(declare-fun s (Real) Bool)(assert (s 2))"
+         "(assert (forall ((r Real)) (=> (and (s r) (> r 1.5)) false)))");
+    ASSERT_EQ(env->num_properties(), 1u);
+    env->initialize(0);
+    EXPECT_FALSE(env->prove(0));
 }
 
 TEST_F(HornSolveTest, ScriptWithoutHornLogicGivesTheEmptySystem)

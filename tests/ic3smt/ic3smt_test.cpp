@@ -3,6 +3,7 @@
 // checked by the witness checker), and the function API's error contract.
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -827,6 +828,50 @@ TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
     ASSERT_NE(at, names.end());
     ASSERT_NE(at + 1, names.end());
     EXPECT_EQ(*(at + 1), "smt_preimage_time");
+}
+
+
+// The implicit-abstraction prover without linearization: its statistics
+// end with the abstraction's three figures on a safety property; its
+// learnt information carries the invariant and every predicate; given
+// twice, only the second predicate list seeds a run, and the caller's
+// objects are left as they were.
+TEST_F(IC3SmtTest, ImplicitAbstractionProverStatisticsAndLearntInfo)
+{
+    const char *counter = "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)))";
+    load(sys(two_vars("Int"), "(and (= x 0) (= y 0))", counter, "(and (<= x 10) (= x y))"));
+    env->initialize(0);
+    IC3SmtAbs p(&env->model(), &env->options());
+    ASSERT_EQ(p.prove(0), l_True);
+    Stats st;
+    p.get_stats(st);
+    auto end_of_core = std::find_if(st.begin(), st.end(), [](const auto &e) { return e.first == "prove_time"; });
+    ASSERT_NE(end_of_core, st.end());
+    std::vector<std::string> tail;
+    for (auto it = end_of_core + 1; it != st.end(); ++it) tail.push_back(it->first);
+    EXPECT_EQ(tail, (std::vector<std::string>{"num_predicates", "num_refinements", "refinement_time"}));
+    std::unique_ptr<Prover::LearntInfo> learnt(p.get_learnt_info());
+    auto *info = dynamic_cast<IC3SmtAbsLearntInfo *>(learnt.get());
+    ASSERT_NE(info, nullptr);
+    Witness inv;
+    ASSERT_TRUE(p.invariant(inv));
+    EXPECT_EQ(info->clauses, inv);
+    EXPECT_EQ(info->predicates, p.predicates());
+    EXPECT_FALSE(info->predicates.empty());
+
+    const Term_ *first = parse("(<= i_x 77)"), *second = parse("(<= i_x 55)");
+    IC3SmtAbsLearntInfo a, b;
+    a.predicates = {first};
+    b.predicates = {second};
+    IC3SmtAbs q(&env->model(), &env->options());
+    q.set_learnt_info(&a);
+    q.set_learnt_info(&b);
+    ASSERT_EQ(q.prove(0), l_True);
+    const std::vector<const Term_ *> &preds = q.predicates();
+    EXPECT_NE(std::find(preds.begin(), preds.end(), second), preds.end());
+    EXPECT_EQ(std::find(preds.begin(), preds.end(), first), preds.end());
+    EXPECT_EQ(a.predicates, (std::vector<const Term_ *>{first}));
+    EXPECT_EQ(b.predicates, (std::vector<const Term_ *>{second}));
 }
 
 } // namespace

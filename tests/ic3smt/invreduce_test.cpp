@@ -3,6 +3,7 @@
 // sets against brute force, odd-even merging against counting, and the
 // unsat-core reducers of lemmas and assignments.
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/invreduce.h"
 #include "ic3smt/linutils.h"
@@ -17,6 +18,51 @@
 
 namespace trux::ic3::testing {
 namespace {
+
+// The back end of the IC3-solver role, counting its checks.
+class CountingSolver : public IC3SatSolver {
+public:
+    CountingSolver(ModelManager *m, OptionsManager *o)
+        : s_(IC3SolverFactory::get("parvend")->new_satsolver(m, o, true, false))
+    {
+    }
+    TheoryLit new_var() override { return s_->new_var(); }
+    void add_formula(const Term_ *f, TheoryLit l) override { s_->add_formula(f, l); }
+    using IC3SatSolver::add_clause;
+    const void *add_clause(const std::vector<TheoryLit> &c) override { return s_->add_clause(c); }
+    bool solve(const std::vector<TheoryLit> &a) override
+    {
+        ++calls;
+        return s_->solve(a);
+    }
+    lbool solve_approx(const std::vector<TheoryLit> &a, uint64_t limit) override
+    {
+        ++calls;
+        return s_->solve_approx(a, limit);
+    }
+    lbool get_model_value(TheoryLit l) override { return s_->get_model_value(l); }
+    void get_unsat_core(hsh::HashSet<TheoryLit> &out) override { s_->get_unsat_core(out); }
+    void reset_heuristics() override {}
+    void begin_temp_clauses() override { s_->begin_temp_clauses(); }
+    void end_temp_clauses() override { s_->end_temp_clauses(); }
+    void begin_perm_clauses() override { s_->begin_perm_clauses(); }
+    void end_perm_clauses() override { s_->end_perm_clauses(); }
+    void begin_gc_clauses(TheoryLit l) override { s_->begin_gc_clauses(l); }
+    const void *gc_mark_clause(const void *h, const std::vector<TheoryLit> *c, bool k) override
+    {
+        return s_->gc_mark_clause(h, c, k);
+    }
+    TheoryLit end_gc_clauses() override { return s_->end_gc_clauses(); }
+    bool build_smt_model() override { return s_->build_smt_model(); }
+    const Term_ *get_smt_model_value(const Term_ *t) override { return s_->get_smt_model_value(t); }
+    bool has_var(const Term_ *t) override { return s_->has_var(t); }
+    void ensure_var(const Term_ *t) override { s_->ensure_var(t); }
+
+    unsigned long calls = 0;
+
+private:
+    std::unique_ptr<IC3SatSolver> s_;
+};
 
 // A two-counter system over integers; the property is given per test.
 std::string counters(const char *prop)
@@ -149,6 +195,18 @@ TEST_F(InvReduceTest, Failures)
     Witness none;
     EXPECT_TRUE(reduce(1, none));
     EXPECT_TRUE(none.empty());
+    // The steps' solvers have the IC3-solver role's configuration: with
+    // that role's solver switched off every check is undecided, which
+    // refutes nothing, and the invariant stays as it was.
+    setup("(<= x 10)");
+    {
+        Witness good = clauses({"(<= x 10)", "(>= x 0)"}), orig = good;
+        env->options().set_option("parvend-ic3solver", "debug.solver_enabled", "false");
+        EXPECT_FALSE(reduce(2, good));
+        EXPECT_EQ(good, orig);
+        env->options().set_option("parvend-ic3solver", "debug.solver_enabled", "true");
+        EXPECT_TRUE(reduce(2, good));
+    }
     // A liveness property: nothing to reduce against.
     std::string live = counters("(<= x 10)");
     live.replace(live.find(":invar-property"), 15, ":live-property");
@@ -180,6 +238,7 @@ TEST_F(InvReduceTest, MinimalUnsatisfiableSubsetsOnRandomSets)
 {
     std::vector<const Term_ *> v;
     for (int i = 0; i < 6; ++i) v.push_back(bvar("m" + std::to_string(i)));
+    ModelManager mm(tm);
     std::mt19937 rng(7);
     int unsat_sets = 0, checked_removals = 0;
     for (int round = 0; round < 150; ++round) {
@@ -206,23 +265,23 @@ TEST_F(InvReduceTest, MinimalUnsatisfiableSubsetsOnRandomSets)
         if (sat(std::vector<bool>(n, true))) continue;
         ++unsat_sets;
         for (bool full : {false, true}) {
-            IC3TruxSolver solver(tm);
+            CountingSolver solver(&mm, &env->options());
             std::vector<TheoryLit> labels;
             for (int i = 0; i < n; ++i) {
                 const Term_ *c = tm->false_term;
                 for (auto [var, neg] : cls[i]) c = tm->make_or(c, neg ? tm->make_not(v[var]) : v[var]);
-                const Term_ *l = solver.new_var();
-                solver.add_labelled(l, c);
-                labels.emplace_back(l, false);
+                const TheoryLit l = solver.new_var();
+                solver.add_formula(c, l);
+                labels.push_back(l);
             }
-            ASSERT_EQ(solver.solve(labels), l_False);
+            ASSERT_FALSE(solver.solve(labels));
             hsh::HashSet<TheoryLit> first;
-            for (const TheoryLit &l : solver.core()) first.insert(l);
+            solver.get_unsat_core(first);
             hsh::HashSet<TheoryLit> core;
             core.insert(TheoryLit());  // replaced
             mus(solver, core, full);
             std::vector<bool> on(n, false);
-            for (int i = 0; i < n; ++i) on[i] = core.count(labels[i]) != 0;
+            for (int i = 0; i < n; ++i) on[i] = core.count(~labels[i]) != 0;
             size_t members = 0;
             for (int i = 0; i < n; ++i) members += on[i];
             ASSERT_EQ(members, core.size());
@@ -244,35 +303,49 @@ TEST_F(InvReduceTest, MinimalUnsatisfiableSubsetsOnRandomSets)
 
 TEST_F(InvReduceTest, MusEdgeCases)
 {
-    const Term_ *a = bvar("ea"), *b = bvar("eb");
+    const Term_ *a = bvar("ea"), *b = bvar("eb"), *c = bvar("ec");
+    ModelManager mm(tm);
     {
         // One element: returned as it is, without another check.
-        IC3TruxSolver solver(tm);
-        const Term_ *l1 = solver.new_var(), *l2 = solver.new_var();
-        solver.add_labelled(l1, tm->make_and(a, tm->make_not(a)));
-        solver.add_labelled(l2, b);
-        ASSERT_EQ(solver.solve({TheoryLit(l1, false), TheoryLit(l2, false)}), l_False);
+        CountingSolver solver(&mm, &env->options());
+        const TheoryLit l1 = solver.new_var(), l2 = solver.new_var();
+        solver.add_formula(tm->make_and(a, tm->make_not(a)), l1);
+        solver.add_formula(b, l2);
+        ASSERT_FALSE(solver.solve({l1, l2}));
         hsh::HashSet<TheoryLit> core;
-        const unsigned long calls = solver.num_solve_calls();
+        const unsigned long calls = solver.calls;
         mus(solver, core, true);
-        EXPECT_EQ(solver.num_solve_calls(), calls);
+        EXPECT_EQ(solver.calls, calls);
         EXPECT_EQ(core.size(), 1u);
-        EXPECT_TRUE(core.count(TheoryLit(l1, false)));
+        EXPECT_TRUE(core.count(~l1));
     }
     for (bool full : {true, false}) {
         // The clauses alone are unsatisfiable: an empty core; trimming
         // costs one check without assumptions, full mode none.
-        IC3TruxSolver solver(tm);
-        solver.add(a);
-        solver.add(tm->make_not(a));
-        const Term_ *l = solver.new_var();
-        solver.add_labelled(l, b);
-        ASSERT_EQ(solver.solve({TheoryLit(l, false)}), l_False);
+        CountingSolver solver(&mm, &env->options());
+        solver.add_formula(a, TheoryLit());
+        solver.add_formula(tm->make_not(a), TheoryLit());
+        const TheoryLit l = solver.new_var();
+        solver.add_formula(b, l);
+        ASSERT_FALSE(solver.solve({l}));
         hsh::HashSet<TheoryLit> core;
-        const unsigned long calls = solver.num_solve_calls();
+        const unsigned long calls = solver.calls;
         mus(solver, core, full);
         EXPECT_TRUE(core.empty());
-        EXPECT_EQ(solver.num_solve_calls(), calls + (full ? 0 : 1));
+        EXPECT_EQ(solver.calls, calls + (full ? 0 : 1));
+    }
+    {
+        // Two of three elements needed: full mode keeps exactly those.
+        CountingSolver solver(&mm, &env->options());
+        const TheoryLit l1 = solver.new_var(), l2 = solver.new_var(), l3 = solver.new_var();
+        solver.add_formula(a, l1);
+        solver.add_formula(tm->make_not(a), l2);
+        solver.add_formula(c, l3);
+        ASSERT_FALSE(solver.solve({l1, l2, l3}));
+        hsh::HashSet<TheoryLit> core;
+        mus(solver, core, true);
+        EXPECT_EQ(core.size(), 2u);
+        EXPECT_TRUE(core.count(~l1) && core.count(~l2));
     }
 }
 
@@ -325,6 +398,25 @@ TEST_F(InvReduceTest, MergeAgreesWithCounting)
             for (size_t j = 0; j < n; ++j) ASSERT_EQ(eval(out[j], val), static_cast<int>(j) < ones);
             ASSERT_EQ(eval(amo, val), static_cast<int>(n) - ones <= 1);
             checks += static_cast<int>(n) + 1;
+        }
+    }
+    // With negate an entry counts as the negation of its atom whatever its
+    // sign: bound 1 over {a, not b} holds exactly when at most one of a, b
+    // is false.
+    {
+        ModelManager mm(tm);
+        std::vector<const Term_ *> in = {v[0], tm->make_not(v[1])};
+        CardManager neg{&mm, &in, true};
+        const Term_ *amo0 = neg.make_atmost(0);
+        std::vector<const Term_ *> three = {v[0], tm->make_not(v[1]), v[2]};
+        CardManager neg3{&mm, &three, true};
+        const Term_ *amo1 = neg3.make_atmost(1);
+        for (unsigned bits = 0; bits < 8; ++bits) {
+            hsh::HashMap<const Term_ *, bool> val;
+            for (size_t i = 0; i < 3; ++i) val[v[i]] = (bits >> i) & 1;
+            const int falses = 3 - __builtin_popcount(bits);
+            EXPECT_EQ(eval(amo1, val), falses <= 1) << bits;
+            EXPECT_EQ(eval(amo0, val), (bits & 3) == 3) << bits;
         }
     }
     std::cout << "cardinality: " << checks << " outputs checked\n";

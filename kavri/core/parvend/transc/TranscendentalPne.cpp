@@ -194,10 +194,10 @@ int transcendental_wff_rewriter_rewrite_formula(WffRewriterBase_ptr self, int me
     const int cb = rewrite(&b), cx = rewrite(&x);
     int code;
     if ((cb & WFF_REWRITER_CODE_INPUT_NEXT) != 0 && cx == WFF_REWRITER_CODE_TEMPORAL) {
-      b = wff_rewriter_make_monitor(env, method, outfh, b, spec_type, new_vars);
+      b = master_wff_rewriter_create_substitution(master, method, outfh, b, spec_type, new_vars);
       code = WFF_REWRITER_CODE_TEMPORAL;
     } else if ((cx & WFF_REWRITER_CODE_INPUT_NEXT) != 0 && cb == WFF_REWRITER_CODE_TEMPORAL) {
-      x = wff_rewriter_make_monitor(env, method, outfh, x, spec_type, new_vars);
+      x = master_wff_rewriter_create_substitution(master, method, outfh, x, spec_type, new_vars);
       code = WFF_REWRITER_CODE_TEMPORAL;
     } else if (cb == cx) {
       code = cb;
@@ -242,15 +242,19 @@ Object_ptr transcendental_wff_rewriter_copy(const Object_ptr object)
 {
   auto self = (WffRewriterBase_ptr)object;
   auto copy = ALLOC(WffRewriterBase_TAG, 1);
-  node_walker_copy_aux(NODE_WALKER(self), NODE_WALKER(copy));
-  copy->rewrite_formula = self->rewrite_formula;
-  copy->is_rewriting_needed = self->is_rewriting_needed;
+  wff_rewriter_base_copy_aux(self, copy);
   return OBJECT(copy);
 }
 
-void walker_finalize(Object_ptr object, void*)
+void normaliser_finalize(Object_ptr object, void*)
 {
-  node_walker_deinit(NODE_WALKER(object));
+  predicate_normaliser_base_deinit((NBase)object);
+  free(object);
+}
+
+void extractor_finalize(Object_ptr object, void*)
+{
+  predicate_extractor_base_deinit((EBase)object);
   free(object);
 }
 
@@ -259,8 +263,8 @@ void walker_finalize(Object_ptr object, void*)
 NodeWalker_ptr TranscendentalPredicateNormaliser_create(TarvoEnv_ptr env, const char* name)
 {
   NBase self = ALLOC(PredicateNormaliserBase_TAG, 1);
-  node_walker_init(NODE_WALKER(self), env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
-  self->finalize = walker_finalize;
+  predicate_normaliser_base_init(self, env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
+  self->finalize = normaliser_finalize;
   self->normalise_expr = transcendental_predicate_normaliser_normalise_expr;
   self->normalise_specification = transcendental_predicate_normaliser_normalise_specification;
   self->get_predicates_only = transcendental_predicate_normaliser_get_predicates_only;
@@ -270,8 +274,8 @@ NodeWalker_ptr TranscendentalPredicateNormaliser_create(TarvoEnv_ptr env, const 
 NodeWalker_ptr TranscendentalPredicateExtractor_create(TarvoEnv_ptr env, const char* name)
 {
   EBase self = ALLOC(PredicateExtractorBase_TAG, 1);
-  node_walker_init(NODE_WALKER(self), env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
-  self->finalize = walker_finalize;
+  predicate_extractor_base_init(self, env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
+  self->finalize = extractor_finalize;
   self->compute_preds = transcendental_predicate_extractor_compute_preds;
   return NODE_WALKER(self);
 }

@@ -162,6 +162,8 @@ void flattener_finalize(Object_ptr object, void*)
 
 /* -------------------------------------------------------- dependency */
 
+SymbTable_ptr symbols_of(TarvoEnv_ptr env);
+
 Set_t transcendental_dependency_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
                                                  node_ptr context, int filter, bool preserve_time, int time,
                                                  hash_ptr cache)
@@ -172,13 +174,15 @@ Set_t transcendental_dependency_get_dependencies(DependencyBase_ptr self, SymbTa
   const int t = node_get_type(expr);
   Set_t result = nullptr;
   if (t == POW_FUN) {
-    // The exponent is resolved in the table the dependencies are asked of
-    // (a contract's own table holds symbols the environment's does not).
-    node_ptr k = CompileFlatten_resolve_number(st, cdr(expr), context);
+    // The exponent is resolved, and the base's dependencies are computed,
+    // over the environment's symbol table.
+    SymbTable_ptr est = symbols_of(env);
+    if (est == nullptr) est = st;
+    node_ptr k = CompileFlatten_resolve_number(est, cdr(expr), context);
     if (k == nullptr || node_get_type(k) != NUMBER) {
       ErrorMgr_error_not_constant_number_expression(ErrorMgr_of(env), cdr(expr));
     }
-    result = dependency_base_throw_get_dependencies(self, st, car(expr), context, filter, preserve_time, time, cache);
+    result = dependency_base_throw_get_dependencies(self, est, car(expr), context, filter, preserve_time, time, cache);
   } else if (is_unary(t)) {
     result = dependency_base_throw_get_dependencies(self, st, car(expr), context, filter, preserve_time, time, cache);
   } else if (t == PI_CONST) {
@@ -310,7 +314,8 @@ void TranscendentalNormalizerPkg_init(TarvoEnv_ptr env)
   NormalizerBase_ptr n = TranscendentalNormalizer_create(env, kNormalizerName);
   // The hybrid front end normalises the function terms when it started
   // first (its normaliser stands in only where none covers the range):
-  // its walker then stays.
+  // its walker then stays. Registering over it would abort the hybrid
+  // engines' checks with a collision report.
   if (master_node_walker_find_colliding(master, NODE_WALKER(n)) != nullptr) {
     TranscendentalNormalizer_destroy(n);
     return;
