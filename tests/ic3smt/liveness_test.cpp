@@ -211,6 +211,10 @@ TEST_F(BmcLivenessTest, Lassos)
         Witness w;
         EXPECT_EQ(b.counterexample(w), c.loop) << c.name;
         EXPECT_EQ(w.size(), static_cast<size_t>(c.bound + 1)) << c.name;
+        // The trace is appended to what the caller holds.
+        Witness more{Cube{}};
+        EXPECT_EQ(b.counterexample(more), c.loop) << c.name;
+        EXPECT_EQ(more.size(), w.size() + 1) << c.name;
         m->set_witness(0, 0, w, c.loop);
         WitnessChecker checker(m.get(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(checker.check(0)) << c.name;
