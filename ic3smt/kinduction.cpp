@@ -260,7 +260,6 @@ lbool KInductionProver::prove(int prop_idx)
 
 int KInductionProver::counterexample(Witness &trace)
 {
-    trace.clear();
     if (!have_cex_ || !solver_) return -2;
     if (abstraction_) return refiner_->get_counterexample_trace(trace);
     TraceFunctionTerms funs(model_);

@@ -269,6 +269,18 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
     m->set_kzeno_bound(0, parse("(/ 1 2)"));
     BmcProver b(m.get(), &opts);
     EXPECT_EQ(run(b, 8), l_Undef);
+    // p fails for good from time 5 on: a model that reads absolute time
+    // still has its lassos, with loop states beyond every numeral.
+    build("(and p (= t 0))", "(and (= t.next (+ t 1)) (= p.next (< t.next 5)))", "p");
+    m->set_kzeno_time_var(rvar("t"));
+    m->set_kzeno_bound(0, parse("(/ 1 2)"));
+    BmcProver late(m.get(), &opts);
+    ASSERT_EQ(run(late, 10), l_False);
+    Witness w;
+    int loop = late.counterexample(w);
+    ASSERT_GE(loop, 0);
+    m->set_witness(0, 0, w, loop);
+    EXPECT_TRUE(WitnessChecker(m.get(), IC3SolverFactory::get("parvend")).check(0));
 }
 
 TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
