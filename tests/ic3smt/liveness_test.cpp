@@ -511,6 +511,55 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     EXPECT_EQ(LassoRankFinder(m.get(), &opts)(stem, loop).first, nullptr);
 }
 
+// The liveness-to-safety encoder: the minimal decrease from the model's
+// numerals, later encodings reuse the predicate copies, the k-liveness
+// bound reaches the predicates, and the loop start of abstract traces.
+TEST_F(KLiveSetupTest, LiveEncoder)
+{
+    OptionsManager opts;
+    opts.update_options(0);
+    const Term_ *p = parse("(<= x 3)");
+    hsh::HashSet<const Term_ *> preds;
+    preds.insert(p);
+    // Numerals 5 (property), 0 (initial formula, ignored) and 1
+    // (transitions): each of the three folds divides by 10.
+    LiveEncoder enc(m.get(), &opts, parse("(<= x 5)"), false);
+    EXPECT_EQ(enc.rank_delta(), tm->make_number(QNumber(1, 1000)));
+    enc.encode(preds, {});
+    const size_t after_first = m->statevars().size();
+    enc.encode(preds, {});
+    // Three new flags and three ranking variables; no new predicate copy.
+    EXPECT_EQ(m->statevars().size(), after_first + 6);
+    enc.set_klive_counter(5);
+    enc.encode(preds, {});
+    bool bound5 = false;
+    for (const Term_ *q : enc.predicates()) bound5 |= q->to_str().find(".klive.counter") != std::string::npos &&
+                                                      q->to_str().find(" 5)") != std::string::npos;
+    EXPECT_TRUE(bound5);
+
+    // Without ranking the violation literal is the bad flag; the loop
+    // start is the highest step from the last one with it whose relevant
+    // literals include those of the last step.
+    opts.set_option("live", "l2s_use_ranking", "false");
+    opts.update_options(0);
+    LiveEncoder plain(m.get(), &opts, parse("b"), true);
+    plain.encode(preds, {});
+    const Term_ *bad = plain.prop_formula()->children[0];
+    const TheoryLit P(p, false), NP(p, true), B(bad, false);
+    struct Case {
+        const char *name;
+        Witness trace;
+        int loop;
+    } cases[] = {
+        {"one step", {{P, B}}, -2},
+        {"no violation", {{P}, {P}, {P}}, -2},
+        {"steps above the violation skipped", {{P}, {P, B}, {NP}, {P}}, 1},
+        {"violation step itself compared", {{NP}, {P, B}, {P}}, 1},
+        {"no match below", {{NP, B}, {P}}, -2},
+    };
+    for (const Case &c : cases) EXPECT_EQ(plain.get_loop_index(c.trace, preds), c.loop) << c.name;
+}
+
 TEST_F(IC3LivenessTest, RankingRelations)
 {
     // x counts down from any natural number: k-liveness has no bound on
