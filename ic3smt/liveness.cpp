@@ -430,9 +430,6 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
     if (result == l_Undef && use_ranking_ && use_klive_) {
         uint64_t count = 0;
         for (int i = 0; i < n; ++i) count += fair[i] > 0;
-        // The same bound would admit the same counterexample again: a
-        // refinement that changed nothing would be reported as one.
-        if (count <= klive_k_) count = klive_k_ + 1;
         klive_k_ = count;
         encoder_->set_klive_counter(klive_k_);
         result = l_True;

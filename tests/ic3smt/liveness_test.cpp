@@ -560,6 +560,40 @@ TEST_F(KLiveSetupTest, LiveEncoder)
     for (const Case &c : cases) EXPECT_EQ(plain.get_loop_index(c.trace, preds), c.loop) << c.name;
 }
 
+// With nothing else to refine, the k-liveness bound becomes the number of
+// states of the abstract trace where the property is false, whatever the
+// bound was before.
+TEST_F(KLiveSetupTest, LiveRefinerKLivenessBound)
+{
+    OptionsManager opts;
+    for (auto o : {std::make_pair("l2s_use_bmc", "false"), std::make_pair("l2s_max_unroll", "0"),
+                   std::make_pair("l2s_refine_ranktemplates", "false")}) {
+        opts.set_option("live", o.first, o.second);
+    }
+    opts.update_options(0);
+    const Term_ *prop = parse("(<= x 5)");
+    LiveEncoder enc(m.get(), &opts, prop, false);
+    hsh::HashSet<const Term_ *> none;
+    enc.encode(none, {});
+    LiveRefiner ref(m.get(), &opts, nullptr, &enc, prop, false);
+    const TheoryLit F(enc.fair_var(), false), NF(enc.fair_var(), true), R(enc.ranked_var(), false),
+        NS(enc.saved_var(), true);
+    auto bound = [&]() {
+        enc.encode(none, {});
+        for (const Term_ *q : enc.predicates()) {
+            const std::string t = q->to_str();
+            if (t.find(".klive.counter") != std::string::npos) return t;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(ref.refine({{F, R, NS}, {F, R, NS}, {F, R, NS}, {NF, R, NS}}, none, {}), l_True);
+    const std::string three = bound();
+    EXPECT_NE(three.find(" 3)"), std::string::npos) << three;
+    EXPECT_EQ(ref.refine({{F, R, NS}, {NF, R, NS}}, none, {}), l_True);
+    const std::string one = bound();
+    EXPECT_NE(one.find(" 1)"), std::string::npos) << one;
+}
+
 TEST_F(IC3LivenessTest, RankingRelations)
 {
     // x counts down from any natural number: k-liveness has no bound on
