@@ -238,8 +238,8 @@ struct LassoRankFinder::Impl {
         assert_farkas(env, rows_loop, get_ineq(nullptr, &neg_r, r0), 4);
         env.assert_formula(tm->make_iff(lbl_r0, tm->make_equal(r0, zero)));
         env.assert_formula(tm->make_iff(lbl_s0, tm->make_equal(s0, zero)));
-        env.add_preferred_for_branching(lbl_r0, 1);
-        env.add_preferred_for_branching(lbl_s0, 1);
+        env.add_preferred_for_branching(lbl_r0, 0);
+        env.add_preferred_for_branching(lbl_s0, 0);
         if (env.check() != 1) return {nullptr, nullptr};
         auto value = [&](const Term_ *c) {
             const Term_ *v = env.get_model_value(c);

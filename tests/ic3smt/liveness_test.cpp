@@ -482,6 +482,10 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
         EXPECT_EQ(r.first != nullptr, c.found) << c.loop;
         EXPECT_EQ(r.second != nullptr, c.found) << c.loop;
         if (!r.first) continue;
+        // Functions without a constant term are tried first: x itself.
+        if (c.loop == cases[0].loop) {
+            EXPECT_EQ(r.first, rvar("x"));
+        }
         // f decreases on the loop and stays non-negative after it.
         trux::Environment check(&config, tm, false);
         check.assert_formula(parse(c.stem));
