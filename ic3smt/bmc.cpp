@@ -388,7 +388,7 @@ lbool BmcProver::step()
             it->second = nullptr;
             solver_->add(unroller_->at_time(c, k));
             if (opts_->verbosity >= 5) {
-                ic3log(opts_, 5) << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str() << endlog;
+                ic3log(opts_, 5) << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << outterm{tm, c} << endlog;
             }
             const lbool r = solver_->solve({});
             if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
@@ -411,7 +411,7 @@ lbool BmcProver::step()
         v = fresh();
         const Term_ *ending = tm->make_or(tm->make_not(v), tm->make_not(unroller_->at_time(prop_, k)));
         solver_->add(ending);
-        if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:5] [BmcProver::step] push ending formula: " << ending->to_str() << endlog;
+        if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:5] [BmcProver::step] push ending formula: " << outterm{tm, ending} << endlog;
         assumptions_.push_back(TheoryLit(v, false));
     }
     double t0 = get_cpu_time_sec();
@@ -479,7 +479,7 @@ lbool BmcProver::prove(int prop_idx)
                 solver_->add(unroller_->at_time(e.second, e.first));
                 if (opts_->verbosity >= 5) {
                     ic3log(opts_, 5) << "[prove:4] [prove_incremental] add new obsevation (at time " << e.first
-                              << "): " << e.second->to_str() << endlog;
+                              << "): " << outterm{model_->term_manager(), e.second} << endlog;
                 }
                 e.second = nullptr;
             }

@@ -130,7 +130,7 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
     for (const Term_ *p : ps) {
         predicates_.push_back(p);
         if (opts_->verbosity >= 5) {
-            ic3log(opts_, 5) << "[add_new_predicates:1] new predicate: " << model_->term_manager()->to_shallow_str_literal(p) << endlog;
+            ic3log(opts_, 5) << "[add_new_predicates:1] new predicate: " << outterm{model_->term_manager(), p} << endlog;
         }
         for (int t = 0; t <= k_; ++t) {
             add_pred_label(p, t);

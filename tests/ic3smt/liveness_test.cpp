@@ -10,6 +10,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace trux::ic3::testing {
@@ -281,6 +282,28 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
     ASSERT_GE(loop, 0);
     m->set_witness(0, 0, w, loop);
     EXPECT_TRUE(WitnessChecker(m.get(), IC3SolverFactory::get("parvend")).check(0));
+}
+
+// The debug lines print their terms as SMT-LIB text.
+TEST_F(BmcLivenessTest, DebugLinesPrintTermsAsSmtLib)
+{
+    build("(= x 0)", "(= x.next (+ x 1))", "p");
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.enable_section("IC3");
+    log.set_verbosity(5);
+    opts.logger = &log;
+    opts.verbosity = 5;
+    BmcProver b(m.get(), &opts);
+    b.initialize(parse("(<= x 2)"), BmcProver::LIVE_OFF, ModelManager::KLiveData());
+    EXPECT_EQ(b.step(), l_Undef);
+    opts.logger = nullptr;
+    opts.verbosity = 0;
+    const std::string text = out.str();
+    const size_t at = text.find("[BmcProver::step] push ending formula: (or ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at).find('`'), std::string::npos) << text;
 }
 
 TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
