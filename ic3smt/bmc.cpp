@@ -270,10 +270,11 @@ void BmcProver::init_liveness()
         }
     }
     for (size_t i = 0; i < num_statevars_ && i < model_->statevars().size(); ++i) {
-        // The variables the model had when the prover was built; those added
-        // since (this run's k-zeno monitor and loop-time variable) are free.
+        // The library's own variables observe the model without steering it
+        // (counters, monitors, encodings of earlier proofs): a lasso of the
+        // caller's model need not repeat them.
         const Term_ *v = model_->statevars()[i];
-        if (!excluded_vars_.count(v)) loop_vars_.push_back(v);
+        if (!excluded_vars_.count(v) && !model_->is_internal(v)) loop_vars_.push_back(v);
     }
     const Term_ *l0 = fresh();
     loop_selectors_.push_back(l0);
