@@ -175,7 +175,7 @@ TEST_F(KInductionTest, UndecidedBaseCaseGivesNoVerdict)
 // verdicts as without it, counterexamples concrete (replayed by the witness
 // checker) after the base case's spurious ones were refined away, and a
 // search that ends although abstract states repeat while the concrete
-// ones differ (each pair of steps is constrained once).
+// ones differ.
 TEST_F(KInductionTest, ImplicitAbstraction)
 {
     std::string two = "(declare-fun x0 () Int)(declare-fun x0.next () Int)(define-fun .sv.x0 () Int (! x0 :next x0.next))"
