@@ -389,7 +389,7 @@ lbool BmcProver::step()
             it->second = nullptr;
             solver_->add(unroller_->at_time(c, k));
             if (opts_->verbosity >= 5) {
-                ic3log(opts_, 5) << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str() << endlog;
+                ic3log(opts_, 5) << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << outterm{tm, c} << endlog;
             }
             const lbool r = solver_->solve({});
             if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
@@ -412,7 +412,7 @@ lbool BmcProver::step()
         v = fresh();
         const Term_ *ending = tm->make_or(tm->make_not(v), tm->make_not(unroller_->at_time(prop_, k)));
         solver_->add(ending);
-        if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:5] [BmcProver::step] push ending formula: " << ending->to_str() << endlog;
+        if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:5] [BmcProver::step] push ending formula: " << outterm{tm, ending} << endlog;
         assumptions_.push_back(TheoryLit(v, false));
     }
     double t0 = get_cpu_time_sec();
@@ -440,6 +440,7 @@ lbool BmcProver::step()
             // the next proof asks it again under the observations added
             // meanwhile, and a trace read after that would stop one state
             // short of the violation.
+            cex_.clear();
             cex_loop_ = read_trace(cex_, k);
             if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
             if (opts_->verbosity >= 5) {
@@ -479,7 +480,7 @@ lbool BmcProver::prove(int prop_idx)
                 solver_->add(unroller_->at_time(e.second, e.first));
                 if (opts_->verbosity >= 5) {
                     ic3log(opts_, 5) << "[prove:4] [prove_incremental] add new obsevation (at time " << e.first
-                              << "): " << e.second->to_str() << endlog;
+                              << "): " << outterm{model_->term_manager(), e.second} << endlog;
                 }
                 e.second = nullptr;
             }
@@ -491,8 +492,9 @@ lbool BmcProver::prove(int prop_idx)
             static const char *lines[] = {"[prove:2] [BmcProver::prove] live mode = LIVE_OFF",
                                           "[prove:2] [BmcProver::prove] live mode = LIVE_LASSO",
                                           "[prove:2] [BmcProver::prove] live mode = LIVE_KLIVE"};
-            ic3log(opts_, 5) << lines[live_mode_] << "\n"
-                      << "[prove:3] [BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << endlog;
+            ic3log(opts_, 5) << lines[live_mode_] << endlog;
+            ic3log(opts_, 5) << "[prove:3] [BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false")
+                             << endlog;
         }
         for (int c = reached_k_;;) {
             if (opts_->bmc.max_k > 0 && max_k_ <= c) break;
@@ -515,7 +517,7 @@ int BmcProver::counterexample(Witness &trace)
 {
     if (!have_cex_ || !solver_) return -2;
     if (!cex_.empty()) {
-        trace = cex_;
+        trace.insert(trace.end(), cex_.begin(), cex_.end());
         return cex_loop_;
     }
     return read_trace(trace, reached_k_);
@@ -523,29 +525,38 @@ int BmcProver::counterexample(Witness &trace)
 
 int BmcProver::read_trace(Witness &trace, int k)
 {
-    trace.clear();
     if (k < 0) return -1;
+    TermManager *tm = model_->term_manager();
     TraceFunctionTerms funs(model_);
     int loop = -1;
     for (int u = 0; u <= k; ++u) {
         if (live_mode_ == LIVE_LASSO && loop < 0 && solver_->model_value(loop_selectors_[u]) == l_True) loop = u;
-        trace.push_back(model_step_values(model_, *unroller_, *solver_, u, u < k));
+        if (u < k || loop < 0) {
+            trace.push_back(model_step_values(model_, *unroller_, *solver_, u, u < k));
+        } else {
+            // The last state of a lasso: it must repeat the loop state in
+            // the variables the search compared (the library's monitor
+            // variables, such as the k-zeno save and freeze flags, need not
+            // repeat); a variable that does not stops the trace there.
+            trace.emplace_back();
+            hsh::HashSet<const Term_ *> compared;
+            for (const Term_ *v : loop_vars_) compared.insert(v);
+            for (const Term_ *v : model_->statevars()) {
+                const Term_ *last = solver_->value(unroller_->at_time(v, k));
+                if (!last) continue;
+                trace.back().push_back(term_to_lit(tm, model_->make_eq(v, last)));
+                if (!compared.count(v)) continue;
+                auto it = diverging_lits_.find(v);
+                if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) continue;
+                const Term_ *first = solver_->value(unroller_->at_time(v, loop));
+                if (!first || first != last) return -2;
+            }
+        }
         if (u == 0) add_function_values(model_, *unroller_, *solver_, funs.init_only, 0, true, trace.back());
         add_function_values(model_, *unroller_, *solver_, funs.trans, u, true, trace.back());
     }
     if (live_mode_ != LIVE_LASSO) return -1;
     if (loop < 0) return -2;
-    // The lasso closes: the last state repeats the loop state in the
-    // variables the search compared (the library's monitor variables, such
-    // as the k-zeno save and freeze flags, need not repeat).
-    for (const Term_ *v : loop_vars_) {
-        auto it = diverging_lits_.find(v);
-        if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) continue;
-        const Term_ *last = solver_->value(unroller_->at_time(v, k));
-        if (!last) continue;
-        const Term_ *first = solver_->value(unroller_->at_time(v, loop));
-        if (!first || first != last) return -2;
-    }
     return loop;
 }
 

@@ -235,6 +235,7 @@ struct IC3Smt::Impl : public LiveHost {
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
     lbool last = l_Undef;
+    std::vector<TheoryLit> preferred;
 
     Impl(ModelManager *m, OptionsManager *o)
         : model(m), opts(o), tm(m->term_manager()),
@@ -252,6 +253,7 @@ struct IC3Smt::Impl : public LiveHost {
         initializer.init(&state);
         initializer.build = [this]() {
             setup();
+            for (const TheoryLit &l : preferred) state.solver->add_preferred_for_branching(l);
             if (live) live->init(state.prop_idx);
             seed_initial_clauses();
         };
@@ -1410,6 +1412,11 @@ void IC3Smt::last_frame_clauses(Witness &clauses) const
             clauses.push_back(clause);
         }
     }
+}
+
+void IC3Smt::add_preferred_literals(const std::vector<TheoryLit> &lits)
+{
+    impl_->preferred.insert(impl_->preferred.end(), lits.begin(), lits.end());
 }
 
 void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)

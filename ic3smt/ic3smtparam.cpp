@@ -371,6 +371,14 @@ lbool IC3SmtParam::prove(int prop_idx)
     core_->set_cex_filter(&handler_);
     printer_.reset(new ParamProgressPrinter(handler_, *opts_, atmost_));
     core_->set_progress_printer(printer_.get());
+    // Monotonic parameters: the favourable value true is tried first.
+    if (opts_->ic3param.param_monotonic) {
+        std::vector<TheoryLit> favourable;
+        for (const Term_ *p : model_->params()) {
+            if (p->symbol->get_output_type() == tm->bool_type) favourable.push_back(TheoryLit(p, false));
+        }
+        core_->add_preferred_literals(favourable);
+    }
     if (!initial_clauses_.empty()) core_->add_initial_clauses(initial_clauses_);
     if (abstract_ && opts_->vexil.abstract_bool_vars) core_->add_initial_predicates(model_->params());
     if (!initial_predicates_.empty()) core_->add_initial_predicates(initial_predicates_);

@@ -124,6 +124,14 @@ void IC3TruxSolver::rebuild()
     formulas_.swap(kept);
     dead_.clear();
     forgotten_.clear();
+    for (const auto &p : preferred_) env_->add_preferred_for_branching(p.first, p.second ? 0 : 1);
+}
+
+void IC3TruxSolver::prefer(const Term_ *atom, bool value)
+{
+    // Polarity 0 tries true first, 1 false.
+    env_->add_preferred_for_branching(atom, value ? 0 : 1);
+    preferred_.emplace_back(atom, value);
 }
 
 lbool IC3TruxSolver::solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
@@ -308,6 +316,12 @@ bool IC3TruxSolverAdapter::solve(const std::vector<TheoryLit> &assumptions)
     lbool r = solver_->solve(with_group(assumptions));
     if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
     return r == l_True;
+}
+
+bool IC3TruxSolverAdapter::add_preferred_for_branching(TheoryLit l)
+{
+    solver_->prefer(l.atom(), !l.negated());
+    return true;
 }
 
 lbool IC3TruxSolverAdapter::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)

@@ -75,6 +75,10 @@ public:
     unsigned long num_solve_calls() const { return num_solves_; }
     unsigned long num_resets() const { return num_resets_; }
 
+    // The solver branches on the Boolean constant first, trying the value
+    // given; kept across rebuilds.
+    void prefer(const Term_ *atom, bool value);
+
 private:
     void rebuild();
     void apply_kills();
@@ -95,6 +99,7 @@ private:
     double time_limit_ = 0;
     bool timed_out_ = false;
     bool model_suspended_ = false;
+    std::vector<std::pair<const Term_ *, bool>> preferred_;
 };
 
 // The labelled solver behind the solver interface, so that an IC3 state
@@ -126,6 +131,7 @@ public:
     // Off: the next check builds no model (an approximate query, of which
     // only a refutation is used); every check after it builds one again.
     void enable_model(bool yes) override { model_wanted_ = yes; }
+    bool add_preferred_for_branching(TheoryLit l) override;
     lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;

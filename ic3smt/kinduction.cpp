@@ -35,7 +35,6 @@ void KInductionProver::clear()
     prop_index_ = -1;
     prop_ = trans_ = nullptr;
     predicates_.clear();
-    path_pairs_.clear();
     have_cex_ = base_undecided_ = false;
     num_simple_path_ = num_refinements_ = 0;
     solve_init_time_ = solve_step_time_ = refinement_time_ = prove_time_ = 0;
@@ -130,7 +129,7 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
     for (const Term_ *p : ps) {
         predicates_.push_back(p);
         if (opts_->verbosity >= 5) {
-            ic3log(opts_, 5) << "[add_new_predicates:1] new predicate: " << model_->term_manager()->to_shallow_str_literal(p) << endlog;
+            ic3log(opts_, 5) << "[add_new_predicates:1] new predicate: " << outterm{model_->term_manager(), p} << endlog;
         }
         for (int t = 0; t <= k_; ++t) {
             add_pred_label(p, t);
@@ -141,7 +140,6 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
     // abstraction: off for good, added again where needed.
     solver_->add(model_->term_manager()->make_not(path_label_));
     path_label_ = solver_->new_var();
-    path_pairs_.clear();
 }
 
 bool KInductionProver::refine_abstraction()
@@ -173,10 +171,7 @@ bool KInductionProver::refine_abstraction()
 // The base case of a depth is an exact bounded check: an undecided one
 // leaves every later depth untrusted (its step case could claim a proof),
 // so the search ends without a verdict. An undecided step case only leaves
-// the property unproved at this depth. Each pair of steps is constrained
-// once: over the abstraction two steps may keep equal predicate values
-// while their concrete states differ, and constraining the pair again would
-// return the same model for ever.
+// the property unproved at this depth.
 lbool KInductionProver::step()
 {
     TermManager *tm = model_->term_manager();
@@ -211,9 +206,7 @@ lbool KInductionProver::step()
         bool added = false;
         for (int i = 0; i < k; ++i) {
             for (int j = i + 1; j <= k; ++j) {
-                uint64_t key = (static_cast<uint64_t>(i) << 32) | static_cast<uint32_t>(j);
-                if (!path_pairs_.count(key) && states_are_equal(i, j)) {
-                    path_pairs_.insert(key);
+                if (states_are_equal(i, j)) {
                     add_simple_path_constraint(i, j);
                     added = true;
                 }
@@ -260,7 +253,6 @@ lbool KInductionProver::prove(int prop_idx)
 
 int KInductionProver::counterexample(Witness &trace)
 {
-    trace.clear();
     if (!have_cex_ || !solver_) return -2;
     if (abstraction_) return refiner_->get_counterexample_trace(trace);
     TraceFunctionTerms funs(model_);

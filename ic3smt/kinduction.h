@@ -78,8 +78,6 @@ private:
     const Term_ *path_label_ = nullptr;
     std::vector<const Term_ *> predicates_;
     hsh::HashMap<const Term_ *, const Term_ *> pred_labels_;  // timed predicate -> label
-    // The step pairs (i << 32 | j) whose simple-path constraint is in force.
-    hsh::HashSet<uint64_t> path_pairs_;
     bool abstraction_ = false;
     bool have_cex_ = false;
     bool base_undecided_ = false;

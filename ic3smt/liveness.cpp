@@ -16,6 +16,7 @@
 #include "smt/utils/qnumber.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace trux::ic3 {
 
@@ -31,18 +32,19 @@ std::vector<const Term_ *> sorted(const Set &s)
     return v;
 }
 
-std::string terms_str(const std::vector<const Term_ *> &ts)
+// A term list as log lines print it.
+std::string terms_str(const TermManager *tm, const std::vector<const Term_ *> &ts)
 {
-    std::string out = "(";
-    for (size_t i = 0; i < ts.size(); ++i) out += (i ? " " : "") + ts[i]->to_str();
-    return out + ")";
+    std::ostringstream out;
+    out << outtermlist{tm, &ts};
+    return out.str();
 }
 
 std::string cube_str(TermManager *tm, const Cube &c)
 {
     std::vector<const Term_ *> ts;
     for (const TheoryLit &l : c) ts.push_back(lit_to_term(tm, l));
-    return terms_str(ts);
+    return terms_str(tm, ts);
 }
 
 class PredCollector : public TermVisitorCallback {
@@ -368,9 +370,9 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
         }
     }
     if (opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "abstract fariness sequence: " << terms_str(fair_seq) << endlog;
-        ic3log(opts_, 4) << "abstract saved sequence: " << terms_str(saved_seq) << endlog;
-        ic3log(opts_, 4) << "abstract ranked sequence: " << terms_str(ranked_seq) << endlog;
+        ic3log(opts_, 4) << "abstract fariness sequence: " << terms_str(tm_, fair_seq) << endlog;
+        ic3log(opts_, 4) << "abstract saved sequence: " << terms_str(tm_, saved_seq) << endlog;
+        ic3log(opts_, 4) << "abstract ranked sequence: " << terms_str(tm_, ranked_seq) << endlog;
     }
     int loop = n;
     if (n == 1) {
@@ -430,9 +432,6 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
     if (result == l_Undef && use_ranking_ && use_klive_) {
         uint64_t count = 0;
         for (int i = 0; i < n; ++i) count += fair[i] > 0;
-        // The same bound would admit the same counterexample again: a
-        // refinement that changed nothing would be reported as one.
-        if (count <= klive_k_) count = klive_k_ + 1;
         klive_k_ = count;
         encoder_->set_klive_counter(klive_k_);
         result = l_True;

@@ -20,6 +20,7 @@
 #include "smt/utils/qnumber.h"
 
 #include <algorithm>
+#include <sstream>
 #include <map>
 
 namespace trux::ic3 {
@@ -155,11 +156,13 @@ struct LassoRankFinder::Impl {
     // combination of the rows has the target's coefficients and a
     // right-hand side at most the target's.
     // "(<= (+ (* c t) ...) rhs)", "<" for a strict row.
-    static std::string outleq(const Leq &l)
+    std::string outleq(const Leq &l) const
     {
-        std::string out = std::string("(") + (l.strict ? "<" : "<=") + " (+";
-        for (const auto &c : l.coeffs) out += " (* " + c.second->to_str() + " " + c.first->to_str() + ")";
-        return out + ") " + l.rhs->to_str() + ")";
+        std::ostringstream out;
+        out << "(" << (l.strict ? "<" : "<=") << " (+";
+        for (const auto &c : l.coeffs) out << " (* " << outterm{tm, c.second} << " " << outterm{tm, c.first} << ")";
+        out << ") " << outterm{tm, l.rhs} << ")";
+        return out.str();
     }
 
     void assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond)
@@ -175,7 +178,7 @@ struct LassoRankFinder::Impl {
         for (size_t j = 0; j < rows.size(); ++j) {
             lam.push_back(get_lambda(static_cast<int>(j), cond));
             const Term_ *nonneg = tm->make_leq(zero, lam.back());
-            if (log) ic3log(opts, 5) << "[assert_farkas:4] leq: " << nonneg->to_str() << endlog;
+            if (log) ic3log(opts, 5) << "[assert_farkas:4] leq: " << outterm{tm, nonneg} << endlog;
             env.assert_formula(nonneg);
         }
         std::vector<const Term_ *> keys;
@@ -201,13 +204,13 @@ struct LassoRankFinder::Impl {
         }
         for (size_t i = 0; i < keys.size(); ++i) {
             const Term_ *eq = tm->make_equal(sums[i], wanted[i]);
-            if (log) ic3log(opts, 5) << "[assert_farkas:5] eq: " << eq->to_str() << endlog;
+            if (log) ic3log(opts, 5) << "[assert_farkas:5] eq: " << outterm{tm, eq} << endlog;
             env.assert_formula(eq);
         }
         const Term_ *total = zero;
         for (size_t j = 0; j < rows.size(); ++j) total = tm->make_plus(total, tm->make_times(rows[j].rhs, lam[j]));
         const Term_ *last = tm->make_leq(total, target.rhs);
-        if (log) ic3log(opts, 5) << "[assert_farkas:6] leq: " << last->to_str() << endlog;
+        if (log) ic3log(opts, 5) << "[assert_farkas:6] leq: " << outterm{tm, last} << endlog;
         env.assert_formula(last);
     }
 
@@ -238,8 +241,8 @@ struct LassoRankFinder::Impl {
         assert_farkas(env, rows_loop, get_ineq(nullptr, &neg_r, r0), 4);
         env.assert_formula(tm->make_iff(lbl_r0, tm->make_equal(r0, zero)));
         env.assert_formula(tm->make_iff(lbl_s0, tm->make_equal(s0, zero)));
-        env.add_preferred_for_branching(lbl_r0, 1);
-        env.add_preferred_for_branching(lbl_s0, 1);
+        env.add_preferred_for_branching(lbl_r0, 0);
+        env.add_preferred_for_branching(lbl_s0, 0);
         if (env.check() != 1) return {nullptr, nullptr};
         auto value = [&](const Term_ *c) {
             const Term_ *v = env.get_model_value(c);
@@ -380,9 +383,7 @@ void LiveRefiner::init_ranking_templates()
     templates_.erase(std::unique(templates_.begin(), templates_.end()), templates_.end());
     if (opts_->verbosity >= 5) {
         ic3log(opts_, 5) << "[init_ranking_templates:1] added " << templates_.size() << " ranking relation templates" << endlog;
-        Logger &line = ic3log(opts_, 5) << "[init_ranking_templates:2]";
-        for (const Term_ *t : templates_) line << " " << t->to_str();
-        line << endlog;
+        ic3log(opts_, 5) << "[init_ranking_templates:2] " << outtermlist{tm_, &templates_} << endlog;
     }
 }
 
@@ -429,8 +430,8 @@ RankRel LiveRefiner::refine_ranking_templates(Environment &env, const Witness &p
     templates_ = kept;
     env.check();
     if (!found.none() && opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "found good ranking relation template: <" << found.function->to_str() << ", "
-                  << found.invariant->to_str() << ">" << endlog;
+        ic3log(opts_, 4) << "found good ranking relation template: <" << outterm{tm_, found.function} << ", "
+                         << outterm{tm_, found.invariant} << ">" << endlog;
     }
     return found;
 }
@@ -532,7 +533,7 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
             bool old = known(rels, rel);
             if (opts_->verbosity >= 4) {
                 ic3log(opts_, 4) << (old ? "found old ranking relation for path #" : "found new ranking relation for path #")
-                          << n << ": <" << rel.function->to_str() << ", " << rel.invariant->to_str() << ">" << endlog;
+                          << n << ": <" << outterm{tm_, rel.function} << ", " << outterm{tm_, rel.invariant} << ">" << endlog;
             }
             if (!old) return rel;
         }

@@ -808,6 +808,29 @@ TEST_F(IC3SolverTest, ForgottenFormulasLeaveAtRebuild)
     EXPECT_EQ(t.solve(not_q), l_False);
 }
 
+// Preferred literals: the solver tries their sign first, also after a
+// rebuild of its context; the adapter hands them on.
+TEST_F(IC3SolverTest, PreferredLiteralsSurviveRebuilds)
+{
+    const Term_ *p = bvar("pref_p"), *q = bvar("pref_q");
+    const Term_ *one = tm->make_and(tm->make_or(p, q), tm->make_or(tm->make_not(p), tm->make_not(q)));
+    for (bool p_first : {true, false}) {
+        IC3TruxSolverAdapter a(tm, 1);
+        IC3TruxSolver &t = a.trux();
+        t.add(one);
+        EXPECT_TRUE(a.add_preferred_for_branching(TheoryLit(p, !p_first)));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(t.solve({}), l_True);
+            EXPECT_EQ(t.model_value(p), p_first ? l_True : l_False) << round;
+            // A dead label rebuilds the context before the next check.
+            const Term_ *l = t.new_var();
+            t.add_labelled(l, p);
+            t.kill(l);
+        }
+        EXPECT_EQ(t.num_resets(), 1u);
+    }
+}
+
 // The generic engine's clause protocol on the labelled solver adapter: a
 // clause led by the complement of a label is its rest under the label
 // (the handle is that formula); the unit complement of such a guard kills

@@ -158,11 +158,24 @@ TEST_F(KInductionTest, LivenessRefusedAndFunctionValuesInTraces)
     EXPECT_EQ(applications(w[1]), (std::vector<const Term_ *>{parse("(f 7)")}));
 }
 
+// A base case the solver leaves undecided ends the search without a
+// verdict: x = ln 3 lies in [0, 2] and violates the property, so reading
+// the undecided answer as "no path" would prove a violated property.
+TEST_F(KInductionTest, UndecidedBaseCaseGivesNoVerdict)
+{
+    load(system("(declare-fun x () Real)(declare-fun x.next () Real)(define-fun .sv.x () Real (! x :next x.next))",
+                "(and (<= 0.0 x) (<= x 2.0))", "(= x.next x)", "(not (= (exp x) 3.0))"));
+    env->set_option("bmc.max_k", "3");
+    env->initialize(6);
+    EXPECT_THROW(env->prove(0), Prover::error);
+    EXPECT_EQ(stat("reached_k"), "0");
+}
+
 // K-induction over the implicit abstraction of the transition relation:
 // verdicts as without it, counterexamples concrete (replayed by the witness
 // checker) after the base case's spurious ones were refined away, and a
 // search that ends although abstract states repeat while the concrete
-// ones differ (each pair of steps is constrained once).
+// ones differ.
 TEST_F(KInductionTest, ImplicitAbstraction)
 {
     std::string two = "(declare-fun x0 () Int)(declare-fun x0.next () Int)(define-fun .sv.x0 () Int (! x0 :next x0.next))"

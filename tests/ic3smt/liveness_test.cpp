@@ -10,6 +10,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace trux::ic3::testing {
@@ -211,6 +212,10 @@ TEST_F(BmcLivenessTest, Lassos)
         Witness w;
         EXPECT_EQ(b.counterexample(w), c.loop) << c.name;
         EXPECT_EQ(w.size(), static_cast<size_t>(c.bound + 1)) << c.name;
+        // The trace is appended to what the caller holds.
+        Witness more{Cube{}};
+        EXPECT_EQ(b.counterexample(more), c.loop) << c.name;
+        EXPECT_EQ(more.size(), w.size() + 1) << c.name;
         m->set_witness(0, 0, w, c.loop);
         WitnessChecker checker(m.get(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(checker.check(0)) << c.name;
@@ -265,6 +270,40 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
     m->set_kzeno_bound(0, parse("(/ 1 2)"));
     BmcProver b(m.get(), &opts);
     EXPECT_EQ(run(b, 8), l_Undef);
+    // p fails for good from time 5 on: a model that reads absolute time
+    // still has its lassos, with loop states beyond every numeral.
+    build("(and p (= t 0))", "(and (= t.next (+ t 1)) (= p.next (< t.next 5)))", "p");
+    m->set_kzeno_time_var(rvar("t"));
+    m->set_kzeno_bound(0, parse("(/ 1 2)"));
+    BmcProver late(m.get(), &opts);
+    ASSERT_EQ(run(late, 10), l_False);
+    Witness w;
+    int loop = late.counterexample(w);
+    ASSERT_GE(loop, 0);
+    m->set_witness(0, 0, w, loop);
+    EXPECT_TRUE(WitnessChecker(m.get(), IC3SolverFactory::get("parvend")).check(0));
+}
+
+// The debug lines print their terms as SMT-LIB text.
+TEST_F(BmcLivenessTest, DebugLinesPrintTermsAsSmtLib)
+{
+    build("(= x 0)", "(= x.next (+ x 1))", "p");
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.enable_section("IC3");
+    log.set_verbosity(5);
+    opts.logger = &log;
+    opts.verbosity = 5;
+    BmcProver b(m.get(), &opts);
+    b.initialize(parse("(<= x 2)"), BmcProver::LIVE_OFF, ModelManager::KLiveData());
+    EXPECT_EQ(b.step(), l_Undef);
+    opts.logger = nullptr;
+    opts.verbosity = 0;
+    const std::string text = out.str();
+    const size_t at = text.find("[BmcProver::step] push ending formula: (or ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at).find('`'), std::string::npos) << text;
 }
 
 TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
@@ -466,6 +505,10 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
         EXPECT_EQ(r.first != nullptr, c.found) << c.loop;
         EXPECT_EQ(r.second != nullptr, c.found) << c.loop;
         if (!r.first) continue;
+        // Functions without a constant term are tried first: x itself.
+        if (c.loop == cases[0].loop) {
+            EXPECT_EQ(r.first, rvar("x"));
+        }
         // f decreases on the loop and stays non-negative after it.
         trux::Environment check(&config, tm, false);
         check.assert_formula(parse(c.stem));
@@ -493,6 +536,89 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     opts.set_option("parvend-itp", "debug.solver_enabled", "true");
     opts.update_options(0);
     EXPECT_EQ(LassoRankFinder(m.get(), &opts)(stem, loop).first, nullptr);
+}
+
+// The liveness-to-safety encoder: the minimal decrease from the model's
+// numerals, later encodings reuse the predicate copies, the k-liveness
+// bound reaches the predicates, and the loop start of abstract traces.
+TEST_F(KLiveSetupTest, LiveEncoder)
+{
+    OptionsManager opts;
+    opts.update_options(0);
+    const Term_ *p = parse("(<= x 3)");
+    hsh::HashSet<const Term_ *> preds;
+    preds.insert(p);
+    // Numerals 5 (property), 0 (initial formula, ignored) and 1
+    // (transitions): each of the three folds divides by 10.
+    LiveEncoder enc(m.get(), &opts, parse("(<= x 5)"), false);
+    EXPECT_EQ(enc.rank_delta(), tm->make_number(QNumber(1, 1000)));
+    enc.encode(preds, {});
+    const size_t after_first = m->statevars().size();
+    enc.encode(preds, {});
+    // Three new flags and three ranking variables; no new predicate copy.
+    EXPECT_EQ(m->statevars().size(), after_first + 6);
+    enc.set_klive_counter(5);
+    enc.encode(preds, {});
+    bool bound5 = false;
+    for (const Term_ *q : enc.predicates()) bound5 |= q->to_str().find(".klive.counter") != std::string::npos &&
+                                                      q->to_str().find(" 5)") != std::string::npos;
+    EXPECT_TRUE(bound5);
+
+    // Without ranking the violation literal is the bad flag; the loop
+    // start is the highest step from the last one with it whose relevant
+    // literals include those of the last step.
+    opts.set_option("live", "l2s_use_ranking", "false");
+    opts.update_options(0);
+    LiveEncoder plain(m.get(), &opts, parse("b"), true);
+    plain.encode(preds, {});
+    const Term_ *bad = plain.prop_formula()->children[0];
+    const TheoryLit P(p, false), NP(p, true), B(bad, false);
+    struct Case {
+        const char *name;
+        Witness trace;
+        int loop;
+    } cases[] = {
+        {"one step", {{P, B}}, -2},
+        {"no violation", {{P}, {P}, {P}}, -2},
+        {"steps above the violation skipped", {{P}, {P, B}, {NP}, {P}}, 1},
+        {"violation step itself compared", {{NP}, {P, B}, {P}}, 1},
+        {"no match below", {{NP, B}, {P}}, -2},
+    };
+    for (const Case &c : cases) EXPECT_EQ(plain.get_loop_index(c.trace, preds), c.loop) << c.name;
+}
+
+// With nothing else to refine, the k-liveness bound becomes the number of
+// states of the abstract trace where the property is false, whatever the
+// bound was before.
+TEST_F(KLiveSetupTest, LiveRefinerKLivenessBound)
+{
+    OptionsManager opts;
+    for (auto o : {std::make_pair("l2s_use_bmc", "false"), std::make_pair("l2s_max_unroll", "0"),
+                   std::make_pair("l2s_refine_ranktemplates", "false")}) {
+        opts.set_option("live", o.first, o.second);
+    }
+    opts.update_options(0);
+    const Term_ *prop = parse("(<= x 5)");
+    LiveEncoder enc(m.get(), &opts, prop, false);
+    hsh::HashSet<const Term_ *> none;
+    enc.encode(none, {});
+    LiveRefiner ref(m.get(), &opts, nullptr, &enc, prop, false);
+    const TheoryLit F(enc.fair_var(), false), NF(enc.fair_var(), true), R(enc.ranked_var(), false),
+        NS(enc.saved_var(), true);
+    auto bound = [&]() {
+        enc.encode(none, {});
+        for (const Term_ *q : enc.predicates()) {
+            const std::string t = q->to_str();
+            if (t.find(".klive.counter") != std::string::npos) return t;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(ref.refine({{F, R, NS}, {F, R, NS}, {F, R, NS}, {NF, R, NS}}, none, {}), l_True);
+    const std::string three = bound();
+    EXPECT_NE(three.find(" 3)"), std::string::npos) << three;
+    EXPECT_EQ(ref.refine({{F, R, NS}, {NF, R, NS}}, none, {}), l_True);
+    const std::string one = bound();
+    EXPECT_NE(one.find(" 1)"), std::string::npos) << one;
 }
 
 TEST_F(IC3LivenessTest, RankingRelations)
