@@ -26,10 +26,13 @@ public:
     TheoryLit lit1, lit2, lit3;
 };
 
+// The integer layer's proof nodes of conflicts are theory proofs of no
+// solver and no sub-proof of their own.
+
 // An integer conflict over the listed constraints.
-class LaZConflict : public proof::Proof {
+class LaZConflict : public dpll::proof::TheoryProof {
 public:
-    explicit LaZConflict(const std::vector<int> &c) : constraints(c) {}
+    explicit LaZConflict(const std::vector<int> &c) : dpll::proof::TheoryProof(nullptr, nullptr), constraints(c) {}
     std::vector<int> constraints;
 };
 
@@ -39,10 +42,10 @@ public:
 // E >= 0) is the multiplied equality, then the other bound with multiplier
 // 0; pairs gives for each entry the index of its other bound, -1 for an
 // ordinary equality (empty: no such pair).
-class LaZEqSubProof : public proof::Proof {
+class LaZEqSubProof : public dpll::proof::TheoryProof {
 public:
     LaZEqSubProof(const std::vector<int> &c, const std::vector<QNumber> &k, const std::vector<int> &p = {})
-        : constraints(c), coeffs(k), pairs(p)
+        : dpll::proof::TheoryProof(nullptr, nullptr), constraints(c), coeffs(k), pairs(p)
     {
     }
     std::vector<int> constraints;
@@ -51,11 +54,11 @@ public:
 };
 
 // Two branch constraints that split the integers, each refuted by its proof.
-class LaZInternalBBProof : public proof::Proof {
+class LaZInternalBBProof : public dpll::proof::TheoryProof {
 public:
     LaZInternalBBProof(proof::Proof *a, proof::Proof *b, int c1, int c2, const la::LinearTerm &t1,
                        const la::LinearTerm &t2)
-        : proof1(proof::share(a)), proof2(proof::share(b)), constraint1(c1), constraint2(c2),
+        : dpll::proof::TheoryProof(nullptr, nullptr), proof1(proof::share(a)), proof2(proof::share(b)), constraint1(c1), constraint2(c2),
           term1(t1), term2(t2)
     {
     }
