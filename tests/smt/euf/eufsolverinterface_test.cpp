@@ -494,7 +494,7 @@ TEST(Cardinality, FiveClassesOfTwoBitsGetValueLemmas)
 {
     TermManager mgr;
     euf::Solver cc(mgr);
-    CardinalityChecker ck(&cc, &mgr);
+    CardinalityChecker ck(&cc);
     const Type *B2 = mgr.get_bv_type(2);
     std::vector<const Term_ *> xs;
     for (int i = 0; i < 5; ++i) {
@@ -520,7 +520,7 @@ TEST(Cardinality, PairwiseDistinctClassesWithCollidingValuesGetLemmas)
 {
     TermManager mgr;
     euf::Solver cc(mgr);
-    CardinalityChecker ck(&cc, &mgr);
+    CardinalityChecker ck(&cc);
     // A theory solver that values every 2-bit term 0.
     struct Zero : TheorySolver {
         explicit Zero(TermManager *m) : TheorySolver(m) {}
