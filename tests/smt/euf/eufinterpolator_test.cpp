@@ -290,6 +290,25 @@ TEST_F(ItpFixture, MixedEqualityIsSplitIntoTwoHalves)
     parts.first->decref();
     parts.second->decref();
     pr->decref();
+    // A later conflict with the split equality as a hypothesis is rebuilt
+    // on its halves: a = b, a = c, c != b proves c = b from b = c alone.
+    euf::Solver cc3(mgr);
+    cc3.proofs_enabled = true;
+    const Term_ *cb = mgr.make_equal(c, b);
+    euf::EqProof *pr3 = conflict_proof(cc3, {{ab, true}, {mgr.make_equal(a, c), true}, {cb, false}});
+    ASSERT_NE(pr3, nullptr);
+    auto rebuilt = itp.split_mixed_proof(&tc, pr3, map);
+    ASSERT_NE(rebuilt.first, nullptr);
+    EXPECT_EQ(rebuilt.second, nullptr);
+    auto *neq = dynamic_cast<euf::EqNeq *>(rebuilt.first);
+    ASSERT_NE(neq, nullptr);
+    EXPECT_EQ(neq->atom, static_cast<euf::EqNeq *>(pr3)->atom);
+    hsh::HashSet<const Term_ *> hyps;
+    itp.extract_constraints(neq->proof, hyps);
+    EXPECT_FALSE(hyps.count(ab));
+    EXPECT_TRUE(hyps.count(make_interface_equality(&mgr, b, c)));
+    rebuilt.first->decref();
+    pr3->decref();
     // A proof without mixed atoms comes back unchanged (one more reference).
     const Term_ *e = k("e");
     euf::Solver cc2(mgr);
