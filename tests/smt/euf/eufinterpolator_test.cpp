@@ -326,6 +326,43 @@ TEST_F(ItpFixture, MixedEqualityIsSplitIntoTwoHalves)
     pr2->decref();
 }
 
+// a*k = b*k (a A-local, b B-local, k common) from a = c = b with c a
+// common real: colouring builds the middle term c*k with the rational
+// product, which the closure does not hold congruent to the ends (another
+// symbol). The split goes through a shared term of the ends' class, so
+// both halves are explained by the closure.
+TEST_F(ItpFixture, MixedSplitMiddleTermOutsideTheEndsClass)
+{
+    const Term_ *a = k("a"), *b = k("b"), *kk = k("k");
+    const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.real_type));
+    const Term_ *ak = mgr.make_times(a, kk), *bk = mgr.make_times(b, kk);
+    const Term_ *eac = make_interface_equality(&mgr, a, c), *cb = make_interface_equality(&mgr, c, b);
+    const Term_ *x = mgr.make_equal(ak, bk);
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    euf::EqProof *pr = conflict_proof(cc, {{eac, true}, {cb, true}, {x, false}});
+    ASSERT_NE(pr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(eac);
+    tc.add_A_atom(mgr.make_equal(ak, kk)); // k and the product common
+    tc.add_B_atom(cb);
+    tc.add_B_atom(mgr.make_equal(bk, kk));
+    const Term_ *rat = mgr.make_equal(mgr.make_times(c, c), c); // the rational product common
+    tc.add_A_atom(rat);
+    tc.add_B_atom(rat);
+    ASSERT_EQ(tc.classify(x, false), TheoryAtomClassifier::AB_MIXED);
+    itp::EqItpMap map(&mgr);
+    euf::Interpolator itp(&mgr, &cc);
+    auto parts = itp.split_mixed_proof(&tc, pr, map);
+    ASSERT_NE(parts.second, nullptr);
+    const itp::EqItpInfo *info = map.lookup(x);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->c_term->symbol, mgr.times_rat_symbol) << info->c_term->to_str();
+    parts.first->decref();
+    parts.second->decref();
+    pr->decref();
+}
+
 TEST_F(ItpFixture, RefusedProofs)
 {
     euf::Interpolator itp(&mgr, nullptr);
