@@ -91,7 +91,7 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
         }
     }
     if (enabled[EUF]) {
-        cardinality_checker = new CardinalityChecker(&get_euf_solver()->get_solver(), term_manager);
+        cardinality_checker = new CardinalityChecker(&get_euf_solver()->get_solver());
         for (int i = 1; i < NUM_SOLVERS; ++i)
             if (enabled[i])
                 cardinality_checker->add_theory_solver(solvers[i]);

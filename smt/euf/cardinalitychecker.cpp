@@ -10,7 +10,8 @@
 
 namespace trux {
 
-CardinalityChecker::CardinalityChecker(euf::Solver *s, TermManager *m) : euf_solver(s), manager(m), logger(new Logger)
+CardinalityChecker::CardinalityChecker(euf::Solver *s)
+    : euf_solver(s), manager(&s->get_term_manager()), logger(new Logger)
 {
 }
 
@@ -56,37 +57,17 @@ struct QuietScope {
 
 } // namespace
 
-bool CardinalityChecker::collect_classes()
-{
-    classes_collected = true;
-    reps.clear();
-    occ.clear();
-    euf_solver->get_all_representatives(reps);
-    log(2) << "Number of representants = " << reps.size() << endlog;
-    for (const Term_ *r : reps) {
-        const Type *t = sort_of(r);
-        if (t == manager->bool_type || !manager->is_finite_domain_type(t))
-            continue;
-        auto it = std::find_if(occ.begin(), occ.end(), [&](const auto &e) { return e.first == t; });
-        if (it == occ.end())
-            occ.emplace_back(t, 1);
-        else
-            ++it->second;
-    }
-    for (const auto &e : occ) {
-        QNumber v;
-        manager->is_finite_domain_type(e.first, &v);
-        if (v < QNumber(static_cast<long>(e.second)))
-            return true;
-    }
-    return false;
-}
-
 bool CardinalityChecker::check()
 {
-    if (!classes_collected)
-        collect_classes();
-    classes_collected = false;
+    std::vector<const Term_ *> reps;
+    euf_solver->get_all_representatives(reps);
+    log(2) << "Number of representants = " << reps.size() << endlog;
+    OccMap occ;
+    for (const Term_ *r : reps) {
+        const Type *t = sort_of(r);
+        if (t != manager->bool_type && manager->is_finite_domain_type(t))
+            ++occ[t];
+    }
     if (do_check_fix_euf_model(reps, occ))
         return false;
     return do_check_generate_lemmas(reps, occ);
@@ -208,7 +189,10 @@ bool CardinalityChecker::do_check_generate_lemmas(const std::vector<const Term_ 
                     lemma.push_back(TheoryLit(eq, false));
                 }
             }
-            lg << "] " << lemma.size() << endlog;
+            if (trivial)
+                lg << endlog; // the sort is dropped: two of its classes are one
+            else
+                lg << "] " << lemma.size() << endlog;
             if (!trivial) {
                 lemmas.push_back(std::move(lemma));
                 if (euf_solver->proofs_enabled)

@@ -39,7 +39,7 @@ public:
         explicit error(const std::string &msg) : Exception(msg, false) {}
     };
 
-    CardinalityChecker(euf::Solver *solver, TermManager *mgr);
+    explicit CardinalityChecker(euf::Solver *solver);
     ~CardinalityChecker();
     CardinalityChecker(const CardinalityChecker &) = delete;
     CardinalityChecker &operator=(const CardinalityChecker &) = delete;
@@ -48,13 +48,7 @@ public:
     void set_logger(Logger *l);
     Logger &log(int level);
 
-    // Collects the classes of the closure and counts them per finite sort:
-    // true when some sort has more classes than values, and only then does
-    // check() read the theories' model.
-    bool collect_classes();
-    // True when lemmas were produced. Works on the classes collected by the
-    // call above when one came first (the closure unchanged since), else
-    // collects them.
+    // True when lemmas were produced.
     bool check();
     bool has_lemmas() const { return !lemmas.empty(); }
     TheorySolver::LemmaResult get_lemma(std::vector<TheoryLit> &out);
@@ -71,7 +65,17 @@ public:
     static constexpr uint64_t small_domain_limit = 256;
 
 private:
-    using OccMap = std::vector<std::pair<const Type *, uint64_t>>;
+    // Sorts are unique objects: equal sorts are one object, hashed by id.
+    struct OccMap_hash_eq {
+        size_t operator()(const Type *t) const { return static_cast<size_t>(t->id); }
+        bool operator()(const Type *x, const Type *y) const
+        {
+            if (x->is_simple() || y->is_simple())
+                return x->is_simple() && y->is_simple() && x->id == y->id;
+            return x->components == y->components;
+        }
+    };
+    using OccMap = hsh::HashMap<const Type *, uint64_t, OccMap_hash_eq, OccMap_hash_eq>;
     bool do_check_fix_euf_model(const std::vector<const Term_ *> &reps, const OccMap &occ);
     bool do_check_generate_lemmas(const std::vector<const Term_ *> &reps, const OccMap &occ);
     const Type *sort_of(const Term_ *t) const { return t->symbol->get_output_type(); }
@@ -86,10 +90,6 @@ private:
     std::deque<proof::Proof *> lemma_proofs;
     bool model_fixed = false;
     std::vector<const Term_ *> model_equalities;
-    // The classes of the last collect_classes() and their count per finite sort.
-    std::vector<const Term_ *> reps;
-    OccMap occ;
-    bool classes_collected = false;
     hsh::HashSet<const Symbol *> enum_values;
     const Type *last_enum_type = nullptr;
 };

@@ -33,8 +33,8 @@ EufItpGraph::~EufItpGraph()
         delete p;
 }
 
-Interpolator::Interpolator(TermManager *m, Solver *)
-    : mgr(m), recompute_solver(new Solver(*m)), split_solver(new Solver(*m))
+Interpolator::Interpolator(TermManager *m, Solver *s)
+    : mgr(m), solver(s), recompute_solver(new Solver(*m)), split_solver(new Solver(*m))
 {
     recompute_solver->atom_propagation = 0;
     recompute_solver->proofs_enabled = true;
@@ -404,16 +404,15 @@ bool Interpolator::make_colored(EufItpGraph &in, EufItpGraph &out)
             const Term_ *t = e.first, *u = e.second;
             if (are_compatible(t, u)) {
                 NP->push_back(e);
-                // An edge met again keeps the premises it has: they may be
-                // halves of a split path, which only this graph owns.
-                if (!out.parents.count(e)) {
-                    std::vector<EufItpPath *> &pl = out.parents[e];
-                    for (EufItpPath *q : it->second) {
-                        EufItpPath *c = q ? copies[q] : nullptr;
-                        pl.push_back(c);
-                        if (c)
-                            kept.insert(c);
-                    }
+                // The copies are appended: an edge met again keeps the
+                // premises it has (they may be halves of a split path, which
+                // only this graph owns).
+                std::vector<EufItpPath *> &pl = out.parents[e];
+                for (EufItpPath *q : it->second) {
+                    EufItpPath *c = q ? copies[q] : nullptr;
+                    pl.push_back(c);
+                    if (c)
+                        kept.insert(c);
                 }
                 out.edge_colors[e] = b_colorable_term(t) && b_colorable_term(u);
                 continue;
@@ -532,8 +531,8 @@ void Interpolator::clear_premise_cache()
 
 void Interpolator::clear_caches()
 {
-    clear_factorization_cache();
     clear_premise_cache();
+    clear_factorization_cache();
 }
 
 const Interpolator::Factorization &Interpolator::get_factorization(EufItpGraph &g, EufItpPath *p)
@@ -561,40 +560,63 @@ const Interpolator::Factorization &Interpolator::get_factorization(EufItpGraph &
     return *F;
 }
 
-const Interpolator::PremiseSet &Interpolator::get_B_premise_set(EufItpGraph &g, EufItpPath *p)
+// The paths whose premise sets (kind ONE_A, SEVERAL) or B-interpolants make
+// up those of p, in order; a single B run is its own B-premise.
+Interpolator::PathKind Interpolator::path_operands(EufItpGraph &g, EufItpPath *p, std::vector<EufItpPath *> &ops)
 {
-    if (const PremiseSet *cached = find_in_premise_cache(p))
-        return *cached;
+    ops.clear();
     const Factorization &F = get_factorization(g, p);
-    // The union is entered once it is complete.
-    PremiseSet acc;
-    auto add_all = [&](const PremiseSet &src) {
-        for (EufItpPath *q : src)
-            if (std::find(acc.begin(), acc.end(), q) == acc.end())
-                acc.push_back(q);
-    };
-    if (F.size() == 1 && F[0].second) {
-        acc.push_back(p);
-    } else if (F.size() == 1) {
+    if (F.size() == 1) {
         for (const EufItpEdge &e : *p) {
             auto pit = g.parents.find(e);
             if (pit == g.parents.end())
                 continue;
-            std::vector<EufItpPath *> prem = pit->second;
-            for (EufItpPath *q : prem)
+            for (EufItpPath *q : pit->second)
                 if (q)
-                    add_all(get_B_premise_set(g, q));
+                    ops.push_back(q);
         }
-    } else {
-        std::vector<EufItpPath *> segs;
-        for (const Segment &s : F)
-            segs.push_back(s.first);
-        for (EufItpPath *s : segs)
-            add_all(get_B_premise_set(g, s));
+        return F[0].second ? ONE_B : ONE_A;
     }
-    PremiseSet *S = store_in_premise_cache(p);
-    S->swap(acc);
-    return *S;
+    for (const Segment &s : F)
+        ops.push_back(s.first);
+    return SEVERAL;
+}
+
+const Interpolator::PremiseSet &Interpolator::get_B_premise_set(EufItpGraph &g, EufItpPath *p)
+{
+    if (const PremiseSet *cached = find_in_premise_cache(p))
+        return *cached;
+    // Premise chains can be deep: a path whose operands are not all cached
+    // pushes them and is visited again.
+    std::vector<EufItpPath *> stack{p}, ops;
+    while (!stack.empty()) {
+        EufItpPath *q = stack.back();
+        if (find_in_premise_cache(q)) {
+            stack.pop_back();
+            continue;
+        }
+        if (path_operands(g, q, ops) == ONE_B) {
+            stack.pop_back();
+            store_in_premise_cache(q)->push_back(q);
+            continue;
+        }
+        bool ready = true;
+        for (EufItpPath *r : ops)
+            if (!find_in_premise_cache(r)) {
+                stack.push_back(r);
+                ready = false;
+            }
+        if (!ready)
+            continue;
+        stack.pop_back();
+        PremiseSet acc;
+        for (EufItpPath *r : ops)
+            for (EufItpPath *x : *find_in_premise_cache(r))
+                if (std::find(acc.begin(), acc.end(), x) == acc.end())
+                    acc.push_back(x);
+        store_in_premise_cache(q)->swap(acc);
+    }
+    return *find_in_premise_cache(p);
 }
 
 const Term_ *Interpolator::get_A_justification(EufItpGraph &g, EufItpPath *p)
@@ -609,39 +631,35 @@ const Term_ *Interpolator::get_A_justification(EufItpGraph &g, EufItpPath *p)
     return mgr->make_or(mgr->make_not(C), justified);
 }
 
+// Memoised within the call only; an explicit stack as for the premise sets.
 const Term_ *Interpolator::get_B_interpolant(EufItpGraph &g, EufItpPath *p)
 {
-    auto it = b_itp_memo.find(p);
-    if (it != b_itp_memo.end())
-        return it->second;
-    const Factorization &F = get_factorization(g, p);
-    const Term_ *I;
-    if (F.size() == 1 && F[0].second) {
-        I = mgr->true_term;
-        for (const EufItpEdge &e : *p) {
-            auto pit = g.parents.find(e);
-            if (pit == g.parents.end())
-                continue;
-            std::vector<EufItpPath *> prem = pit->second;
-            for (EufItpPath *q : prem)
-                if (q)
-                    I = mgr->make_and(I, get_B_interpolant(g, q));
+    hsh::HashMap<EufItpPath *, const Term_ *> memo;
+    std::vector<EufItpPath *> stack{p}, ops;
+    while (!stack.empty()) {
+        EufItpPath *q = stack.back();
+        if (memo.count(q)) {
+            stack.pop_back();
+            continue;
         }
-    } else if (F.size() == 1) {
-        I = get_A_justification(g, p);
-        PremiseSet prem = get_B_premise_set(g, p);
-        for (EufItpPath *q : prem)
-            I = mgr->make_and(I, get_B_interpolant(g, q));
-    } else {
-        I = mgr->true_term;
-        std::vector<EufItpPath *> segs;
-        for (const Segment &s : F)
-            segs.push_back(s.first);
-        for (EufItpPath *s : segs)
-            I = mgr->make_and(I, get_B_interpolant(g, s));
+        PathKind kind = path_operands(g, q, ops);
+        if (kind == ONE_A)
+            ops = get_B_premise_set(g, q);
+        bool ready = true;
+        for (EufItpPath *r : ops)
+            if (!memo.count(r)) {
+                stack.push_back(r);
+                ready = false;
+            }
+        if (!ready)
+            continue;
+        stack.pop_back();
+        const Term_ *I = kind == ONE_A ? get_A_justification(g, q) : mgr->true_term;
+        for (EufItpPath *r : ops)
+            I = mgr->make_and(I, memo[r]);
+        memo[q] = I;
     }
-    b_itp_memo[p] = I;
-    return I;
+    return memo[p];
 }
 
 const Term_ *Interpolator::get_A_interpolant(EufItpGraph &g)
@@ -655,17 +673,15 @@ const Term_ *Interpolator::get_A_interpolant(EufItpGraph &g)
                 i0 = i;
             j1 = i;
         }
+    // (an empty path also starts and ends with a B edge)
     if (i0 == 0 && j1 == n - 1)
         return mgr->make_and(get_B_interpolant(g, P), mgr->make_not(path_to_term(P)));
-    if (n == 0)
-        return mgr->make_and(get_B_interpolant(g, P), mgr->make_not(path_to_term(P)));
+    // Without a B edge the prefix and the suffix are both the whole path.
     EufItpPath prefix(P->begin(), P->begin() + i0);
     EufItpPath middle;
     if (j1 >= i0)
         middle.assign(P->begin() + i0, P->begin() + j1 + 1);
-    EufItpPath suffix(P->begin() + std::max(j1 + 1, i0), P->end());
-    if (j1 < 0)
-        suffix.clear(); // no B edge: everything is in the prefix
+    EufItpPath suffix(P->begin() + (j1 + 1), P->end());
     const Term_ *M = middle.empty() ? mgr->true_term : get_B_interpolant(g, &middle);
     PremiseSet Q;
     if (!prefix.empty()) {
@@ -694,7 +710,6 @@ const Term_ *Interpolator::get_A_interpolant(EufItpGraph &g)
             delete S;
             premise_cache.erase(k);
         }
-        b_itp_memo.erase(k);
     }
     return result;
 }
@@ -722,24 +737,21 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, EqProof
     EufItpGraph G2;
     make_colored(G, G2);
     clear_caches();
-    b_itp_memo.clear();
     const Term_ *I;
     try {
         I = b_side ? get_B_interpolant(G2, G2.path) : get_A_interpolant(G2);
     } catch (...) {
         clear_caches();
-        b_itp_memo.clear();
         throw;
     }
     clear_caches();
-    b_itp_memo.clear();
     if (!simplification_map.empty()) {
         std::vector<const Term_ *> K, V;
         for (auto &e : simplification_map) {
             K.push_back(e.first);
             V.push_back(e.second);
         }
-        I = mgr->substitute(I, K, V);
+        I = mgr->substitute(I, K, V, simplification_map, mgr->scratch_flags);
         simplification_map.clear();
     }
     return I;
@@ -800,14 +812,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     }
     for (const Term_ *k : constraints) {
         if (const itp::EqItpInfo *r = map.lookup(k)) {
-            const Term_ *e1 = make_interface_equality(mgr, r->a_term, r->c_term);
-            const Term_ *e2 = make_interface_equality(mgr, r->b_term, r->c_term);
-            for (const Term_ *e : {e1, e2}) {
-                if (e == mgr->true_term)
-                    continue;
-                tell(e);
-                S.push_constraint(e, true);
-            }
+            // (a half whose ends are one term says nothing)
+            if (r->a_term != r->c_term)
+                S.push_constraint(r->a_term, r->c_term, true);
+            if (r->b_term != r->c_term)
+                S.push_constraint(r->b_term, r->c_term, true);
         } else {
             S.push_constraint(k, true);
         }

@@ -115,6 +115,9 @@ private:
     bool b_colorable_term(const Term_ *t) const;
 
     const Factorization &get_factorization(EufItpGraph &g, EufItpPath *p);
+    // A path of one B run, of one A run, or of several runs (or none).
+    enum PathKind { ONE_B, ONE_A, SEVERAL };
+    PathKind path_operands(EufItpGraph &g, EufItpPath *p, std::vector<EufItpPath *> &ops);
     const PremiseSet &get_B_premise_set(EufItpGraph &g, EufItpPath *p);
     const Term_ *get_A_justification(EufItpGraph &g, EufItpPath *p);
     const Term_ *get_B_interpolant(EufItpGraph &g, EufItpPath *p);
@@ -130,8 +133,8 @@ private:
 
     hsh::HashMap<EufItpPath *, Factorization *> factorization_cache;
     hsh::HashMap<EufItpPath *, PremiseSet *> premise_cache;
-    hsh::HashMap<EufItpPath *, const Term_ *> b_itp_memo;
     TermManager *mgr;
+    [[maybe_unused]] Solver *solver; // the theory's own closure, not consulted here
     itp::TheoryAtomClassifier *classifier = nullptr;
     Solver *recompute_solver;
     Solver *split_solver;

@@ -71,22 +71,14 @@ const Term_ *EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>
     solver.root_selector = &selector;
     ToplevelPropagator occurs_test(mgr, nullptr, false, true, true);
     hsh::HashSet<const Term_ *> E;
-    std::vector<const Term_ *> E_order;
-    auto add_eq = [&](const Term_ *e) {
-        if (E.insert(e).second) {
-            E_order.push_back(e);
-            return true;
-        }
-        return false;
-    };
     for (const TheoryLit &l : lits)
         if (!l.negated() && mgr->is_equality(l.atom()->symbol))
-            add_eq(l.atom());
+            E.insert(l.atom());
     solver.push_checkpoint();
     for (int pass = 0; pass < 1000; ++pass) {
         solver.backtrack(1);
         solver.push_checkpoint();
-        for (const Term_ *e : E_order) {
+        for (const Term_ *e : E) {
             solver.tell_atom(e);
             solver.push_constraint(e, true);
         }
@@ -121,10 +113,11 @@ const Term_ *EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>
                     result = mgr->make_and(result, t);
                 continue;
             }
-            const Term_ *s = sources.empty() ? l.atom() : mgr->substitute(l.atom(), sources, targets);
-            if (s != l.atom() && mgr->is_equality(s->symbol) && add_eq(s))
+            // A negative literal is rewritten as a whole: its rewritten atom
+            // is no equality of this side.
+            const Term_ *st = sources.empty() ? t : mgr->substitute(t, sources, targets);
+            if (st != t && mgr->is_equality(st->symbol) && E.insert(st).second)
                 grew = true;
-            const Term_ *st = l.negated() ? mgr->make_not(s) : s;
             if (result && classifier->classify(st, true) == TheoryAtomClassifier::AB_COMMON)
                 result = mgr->make_and(result, st);
             else

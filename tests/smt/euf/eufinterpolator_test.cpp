@@ -290,6 +290,25 @@ TEST_F(ItpFixture, MixedEqualityIsSplitIntoTwoHalves)
     parts.first->decref();
     parts.second->decref();
     pr->decref();
+    // A later conflict with the split equality as a hypothesis is rebuilt
+    // on its halves: a = b, a = c, c != b proves c = b from b = c alone.
+    euf::Solver cc3(mgr);
+    cc3.proofs_enabled = true;
+    const Term_ *cb = mgr.make_equal(c, b);
+    euf::EqProof *pr3 = conflict_proof(cc3, {{ab, true}, {mgr.make_equal(a, c), true}, {cb, false}});
+    ASSERT_NE(pr3, nullptr);
+    auto rebuilt = itp.split_mixed_proof(&tc, pr3, map);
+    ASSERT_NE(rebuilt.first, nullptr);
+    EXPECT_EQ(rebuilt.second, nullptr);
+    auto *neq = dynamic_cast<euf::EqNeq *>(rebuilt.first);
+    ASSERT_NE(neq, nullptr);
+    EXPECT_EQ(neq->atom, static_cast<euf::EqNeq *>(pr3)->atom);
+    hsh::HashSet<const Term_ *> hyps;
+    itp.extract_constraints(neq->proof, hyps);
+    EXPECT_FALSE(hyps.count(ab));
+    EXPECT_TRUE(hyps.count(make_interface_equality(&mgr, b, c)));
+    rebuilt.first->decref();
+    pr3->decref();
     // A proof without mixed atoms comes back unchanged (one more reference).
     const Term_ *e = k("e");
     euf::Solver cc2(mgr);
@@ -305,6 +324,43 @@ TEST_F(ItpFixture, MixedEqualityIsSplitIntoTwoHalves)
     EXPECT_EQ(pr2->refcount(), 2u);
     same.first->decref();
     pr2->decref();
+}
+
+// a*k = b*k (a A-local, b B-local, k common) from a = c = b with c a
+// common real: colouring builds the middle term c*k with the rational
+// product, which the closure does not hold congruent to the ends (another
+// symbol). The split goes through a shared term of the ends' class, so
+// both halves are explained by the closure.
+TEST_F(ItpFixture, MixedSplitMiddleTermOutsideTheEndsClass)
+{
+    const Term_ *a = k("a"), *b = k("b"), *kk = k("k");
+    const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.real_type));
+    const Term_ *ak = mgr.make_times(a, kk), *bk = mgr.make_times(b, kk);
+    const Term_ *eac = make_interface_equality(&mgr, a, c), *cb = make_interface_equality(&mgr, c, b);
+    const Term_ *x = mgr.make_equal(ak, bk);
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    euf::EqProof *pr = conflict_proof(cc, {{eac, true}, {cb, true}, {x, false}});
+    ASSERT_NE(pr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(eac);
+    tc.add_A_atom(mgr.make_equal(ak, kk)); // k and the product common
+    tc.add_B_atom(cb);
+    tc.add_B_atom(mgr.make_equal(bk, kk));
+    const Term_ *rat = mgr.make_equal(mgr.make_times(c, c), c); // the rational product common
+    tc.add_A_atom(rat);
+    tc.add_B_atom(rat);
+    ASSERT_EQ(tc.classify(x, false), TheoryAtomClassifier::AB_MIXED);
+    itp::EqItpMap map(&mgr);
+    euf::Interpolator itp(&mgr, &cc);
+    auto parts = itp.split_mixed_proof(&tc, pr, map);
+    ASSERT_NE(parts.second, nullptr);
+    const itp::EqItpInfo *info = map.lookup(x);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->c_term->symbol, mgr.times_rat_symbol) << info->c_term->to_str();
+    parts.first->decref();
+    parts.second->decref();
+    pr->decref();
 }
 
 TEST_F(ItpFixture, RefusedProofs)

@@ -8,6 +8,7 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/euf/cardinalitychecker.h"
 #include "smt/proof/proofmanager.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/configuration.h"
@@ -494,7 +495,7 @@ TEST(Cardinality, FiveClassesOfTwoBitsGetValueLemmas)
 {
     TermManager mgr;
     euf::Solver cc(mgr);
-    CardinalityChecker ck(&cc, &mgr);
+    CardinalityChecker ck(&cc);
     const Type *B2 = mgr.get_bv_type(2);
     std::vector<const Term_ *> xs;
     for (int i = 0; i < 5; ++i) {
@@ -520,7 +521,7 @@ TEST(Cardinality, PairwiseDistinctClassesWithCollidingValuesGetLemmas)
 {
     TermManager mgr;
     euf::Solver cc(mgr);
-    CardinalityChecker ck(&cc, &mgr);
+    CardinalityChecker ck(&cc);
     // A theory solver that values every 2-bit term 0.
     struct Zero : TheorySolver {
         explicit Zero(TermManager *m) : TheorySolver(m) {}
@@ -554,6 +555,56 @@ TEST(Cardinality, PairwiseDistinctClassesWithCollidingValuesGetLemmas)
     }
     EXPECT_EQ(n, 5);
     EXPECT_FALSE(ck.check()) << "no second value lemma for the same terms";
+}
+
+// A sort of 256 values or more gets one lemma over all pairs of its
+// classes; an equality of two distinct numerals is left out.
+TEST(Cardinality, LargeSortGetsOnePigeonholeLemma)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr); // two distinct numerals are equal to false
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = true;
+    euf::Solver cc(mgr);
+    CardinalityChecker ck(&cc);
+    struct Zero : TheorySolver {
+        explicit Zero(TermManager *m) : TheorySolver(m) {}
+        const Term_ *get_model_value(const Term_ *t) override
+        {
+            unsigned long w;
+            return term_manager->is_bv_type(t->symbol->get_output_type(), &w) ? term_manager->make_bv_number(0, w)
+                                                                             : nullptr;
+        }
+    } zero(&mgr);
+    ck.add_theory_solver(&zero);
+    const Type *B8 = mgr.get_bv_type(8);
+    std::vector<const Term_ *> xs;
+    for (int i = 0; i < 300; ++i) {
+        xs.push_back(mgr.make_constant(mgr.make_symbol("u" + std::to_string(i), B8)));
+        if (i > 0)
+            cc.tell_atom(mgr.make_equal(xs[i - 1], xs[i])); // told, not asserted: a class each
+    }
+    // u0 != u1 makes the repair (every class onto 0) fail; the numerals 1
+    // and 2 are classes of their own.
+    const Term_ *d = mgr.make_equal(xs[0], xs[1]);
+    cc.tell_atom(d);
+    cc.push_constraint(d, false);
+    cc.tell_atom(mgr.make_equal(xs[2], mgr.make_bv_number(1, 8)));
+    cc.tell_atom(mgr.make_equal(xs[3], mgr.make_bv_number(2, 8)));
+    ASSERT_TRUE(cc.check());
+    EXPECT_TRUE(ck.check());
+    std::vector<const Term_ *> reps;
+    cc.get_all_representatives(reps);
+    size_t n = 0;
+    for (const Term_ *r : reps)
+        n += r->symbol->get_output_type() == B8;
+    ASSERT_GE(n, 302u);
+    ASSERT_TRUE(ck.has_lemmas());
+    std::vector<TheoryLit> l;
+    EXPECT_EQ(ck.get_lemma(l).flags, 11);
+    EXPECT_EQ(l.size(), n * (n - 1) / 2 - 1);
+    EXPECT_FALSE(ck.has_lemmas());
+    EXPECT_EQ(ck.get_lemma_proof(nullptr), nullptr) << "no proof without proofs on";
 }
 
 } // namespace
