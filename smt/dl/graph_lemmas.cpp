@@ -63,29 +63,9 @@ void Graph::queue_lemma(const Term_ *clause, std::vector<const Term_ *> lits, bo
     ++(is_long ? long_tlemmas_ : short_tlemmas_);
 }
 
-// A stretch may only be summarised when it is a path from a to b whose
-// weight is at most w and every edge of it stands for a literal.
-static bool valid_stretch(const la::VarMap<Edge, true, true> &edges, la::LinearTermMapper *mapper, int a, int b,
-                          const la::DNumber &w, const std::vector<int> &s)
-{
-    if (s.empty()) return false;
-    la::DNumber sum;
-    int at = a;
-    for (int k : s) {
-        if (!edges.has(k) || mapper->constraint_to_lit(k / 2).atom() == nullptr) return false;
-        const Edge &e = edges.get(k);
-        if (e.from != at) return false;
-        at = e.to;
-        sum += e.weight;
-    }
-    if (at != b || la::cmp(sum, w) > 0) return false;
-    return (a == 0 || mapper->term(a)) && (b == 0 || mapper->term(b));
-}
-
 void Graph::do_learn_long_interpolant_lemmas(int a, int b, const la::DNumber &w, const std::vector<int> &edges)
 {
     if (edges.size() < 2) return;
-    if (!valid_stretch(edges_, mapper_, a, b, w, edges)) return;
     if (logger_)
         (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - " << "found long interpolant: x" << a << " -["
                          << w.to_str() << "]-> x" << b << endlog;
@@ -99,7 +79,6 @@ void Graph::do_learn_long_interpolant_lemmas(int a, int b, const la::DNumber &w,
 void Graph::do_learn_short_interpolant_lemmas(int a, int b, const la::DNumber &w, const std::vector<int> &sc,
                                                const std::vector<int> &sp)
 {
-    if (!valid_stretch(edges_, mapper_, a, b, w, sc) || !valid_stretch(edges_, mapper_, a, b, w, sp)) return;
     if (logger_)
         (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - " << "found short interpolant: x" << a << " -["
                          << w.to_str() << "]-> x" << b << endlog;
@@ -249,12 +228,6 @@ void Graph::do_search_lemmas()
 void Graph::get_stats(std::vector<std::pair<std::string, std::string>> &out) const
 {
     out.emplace_back("dl conflicts", std::to_string(conflicts_));
-    out.emplace_back("dl activated edges", std::to_string(pushes_));
-    out.emplace_back("dl propagated edges", std::to_string(prop_edges_));
-    out.emplace_back("dl propagation backward nodes", std::to_string(prop_b_));
-    out.emplace_back("dl propagation forward nodes", std::to_string(prop_f_));
-    out.emplace_back("dl propagation scanned edges", std::to_string(prop_scan_));
-    out.emplace_back("dl implied edges", std::to_string(prop_found_));
     out.emplace_back("dl tlemma searches", std::to_string(tlemma_searches_));
     out.emplace_back("dl short tlemmas", std::to_string(short_tlemmas_));
     out.emplace_back("dl long tlemmas", std::to_string(long_tlemmas_));
