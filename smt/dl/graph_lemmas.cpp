@@ -63,9 +63,29 @@ void Graph::queue_lemma(const Term_ *clause, std::vector<const Term_ *> lits, bo
     ++(is_long ? long_tlemmas_ : short_tlemmas_);
 }
 
+// A stretch may only be summarised when it is a path from a to b whose
+// weight is at most w and every edge of it stands for a literal.
+static bool valid_stretch(const la::VarMap<Edge, true, true> &edges, la::LinearTermMapper *mapper, int a, int b,
+                          const la::DNumber &w, const std::vector<int> &s)
+{
+    if (s.empty()) return false;
+    la::DNumber sum;
+    int at = a;
+    for (int k : s) {
+        if (!edges.has(k) || mapper->constraint_to_lit(k / 2).atom() == nullptr) return false;
+        const Edge &e = edges.get(k);
+        if (e.from != at) return false;
+        at = e.to;
+        sum += e.weight;
+    }
+    if (at != b || la::cmp(sum, w) > 0) return false;
+    return (a == 0 || mapper->term(a)) && (b == 0 || mapper->term(b));
+}
+
 void Graph::do_learn_long_interpolant_lemmas(int a, int b, const la::DNumber &w, const std::vector<int> &edges)
 {
     if (edges.size() < 2) return;
+    if (!valid_stretch(edges_, mapper_, a, b, w, edges)) return;
     if (logger_)
         (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - " << "found long interpolant: x" << a << " -["
                          << w.to_str() << "]-> x" << b << endlog;
@@ -79,6 +99,7 @@ void Graph::do_learn_long_interpolant_lemmas(int a, int b, const la::DNumber &w,
 void Graph::do_learn_short_interpolant_lemmas(int a, int b, const la::DNumber &w, const std::vector<int> &sc,
                                                const std::vector<int> &sp)
 {
+    if (!valid_stretch(edges_, mapper_, a, b, w, sc) || !valid_stretch(edges_, mapper_, a, b, w, sp)) return;
     if (logger_)
         (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - " << "found short interpolant: x" << a << " -["
                          << w.to_str() << "]-> x" << b << endlog;
