@@ -123,6 +123,43 @@ TEST(GrendalPipeline, EngineRunsOnACopyOfTheLoadedModel) {
     }
 }
 
+// A decomposed model starts after the first steps: here latch x is 1 from
+// step 1 on, so bad (not x and y) is gone and the engine's invariant is the
+// empty clause list, which does not exclude bad in the loaded model. The
+// verdict stands; no invariant is handed out.
+TEST(GrendalPipeline, NoInvariantOfADecomposedModel) {
+    const char* text = "aag 8 1 2 0 5 1\n2\n4 1\n6 14\n16\n8 6 3\n10 7 2\n12 9 11\n14 13 4\n16 5 6\n";
+    Rec r;
+    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+    ASSERT_FALSE(reachable_bad(r.r));
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl", "1"), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl-td-min", "1"), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl-td-factor", "101"), 0);
+    ASSERT_EQ(grendal_prove(h.h, 0), 0);
+    ASSERT_TRUE(h.h->simplifier && h.h->simplifier->get_td_applied());
+    EXPECT_EQ(grendal_witness(h.h), nullptr);
+    EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
+    EXPECT_EQ(grendal_check_witness(h.h), -1);
+}
+
+// A latch the simplifier replaced by a constant (here y, which keeps its
+// initial 0) takes its fact with it: the engine's invariant of the reduced
+// model is the empty clause list, which does not exclude bad (y) in the
+// loaded model, so it is not handed out.
+TEST(GrendalPipeline, NoInvariantThatNeedsASubstitutedLatch) {
+    Rec r;
+    ASSERT_EQ(read_aag_text(r.r, "aag 1 0 1 0 0 1\n2 2\n2\n"), nullptr);
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl", "1"), 0);
+    ASSERT_EQ(grendal_prove(h.h, 0), 0);
+    ASSERT_TRUE(h.h->simplifier && h.h->simplifier->get_latches_substituted());
+    EXPECT_EQ(grendal_witness(h.h), nullptr);
+    EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
+}
+
 // Found by the random campaign (circuits 325 and 1239 of its full-size
 // sample with "-simpl 2 -ic3-unroll 0"): van Eijk's pass merges latches
 // whose equivalence only induction shows; IC3's invariant of the reduced
