@@ -224,6 +224,15 @@ const char* Reader::read() {
     }
     if (const char* e = check_header_size(M, I, L, O, A, (uint64_t)B + C + J + F)) return e;
     r->maxvar = M;
+    {
+        // The lists are sized for their counts at once only where the file
+        // size bounds the counts; from a stream of unknown size a header
+        // could claim billions of outputs in a few bytes, so the lists grow
+        // with the lines read instead.
+        const unsigned counts[8] = {I, L, O, A, B, C, J, F};
+        const unsigned none[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        aiger_reserve_header(p, M, size_hint ? counts : none);
+    }
 
     for (unsigned i = 0; i < I; ++i) {
         if (binary) {
