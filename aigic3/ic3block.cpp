@@ -769,9 +769,10 @@ void IC3::up(Cube& c, int level) {
             if (solve(S, false, false)) {
                 assumptions.resize(base);
                 nr.clear();
-                get_next(rest, nr, level - 1);
+                get_next(rest, nr, level);
                 std::vector<Aig> B(ng);
-                implicate_rec(S, B, rest, nr, p, core);
+                SatLitSet none;
+                implicate_rec(S, B, rest, nr, p, none);
             }
         }
         S.sat_solver->pop();
