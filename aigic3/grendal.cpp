@@ -67,34 +67,8 @@ void ProverState::prove(int index) {
     witness_taken = false;
     witness_loop = -2;
     int kind = model.properties()[(size_t)index].prop_kind;
-    int prover_index = index;
 
     bool simplify = options.simpl != 0 || options.simpl_td > 0 || options.simpl_td_min > 0;
-    // The model as given, or, for IC3 and Avy on an invariant, its cone of
-    // influence: IC3 encodes every latch of its model, with its next-state
-    // cone, in each of its solvers, and Avy in its unrolling and in the
-    // solvers of its IC3 pass. What lies outside the cone of the
-    // property and the constraint cannot change the verdict; an invariant
-    // over the cone is one of the whole model. The cone is taken only when
-    // the simplifier completes counterexamples over the loaded model ("-full-cex"):
-    // otherwise the engine's own trace is the witness, and it must name
-    // every latch. (Initial clauses may name latches outside the cone.)
-    auto copy_model = [&] {
-        bool cone = simplifier && (options.algorithm == "ic3" || options.algorithm == "avy");
-        if (kind == Property::INVARIANT && cone && initial_clauses.empty()) {
-            Coi coi(&model);
-            Model* M = coi.simplify({model.properties()[(size_t)index]});
-            // A cone that keeps every latch is not taken: IC3 encodes only
-            // the cones of the latches and the property anyway, and the copy
-            // as given keeps the model's nodes and inputs in their order.
-            if (M->statevars().size() < model.statevars().size()) {
-                M->transfer_to(work_model);
-                prover_index = coi.kept_index((size_t)index);
-                return;
-            }
-        }
-        model.copy_to(work_model);
-    };
     if (simplify || options.full_cex) {
         simplifier = new SeqSimpl(options, &model);
         if (simplify) {
@@ -126,17 +100,17 @@ void ProverState::prove(int index) {
                 M->copy_to(work_model);
             }
         } else {
-            copy_model();
+            model.copy_to(work_model);
         }
     } else {
-        copy_model();
+        model.copy_to(work_model);
     }
     if (kind == Property::LIVENESS && options.simpl_live_extract > 0) {
         live_extractor = new LiveConstraintExtractor(options, &work_model);
         (*live_extractor)((uint64_t)index);
     }
 
-    prover = Prover::get(options.algorithm, options, &work_model, (uint64_t)prover_index);
+    prover = Prover::get(options.algorithm, options, &work_model, (uint64_t)index);
     if (!prover) throw Prover::error("no engine available for algorithm `" + options.algorithm + "'");
     if (bound_callback) prover->set_search_bound_callback(bound_callback);
     if (region_callback) prover->set_param_region_callback(region_callback);

@@ -237,11 +237,25 @@ SatLit IC3::get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix) {
     Aig p = prop_aig();
     if (K > 0) {
         if (prefix && options.ic3_relind) {
-            std::vector<SatLit>& c = s.sat_solver->clause;
+            // The property is assumed at the steps before K only where the
+            // constraint held up to that step. Bad-cube generalisation lets
+            // the constraint fail, and an unconditional prefix would then
+            // keep states whose only violation comes after the constraint
+            // failed: they reach no bad state, and may be initial (blocking
+            // them leaves a reachable state outside the frames).
+            Aig con = model->constraint();
+            bool constrained = con != model->aigmgr().aig_true();
+            std::vector<SatLit> guard, c;
             for (int i = 0; i < K; ++i) {
+                if (constrained) {
+                    SatLit g = s.cnf->clausify(u.unroll(con, i));
+                    s.sat_solver->set_frozen(var_of(g), true);
+                    guard.push_back(-g);
+                }
                 SatLit x = s.cnf->clausify(u.unroll(p, i));
                 s.sat_solver->set_frozen(var_of(x), true);
-                c.assign(1, x);
+                c = guard;
+                c.push_back(x);
                 s.sat_solver->add_clause(c);
             }
         }

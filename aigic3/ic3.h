@@ -187,7 +187,7 @@ protected:
     void parents(const Cube& c, int k, std::vector<Cube>& out, bool all);
     // Blocks the first parent lemma of `order` (one level below) that is
     // still inductive at `level`, rewarding it: `c` and `level` become it.
-    bool block_by_parent(const Cube& order, Cube& c, int& level);
+    bool block_by_parent(const Cube& order, Cube& c, int& level, bool mic);
     std::unordered_set<Aig> parent(const Cube& c, int level);
     uint8_t& var_mark(Aig l);
     // Rlive mode: the constraint with the state outside the shoals, and

@@ -61,16 +61,20 @@ void IC3::parents(const Cube& c, int k, std::vector<Cube>& out, bool all) {
     if (!out.empty() && !all) std::stable_sort(out.begin(), out.end(), ParentLt{&activity});
 }
 
-bool IC3::block_by_parent(const Cube& order, Cube& c, int& level) {
+// Refer-skipping: the first parent lemma of the cube that is itself blocked
+// at the level replaces it. MIC tells the solver the parent's cone before
+// each query; the iterative form tells it the new cube's cone afterwards.
+bool IC3::block_by_parent(const Cube& order, Cube& c, int& level, bool mic) {
     std::vector<Cube> ps;
     parents(order, level - 1, ps, false);
     for (const Cube& p : ps) {
         Cube out;
         int ol = level;
-        set_sat_relevant(level - 1, p);
+        if (mic) set_sat_relevant(level - 1, p);
         if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
             c = out;
             level = ol;
+            if (!mic) set_sat_relevant(level - 1, c);
             reward(c);
             return true;
         }
@@ -630,7 +634,7 @@ void IC3::generalize_mic(Cube& c, int& level, int rec) {
     auto clear_marks = [&] {
         for (Aig x : order) var_mark(x) &= (uint8_t)~mask;
     };
-    if (good_lemmas_refer_skipping && block_by_parent(order, c, level)) {
+    if (good_lemmas_refer_skipping && block_by_parent(order, c, level, true)) {
         clear_marks();
         return;
     }
@@ -698,9 +702,10 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
         if (rec > max_rec) return false;
         Cube& s = out;
         std::sort(s.begin(), s.end(), cube_lt);
-        // A counterexample to generalisation is blocked one level lower;
-        // that needs a frame below it (level - 1 >= 1).
-        if (ctgs < max_ctgs && level > 1) {
+        // A counterexample to generalisation is blocked one level lower.
+        // At level 1 the predecessor comes from the initial frame and meets
+        // the initial states, so it is never queried at level 0.
+        if (ctgs < max_ctgs && level > 0) {
             TimeKeeper tc(ctg_time);
             if (!is_initial(s)) {
                 Cube s2;
@@ -764,9 +769,10 @@ void IC3::up(Cube& c, int level) {
             if (solve(S, false, false)) {
                 assumptions.resize(base);
                 nr.clear();
-                get_next(rest, nr, level - 1);
+                get_next(rest, nr, level);
                 std::vector<Aig> B(ng);
-                implicate_rec(S, B, rest, nr, p, core);
+                SatLitSet none;
+                implicate_rec(S, B, rest, nr, p, none);
             }
         }
         S.sat_solver->pop();
@@ -814,7 +820,7 @@ void IC3::generalize_iter(Cube& c, int& level) {
     auto clear_marks = [&] {
         for (Aig x : order) var_mark(x) = 0;
     };
-    if (good_lemmas_refer_skipping && block_by_parent(order, c, level)) {
+    if (good_lemmas_refer_skipping && block_by_parent(order, c, level, false)) {
         clear_marks();
         return;
     }

@@ -21,12 +21,23 @@ extern "C" char* grendal_get_version(void) {
     // for an overflow).
     std::string text = "grendal version " GRENDAL_REVISION " (";
     text += date;
+    // The tool chain that built the library, by its own version macros
+    // (clang also defines the gcc ones, with a fixed old version).
+#if defined(__clang__)
+    text += " " __TIME__ ", clang ";
+    text += std::to_string(__clang_major__);
+    text += ".";
+    text += std::to_string(__clang_minor__);
+    text += ".";
+    text += std::to_string(__clang_patchlevel__);
+#else
     text += " " __TIME__ ", gcc ";
     text += std::to_string(__GNUC__);
     text += ".";
     text += std::to_string(__GNUC_MINOR__);
     text += ".";
     text += std::to_string(__GNUC_PATCHLEVEL__);
+#endif
     text += ", 64-bit), with solvers: ";
     auto names = grendal::SatSolverFactory::getnames();
     for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];

@@ -106,6 +106,21 @@ void aiger_set_error(aiger_private* p, const char* fmt, ...) {
     p->error = text;
 }
 
+// Sizes the type table and the eight lists for a header's counts at once
+// (the reader has bounded them by the input's size).
+void aiger_reserve_header(aiger_private* p, unsigned maxvar, const unsigned counts[8]) {
+    aiger* r = &p->pub;
+    grow_to(p, p->types, p->size_types, (uint64_t)maxvar + 1);
+    grow_to(p, r->inputs, p->size_inputs, counts[0]);
+    grow_to(p, r->latches, p->size_latches, counts[1]);
+    grow_to(p, r->outputs, p->size_outputs, counts[2]);
+    grow_to(p, r->ands, p->size_ands, counts[3]);
+    grow_to(p, r->bad, p->size_bad, counts[4]);
+    grow_to(p, r->constraints, p->size_constraints, counts[5]);
+    grow_to(p, r->justice, p->size_justice, counts[6]);
+    grow_to(p, r->fairness, p->size_fairness, counts[7]);
+}
+
 void aiger_reserve_lit(aiger_private* p, unsigned lit) { grow_to(p, p->types, p->size_types, (uint64_t)lit / 2 + 1); }
 
 void aiger_import_lit(aiger_private* p, unsigned lit) {

@@ -39,3 +39,6 @@ void aiger_set_error(aiger_private* p, const char* fmt, ...) __attribute__((form
 // maxvar to it.
 void aiger_reserve_lit(aiger_private* p, unsigned lit);
 void aiger_import_lit(aiger_private* p, unsigned lit);
+// Sizes the type table for maxvar and the lists (inputs, latches, outputs,
+// ands, bad, constraints, justice, fairness) for the given counts.
+void aiger_reserve_header(aiger_private* p, unsigned maxvar, const unsigned counts[8]);

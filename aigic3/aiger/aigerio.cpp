@@ -160,10 +160,6 @@ struct Reader {
             aiger_set_error(p, "line %u: maximal variable index %u too large", last_number_line, M);
             return fail();
         }
-        if ((uint64_t)I + L + A > M) {
-            aiger_set_error(p, "line %u: invalid maximal variable index", last_number_line);
-            return fail();
-        }
         // charno counts one character of look-ahead.
         uint64_t need = binary ? 2 * ((uint64_t)L + O + rest + A) : 2 * (uint64_t)I + 4 * (uint64_t)L + 2 * (O + rest) + 6 * (uint64_t)A;
         uint64_t cap = size_hint ? 64 * size_hint + (1u << 20) : (1u << 25);
@@ -228,6 +224,15 @@ const char* Reader::read() {
     }
     if (const char* e = check_header_size(M, I, L, O, A, (uint64_t)B + C + J + F)) return e;
     r->maxvar = M;
+    {
+        // The lists are sized for their counts at once only where the file
+        // size bounds the counts; from a stream of unknown size a header
+        // could claim billions of outputs in a few bytes, so the lists grow
+        // with the lines read instead.
+        const unsigned counts[8] = {I, L, O, A, B, C, J, F};
+        const unsigned none[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        aiger_reserve_header(p, M, size_hint ? counts : none);
+    }
 
     for (unsigned i = 0; i < I; ++i) {
         if (binary) {
@@ -259,13 +264,8 @@ const char* Reader::read() {
         if (fl == ' ') {
             unsigned reset;
             if (const char* e = number(reset, '\n')) return e;
-            // A latch starts at 0, at 1, or uninitialised (its own literal);
-            // any other value names nothing the loaders and writers could use.
-            if (reset > 1 && reset != lit) {
-                aiger_set_error(p, "line %u: reset value %u of latch %u is not 0, 1 or the latch literal",
-                                last_number_line, reset, lit);
-                return fail();
-            }
+            // Stored as it stands; the model loader refuses values other
+            // than 0, 1 and the latch itself.
             aiger_add_reset(r, lit, reset);
         }
     }
@@ -313,10 +313,6 @@ const char* Reader::read() {
     }
     done_with_reading_header = true;
     looks_like_aag = true;
-    // The character after the last header section is already read: it is
-    // the first one after the sections, and a letter other than a symbol
-    // table type means the file is no ASCII file with its gates misread.
-    if (!is_space(ch) && !is_digit(ch) && ch != EOF) looks_like_aag = false;
 
     unsigned m = 2 * (I + L);
     for (unsigned k = 0; k < A; ++k) {

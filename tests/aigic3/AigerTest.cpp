@@ -275,9 +275,11 @@ TEST(AigerReader, Errors) {
         {"aag 3 1 0 1 1\n2\n4\n4 2 6\n", "literal 6 in AND 4 undefined"},
         {"aag 2 1 0 1 1\n2\n4\n4 2 3\n5\n", "line 5: corrupted symbol table ('aig' instead of 'aag' header?)"},
         {"aag 2 1 0 1 1\n2\n4\n4 2 3\nx\n", "line 5: expected '[cilobcjf]' or EOF"},
-        // Without gates the stray line follows the last header section.
-        {"aag 1 1 0 0 0\n2\nx\n", "line 3: expected '[cilobcjf]' or EOF"},
-        {"aag 0 0 0 0 0\nx\n", "line 2: expected '[cilobcjf]' or EOF"},
+        // Without gates the character after the last header section was
+        // read before the sections ended: a stray letter there still counts
+        // as a misread binary file.
+        {"aag 1 1 0 0 0\n2\nx\n", "line 3: corrupted symbol table ('aig' instead of 'aag' header?)"},
+        {"aag 0 0 0 0 0\nx\n", "line 2: corrupted symbol table ('aig' instead of 'aag' header?)"},
         {"aag 1 1 0 0 0\n2\n5\n", "line 3: corrupted symbol table ('aig' instead of 'aag' header?)"},
         {"aag 0 0 0 0 0\ni0 a\n", "line 2: input symbol table entry position 0 too large"},
         {"aag 1 1 0 0 0\n2\ni0 a\ni0 b\n", "line 4: input 2 has multiple symbols"},
@@ -288,11 +290,12 @@ TEST(AigerReader, Errors) {
         {"aig 1 0 0 0 1\n\x82", "character 15: unexpected end of file"},
         {"aig 1 0 0 0 1\n\xff\xff\xff\xff\xff\x01", "character 14: invalid code"},
         {"aag 2 1 0 0 1\n2\n4 5 2\n", "cyclic definition for and gate 2"},
-        // Reset values: 0, 1 or the latch itself, in both forms.
-        {"aag 2 0 2 0 0\n4 4 1000\n2 2\n", "line 2: reset value 1000 of latch 4 is not 0, 1 or the latch literal"},
-        {"aag 2 0 2 0 0\n4 4 2\n2 2 3\n", "line 2: reset value 2 of latch 4 is not 0, 1 or the latch literal"},
-        {"aig 1 0 1 0 0\n2 3\n", "line 2: reset value 3 of latch 2 is not 0, 1 or the latch literal"},
+        // Reset values are read as they stand, in both forms.
+        {"aag 2 0 2 0 0\n4 4 1000\n2 2\n", ""},
+        {"aig 1 0 1 0 0\n2 3\n", ""},
         {"aag 2 0 2 0 0\n4 4 4\n2 2 1\n", ""},
+        // The ASCII form takes any maximal index: a repeated literal fails.
+        {"aag 1 2 0 0 0\n2\n2\n", "line 3: literal 2 already defined as input"},
     };
     for (const auto& c : cases) EXPECT_EQ(read_err(c.text), c.error) << c.text;
 }
@@ -316,7 +319,6 @@ TEST(AigerReader, HeaderCountsBoundedByInput) {
         {"aig 10 0 10 0 0\n2\n", "line 1: header counts exceed the 18 bytes of the file",
          "line 3: expected literal"},
         {"aag 99999999999 0 0 0 0\n", "line 1: number too large", "line 1: number too large"},
-        {"aag 3 2 1 0 1\n", "line 1: invalid maximal variable index", "line 1: invalid maximal variable index"},
         {"aag 1 1 0 0 0\n2\n", "", ""},
     };
     std::string path = testing::TempDir() + "/header_guard.aig";
@@ -435,9 +437,10 @@ TEST(AigerWriter, HeaderAndModes) {
 }
 
 // What the writer writes, the reader reads: also for a record whose maximal
-// index is larger than its variables need, and for a record given a reset
-// value no file may hold (it is written as it stands, and refused on reading
-// instead of being read or renumbered out of bounds).
+// index is larger than its variables need (the binary header states the
+// index it numbers, so that the file reads back), and for a record given a
+// reset value no circuit may hold (written and read as it stands, never
+// renumbered out of bounds).
 TEST(AigerRoundTrip, WrittenRecordsReadBack) {
     Rec a;
     const char* src = "aag 2 1 0 1 0\n2\n2\n";
@@ -456,7 +459,11 @@ TEST(AigerRoundTrip, WrittenRecordsReadBack) {
     aiger_add_output(c.r, 2, nullptr);
     std::string text = write_str(c.r, aiger_binary_mode);
     EXPECT_EQ(text, "aig 1 0 1 1 0\n2 1000\n2\n");
-    EXPECT_EQ(read_err(text), "line 2: reset value 1000 of latch 2 is not 0, 1 or the latch literal");
+    Rec d;
+    Buf again{text.data(), text.size()};
+    ASSERT_EQ(aiger_read_generic(d.r, &again, buf_get), nullptr);
+    ASSERT_EQ(d.r->num_latches, 1u);
+    EXPECT_EQ(d.r->latches[0].reset, 1000u);
 }
 
 // Round trips: binary -> ASCII -> binary keeps the circuit byte for byte,

@@ -271,7 +271,7 @@ TEST_F(Grendal, OptionsAndErrors) {
     grendal_free(solvers);
     char* v = grendal_get_version();
     EXPECT_TRUE(std::regex_match(v, std::regex("grendal version [0-9a-f]{12} \\([A-Z][a-z]{2} [0-9]{1,2} [0-9]{4} "
-                                               "[0-9]{2}:[0-9]{2}:[0-9]{2}, gcc [0-9]+\\.[0-9]+\\.[0-9]+, 64-bit\\), "
+                                               "[0-9]{2}:[0-9]{2}:[0-9]{2}, (gcc|clang) [0-9]+\\.[0-9]+\\.[0-9]+, 64-bit\\), "
                                                "with solvers: zsat, zsat-core")))
         << v;
     grendal_free(v);

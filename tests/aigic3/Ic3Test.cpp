@@ -629,11 +629,11 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
-// IC3 and Avy run on the cone of influence of the property they check: on
-// random circuits with a second bad literal, often over a smaller cone, each
-// of the two properties gets its own verdict, its counterexample replays on
-// the whole record (also without trace completion) and its invariant passes
-// the certificate checker on the whole model.
+// Two properties of one circuit: on random circuits with a second bad
+// literal, often over a smaller cone, each of the two properties gets its own
+// verdict from IC3 and Avy, its counterexample replays on the whole record
+// (also without trace completion) and its invariant passes the certificate
+// checker on the whole model.
 TEST(Ic3Random, EachPropertyOnItsOwnCone) {
     const Setting settings[] = {{{}},
                                 {{{"-full-cex", "0"}, {"-ic3-unroll", "0"}}},

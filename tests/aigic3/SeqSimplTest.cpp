@@ -92,7 +92,8 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
 // generalisation, with the property assumed at the earlier steps regardless
 // of the constraint, blocked a cube holding an initial state (the
 // uninitialised latch 12 at 0); the completed invariant then had the clause
-// (-6 12 20 -22), which that initial state violates.
+// (-6 12 20 -22), which that initial state violates. (Latch 14 lies outside
+// the cone of the property: the engine runs on the whole circuit.)
 TEST(IC3Certificates, CompletedInvariantHoldsInitially) {
     const char* text = "aag 15 2 9 0 4 1 1\n2\n4\n6 22 1\n8 17 1\n10 27\n12 7 12\n14 7\n16 13 1\n18 3 1\n20 29\n"
                        "22 8 1\n10\n21\n24 9 19\n26 11 24\n28 9 16\n30 23 7\n";
@@ -103,6 +104,60 @@ TEST(IC3Certificates, CompletedInvariantHoldsInitially) {
     ASSERT_EQ(grendal_init(h.h, r.r), 0);
     ASSERT_EQ(grendal_prove(h.h, 0), 0);
     EXPECT_EQ(grendal_check_witness(h.h), 1);
+}
+
+// Without simplification the engine runs on a copy of the loaded model,
+// latches outside the property's cone included (here latch 4, a toggle that
+// nothing reads).
+TEST(GrendalPipeline, EngineRunsOnACopyOfTheLoadedModel) {
+    const char* text = "aag 2 0 2 0 0 1\n2 2\n4 5\n2\n";
+    for (const char* algo : {"ic3", "avy"}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", algo), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 0) << algo;
+        EXPECT_EQ(h.h->work_model.statevars().size(), 2u) << algo;
+        EXPECT_EQ(grendal_check_witness(h.h), 1) << algo;
+    }
+}
+
+// A decomposed model starts after the first steps: here latch x is 1 from
+// step 1 on, so bad (not x and y) is gone and the engine's invariant is the
+// empty clause list, which does not exclude bad in the loaded model. The
+// verdict stands; no invariant is handed out.
+TEST(GrendalPipeline, NoInvariantOfADecomposedModel) {
+    const char* text = "aag 8 1 2 0 5 1\n2\n4 1\n6 14\n16\n8 6 3\n10 7 2\n12 9 11\n14 13 4\n16 5 6\n";
+    Rec r;
+    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+    ASSERT_FALSE(reachable_bad(r.r));
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl", "1"), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl-td-min", "1"), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl-td-factor", "101"), 0);
+    ASSERT_EQ(grendal_prove(h.h, 0), 0);
+    ASSERT_TRUE(h.h->simplifier && h.h->simplifier->get_td_applied());
+    EXPECT_EQ(grendal_witness(h.h), nullptr);
+    EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
+    EXPECT_EQ(grendal_check_witness(h.h), -1);
+}
+
+// A latch the simplifier replaced by a constant (here y, which keeps its
+// initial 0) takes its fact with it: the engine's invariant of the reduced
+// model is the empty clause list, which does not exclude bad (y) in the
+// loaded model, so it is not handed out.
+TEST(GrendalPipeline, NoInvariantThatNeedsASubstitutedLatch) {
+    Rec r;
+    ASSERT_EQ(read_aag_text(r.r, "aag 1 0 1 0 0 1\n2 2\n2\n"), nullptr);
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-simpl", "1"), 0);
+    ASSERT_EQ(grendal_prove(h.h, 0), 0);
+    ASSERT_TRUE(h.h->simplifier && h.h->simplifier->get_latches_substituted());
+    EXPECT_EQ(grendal_witness(h.h), nullptr);
+    EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
 }
 
 // Found by the random campaign (circuits 325 and 1239 of its full-size
