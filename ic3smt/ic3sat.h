@@ -132,7 +132,6 @@ public:
     void operator()() override;
     lbool operator()(const ProofObligation *o) override;
     int operator()(Witness &trace) override;
-    void get_stats(Stats &out) const override;
     const Term_ *getnext(const Term_ *t) override;
     void add_new_bad(const Term_ *t) override;
 
