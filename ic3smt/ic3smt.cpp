@@ -1236,6 +1236,7 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
     double t0 = get_cpu_time_sec();
     bool found;
     {
+        ++num_preimages;
         CpuTimer timer(preimage_time);
         found = preimage(*target, out);
     }
@@ -1302,24 +1303,22 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
 {
     if (!semsub_) return false;
     IC3State &st = *state;
-    // Only the labels that switch clauses on are assumed: a label left
-    // free lets the solver switch its formula off, so the query is the
-    // same as with the others negated, and the solver's search stays the
-    // one the engine has always made (assuming the negations too changed
-    // it, to the better on some systems and far to the worse on others).
+    // F_level and the cube: the transition relation and the bad states
+    // off, the initial formula on only at level 0, the frames below the
+    // level off and those from the level up on.
     st.assumptions.clear();
-    if (level == 0) st.assumptions.push_back(st.init_label);
-    for (int j = std::max(level, 1); j < static_cast<int>(st.frame_labels.size()); ++j) {
-        st.assumptions.push_back(st.frame_labels[j]);
+    st.assumptions.push_back(~st.trans_label);
+    st.assumptions.push_back(~st.bad_label);
+    st.assumptions.push_back(level != 0 ? ~st.init_label : st.init_label);
+    for (int j = 0; j < static_cast<int>(st.frame_labels.size()); ++j) {
+        st.assumptions.push_back(j < level ? ~st.frame_labels[j] : st.frame_labels[j]);
     }
     if (append_cube) {
         append_cube(cube);
     } else {
         st.assumptions.insert(st.assumptions.end(), cube.begin(), cube.end());
     }
-    // No model is read: without a decision limit an approximate query is
-    // the same precise query, run without building a model.
-    return !st.solve(st.assumptions, st.options && st.options->ic3core.solve_approx_limit == 0);
+    return !st.solve(st.assumptions, false);
 }
 
 IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_(new Impl(model, opts))
@@ -1526,13 +1525,10 @@ void IC3Smt::get_stats(Stats &out) const
     const Impl &s = *impl_;
     Stats core = s.core.get_stats();
     out.insert(out.end(), core.begin(), core.end());
-    add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
     add_stat(out, "num_smt_generalizations", s.cube_gen.num_generalizations);
-    add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
     add_stat(out, "smt_generalization_time", s.cube_gen.time);
-    add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
+    add_stat(out, "num_smt_preimages", s.model_gen.num_preimages);
     add_stat(out, "smt_preimage_time", s.model_gen.preimage_time);
-    add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) s.abstraction_stats(out);
     if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
     if (s.ctigar) s.ctigar_stats(out);

@@ -147,7 +147,9 @@ public:
     std::function<bool(const Cube &, Cube &)> preimage;
     std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
-    // CPU seconds spent computing preimages.
+    // Preimage computations (every predecessor of a target, whether a
+    // preimage came out or not) and the CPU seconds they took.
+    unsigned long num_preimages = 0;
     double preimage_time = 0;
 
 private:

@@ -806,8 +806,8 @@ TEST(IC3SmtOptions, ReadOnlyOptions)
 namespace trux::ic3::testing {
 namespace {
 
-// The SMT prover traces each generalised cube at level 5 and reports the
-// time of its preimages right after their number.
+// The SMT prover traces each generalised cube at level 5; its statistics
+// are the core's followed by its four own entries.
 TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
 {
     load("(declare-fun pt_x () Int)(declare-fun pt_x.n () Int)(define-fun .x () Int (! pt_x :next pt_x.n))"
@@ -823,10 +823,13 @@ TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
     EXPECT_NE(log.find("[operator():309] preimage: [ "), std::string::npos) << log.substr(0, 2000);
     std::vector<std::string> names;
     for (const auto &s : env->stats()) names.push_back(s.first);
-    auto at = std::find(names.begin(), names.end(), "num_smt_preimages");
+    auto at = std::find(names.begin(), names.end(), "prove_time");
     ASSERT_NE(at, names.end());
-    ASSERT_NE(at + 1, names.end());
-    EXPECT_EQ(*(at + 1), "smt_preimage_time");
+    ASSERT_GE(names.end() - at, 5);
+    const std::vector<std::string> own(at + 1, at + 5);
+    const std::vector<std::string> expected = {"num_smt_generalizations", "smt_generalization_time",
+                                               "num_smt_preimages", "smt_preimage_time"};
+    EXPECT_EQ(own, expected);
 }
 
 } // namespace
