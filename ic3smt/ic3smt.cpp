@@ -219,6 +219,9 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtEngineModelGen cti_core_gen;
     IC3SmtDebugger debugger;
     IC3SmtAbsDebugger abs_debugger;
+    // The trace of a counterexample of the plain engine.
+    IC3SmtCexHandler trace_cex{IC3SolverFactory::get(opts) ? IC3SolverFactory::get(opts)
+                                                           : IC3SolverFactory::get("parvend")};
     IC3Core core;
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
@@ -238,6 +241,7 @@ struct IC3Smt::Impl : public LiveHost {
         core.requeue_blocked = true;
         core.push_to_top = true;
         initializer.init(&state);
+        trace_cex.init(&state);
         initializer.build = [this]() {
             setup();
             if (live) live->init(state.prop_idx);
@@ -1264,6 +1268,48 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
     }
 }
 
+int IC3SmtCexHandler::operator()(Witness &trace)
+{
+    model_built = false;
+    return IC3SatCexHandler::operator()(trace);
+}
+
+void IC3SmtCexHandler::get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    if (!model_built) {
+        model_built = true;
+        solver->build_smt_model();
+    }
+    ModelManager *model = state->model;
+    auto add = [&](const Term_ *v) {
+        const Term_ *timed = u->at_time(v, step);
+        if (!timed) return;
+        const Term_ *value = solver->get_smt_model_value(timed);
+        if (!value) return;
+        out.push_back(make_model_equal(v, value));
+    };
+    for (const Term_ *v : model->statevars()) add(v);
+    for (const Term_ *v : model->inputs()) add(v);
+}
+
+void IC3SmtCexHandler::get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    (void)cube;
+    get_cex_state(u, solver, step, out);
+}
+
+TheoryLit IC3SmtCexHandler::make_model_equal(const Term_ *v, const Term_ *value)
+{
+    TermManager *tm = state->model->term_manager();
+    const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, value) : tm->make_equal(v, value);
+    bool neg = false;
+    while (eq->symbol == tm->not_symbol) {
+        eq = eq->children[0];
+        neg = !neg;
+    }
+    return TheoryLit(eq, neg);
+}
+
 bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
 {
     if (!refine_abstraction(queue.top())) return true;
@@ -1499,7 +1545,8 @@ int IC3Smt::counterexample(Witness &trace)
         if (impl_->last != l_False) return -2;
         return (*impl_->cex_handler)(trace);
     }
-    return impl_->replay(trace);
+    trace.clear();
+    return impl_->trace_cex(trace);
 }
 
 void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)

@@ -174,6 +174,24 @@ public:
     double time = 0;
 };
 
+// The counterexample trace of the SMT engine: the replay of the Boolean
+// engine's handler, each step holding, for every state variable and then
+// every input variable with a value in the back end's SMT model, the
+// literal stating that value (v = value, v <-> value for a Boolean v). The
+// SMT model of a replay is built once, at its first step.
+class IC3SmtCexHandler : public IC3SatCexHandler {
+public:
+    explicit IC3SmtCexHandler(IC3SolverFactory *factory) : IC3SatCexHandler(factory) {}
+    using IC3SatCexHandler::operator();
+    int operator()(Witness &trace) override;
+    void get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out) override;
+    // The cube is not used: a step always holds the whole assignment.
+    void get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out) override;
+    TheoryLit make_model_equal(const Term_ *v, const Term_ *value);
+
+    bool model_built = false;
+};
+
 class SmtAbsRefiner;
 
 // The counterexample handler of implicit abstraction: the chain from the

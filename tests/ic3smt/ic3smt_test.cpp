@@ -256,7 +256,9 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
 }
 
 // The SMT prover's counterexample is its replay: every step gives the
-// values of the state variables and of the inputs, the last step included.
+// values of the state variables and of all inputs (the library's own
+// among them, here the variable that stands for the if-then-else), the
+// last step included.
 // The Boolean prover's gives the state in a trace of one step, else each
 // step's cube followed by the inputs at that step (none at the last one,
 // which no transition reads). Either way the steps form a path of the
@@ -279,8 +281,8 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
          "(define-fun .t () Bool (! (= ci_x.n (ite (and (>= ci_d 1) (<= ci_d 2)) (+ ci_x ci_d) ci_x)) :trans true))"
          "(define-fun .p0 () Bool (! (< ci_x 3) :invar-property 0))"
          "(define-fun .p1 () Bool (! (< 0 ci_x) :invar-property 1))",
-         false, 0, 3, 2, 2},
-        {"smt, one step", nullptr, false, 1, 1, 2, 2},
+         false, 0, 3, 3, 3},
+        {"smt, one step", nullptr, false, 1, 1, 3, 3},
         // b0 latches an input i, b1 latches b0: not b1 fails after two steps.
         {"sat, three steps",
          "(declare-fun cb_b0 () Bool)(declare-fun cb_b0.n () Bool)(define-fun .b0 () Bool (! cb_b0 :next cb_b0.n))"

@@ -613,9 +613,14 @@ TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
             EXPECT_EQ(w.size(), 8u);  // the reset state and x = 0 .. 6
             m->set_witness(idx, 0, w, lb);
             ASSERT_EQ(w.size(), 7u);
-            // The reset and validity variables are gone from the trace.
+            // The reset and validity variables are gone from the trace (the
+            // inputs that make the model functional stay: the witness
+            // builder hides them from the caller).
             for (const Cube &c : w) {
-                for (const TheoryLit &l : c) EXPECT_FALSE(m->is_internal(l.atom())) << l.atom()->to_str();
+                for (const TheoryLit &l : c) {
+                    if (m->is_inputvar(l.atom())) continue;
+                    EXPECT_FALSE(m->is_internal(l.atom())) << l.atom()->to_str();
+                }
             }
         }
     }
