@@ -522,10 +522,9 @@ void IC3Sat::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 Prover::LearntInfo *IC3Sat::get_learnt_info()
 {
     IC3SatLearntInfo *info = new IC3SatLearntInfo();
-    if (last_ != l_True || !core_.get_final_invariant(info->clauses)) {
-        info->clauses.clear();
-        if (!core_.state.frames.empty()) core_.get_all_clauses(info->clauses, core_.top());
-    }
+    if (core_.get_final_invariant(info->clauses)) return info;
+    info->clauses.clear();
+    core_.get_all_clauses(info->clauses, core_.top());
     return info;
 }
 

@@ -1584,9 +1584,9 @@ void IC3Smt::get_stats(Stats &out) const
 Prover::LearntInfo *IC3Smt::get_learnt_info()
 {
     IC3SatLearntInfo *info = new IC3SatLearntInfo();
-    // A liveness run's frames speak of its monitor: nothing to hand on.
-    if (impl_->live) return info;
-    if (!invariant(info->clauses)) last_frame_clauses(info->clauses);
+    if (impl_->core.get_final_invariant(info->clauses)) return info;
+    info->clauses.clear();
+    impl_->core.get_all_clauses(info->clauses, impl_->core.top());
     return info;
 }
 

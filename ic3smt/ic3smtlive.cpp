@@ -100,11 +100,7 @@ lbool IC3SmtLiveHandler::operator()(const ProofObligation *o)
     return judge(chain);
 }
 
-int IC3SmtLiveHandler::operator()(Witness &trace)
-{
-    trace.clear();
-    return get_counterexample_trace(trace);
-}
+int IC3SmtLiveHandler::operator()(Witness &trace) { return get_counterexample_trace(trace); }
 
 void IC3SmtLiveHandler::abstraction_stats(Stats &out) const
 {
@@ -167,7 +163,6 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
         (void)chain;
         lbool r = refiner_->refine(abstract, live_preds_, rank_relations_);
         if (r == l_True) {
-            ++num_refinements_;
             for (const Term_ *p : refiner_->predicates()) live_preds_.insert(p);
             host_->add_atoms(refiner_->predicates());
             for (const RankRel &rr : refiner_->rank_rels()) rank_relations_.push_back(rr);
@@ -202,12 +197,6 @@ void IC3SmtLiveHandler::get_counterexample_diverging_vars(std::vector<const Term
     else if (bmc_) bmc_->get_counterexample_diverging_vars(out);
 }
 
-void IC3SmtLiveHandler::get_stats(Stats &out) const
-{
-    if (mode_ == 2) add_stat(out, "klive_k", static_cast<unsigned long>(k_));
-    if (mode_ == 1) add_stat(out, "live_refinements", num_refinements_);
-}
-
 const Term_ *IC3SmtLiveHandler::getnext(const Term_ *t) { return model_->next(t); }
 
 void IC3SmtLiveHandler::add_new_bad(const Term_ *t)
@@ -225,9 +214,7 @@ bool IC3SmtLiveHandler::check_cex(int bound)
 {
     if (!opts_->live.klive_use_bmc || !bmc_) return false;
     while (bmc_->reached_k() < bound) {
-        lbool r = bmc_->step();
-        if (r == l_False) return true;
-        if (r == l_True) return false;  // no path is that long
+        if (bmc_->step() == l_False) return true;
     }
     return false;
 }

@@ -836,3 +836,50 @@ TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// What an SMT run hands on to the next prover: the invariant after a
+// proof, else the clauses of its last frame; a liveness run hands on its
+// clauses as well.
+TEST_F(IC3SmtTest, LearntInfoIsTheInvariantOrTheLastFrame)
+{
+    load("(declare-fun li_x () Int)(declare-fun li_x.n () Int)(define-fun .x () Int (! li_x :next li_x.n))"
+         "(define-fun .i () Bool (! (= li_x 0) :init true))"
+         "(define-fun .t () Bool (! (= li_x.n (ite (< li_x 4) (+ li_x 1) li_x)) :trans true))"
+         "(define-fun .p0 () Bool (! (<= li_x 4) :invar-property 0))"
+         "(define-fun .p1 () Bool (! (< li_x 3) :invar-property 1))"
+         "(define-fun .l () Bool (! (= li_x 4) :live-property 2))");
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    auto learnt = [](IC3Smt &p) {
+        std::unique_ptr<Prover::LearntInfo> info(p.get_learnt_info());
+        auto *li = dynamic_cast<IC3SatLearntInfo *>(info.get());
+        EXPECT_NE(li, nullptr);
+        return li ? li->clauses : Witness();
+    };
+    {
+        IC3Smt p(m, &opts);
+        ASSERT_EQ(p.prove(0), l_True);
+        Witness inv;
+        ASSERT_TRUE(p.invariant(inv));
+        EXPECT_EQ(learnt(p), inv);
+    }
+    {
+        IC3Smt p(m, &opts);
+        ASSERT_EQ(p.prove(1), l_False);
+        Witness last;
+        p.last_frame_clauses(last);
+        EXPECT_EQ(learnt(p), last);
+    }
+    {
+        IC3Smt p(m, &opts);
+        ASSERT_EQ(p.prove(2), l_True);
+        EXPECT_FALSE(learnt(p).empty());
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing

@@ -372,10 +372,19 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
     for (const char *use_counter : {"true", "false"}) {
         start(counter, {{"live.klive_min_k", "7"}, {"live.klive_use_counter", use_counter}});
         ASSERT_TRUE(env->prove(0)) << use_counter;
-        std::string k;
-        for (const auto &st : env->stats())
-            if (st.first == "klive_k") k = st.second;
-        EXPECT_EQ(k, "7") << use_counter;
+        // The invariant ends with the bound it proves: K <= 7, or the
+        // property or'ed with seven monitors.
+        const Witness &inv = env->witness();
+        ASSERT_FALSE(inv.empty());
+        ASSERT_EQ(inv.back().size(), 1u);
+        const std::string last = inv.back()[0].atom()->to_str();
+        if (std::string(use_counter) == "true") {
+            EXPECT_EQ(last.substr(last.size() - 3), " 7)") << last;
+        } else {
+            size_t monitors = 0;
+            for (size_t at = last.find(".{sv}"); at != std::string::npos; at = last.find(".{sv}", at + 1)) ++monitors;
+            EXPECT_EQ(monitors, 7u) << last;
+        }
     }
 }
 

@@ -269,10 +269,11 @@ TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
     env->set_option("ic3core.debug_check_witness", "true");
     env->initialize(1);
     EXPECT_TRUE(env->prove(0));
-    env->witness();
-    Stats s = env->stats();
-    EXPECT_TRUE(has_stat(s, "klive_k"));
-    EXPECT_FALSE(has_stat(s, "live_refinements"));
+    // The invariant ends with the k-liveness counter bound it proves.
+    const Witness &inv = env->witness();
+    ASSERT_FALSE(inv.empty());
+    ASSERT_EQ(inv.back().size(), 1u);
+    EXPECT_NE(inv.back()[0].atom()->to_str().find("kz-K"), std::string::npos);
     EXPECT_EQ(env->options().live.mode, 1);
 }
 
@@ -295,13 +296,18 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     env->set_option("ic3core.debug_check_witness", "true");
     env->initialize(1);
     EXPECT_TRUE(env->prove(0));
-    env->witness();
+    const Witness inv = env->witness();
     WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc.check(0));
     Stats s = env->stats();
     EXPECT_GT(stat(s, "num_lin_refinements"), 0);
     EXPECT_GT(stat(s, "num_lin_init_lemmas") + stat(s, "num_lin_trans_lemmas"), 0);
-    EXPECT_EQ(stat(s, "klive_k"), 3);
+    // The proof is at k = 3: the invariant ends with the counter bound.
+    ASSERT_FALSE(inv.empty());
+    ASSERT_EQ(inv.back().size(), 1u);
+    const std::string bound = inv.back()[0].atom()->to_str();
+    EXPECT_NE(bound.find("kz-K"), std::string::npos) << bound;
+    EXPECT_EQ(bound.substr(bound.size() - 3), " 3)") << bound;
 
     // y stays 3 and x at 1: the property fails from step 3 on for ever.
     load(real_sys("n2", "1.0", "2.0", "4"));
