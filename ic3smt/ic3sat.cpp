@@ -288,7 +288,17 @@ void IC3SatLiveHandler::init(IC3State *st)
     if (mode == 1) {
         delete encoder;
         encoder = nullptr;
-        encoder = new LiveEncoder(model, opts, live_prop, false);
+        // An exact encoding, without the ranking layer: its counterexamples
+        // are lassos of the model, which the replay of a chain finds.
+        bool saved = opts->live.l2s_use_ranking;
+        opts->live.l2s_use_ranking = false;
+        try {
+            encoder = new LiveEncoder(model, opts, live_prop, false);
+        } catch (...) {
+            opts->live.l2s_use_ranking = saved;
+            throw;
+        }
+        opts->live.l2s_use_ranking = saved;
     } else if (mode == 2 && opts->live.klive_use_bmc) {
         delete bmc;
         bmc = nullptr;

@@ -278,6 +278,7 @@ struct IC3Smt::Impl : public LiveHost {
         level = k;
     }
 
+    int current_gen_level = 0;
     // A label of the run: the adapter's, whose checks assume labels only
     // positively and first.
     TheoryLit new_label() { return state.solver->new_var(); }
@@ -537,12 +538,19 @@ struct IC3Smt::Impl : public LiveHost {
             if (opts->ic3smt.preimage_split_eq) split_equalities(c);
         };
         cube_gen.init(&state);
-        cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) { return itp_generalize(c, level - 1, out); };
-        // The interpolant's cube is checked like any other before it is used.
-        cube_gen.accept = [this](const Cube &c, int level) {
-            Cube core;
-            return !intersects_init(c, true) && consecution(c, level - 1, &core, true);
+        cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) {
+            current_gen_level = level;
+            return itp_generalize(c, level - 1, out);
         };
+        // An interpolant's cube must also pass consecution at its level:
+        // accepted on the interpolation alone, the search on some systems
+        // (a refinement of hybrid components whose interpolants split an
+        // equality between integer products) no longer ends.
+        cube_gen.meets_init = [this](const Cube &c) {
+            Cube core;
+            return intersects_init(c) || !consecution(c, current_gen_level - 1, &core, true);
+        };
+        cube_gen.initializer = &initializer;
         if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
         state.cex.clear();
         state.init_label = new_label();
@@ -1256,15 +1264,20 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
 
 void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
 {
-    if (!enabled || cube.empty()) return;
-    ++num_tries;
-    Cube ig;
-    double t0 = get_cpu_time_sec();
-    bool found = interpolate(cube, level, ig);
-    time += get_cpu_time_sec() - t0;
-    if (found && accept(ig, level)) {
-        ++num_generalizations;
-        cube.swap(ig);
+    if (!enabled) return;
+    CpuTimer timer(time);
+    Cube g;
+    bool found = interpolate(cube, level, g);
+    if (!found || (meets_init ? meets_init(g) : state->is_initial(g))) return;
+    ++num_generalizations;
+    std::sort(g.begin(), g.end(), cube_lt);
+    cube.swap(g);
+    // Later models are read on the interpolant's atoms as well.
+    if (initializer) {
+        std::vector<const Term_ *> atoms;
+        atoms.reserve(cube.size());
+        for (const TheoryLit &l : cube) atoms.push_back(l.atom());
+        initializer->add_atoms(atoms);
     }
 }
 

@@ -159,18 +159,23 @@ private:
 // Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an
 // interpolant of the blocked cube in the next state against the frame
 // below its level and the transition relation, read as a cube, replaces
-// the cube when it misses the initial states and is blocked at the level
-// as well. The engine supplies the interpolation (false when there is no
-// cube of it) and the check; enabled says whether the engine has an
-// interpolating solver. The level is not changed.
+// the cube (sorted, its atoms registered with the initializer) when it
+// misses the initial states and passes the engine's check (consecution at
+// the level). The engine supplies the interpolation (false when there is no
+// cube of it); enabled says whether the engine has an interpolating
+// solver. The level is not changed; the time of every attempt counts.
 class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
 public:
     void operator()(Cube &cube, int &level) override;
 
     bool enabled = false;
     std::function<bool(const Cube &, int, Cube &)> interpolate;
-    std::function<bool(const Cube &, int)> accept;
-    unsigned long num_generalizations = 0, num_tries = 0;
+    // Whether the interpolant's cube is to be rejected: it meets the initial
+    // states (by default the state's is_initial), or the engine's own
+    // check fails.
+    std::function<bool(const Cube &)> meets_init;
+    IC3SmtInitializer *initializer = nullptr;
+    unsigned long num_generalizations = 0;
     double time = 0;
 };
 

@@ -341,10 +341,8 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
         {counter, {{"live.mode", "1"}}, true, -1, 0},
         {alternating, {{"live.klive_use_bmc", "true"}}, false, 1, 4},
         {alternating, {{"live.klive_use_bmc", "true"}, {"live.klive_use_counter", "false"}}, false, 1, 4},
-        // Liveness to safety on a Boolean model (with the ranking layer of
-        // the encoding, which the options leave on): a lasso of the model.
-        {alternating, {{"live.mode", "1"}}, false, 1, 6},
-        {alternating, {{"live.mode", "1"}, {"live.l2s_use_ranking", "false"}}, false, 0, 3},
+        // Liveness to safety on a Boolean model: the shortest lasso.
+        {alternating, {{"live.mode", "1"}}, false, 0, 3},
     };
     for (const Case &c : cases) {
         start(c.vmt, c.options);
