@@ -517,16 +517,7 @@ bool IC3Sat::invariant(Witness &clauses)
     Witness w;
     if (!core_.get_final_invariant(w)) return false;
     clauses.swap(w);
-    // For a liveness property the invariant implies the final safety
-    // question (at most k steps with the formula false), stated as one
-    // clause.
-    if (core_.is_liveness()) clauses.push_back({term_to_lit(core_.model->term_manager(), core_.state.prop)});
     return true;
-}
-
-void IC3Sat::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
-{
-    core_.get_counterexample_diverging_vars(out);
 }
 
 Prover::LearntInfo *IC3Sat::get_learnt_info()

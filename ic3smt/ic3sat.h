@@ -186,7 +186,6 @@ public:
     lbool prove(int prop_idx) override;
     int counterexample(Witness &trace) override;
     bool invariant(Witness &clauses) override;
-    void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     void get_stats(Stats &out) const override;
     LearntInfo *get_learnt_info() override;
     void set_learnt_info(const LearntInfo *info) override;

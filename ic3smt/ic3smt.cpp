@@ -1576,7 +1576,6 @@ bool IC3Smt::invariant(Witness &clauses)
     impl_->core.get_final_invariant(clauses);
     // For a liveness property the invariant implies the final safety
     // question (for k-liveness: the counter bound), stated as one clause.
-    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});
     return true;
 }
 

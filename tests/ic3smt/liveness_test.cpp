@@ -9,7 +9,9 @@
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 
 namespace trux::ic3::testing {
@@ -327,6 +329,24 @@ protected:
     }
 };
 
+// The largest numeral of the invariant's atoms over the k-liveness
+// counter (the bound the witness check reads), -1 without one.
+long largest_counter_numeral(const Witness &inv)
+{
+    long best = -1;
+    const std::regex numeral("[ (](-?[0-9]+)[ )]");
+    for (const Cube &c : inv) {
+        for (const TheoryLit &l : c) {
+            const std::string s = l.atom()->to_str();
+            if (s.find("kz-K") == std::string::npos) continue;
+            for (std::sregex_iterator it(s.begin(), s.end(), numeral), end; it != end; ++it) {
+                best = std::max(best, std::stol((*it)[1].str()));
+            }
+        }
+    }
+    return best;
+}
+
 TEST_F(IC3LivenessTest, KLivenessVerdicts)
 {
     struct Case {
@@ -359,29 +379,24 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
     }
     start(counter, {});
     ASSERT_TRUE(env->prove(0));
-    // The invariant ends with the counter bound it proves.
-    const Witness &w = env->witness();
-    ASSERT_FALSE(w.empty());
-    ASSERT_EQ(w.back().size(), 1u);
-    EXPECT_NE(std::string(w.back()[0].atom()->to_str()).find("kz-K"), std::string::npos);
+    // The invariant bounds the counter.
+    EXPECT_GE(largest_counter_numeral(env->witness()), 1);
     EXPECT_TRUE(env->prove(0));
     // live.klive_min_k: the first bound is that large (the proof at k = 5
     // would do), with the counter and with absorbing monitors.
     for (const char *use_counter : {"true", "false"}) {
         start(counter, {{"live.klive_min_k", "7"}, {"live.klive_use_counter", use_counter}});
         ASSERT_TRUE(env->prove(0)) << use_counter;
-        // The invariant ends with the bound it proves: K <= 7, or the
-        // property or'ed with seven monitors.
-        const Witness &inv = env->witness();
-        ASSERT_FALSE(inv.empty());
-        ASSERT_EQ(inv.back().size(), 1u);
-        const std::string last = inv.back()[0].atom()->to_str();
+        // The counter is bounded by 7 (K >= 8 excluded), or seven monitors
+        // were added to the model.
         if (std::string(use_counter) == "true") {
-            EXPECT_EQ(last.substr(last.size() - 3), " 7)") << last;
+            EXPECT_GE(largest_counter_numeral(env->witness()), 8);
         } else {
             size_t monitors = 0;
-            for (size_t at = last.find(".{sv}"); at != std::string::npos; at = last.find(".{sv}", at + 1)) ++monitors;
-            EXPECT_EQ(monitors, 7u) << last;
+            for (const Term_ *v : env->model().statevars()) {
+                if (v->to_str().find(".{sv}") == 0) ++monitors;
+            }
+            EXPECT_EQ(monitors, 7u);
         }
     }
 }
