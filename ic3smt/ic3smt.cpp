@@ -1574,8 +1574,6 @@ bool IC3Smt::invariant(Witness &clauses)
     // A liveness proof of the handler's own brings its invariant.
     if (impl_->live && impl_->live->invariant(clauses)) return true;
     impl_->core.get_final_invariant(clauses);
-    // For a liveness property the invariant implies the final safety
-    // question (for k-liveness: the counter bound), stated as one clause.
     return true;
 }
 
