@@ -26,15 +26,17 @@ namespace trux::ic3 {
 
 namespace {
 
-void sort_cube(Cube &c)
-{
-    std::sort(c.begin(), c.end(), cube_lt);
-    c.erase(std::unique(c.begin(), c.end()), c.end());
-}
+void sort_cube(Cube &c) { std::sort(c.begin(), c.end(), cube_lt); }
 
 // 48-bit linear congruential generator of the model generaliser (its draws
 // decide nothing; the state advances as literals would be shuffled).
 uint64_t lcg_next(uint64_t s) { return (s * 0x5DEECE66DULL + 11) & ((1ULL << 48) - 1); }
+
+// v = value: an equivalence for a Boolean v, an equality otherwise.
+const Term_ *make_eq(TermManager *tm, const Term_ *v, const Term_ *value)
+{
+    return v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, value) : tm->make_equal(v, value);
+}
 
 const Term_ *property_in_force(const IC3State &s)
 {
@@ -282,19 +284,12 @@ void IC3SatLiveHandler::init(IC3State *st)
     OptionsManager *opts = st->options;
     mode = opts->live.mode;
     k = 0;
-    last_k = 0;
-    lasso.clear();
-    loop_index = -2;
-    delete bmc;
-    bmc = nullptr;
-    delete encoder;
-    encoder = nullptr;
-    const Property &p = model->properties().at(st->prop_idx);
-    live_prop = p.formula;
-    if (p.kind != Property::LIVENESS) return;
+    live_prop = model->properties().at(st->prop_idx).formula;
     if (mode == 1) {
-        // An exact encoding: the loop state is remembered on every
-        // Boolean state variable, without ranking layers.
+        delete encoder;
+        encoder = nullptr;
+        // An exact encoding, without the ranking layer: its counterexamples
+        // are lassos of the model, which the replay of a chain finds.
         bool saved = opts->live.l2s_use_ranking;
         opts->live.l2s_use_ranking = false;
         try {
@@ -305,6 +300,8 @@ void IC3SatLiveHandler::init(IC3State *st)
         }
         opts->live.l2s_use_ranking = saved;
     } else if (mode == 2 && opts->live.klive_use_bmc) {
+        delete bmc;
+        bmc = nullptr;
         bool saved = opts->bmc.use_kliveness;
         opts->bmc.use_kliveness = false;
         try {
@@ -324,14 +321,17 @@ void IC3SatLiveHandler::operator()()
     if (mode == 1) {
         hsh::HashSet<const Term_ *> none;
         encoder->encode(none, {});
+        // The encoding joins the model as well, so that the replay of a
+        // counterexample (and a witness check) sees the encoded system.
         ModelManager *model = s.model;
-        // The encoding joins the model, so that replays and witness checks
-        // see the encoded system.
         model->add_init_constraint(encoder->init_formula());
         model->add_trans_constraint(encoder->trans_formula());
         s.solver->add_formula(encoder->init_formula(), s.init_label);
         s.solver->add_formula(encoder->trans_formula(), s.trans_label);
-        add_new_bad(model->term_manager()->make_not(encoder->prop_formula()));
+        s.solver->add_clause(~s.bad_label);
+        s.bad_label = s.solver->new_var();
+        s.prop = encoder->prop_formula();
+        s.solver->add_formula(model->term_manager()->make_not(s.prop), s.bad_label);
     } else if (mode == 2) {
         // The first bound is live.klive_min_k at least.
         do {
@@ -348,8 +348,8 @@ void IC3SatLiveHandler::increment(const Term_ *&v, const Term_ *&init, const Ter
     v = model->new_state_var("sv");
     init = tm->true_term;
     next = tm->make_and(tm->make_or(tm->make_not(live_prop), v), tm->make_or(live_prop, tm->false_term));
-    model->add_init_constraint(tm->make_iff(v, init));
-    model->add_trans_constraint(tm->make_iff(getnext(v), next));
+    model->add_init_constraint(make_eq(tm, v, init));
+    model->add_trans_constraint(make_eq(tm, getnext(v), next));
     live_prop = tm->make_or(live_prop, v);
 }
 
@@ -357,8 +357,8 @@ void IC3SatLiveHandler::add(const Term_ *v, const Term_ *v_next, const Term_ *in
 {
     IC3State &s = *state;
     TermManager *tm = s.model->term_manager();
-    s.solver->add_formula(tm->make_iff(v, init), s.init_label);
-    s.solver->add_formula(tm->make_iff(v_next, next), s.trans_label);
+    s.solver->add_formula(make_eq(tm, v, init), s.init_label);
+    s.solver->add_formula(make_eq(tm, v_next, next), s.trans_label);
     add_new_bad(tm->make_not(live_prop));
 }
 
@@ -384,6 +384,10 @@ const Term_ *IC3SatLiveHandler::getnext(const Term_ *t) { return state->model->n
 lbool IC3SatLiveHandler::operator()(const ProofObligation *o)
 {
     if (mode == 1) {
+        // The chain is replayed on the encoded model: the cubes of a chain
+        // hold no literal of the encoded property, so its loop start is
+        // read from the values of the replay (the first state the last one
+        // repeats, with the property false from there on).
         Witness chain;
         for (const ProofObligation *p = o; p; p = p->next) chain.push_back(*p->cube);
         Witness trace;
@@ -397,12 +401,12 @@ lbool IC3SatLiveHandler::operator()(const ProofObligation *o)
     if (mode == 2) {
         if (check_cex(o->length())) return l_False;
         int max_k = state->options->live.klive_max_k;
-        if (max_k > 0 && k >= max_k) {
-            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k), -4);
+        if (max_k <= 0 || k < max_k) {
+            increment_klive();
+            last_k = k;
+            return l_True;
         }
-        increment_klive();
-        last_k = k;
-        return l_True;
+        throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k), -4);
     }
     return l_Undef;
 }
@@ -411,18 +415,14 @@ bool IC3SatLiveHandler::check_cex(int bound)
 {
     if (!state->options->live.klive_use_bmc || !bmc) return false;
     while (bmc->reached_k() < bound) {
-        lbool r = bmc->step();
-        if (r == l_False) return true;
-        if (r == l_True) return false;  // no path is that long
+        if (bmc->step() == l_False) return true;
     }
     return false;
 }
 
 int IC3SatLiveHandler::operator()(Witness &trace)
 {
-    trace.clear();
     if (mode == 1) {
-        if (loop_index < 0) return -2;
         trace = lasso;
         return loop_index;
     }
@@ -433,11 +433,6 @@ int IC3SatLiveHandler::operator()(Witness &trace)
 void IC3SatLiveHandler::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 {
     if (bmc) bmc->get_counterexample_diverging_vars(out);
-}
-
-void IC3SatLiveHandler::get_stats(Stats &out) const
-{
-    if (mode == 2) add_stat(out, "klive_k", static_cast<unsigned long>(k));
 }
 
 // The loop start of a replayed encoding counterexample: the first step
@@ -522,25 +517,15 @@ bool IC3Sat::invariant(Witness &clauses)
     Witness w;
     if (!core_.get_final_invariant(w)) return false;
     clauses.swap(w);
-    // For a liveness property the invariant implies the final safety
-    // question (at most k steps with the formula false), stated as one
-    // clause.
-    if (core_.is_liveness()) clauses.push_back({term_to_lit(core_.model->term_manager(), core_.state.prop)});
     return true;
-}
-
-void IC3Sat::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
-{
-    core_.get_counterexample_diverging_vars(out);
 }
 
 Prover::LearntInfo *IC3Sat::get_learnt_info()
 {
     IC3SatLearntInfo *info = new IC3SatLearntInfo();
-    if (last_ != l_True || !core_.get_final_invariant(info->clauses)) {
-        info->clauses.clear();
-        if (!core_.state.frames.empty()) core_.get_all_clauses(info->clauses, core_.top());
-    }
+    if (core_.get_final_invariant(info->clauses)) return info;
+    info->clauses.clear();
+    core_.get_all_clauses(info->clauses, core_.top());
     return info;
 }
 

@@ -132,7 +132,6 @@ public:
     void operator()() override;
     lbool operator()(const ProofObligation *o) override;
     int operator()(Witness &trace) override;
-    void get_stats(Stats &out) const override;
     const Term_ *getnext(const Term_ *t) override;
     void add_new_bad(const Term_ *t) override;
 
@@ -187,7 +186,6 @@ public:
     lbool prove(int prop_idx) override;
     int counterexample(Witness &trace) override;
     bool invariant(Witness &clauses) override;
-    void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     void get_stats(Stats &out) const override;
     LearntInfo *get_learnt_info() override;
     void set_learnt_info(const LearntInfo *info) override;

@@ -231,6 +231,9 @@ struct IC3Smt::Impl : public LiveHost {
                  << static_cast<unsigned>(impl->cex_handler->num_refinements) << "}" << flushlog;
         }
     } abs_printer;
+    // The trace of a counterexample of the plain engine.
+    IC3SmtCexHandler trace_cex{IC3SolverFactory::get(opts) ? IC3SolverFactory::get(opts)
+                                                           : IC3SolverFactory::get("parvend")};
     IC3Core core;
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
@@ -251,6 +254,7 @@ struct IC3Smt::Impl : public LiveHost {
         core.requeue_blocked = true;
         core.push_to_top = true;
         initializer.init(&state);
+        trace_cex.init(&state);
         initializer.build = [this]() {
             setup();
             for (const TheoryLit &l : preferred) state.solver->add_preferred_for_branching(l);
@@ -288,6 +292,7 @@ struct IC3Smt::Impl : public LiveHost {
         level = k;
     }
 
+    int current_gen_level = 0;
     // A label of the run: the adapter's, whose checks assume labels only
     // positively and first.
     TheoryLit new_label() { return state.solver->new_var(); }
@@ -551,12 +556,19 @@ struct IC3Smt::Impl : public LiveHost {
             if (opts->ic3smt.preimage_split_eq) split_equalities(c);
         };
         cube_gen.init(&state);
-        cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) { return itp_generalize(c, level - 1, out); };
-        // The interpolant's cube is checked like any other before it is used.
-        cube_gen.accept = [this](const Cube &c, int level) {
-            Cube core;
-            return !intersects_init(c, true) && consecution(c, level - 1, &core, true);
+        cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) {
+            current_gen_level = level;
+            return itp_generalize(c, level - 1, out);
         };
+        // An interpolant's cube must also pass consecution at its level:
+        // accepted on the interpolation alone, the search on some systems
+        // (a refinement of hybrid components whose interpolants split an
+        // equality between integer products) no longer ends.
+        cube_gen.meets_init = [this](const Cube &c) {
+            Cube core;
+            return intersects_init(c) || !consecution(c, current_gen_level - 1, &core, true);
+        };
+        cube_gen.initializer = &initializer;
         if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
         state.cex.clear();
         state.init_label = new_label();
@@ -1233,6 +1245,7 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
     double t0 = get_cpu_time_sec();
     bool found;
     {
+        ++num_preimages;
         CpuTimer timer(preimage_time);
         found = preimage(*target, out);
     }
@@ -1248,16 +1261,63 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
 
 void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
 {
-    if (!enabled || cube.empty()) return;
-    ++num_tries;
-    Cube ig;
-    double t0 = get_cpu_time_sec();
-    bool found = interpolate(cube, level, ig);
-    time += get_cpu_time_sec() - t0;
-    if (found && accept(ig, level)) {
-        ++num_generalizations;
-        cube.swap(ig);
+    if (!enabled) return;
+    CpuTimer timer(time);
+    Cube g;
+    bool found = interpolate(cube, level, g);
+    if (!found || (meets_init ? meets_init(g) : state->is_initial(g))) return;
+    ++num_generalizations;
+    std::sort(g.begin(), g.end(), cube_lt);
+    cube.swap(g);
+    // Later models are read on the interpolant's atoms as well.
+    if (initializer) {
+        std::vector<const Term_ *> atoms;
+        atoms.reserve(cube.size());
+        for (const TheoryLit &l : cube) atoms.push_back(l.atom());
+        initializer->add_atoms(atoms);
     }
+}
+
+int IC3SmtCexHandler::operator()(Witness &trace)
+{
+    model_built = false;
+    return IC3SatCexHandler::operator()(trace);
+}
+
+void IC3SmtCexHandler::get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    if (!model_built) {
+        model_built = true;
+        solver->build_smt_model();
+    }
+    ModelManager *model = state->model;
+    auto add = [&](const Term_ *v) {
+        const Term_ *timed = u->at_time(v, step);
+        if (!timed) return;
+        const Term_ *value = solver->get_smt_model_value(timed);
+        if (!value) return;
+        out.push_back(make_model_equal(v, value));
+    };
+    for (const Term_ *v : model->statevars()) add(v);
+    for (const Term_ *v : model->inputs()) add(v);
+}
+
+void IC3SmtCexHandler::get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out)
+{
+    (void)cube;
+    get_cex_state(u, solver, step, out);
+}
+
+TheoryLit IC3SmtCexHandler::make_model_equal(const Term_ *v, const Term_ *value)
+{
+    TermManager *tm = state->model->term_manager();
+    const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, value) : tm->make_equal(v, value);
+    bool neg = false;
+    while (eq->symbol == tm->not_symbol) {
+        eq = eq->children[0];
+        neg = !neg;
+    }
+    return TheoryLit(eq, neg);
 }
 
 bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
@@ -1299,24 +1359,22 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
 {
     if (!semsub_) return false;
     IC3State &st = *state;
-    // Only the labels that switch clauses on are assumed: a label left
-    // free lets the solver switch its formula off, so the query is the
-    // same as with the others negated, and the solver's search stays the
-    // one the engine has always made (assuming the negations too changed
-    // it, to the better on some systems and far to the worse on others).
+    // F_level and the cube: the transition relation and the bad states
+    // off, the initial formula on only at level 0, the frames below the
+    // level off and those from the level up on.
     st.assumptions.clear();
-    if (level == 0) st.assumptions.push_back(st.init_label);
-    for (int j = std::max(level, 1); j < static_cast<int>(st.frame_labels.size()); ++j) {
-        st.assumptions.push_back(st.frame_labels[j]);
+    st.assumptions.push_back(~st.trans_label);
+    st.assumptions.push_back(~st.bad_label);
+    st.assumptions.push_back(level != 0 ? ~st.init_label : st.init_label);
+    for (int j = 0; j < static_cast<int>(st.frame_labels.size()); ++j) {
+        st.assumptions.push_back(j < level ? ~st.frame_labels[j] : st.frame_labels[j]);
     }
     if (append_cube) {
         append_cube(cube);
     } else {
         st.assumptions.insert(st.assumptions.end(), cube.begin(), cube.end());
     }
-    // No model is read: without a decision limit an approximate query is
-    // the same precise query, run without building a model.
-    return !st.solve(st.assumptions, st.options && st.options->ic3core.solve_approx_limit == 0);
+    return !st.solve(st.assumptions, false);
 }
 
 IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_(new Impl(model, opts))
@@ -1502,7 +1560,8 @@ int IC3Smt::counterexample(Witness &trace)
         if (impl_->last != l_False) return -2;
         return (*impl_->cex_handler)(trace);
     }
-    return impl_->replay(trace);
+    trace.clear();
+    return impl_->trace_cex(trace);
 }
 
 void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
@@ -1517,9 +1576,6 @@ bool IC3Smt::invariant(Witness &clauses)
     // A liveness proof of the handler's own brings its invariant.
     if (impl_->live && impl_->live->invariant(clauses)) return true;
     impl_->core.get_final_invariant(clauses);
-    // For a liveness property the invariant implies the final safety
-    // question (for k-liveness: the counter bound), stated as one clause.
-    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});
     return true;
 }
 
@@ -1528,13 +1584,10 @@ void IC3Smt::get_stats(Stats &out) const
     const Impl &s = *impl_;
     Stats core = s.core.get_stats();
     out.insert(out.end(), core.begin(), core.end());
-    add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
     add_stat(out, "num_smt_generalizations", s.cube_gen.num_generalizations);
-    add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
     add_stat(out, "smt_generalization_time", s.cube_gen.time);
-    add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
+    add_stat(out, "num_smt_preimages", s.model_gen.num_preimages);
     add_stat(out, "smt_preimage_time", s.model_gen.preimage_time);
-    add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) s.abstraction_stats(out);
     if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
     if (s.ctigar) s.ctigar_stats(out);
@@ -1570,9 +1623,9 @@ void CTIGAR::get_stats(Stats &out) const
 Prover::LearntInfo *IC3Smt::get_learnt_info()
 {
     IC3SatLearntInfo *info = new IC3SatLearntInfo();
-    // A liveness run's frames speak of its monitor: nothing to hand on.
-    if (impl_->live) return info;
-    if (!invariant(info->clauses)) last_frame_clauses(info->clauses);
+    if (impl_->core.get_final_invariant(info->clauses)) return info;
+    info->clauses.clear();
+    impl_->core.get_all_clauses(info->clauses, impl_->core.top());
     return info;
 }
 

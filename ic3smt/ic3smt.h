@@ -147,7 +147,9 @@ public:
     std::function<bool(const Cube &, Cube &)> preimage;
     std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
-    // CPU seconds spent computing preimages.
+    // Preimage computations (every predecessor of a target, whether a
+    // preimage came out or not) and the CPU seconds they took.
+    unsigned long num_preimages = 0;
     double preimage_time = 0;
 
 private:
@@ -157,19 +159,42 @@ private:
 // Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an
 // interpolant of the blocked cube in the next state against the frame
 // below its level and the transition relation, read as a cube, replaces
-// the cube when it misses the initial states and is blocked at the level
-// as well. The engine supplies the interpolation (false when there is no
-// cube of it) and the check; enabled says whether the engine has an
-// interpolating solver. The level is not changed.
+// the cube (sorted, its atoms registered with the initializer) when it
+// misses the initial states and passes the engine's check (consecution at
+// the level). The engine supplies the interpolation (false when there is no
+// cube of it); enabled says whether the engine has an interpolating
+// solver. The level is not changed; the time of every attempt counts.
 class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
 public:
     void operator()(Cube &cube, int &level) override;
 
     bool enabled = false;
     std::function<bool(const Cube &, int, Cube &)> interpolate;
-    std::function<bool(const Cube &, int)> accept;
-    unsigned long num_generalizations = 0, num_tries = 0;
+    // Whether the interpolant's cube is to be rejected: it meets the initial
+    // states (by default the state's is_initial), or the engine's own
+    // check fails.
+    std::function<bool(const Cube &)> meets_init;
+    IC3SmtInitializer *initializer = nullptr;
+    unsigned long num_generalizations = 0;
     double time = 0;
+};
+
+// The counterexample trace of the SMT engine: the replay of the Boolean
+// engine's handler, each step holding, for every state variable and then
+// every input variable with a value in the back end's SMT model, the
+// literal stating that value (v = value, v <-> value for a Boolean v). The
+// SMT model of a replay is built once, at its first step.
+class IC3SmtCexHandler : public IC3SatCexHandler {
+public:
+    explicit IC3SmtCexHandler(IC3SolverFactory *factory) : IC3SatCexHandler(factory) {}
+    using IC3SatCexHandler::operator();
+    int operator()(Witness &trace) override;
+    void get_cex_state(Unroller *u, IC3SatSolver *solver, int step, Cube &out) override;
+    // The cube is not used: a step always holds the whole assignment.
+    void get_cex_inputs(const Cube &cube, Unroller *u, IC3SatSolver *solver, int step, Cube &out) override;
+    TheoryLit make_model_equal(const Term_ *v, const Term_ *value);
+
+    bool model_built = false;
 };
 
 class SmtAbsRefiner;

@@ -345,14 +345,26 @@ bool IC3SmtLiveHandler::check_time_bound_violation(QNumber &x, QNumber &y)
     kzeno_cex_.clear();
     if (host_->concrete_counterexample(kzeno_cex_) == -2 || kzeno_cex_.empty()) return false;
     const Cube &last = kzeno_cex_.back();
-    // The bound's value: the bound term itself when it is a numeral or has
-    // a value in the last step; else the bound copy's value divided by the
-    // multiplier it was fixed to.
-    QNumber b;
+    // The bound's value: the bound term itself when it is a numeral, else
+    // the value of its copy in the last step (B * b there), rescaled by B
+    // once the check is made.
+    QNumber b(0);
     bool rescale = false;
-    if (!tm->is_number(klive_data_.bound->symbol, &b) && !value_in(tm, klive_data_.bound, last, &b)) {
-        if (!klive_data_.bound_copy || !value_in(tm, klive_data_.bound_copy, last, &b)) return false;
+    if (!tm->is_number(klive_data_.bound->symbol, &b)) {
         rescale = true;
+        b = QNumber(0);
+        if (klive_data_.bound_copy) {
+            for (const TheoryLit &l : last) {
+                const Term_ *a = l.atom();
+                if (l.negated() || a->arity() != 2 || !tm->is_equality(a->symbol)) continue;
+                const Term_ *other = a->children[0] == klive_data_.bound_copy   ? a->children[1]
+                                     : a->children[1] == klive_data_.bound_copy ? a->children[0]
+                                                                                : nullptr;
+                if (!other) continue;
+                if (!tm->is_number(other->symbol, &b)) b = QNumber(0);
+                break;
+            }
+        }
     }
     // The reference step: after the latest step, before the last one, in
     // which the mark-set flag is false (the first step when there is none).
@@ -371,9 +383,9 @@ bool IC3SmtLiveHandler::check_time_bound_violation(QNumber &x, QNumber &y)
     if (!value_in(tm, T, kzeno_cex_[ref], &t0)) t0 = QNumber(0);
     if (!value_in(tm, T, last, &t1)) t1 = QNumber(0);
     x = t1;
-    const QNumber bound = rescale ? b : b * kzeno_mult_;
-    const bool violated = bound < t1 - t0;
-    y = rescale ? b / kzeno_mult_ : b;
+    y = b;
+    const bool violated = y < t1 - t0;
+    if (violated && rescale) y = y / kzeno_mult_;
     return violated;
 }
 

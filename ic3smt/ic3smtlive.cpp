@@ -106,11 +106,7 @@ lbool IC3SmtLiveHandler::operator()(const ProofObligation *o)
     return judge(chain);
 }
 
-int IC3SmtLiveHandler::operator()(Witness &trace)
-{
-    trace.clear();
-    return get_counterexample_trace(trace);
-}
+int IC3SmtLiveHandler::operator()(Witness &trace) { return get_counterexample_trace(trace); }
 
 void IC3SmtLiveHandler::abstraction_stats(Stats &out, bool with_k) const
 {
@@ -132,48 +128,10 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
                   << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << endlog;
     }
     if (mode_ == 1) {
-        // The chain is a concrete path of the encoded system; the refiner
-        // works on its abstract states: the values of the encoding's
-        // variables, of the tracked predicates and of the Boolean variables.
-        TermManager *tm = model_->term_manager();
-        std::vector<const Term_ *> atoms;
-        for (const Term_ *v : {encoder_->fair_var(), encoder_->ranked_var(), encoder_->saved_var()}) {
-            if (v) atoms.push_back(v);
-        }
-        for (const Term_ *p : live_preds_) atoms.push_back(p);
-        for (const Term_ *v : model_->statevars()) {
-            if (v->symbol->get_output_type() == tm->bool_type) atoms.push_back(v);
-        }
-        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-        Witness concrete;
-        if (host_->concrete_counterexample(concrete) == -2) return l_Undef;
-        Witness abstract;
-        for (const Cube &step : concrete) {
-            hsh::HashMap<const Term_ *, const Term_ *> values;
-            for (const TheoryLit &l : step) {
-                const Term_ *a = l.atom();
-                if (tm->is_constant(a->symbol)) {
-                    values[a] = l.negated() ? tm->false_term : tm->true_term;
-                } else if (a->arity() == 2 && (a->symbol == tm->iff_symbol || tm->is_equality(a->symbol)) &&
-                           !l.negated() && tm->is_constant(a->children[0]->symbol)) {
-                    values[a->children[0]] = a->children[1];
-                }
-            }
-            Cube c;
-            std::vector<bool> marks;
-            for (const Term_ *a : atoms) {
-                hsh::HashMap<const Term_ *, const Term_ *> m = values;
-                const Term_ *v = tm->substitute(a, m, marks, false);
-                if (v == tm->true_term) c.push_back(TheoryLit(a, false));
-                else if (v == tm->false_term) c.push_back(TheoryLit(a, true));
-            }
-            abstract.push_back(c);
-        }
-        (void)chain;
+        // The abstract lasso: the cubes of the chain.
+        Witness abstract(chain.begin(), chain.end());
         lbool r = refiner_->refine(abstract, live_preds_, rank_relations_);
         if (r == l_True) {
-            ++num_refinements_;
             for (const Term_ *p : refiner_->predicates()) live_preds_.insert(p);
             host_->add_atoms(refiner_->predicates());
             for (const RankRel &rr : refiner_->rank_rels()) rank_relations_.push_back(rr);
@@ -208,12 +166,6 @@ void IC3SmtLiveHandler::get_counterexample_diverging_vars(std::vector<const Term
     else if (bmc_) bmc_->get_counterexample_diverging_vars(out);
 }
 
-void IC3SmtLiveHandler::get_stats(Stats &out) const
-{
-    if (mode_ == 2) add_stat(out, "klive_k", static_cast<unsigned long>(k_));
-    if (mode_ == 1) add_stat(out, "live_refinements", num_refinements_);
-}
-
 const Term_ *IC3SmtLiveHandler::getnext(const Term_ *t) { return model_->next(t); }
 
 void IC3SmtLiveHandler::add_new_bad(const Term_ *t)
@@ -231,9 +183,7 @@ bool IC3SmtLiveHandler::check_cex(int bound)
 {
     if (!opts_->live.klive_use_bmc || !bmc_) return false;
     while (bmc_->reached_k() < bound) {
-        lbool r = bmc_->step();
-        if (r == l_False) return true;
-        if (r == l_True) return false;  // no path is that long
+        if (bmc_->step() == l_False) return true;
     }
     return false;
 }

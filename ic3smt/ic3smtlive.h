@@ -95,7 +95,6 @@ public:
     int operator()(Witness &trace) override;
     virtual int get_counterexample_trace(Witness &trace);
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
-    void get_stats(Stats &out) const override;
     const Term_ *getnext(const Term_ *t) override;
     // Installs a new bad-states formula (with the k-zeno guard when set).
     void add_new_bad(const Term_ *t) override;
@@ -158,7 +157,6 @@ protected:
     std::unique_ptr<LiveRefiner> refiner_;
     std::vector<RankRel> rank_relations_;
     hsh::HashSet<const Term_ *> live_preds_;
-    unsigned long num_refinements_ = 0;
     int num_live_refinements_ = 0;
     double live_refinement_time_ = 0;
 };

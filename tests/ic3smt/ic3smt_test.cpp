@@ -257,7 +257,9 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
 }
 
 // The SMT prover's counterexample is its replay: every step gives the
-// values of the state variables and of the inputs, the last step included.
+// values of the state variables and of all inputs (the library's own
+// among them, here the variable that stands for the if-then-else), the
+// last step included.
 // The Boolean prover's gives the state in a trace of one step, else each
 // step's cube followed by the inputs at that step (none at the last one,
 // which no transition reads). Either way the steps form a path of the
@@ -280,8 +282,8 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
          "(define-fun .t () Bool (! (= ci_x.n (ite (and (>= ci_d 1) (<= ci_d 2)) (+ ci_x ci_d) ci_x)) :trans true))"
          "(define-fun .p0 () Bool (! (< ci_x 3) :invar-property 0))"
          "(define-fun .p1 () Bool (! (< 0 ci_x) :invar-property 1))",
-         false, 0, 3, 2, 2},
-        {"smt, one step", nullptr, false, 1, 1, 2, 2},
+         false, 0, 3, 3, 3},
+        {"smt, one step", nullptr, false, 1, 1, 3, 3},
         // b0 latches an input i, b1 latches b0: not b1 fails after two steps.
         {"sat, three steps",
          "(declare-fun cb_b0 () Bool)(declare-fun cb_b0.n () Bool)(define-fun .b0 () Bool (! cb_b0 :next cb_b0.n))"
@@ -807,8 +809,8 @@ TEST(IC3SmtOptions, ReadOnlyOptions)
 namespace trux::ic3::testing {
 namespace {
 
-// The SMT prover traces each generalised cube at level 5 and reports the
-// time of its preimages right after their number.
+// The SMT prover traces each generalised cube at level 5; its statistics
+// are the core's followed by its four own entries.
 TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
 {
     load("(declare-fun pt_x () Int)(declare-fun pt_x.n () Int)(define-fun .x () Int (! pt_x :next pt_x.n))"
@@ -824,10 +826,60 @@ TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
     EXPECT_NE(log.find("[operator():309] preimage: [ "), std::string::npos) << log.substr(0, 2000);
     std::vector<std::string> names;
     for (const auto &s : env->stats()) names.push_back(s.first);
-    auto at = std::find(names.begin(), names.end(), "num_smt_preimages");
+    auto at = std::find(names.begin(), names.end(), "prove_time");
     ASSERT_NE(at, names.end());
-    ASSERT_NE(at + 1, names.end());
-    EXPECT_EQ(*(at + 1), "smt_preimage_time");
+    ASSERT_GE(names.end() - at, 5);
+    const std::vector<std::string> own(at + 1, at + 5);
+    const std::vector<std::string> expected = {"num_smt_generalizations", "smt_generalization_time",
+                                               "num_smt_preimages", "smt_preimage_time"};
+    EXPECT_EQ(own, expected);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// What an SMT run hands on to the next prover: the invariant after a
+// proof, else the clauses of its last frame; a liveness run hands on its
+// clauses as well.
+TEST_F(IC3SmtTest, LearntInfoIsTheInvariantOrTheLastFrame)
+{
+    load("(declare-fun li_x () Int)(declare-fun li_x.n () Int)(define-fun .x () Int (! li_x :next li_x.n))"
+         "(define-fun .i () Bool (! (= li_x 0) :init true))"
+         "(define-fun .t () Bool (! (= li_x.n (ite (< li_x 4) (+ li_x 1) li_x)) :trans true))"
+         "(define-fun .p0 () Bool (! (<= li_x 4) :invar-property 0))"
+         "(define-fun .p1 () Bool (! (< li_x 3) :invar-property 1))"
+         "(define-fun .l () Bool (! (= li_x 4) :live-property 2))");
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    auto learnt = [](IC3Smt &p) {
+        std::unique_ptr<Prover::LearntInfo> info(p.get_learnt_info());
+        auto *li = dynamic_cast<IC3SatLearntInfo *>(info.get());
+        EXPECT_NE(li, nullptr);
+        return li ? li->clauses : Witness();
+    };
+    {
+        IC3Smt p(m, &opts);
+        ASSERT_EQ(p.prove(0), l_True);
+        Witness inv;
+        ASSERT_TRUE(p.invariant(inv));
+        EXPECT_EQ(learnt(p), inv);
+    }
+    {
+        IC3Smt p(m, &opts);
+        ASSERT_EQ(p.prove(1), l_False);
+        Witness last;
+        p.last_frame_clauses(last);
+        EXPECT_EQ(learnt(p), last);
+    }
+    {
+        IC3Smt p(m, &opts);
+        ASSERT_EQ(p.prove(2), l_True);
+        EXPECT_FALSE(learnt(p).empty());
+    }
 }
 
 

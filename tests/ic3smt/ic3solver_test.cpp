@@ -673,28 +673,34 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     EXPECT_EQ(points, 1);
     EXPECT_EQ(st.generalize_model_time, -1);
 
+    // The interpolating cube generaliser: the interpolant's cube replaces
+    // the cube, sorted, unless it meets the initial states; every attempt
+    // counts in the time.
     IC3SmtCubeGeneralizer cg;
     cg.init(&st);
-    bool accepted = true;
+    bool initial = false;
     cg.interpolate = [&](const Cube &c, int level, Cube &o) {
         EXPECT_EQ(level, 2);
-        o = {c.front()};
+        o = {c.back(), c.front()};
         return true;
     };
-    cg.accept = [&](const Cube &, int) { return accepted; };
-    Cube c{le2, le5};
+    cg.meets_init = [&](const Cube &) { return initial; };
+    Cube c{le5, ~le2};
     int level = 2;
     cg(c, level);
-    EXPECT_EQ(c, (Cube{le2, le5}));  // not enabled
+    EXPECT_EQ(c, (Cube{le5, ~le2}));  // not enabled
+    EXPECT_EQ(cg.time, 0.0);
     cg.enabled = true;
-    accepted = false;
+    initial = true;
+    cg.time = -1;
     cg(c, level);
-    EXPECT_EQ(c, (Cube{le2, le5}));
-    accepted = true;
+    EXPECT_EQ(c, (Cube{le5, ~le2}));
+    EXPECT_GE(cg.time, -1.0);
+    EXPECT_EQ(cg.num_generalizations, 0u);
+    initial = false;
     cg(c, level);
-    EXPECT_EQ(c, Cube{le2});
+    EXPECT_EQ(c, (Cube{~le2, le5}));
     EXPECT_EQ(level, 2);
-    EXPECT_EQ(cg.num_tries, 2u);
     EXPECT_EQ(cg.num_generalizations, 1u);
 }
 

@@ -167,7 +167,8 @@ TEST_F(KZenoStepTest, MultiplierFromCounterexample)
 }
 
 // A bound that is a term (the value of a state variable): the elapsed time
-// is compared with B times its value in the counterexample.
+// is compared with the value of the bound copy (B times the term) in the
+// last step, which is then divided by B.
 TEST_F(KZenoStepTest, BoundTermFromItsValue)
 {
     ts.reset(new TransitionSystem(tm));
@@ -190,13 +191,18 @@ TEST_F(KZenoStepTest, BoundTermFromItsValue)
     h->init(0);
     (*h)();
     cex({0, 0, 10}, {true, false, false});
-    // The monitor compares with the saved copy of f, which the replay
-    // gives like every state variable.
-    const Term_ *saved = m->get_klive_data(0).bound;
-    ASSERT_NE(saved, rvar("f"));
-    for (Cube &c : host.cex) c.push_back(TheoryLit(tm->make_equal(saved, tm->make_number(QNumber(3))), false));
+    // The replay gives the bound copy like every state variable: B * f = 3.
+    const Term_ *copy = m->get_klive_data(0).bound_copy;
+    ASSERT_NE(copy, nullptr);
+    for (Cube &c : host.cex) c.push_back(TheoryLit(tm->make_equal(copy, tm->make_number(QNumber(3))), false));
     (*h)();
-    EXPECT_EQ(h->mult(), "4");  // elapsed 10 > 3: floor(10 / 3) + 1
+    EXPECT_EQ(h->mult(), "4");  // elapsed 10 > 3: floor(10 / (3 / 1)) + 1
+    // A copy of value 6 at B = 4 is a bound value of 3/2: elapsed 20 > 6
+    // gives floor(20 / (3/2)) + 1.
+    cex({0, 0, 20}, {true, false, false});
+    for (Cube &c : host.cex) c.push_back(TheoryLit(tm->make_equal(copy, tm->make_number(QNumber(6))), false));
+    (*h)();
+    EXPECT_EQ(h->mult(), "14");
 }
 
 // Whole runs through the function API: the verdicts do not depend on how

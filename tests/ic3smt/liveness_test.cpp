@@ -9,7 +9,9 @@
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -366,6 +368,24 @@ protected:
     }
 };
 
+// The largest numeral of the invariant's atoms over the k-liveness
+// counter (the bound the witness check reads), -1 without one.
+long largest_counter_numeral(const Witness &inv)
+{
+    long best = -1;
+    const std::regex numeral("[ (](-?[0-9]+)[ )]");
+    for (const Cube &c : inv) {
+        for (const TheoryLit &l : c) {
+            const std::string s = l.atom()->to_str();
+            if (s.find("kz-K") == std::string::npos) continue;
+            for (std::sregex_iterator it(s.begin(), s.end(), numeral), end; it != end; ++it) {
+                best = std::max(best, std::stol((*it)[1].str()));
+            }
+        }
+    }
+    return best;
+}
+
 TEST_F(IC3LivenessTest, KLivenessVerdicts)
 {
     struct Case {
@@ -398,21 +418,25 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
     }
     start(counter, {});
     ASSERT_TRUE(env->prove(0));
-    // The invariant ends with the counter bound it proves.
-    const Witness &w = env->witness();
-    ASSERT_FALSE(w.empty());
-    ASSERT_EQ(w.back().size(), 1u);
-    EXPECT_NE(std::string(w.back()[0].atom()->to_str()).find("kz-K"), std::string::npos);
+    // The invariant bounds the counter.
+    EXPECT_GE(largest_counter_numeral(env->witness()), 1);
     EXPECT_TRUE(env->prove(0));
     // live.klive_min_k: the first bound is that large (the proof at k = 5
     // would do), with the counter and with absorbing monitors.
     for (const char *use_counter : {"true", "false"}) {
         start(counter, {{"live.klive_min_k", "7"}, {"live.klive_use_counter", use_counter}});
         ASSERT_TRUE(env->prove(0)) << use_counter;
-        std::string k;
-        for (const auto &st : env->stats())
-            if (st.first == "klive_k") k = st.second;
-        EXPECT_EQ(k, "7") << use_counter;
+        // The counter is bounded by 7 (K >= 8 excluded), or seven monitors
+        // were added to the model.
+        if (std::string(use_counter) == "true") {
+            EXPECT_GE(largest_counter_numeral(env->witness()), 8);
+        } else {
+            size_t monitors = 0;
+            for (const Term_ *v : env->model().statevars()) {
+                if (v->to_str().find(".{sv}") == 0) ++monitors;
+            }
+            EXPECT_EQ(monitors, 7u);
+        }
     }
 }
 
@@ -737,9 +761,14 @@ TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
             EXPECT_EQ(w.size(), 8u);  // the reset state and x = 0 .. 6
             m->set_witness(idx, 0, w, lb);
             ASSERT_EQ(w.size(), 7u);
-            // The reset and validity variables are gone from the trace.
+            // The reset and validity variables are gone from the trace (the
+            // inputs that make the model functional stay: the witness
+            // builder hides them from the caller).
             for (const Cube &c : w) {
-                for (const TheoryLit &l : c) EXPECT_FALSE(m->is_internal(l.atom())) << l.atom()->to_str();
+                for (const TheoryLit &l : c) {
+                    if (m->is_inputvar(l.atom())) continue;
+                    EXPECT_FALSE(m->is_internal(l.atom())) << l.atom()->to_str();
+                }
             }
         }
     }

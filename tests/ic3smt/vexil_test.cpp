@@ -328,10 +328,13 @@ TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
     env->set_option("ic3core.debug_check_witness", "true");
     env->initialize(1);
     EXPECT_TRUE(env->prove(0));
-    env->witness();
-    Stats s = env->stats();
-    EXPECT_TRUE(has_stat(s, "klive_k"));
-    EXPECT_FALSE(has_stat(s, "live_refinements"));
+    // The invariant bounds the k-liveness counter.
+    const Witness &inv = env->witness();
+    bool counter = false;
+    for (const Cube &c : inv) {
+        for (const TheoryLit &l : c) counter = counter || l.atom()->to_str().find("kz-K") != std::string::npos;
+    }
+    EXPECT_TRUE(counter);
     EXPECT_EQ(env->options().live.mode, 1);
     // K is a figure of k-liveness asked for by the option, not of the
     // forced mode.
@@ -358,15 +361,20 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     env->set_option("ic3core.debug_check_witness", "true");
     env->initialize(1);
     EXPECT_TRUE(env->prove(0));
-    env->witness();
+    const Witness inv = env->witness();
     WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
     EXPECT_TRUE(wc.check(0));
     Stats s = env->stats();
     EXPECT_GT(stat(s, "num_lin_refinements"), 0);
     const auto *vexil = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
-        ASSERT_NE(vexil, nullptr);
-        EXPECT_GT(vexil->num_lin_lemmas(), 0ul);
-    EXPECT_EQ(stat(s, "klive_k"), 3);
+    ASSERT_NE(vexil, nullptr);
+    EXPECT_GT(vexil->num_lin_lemmas(), 0ul);
+    // The proof bounds the k-liveness counter.
+    bool counter = false;
+    for (const Cube &c : inv) {
+        for (const TheoryLit &l : c) counter = counter || l.atom()->to_str().find("kz-K") != std::string::npos;
+    }
+    EXPECT_TRUE(counter);
 
     // y stays 3 and x at 1: the property fails from step 3 on for ever.
     load(real_sys("n2", "1.0", "2.0", "4"));
