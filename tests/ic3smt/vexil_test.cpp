@@ -338,6 +338,7 @@ TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
     EXPECT_EQ(env->options().live.mode, 1);
     // K is a figure of k-liveness asked for by the option, not of the
     // forced mode.
+    Stats s = env->stats();
     EXPECT_TRUE(has_stat(s, "num_liveness_refinements"));
     EXPECT_FALSE(has_stat(s, "liveness_klive_reached_k"));
 }
