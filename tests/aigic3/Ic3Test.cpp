@@ -137,6 +137,24 @@ TEST(Ic3Certificates, InvariantObligations) {
     }
 }
 
+// A certificate that reads an input is refused before any obligation: in
+// "inv & trans -> X inv" the input keeps its value across the step, so such
+// a certificate can pass every obligation of an unsafe model. Here x starts
+// at 0 and becomes not i, and the property not (x and i) fails at step 1
+// (i = 0, then i = 1); the clause (not x or not i) would pass all three.
+TEST(Ic3Certificates, InputInCertificateIsRefused) {
+    Options o;
+    Model m(&o);
+    AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i = m.new_var(), x = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(x, A.aig_false(), AigManager::aig_not(i));
+    m.add_aiger_property(AigManager::aig_not(A.aig_and(x, i)), Property::INVARIANT);
+    InvarProofChecker chk(nullptr);
+    EXPECT_THROW(chk.check(o, m, 0, {{x ^ 1, i ^ 1}}), ProofChecker::invalid);
+}
+
 // A k-liveness certificate with K = 0 and one fairness constraint: the
 // progress lines of the check (fairness counted from 1) and the script of
 // the dump (fairness counted from 0, one named level, four obligations).
