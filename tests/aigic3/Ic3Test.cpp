@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -245,6 +246,32 @@ TEST(Ic3Certificates, InvariantScript) {
     EXPECT_EQ(lines, want) << out.str();
     EXPECT_EQ(lines[1].rfind("(define-fun init () Bool ", 0), 0u);
     EXPECT_EQ(lines[3].rfind("(define-fun trans () Bool ", 0), 0u);
+
+    // An empty certificate is the constant true; every symbol is declared or
+    // defined once in a script, before its first use, although the
+    // obligations share nodes.
+    std::ostringstream e;
+    chk.dump_smt2(e, Options(), m, 0, {});
+    const std::string script = e.str();
+    EXPECT_NE(script.find("(define-fun inv () Bool true)\n"), std::string::npos) << script;
+    std::set<std::string> seen;
+    std::istringstream es(script);
+    for (std::string l; std::getline(es, l);) {
+        std::istringstream w(l);
+        std::string cmd, name;
+        w >> cmd >> name;
+        if (cmd != "(declare-const" && cmd != "(define-fun") continue;
+        EXPECT_TRUE(seen.insert(name).second) << name << " twice in\n" << script;
+        // Every operand that is a symbol of the script was introduced before.
+        for (std::string tok; w >> tok;) {
+            while (!tok.empty() && (tok.back() == ')' || tok.back() == '(')) tok.pop_back();
+            while (!tok.empty() && tok[0] == '(') tok.erase(0, 1);
+            if (tok.size() > 1 && (tok[0] == 'a' || tok[0] == 'l' || tok[0] == 'i' || tok[0] == 'v') &&
+                isdigit((unsigned char)tok[1])) {
+                EXPECT_TRUE(seen.count(tok)) << tok << " used before it is introduced in\n" << script;
+            }
+        }
+    }
 }
 
 TEST(Ic3KLiveness, CounterCountsFailures) {
