@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <unordered_map>
 
@@ -553,6 +554,46 @@ TEST(ItpEngines, ItpBoundsCallbackAndResets) {
         EXPECT_EQ(st[0].second, "5");
         EXPECT_EQ(st[2], (std::pair<std::string, std::string>{"num_resets", resets}));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The interpolating layer on a hand-made partition: A = x and (x -> y),
+// B = not y; a variable node shares one SAT variable across groups while the
+// gates are per group; the interpolant over B = [1] mentions y only and lies
+// between A and not B; with no B group it is false, with every group true.
+TEST(ItpManager, GroupsAndInterpolants) {
+    using namespace grendal;
+    AigManager A;
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3);
+    std::unique_ptr<SatSolver> S(SatSolverFactory::get("zsat")->new_satsolver(true));
+    ASSERT_TRUE(S);
+    ItpManager M(&A, S.get(), false);
+    int a = M.new_group(), b = M.new_group();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(M.num_groups(), 2);
+    Aig imp = AigManager::aig_not(A.aig_and(x, AigManager::aig_not(y)));
+    Aig fa = A.aig_and(x, imp);
+    SatLit la = M.clausify(fa, a);
+    EXPECT_EQ(M.clausify(fa, a), la);  // converted once per group
+    Aig g = A.aig_and(y, z);
+    SatLit ga = M.clausify(g, a), gb = M.clausify(g, b);
+    EXPECT_NE(ga, gb);  // gate variables of their own
+    EXPECT_EQ(M.lookup(y, a), M.lookup(y, b));  // the variable is shared
+    EXPECT_EQ(M.lookup(z, b), M.lookup(z, a));
+    SatLit lb = M.clausify(AigManager::aig_not(y), b);
+    S->add_clause(la);
+    S->add_clause(lb);
+    ASSERT_FALSE(M.solve({}));
+    uint64_t root = S->get_unsat_proof();
+    Aig I = M.interpolant(root, {b});
+    // A implies I, I and B is unsatisfiable, I is over y: here I = y.
+    EXPECT_EQ(I, y);
+    EXPECT_EQ(M.interpolant(root, {}), A.aig_false());
+    EXPECT_EQ(M.interpolant(root, {a, b}), A.aig_true());
 }
 
 }  // namespace
