@@ -209,6 +209,37 @@ TEST(ItpUnroll, DebugChecks) {
     EXPECT_FALSE(u.debug_check_base(m.next(x), 1));  // x' comes back as x
 }
 
+// The copies themselves: step 0 keeps the model's index, later steps take
+// fresh indices from the model's first free one in the order met, a
+// next-state variable is its latch one step on, and `base` forgets steps.
+TEST(ItpUnroll, CopiesAndBase) {
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    const int32_t N = m.next_var_index;
+    grendal::ItpUnroll u(&m);
+    grendal::AigManager& a = m.aigmgr();
+    grendal::AigManager& own = u.own();
+    grendal::Aig x = m.statevars()[0];
+    grendal::Aig x0 = u.unroll(x, 0);
+    EXPECT_EQ(grendal::AigManager::var_index(x0), grendal::AigManager::var_index(x));
+    EXPECT_EQ(u.base(x0), x);
+    grendal::Aig x2 = u.unroll(x, 2), x1 = u.unroll(x, 1);
+    EXPECT_EQ(grendal::AigManager::var_index(x2), N);
+    EXPECT_EQ(grendal::AigManager::var_index(x1), N + 1);
+    EXPECT_EQ(u.unroll(x, 1), x1);
+    EXPECT_EQ(u.unroll(x ^ 1, 1), x1 ^ 1);
+    EXPECT_EQ(u.unroll(m.next(x), 3), u.unroll(x, 4));
+    for (int k : {0, 3}) {
+        EXPECT_EQ(u.unroll(a.aig_true(), k), own.aig_true());
+        EXPECT_EQ(u.unroll(a.aig_false(), k), own.aig_false());
+    }
+    EXPECT_EQ(u.base(own.aig_and(x1, x2 ^ 1)), a.aig_and(x, x ^ 1));
+}
+
 TEST(ItpEngines, AgreeWithExplicitReachability) {
     const char* algos[] = {"itp", "dar", "avy", "itps"};
     int count = ic3_test::campaign_rounds(200, 2000);
