@@ -628,3 +628,38 @@ TEST(ItpManager, GroupsAndInterpolants) {
 }
 
 }  // namespace
+
+namespace {
+
+// Classic interpolation: a latch stuck at 0 is proved by the first
+// interpolant of bound 1 (one dot on the progress line); the counter is
+// violated seven steps away, found by the first solve of bound 7 with a
+// trace of steps 0 to 7.
+TEST(ItpEngines, ItpProgressAndCounterexample) {
+    {
+        StuckAtZero f;
+        f.o.set("-verb", "1");
+        grendal::ItpMc e(f.o, &f.m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "1: .\n");
+        grendal::Stats st = e.get_stats();
+        EXPECT_EQ(st[0].second, "1");
+        EXPECT_EQ(st[1].second, "1");
+    }
+    {
+        Rec r;
+        enabled_counter(r.r);
+        grendal::Options o;
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::ItpMc e(o, &m, 0);
+        EXPECT_EQ(e.prove(), 0);
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        EXPECT_EQ(t.size(), 8u);
+        EXPECT_EQ(e.get_stats()[0].second, "7");
+    }
+}
+
+}  // namespace
