@@ -33,7 +33,7 @@ public:
     Aig unroll(Aig a, int k);
     AigManager& dest();
 
-private:
+protected:
     Model* model;
     AigManager own_mgr;
     bool use_own_mgr;
