@@ -12,7 +12,7 @@ namespace grendal {
 // ---------------------------------------------------------------------------
 // ItpUnroll
 
-ItpUnroll::ItpUnroll(Model* m) : model(m), next_var(m->next_var_index) {}
+ItpUnroll::ItpUnroll(Model* m) : ModelUnroll(m, true) {}
 
 Aig ItpUnroll::unroll(Aig e, int k) {
     // Mostly the copy is made already (latches and cube literals of the

@@ -22,17 +22,20 @@
 #include "aigic3/aig.h"
 #include "aigic3/cnf.h"
 #include "aigic3/satsolver.h"
+#include "aigic3/unroll.h"
 
 namespace grendal {
 
 class Model;
 
-class ItpUnroll {
+class ItpUnroll : public ModelUnroll {
 public:
     explicit ItpUnroll(Model* model);
     ItpUnroll(const ItpUnroll&) = delete;
     ItpUnroll& operator=(const ItpUnroll&) = delete;
 
+    // The relational copy: latches and inputs of every step are variables of
+    // their own (this hides the functional unrolling of the base).
     Aig unroll(Aig e, int k);
     Aig base(Aig e);
     // Debugging checks by a SAT solver of their own, true when they hold:
@@ -45,20 +48,7 @@ public:
     Model* get_model() const { return model; }
 
 private:
-    struct Key {
-        Aig node;
-        int step;
-        bool operator==(const Key& o) const { return node == o.node && step == o.step; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const { return (size_t)(k.node * 31 + (uint64_t)k.step); }
-    };
-    Model* model;
-    AigManager own_mgr;
-    std::unordered_map<Key, Aig, KeyHash> cache;
     AigIdMap<Aig> map_back;
-    int next_var;
-    std::vector<Key> stack;
     std::vector<Aig> nstack;
 };
 

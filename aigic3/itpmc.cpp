@@ -47,8 +47,9 @@ void ItpMc::reset_itp() {
     reach_group = itp_mgr->new_group();
     b_group = itp_mgr->new_group();
     TimeKeeper t(clausify_time);
+    // The first transition holds for the life of this solver.
     SatLit t0 = itp_mgr->clausify(unroller->unroll(trans_aig, 0), trans_group);
-    itp_mgr->assert_in_group(t0, trans_group);
+    itp_solver->add_clause(t0);
 }
 
 int ItpMc::prove() {
@@ -103,11 +104,16 @@ int ItpMc::finite_run(int k) {
     {
         TimeKeeper t(clausify_time);
         g = itp_mgr->clausify(B, b_group);
+    }
+    // The activation literal of the union, then the initial states as its
+    // first member.
+    SatLit m = itp_solver->new_var();
+    itp_mgr->set_group(m, reach_group);
+    {
+        TimeKeeper t(clausify_time);
         r0 = itp_mgr->clausify(unroller->unroll(init_aig, 0), reach_group);
         p0 = plain_cnf->clausify(init_aig);
     }
-    SatLit m = itp_solver->new_var();
-    itp_mgr->set_group(m, reach_group);
     std::vector<SatLit> act{-m, r0};
     itp_solver->add_clause(act);
     std::vector<SatLit> fix{p0};
@@ -178,13 +184,13 @@ void ItpMc::extract_cex(bool from_itp, int last) {
                 if (l == satLit_Undef) return;
                 val = plain_solver->get_model_value(l);
             } else {
-                // The group of the step first; a latch left out of the
-                // initial states (uninitialised) is read where the first
-                // transition mentions it.
+                // The group of the step; a latch left out of the initial
+                // states (uninitialised) is read where the first transition
+                // mentions it, or its initial value would be lost.
                 int grp = s > 0 ? b_group : latch ? reach_group : trans_group;
                 Aig u = unroller->unroll(v, s);
                 l = itp_mgr->lookup(u, grp);
-                if (l == satLit_Undef && s <= 1) l = itp_mgr->lookup(u, trans_group);
+                if (l == satLit_Undef && s == 0 && latch) l = itp_mgr->lookup(u, trans_group);
                 if (l == satLit_Undef) return;
                 val = itp_solver->get_model_value(l);
             }
@@ -196,7 +202,6 @@ void ItpMc::extract_cex(bool from_itp, int last) {
         std::sort(step.begin(), step.end(), aig_lt);
         cex.push_back(step);
     }
-    if (from_itp) trim_cex_at_bad(model, prop_index, cex);
 }
 
 int ItpMc::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {

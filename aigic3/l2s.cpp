@@ -53,10 +53,11 @@ Aig L2S::encode_0() {
     Aig seen = M.new_var();
     Aig seen_next = l2s_or(A, acc, A.aig_and(AigManager::aig_not(save), seen));
     M.add_aiger_latch(seen, A.aig_false(), seen_next);
-    Aig bad = seen_next;
+    // The next state equals the saved one, with an accepting state between.
+    Aig bad = A.aig_true();
     for (size_t i = 0; i < ls.size(); ++i)
         bad = A.aig_and(bad, l2s_equiv(A, M.next_value(ls[i]), M.next_value(copies[i])));
-    return bad;
+    return A.aig_and(bad, M.next_value(seen));
 }
 
 Aig L2S::encode_1() {
@@ -64,13 +65,14 @@ Aig L2S::encode_1() {
     AigManager& A = M.aigmgr();
     Aig acc = AigManager::aig_not(M.properties()[prop_index].aig);
     std::vector<Aig> ls = M.statevars();
-    Aig eq = A.aig_true();
-    for (Aig l : ls) {
+    // The copies keep their free initial values: the guessed loop state.
+    for (size_t i = 0; i < ls.size(); ++i) {
         Aig c = M.new_var();
         copies.push_back(c);
         M.add_aiger_latch(c, c, c);
-        eq = A.aig_and(eq, l2s_equiv(A, l, c));
     }
+    Aig eq = A.aig_true();
+    for (size_t i = 0; i < ls.size(); ++i) eq = A.aig_and(eq, l2s_equiv(A, ls[i], copies[i]));
     Aig trig = M.new_var();
     Aig f = l2s_or(A, eq, trig);
     M.add_aiger_latch(trig, A.aig_false(), f);
@@ -78,9 +80,9 @@ Aig L2S::encode_1() {
     Aig seen_next = l2s_or(A, A.aig_and(acc, f), seen);
     M.add_aiger_latch(seen, A.aig_false(), seen_next);
     if (kind == 2) return A.aig_and(eq, seen);
-    Aig bad = seen_next;
+    Aig bad = A.aig_true();
     for (size_t i = 0; i < ls.size(); ++i) bad = A.aig_and(bad, l2s_equiv(A, M.next_value(ls[i]), copies[i]));
-    return bad;
+    return A.aig_and(bad, M.next_value(seen));
 }
 
 Aig L2S::encode_2() { return encode_1(); }
@@ -119,14 +121,16 @@ int L2S::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
             for (Aig x : T[t]) {
                 auto it = latch_pos.find(AigManager::var_index(x));
                 if (it == latch_pos.end() || AigManager::var_index(x) >= limit) continue;
-                if (S[it->second] && S[it->second] != (ls[it->second] ^ (x & 1))) all = false;
+                // A latch whose copy the last step leaves open agrees with no value.
+                if (!S[it->second] || S[it->second] != (ls[it->second] ^ (x & 1))) all = false;
             }
             if (all) result = (int)t;
         }
         std::vector<Aig> step;
         for (Aig x : T[t]) {
+            // The variables of the encoding come last in a sorted step.
             int32_t v = AigManager::var_index(x);
-            if (v >= limit) continue;
+            if (v >= limit) break;
             step.push_back(A.aig_var(v) ^ (x & 1));
         }
         out->push_back(step);

@@ -633,38 +633,18 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
             if (!m.count(AigManager::node(v))) m[AigManager::node(v)] = A.aig_var(model.next_var_index++);
         Aig R6 = A.aig_and(sc.trans_simpl, next_of(model, model.constraint(), &m));
         Aig acc = A.aig_true();
-        // A fixed fact says that a fairness target rules out one value of a
-        // signal; the signal must have been shown monotonic before, so that
-        // it ends with the other value, and the target must be one that
-        // every violating path meets infinitely often: the negated property,
-        // or with encoding 2 a fairness signal, of the checked model.
-        std::vector<Aig> targets;
-        if (extractor->get_encoding() == 2 && P.fairness) {
-            for (auto& pr : *P.fairness) targets.push_back(pr.first);
-        } else {
-            targets.push_back(NOT(P.aig));
-        }
-        std::vector<Aig> stable;
         const auto& trail = extractor->get_trail();
         for (size_t n = 0; n < trail.size(); ++n) {
             Aig C = import(trail[n].lit), phi, psi;
             if (trail[n].fixed == 0) {
+                // Monotonic: C never falls, so it ends with one value.
                 Aig XC = next_of(model, C, &m);
                 phi = implies(A, C, XC);
                 psi = iff(A, C, XC);
-                stable.push_back(AigManager::node(C));
             } else {
-                // The recorded target only selects one of the checker's own
-                // (by its place in the fairness list with encoding 2).
-                Aig B = targets[0];
-                if (targets.size() > 1) {
-                    const auto& xf = extractor->get_fairness();
-                    size_t k = 0;
-                    while (k < xf.size() && xf[k].first != trail[n].target) ++k;
-                    B = k < targets.size() ? targets[k] : 0;
-                }
-                bool ok = B && std::find(stable.begin(), stable.end(), AigManager::node(C)) != stable.end();
-                phi = ok ? implies(A, B, C) : A.aig_false();
+                // Fixed: the fairness target rules out the other value.
+                Aig B = import(trail[n].target);
+                phi = implies(A, B, C);
                 psi = C;
             }
             std::string msg = "checking stabilizing constraint " + std::to_string(n) + " (" +

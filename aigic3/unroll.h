@@ -28,7 +28,7 @@ public:
     Aig unroll(Aig a, int k);
     AigManager& dest();
 
-private:
+protected:
     Model* model;
     AigManager own_mgr;
     bool use_own_mgr;

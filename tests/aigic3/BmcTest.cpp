@@ -262,3 +262,60 @@ TEST(BmcEngine, WithoutLatches) {
 }
 
 }  // namespace
+
+#include <memory>
+
+#include "aigic3/bmcunroll.h"
+#include "aigic3/satsolver.h"
+
+namespace {
+
+// The step encodings of a latch x (starts at 0, x' = not x) in both modes:
+// with the transition the latch alternates; without it (relational mode) the
+// new step's latch is free; with the initial states switched off step 0 is
+// any state; a functional query never made has no literal.
+TEST(BmcCnfUnroll, StepsInBothModes) {
+    for (bool relational : {true, false}) {
+        SCOPED_TRACE(relational ? "relational" : "functional");
+        Options o;
+        Model m(&o);
+        m.next_var_index = 1;
+        AigManager& A = m.aigmgr();
+        Aig x = m.new_var();
+        m.add_aiger_latch(x, A.aig_false(), AigManager::aig_not(x));
+        // y' = x and y: its unrolled node at step 1 is a gate of its own.
+        Aig y = m.new_var();
+        m.add_aiger_latch(y, A.aig_false(), A.aig_and(x, y));
+        auto solve = [](SatSolver* s, std::vector<SatLit> as) { return s->solve(as); };
+        {
+            std::unique_ptr<SatSolver> S(SatSolverFactory::get("zsat")->new_satsolver(false));
+            BmcCnfUnroll u(&m, S.get(), relational, false);
+            SatLit g = u.get_init();
+            if (!relational) {
+                EXPECT_EQ(u.lit(y, 1, false), satLit_Undef);
+            }
+            u.get_trans();
+            u.next();
+            SatLit x1 = u.get_target(x);
+            EXPECT_TRUE(solve(S.get(), {g, x1}));
+            EXPECT_FALSE(solve(S.get(), {g, -x1}));
+            EXPECT_EQ(u.step(), 1);
+            // Step 0 under g false: any state, still tied to step 1.
+            SatLit x0 = u.lit(x, 0, true);
+            EXPECT_TRUE(solve(S.get(), {-g, x0, -x1}));
+            EXPECT_FALSE(solve(S.get(), {-g, x0, x1}));
+        }
+        if (relational) {
+            std::unique_ptr<SatSolver> S(SatSolverFactory::get("zsat")->new_satsolver(false));
+            BmcCnfUnroll u(&m, S.get(), true, false);
+            SatLit g = u.get_init();
+            u.next();  // no transition at step 0
+            SatLit x1 = u.lit(x, 1, false);
+            EXPECT_NE(x1, u.lit(x, 0, false));
+            EXPECT_TRUE(solve(S.get(), {g, x1}));
+            EXPECT_TRUE(solve(S.get(), {g, -x1}));
+        }
+    }
+}
+
+}  // namespace

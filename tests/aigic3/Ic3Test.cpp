@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -137,6 +138,24 @@ TEST(Ic3Certificates, InvariantObligations) {
     }
 }
 
+// A certificate that reads an input is refused before any obligation: in
+// "inv & trans -> X inv" the input keeps its value across the step, so such
+// a certificate can pass every obligation of an unsafe model. Here x starts
+// at 0 and becomes not i, and the property not (x and i) fails at step 1
+// (i = 0, then i = 1); the clause (not x or not i) would pass all three.
+TEST(Ic3Certificates, InputInCertificateIsRefused) {
+    Options o;
+    Model m(&o);
+    AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i = m.new_var(), x = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(x, A.aig_false(), AigManager::aig_not(i));
+    m.add_aiger_property(AigManager::aig_not(A.aig_and(x, i)), Property::INVARIANT);
+    InvarProofChecker chk(nullptr);
+    EXPECT_THROW(chk.check(o, m, 0, {{x ^ 1, i ^ 1}}), ProofChecker::invalid);
+}
+
 // A k-liveness certificate with K = 0 and one fairness constraint: the
 // progress lines of the check (fairness counted from 1) and the script of
 // the dump (fairness counted from 0, one named level, four obligations).
@@ -227,6 +246,32 @@ TEST(Ic3Certificates, InvariantScript) {
     EXPECT_EQ(lines, want) << out.str();
     EXPECT_EQ(lines[1].rfind("(define-fun init () Bool ", 0), 0u);
     EXPECT_EQ(lines[3].rfind("(define-fun trans () Bool ", 0), 0u);
+
+    // An empty certificate is the constant true; every symbol is declared or
+    // defined once in a script, before its first use, although the
+    // obligations share nodes.
+    std::ostringstream e;
+    chk.dump_smt2(e, Options(), m, 0, {});
+    const std::string script = e.str();
+    EXPECT_NE(script.find("(define-fun inv () Bool true)\n"), std::string::npos) << script;
+    std::set<std::string> seen;
+    std::istringstream es(script);
+    for (std::string l; std::getline(es, l);) {
+        std::istringstream w(l);
+        std::string cmd, name;
+        w >> cmd >> name;
+        if (cmd != "(declare-const" && cmd != "(define-fun") continue;
+        EXPECT_TRUE(seen.insert(name).second) << name << " twice in\n" << script;
+        // Every operand that is a symbol of the script was introduced before.
+        for (std::string tok; w >> tok;) {
+            while (!tok.empty() && (tok.back() == ')' || tok.back() == '(')) tok.pop_back();
+            while (!tok.empty() && tok[0] == '(') tok.erase(0, 1);
+            if (tok.size() > 1 && (tok[0] == 'a' || tok[0] == 'l' || tok[0] == 'i' || tok[0] == 'v') &&
+                isdigit((unsigned char)tok[1])) {
+                EXPECT_TRUE(seen.count(tok)) << tok << " used before it is introduced in\n" << script;
+            }
+        }
+    }
 }
 
 TEST(Ic3KLiveness, CounterCountsFailures) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <unordered_map>
 
@@ -206,6 +207,37 @@ TEST(ItpUnroll, DebugChecks) {
     }
     EXPECT_TRUE(u.debug_check_base(exprs[3], 2));
     EXPECT_FALSE(u.debug_check_base(m.next(x), 1));  // x' comes back as x
+}
+
+// The copies themselves: step 0 keeps the model's index, later steps take
+// fresh indices from the model's first free one in the order met, a
+// next-state variable is its latch one step on, and `base` forgets steps.
+TEST(ItpUnroll, CopiesAndBase) {
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    const int32_t N = m.next_var_index;
+    grendal::ItpUnroll u(&m);
+    grendal::AigManager& a = m.aigmgr();
+    grendal::AigManager& own = u.own();
+    grendal::Aig x = m.statevars()[0];
+    grendal::Aig x0 = u.unroll(x, 0);
+    EXPECT_EQ(grendal::AigManager::var_index(x0), grendal::AigManager::var_index(x));
+    EXPECT_EQ(u.base(x0), x);
+    grendal::Aig x2 = u.unroll(x, 2), x1 = u.unroll(x, 1);
+    EXPECT_EQ(grendal::AigManager::var_index(x2), N);
+    EXPECT_EQ(grendal::AigManager::var_index(x1), N + 1);
+    EXPECT_EQ(u.unroll(x, 1), x1);
+    EXPECT_EQ(u.unroll(x ^ 1, 1), x1 ^ 1);
+    EXPECT_EQ(u.unroll(m.next(x), 3), u.unroll(x, 4));
+    for (int k : {0, 3}) {
+        EXPECT_EQ(u.unroll(a.aig_true(), k), own.aig_true());
+        EXPECT_EQ(u.unroll(a.aig_false(), k), own.aig_false());
+    }
+    EXPECT_EQ(u.base(own.aig_and(x1, x2 ^ 1)), a.aig_and(x, x ^ 1));
 }
 
 TEST(ItpEngines, AgreeWithExplicitReachability) {
@@ -552,6 +584,81 @@ TEST(ItpEngines, ItpBoundsCallbackAndResets) {
         grendal::Stats st = e.get_stats();
         EXPECT_EQ(st[0].second, "5");
         EXPECT_EQ(st[2], (std::pair<std::string, std::string>{"num_resets", resets}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The interpolating layer on a hand-made partition: A = x and (x -> y),
+// B = not y; a variable node shares one SAT variable across groups while the
+// gates are per group; the interpolant over B = [1] mentions y only and lies
+// between A and not B; with no B group it is false, with every group true.
+TEST(ItpManager, GroupsAndInterpolants) {
+    using namespace grendal;
+    AigManager A;
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3);
+    std::unique_ptr<SatSolver> S(SatSolverFactory::get("zsat")->new_satsolver(true));
+    ASSERT_TRUE(S);
+    ItpManager M(&A, S.get(), false);
+    int a = M.new_group(), b = M.new_group();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(M.num_groups(), 2);
+    Aig imp = AigManager::aig_not(A.aig_and(x, AigManager::aig_not(y)));
+    Aig fa = A.aig_and(x, imp);
+    SatLit la = M.clausify(fa, a);
+    EXPECT_EQ(M.clausify(fa, a), la);  // converted once per group
+    Aig g = A.aig_and(y, z);
+    SatLit ga = M.clausify(g, a), gb = M.clausify(g, b);
+    EXPECT_NE(ga, gb);  // gate variables of their own
+    EXPECT_EQ(M.lookup(y, a), M.lookup(y, b));  // the variable is shared
+    EXPECT_EQ(M.lookup(z, b), M.lookup(z, a));
+    SatLit lb = M.clausify(AigManager::aig_not(y), b);
+    S->add_clause(la);
+    S->add_clause(lb);
+    ASSERT_FALSE(M.solve({}));
+    uint64_t root = S->get_unsat_proof();
+    Aig I = M.interpolant(root, {b});
+    // A implies I, I and B is unsatisfiable, I is over y: here I = y.
+    EXPECT_EQ(I, y);
+    EXPECT_EQ(M.interpolant(root, {}), A.aig_false());
+    EXPECT_EQ(M.interpolant(root, {a, b}), A.aig_true());
+}
+
+}  // namespace
+
+namespace {
+
+// Classic interpolation: a latch stuck at 0 is proved by the first
+// interpolant of bound 1 (one dot on the progress line); the counter is
+// violated seven steps away, found by the first solve of bound 7 with a
+// trace of steps 0 to 7.
+TEST(ItpEngines, ItpProgressAndCounterexample) {
+    {
+        StuckAtZero f;
+        f.o.set("-verb", "1");
+        grendal::ItpMc e(f.o, &f.m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "1: .\n");
+        grendal::Stats st = e.get_stats();
+        EXPECT_EQ(st[0].second, "1");
+        EXPECT_EQ(st[1].second, "1");
+    }
+    {
+        Rec r;
+        enabled_counter(r.r);
+        grendal::Options o;
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::ItpMc e(o, &m, 0);
+        EXPECT_EQ(e.prove(), 0);
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        EXPECT_EQ(t.size(), 8u);
+        EXPECT_EQ(e.get_stats()[0].second, "7");
     }
 }
 

@@ -159,6 +159,7 @@ TEST(RLive, AgreesWithFairCycleSearch) {
 
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
+#include "aigic3/l2s.h"
 #include "aigic3/rlive.h"
 
 namespace {
@@ -265,6 +266,83 @@ TEST(RLive, PropertyKindsInputsAndLassoShapes) {
         EXPECT_EQ(loop, 0);
         // Every step lists all latches, then all inputs.
         EXPECT_EQ(cex[0].size(), s.m.statevars().size() + s.m.inputs().size());
+    }
+}
+
+// The wrapper with its inner engine in reach, to compare the inner trace
+// with the mapped lasso.
+struct OpenL2S : L2S {
+    using L2S::L2S;
+    Prover* engine() { return inner.get(); }
+    Aig save() const { return oracle; }
+};
+
+TEST(L2S, LassoMappingUnderEachEncoding) {
+    for (int kind = 0; kind <= 2; ++kind) {
+        for (int latches = 0; latches <= 1; ++latches) {
+            // "eventually always not i": violated, i may be true forever.
+            // Without latches the loop state is empty and every step agrees
+            // with it.
+            Options o;
+            o.l2s_kind = kind;
+            Model m(&o);
+            m.next_var_index = 1;
+            Aig i = m.new_var();
+            m.add_aiger_input(i);
+            if (latches) {
+                Aig x = m.new_var();
+                m.add_aiger_latch(x, m.aigmgr().aig_false(), i);
+            }
+            m.add_aiger_property(AigManager::aig_not(i), Property::LIVENESS);
+            OpenL2S e("ic3", o, &m, 0);
+            EXPECT_TRUE(e.get_stats().empty());
+            for (int run = 0; run < 2; ++run) {  // two runs on two fresh copies
+                ASSERT_EQ(e.prove(), 0) << kind;  // 0: violated
+                std::vector<std::vector<Aig>> T, out;
+                ASSERT_EQ(e.engine()->get_counterexample_trace(&T), -1);
+                int loop = e.get_counterexample_trace(&out);
+                SCOPED_TRACE("kind " + std::to_string(kind) + " latches " + std::to_string(latches));
+                EXPECT_EQ(out.size() + (kind == 2 ? 1 : 0), T.size());
+                ASSERT_GE(loop, 0);
+                ASSERT_LT((size_t)loop, out.size() + (kind == 2 ? 1 : 0));
+                if (!latches && kind != 0) {
+                    EXPECT_EQ(loop, 0);
+                }
+                if (kind == 0) {
+                    int last = 0;
+                    for (size_t t = 0; t < T.size(); ++t)
+                        for (Aig l : T[t])
+                            if (l == e.save()) last = (int)t;
+                    EXPECT_EQ(loop, last);
+                }
+                // Only the given model's variables are left in a step.
+                for (const auto& step : out) {
+                    for (Aig l : step) {
+                        EXPECT_LT(AigManager::var_index(l), m.next_var_index);
+                    }
+                }
+            }
+        }
+    }
+    {
+        // Not a liveness property, or an encoding out of range: undecided,
+        // with no inner engine.
+        Options o;
+        Model m(&o);
+        m.next_var_index = 1;
+        Aig i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_property(i, Property::INVARIANT);
+        OpenL2S e("ic3", o, &m, 0);
+        EXPECT_EQ(e.prove(), 2);
+        EXPECT_EQ(e.engine(), nullptr);
+        std::vector<std::vector<Aig>> out;
+        EXPECT_EQ(e.get_counterexample_trace(&out), -2);
+        o.l2s_kind = -1;
+        m.add_aiger_property(i, Property::LIVENESS);
+        OpenL2S f("ic3", o, &m, 1);
+        EXPECT_EQ(f.prove(), 2);
+        EXPECT_EQ(f.engine(), nullptr);
     }
 }
 
