@@ -507,6 +507,19 @@ FlatHierarchy_ptr main_hierarchy(Self s, DravinNetworkProcess_ptr proc)
     trans = port(s, DravinSymbolicHA_get_trans_expr(H));
     assignments_as_constraints(s, H, init, invar, &trans);
   }
+  // With one flag for the timed steps of the whole network, the flag holds
+  // exactly on the steps where the first event variable takes the time
+  // event, and timed and untimed steps alternate.
+  Set_t events = DravinNetworkAsync_get_event_vars(net_of(s));
+  if (o->avoid_cons_timed && o->untime_mode == 1 && !Set_IsEmpty(events)) {
+    node_ptr flag = top(dst, sym_intern(dst, "event_is_timed"));
+    node_ptr first = port(s, (node_ptr)Set_GetMember(events, Set_GetFirstIter(events)));
+    node_ptr W = NodeMgr_find_node(nodes, EQUAL, first, dravin_utils_get_time_event_value(dst));
+    trans = conj(x, trans,
+                 conj(x, ExprMgr_iff(x, flag, W),
+                      ExprMgr_iff(x, NodeMgr_find_node(nodes, NEXT, flag, nullptr), ExprMgr_not(x, flag))));
+  }
+  Set_ReleaseSet(events);
   std::vector<node_ptr> procs = named_processes(s);
   if (o->merge_time_vars && o->add_time_var && !procs.empty()) {
     node_ptr time = top(dst, dravin_utils_get_time_symbol(dst));

@@ -24,6 +24,9 @@
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -277,6 +280,33 @@ TEST_F(Hyb2DiscPipeline, ContinuousVariablesKeepTheirLayers)
   const char* cls = SymbTable_get_class_of_layer(dst_st, "extra_layer");
   ASSERT_NE(cls, nullptr);
   EXPECT_STREQ(cls, "extra_class");
+}
+
+}  // namespace
+
+namespace {
+
+// With global time and no timed constraint chains, the network's flag of
+// timed steps is tied, in the unnamed process, to the time event of the
+// first event variable and alternates.
+TEST_F(Hyb2DiscPipeline, GlobalTimedFlagFollowsTheTimeEvent)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P;\n"
+                      "MODULE P EVENT tick;\n"
+                      "VAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\nTRANS next(x) = 0\n"));
+  ASSERT_EQ(DravinTranslate_discretize(env, 1, true, true, false, false, false, 0, 0, 0, true), 0);
+  DravinTranslateBase_ptr step = DravinTranslate_get_hyb2disc(env);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+  auto net = (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(step);
+  DravinNetworkIter it = DravinNetworkIter_get_first(net, DRAVIN_NET_ITER_MAIN);
+  ASSERT_FALSE(DravinNetworkIter_is_end(it));
+  auto proc = (DravinNetworkProcDisc_ptr)DravinNetworkIter_get_proc(it);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(dst, ENV_WFF_PRINTER);
+  char* text = sprint_node(printer, SexpFsm_get_trans(DravinNetworkProcDisc_get_fsm(proc)));
+  const std::string trans = text;
+  free(text);
+  EXPECT_NE(trans.find("event_is_timed"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("next(event_is_timed)"), std::string::npos) << trans;
 }
 
 }  // namespace
