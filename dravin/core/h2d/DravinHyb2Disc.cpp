@@ -402,16 +402,17 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
       d = DravinTranslateLHAFlow_create(src, dst, src_st, delta);
     } else if (!o->use_rel_abs && DravinDynSys_is_polynomial(sys)) {
       d = DravinTranslatePolyFlow_create(src, dst, src_st, delta, false);
-    } else if (DravinDynSys_is_lhs_with_const(sys)) {
+    } else if (o->use_rel_abs && DravinDynSys_is_lhs_with_const(sys)) {
       // Linear flows with no polynomial solution (rotations, oscillations,
-      // exponentials) are over-approximated by relational abstraction even
-      // when it was not asked for: the destination is then abstract, and a
+      // exponentials) are over-approximated by relational abstraction when
+      // it is asked for: the destination is then abstract, and a
       // counterexample found on it decides nothing.
       d = DravinRelAbs_create(src, dst, src_st, model_layer(s), delta, o->rel_abs_l, o->rel_abs_m, o->rel_abs_n,
                               o->rel_abs_num_sound);
       s->abstracted = true;
     } else {
       DravinDynHandler_destroy(h);
+      tarvo_yylineno = 0;  // no line of the flow is known here (see above)
       ErrorMgr_rpterr(errors, "Dravin cannot handle precisely the system dynamic.\n");
     }
     node_ptr body = nullptr;
