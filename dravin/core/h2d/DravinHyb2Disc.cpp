@@ -384,11 +384,8 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
   node_ptr flow = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_flow_expr(H), nullptr);
   node_ptr expl = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_explicit_flow_expr(H), nullptr);
   node_ptr inv = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_invar_expr(H), nullptr);
-  // The step length of the solutions: a name of its own (the source's
-  // reserved delta is a define over the destination's names); the flow
-  // discretisers put the destination delta in its place.
-  node_ptr ind = sym_intern(src, "__dravin_step_length__");
-  (void)src_p;
+  // The step length of the solutions: the process's delta in source naming.
+  node_ptr ind = dravin_utils_get_delta_var(src, src_p);
   node_ptr delta = dravin_utils_get_delta_var(dst, p);
   DravinDynHandler_ptr h = DravinDynHandler_create(src, src_st, flow, expl, inv, cont, ind);
   Set_ReleaseSet(cont);
