@@ -1,3 +1,3 @@
-echo "the rotation read through its relational abstraction: never at the origin is proved; neither bound on x is"
+echo "a rotation has no exact discretisation: the implementation is refused"
 zelk_check_implementation -i rotor.jov -I Rotor.lumo
 quit

@@ -289,15 +289,15 @@ node_ptr complex_abs(RelAbs* s, const CQ& lambda, const std::vector<CQ>& u, cons
   node_ptr c0re = dravin_utils_normalize_expr(s->dst_env, c0.re), c0im = dravin_utils_normalize_expr(s->dst_env, c0.im);
   node_ptr P = define(s, "__RA_px_", affine(s, pre, x, c0re, false));
   node_ptr Q = define(s, "__RA_qx_", affine(s, pim, x, c0im, false));
-  node_ptr Pn = define(s, "__RA_px_next_", affine(s, pre, x, c0re, true));
-  node_ptr Qn = define(s, "__RA_qx_next_", affine(s, pim, x, c0im, true));
+  node_ptr Pn = affine(s, pre, x, c0re, true);
+  node_ptr Qn = affine(s, pim, x, c0im, true);
   say(s, "p(x) = %N\nq(x) = %N\n", P, Q);
   node_ptr at_zero = ExprMgr_and(X_, ExprMgr_equal(X_, P, zero, nullptr), ExprMgr_equal(X_, Q, zero, nullptr));
   node_ptr at_zero_next = ExprMgr_and(X_, ExprMgr_equal(X_, Pn, zero, nullptr), ExprMgr_equal(X_, Qn, zero, nullptr));
   // Phase.
   node_ptr turn = ExprMgr_times(X_, qnode(s, lambda.im), s->delta);
-  node_ptr w = define(s, "__RA_omega_", dravin_rel_abs_omega_a(s->dst_env, P, Q));
-  node_ptr wn = define(s, "__RA_omega_next_", dravin_rel_abs_omega_a(s->dst_env, Pn, Qn));
+  node_ptr w = dravin_rel_abs_omega_a(s->dst_env, P, Q);
+  node_ptr wn = dravin_rel_abs_omega_a(s->dst_env, Pn, Qn);
   node_ptr advance = ExprMgr_minus(X_, wn, w);
   const int octants = 8 * (s->n + 1);
   node_ptr phase = ExprMgr_false(X_);

@@ -316,23 +316,43 @@ node_ptr event_is_timed(Self s, node_ptr p)
 
 node_ptr conj(ExprMgr_ptr x, node_ptr a, node_ptr b) { return ExprMgr_and(x, a, b); }
 
-// Init and invariant assignments become constraints of the same meaning.
-void assignments_as_constraints(Self s, DravinSymbolicHA_ptr H, node_ptr& init, node_ptr& invar, node_ptr* trans)
+// The automaton's assignments of the given kinds, ported, as the
+// hierarchy's assignment section: init(x) := e, x := e and next(x) := e.
+node_ptr assign_section(Self s, DravinSymbolicHA_ptr H, bool with_next)
 {
-  ExprMgr_ptr x = exprs_of(s->dst_env);
   NodeMgr_ptr nodes = nodes_of(s->dst_env);
+  std::vector<node_ptr> assigns;
   for (int kind : {DRAVIN_SHA_INIT_ASSIGN, DRAVIN_SHA_INVAR_ASSIGN, DRAVIN_SHA_NEXT_ASSIGN}) {
-    if (kind == DRAVIN_SHA_NEXT_ASSIGN && trans == nullptr) continue;
+    if (kind == DRAVIN_SHA_NEXT_ASSIGN && !with_next) continue;
     for (Oiter it = DravinSymbolicHAAssignIter_get_first(H, kind); !DravinSymbolicHAAssignIter_is_end(it);
          it = DravinSymbolicHAAssignIter_get_next(it)) {
       Pair_ptr a = DravinSymbolicHAAssignIter_elem(it);
       node_ptr v = port(s, (node_ptr)Pair_get_first(a)), e = port(s, (node_ptr)Pair_get_second(a));
-      if (kind == DRAVIN_SHA_INIT_ASSIGN) init = conj(x, init, ExprMgr_equal(x, v, e, nullptr));
-      if (kind == DRAVIN_SHA_INVAR_ASSIGN) invar = conj(x, invar, ExprMgr_equal(x, v, e, nullptr));
-      if (kind == DRAVIN_SHA_NEXT_ASSIGN)
-        *trans = conj(x, *trans, ExprMgr_equal(x, NodeMgr_find_node(nodes, NEXT, v, nullptr), e, nullptr));
+      if (kind == DRAVIN_SHA_INIT_ASSIGN) v = NodeMgr_find_node(nodes, SMALLINIT, v, nullptr);
+      if (kind == DRAVIN_SHA_NEXT_ASSIGN) v = NodeMgr_find_node(nodes, NEXT, v, nullptr);
+      assigns.push_back(NodeMgr_find_node(nodes, EQDEF, v, e));
     }
   }
+  if (assigns.empty()) return nullptr;
+  node_ptr body = nullptr;
+  for (auto it = assigns.rbegin(); it != assigns.rend(); ++it)
+    body = body == nullptr ? *it : NodeMgr_find_node(nodes, AND, *it, body);
+  return NodeMgr_cons(nodes, NodeMgr_cons(nodes, nullptr, body), nullptr);
+}
+
+// The next assignments of the automaton as constraints of its discrete
+// steps: next(x) = e.
+node_ptr next_assignments(Self s, DravinSymbolicHA_ptr H, node_ptr D)
+{
+  ExprMgr_ptr x = exprs_of(s->dst_env);
+  NodeMgr_ptr nodes = nodes_of(s->dst_env);
+  for (Oiter it = DravinSymbolicHAAssignIter_get_first(H, DRAVIN_SHA_NEXT_ASSIGN); !DravinSymbolicHAAssignIter_is_end(it);
+       it = DravinSymbolicHAAssignIter_get_next(it)) {
+    Pair_ptr a = DravinSymbolicHAAssignIter_elem(it);
+    node_ptr v = port(s, (node_ptr)Pair_get_first(a)), e = port(s, (node_ptr)Pair_get_second(a));
+    D = conj(x, D, ExprMgr_equal(x, NodeMgr_find_node(nodes, NEXT, v, nullptr), e, nullptr));
+  }
+  return D;
 }
 
 void check_no_sections(Self s, DravinSymbolicHA_ptr H)
@@ -364,11 +384,8 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
   node_ptr flow = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_flow_expr(H), nullptr);
   node_ptr expl = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_explicit_flow_expr(H), nullptr);
   node_ptr inv = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_invar_expr(H), nullptr);
-  // The step length of the solutions: a name of its own (the source's
-  // reserved delta is a define over the destination's names); the flow
-  // discretisers put the destination delta in its place.
-  node_ptr ind = sym_intern(src, "__dravin_step_length__");
-  (void)src_p;
+  // The step length of the solutions: the process's delta in source naming.
+  node_ptr ind = dravin_utils_get_delta_var(src, src_p);
   node_ptr delta = dravin_utils_get_delta_var(dst, p);
   DravinDynHandler_ptr h = DravinDynHandler_create(src, src_st, flow, expl, inv, cont, ind);
   Set_ReleaseSet(cont);
@@ -402,16 +419,17 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
       d = DravinTranslateLHAFlow_create(src, dst, src_st, delta);
     } else if (!o->use_rel_abs && DravinDynSys_is_polynomial(sys)) {
       d = DravinTranslatePolyFlow_create(src, dst, src_st, delta, false);
-    } else if (DravinDynSys_is_lhs_with_const(sys)) {
+    } else if (o->use_rel_abs && DravinDynSys_is_lhs_with_const(sys)) {
       // Linear flows with no polynomial solution (rotations, oscillations,
-      // exponentials) are over-approximated by relational abstraction even
-      // when it was not asked for: the destination is then abstract, and a
+      // exponentials) are over-approximated by relational abstraction when
+      // it is asked for: the destination is then abstract, and a
       // counterexample found on it decides nothing.
       d = DravinRelAbs_create(src, dst, src_st, model_layer(s), delta, o->rel_abs_l, o->rel_abs_m, o->rel_abs_n,
                               o->rel_abs_num_sound);
       s->abstracted = true;
     } else {
       DravinDynHandler_destroy(h);
+      tarvo_yylineno = 0;  // no line of the flow is known here (see above)
       ErrorMgr_rpterr(errors, "Dravin cannot handle precisely the system dynamic.\n");
     }
     node_ptr body = nullptr;
@@ -441,8 +459,8 @@ FlatHierarchy_ptr hybrid_hierarchy(Self s, DravinNetworkProcHybrid_ptr proc, nod
     init = conj(x, init, NodeMgr_find_node(nodes, EQUAL, dravin_utils_get_time_var(dst, p), zero));
   }
   node_ptr invar = port(s, DravinSymbolicHA_get_invar_expr(H));
-  node_ptr D = port(s, DravinSymbolicHA_get_trans_expr(H));
-  assignments_as_constraints(s, H, init, invar, &D);
+  node_ptr D = next_assignments(s, H, port(s, DravinSymbolicHA_get_trans_expr(H)));
+  node_ptr assigns = assign_section(s, H, false);
   D = conj(x, D, NodeMgr_find_node(nodes, EQUAL, delta, zero));
   node_ptr T = flow_constraint(s, proc, H, src_p, p);
   T = conj(x, T, ExprMgr_implies(x, port(s, DravinSymbolicHA_get_urgent_expr(H)),
@@ -474,6 +492,7 @@ FlatHierarchy_ptr hybrid_hierarchy(Self s, DravinNetworkProcHybrid_ptr proc, nod
   if (node_get_type(init) != TRUEEXP) FlatHierarchy_set_init(fh, init);
   if (node_get_type(invar) != TRUEEXP) FlatHierarchy_set_invar(fh, invar);
   FlatHierarchy_set_trans(fh, trans);
+  if (assigns != nullptr) FlatHierarchy_set_assign(fh, assigns);
   node_ptr justice = DravinSymbolicHA_get_justice_expr(H);
   if (node_get_type(justice) != TRUEEXP) {
     FlatHierarchy_set_justice(fh, NodeMgr_cons(nodes, port(s, justice), nullptr));
@@ -489,6 +508,7 @@ FlatHierarchy_ptr main_hierarchy(Self s, DravinNetworkProcess_ptr proc)
   NodeMgr_ptr nodes = nodes_of(dst);
   FlatHierarchy_ptr fh = FlatHierarchy_create(st_of(dst));
   node_ptr init = ExprMgr_true(x), invar = ExprMgr_true(x), trans = ExprMgr_true(x);
+  node_ptr assigns = nullptr;
   DravinSymbolicHA_ptr H = nullptr;
   if (DravinNetwork_is_hybrid_async(net_of(s))) H = DravinNetworkProcHybrid_get_symbolic_ha((DravinNetworkProcHybrid_ptr)proc);
   if (H != nullptr) {
@@ -505,8 +525,21 @@ FlatHierarchy_ptr main_hierarchy(Self s, DravinNetworkProcess_ptr proc)
     init = port(s, DravinSymbolicHA_get_init_expr(H));
     invar = port(s, DravinSymbolicHA_get_invar_expr(H));
     trans = port(s, DravinSymbolicHA_get_trans_expr(H));
-    assignments_as_constraints(s, H, init, invar, &trans);
+    assigns = assign_section(s, H, true);
   }
+  // With one flag for the timed steps of the whole network, the flag holds
+  // exactly on the steps where the first event variable takes the time
+  // event, and timed and untimed steps alternate.
+  Set_t events = DravinNetworkAsync_get_event_vars(net_of(s));
+  if (o->avoid_cons_timed && o->untime_mode == 1 && !Set_IsEmpty(events)) {
+    node_ptr flag = top(dst, sym_intern(dst, "event_is_timed"));
+    node_ptr first = port(s, (node_ptr)Set_GetMember(events, Set_GetFirstIter(events)));
+    node_ptr W = NodeMgr_find_node(nodes, EQUAL, first, dravin_utils_get_time_event_value(dst));
+    trans = conj(x, trans,
+                 conj(x, ExprMgr_iff(x, flag, W),
+                      ExprMgr_iff(x, NodeMgr_find_node(nodes, NEXT, flag, nullptr), ExprMgr_not(x, flag))));
+  }
+  Set_ReleaseSet(events);
   std::vector<node_ptr> procs = named_processes(s);
   if (o->merge_time_vars && o->add_time_var && !procs.empty()) {
     node_ptr time = top(dst, dravin_utils_get_time_symbol(dst));
@@ -519,6 +552,7 @@ FlatHierarchy_ptr main_hierarchy(Self s, DravinNetworkProcess_ptr proc)
   if (node_get_type(init) != TRUEEXP) FlatHierarchy_set_init(fh, init);
   if (node_get_type(invar) != TRUEEXP) FlatHierarchy_set_invar(fh, invar);
   FlatHierarchy_set_trans(fh, trans);
+  if (assigns != nullptr) FlatHierarchy_set_assign(fh, assigns);
   return fh;
 }
 

@@ -24,6 +24,10 @@
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -277,6 +281,78 @@ TEST_F(Hyb2DiscPipeline, ContinuousVariablesKeepTheirLayers)
   const char* cls = SymbTable_get_class_of_layer(dst_st, "extra_layer");
   ASSERT_NE(cls, nullptr);
   EXPECT_STREQ(cls, "extra_class");
+}
+
+}  // namespace
+
+namespace {
+
+// With global time and no timed constraint chains, the network's flag of
+// timed steps is tied, in the unnamed process, to the time event of the
+// first event variable and alternates.
+TEST_F(Hyb2DiscPipeline, GlobalTimedFlagFollowsTheTimeEvent)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P;\n"
+                      "MODULE P EVENT tick;\n"
+                      "VAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\nTRANS next(x) = 0\n"));
+  ASSERT_EQ(DravinTranslate_discretize(env, 1, true, true, false, false, false, 0, 0, 0, true), 0);
+  DravinTranslateBase_ptr step = DravinTranslate_get_hyb2disc(env);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+  auto net = (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(step);
+  DravinNetworkIter it = DravinNetworkIter_get_first(net, DRAVIN_NET_ITER_MAIN);
+  ASSERT_FALSE(DravinNetworkIter_is_end(it));
+  auto proc = (DravinNetworkProcDisc_ptr)DravinNetworkIter_get_proc(it);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(dst, ENV_WFF_PRINTER);
+  char* text = sprint_node(printer, SexpFsm_get_trans(DravinNetworkProcDisc_get_fsm(proc)));
+  const std::string trans = text;
+  free(text);
+  EXPECT_NE(trans.find("event_is_timed"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("next(event_is_timed)"), std::string::npos) << trans;
+}
+
+}  // namespace
+
+namespace {
+
+// Assignments stay assignments of the destination processes: those of the
+// unnamed process with its next assignments, a hybrid process's initial
+// and invariant ones (its next assignments constrain its discrete steps).
+TEST_F(Hyb2DiscPipeline, AssignmentsStayAssignments)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P; m : 0..3;\n"
+                      "ASSIGN init(m) := 0; next(m) := (m + 1) mod 4;\n"
+                      "MODULE P EVENT tick;\n"
+                      "VAR x : continuous; k : 0..3; j : 0..3;\n"
+                      "ASSIGN init(k) := 1; next(j) := k;\n"
+                      "INIT x = 0\nFLOW der(x) = 1\nTRANS next(x) = x\n"));
+  ASSERT_EQ(DravinTranslate_hyb2disc(env, false, false), 0);
+  DravinTranslateBase_ptr step = DravinTranslate_get_hyb2disc(env);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+  auto net = (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(step);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(dst, ENV_WFF_PRINTER);
+  auto text = [&](node_ptr n) {
+    if (n == nullptr) return std::string();
+    char* t = sprint_node(printer, n);
+    std::string r = t;
+    free(t);
+    return r;
+  };
+  std::string main_assign, main_trans, p_assign, p_trans;
+  for (DravinNetworkIter it = DravinNetworkIter_get_first(net, DRAVIN_NET_ITER_ALL); !DravinNetworkIter_is_end(it);
+       DravinNetworkIter_get_next(&it)) {
+    DravinNetworkProcess_ptr proc = DravinNetworkIter_get_proc(it);
+    SexpFsm_ptr fsm = DravinNetworkProcDisc_get_fsm((DravinNetworkProcDisc_ptr)proc);
+    node_ptr assign = FlatHierarchy_get_assign(SexpFsm_get_hierarchy(fsm));
+    std::string a = assign == nullptr ? "" : text(cdr(car(assign)));
+    (DravinNetworkProcess_get_name(proc) == nullptr ? main_assign : p_assign) = a;
+    (DravinNetworkProcess_get_name(proc) == nullptr ? main_trans : p_trans) = text(SexpFsm_get_trans(fsm));
+  }
+  EXPECT_NE(main_assign.find("next(m) := "), std::string::npos) << main_assign;
+  EXPECT_NE(main_assign.find("init(m) := 0"), std::string::npos) << main_assign;
+  EXPECT_EQ(main_trans.find("next(m) ="), std::string::npos) << main_trans;
+  EXPECT_NE(p_assign.find("init(p.k) := 1"), std::string::npos) << p_assign;
+  EXPECT_EQ(p_assign.find("next(p.j)"), std::string::npos) << p_assign;
+  EXPECT_NE(p_trans.find("next(p.j) = p.k"), std::string::npos) << p_trans;
 }
 
 }  // namespace

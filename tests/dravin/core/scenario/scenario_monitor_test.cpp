@@ -76,12 +76,12 @@ class ScenarioMonitor : public LumoTest {
 
   // The model of `text` read, compiled and discretised under local time,
   // the step kept in the environment as the pipeline keeps it.
-  DravinTranslateBase_ptr discretise_local(const char* file, const std::string& text)
+  DravinTranslateBase_ptr discretise_local(const char* file, const std::string& text, bool rel_abs = false)
   {
     auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
     std::string path = write_file(file, text);
     if (DravinParseFile(env, status, path.c_str()) != 0 || DravinCompileModel(env, status, false) != 0) return nullptr;
-    DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, false, 0, 0, 0, true);
+    DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, rel_abs, 0, 0, 0, true);
     DravinTranslateBase_ptr h2d = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
     DravinHyb2DiscOpt_destroy(opt);
     DravinTranslateBase_translate(h2d);
@@ -315,7 +315,7 @@ TEST_F(ScenarioMonitor, FeasibilityModelWrittenToAFile)
 }
 
 // A process whose flow is a rotation is discretised by relational
-// abstraction: the run found through the chart need not be one of the
+// abstraction when it is asked for: the run found through the chart need not be one of the
 // model, and the check says so.
 TEST_F(ScenarioMonitor, RunOnAnAbstractedFlowIsUndecided)
 {
@@ -323,7 +323,8 @@ TEST_F(ScenarioMonitor, RunOnAnAbstractedFlowIsUndecided)
       discretise_local("turn.lumo",
                        "MODULE main VAR p : P;\n"
                        "MODULE P EVENT a, c;\nVAR x : continuous; y : continuous;\nINIT x = 1 & y = 0\n"
-                       "FLOW der(x) = -y & der(y) = x\nTRANS next(x) = x & next(y) = y\n");
+                       "FLOW der(x) = -y & der(y) = x\nTRANS next(x) = x & next(y) = y\n",
+                       true);
   ASSERT_NE(h2d, nullptr);
   ASSERT_TRUE(DravinTranslateBase_is_dst_abstract(h2d));
   std::string scen = write_file("t.scen",
