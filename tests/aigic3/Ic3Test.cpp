@@ -850,9 +850,9 @@ namespace {
 
 // A three-bit counter from 0 under the constraint "below 4". Value 3 is bad
 // after three steps, on a path that the constraint ends at the next step: the
-// bounded check from the initial states must still find it (with elimination
-// before its queries or without), and a bad value of 5, which only the
-// constraint excludes, holds.
+// bounded check from the initial states must still find it (with SAT
+// preprocessing in the frame solvers or without), and a bad value of 5, which
+// only the constraint excludes, holds.
 TEST(Ic3Engine, InitialBoundedCheckUnderAConstraintThatEndsThePath) {
     const char* ands = "8 2 5\n10 3 4\n12 9 11\n14 2 4\n16 14 7\n18 15 6\n20 17 19\n";
     std::string unsafe = std::string("aag 10 0 3 0 7 1 1\n2 3\n4 13\n6 21\n16\n7\n") + ands;
