@@ -996,3 +996,38 @@ TEST(Ic3Stats, ConditionalRowsAndRounding) {
 }
 
 }  // namespace
+
+namespace {
+
+// The completed trace of the blocking loop: a shift chain a -> b -> ... -> f
+// from 0 with a constantly fed 1 (f rises at step 6) beside an uninitialised
+// latch u outside every cone. Its value stays unknown, so no step names it;
+// with K = 4 the last simulated state is extended by the five steps of the
+// bounded search, the first of which repeats that state.
+TEST(Ic3Trace, UnknownLatchesAreLeftOutAndTheExtensionCoversK) {
+    const char* text = "aag 7 0 7 0 0 1\n2 1\n4 2\n6 4\n8 6\n10 8\n12 10\n14 14 14\n12\n";
+    for (int K : {0, 4}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.ic3_unroll = K;
+        IC3 e(o, &m, 0);
+        ASSERT_EQ(e.prove(), 0);
+        std::vector<std::vector<Aig>> trace;
+        ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
+        ASSERT_EQ(trace.size(), 7u) << K;
+        for (size_t t = 0; t < trace.size(); ++t)
+            for (Aig l : trace[t]) {
+                unsigned v = AigManager::var_index(l);
+                EXPECT_NE(v, 7u) << "step " << t << " K " << K;
+                if (v <= 6) {
+                    EXPECT_EQ(!AigManager::is_neg(l), t >= v) << "step " << t << " K " << K;
+                }
+            }
+        EXPECT_EQ(trace[6].size(), 6u) << K;
+    }
+}
+
+}  // namespace
