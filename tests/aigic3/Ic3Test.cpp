@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "aigic3/aic3.h"
 #include "aigic3/aiger/aiger.h"
 #include "aigic3/grendal.h"
 #include "aigic3/ic3.h"
@@ -1027,6 +1028,73 @@ TEST(Ic3Trace, UnknownLatchesAreLeftOutAndTheExtensionCoversK) {
                 }
             }
         EXPECT_EQ(trace[6].size(), 6u) << K;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct AbsProbe : AbsIC3 {
+    using AbsIC3::AbsIC3;
+    using AbsIC3::is_cex;
+    using AbsIC3::new_frame;
+    using AbsIC3::refine_cex_bmc;
+    using AbsIC3::visible;
+    using IC3::initialize;
+};
+
+// The concrete check of an abstract chain of two obligations with K = 1.
+// Latch a rises at the first step, latch b stays 0; bad is b. The step into
+// the violating state is refuted by itself, past the chain (the failing
+// step is 2, the chain has length 2): no block names a latch, and the
+// abstraction is given up (every latch visible from frame 0) so that the
+// chain cannot come back unchanged. With every latch visible the chain
+// still goes to the concrete check, which counts.
+TEST(Aic3, RefutationPastTheChainGivesUpTheAbstraction) {
+    Rec r;
+    ASSERT_EQ(read_aag_text(r.r, "aag 2 0 2 0 0 1\n2 1\n4 0\n4\n"), nullptr);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    Options o;
+    o.ic3_unroll = 1;
+    AbsProbe e(o, &m, 0);
+    e.initialize();
+    e.new_frame();
+    ASSERT_EQ(e.visible.size(), 2u);
+    Cube top{m.statevars()[1]}, first;
+    ProofObligation parent(&top, 1, 1), front(&first, 0, 2);
+    front.parent = &parent;
+    EXPECT_TRUE(e.refine_cex_bmc(&front));
+    for (const auto& v : e.visible) EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(e.get_num_refinements(), 1u);
+    ProofObligationQueue q;
+    q.push(&front);
+    EXPECT_FALSE(e.is_cex(q));
+    EXPECT_EQ(e.get_num_refinements(), 2u);
+    EXPECT_TRUE(q.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A justice property under localisation abstraction: a refutation of an
+// abstract chain that names no invisible latch transition, or one past the
+// chain, must still change what the next check sees (the same chain would
+// otherwise come back for ever).
+TEST(Aic3, RefutationWithoutNewLatchesEnds) {
+    const char* text = "aag 9 2 4 0 3 0 0 1\n2\n4\n6 7 1\n8 3 1\n10 17 1\n12 0 1\n1\n16\n14 10 7\n16 6 13\n18 14 1\n";
+    Rec r;
+    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+    const int expect = ic3_test::fair_cycle(r.r) ? 1 : 0;
+    for (const char* bmc : {"1", "0"}) {
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", "aic3"), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-aic3-ref-bmc", bmc), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "6"), 0);
+        EXPECT_EQ(grendal_prove(h.h, 0), expect) << bmc;
     }
 }
 
