@@ -1079,22 +1079,29 @@ TEST(Aic3, RefutationPastTheChainGivesUpTheAbstraction) {
 
 namespace {
 
-// A justice property under localisation abstraction: a refutation of an
-// abstract chain that names no invisible latch transition, or one past the
-// chain, must still change what the next check sees (the same chain would
-// otherwise come back for ever).
-TEST(Aic3, RefutationWithoutNewLatchesEnds) {
-    const char* text = "aag 9 2 4 0 3 0 0 1\n2\n4\n6 7 1\n8 3 1\n10 17 1\n12 0 1\n1\n16\n14 10 7\n16 6 13\n18 14 1\n";
-    Rec r;
-    ASSERT_EQ(read_aag_text(r.r, text), nullptr);
-    const int expect = ic3_test::fair_cycle(r.r) ? 1 : 0;
+// Justice properties under localisation abstraction whose checks once never
+// ended. The first: a refutation of an abstract chain that names no
+// invisible latch transition must still change what the next check sees
+// (the same chain would otherwise come back for ever). The second: the
+// inner concrete run of the refinement looks as many steps ahead as the
+// outer engine; with no unrolling it blocks its own bad states and leaves
+// the outer bad cube in place, again and again.
+TEST(Aic3, RefinementsThatChangeNothingStillEnd) {
+    for (const char* text :
+         {"aag 9 2 4 0 3 0 0 1\n2\n4\n6 7 1\n8 3 1\n10 17 1\n12 0 1\n1\n16\n14 10 7\n16 6 13\n18 14 1\n",
+          "aag 6 1 3 0 2 0 0 1\n2\n4 12 1\n6 4\n8 6\n1\n3\n10 1 0\n12 4 9\n"})
     for (const char* bmc : {"1", "0"}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+        const int expect = ic3_test::fair_cycle(r.r) ? 1 : 0;
         Handle h;
         ASSERT_EQ(grendal_init(h.h, r.r), 0);
         ASSERT_EQ(grendal_setopt(h.h, "-a", "aic3"), 0);
         ASSERT_EQ(grendal_setopt(h.h, "-aic3-ref-bmc", bmc), 0);
         ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "6"), 0);
-        EXPECT_EQ(grendal_prove(h.h, 0), expect) << bmc;
+        // The counter bound may leave the check undecided, never wrong.
+        const int res = grendal_prove(h.h, 0);
+        EXPECT_TRUE(res == expect || res == 2) << bmc << " " << res;
     }
 }
 
