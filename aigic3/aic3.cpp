@@ -74,8 +74,6 @@ void AbsIC3::get_next(const Cube& c, std::vector<Aig>& out, int frame) {
 bool AbsIC3::is_cex(ProofObligationQueue& q) {
     ProofObligation* o = q.top();
     if (o->level != 0 && !is_initial(*o->cube)) return false;
-    // With every latch visible the chain is concrete: IC3's own trace.
-    if (!visible.empty() && visible.front().size() == model->statevars().size()) return true;
     if (depth + 1 >= o->length()) {
         if (!refine_cex(o)) return true;
     }
@@ -175,10 +173,9 @@ bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
         if (constrained) S->add_clause(c.clausify(con));
     }
     assumptions.clear();
-    // Per unrolled step with a block: its step index n and the position of
-    // its block in B.
+    // One block of N entries per step built below the number of frames,
+    // the step nearest the violation first.
     std::vector<SatLit> B;
-    std::vector<std::pair<int, size_t>> blocks;
     std::vector<SatLit> cl;
     int n_fail = 0;
     auto translate = [&](SatLit c) {
@@ -189,7 +186,7 @@ bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
     for (int n = L + K - 1; n >= 1; --n) {
         size_t r = (size_t)(L + K - n);
         CnfConv c(&A, S.get(), options.cnf_algo, true, false);
-        bmc_sink->step_map.assign((size_t)bmc_sink->nvars + 1, 0);
+        bmc_sink->step_map.assign((size_t)bmc_sink->num_vars, 0);
         X.emplace_back();
         U.emplace_back();
         for (size_t i = 0; i < N; ++i) {
@@ -211,7 +208,6 @@ bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
             for (SatLit x : tc) cl.push_back(translate(x));
             S->add_clause(cl);
         }
-        if ((size_t)n < V) blocks.push_back({n, B.size()});
         for (size_t i = 0; i < N; ++i) {
             SatLit a = translate(trans_lits[i]);
             if ((size_t)n < V && !visible[(size_t)n - 1].count(sv[i])) {
@@ -271,25 +267,31 @@ bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
             if (maxiter > 0 && c + 1 >= maxiter) break;
         }
     }
-    // Each step's core literals make their latches visible from the frame
-    // the step leaves.
+    // The blocks, the one nearest the violation first, make their core
+    // latches visible from frame L - 2 downwards. A refutation within the
+    // steps that follow the chain (the property's unrolling) has none to
+    // walk.
     size_t made = 0;
-    for (const auto& [n, off] : blocks)
-        for (size_t i = 0; i < N; ++i) {
-            SatLit a = B[off + i];
-            if (a != satLit_Undef && core.count(-a)) {
-                make_visible(i, (size_t)n - 1);
-                ++made;
+    if (L - 1 >= n_fail) {
+        size_t off = 0;
+        for (int f = L - 2; off < B.size(); --f) {
+            for (size_t i = 0; i < N; ++i) {
+                SatLit a = B[off + i];
+                if (a != satLit_Undef && core.count(-a)) {
+                    make_visible(i, (size_t)f);
+                    ++made;
+                }
             }
+            off += N;
+            if (f < n_fail) break;
         }
-    // A refutation that names no invisible transition (it rests on the
-    // frames and the visible latches) refines nothing, and the same chain
-    // could come back for ever: the abstraction is given up instead.
+    }
+    // A refutation that makes no latch visible (it rests on the frames, the
+    // visible latches or the steps past the chain) would leave everything as
+    // it was, and the same chain would come back for ever: the abstraction
+    // is given up instead.
     if (made == 0)
         for (size_t i = 0; i < N; ++i) make_visible(i, 0);
-    if (verbosity > 2)
-        std::cout << "spurious abstract counterexample of length " << L << ", refuted at step " << n_fail << ", "
-                  << made << " latch transitions made visible" << std::endl;
     return true;
 }
 

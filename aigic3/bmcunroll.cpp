@@ -88,7 +88,7 @@ void BmcCnfUnroll::get_trans() {
         delete tc;
     }
     std::vector<int>& ren = trans->step_map;
-    ren.assign((size_t)trans->nvars + 1, 0);
+    ren.assign((size_t)trans->num_vars, 0);
     for (Aig l : model->statevars()) {
         ren[(size_t)template_var(l)] = history(l).back();
         Aig n = model->next(l);
@@ -100,7 +100,7 @@ void BmcCnfUnroll::get_trans() {
         solver->set_frozen(sv, true);
     }
     for (Aig i : model->inputs()) ren[(size_t)template_var(i)] = history(i).back();
-    if (ren.size() < (size_t)trans->nvars + 1) ren.resize((size_t)trans->nvars + 1, 0);
+    if (ren.size() < (size_t)trans->num_vars) ren.resize((size_t)trans->num_vars, 0);
     std::vector<SatLit> cl;
     for (const auto& tcl : trans->clauses) {
         cl.clear();

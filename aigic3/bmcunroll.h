@@ -22,7 +22,7 @@ class ModelUnroll;
 // from 1, and renames them into a solver step by step.
 class BmcCnfSink : public CnfSink {
 public:
-    int new_var() override { return ++nvars; }
+    int new_var() override { return num_vars++; }
     bool add_clause(const std::vector<SatLit>& c) override {
         clauses.push_back(c);
         return true;
@@ -32,13 +32,13 @@ public:
 
     // Template variable of the AIG variable with the given index (0: none).
     int& var_of(int32_t index) {
-        if ((size_t)index >= varmap.size()) varmap.resize((size_t)index + 1, 0);
-        return varmap[(size_t)index];
+        if ((size_t)index >= var_map.size()) var_map.resize((size_t)index + 1, 0);
+        return var_map[(size_t)index];
     }
 
-    int nvars = 0;
+    int num_vars = 1;  // the next template variable (0 is none)
     std::vector<std::vector<SatLit>> clauses;
-    std::vector<int> varmap;
+    std::vector<int> var_map;
     std::vector<int> step_map;  // template variable -> solver variable (0: none yet)
 };
 

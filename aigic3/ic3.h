@@ -167,7 +167,6 @@ protected:
     void order_literals(const Cube& c, Cube& order);
     bool propagate_blocked_cubes();
     void build_init_cex(IC3Solver& s, unsigned k);
-    bool init_refuted_preprocessed();
     void implicate_init(const Cube& c, Cube& out);
     void implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
                        Cube& out, SatLitSet& K);

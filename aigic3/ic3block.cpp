@@ -893,50 +893,7 @@ bool IC3::propagate_blocked_cubes() {
 // ---------------------------------------------------------------------------
 // Main loop
 
-// The bounded check from the initial states with every step in the solver at
-// once and variable elimination before the first query: each step's
-// constraint sits behind a label assumed from that step on, and only the
-// labels and the property literals, the assumed ones, are frozen. True when
-// no step can violate the property; on a violation the plain check below
-// runs again for the counterexample, whose values elimination would lose.
-bool IC3::init_refuted_preprocessed() {
-    IC3Solver s;
-    fresh_solver(s, false);
-    ScopeGuard release{[&] { delete_solver(s); }};
-    send_init(s, satLit_Undef);
-    Aig con = model->constraint();
-    bool constrained = con != model->aigmgr().aig_true();
-    int K = options.ic3_unroll;
-    std::vector<SatLit> labels, props;
-    for (int i = 0; i <= K; ++i) {
-        if (constrained) {
-            TimeKeeper tk(clausify_time);
-            SatLit c = s.cnf->clausify(unroller.unroll(con, i));
-            int l = s.sat_solver->new_var();
-            s.sat_solver->set_frozen(l, true);
-            s.sat_solver->add_clause({-l, c});
-            labels.push_back(l);
-        }
-        props.push_back(get_prop(s, unroller, i, false));
-    }
-    {
-        TimeKeeper tk(preprocess_time);
-        s.sat_solver->preprocess();
-    }
-    for (int i = 0; i <= K; ++i) {
-        assumptions.clear();
-        if (constrained) assumptions.insert(assumptions.end(), labels.begin(), labels.begin() + i + 1);
-        assumptions.push_back(-props[(size_t)i]);
-        if (solve(s, false, false)) return false;
-    }
-    return true;
-}
-
 bool IC3::check_init() {
-    // The rlive constraint reads next-state variables and liveness checks
-    // come back here as the counter grows: both keep the plain check.
-    if (options.sat_preproc && !rlive_data && prop_kind() == Property::INVARIANT && init_refuted_preprocessed())
-        return true;
     IC3Solver s;
     fresh_solver(s, false);
     ScopeGuard release{[&] { delete_solver(s); }};

@@ -167,7 +167,6 @@ public:
 
 private:
     void eval_gates();
-    std::vector<Value> scratch;
 };
 
 template <>

@@ -2,11 +2,11 @@
 // in the registry.
 //
 // A trace left by the blocking loop holds the first state cube and the
-// inputs of every step. Its states are recomputed by simulation; values the
-// trace leaves open (uninitialised latches outside the first cube, inputs
-// outside the cones) are taken as false, so that every state is concrete and
-// lies in the cube of its proof obligation. The last state is then extended
-// to the property violation by a bounded search of at most K steps.
+// inputs of every step. Its states are recomputed by three-valued
+// simulation; values the trace leaves open (uninitialised latches outside
+// the first cube, inputs outside the cones) are unknown, and latches whose
+// value stays unknown are left out of their steps. The last state is then
+// extended to the property violation by a bounded search of at most K steps.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/ic3.h"
 #include "aigic3/model.h"
+#include "base/ScopeGuard.h"
 
 namespace grendal {
 
@@ -30,6 +31,10 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     AigManager& A = model->aigmgr();
     GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
     std::unordered_map<Aig, V> given;
+    // Repeated reachability starts its next check from the last state of
+    // this trace and compares states position by position: there the open
+    // values are taken as false, so that every state is complete.
+    const V open = rlive_data ? xbool::F : xbool::X;
     auto fill = [&](const std::vector<Aig>& step, bool inputs_only) {
         given.clear();
         for (Aig l : step) {
@@ -42,7 +47,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         I.clear();
         for (Aig x : ins) {
             auto it = given.find(x);
-            I.push_back(it == given.end() ? xbool::F : it->second);
+            I.push_back(it == given.end() ? open : it->second);
         }
     };
     fill(cex_trace[0], false);
@@ -70,7 +75,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         Aig iv = model->init_value(l);
         if (iv == A.aig_false()) L.push_back(xbool::F);
         else if (iv == A.aig_true()) L.push_back(xbool::T);
-        else L.push_back(xbool::F);
+        else L.push_back(open);
     }
     input_values(I);
     sim.init(L, I, !rlive_init);
@@ -89,32 +94,40 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         input_values(I);
         sim.step(I);
     }
-    // Extend the last state to the violation.
+    // Extend the last state to the violation, under the constraint at every
+    // step of the unrolling, as the property solver found it.
     std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
     s->set_random_seed(options.seed);
     IC3Solver S;
     S.sat_solver = s.get();
     std::unique_ptr<CnfConv> conv(new CnfConv(model->aig_manager_ptr(), s.get(), false, false, false));
     S.cnf = conv.get();
+    ScopeGuard detach{[&] {
+        S.sat_solver = nullptr;
+        S.cnf = nullptr;
+    }};
     ModelUnroll u(model, false);
     const std::vector<Aig>& last = out->back();
     for (Aig x : last)
         if (model->is_statevar(AigManager::node(x))) s->add_clause(conv->clausify(u.unroll(x, 0)));
     int K = options.ic3_unroll;
-    // The shortest extension is taken: the violation may show before step K,
-    // and a path to it needs the constraint up to its last step only.
-    Aig con = model->constraint();
-    bool constrained = con != model->aigmgr().aig_true();
-    int found = -1;
+    send_constraint(S, K, &u, satLit_Undef);
+    int i = options.ic3_relind ? K : 0;
+    bool found = false;
     std::vector<SatLit> as(1);
-    for (int i = 0; i <= K && found < 0; ++i) {
-        if (constrained) s->add_clause(conv->clausify(u.unroll(con, i)));
-        as[0] = -get_prop(S, u, i, false);
-        if (s->solve(as)) found = i;
+    for (;;) {
+        as[0] = -get_prop(S, u, i, true);
+        if (s->solve(as)) {
+            found = true;
+            break;
+        }
+        if (++i > K) break;
     }
-    if (found >= 0) {
+    // No step up to K reaches the violation: the simulated steps are all
+    // there is (no model values can be read).
+    if (found) {
         out->pop_back();
-        for (int t = 0; t <= found; ++t) {
+        for (int t = 0; t <= i; ++t) {
             std::vector<Aig> step;
             auto add = [&](Aig v) {
                 SatLit l = conv->lookup(u.unroll(v, t));
@@ -129,8 +142,6 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
             out->push_back(step);
         }
     }
-    S.sat_solver = nullptr;
-    S.cnf = nullptr;
     cex_code = -1;
     return -1;
 }

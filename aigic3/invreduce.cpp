@@ -72,8 +72,8 @@ bool InvariantReducer::reduce(int prop, Clauses& clauses) {
     double start = get_cpu_time_sec();
     bool result = false;
     const Property& P = model->properties()[(size_t)prop];
-    if (!solver_factory) throw Prover::error("unknown solver `" + options.solver + "'");
     if (P.prop_kind == Property::INVARIANT || rlive) {
+        if (!solver_factory) throw Prover::error("unknown solver `" + options.solver + "'");
         AigManager& m = model->aigmgr();
         for (auto& c : clauses)
             for (Aig& l : c) l = m.aig_var(AigManager::var_index(l)) ^ (l & 1);
@@ -106,7 +106,9 @@ bool InvariantReducer::initial(int prop, const Clauses& clauses, IndexSet& neces
     CnfConv conv(model->aig_manager_ptr(), s.get(), options.cnf_algo, false, false);
     AigManager& m = model->aigmgr();
     // The clauses must imply the property as the certificate states it:
-    // where the constraint holds.
+    // where the constraint holds. (Asking for the property itself would
+    // refuse the invariant of every proof that needs the constraint, and the
+    // proof would lose its witness.)
     Aig p = model->prop_formula((size_t)prop);
     if (verbosity > 1)
         std::cout << "discovering initial necessary clauses from prop: " << m.aig2str(p) << std::endl;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "aigic3/aic3.h"
 #include "aigic3/aiger/aiger.h"
 #include "aigic3/grendal.h"
 #include "aigic3/ic3.h"
@@ -895,9 +896,9 @@ namespace {
 
 // A three-bit counter from 0 under the constraint "below 4". Value 3 is bad
 // after three steps, on a path that the constraint ends at the next step: the
-// bounded check from the initial states must still find it (with elimination
-// before its queries or without), and a bad value of 5, which only the
-// constraint excludes, holds.
+// bounded check from the initial states must still find it (with SAT
+// preprocessing in the frame solvers or without), and a bad value of 5, which
+// only the constraint excludes, holds.
 TEST(Ic3Engine, InitialBoundedCheckUnderAConstraintThatEndsThePath) {
     const char* ands = "8 2 5\n10 3 4\n12 9 11\n14 2 4\n16 14 7\n18 15 6\n20 17 19\n";
     std::string unsafe = std::string("aag 10 0 3 0 7 1 1\n2 3\n4 13\n6 21\n16\n7\n") + ands;
@@ -1038,6 +1039,115 @@ TEST(Ic3Stats, ConditionalRowsAndRounding) {
             EXPECT_EQ(stat_of(st, "stddev_solve_unsat_decisions"), approx == 0 ? "<absent>" : "2.000");
             EXPECT_EQ(stat_of(st, "avg_solve_unsat_decisions"), approx == 0 ? "<absent>" : "5.000");
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The completed trace of the blocking loop: a shift chain a -> b -> ... -> f
+// from 0 with a constantly fed 1 (f rises at step 6) beside an uninitialised
+// latch u outside every cone. Its value stays unknown, so no step names it;
+// with K = 4 the last simulated state is extended by the five steps of the
+// bounded search, the first of which repeats that state.
+TEST(Ic3Trace, UnknownLatchesAreLeftOutAndTheExtensionCoversK) {
+    const char* text = "aag 7 0 7 0 0 1\n2 1\n4 2\n6 4\n8 6\n10 8\n12 10\n14 14 14\n12\n";
+    for (int K : {0, 4}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.ic3_unroll = K;
+        IC3 e(o, &m, 0);
+        ASSERT_EQ(e.prove(), 0);
+        std::vector<std::vector<Aig>> trace;
+        ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
+        ASSERT_EQ(trace.size(), 7u) << K;
+        for (size_t t = 0; t < trace.size(); ++t)
+            for (Aig l : trace[t]) {
+                unsigned v = AigManager::var_index(l);
+                EXPECT_NE(v, 7u) << "step " << t << " K " << K;
+                if (v <= 6) {
+                    EXPECT_EQ(!AigManager::is_neg(l), t >= v) << "step " << t << " K " << K;
+                }
+            }
+        EXPECT_EQ(trace[6].size(), 6u) << K;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct AbsProbe : AbsIC3 {
+    using AbsIC3::AbsIC3;
+    using AbsIC3::is_cex;
+    using AbsIC3::new_frame;
+    using AbsIC3::refine_cex_bmc;
+    using AbsIC3::visible;
+    using IC3::initialize;
+};
+
+// The concrete check of an abstract chain of two obligations with K = 1.
+// Latch a rises at the first step, latch b stays 0; bad is b. The step into
+// the violating state is refuted by itself, past the chain (the failing
+// step is 2, the chain has length 2): no block names a latch, and the
+// abstraction is given up (every latch visible from frame 0) so that the
+// chain cannot come back unchanged. With every latch visible the chain
+// still goes to the concrete check, which counts.
+TEST(Aic3, RefutationPastTheChainGivesUpTheAbstraction) {
+    Rec r;
+    ASSERT_EQ(read_aag_text(r.r, "aag 2 0 2 0 0 1\n2 1\n4 0\n4\n"), nullptr);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    Options o;
+    o.ic3_unroll = 1;
+    AbsProbe e(o, &m, 0);
+    e.initialize();
+    e.new_frame();
+    ASSERT_EQ(e.visible.size(), 2u);
+    Cube top{m.statevars()[1]}, first;
+    ProofObligation parent(&top, 1, 1), front(&first, 0, 2);
+    front.parent = &parent;
+    EXPECT_TRUE(e.refine_cex_bmc(&front));
+    for (const auto& v : e.visible) EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(e.get_num_refinements(), 1u);
+    ProofObligationQueue q;
+    q.push(&front);
+    EXPECT_FALSE(e.is_cex(q));
+    EXPECT_EQ(e.get_num_refinements(), 2u);
+    EXPECT_TRUE(q.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Justice properties under localisation abstraction whose checks once never
+// ended. The first: a refutation of an abstract chain that names no
+// invisible latch transition must still change what the next check sees
+// (the same chain would otherwise come back for ever). The second: the
+// inner concrete run of the refinement looks as many steps ahead as the
+// outer engine; with no unrolling it blocks its own bad states and leaves
+// the outer bad cube in place, again and again.
+TEST(Aic3, RefinementsThatChangeNothingStillEnd) {
+    for (const char* text :
+         {"aag 9 2 4 0 3 0 0 1\n2\n4\n6 7 1\n8 3 1\n10 17 1\n12 0 1\n1\n16\n14 10 7\n16 6 13\n18 14 1\n",
+          "aag 6 1 3 0 2 0 0 1\n2\n4 12 1\n6 4\n8 6\n1\n3\n10 1 0\n12 4 9\n"})
+    for (const char* bmc : {"1", "0"}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, text), nullptr);
+        const int expect = ic3_test::fair_cycle(r.r) ? 1 : 0;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", "aic3"), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-aic3-ref-bmc", bmc), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "6"), 0);
+        // The counter bound may leave the check undecided, never wrong.
+        const int res = grendal_prove(h.h, 0);
+        EXPECT_TRUE(res == expect || res == 2) << bmc << " " << res;
+    }
 }
 
 }  // namespace

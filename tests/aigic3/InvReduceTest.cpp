@@ -178,9 +178,11 @@ TEST(InvReduce, RedundantClausesGoAndBadListsAreRefused) {
         EXPECT_EQ(inv.size(), 2u);
     }
     {
-        // A liveness property without repeated-reachability data: untouched.
+        // A liveness property without repeated-reachability data: untouched,
+        // before the back end is even looked at.
         Tiny t;
         t.m.properties()[0].prop_kind = Property::LIVENESS;
+        t.o.solver = "no-such-solver";
         std::vector<std::vector<Aig>> inv = {{t.x ^ 1, t.y ^ 1}};
         InvariantReducer red(t.o, &t.m, nullptr);
         EXPECT_FALSE(red.reduce(0, inv));
