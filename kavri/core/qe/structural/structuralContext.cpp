@@ -303,7 +303,8 @@ NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self)
 
 namespace {
 
-// The top-level conjuncts of `e`, each once, left to right.
+// The top-level conjuncts of `e`, left to right; a conjunct met twice is
+// listed twice (one cluster each).
 void top_conjuncts(node_ptr e, std::vector<node_ptr>& out)
 {
   if (e != nullptr && node_get_type(e) == AND) {
@@ -311,8 +312,6 @@ void top_conjuncts(node_ptr e, std::vector<node_ptr>& out)
     top_conjuncts(cdr(e), out);
     return;
   }
-  for (node_ptr x : out)
-    if (x == e) return;
   out.push_back(e);
 }
 

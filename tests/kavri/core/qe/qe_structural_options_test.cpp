@@ -379,7 +379,7 @@ TEST(QeStructuralOptions, ClustersOfTheTopLevelConjuncts)
     const char* formula;
     int clusters;
   } cases[] = {
-      {"b & (c | d) & b & !d", 3},
+      {"b & (c | d) & b & !d", 4},  // b twice: one cluster each time
       {"b & (c | !c) & !d", 2},
       {"(c | !c) & (d | !d)", 1},
       {"c | !c", 1},
