@@ -823,8 +823,8 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     ExprMgr_ptr em = em_of(env);
     MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
     node_ptr normal = nullptr;
-    const bool normalised =
-        ErrorMgr_protect(ErrorMgr_of(env), [&] { normal = MasterCompilePredicateNormaliser_normalise_expr(pn, formula, false); });
+    const bool normalised = ErrorMgr_protect(
+        ErrorMgr_of(env), [&] { normal = MasterCompilePredicateNormaliser_normalise_expr(pn, formula, false); });
     MasterCompilePredicateNormaliser_destroy(pn);
     if (!normalised) Qe_pass_on_error(env);
     node_ptr abs = Qe_Hybrid_boolean_abstraction(normal, em, st, em, st, predicate_to_bool, &c);
