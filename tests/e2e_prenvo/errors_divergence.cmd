@@ -8,6 +8,7 @@ _status prenvo_check_clock_divergence -c c -b "5 +"
 _status prenvo_check_clock_divergence -c c -b 5 -k many
 _status prenvo_check_clock_divergence -c c -b 5 -v many
 _status prenvo_check_clock_divergence -c "c[" -b 5
+_status prenvo_check_clock_divergence -c "c["
 _status prenvo_check_clock_divergence -c nowhere -b 5
 _status prenvo_check_clock_divergence -c c -b 5 -t t
 _status prenvo_check_clock_divergence -c c -b 5 extra

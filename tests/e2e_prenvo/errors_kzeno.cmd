@@ -13,6 +13,7 @@ _status check_ltlspec_kzeno -t t -s "mode = idle"
 _status check_ltlspec_kzeno -t t -x
 _status check_ltlspec_kzeno -t t extra
 _status check_ltlspec_kzeno -t "t +" -n 0
+_status check_ltlspec_kzeno -t "t +" -n 99
 _status check_ltlspec_kzeno -t no_such_var -n 0
 _status check_ltlspec_kzeno -t delta -n 0
 _status check_ltlspec_kzeno -t mode -n 0

@@ -12,6 +12,8 @@ _status prenvo_check_pattern_universality -p "mode = busy" -T 5 -t t -k k
 _status prenvo_check_pattern_universality -p "mode = busy" -T 5 -t t -l -
 _status prenvo_check_pattern_universality -p "mode = busy" -T 5 -t t -v ""x
 _status prenvo_check_pattern_universality -p "(mode" -T 5 -t t
+_status prenvo_check_pattern_universality -p "(mode"
+_status prenvo_check_pattern_response_global -q "idle)" -T 5 -t t
 _status prenvo_check_pattern_response_global -p "mode = busy" -q "idle)" -T 5 -t t
 _status prenvo_check_pattern_universality -p "mode = busy" -T "5 *" -t t
 _status prenvo_check_pattern_universality -p "mode = busy" -T 5 -t "1"

@@ -8,6 +8,8 @@ _status prenvo_is_state_zeno -s "mode = idle" -t t -v x
 _status prenvo_is_state_zeno -s "mode = idle" -t t -p x
 _status prenvo_is_state_zeno -s "mode = " -t t
 _status prenvo_is_state_zeno -s "mode = idle" -t "t.["
+_status prenvo_is_state_zeno -s "mode = "
+_status prenvo_is_state_zeno -t "t.["
 _status prenvo_is_state_zeno -s "mode = nowhere" -t t
 _status prenvo_is_state_zeno -s "no_such_var" -t t
 _status prenvo_is_state_zeno -s "mode = idle" -t c2

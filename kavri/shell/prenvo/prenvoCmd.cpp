@@ -219,7 +219,7 @@ int CommandCheckLtlSpecKZeno(TarvoEnv_ptr env, int argc, char** argv)
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   PrenvoZenoOpts opts;
   PrenvoZenoOpts_init(&opts, env);
-  const char* time_text = nullptr;
+  node_ptr time_id = nullptr;
   const char* formula = nullptr;
   int index = -1;
   bool selected = false;  // one of -p, -P, -n was given
@@ -228,7 +228,13 @@ int CommandCheckLtlSpecKZeno(TarvoEnv_ptr env, int argc, char** argv)
   int c;
   while ((c = Utils_getopt(&g, argc, argv, "hs:t:l:n:p:P:v:")) != -1) {
     switch (c) {
-      case 't': time_text = g.optarg; break;
+      case 't':
+        time_id = parse_identifier(env, g.optarg);
+        if (time_id == nullptr) {
+          StreamMgr_print_error(s, "Error parsing the time variable name %s\n", g.optarg);
+          return usage_kzeno(env);
+        }
+        break;
       case 'l':
         if (!read_int(env, g.optarg, 'l', &opts.callback_param.k_zeno_max_k)) return usage_kzeno(env);
         break;
@@ -259,13 +265,8 @@ int CommandCheckLtlSpecKZeno(TarvoEnv_ptr env, int argc, char** argv)
     }
   }
   if (g.optind < argc) return usage_kzeno(env);
-  if (time_text == nullptr) {
-    StreamMgr_print_error(s, "You must provide the symbol of the time variable (-t option).\n");
-    return usage_kzeno(env);
-  }
-  node_ptr time_id = parse_identifier(env, time_text);
   if (time_id == nullptr) {
-    StreamMgr_print_error(s, "Error parsing the time variable name %s\n", time_text);
+    StreamMgr_print_error(s, "You must provide the symbol of the time variable (-t option).\n");
     return usage_kzeno(env);
   }
   if (!model_built(env)) return usage_kzeno(env);
@@ -327,15 +328,27 @@ int CommandPrenvoIsStateZeno(TarvoEnv_ptr env, int argc, char** argv)
   StreamMgr_ptr s = streams_of(env);
   PrenvoZenoOpts opts;
   PrenvoZenoOpts_init(&opts, env);
-  const char* state_text = nullptr;
-  const char* time_text = nullptr;
+  node_ptr state = nullptr;
+  node_ptr time_id = nullptr;
   UtilsGetoptState g;
   Utils_getopt_init(&g);
   int c;
   while ((c = Utils_getopt(&g, argc, argv, "hs:t:k:l:v:")) != -1) {
     switch (c) {
-      case 's': state_text = g.optarg; break;
-      case 't': time_text = g.optarg; break;
+      case 's':
+        state = parse_formula(env, g.optarg);
+        if (state == nullptr) {
+          StreamMgr_print_error(s, "Error parsing the expression %s\n", g.optarg);
+          return usage_zeno_state(env);
+        }
+        break;
+      case 't':
+        time_id = parse_identifier(env, g.optarg);
+        if (time_id == nullptr) {
+          StreamMgr_print_error(s, "Error parsing the time variable name %s\n", g.optarg);
+          return usage_zeno_state(env);
+        }
+        break;
       case 'k':
         if (!read_int(env, g.optarg, 'k', &opts.bmc_max_k)) return usage_zeno_state(env);
         break;
@@ -349,22 +362,12 @@ int CommandPrenvoIsStateZeno(TarvoEnv_ptr env, int argc, char** argv)
     }
   }
   if (g.optind < argc) return usage_zeno_state(env);
-  if (state_text == nullptr) {
+  if (state == nullptr) {
     StreamMgr_print_error(s, "You must provide a state to check (-s option).\n");
     return usage_zeno_state(env);
   }
-  if (time_text == nullptr) {
-    StreamMgr_print_error(s, "You must provide the symbol of the time variable (-t option).\n");
-    return usage_zeno_state(env);
-  }
-  node_ptr state = parse_formula(env, state_text);
-  if (state == nullptr) {
-    StreamMgr_print_error(s, "Error parsing the expression %s\n", state_text);
-    return usage_zeno_state(env);
-  }
-  node_ptr time_id = parse_identifier(env, time_text);
   if (time_id == nullptr) {
-    StreamMgr_print_error(s, "Error parsing the time variable name %s\n", time_text);
+    StreamMgr_print_error(s, "You must provide the symbol of the time variable (-t option).\n");
     return usage_zeno_state(env);
   }
   if (!model_built(env)) return usage_zeno_state(env);
@@ -431,19 +434,36 @@ int prenvo_cmd_pattern_get_params(TarvoEnv_ptr env, PatternKind kind, int argc, 
   const char* name = pattern_command(kind);
   auto usage = [&] { return usage_pattern(env, name, two); };
   PrenvoZenoOpts_init(&out->opts, env);
-  const char *p_text = nullptr, *q_text = nullptr, *T_text = nullptr, *t_text = nullptr;
+  // Formulas and the time variable are parsed as their options are read.
+  node_ptr parsed[3] = {nullptr, nullptr, nullptr};  // p, q, T
+  node_ptr time_id = nullptr;
+  auto read_formula = [&](int slot, const char* text) {
+    parsed[slot] = parse_formula(env, text);
+    if (parsed[slot] != nullptr) return true;
+    StreamMgr_print_error(s, "Error parsing the expression %s\n", text);
+    return false;
+  };
   UtilsGetoptState g;
   Utils_getopt_init(&g);
   int c;
   while ((c = Utils_getopt(&g, argc, argv, "hp:q:T:t:k:l:v:")) != -1) {
     switch (c) {
-      case 'p': p_text = g.optarg; break;
-      case 'q':
-        if (!two) return usage();
-        q_text = g.optarg;
+      case 'p':
+        if (!read_formula(0, g.optarg)) return usage();
         break;
-      case 'T': T_text = g.optarg; break;
-      case 't': t_text = g.optarg; break;
+      case 'q':
+        if (!two || !read_formula(1, g.optarg)) return usage();
+        break;
+      case 'T':
+        if (!read_formula(2, g.optarg)) return usage();
+        break;
+      case 't':
+        time_id = parse_identifier(env, g.optarg);
+        if (time_id == nullptr) {
+          StreamMgr_print_error(s, "Error parsing the time variable name %s\n", g.optarg);
+          return usage();
+        }
+        break;
       case 'k':
         if (!read_int(env, g.optarg, 'k', &out->opts.bmc_max_k)) return usage();
         break;
@@ -457,35 +477,20 @@ int prenvo_cmd_pattern_get_params(TarvoEnv_ptr env, PatternKind kind, int argc, 
     }
   }
   if (g.optind < argc) return usage();
-  if (p_text == nullptr) {
+  if (parsed[0] == nullptr) {
     StreamMgr_print_error(s, "You must provide a value for the p (-p option).\n");
     return usage();
   }
-  if (two && q_text == nullptr) {
+  if (two && parsed[1] == nullptr) {
     StreamMgr_print_error(s, "You must provide a value for the q (-q option).\n");
     return usage();
   }
-  if (T_text == nullptr) {
+  if (parsed[2] == nullptr) {
     StreamMgr_print_error(s, "You must provide the time bound (-T option).\n");
     return usage();
   }
-  if (t_text == nullptr) {
-    StreamMgr_print_error(s, "You must provide the symbol of the time variable (-t option).\n");
-    return usage();
-  }
-  node_ptr parsed[3] = {nullptr, nullptr, nullptr};
-  const char* texts[3] = {p_text, q_text, T_text};
-  for (int i = 0; i < 3; ++i) {
-    if (texts[i] == nullptr) continue;
-    parsed[i] = parse_formula(env, texts[i]);
-    if (parsed[i] == nullptr) {
-      StreamMgr_print_error(s, "Error parsing the expression %s\n", texts[i]);
-      return usage();
-    }
-  }
-  node_ptr time_id = parse_identifier(env, t_text);
   if (time_id == nullptr) {
-    StreamMgr_print_error(s, "Error parsing the time variable name %s\n", t_text);
+    StreamMgr_print_error(s, "You must provide the symbol of the time variable (-t option).\n");
     return usage();
   }
   if (!model_built(env)) return usage();
@@ -568,7 +573,7 @@ int CommandPrenvoCheckResponseGlobal(TarvoEnv_ptr env, int argc, char** argv)
 int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr s = streams_of(env);
-  const char* clock_text = nullptr;
+  node_ptr clock_id = nullptr;
   node_ptr bound = nullptr;
   bool synthesise = false, has_bound = false;
   int depth = -1, verbosity = 0;
@@ -577,7 +582,13 @@ int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
   int c;
   while ((c = Utils_getopt(&g, argc, argv, "hc:b:sk:v:")) != -1) {
     switch (c) {
-      case 'c': clock_text = g.optarg; break;
+      case 'c':
+        clock_id = parse_identifier(env, g.optarg);
+        if (clock_id == nullptr) {
+          StreamMgr_print_error(s, "Error parsing the clock variable name %s\n", g.optarg);
+          return usage_divergence(env);
+        }
+        break;
       case 'b': {
         // The bound is read as the left side of "B = B", so that a number
         // reads as the model language reads it inside an expression.
@@ -603,7 +614,7 @@ int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
     }
   }
   if (g.optind < argc) return usage_divergence(env);
-  if (clock_text == nullptr) {
+  if (clock_id == nullptr) {
     StreamMgr_print_error(s, "You must provide the name of a clock (-c option)\n");
     return usage_divergence(env);
   }
@@ -615,11 +626,6 @@ int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
     StreamMgr_print_error(s,
                           "You must either provide a bound for the clock (-b option) or synthetize the bound "
                           "automatically (-s option)\n");
-    return usage_divergence(env);
-  }
-  node_ptr clock_id = parse_identifier(env, clock_text);
-  if (clock_id == nullptr) {
-    StreamMgr_print_error(s, "Error parsing the clock variable name %s\n", clock_text);
     return usage_divergence(env);
   }
   if (!model_built(env)) return usage_divergence(env);

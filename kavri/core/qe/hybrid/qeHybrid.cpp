@@ -19,6 +19,7 @@
 #include "kavri/core/qe/utils/BddArray.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/bool/compileBEval.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -820,7 +821,13 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     qe_commit_language(env, (BaseEnc_ptr)c.enc);
     ExprMgr_ptr em = em_of(env);
-    node_ptr abs = Qe_Hybrid_boolean_abstraction(formula, em, st, em, st, predicate_to_bool, &c);
+    MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+    node_ptr normal = nullptr;
+    const bool normalised = ErrorMgr_protect(
+        ErrorMgr_of(env), [&] { normal = MasterCompilePredicateNormaliser_normalise_expr(pn, formula, false); });
+    MasterCompilePredicateNormaliser_destroy(pn);
+    if (!normalised) Qe_pass_on_error(env);
+    node_ptr abs = Qe_Hybrid_boolean_abstraction(normal, em, st, em, st, predicate_to_bool, &c);
     BaseEnc_commit_layer(bool_enc, kLayer);
     BaseEnc_commit_layer((BaseEnc_ptr)bdd_enc, kLayer);
     committed = true;
@@ -828,7 +835,8 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     BddArray_ptr arr = nullptr;
     bdd_handle b = nullptr;
     Qe_Hybrid_build_diagram(opts, bdd_enc, abs, &b, &arr);
-    if (opts.backjumping && backjumping_applies(c, arr, b)) {
+    // Backjumping walks a partitioned formula only.
+    if (opts.partitioning && opts.backjumping && backjumping_applies(c, arr, b)) {
       // The formula itself, over the theory, is in the store for good.
       node_ptr refined = Qe_Hybrid_refinement(abs, em, st, em, st, bool_to_predicate, &c);
       trux_term t = TruxEnc_expr_to_term(c.enc, refined);

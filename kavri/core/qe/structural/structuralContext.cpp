@@ -21,6 +21,7 @@
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/parser/ord/ParserOrd.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -134,7 +135,15 @@ StructuralContext_ptr StructuralContext_create(BddEnc_ptr enc, array_t* layer_na
     NodeMgr_ptr nodes = nodes_of(env);
     self->pivot_var = NodeMgr_find_node(
         nodes, DOT, nullptr, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, pivot_var), nullptr));
-    Olist_append(self->split_vars, self->pivot_var);
+    // The variables to split on: the pivot text read as a variable order.
+    ParserOrd_ptr order = ParserOrd_create(env);
+    ParserOrd_parse_from_string(order, pivot_var);
+    NodeList_ptr read = ParserOrd_get_vars_list(order);
+    for (ListIter_ptr it = NodeList_get_first_iter(read); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      node_ptr v = reduce(st_of(env), (node_ptr)NodeList_get_elem_at(read, it));
+      if (!Olist_contains(self->split_vars, v)) Olist_append(self->split_vars, v);
+    }
+    ParserOrd_destroy(order);
     self->pivot_values = pivot_values;
     if (pivot_values != nullptr && *pivot_values != '\0') {
       std::string text = pivot_values;
@@ -303,7 +312,8 @@ NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self)
 
 namespace {
 
-// The top-level conjuncts of `e`, each once, left to right.
+// The top-level conjuncts of `e`, left to right; a conjunct met twice is
+// listed twice (one cluster each).
 void top_conjuncts(node_ptr e, std::vector<node_ptr>& out)
 {
   if (e != nullptr && node_get_type(e) == AND) {
@@ -311,8 +321,6 @@ void top_conjuncts(node_ptr e, std::vector<node_ptr>& out)
     top_conjuncts(cdr(e), out);
     return;
   }
-  for (node_ptr x : out)
-    if (x == e) return;
   out.push_back(e);
 }
 

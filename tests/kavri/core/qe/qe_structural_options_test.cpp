@@ -367,6 +367,25 @@ namespace {
 // is not true, their conjunction the formula's BDD; a formula that is not a
 // conjunction is one cluster, and a conjunction of true conjuncts one true
 // cluster.
+// The pivot text is read as a variable order: each variable it names is a
+// split variable, once; the values pair with the pivot name.
+TEST(QeStructuralOptions, PivotTextNamesTheSplitVariables)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  array_t* names = qe_get_layer_names(m.env);
+  StructuralContext_ptr ctx = StructuralContext_create(m.bdd(), array_dup(names), "y\nx", "1,2.5", true,
+                                                       Qe_Structural_get_default(m.env));
+  std::vector<node_ptr> split;
+  Olist_ptr vars = StructuralContext_get_split_vars(ctx);
+  for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) split.push_back((node_ptr)Oiter_element(it));
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_NE(split[0], split[1]);
+  for (node_ptr v : split) EXPECT_TRUE(v == m.var("x") || v == m.var("y")) << m.print(v);
+  EXPECT_EQ(Olist_get_size(StructuralContext_get_split_vars_values(ctx)), 2);
+  StructuralContext_destroy(ctx);
+}
+
 TEST(QeStructuralOptions, ClustersOfTheTopLevelConjuncts)
 {
   QeModel m(kModel);
@@ -379,7 +398,7 @@ TEST(QeStructuralOptions, ClustersOfTheTopLevelConjuncts)
     const char* formula;
     int clusters;
   } cases[] = {
-      {"b & (c | d) & b & !d", 3},
+      {"b & (c | d) & b & !d", 4},  // b twice: one cluster each time
       {"b & (c | !c) & !d", 2},
       {"(c | !c) & (d | !d)", 1},
       {"c | !c", 1},

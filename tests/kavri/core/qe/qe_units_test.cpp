@@ -407,6 +407,9 @@ TEST(QeEngines, FixedCasesAndRefusals)
     SCOPED_TRACE(variant);
     EXPECT_EQ(project("b", "b & x > 0", o), "b");
     EXPECT_EQ(project("b", "b & x > 0 & x < 0", o), "FALSE");
+    // A predicate over a case term is split by the case's conditions first,
+    // so the kept condition is a variable of the walk.
+    EXPECT_EQ(project("a", "(case a : x; TRUE : y; esac) > 0 & (a -> x < 0)", o), "!a");
     EXPECT_EQ(project(nullptr, "x > 0", o), "TRUE");
     EXPECT_EQ(project(nullptr, "x > 0 & a & (x < y | !a) & y < 0", o), "FALSE");
     EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2", o), "FALSE");
