@@ -37,6 +37,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
@@ -784,6 +785,15 @@ TEST(PSynthProblems, DeclaredInAModuleInstance)
   PSynthProblem_ptr p = PSynthProbDbAccessor_get_problem_at_index(view, 0);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(s.solve(p, 3), "10");  // x stays below 2 exactly when s.p is off
+  // The declaration nodes have their own flattener, which a reset
+  // registers again without a collision.
+  auto flattener = (MasterNodeWalker_ptr)TarvoEnv_get_value(s.m.env, ENV_FLATTENER);
+  EXPECT_NE(MasterNodeWalker_get_walker(flattener, "PSynth Flattener"), nullptr);
+  Param_reset(s.m.env);
+  EXPECT_NE(MasterNodeWalker_get_walker(flattener, "PSynth Flattener"), nullptr);
+  Param_quit(s.m.env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(flattener, "PSynth Flattener"), nullptr);
+  Param_init(s.m.env);
 }
 
 TEST(PSynthProblems, SemanticErrorsStopThePopulation)
