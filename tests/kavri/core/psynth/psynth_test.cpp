@@ -44,6 +44,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"
@@ -106,14 +107,14 @@ struct Synth {
     return r;
   }
   // The region computed with the given engine, or "none".
-  std::string solve(PSynthProblem_ptr p, int engine, int bound = 6, bool layering = true)
+  std::string solve(PSynthProblem_ptr p, int engine, int bound = 6, bool layering = true, bool rewrite = false)
   {
     set_bmc_pb_length(OptsHandler_of(m.env), bound);
     PSynthOptions o;
     PSynth_init_options(&o);
     o.engine = engine;
     o.layering = layering;
-    o.rewrite_property = false;
+    o.rewrite_property = rewrite;
     const int r = PSynth_resolve_problem(p, &o);
     node_ptr region = PSynthProblem_get_region(p);
     if (region == nullptr) return (r == 0 ? "none(0)" : "none") + std::string(getenv("ZELK_PS_DEBUG") ? m.take_err() : "");
@@ -209,6 +210,51 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type));
       EXPECT_EQ(s.solve(p, engine), c.region) << "engine " << engine << ": " << c.prop;
       EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.prop;
+    }
+  }
+}
+
+// With the property rewritten into monitor form first, every engine still
+// finds the region, and the engine is moved to the family that fits the
+// rewritten property: invariants to IC3, the rest to BMC with IC3 and
+// k-liveness.
+TEST(PSynth, RewrittenPropertiesAndTheEngineAdjustment)
+{
+  struct Case {
+    const char* prop;
+    PropType type;
+    const char* region;
+    bool invariant;  // the rewritten property is an invariant
+  };
+  const Case cases[] = {
+      {"x < 2", Prop_Invar, "1010", true},
+      {"G x < 2", Prop_Ltl, "1010", true},  // a safety formula becomes an invariant over monitors
+      {"F x = 3", Prop_Ltl, "0101", false},
+      {"G F x = 0", Prop_Ltl, "1010", false},
+  };
+  for (int engine : {0, 1, 2, 3, 4, 5}) {
+    for (const Case& c : cases) {
+      Synth s(kClimb);
+      ASSERT_TRUE(s.m.ok);
+      PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type));
+      OStream_ptr logger = Logger_get_ostream(Logger_of(s.m.env));
+      FILE* captured = tmpfile();
+      FILE* own = OStream_reset_stream(logger);
+      OStream_set_stream(logger, captured);
+      set_verbose_level(OptsHandler_of(s.m.env), 1);
+      EXPECT_EQ(s.solve(p, engine, 6, true, true), c.region) << "engine " << engine << ": " << c.prop;
+      OStream_reset_stream(logger);
+      OStream_set_stream(logger, own);
+      std::fflush(captured);
+      std::rewind(captured);
+      std::string log;
+      for (int ch; (ch = std::fgetc(captured)) != EOF;) log.push_back((char)ch);
+      std::fclose(captured);
+      const bool moved = c.invariant ? engine >= 2 : engine <= 1;
+      const char* line = c.invariant ? "Parameter Synthesis: Forced engine to be IC3\n"
+                                              : "Parameter Synthesis: Forced engine to be BMC with IC3 and k-liveness\n";
+      EXPECT_EQ(log.find(line) != std::string::npos, moved) << "engine " << engine << ": " << c.prop << "\n" << log;
+      set_verbose_level(OptsHandler_of(s.m.env), 0);
     }
   }
 }
