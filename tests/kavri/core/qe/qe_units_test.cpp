@@ -191,6 +191,15 @@ TEST(BddArray, TrivialTestsAndCofactors)
     EXPECT_TRUE(bdd_is_false(t.dd, BddArray_get_element_at_index(el, 0)));
     BddArray_destroy(th);
     BddArray_destroy(el);
+    // An element off the split variable goes over unchanged, FALSE
+    // included: only a cofactor that becomes FALSE resets the destination.
+    BddArray_ptr g = t.of({"FALSE", "c", "a"});
+    BddArray_ptr gt = BddArray_create(t.dd, 1);
+    EXPECT_EQ(BddArray_then_at_level(g, gt, level), 2);
+    EXPECT_TRUE(bdd_is_false(t.dd, BddArray_get_element_at_index(gt, 0)));
+    EXPECT_TRUE(t.same(BddArray_get_element_at_index(gt, 1), "c"));
+    BddArray_destroy(gt);
+    BddArray_destroy(g);
   }
   // The conjunction is preserved by any threshold.
   bdd_handle whole = BddArray_get_monolithicbdd(f);
