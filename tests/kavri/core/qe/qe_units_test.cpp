@@ -15,6 +15,7 @@
 #include "kavri/core/qe/qeAprobWalkers.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "kavri/core/qe/utils/BddArray.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "qe_env.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -279,8 +280,16 @@ TEST(QeAprob, FlattenerKeepsTheModeOfTheFlattening)
   EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), q, nullptr)), "exists x : x > y");
   node_ptr nested = NodeMgr_find_node(nodes, AND, q, NodeMgr_find_node(nodes, NOT, q, nullptr));
   EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), nested, nullptr)), "(exists x : x > y & !exists x : x > y)");
-  EXPECT_EQ(flattener_aprob_flatten(m.st(), NodeMgr_find_node(nodes, SUBST_MARK, atom("p"), nullptr), nullptr, true),
-            nullptr);
+  // The flattener of the range is a walker of the master flattener; each
+  // flattening makes a new EXISTS node.
+  node_ptr mark = NodeMgr_find_node(nodes, SUBST_MARK, atom("p"), nullptr);
+  FlattenerBase_ptr w = MasterCompileFlattener_find_walker(m.env, mark);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(NodeWalker_get_name(NODE_WALKER(w)), "APROB Flattener");
+  EXPECT_EQ(FlattenerBase_flatten(w, m.st(), nullptr, mark, nullptr, 1), nullptr);
+  node_ptr once = FlattenerBase_flatten(w, m.st(), nullptr, q, nullptr, 0);
+  EXPECT_NE(once, FlattenerBase_flatten(w, m.st(), nullptr, q, nullptr, 0));
+  EXPECT_EQ(m.print(once), "exists x : p");
 }
 
 TEST(QeOptions, LettersDefaultsAndRegisteredOptions)
