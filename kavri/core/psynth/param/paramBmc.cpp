@@ -584,9 +584,14 @@ struct ZigzagSearch {
   node_ptr constraint;
   node_ptr result;
   ParamProgress* progress;
+  int since = -1;     // bounds since the last solution, -1 before the first
+  int stopped_at = -1;  // the bound a record-mode search ended at
 };
 
-bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
+// A record-mode search ends this many bounds after its last solution.
+const int kBoundsAfterLastSolution = 10;
+
+bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
 {
   auto z = (ZigzagSearch*)data;
   TarvoEnv_ptr env = z->env;
@@ -612,9 +617,14 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
     node_ptr block = ExprMgr_not(em, cube);
     Olist_append(z->blocking, block);
     assert_or_fail(env, enc, ExprMgr_attime(em, block, step, nullptr));
+    z->since = 0;
   }
   if (z->monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
   z->progress->bound_done(found);
+  if (!stop && z->since >= 0 && ++z->since == kBoundsAfterLastSolution && !z->stop_at_first) {
+    z->stopped_at = bound;
+    stop = true;
+  }
   return stop;
 }
 
@@ -628,6 +638,7 @@ node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr
   ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env)), &progress};
   if (Prop_get_type(prop) != Prop_Ltl) return z.result;
   Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});
+  if (z.stopped_at >= 0) *last = z.stopped_at;
   TruxEnc_reset_assertions(enc);
   return z.result;
 }
@@ -679,9 +690,6 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
     progress.bound_done(node_get_type(found) != FALSEEXP);
     result = ExprMgr_or(em, result, found);
     if (leave) break;
-    // Every valuation with a violation at this step is blocked now: later
-    // bounds look for violations after it only.
-    assert_or_fail(env, enc, ExprMgr_attime(em, p, d, nullptr));
   }
   TruxEnc_pop_backtrack_point(enc);
   TruxEnc_reset_assertions(enc);

@@ -259,6 +259,41 @@ TEST(PSynth, RewrittenPropertiesAndTheEngineAdjustment)
   }
 }
 
+// The simple-path search records its finds and gives up ten bounds after
+// the last one, reporting that bound; a stop-at-first search runs on to
+// its last bound when it finds nothing.
+TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  Prop_ptr prop = s.prop("G x < 3", Prop_Ltl);
+  Olist_ptr params = Olist_create();
+  Olist_append(params, s.var("p"));
+  for (bool stop_at_first : {false, true}) {
+    TruxEnc_ptr enc = trux_bmc_new_encoder(s.m.enc());
+    Olist_ptr blocking = Olist_create();
+    if (stop_at_first) Olist_append(blocking, ExprMgr_not((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER),
+                                                            s.var("p")));
+    int last = 30;
+    node_ptr found = param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params, nullptr);
+    if (stop_at_first) {
+      EXPECT_EQ(node_get_type(found), FALSEEXP);
+      EXPECT_EQ(last, 30);
+    } else {
+      EXPECT_EQ(found, s.var("p"));
+      // x reaches 3 at step 3: the violation is found at bound 3 at the
+      // latest, and the search ends nine bounds later.
+      EXPECT_GE(last, 9);
+      EXPECT_LE(last, 12);
+    }
+    Olist_destroy(blocking);
+    TruxEnc_destroy(enc);
+  }
+  Olist_destroy(params);
+  s.m.take_out();
+}
+
 TEST(PSynth, ExistentialAndAlreadySolved)
 {
   Synth s(kClimb);
