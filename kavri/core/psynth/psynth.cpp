@@ -27,6 +27,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -275,7 +276,28 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   }
   node_ptr region = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (!kinds.any_other) {
+    if (!kinds.any_other && kinds.any_enum && (cfg.engine == 0 || cfg.engine == 1) &&
+        TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
+      // The IC3 engines take boolean parameters: an enumeration is
+      // replaced by the bits of its boolean encoding, and the region over
+      // the bits is read back over the problem's own parameters.
+      auto bool_enc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+      Olist_ptr bits = Olist_create();
+      for (Oiter it = Olist_first(problem->params); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto p = (node_ptr)Oiter_element(it);
+        SymbType_ptr t = SymbTable_get_var_type(st_of(env), p);
+        if (SymbType_is_boolean(t)) {
+          Olist_append(bits, p);
+          continue;
+        }
+        NodeList_ptr vb = BoolEnc_get_var_bits(bool_enc, p);
+        NODE_LIST_FOREACH(vb, i) { Olist_append(bits, NodeList_get_elem_at(vb, i)); }
+        NodeList_destroy(vb);
+      }
+      region = Param_compute_region(env, target, bits, cfg);
+      Olist_destroy(bits);
+      if (region != nullptr) region = bdd_simplification(env, region, problem->params);
+    } else if (!kinds.any_other) {
       region = Param_compute_region(env, target, problem->params, cfg);
     } else if (Prop_get_type(target) == Prop_Invar && (cfg.engine == 0 || cfg.engine == 1) && !kinds.any_enum) {
       // Integer and real parameters: only the SMT IC3 engine handles them.

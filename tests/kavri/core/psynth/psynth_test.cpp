@@ -294,6 +294,40 @@ TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
   s.m.take_out();
 }
 
+// An enumeration parameter goes to the IC3 engines as the bits of its
+// boolean encoding (no bounded search: the bound option stays as it was),
+// and the region comes back over the enumeration itself.
+TEST(PSynth, EnumerationParametersReachTheIc3EnginesAsBits)
+{
+  for (int engine : {0, 1}) {
+    Synth s("MODULE main\n"
+            "FROZENVAR m : {lo, mid, hi};\n"
+            "VAR x : 0..3;\n"
+            "ASSIGN init(x) := 0;\n"
+            "  next(x) := case m = hi & x < 3 : x + 1; TRUE : x; esac;\n");
+    ASSERT_TRUE(s.m.ok);
+    TarvoEnv_ptr env = s.m.env;
+    PSynthProblem_ptr p = s.problem({"m"}, s.prop("x < 2", Prop_Invar));
+    set_bmc_pb_length(OptsHandler_of(env), 0);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    EXPECT_EQ(PSynth_resolve_problem(p, &o), 0) << engine;
+    node_ptr region = PSynthProblem_get_region(p);
+    ASSERT_NE(region, nullptr) << engine;
+    EXPECT_EQ(get_bmc_pb_length(OptsHandler_of(env)), 0) << engine;
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    node_ptr expected = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(env, st, "m != hi"), nullptr);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(s.m.enc());
+    bdd_handle a = BddEnc_expr_to_bdd(s.m.enc(), region, nullptr);
+    bdd_handle b = BddEnc_expr_to_bdd(s.m.enc(), expected, nullptr);
+    EXPECT_EQ(a, b) << engine;
+    bdd_free(dd, a);
+    bdd_free(dd, b);
+  }
+}
+
 TEST(PSynth, ExistentialAndAlreadySolved)
 {
   Synth s(kClimb);
