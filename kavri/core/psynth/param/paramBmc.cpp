@@ -377,6 +377,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
         node_ptr found = ExprMgr_false(em);
         if (do_search) {
           node_ptr before = bad;
+          Prop_set_status(prop, Prop_Unchecked);
           found = search(!record, constraint);
           if (talk) StreamMgr_nprint_output(streams, printer_of(env), "Current region: %N\n", before);
         }
@@ -745,6 +746,8 @@ bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
     else Ic3_smt_check_invar_property(env, check, &opts, nullptr, nullptr);
   });
   const bool proved = Prop_get_status(check) == Prop_True;
+  // The verdict on the restricted machine is the property's own.
+  Prop_set_status(prop, Prop_get_status(check));
   Prop_destroy(check);
   return proved;
 }
@@ -780,6 +783,8 @@ bool check_completeness_aig(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
     else Ic3_aiger_check_invar_property_lib(env, check, &opts, bdd_enc);
   });
   const bool proved = Prop_get_status(check) == Prop_True;
+  // The verdict on the restricted machine is the property's own.
+  Prop_set_status(prop, Prop_get_status(check));
   Prop_destroy(check);
   return proved;
 }
@@ -814,6 +819,8 @@ bool check_completeness_bdd(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, BddF
   with_output_suppressed(env, [&] { Prop_verify(check); });
   if (counterexamples) set_counter_examples(OptsHandler_of(env));
   const bool proved = Prop_get_status(check) == Prop_True;
+  // The verdict on the restricted machine is the property's own.
+  Prop_set_status(prop, Prop_get_status(check));
   Prop_destroy(check);
   return proved;
 }

@@ -209,6 +209,13 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       ASSERT_TRUE(s.m.ok);
       PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type));
       EXPECT_EQ(s.solve(p, engine), c.region) << "engine " << engine << ": " << c.prop;
+      // The completeness check (BMC with IC3 or k-liveness, the route of
+      // LTL properties but on engines 2 and 4) leaves its verdict on the
+      // property: no bad valuation is left outside the region.
+      if (c.type == Prop_Ltl) {
+        EXPECT_EQ(Prop_get_status(s.props.back()), engine == 2 || engine == 4 ? Prop_Unchecked : Prop_True)
+            << "engine " << engine << ": " << c.prop;
+      }
       EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.prop;
     }
   }
