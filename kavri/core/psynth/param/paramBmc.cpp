@@ -637,7 +637,8 @@ node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr
 {
   ParamProgress progress(env);
   ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env)), &progress};
-  if (Prop_get_type(prop) != Prop_Ltl) return z.result;
+  // A property already decided is not searched again.
+  if (Prop_get_type(prop) != Prop_Ltl || Prop_get_status(prop) != Prop_Unchecked) return z.result;
   Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});
   if (z.stopped_at >= 0) *last = z.stopped_at;
   TruxEnc_reset_assertions(enc);
@@ -659,7 +660,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
   assert_or_fail(env, enc, TruxBmc_Model_GetInit0(enc, fsm));
   if (constraint != nullptr) assert_or_fail(env, enc, constraint);
   int unrolled = 0;
-  for (int d = start; d <= last; ++d) {
+  for (int d = start; d <= last && Prop_get_status(prop) == Prop_Unchecked; ++d) {
     if (opt_verbose_level_gt(opts, 0))
       Logger_log(Logger_of(env), "\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
     for (; unrolled < d; ++unrolled) assert_or_fail(env, enc, TruxBmc_Model_GetUnrolling(enc, fsm, unrolled, unrolled + 1));

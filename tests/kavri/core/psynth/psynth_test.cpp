@@ -283,6 +283,13 @@ TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
     if (stop_at_first) Olist_append(blocking, ExprMgr_not((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER),
                                                             s.var("p")));
     int last = 30;
+    // A decided property is not searched; the region computation marks it
+    // unchecked before each search.
+    Prop_set_status(prop, Prop_True);
+    EXPECT_EQ(node_get_type(param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params,
+                                                        nullptr)),
+              FALSEEXP);
+    Prop_set_status(prop, Prop_Unchecked);
     node_ptr found = param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params, nullptr);
     if (stop_at_first) {
       EXPECT_EQ(node_get_type(found), FALSEEXP);
