@@ -644,7 +644,8 @@ void smv2aig_recognise_assignments(Smv2Aig_ptr self, node_ptr* init1, node_ptr* 
   node_ptr trans = nullptr;
   for (node_ptr c : tc) trans = ExprMgr_and_nil(em, trans, c);
   node_ptr init = *init1;
-  // Cycles: drop the variable with the smallest printed name of each.
+  // Cycles: of the variables a walk meets twice, the one with the smallest
+  // printed name is dropped, until a walk meets none.
   for (size_t k = 0; k < table.size(); ++k) {
     if (table[k].cleared) continue;
     while (true) {
@@ -658,8 +659,10 @@ void smv2aig_recognise_assignments(Smv2Aig_ptr self, node_ptr* init1, node_ptr* 
           done.insert(v);
           continue;
         }
+        // Every variable met a second time is a candidate (a cycle, or
+        // two paths that meet).
         if (met.count(v) != 0) {
-          if (done.count(v) == 0) candidates.push_back(v);
+          candidates.push_back(v);
           continue;
         }
         met.insert(v);

@@ -4,10 +4,13 @@
 
 #include <cstring>
 
+#include <vector>
+
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -164,6 +167,57 @@ void unregister_printer(TarvoEnv_ptr env, const char* key)
   if (w != nullptr) NodeWalker_destroy(w);
 }
 
+/* ---------------------------------------------------------- flattener */
+
+const char* const kFlattenerName = "PSynth Flattener";
+
+// A declaration body in a context: every part flattened in that context
+// (the parameters become fully qualified names), the name joined to it.
+node_ptr flattener_psynth_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr e,
+                                  node_ptr context, int mode)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto sub = [&](node_ptr n) { return flattener_base_throw_flatten(self, st, def_hash, n, context, mode); };
+  // Lists are flattened element by element, keeping their order.
+  auto list = [&](node_ptr l) {
+    std::vector<node_ptr> items;
+    node_ptr tail = nullptr;
+    for (; l != nullptr; l = cdr(l)) {
+      if (node_get_type(l) != CONS) {
+        tail = sub(l);
+        break;
+      }
+      node_ptr item = car(l);
+      if (item != nullptr && (node_get_type(item) == MINU || node_get_type(item) == MAXU) && cdr(item) == nullptr)
+        item = NodeMgr_find_node(nodes, node_get_type(item), sub(car(item)), nullptr);
+      else item = sub(item);
+      items.push_back(item);
+    }
+    for (auto it = items.rbegin(); it != items.rend(); ++it) tail = NodeMgr_find_node(nodes, CONS, *it, tail);
+    return tail;
+  };
+  switch (node_get_type(e)) {
+    case PSYNTH_PROB_BODY: {
+      node_ptr colon = car(e);
+      node_ptr q = car(colon);
+      node_ptr flat_q = NodeMgr_find_node(nodes, node_get_type(q), list(car(q)), sub(cdr(q)));
+      return NodeMgr_find_node(nodes, PSYNTH_PROB_BODY, NodeMgr_find_node(nodes, COLON, flat_q, list(cdr(colon))),
+                               CompileFlatten_concat_contexts(env, context, cdr(e)));
+    }
+    case MONONONE:
+    case MONOPOS:
+    case MONONEG: return NodeMgr_new_node(nodes, node_get_type(e), nullptr, nullptr);
+    default: return nullptr;
+  }
+}
+
+void flattener_psynth_finalize(Object_ptr object, void*)
+{
+  flattener_base_deinit(FLATTENER_BASE(object));
+  MMfree(object);
+}
+
 /* -------------------------------------------------------- compilation */
 
 // The parts of a PSYNTH_PROB_BODY flattened in its context: parameters
@@ -217,6 +271,15 @@ PSynthProblem_ptr from_body(TarvoEnv_ptr env, node_ptr context, node_ptr body)
 }
 
 }  // namespace
+
+NodeWalker_ptr FlattenerPSynth_create(TarvoEnv_ptr env, const char* name)
+{
+  FlattenerBase_ptr self = ALLOC(FlattenerBase_TAG, 1);
+  flattener_base_init(self, env, name, PSYNTH_SYMBOL_FIRST, PSYNTH_SYMBOL_LAST - PSYNTH_SYMBOL_FIRST, false);
+  self->flatten = flattener_psynth_flatten;
+  OBJECT(self)->finalize = flattener_psynth_finalize;
+  return NODE_WALKER(self);
+}
 
 PSynthProblem_ptr PSynthProblem_create(TarvoEnv_ptr env, node_ptr name, node_ptr context, Olist_ptr params,
                                        int quantifier, int monotonicity, Prop_ptr property, int opt_kind,
@@ -392,7 +455,7 @@ int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env)
   if (fh == nullptr || view == nullptr) return 0;
   for (node_ptr l = FlatHierarchy_get_psynth_problems(fh); l != nullptr; l = cdr(l)) {
     node_ptr decl = node_get_type(l) == CONS ? car(l) : l;
-    PSynthProblem_ptr p = PSynthCompile_create_from_ast(env, decl);
+    PSynthProblem_ptr p = PSynthCompile_create_from_ast(env, Compile_FlattenSexp(st, decl, nullptr));
     if (!PSynthProblem_check_semantics(p, SymbTable_get_type_checker(st))) {
       PSynthProblem_destroy(p);
       return 1;
@@ -414,11 +477,20 @@ void Param_init(TarvoEnv_ptr env)
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Initializing the param package... \n");
   register_printer(env, ENV_WFF_PRINTER, PrinterPSynth_create_wff);
   register_printer(env, ENV_SEXP_PRINTER, PrinterPSynth_create_sexp);
+  auto flattener = TarvoEnv_has_value(env, ENV_FLATTENER) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER)
+                                                          : nullptr;
+  if (flattener != nullptr && MasterNodeWalker_get_walker(flattener, kFlattenerName) == nullptr)
+    MasterNodeWalker_register_walker(flattener, FlattenerPSynth_create(env, kFlattenerName));
 }
 
 void Param_quit(TarvoEnv_ptr env)
 {
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Quitting the param addon... \n");
+  if (TarvoEnv_has_value(env, ENV_FLATTENER)) {
+    NodeWalker_ptr w =
+        MasterNodeWalker_unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER), kFlattenerName);
+    if (w != nullptr) NodeWalker_destroy(w);
+  }
   unregister_printer(env, ENV_WFF_PRINTER);
   unregister_printer(env, ENV_SEXP_PRINTER);
 }

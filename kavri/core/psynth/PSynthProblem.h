@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/node/NodeWalker.h"
 
 struct node;
 typedef struct node* node_ptr;
@@ -70,6 +71,10 @@ int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env);
 /* Package: the printers of the declaration nodes (node types 3600 to
    3606). The view under "_PSynthProblem_DBA" belongs to the
    problem-database package (kavriProbPkg.h). */
+// The flattener of the declaration nodes (a body in a context becomes a
+// body over fully qualified names).
+NodeWalker_ptr FlattenerPSynth_create(TarvoEnv_ptr env, const char* name);
+
 void Param_init(TarvoEnv_ptr env);
 void Param_quit(TarvoEnv_ptr env);
 void Param_reset(TarvoEnv_ptr env);

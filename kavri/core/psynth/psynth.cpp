@@ -9,6 +9,9 @@
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
@@ -24,6 +27,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -198,6 +202,45 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   cfg.monotonicity = problem->monotonicity;
   if (cfg.monotonicity == 0) cfg.layering = false;
   Prop_ptr prop = problem->property;
+  // The property in monitor form: over the SMT encoder for the SMT
+  // engines, over the BDD encoding (with the machines the environment has)
+  // for the others. The rewriter lives until the region is computed.
+  Prop_Rewriter_ptr rewriter = nullptr;
+  TruxPropRewriter_ptr trux_rewriter = nullptr;
+  auto close_rewriter = [&]() {
+    if (rewriter == nullptr) return;
+    Prop_Rewriter_update_original_property(rewriter);
+    if (trux_rewriter != nullptr) TruxPropRewriter_destroy(trux_rewriter);
+    else Prop_Rewriter_destroy(rewriter);
+  };
+  if (o->rewrite_property) {
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      auto enc = TarvoEnv_has_value(env, ENV_TRUX_ENCODER) ? (TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER)
+                                                           : nullptr;
+      // Without the environment's SMT encoder (no SMT model was built) the
+      // monitors go through the BDD encoding, which the SMT engines read
+      // through the scalar machine as well.
+      if ((cfg.engine == 1 || cfg.engine == 4 || cfg.engine == 5) && enc != nullptr) {
+        trux_rewriter = TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_LTL_2_INVAR,
+                                                enc, nullptr);
+        rewriter = (Prop_Rewriter_ptr)trux_rewriter;
+      } else {
+        PropFsmKindMask mask = PROP_FSM_SCALAR;
+        if (TarvoEnv_has_value(env, ENV_BE_FSM)) mask |= PROP_FSM_BE;
+        if (TarvoEnv_has_value(env, ENV_BOOL_FSM)) mask |= PROP_FSM_BOOL;
+        if (TarvoEnv_has_value(env, ENV_BDD_FSM)) mask |= PROP_FSM_BDD;
+        rewriter = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_LTL_2_INVAR, mask,
+                                        (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+      }
+      Prop_Rewriter_make_monitor_vars_visible(rewriter);
+      Prop_Rewriter_initialize_monitor_vars_to_true(rewriter);
+      prop = Prop_Rewriter_rewrite(rewriter);
+    });
+    if (!ok) {
+      close_rewriter();
+      return 1;
+    }
+  }
   const bool invariant = Prop_get_type(prop) == Prop_Invar;
   if (o->rewrite_property) {
     int engine = cfg.engine;
@@ -233,7 +276,28 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   }
   node_ptr region = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (!kinds.any_other) {
+    if (!kinds.any_other && kinds.any_enum && (cfg.engine == 0 || cfg.engine == 1) &&
+        TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
+      // The IC3 engines take boolean parameters: an enumeration is
+      // replaced by the bits of its boolean encoding, and the region over
+      // the bits is read back over the problem's own parameters.
+      auto bool_enc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+      Olist_ptr bits = Olist_create();
+      for (Oiter it = Olist_first(problem->params); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto p = (node_ptr)Oiter_element(it);
+        SymbType_ptr t = SymbTable_get_var_type(st_of(env), p);
+        if (SymbType_is_boolean(t)) {
+          Olist_append(bits, p);
+          continue;
+        }
+        NodeList_ptr vb = BoolEnc_get_var_bits(bool_enc, p);
+        NODE_LIST_FOREACH(vb, i) { Olist_append(bits, NodeList_get_elem_at(vb, i)); }
+        NodeList_destroy(vb);
+      }
+      region = Param_compute_region(env, target, bits, cfg);
+      Olist_destroy(bits);
+      if (region != nullptr) region = bdd_simplification(env, region, problem->params);
+    } else if (!kinds.any_other) {
       region = Param_compute_region(env, target, problem->params, cfg);
     } else if (Prop_get_type(target) == Prop_Invar && (cfg.engine == 0 || cfg.engine == 1) && !kinds.any_enum) {
       // Integer and real parameters: only the SMT IC3 engine handles them.
@@ -248,6 +312,7 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
     }
   });
   if (target != prop) Prop_destroy(target);
+  close_rewriter();
   if (!ok || region == nullptr) return 1;
   if (problem->quantifier == 1) region = ExprMgr_not(em, region);
   if (o->simplify_region && !kinds.any_other) region = bdd_simplification(env, region, problem->params);

@@ -43,6 +43,7 @@ namespace {
 const char* const kChecker = "APROB Checker";
 const char* const kPrinter = "APROB Printer";
 const char* const kNormalizer = "APROB Normalizer";
+const char* const kFlattener = "APROB Flattener";
 
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
@@ -340,7 +341,7 @@ void Qe_init(TarvoEnv_ptr env)
   if (TarvoEnv_has_value(env, ENV_DD_MGR))
     register_walker(env, ENV_WFF_PRINTER, PrinterAprob_create((DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR), kPrinter));
   register_walker(env, ENV_NODE_NORMALIZER, NormalizerAprob_create(env, kNormalizer));
-  FlattenerAprob_install();
+  if (TarvoEnv_has_value(env, ENV_FLATTENER)) register_walker(env, ENV_FLATTENER, FlattenerAprob_create(env, kFlattener));
   qe_trux_init_benchmark(env);
   register_options(opts);
   TarvoEnv_set_or_replace_value(env, QE_OUTPUT_IDX, (void*)(intptr_t)1);
@@ -359,6 +360,8 @@ void Qe_quit(TarvoEnv_ptr env)
   unregister_options(opts);
   qe_trux_quit_benchmark(env);
   unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), kNormalizer);
+  if (TarvoEnv_has_value(env, ENV_FLATTENER))
+    unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER), kFlattener);
   unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), kPrinter);
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE))
     unregister_walker((MasterNodeWalker_ptr)SymbTable_get_type_checker(st_of(env)), kChecker);

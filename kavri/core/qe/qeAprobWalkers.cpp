@@ -9,6 +9,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
@@ -176,15 +177,33 @@ NodeWalker_ptr PrinterAprob_create(DDMgr_ptr dd, const char* name)
   return NODE_WALKER(self);
 }
 
-node_ptr flattener_aprob_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context, bool expand_defines)
+namespace {
+
+// An EXISTS node becomes a new node of its variables and body, each
+// flattened through the master flattener in the same context and mode; the
+// other node types of the range have no flat form.
+node_ptr flattener_aprob_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                 node_ptr context, int mode)
 {
   if (expr == nullptr || node_get_type(expr) != EXISTS) return nullptr;
-  auto flatten = expand_defines ? Compile_FlattenSexpExpandDefine : Compile_FlattenSexp;
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(st)), ENV_NODE_MGR);
-  return NodeMgr_find_node(nodes, EXISTS, flatten(st, car(expr), context), flatten(st, cdr(expr), context));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_MGR);
+  return NodeMgr_new_node(nodes, EXISTS, flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode),
+                          flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode));
 }
 
-void FlattenerAprob_install()
+void flattener_aprob_finalize(Object_ptr object, void*)
 {
-  for (int type = kLow; type < kLow + (int)kNum; ++type) CompileFlatten_set_mode_extension(type, flattener_aprob_flatten);
+  flattener_base_deinit(FLATTENER_BASE(object));
+  MMfree(object);
+}
+
+}  // namespace
+
+NodeWalker_ptr FlattenerAprob_create(TarvoEnv_ptr env, const char* name)
+{
+  FlattenerBase_ptr self = ALLOC(FlattenerBase_TAG, 1);
+  flattener_base_init(self, env, name, kLow, kNum, false);
+  self->flatten = flattener_aprob_flatten;
+  OBJECT(self)->finalize = flattener_aprob_finalize;
+  return NODE_WALKER(self);
 }

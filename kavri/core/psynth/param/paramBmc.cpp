@@ -377,6 +377,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
         node_ptr found = ExprMgr_false(em);
         if (do_search) {
           node_ptr before = bad;
+          Prop_set_status(prop, Prop_Unchecked);
           found = search(!record, constraint);
           if (talk) StreamMgr_nprint_output(streams, printer_of(env), "Current region: %N\n", before);
         }
@@ -584,9 +585,14 @@ struct ZigzagSearch {
   node_ptr constraint;
   node_ptr result;
   ParamProgress* progress;
+  int since = -1;     // bounds since the last solution, -1 before the first
+  int stopped_at = -1;  // the bound a record-mode search ended at
 };
 
-bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
+// A record-mode search ends this many bounds after its last solution.
+const int kBoundsAfterLastSolution = 10;
+
+bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
 {
   auto z = (ZigzagSearch*)data;
   TarvoEnv_ptr env = z->env;
@@ -612,9 +618,14 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
     node_ptr block = ExprMgr_not(em, cube);
     Olist_append(z->blocking, block);
     assert_or_fail(env, enc, ExprMgr_attime(em, block, step, nullptr));
+    z->since = 0;
   }
   if (z->monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
   z->progress->bound_done(found);
+  if (!stop && z->since >= 0 && ++z->since == kBoundsAfterLastSolution && !z->stop_at_first) {
+    z->stopped_at = bound;
+    stop = true;
+  }
   return stop;
 }
 
@@ -626,8 +637,10 @@ node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr
 {
   ParamProgress progress(env);
   ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env)), &progress};
-  if (Prop_get_type(prop) != Prop_Ltl) return z.result;
+  // A property already decided is not searched again.
+  if (Prop_get_type(prop) != Prop_Ltl || Prop_get_status(prop) != Prop_Unchecked) return z.result;
   Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});
+  if (z.stopped_at >= 0) *last = z.stopped_at;
   TruxEnc_reset_assertions(enc);
   return z.result;
 }
@@ -647,7 +660,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
   assert_or_fail(env, enc, TruxBmc_Model_GetInit0(enc, fsm));
   if (constraint != nullptr) assert_or_fail(env, enc, constraint);
   int unrolled = 0;
-  for (int d = start; d <= last; ++d) {
+  for (int d = start; d <= last && Prop_get_status(prop) == Prop_Unchecked; ++d) {
     if (opt_verbose_level_gt(opts, 0))
       Logger_log(Logger_of(env), "\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
     for (; unrolled < d; ++unrolled) assert_or_fail(env, enc, TruxBmc_Model_GetUnrolling(enc, fsm, unrolled, unrolled + 1));
@@ -679,9 +692,6 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
     progress.bound_done(node_get_type(found) != FALSEEXP);
     result = ExprMgr_or(em, result, found);
     if (leave) break;
-    // Every valuation with a violation at this step is blocked now: later
-    // bounds look for violations after it only.
-    assert_or_fail(env, enc, ExprMgr_attime(em, p, d, nullptr));
   }
   TruxEnc_pop_backtrack_point(enc);
   TruxEnc_reset_assertions(enc);
@@ -737,6 +747,8 @@ bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
     else Ic3_smt_check_invar_property(env, check, &opts, nullptr, nullptr);
   });
   const bool proved = Prop_get_status(check) == Prop_True;
+  // The verdict on the restricted machine is the property's own.
+  Prop_set_status(prop, Prop_get_status(check));
   Prop_destroy(check);
   return proved;
 }
@@ -772,6 +784,8 @@ bool check_completeness_aig(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
     else Ic3_aiger_check_invar_property_lib(env, check, &opts, bdd_enc);
   });
   const bool proved = Prop_get_status(check) == Prop_True;
+  // The verdict on the restricted machine is the property's own.
+  Prop_set_status(prop, Prop_get_status(check));
   Prop_destroy(check);
   return proved;
 }
@@ -806,6 +820,8 @@ bool check_completeness_bdd(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, BddF
   with_output_suppressed(env, [&] { Prop_verify(check); });
   if (counterexamples) set_counter_examples(OptsHandler_of(env));
   const bool proved = Prop_get_status(check) == Prop_True;
+  // The verdict on the restricted machine is the property's own.
+  Prop_set_status(prop, Prop_get_status(check));
   Prop_destroy(check);
   return proved;
 }

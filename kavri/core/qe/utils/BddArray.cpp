@@ -64,8 +64,13 @@ int cofactor(BddArray_ptr self, BddArray_ptr dest, int level, bool then_side)
   for (unsigned i = 0; i < self->count; ++i) {
     bdd_handle e = slot(self, (int)i);
     if (e == nullptr) break;
-    bdd_handle c = e;
-    if (!bdd_isleaf(e) && level_of(dd, e) == level) c = child(dd, e, then_side);
+    // Only a cofactor that turns FALSE makes the whole conjunction FALSE
+    // here; an element off the level goes over unchanged.
+    if (bdd_isleaf(e) || level_of(dd, e) != level) {
+      if (!bdd_is_true(dd, e)) BddArray_insert(dest, e);
+      continue;
+    }
+    bdd_handle c = child(dd, e, then_side);
     if (bdd_is_false(dd, c)) {
       reset(dest);
       bdd_handle f = bdd_false(dd);

@@ -178,6 +178,24 @@ TEST(Smv2Aig, FunctionalAssignmentsAndTheirCycles)
   EXPECT_EQ(find_named(g->inputs, g->num_inputs, "__aig_next_b"), nullptr);
   EXPECT_EQ(find_named(g->inputs, g->num_inputs, "__aig_next_c"), nullptr);
   Smv2Aig_destroy(c);
+
+  // Two paths from a meet at d (a reads b and c, both read d): d is met
+  // twice and goes back to constraints; a, b and c keep their assignments.
+  AigModel m(
+      "MODULE main\n"
+      "VAR a : boolean; b : boolean; c : boolean; d : boolean;\n"
+      "INIT !a & b & !c & d\n"
+      "TRANS (next(a) <-> (next(b) & next(c))) & (next(b) <-> next(d)) & (next(c) <-> !next(d)) & (next(d) <-> !d)\n"
+      "INVARSPEC !a\n");
+  ASSERT_TRUE(m.built);
+  OptsHandler_set_bool_option_value(OptsHandler_of(m.m.env), "smv2aig_new_encoding", true);
+  c = Smv2Aig_create(m.m.enc(), m.bool_fsm());
+  Smv2Aig_set_property(c, m.prop(0));
+  g = Smv2Aig_get_aiger_manager(c);
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "__aig_next_d"), nullptr);
+  for (const char* kept : {"__aig_next_a", "__aig_next_b", "__aig_next_c"})
+    EXPECT_EQ(find_named(g->inputs, g->num_inputs, kept), nullptr) << kept;
+  Smv2Aig_destroy(c);
 }
 
 // An environment without a model, into which AIGER text is read.

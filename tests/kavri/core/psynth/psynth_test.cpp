@@ -37,12 +37,14 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"
@@ -105,14 +107,14 @@ struct Synth {
     return r;
   }
   // The region computed with the given engine, or "none".
-  std::string solve(PSynthProblem_ptr p, int engine, int bound = 6, bool layering = true)
+  std::string solve(PSynthProblem_ptr p, int engine, int bound = 6, bool layering = true, bool rewrite = false)
   {
     set_bmc_pb_length(OptsHandler_of(m.env), bound);
     PSynthOptions o;
     PSynth_init_options(&o);
     o.engine = engine;
     o.layering = layering;
-    o.rewrite_property = false;
+    o.rewrite_property = rewrite;
     const int r = PSynth_resolve_problem(p, &o);
     node_ptr region = PSynthProblem_get_region(p);
     if (region == nullptr) return (r == 0 ? "none(0)" : "none") + std::string(getenv("ZELK_PS_DEBUG") ? m.take_err() : "");
@@ -207,8 +209,136 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       ASSERT_TRUE(s.m.ok);
       PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type));
       EXPECT_EQ(s.solve(p, engine), c.region) << "engine " << engine << ": " << c.prop;
+      // The completeness check (BMC with IC3 or k-liveness, the route of
+      // LTL properties but on engines 2 and 4) leaves its verdict on the
+      // property: no bad valuation is left outside the region.
+      if (c.type == Prop_Ltl) {
+        EXPECT_EQ(Prop_get_status(s.props.back()), engine == 2 || engine == 4 ? Prop_Unchecked : Prop_True)
+            << "engine " << engine << ": " << c.prop;
+      }
       EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.prop;
     }
+  }
+}
+
+// With the property rewritten into monitor form first, every engine still
+// finds the region, and the engine is moved to the family that fits the
+// rewritten property: invariants to IC3, the rest to BMC with IC3 and
+// k-liveness.
+TEST(PSynth, RewrittenPropertiesAndTheEngineAdjustment)
+{
+  struct Case {
+    const char* prop;
+    PropType type;
+    const char* region;
+    bool invariant;  // the rewritten property is an invariant
+  };
+  const Case cases[] = {
+      {"x < 2", Prop_Invar, "1010", true},
+      {"G x < 2", Prop_Ltl, "1010", true},  // a safety formula becomes an invariant over monitors
+      {"F x = 3", Prop_Ltl, "0101", false},
+      {"G F x = 0", Prop_Ltl, "1010", false},
+  };
+  for (int engine : {0, 1, 2, 3, 4, 5}) {
+    for (const Case& c : cases) {
+      Synth s(kClimb);
+      ASSERT_TRUE(s.m.ok);
+      PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type));
+      OStream_ptr logger = Logger_get_ostream(Logger_of(s.m.env));
+      FILE* captured = tmpfile();
+      FILE* own = OStream_reset_stream(logger);
+      OStream_set_stream(logger, captured);
+      set_verbose_level(OptsHandler_of(s.m.env), 1);
+      EXPECT_EQ(s.solve(p, engine, 6, true, true), c.region) << "engine " << engine << ": " << c.prop;
+      OStream_reset_stream(logger);
+      OStream_set_stream(logger, own);
+      std::fflush(captured);
+      std::rewind(captured);
+      std::string log;
+      for (int ch; (ch = std::fgetc(captured)) != EOF;) log.push_back((char)ch);
+      std::fclose(captured);
+      const bool moved = c.invariant ? engine >= 2 : engine <= 1;
+      const char* line = c.invariant ? "Parameter Synthesis: Forced engine to be IC3\n"
+                                              : "Parameter Synthesis: Forced engine to be BMC with IC3 and k-liveness\n";
+      EXPECT_EQ(log.find(line) != std::string::npos, moved) << "engine " << engine << ": " << c.prop << "\n" << log;
+      set_verbose_level(OptsHandler_of(s.m.env), 0);
+    }
+  }
+}
+
+// The simple-path search records its finds and gives up ten bounds after
+// the last one, reporting that bound; a stop-at-first search runs on to
+// its last bound when it finds nothing.
+TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  Prop_ptr prop = s.prop("G x < 3", Prop_Ltl);
+  Olist_ptr params = Olist_create();
+  Olist_append(params, s.var("p"));
+  for (bool stop_at_first : {false, true}) {
+    TruxEnc_ptr enc = trux_bmc_new_encoder(s.m.enc());
+    Olist_ptr blocking = Olist_create();
+    if (stop_at_first) Olist_append(blocking, ExprMgr_not((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER),
+                                                            s.var("p")));
+    int last = 30;
+    // A decided property is not searched; the region computation marks it
+    // unchecked before each search.
+    Prop_set_status(prop, Prop_True);
+    EXPECT_EQ(node_get_type(param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params,
+                                                        nullptr)),
+              FALSEEXP);
+    Prop_set_status(prop, Prop_Unchecked);
+    node_ptr found = param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params, nullptr);
+    if (stop_at_first) {
+      EXPECT_EQ(node_get_type(found), FALSEEXP);
+      EXPECT_EQ(last, 30);
+    } else {
+      EXPECT_EQ(found, s.var("p"));
+      // x reaches 3 at step 3: the violation is found at bound 3 at the
+      // latest, and the search ends nine bounds later.
+      EXPECT_GE(last, 9);
+      EXPECT_LE(last, 12);
+    }
+    Olist_destroy(blocking);
+    TruxEnc_destroy(enc);
+  }
+  Olist_destroy(params);
+  s.m.take_out();
+}
+
+// An enumeration parameter goes to the IC3 engines as the bits of its
+// boolean encoding (no bounded search: the bound option stays as it was),
+// and the region comes back over the enumeration itself.
+TEST(PSynth, EnumerationParametersReachTheIc3EnginesAsBits)
+{
+  for (int engine : {0, 1}) {
+    Synth s("MODULE main\n"
+            "FROZENVAR m : {lo, mid, hi};\n"
+            "VAR x : 0..3;\n"
+            "ASSIGN init(x) := 0;\n"
+            "  next(x) := case m = hi & x < 3 : x + 1; TRUE : x; esac;\n");
+    ASSERT_TRUE(s.m.ok);
+    TarvoEnv_ptr env = s.m.env;
+    PSynthProblem_ptr p = s.problem({"m"}, s.prop("x < 2", Prop_Invar));
+    set_bmc_pb_length(OptsHandler_of(env), 0);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    EXPECT_EQ(PSynth_resolve_problem(p, &o), 0) << engine;
+    node_ptr region = PSynthProblem_get_region(p);
+    ASSERT_NE(region, nullptr) << engine;
+    EXPECT_EQ(get_bmc_pb_length(OptsHandler_of(env)), 0) << engine;
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    node_ptr expected = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(env, st, "m != hi"), nullptr);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(s.m.enc());
+    bdd_handle a = BddEnc_expr_to_bdd(s.m.enc(), region, nullptr);
+    bdd_handle b = BddEnc_expr_to_bdd(s.m.enc(), expected, nullptr);
+    EXPECT_EQ(a, b) << engine;
+    bdd_free(dd, a);
+    bdd_free(dd, b);
   }
 }
 
@@ -784,6 +914,15 @@ TEST(PSynthProblems, DeclaredInAModuleInstance)
   PSynthProblem_ptr p = PSynthProbDbAccessor_get_problem_at_index(view, 0);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(s.solve(p, 3), "10");  // x stays below 2 exactly when s.p is off
+  // The declaration nodes have their own flattener, which a reset
+  // registers again without a collision.
+  auto flattener = (MasterNodeWalker_ptr)TarvoEnv_get_value(s.m.env, ENV_FLATTENER);
+  EXPECT_NE(MasterNodeWalker_get_walker(flattener, "PSynth Flattener"), nullptr);
+  Param_reset(s.m.env);
+  EXPECT_NE(MasterNodeWalker_get_walker(flattener, "PSynth Flattener"), nullptr);
+  Param_quit(s.m.env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(flattener, "PSynth Flattener"), nullptr);
+  Param_init(s.m.env);
 }
 
 TEST(PSynthProblems, SemanticErrorsStopThePopulation)

@@ -15,6 +15,7 @@
 #include "kavri/core/qe/qeAprobWalkers.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "kavri/core/qe/utils/BddArray.h"
+#include "tarvo/core/compile/flattening/FlattenerBase.h"
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "qe_env.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -191,6 +192,15 @@ TEST(BddArray, TrivialTestsAndCofactors)
     EXPECT_TRUE(bdd_is_false(t.dd, BddArray_get_element_at_index(el, 0)));
     BddArray_destroy(th);
     BddArray_destroy(el);
+    // An element off the split variable goes over unchanged, FALSE
+    // included: only a cofactor that becomes FALSE resets the destination.
+    BddArray_ptr g = t.of({"FALSE", "c", "a"});
+    BddArray_ptr gt = BddArray_create(t.dd, 1);
+    EXPECT_EQ(BddArray_then_at_level(g, gt, level), 2);
+    EXPECT_TRUE(bdd_is_false(t.dd, BddArray_get_element_at_index(gt, 0)));
+    EXPECT_TRUE(t.same(BddArray_get_element_at_index(gt, 1), "c"));
+    BddArray_destroy(gt);
+    BddArray_destroy(g);
   }
   // The conjunction is preserved by any threshold.
   bdd_handle whole = BddArray_get_monolithicbdd(f);
@@ -270,8 +280,16 @@ TEST(QeAprob, FlattenerKeepsTheModeOfTheFlattening)
   EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), q, nullptr)), "exists x : x > y");
   node_ptr nested = NodeMgr_find_node(nodes, AND, q, NodeMgr_find_node(nodes, NOT, q, nullptr));
   EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), nested, nullptr)), "(exists x : x > y & !exists x : x > y)");
-  EXPECT_EQ(flattener_aprob_flatten(m.st(), NodeMgr_find_node(nodes, SUBST_MARK, atom("p"), nullptr), nullptr, true),
-            nullptr);
+  // The flattener of the range is a walker of the master flattener; each
+  // flattening makes a new EXISTS node.
+  node_ptr mark = NodeMgr_find_node(nodes, SUBST_MARK, atom("p"), nullptr);
+  FlattenerBase_ptr w = MasterCompileFlattener_find_walker(m.env, mark);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(NodeWalker_get_name(NODE_WALKER(w)), "APROB Flattener");
+  EXPECT_EQ(FlattenerBase_flatten(w, m.st(), nullptr, mark, nullptr, 1), nullptr);
+  node_ptr once = FlattenerBase_flatten(w, m.st(), nullptr, q, nullptr, 0);
+  EXPECT_NE(once, FlattenerBase_flatten(w, m.st(), nullptr, q, nullptr, 0));
+  EXPECT_EQ(m.print(once), "exists x : p");
 }
 
 TEST(QeOptions, LettersDefaultsAndRegisteredOptions)
