@@ -360,7 +360,9 @@ namespace {
 // there), and "G (h.on -> der(h.temp) > 0)" on the thermostat. Violations
 // are genuine counterexamples, decided both by bounded model checking and
 // by the k-zeno check, and agree with the satisfiability check of the model
-// written as constraints.
+// written as constraints. The k-zeno check gets 8 frames: with implicit
+// abstraction its counterexample for "G (h.on -> der(h.temp) >= 2)" needs
+// a seventh frame.
 TEST_F(HreltlWrapTest, DerivativePropertiesAreDecided)
 {
   OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 6);
@@ -391,7 +393,7 @@ TEST_F(HreltlWrapTest, DerivativePropertiesAreDecided)
       ASSERT_NE(comp, nullptr);
       Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
       DravinMcWrapper_ptr w =
-          DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, new DravinHreltlWrapAlgOpts{0, 6, 6});
+          DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, new DravinHreltlWrapAlgOpts{0, 8, 6});
       EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
       const PropStatus holds = kzeno ? Prop_True : Prop_Unchecked;
       EXPECT_EQ(Prop_get_status(prop), c.holds ? holds : Prop_False) << (kzeno ? "k-zeno" : "BMC");
