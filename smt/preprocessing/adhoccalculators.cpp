@@ -22,23 +22,23 @@ bool AdHocCalculator::is_free(const Term_ *a, const Term_ *t) const
     // t's own replacement (it lost t as a parent) frees another replaced
     // term, whose calculator (the newer record, so the earlier call) has
     // given or tied its value. A value it has already stands.
-    return coder && coder->frees(a, t) && !store->is_good_model_value(store->get_normalized(a));
+    return coder_ && coder_->frees(a, t) && !store_->is_good_model_value(store_->get_normalized(a));
 }
 
 void AdHocCalculator::set(const Term_ *a, const Term_ *value)
 {
-    if (a->symbol->get_output_type() == mgr->bool_type && mgr->is_constant(a->symbol)) {
-        store->fix_value(a, value);
+    if (a->symbol->get_output_type() == mgr_->bool_type && mgr_->is_constant(a->symbol)) {
+        store_->fix_value(a, value);
         return;
     }
-    const Term_ *e = make_interface_equality(mgr, a, value);
-    if (e != mgr->true_term)
-        store->add_model_constraint(e, true);
+    const Term_ *e = make_interface_equality(mgr_, a, value);
+    if (e != mgr_->true_term)
+        store_->add_model_constraint(e, true);
     // A term that has no value yet (the other side of an equality made
     // true) ties a to its class, which completion values: fixed as it is,
     // it would reach the model as a name.
-    if (store->is_good_model_value(value))
-        store->fix_value(a, value);
+    if (store_->is_good_model_value(value))
+        store_->fix_value(a, value);
 }
 
 namespace {
@@ -50,8 +50,8 @@ public:
     BoolCalculator(TermManager *m, ModelStore *s, FreeCoder *c, int tag) : BvAdHocCalculator(m, s, c), tag(tag) {}
     void operator()(const Term_ *t, const Term_ *v) override
     {
-        const bool want = v->symbol == mgr->true_symbol;
-        const Term_ *T = mgr->true_term, *F = mgr->false_term;
+        const bool want = v->symbol == mgr_->true_symbol;
+        const Term_ *T = mgr_->true_term, *F = mgr_->false_term;
         const Term_ *x = t->children[0];
         const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
         const Term_ *ox = x, *oy = y;
@@ -112,14 +112,14 @@ public:
             calculated_value(ob, v);
             return;
         }
-        if (mgr->is_number(a->symbol)) {
-            calculated_value(oc, mgr->false_term);
+        if (mgr_->is_number(a->symbol)) {
+            calculated_value(oc, mgr_->false_term);
             calculated_value(ob, v);
-        } else if (mgr->is_number(b->symbol)) {
-            calculated_value(oc, mgr->true_term);
+        } else if (mgr_->is_number(b->symbol)) {
+            calculated_value(oc, mgr_->true_term);
             calculated_value(oa, v);
         } else {
-            calculated_value(oc, mgr->true_term);
+            calculated_value(oc, mgr_->true_term);
             calculated_value(fa ? oa : a, v);
             calculated_value(fb ? ob : b, v);
         }
@@ -131,16 +131,16 @@ public:
 class EqAdHocCalculator : public BvAdHocCalculator {
 public:
     using BvAdHocCalculator::BvAdHocCalculator;
-    bool is_array(const Type *T) const { return T->components.size() == 3 && T->get_component(0) == mgr->array_ctor_type; }
+    bool is_array(const Type *T) const { return T->components.size() == 3 && T->get_component(0) == mgr_->array_ctor_type; }
     void operator()(const Term_ *t, const Term_ *v) override
     {
-        const bool want = v == mgr->true_term;
+        const bool want = v == mgr_->true_term;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
         const bool fx = is_free(x), fy = is_free(y);
         if (fx && fy) {
             const Type *T = ox->symbol->get_output_type();
-            if (is_array(T) || !mgr->is_bv_type(T)) throw error("asked to create non supported type..\n");
+            if (is_array(T) || !mgr_->is_bv_type(T)) throw error("asked to create non supported type..\n");
             const unsigned long w = width_of(ox);
             calculated_value(ox, bv(want ? 0 : 1, w));
             calculated_value(oy, bv(0, w));
@@ -154,7 +154,7 @@ public:
         }
         const Type *T = f->symbol->get_output_type();
         if (is_array(T)) throw error("arrays are not yet supported..\n");
-        if (!mgr->is_bv_type(T)) throw error("asked to create non supported type..\n");
+        if (!mgr_->is_bv_type(T)) throw error("asked to create non supported type..\n");
         const unsigned long w = width_of(f);
         calculated_value(f, bv(twos_complement(value_of(c) + QNumber(1), w), w));
     }
@@ -170,13 +170,13 @@ public:
         const Term_ *a = t->children[0];
         if (!is_free(a, t))
             return;
-        const Term_ *iv = store->complete_forced(t->children[1]);
+        const Term_ *iv = store_->complete_forced(t->children[1]);
         const Type *T = a->symbol->get_output_type();
-        const Term_ *k = mgr->make_constant(mgr->make_unique_symbol(".free-array-elem", T->get_component(2)));
-        const Term_ *d = store->complete_forced(k);
+        const Term_ *k = mgr_->make_constant(mgr_->make_unique_symbol(".free-array-elem", T->get_component(2)));
+        const Term_ *d = store_->complete_forced(k);
         if (!iv || !d)
             return;
-        set(a, store->normal_value(mgr->make_array_write(mgr->make_array_const(T, d), iv, v)));
+        set(a, store_->normal_value(mgr_->make_array_write(mgr_->make_array_const(T, d), iv, v)));
     }
 };
 
@@ -191,10 +191,10 @@ public:
         const Term_ *a = t->children[0], *i = t->children[1], *e = t->children[2];
         if (!is_free(a, t) || !is_free(i, t) || !is_free(e, t))
             return;
-        const Term_ *iv = store->complete_forced(i);
+        const Term_ *iv = store_->complete_forced(i);
         if (!iv)
             return;
-        set(e, store->normal_value(mgr->make_array_read(v, iv)));
+        set(e, store_->normal_value(mgr_->make_array_read(v, iv)));
         set(a, v);
     }
 };

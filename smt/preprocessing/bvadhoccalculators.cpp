@@ -24,30 +24,30 @@ QNumber twos_complement(const QNumber &n, unsigned long w)
 
 bool BvAdHocCalculator::is_free(const Term_ *&a)
 {
-    const Term_ *n = store->get_normalized(a);
-    if (store->is_good_model_value(n)) {
+    const Term_ *n = store_->get_normalized(a);
+    if (store_->is_good_model_value(n)) {
         a = n;
         return false;
     }
-    if (coder && coder->is_proxy_for_unconstrained_term(a)) return true;
+    if (coder_ && coder_->is_proxy_for_unconstrained_term(a)) return true;
     int32_t counter = 0;
-    store->assign_free_constants(n, &counter);
-    a = store->get_normalized(a);
+    store_->assign_free_constants(n, &counter);
+    a = store_->get_normalized(a);
     return false;
 }
 
 void BvAdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
 {
-    store->log(2) << "calculated adhoc " << a->to_shallow_str() << " := " << value->to_shallow_str() << " .."
+    store_->log(2) << "calculated adhoc " << a->to_shallow_str() << " := " << value->to_shallow_str() << " .."
                   << endlog;
     const Term_ *f;
-    if (a->symbol->get_output_type() == mgr->bool_type) {
-        f = mgr->make_iff(a, value);
-        store->fix_value(a, value);
+    if (a->symbol->get_output_type() == mgr_->bool_type) {
+        f = mgr_->make_iff(a, value);
+        store_->fix_value(a, value);
     } else {
-        f = mgr->make_equal(a, value);
+        f = mgr_->make_equal(a, value);
     }
-    store->add_model_constraint(f, true);
+    store_->add_model_constraint(f, true);
 }
 
 void BvAdHocCalculator::not_free() const { throw error(E1); }
@@ -55,18 +55,18 @@ void BvAdHocCalculator::not_free() const { throw error(E1); }
 QNumber BvAdHocCalculator::value_of(const Term_ *v) const
 {
     QNumber q(0);
-    mgr->is_number(v->symbol, &q);
+    mgr_->is_number(v->symbol, &q);
     return q;
 }
 
 unsigned long BvAdHocCalculator::width_of(const Term_ *t) const
 {
     unsigned long w = 0;
-    mgr->is_bv_type(t->symbol->get_output_type(), &w);
+    mgr_->is_bv_type(t->symbol->get_output_type(), &w);
     return w;
 }
 
-const Term_ *BvAdHocCalculator::bv(const QNumber &n, unsigned long w) const { return mgr->make_bv_number(n, w); }
+const Term_ *BvAdHocCalculator::bv(const QNumber &n, unsigned long w) const { return mgr_->make_bv_number(n, w); }
 
 namespace {
 
@@ -95,11 +95,11 @@ public:
         switch (tag) {
         case SymbolTag::BV_NOT:
             if (!fx) not_free();
-            calculated_value(ox, fold<termsimpl::BVNotSimpl>(mgr, mgr->make_bv_not_symbol(w), {value}));
+            calculated_value(ox, fold<termsimpl::BVNotSimpl>(mgr_, mgr_->make_bv_not_symbol(w), {value}));
             return;
         case SymbolTag::BV_NEG:
             if (!fx) not_free();
-            calculated_value(ox, fold<termsimpl::BVNegSimpl>(mgr, mgr->make_bv_neg_symbol(w), {value}));
+            calculated_value(ox, fold<termsimpl::BVNegSimpl>(mgr_, mgr_->make_bv_neg_symbol(w), {value}));
             return;
         case SymbolTag::BV_AND:
         case SymbolTag::BV_OR:
@@ -112,9 +112,9 @@ public:
                 calculated_value(ox, bv(V, w));
                 calculated_value(oy, bv(0, w));
             } else if (fx) {
-                calculated_value(ox, fold<termsimpl::BVXorSimpl>(mgr, mgr->make_bv_xor_symbol(w), {value, y}));
+                calculated_value(ox, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, y}));
             } else if (fy) {
-                calculated_value(oy, fold<termsimpl::BVXorSimpl>(mgr, mgr->make_bv_xor_symbol(w), {value, x}));
+                calculated_value(oy, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, x}));
             } else {
                 not_free();
             }
@@ -122,23 +122,23 @@ public:
         case SymbolTag::BV_CONCAT: {
             if (!fx || !fy) not_free();
             unsigned long w1 = 0, w2 = 0;
-            mgr->is_bv_concat(t->symbol, &w1, &w2);
-            calculated_value(ox, fold<termsimpl::BVSelectSimpl>(mgr, mgr->make_bv_extract_symbol(w1 + w2 - 1, w2, w1 + w2),
+            mgr_->is_bv_concat(t->symbol, &w1, &w2);
+            calculated_value(ox, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w1 + w2 - 1, w2, w1 + w2),
                                                                 {value}));
-            calculated_value(oy, fold<termsimpl::BVSelectSimpl>(mgr, mgr->make_bv_extract_symbol(w2 - 1, 0, w1 + w2),
+            calculated_value(oy, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w2 - 1, 0, w1 + w2),
                                                                 {value}));
             return;
         }
         case SymbolTag::BV_EXTRACT: {
             if (!fx) not_free();
             unsigned long msb = 0, lsb = 0, n = 0;
-            mgr->is_bv_extract(t->symbol, &msb, &lsb, &n);
+            mgr_->is_bv_extract(t->symbol, &msb, &lsb, &n);
             unsigned long len = msb - lsb + 1;
             const Term_ *r = bv(V, len);
             if (lsb > 0)
-                r = fold<termsimpl::BVConcatSimpl>(mgr, mgr->make_bv_concat_symbol(len, lsb), {r, bv(0, lsb)});
+                r = fold<termsimpl::BVConcatSimpl>(mgr_, mgr_->make_bv_concat_symbol(len, lsb), {r, bv(0, lsb)});
             if (lsb + len < n)
-                r = fold<termsimpl::BVZextSimpl>(mgr, mgr->make_bv_zero_extend_symbol(n - lsb - len, lsb + len), {r});
+                r = fold<termsimpl::BVZextSimpl>(mgr_, mgr_->make_bv_zero_extend_symbol(n - lsb - len, lsb + len), {r});
             calculated_value(ox, r);
             return;
         }
@@ -147,11 +147,11 @@ public:
             if (!fx) not_free();
             unsigned long k = 0, ww = 0;
             if (tag == SymbolTag::BV_ROL) {
-                mgr->is_bv_rotate_left(t->symbol, &k, &ww);
-                calculated_value(ox, fold<termsimpl::BVRorSimpl>(mgr, mgr->make_bv_rotate_right_symbol(k, ww), {value}));
+                mgr_->is_bv_rotate_left(t->symbol, &k, &ww);
+                calculated_value(ox, fold<termsimpl::BVRorSimpl>(mgr_, mgr_->make_bv_rotate_right_symbol(k, ww), {value}));
             } else {
-                mgr->is_bv_rotate_right(t->symbol, &k, &ww);
-                calculated_value(ox, fold<termsimpl::BVRolSimpl>(mgr, mgr->make_bv_rotate_left_symbol(k, ww), {value}));
+                mgr_->is_bv_rotate_right(t->symbol, &k, &ww);
+                calculated_value(ox, fold<termsimpl::BVRolSimpl>(mgr_, mgr_->make_bv_rotate_left_symbol(k, ww), {value}));
             }
             return;
         }
@@ -193,7 +193,7 @@ public:
             calculated_value(oy, bv(0, w));
         } else if (fx || fy) {
             const Term_ *f = fx ? ox : oy, *c = fx ? y : x;
-            calculated_value(f, eq ? c : fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {c, bv(1, w)}));
+            calculated_value(f, eq ? c : fold<termsimpl::BVAddSimpl>(mgr_, mgr_->make_bv_add_symbol(w), {c, bv(1, w)}));
         } else {
             not_free();
         }
@@ -214,9 +214,9 @@ public:
             calculated_value(ox, bv(V, w));
             calculated_value(oy, bv(0, w));
         } else if (fx) {
-            calculated_value(ox, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, y}));
+            calculated_value(ox, fold<termsimpl::BVSubSimpl>(mgr_, mgr_->make_bv_sub_symbol(w), {value, y}));
         } else if (fy) {
-            calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {value, x}));
+            calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr_, mgr_->make_bv_sub_symbol(w), {value, x}));
         } else {
             throw error("term was not free..\n");
         }
@@ -237,9 +237,9 @@ public:
             calculated_value(ox, bv(V, w));
             calculated_value(oy, bv(0, w));
         } else if (fy) {
-            calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr, mgr->make_bv_sub_symbol(w), {x, value}));
+            calculated_value(oy, fold<termsimpl::BVSubSimpl>(mgr_, mgr_->make_bv_sub_symbol(w), {x, value}));
         } else if (fx) {
-            calculated_value(ox, fold<termsimpl::BVAddSimpl>(mgr, mgr->make_bv_add_symbol(w), {y, value}));
+            calculated_value(ox, fold<termsimpl::BVAddSimpl>(mgr_, mgr_->make_bv_add_symbol(w), {y, value}));
         } else {
             not_free();
         }
@@ -296,7 +296,7 @@ public:
     }
     void operator()(const Term_ *t, const Term_ *value) override
     {
-        bool v = value->symbol == mgr->true_symbol;
+        bool v = value->symbol == mgr_->true_symbol;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
         bool fx = is_free(x), fy = is_free(y);

@@ -21,10 +21,6 @@ namespace adhoccalculator {
 // (left to the calculator) or valued (replaced by their model value).
 class BvAdHocCalculator : public AdHocCalculator {
 public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string &msg) : Exception(msg, true) {}
-    };
     using AdHocCalculator::AdHocCalculator;
 
 protected:

@@ -48,7 +48,13 @@ namespace adhoccalculator {
 // takes a wanted value.
 class AdHocCalculator {
 public:
-    AdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : mgr(m), store(s), coder(c) {}
+    // What every calculator throws when it cannot give the wanted value.
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, true) {}
+    };
+
+    AdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : mgr_(m), store_(s), coder_(c) {}
     virtual ~AdHocCalculator() {}
     virtual void operator()(const Term_ *t, const Term_ *value) = 0;
 
@@ -59,9 +65,9 @@ protected:
     // Fixes the value of a free input.
     void set(const Term_ *a, const Term_ *value);
 
-    TermManager *mgr;
-    ModelStore *store;
-    FreeCoder *coder;
+    TermManager *mgr_;
+    ModelStore *store_;
+    FreeCoder *coder_;
 };
 
 // Makes the calculator of one operator for a store (the store owns it).
