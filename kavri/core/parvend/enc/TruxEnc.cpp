@@ -1079,7 +1079,7 @@ void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool f
 {
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd_enc));
-  bool_enc_client_init(e, env, benc);
+  bool_enc_client_init(e, BaseEnc_get_symb_table(BASE_ENC(bdd_enc)), benc);
   e->interpolation = interpolation;
   e->solver_options = new std::vector<std::string>();
   for (int i = 0; options != nullptr && options[i] != nullptr; i += 2) {

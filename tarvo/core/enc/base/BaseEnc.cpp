@@ -149,8 +149,8 @@ int BaseEnc_remove_layers(BaseEnc_ptr self, array_t* layer_names) {
   return count;
 }
 
-void bool_enc_client_init(BoolEncClient_ptr self, TarvoEnv_ptr env, BoolEnc_ptr bool_enc) {
-  base_enc_init(self, env, BaseEnc_get_symb_table(BASE_ENC(bool_enc)));
+void bool_enc_client_init(BoolEncClient_ptr self, SymbTable_ptr symb_table, BoolEnc_ptr bool_enc) {
+  base_enc_init(self, EnvObject_get_environment(ENV_OBJECT(symb_table)), symb_table);
   self->bool_enc = bool_enc;
 }
 

@@ -56,5 +56,5 @@ void base_enc_init(BaseEnc_ptr self, TarvoEnv_ptr env, SymbTable_ptr symb_table)
 void base_enc_deinit(BaseEnc_ptr self);
 void base_enc_commit_layer(BaseEnc_ptr self, const char* layer_name);
 void base_enc_remove_layer(BaseEnc_ptr self, const char* layer_name);
-void bool_enc_client_init(BoolEncClient_ptr self, TarvoEnv_ptr env, BoolEnc_ptr bool_enc);
+void bool_enc_client_init(BoolEncClient_ptr self, SymbTable_ptr symb_table, BoolEnc_ptr bool_enc);
 void bool_enc_client_deinit(BoolEncClient_ptr self);

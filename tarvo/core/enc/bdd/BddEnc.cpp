@@ -740,7 +740,7 @@ void bdd_enc_resume_reordering(BddEnc_ptr self) { resume(self); }
 BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHandler_ptr handler,
                          OrdGroups_ptr ord_groups) {
   auto* self = new BddEnc_TAG;
-  bool_enc_client_init(self, EnvObject_get_environment(ENV_OBJECT(symb_table)), bool_enc);
+  bool_enc_client_init(self, symb_table, bool_enc);
   self->type_checker = SymbTable_get_type_checker(symb_table);
   self->vars_handler = handler;
   self->dd = VarsHandler_get_dd_manager(handler);

@@ -397,7 +397,7 @@ be_ptr subst_shift(BeEnc_ptr self, be_ptr e, int c, int f, int i, int x) {
 BeEnc_ptr BeEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc) {
   auto* self = new BeEnc_TAG;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(symb_table));
-  bool_enc_client_init(self, env, bool_enc);
+  bool_enc_client_init(self, symb_table, bool_enc);
   self->be_mgr = Be_RbcManager_Create(env, 0);
   self->commit_layer = be_enc_commit_layer;
   self->remove_layer = be_enc_remove_layer;
@@ -418,8 +418,10 @@ be_ptr BeEnc_name_to_untimed(const BeEnc_ptr self, node_ptr name) {
   auto it = self->name_to_var.find(name);
   return it == self->name_to_var.end() ? nullptr : it->second;
 }
+// A name without a variable has the invalid index -1.
 int BeEnc_name_to_index(const BeEnc_ptr self, node_ptr name) {
-  return Be_Var2Index(self->be_mgr, BeEnc_name_to_untimed(self, name));
+  be_ptr var = BeEnc_name_to_untimed(self, name);
+  return var == nullptr ? -1 : Be_Var2Index(self->be_mgr, var);
 }
 node_ptr BeEnc_index_to_name(const BeEnc_ptr self, int index) {
   const int L = logical_of(self, index);
@@ -443,7 +445,8 @@ be_ptr BeEnc_var_to_timed(BeEnc_ptr self, be_ptr var, int time) {
   return BeEnc_index_to_timed(self, Be_Var2Index(self->be_mgr, var), time);
 }
 be_ptr BeEnc_name_to_timed(BeEnc_ptr self, node_ptr name, int time) {
-  return BeEnc_index_to_timed(self, BeEnc_name_to_index(self, name), time);
+  const int index = BeEnc_name_to_index(self, name);
+  return index == -1 ? nullptr : BeEnc_index_to_timed(self, index, time);
 }
 
 int BeEnc_index_to_untimed_index(const BeEnc_ptr self, int index) {

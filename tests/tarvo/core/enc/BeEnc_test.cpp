@@ -67,6 +67,16 @@ TEST_F(BeEncTest, LayoutAndTimedCopies) {
   EXPECT_TRUE(Be_IsFalse(mgr(), BeEnc_untimed_to_timed_or_interval(enc, var("s0"), 3, 2)));
 }
 
+// A name the encoding has no variable for has no index and no copies.
+TEST_F(BeEncTest, UnknownNameHasNoVariable) {
+  node_ptr ghost = top("ghost");
+  EXPECT_EQ(BeEnc_name_to_untimed(enc, ghost), nullptr);
+  EXPECT_EQ(BeEnc_name_to_index(enc, ghost), -1);
+  EXPECT_FALSE(BeEnc_is_var_index_valid(enc, BeEnc_name_to_index(enc, ghost)));
+  EXPECT_EQ(BeEnc_name_to_timed(enc, ghost, 2), nullptr);
+  EXPECT_EQ(BeEnc_get_max_time(enc), -1);
+}
+
 TEST_F(BeEncTest, ShiftsKeepTheirMeaningAcrossCommits) {
   // e = s0 & !next(s1) | i | f
   be_ptr e = Be_Or(mgr(), Be_And(mgr(), var("s0"), Be_Not(mgr(), BeEnc_var_curr_to_next(enc, var("s1")))),
