@@ -99,6 +99,16 @@ void Compile_ConstructHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_pt
 void Compile_ProcessHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, FlatHierarchy_ptr fh,
                               node_ptr context, bool create_process_variables, bool calc_vars_constraints);
 
+// Gives `hrc`, the node of instance `instance_name` (none for the top
+// module), the module's formal parameters and the instance's actual ones,
+// paired one by one in declaration order, as (formal, none) and (actual,
+// none) entries. A count mismatch is reported through the error manager:
+// "module 'main' cannot have formal parameters", "too few actual
+// parameters" (after "While creating instance" and the name) or "too many
+// actual parameters".
+void compile_make_params_hrc(TarvoEnv_ptr env, node_ptr instance_name, node_ptr actuals, node_ptr formals,
+                             HrcNode_ptr hrc);
+
 /* ------------------------------------------------------------ declarations */
 
 // The SymbType of a type node of the parse tree (owned by the caller).

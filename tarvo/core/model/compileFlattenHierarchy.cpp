@@ -498,6 +498,34 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   return true;
 }
 
+void compile_make_params_hrc(TarvoEnv_ptr env, node_ptr instance_name, node_ptr actuals, node_ptr formals,
+                             HrcNode_ptr hrc) {
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  // The parsed lists hold their elements last first: prepending gives the
+  // declaration order.
+  node_ptr f = formals, a = actuals;
+  Olist_ptr fl = Olist_create();
+  Olist_ptr al = Olist_create();
+  for (; f != nullptr; f = cdr(f), a = cdr(a)) {
+    if (a == nullptr) {
+      Olist_destroy(fl);
+      Olist_destroy(al);
+      if (instance_name == nullptr) ErrorMgr_rpterr(errors, "module 'main' cannot have formal parameters");
+      StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env), "While creating instance %N", instance_name);
+      ErrorMgr_rpterr(errors, "too few actual parameters");
+    }
+    Olist_prepend(fl, cons(env, car(f), nullptr));
+    Olist_prepend(al, cons(env, car(a), nullptr));
+  }
+  if (a != nullptr) {
+    Olist_destroy(fl);
+    Olist_destroy(al);
+    ErrorMgr_rpterr(errors, "too many actual parameters");
+  }
+  HrcNode_replace_formal_parameters(hrc, fl);
+  HrcNode_replace_actual_parameters(hrc, al);
+}
+
 namespace {
 
 void compile_add_vars_to_hierarhcy(TarvoEnv_ptr env, node_ptr name, SymbType_ptr type, FlatHierarchy_ptr fh) {
@@ -570,27 +598,7 @@ struct Instantiator {
   }
 
   void compile_make_params_hrc(HrcNode_ptr hrc, node_ptr instance, node_ptr actuals, node_ptr formals) {
-    node_ptr f = formals, a = actuals;
-    Olist_ptr fl = Olist_create();
-    Olist_ptr al = Olist_create();
-    for (; f != nullptr; f = cdr(f), a = cdr(a)) {
-      if (a == nullptr) {
-        Olist_destroy(fl);
-        Olist_destroy(al);
-        if (instance == nullptr) ErrorMgr_rpterr(errors, "module 'main' cannot have formal parameters");
-        StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env), "While creating instance %N", instance);
-        ErrorMgr_rpterr(errors, "too few actual parameters");
-      }
-      Olist_prepend(fl, cons(env, car(f), nullptr));
-      Olist_prepend(al, cons(env, car(a), nullptr));
-    }
-    if (a != nullptr) {
-      Olist_destroy(fl);
-      Olist_destroy(al);
-      ErrorMgr_rpterr(errors, "too many actual parameters");
-    }
-    HrcNode_replace_formal_parameters(hrc, fl);
-    HrcNode_replace_actual_parameters(hrc, al);
+    ::compile_make_params_hrc(env, instance, actuals, formals, hrc);
   }
 
   void compile_add_assign_hrc(HrcNode_ptr hrc, node_ptr section) {

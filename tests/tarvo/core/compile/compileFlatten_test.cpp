@@ -1,6 +1,7 @@
 // Flattening of whole models: names, parameters, instances, processes,
 // every section kind, and the refused models with their messages.
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "flatten_fixture.h"
@@ -10,6 +11,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/Problem.h"
@@ -18,6 +20,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/Olist.h"
 
 namespace {
 
@@ -104,6 +107,46 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
   // The environment goes on: a good model loads after the failures.
   EXPECT_EQ(load("MODULE main\nVAR x : boolean;\nASSIGN init(x) := TRUE;\n"), 0) << errors;
   EXPECT_EQ(assign("init", "x"), "TRUE");
+}
+
+// The parameters of an instance's HRC node, paired in declaration order
+// (the parsed lists hold them last first), and the count mismatches.
+TEST_F(Flatten, InstanceParametersOfTheHierarchyNode)
+{
+  auto list = [&](std::initializer_list<node_ptr> in_order) {
+    node_ptr l = nullptr;
+    for (node_ptr e : in_order) l = NodeMgr_cons(t.nodes(), e, l);
+    return l;
+  };
+  auto pairs = [&](Oiter it) {
+    std::string out;
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr p = (node_ptr)Oiter_element(it);
+      out += text(car(p)) + (cdr(p) == nullptr ? ";" : ":?;");
+    }
+    return out;
+  };
+  HrcNode_ptr hrc = HrcNode_create(t.env);
+  compile_make_params_hrc(t.env, t.atom("i"), list({t.num(1), t.atom("x")}), list({t.atom("a"), t.atom("b")}), hrc);
+  EXPECT_EQ(pairs(HrcNode_get_formal_parameters_iter(hrc)), "a;b;");
+  EXPECT_EQ(pairs(HrcNode_get_actual_parameters_iter(hrc)), "1;x;");
+
+  struct Case {
+    node_ptr instance, actuals, formals;
+    const char* message;
+  } cases[] = {
+      {nullptr, nullptr, list({t.atom("a")}), "module 'main' cannot have formal parameters"},
+      {t.atom("i"), list({t.num(1)}), list({t.atom("a"), t.atom("b")}), "While creating instance i"},
+      {t.atom("i"), list({t.num(1)}), list({t.atom("a"), t.atom("b")}), "too few actual parameters"},
+      {t.atom("i"), list({t.num(1), t.num(2)}), list({t.atom("a")}), "too many actual parameters"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(t.fails([&] { compile_make_params_hrc(t.env, c.instance, c.actuals, c.formals, hrc); }))
+        << c.message;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  HrcNode_destroy(hrc);
 }
 
 TEST_F(Flatten, EverySectionKind)
