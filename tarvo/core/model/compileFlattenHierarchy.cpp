@@ -609,10 +609,12 @@ struct Instantiator {
       node_ptr a = *it;
       if (a == nullptr || node_get_type(a) != EQDEF) continue;
       node_ptr left = car(a);
-      if (node_get_type(left) == NEXT) HrcNode_add_next_assign_expr(hrc, NodeMgr_cons(nodes_of(env), car(left), cdr(a)));
+      // Each assignment is kept as ASSIGN(assigned name, value).
+      if (node_get_type(left) == NEXT)
+        HrcNode_add_next_assign_expr(hrc, NodeMgr_new_node(nodes_of(env), ASSIGN, car(left), cdr(a)));
       else if (node_get_type(left) == SMALLINIT)
-        HrcNode_add_init_assign_expr(hrc, NodeMgr_cons(nodes_of(env), car(left), cdr(a)));
-      else HrcNode_add_invar_assign_expr(hrc, NodeMgr_cons(nodes_of(env), left, cdr(a)));
+        HrcNode_add_init_assign_expr(hrc, NodeMgr_new_node(nodes_of(env), ASSIGN, car(left), cdr(a)));
+      else HrcNode_add_invar_assign_expr(hrc, NodeMgr_new_node(nodes_of(env), ASSIGN, left, cdr(a)));
     }
   }
 
