@@ -511,6 +511,58 @@ void compile_add_vars_to_hierarhcy(TarvoEnv_ptr env, node_ptr name, SymbType_ptr
 
 /* --------------------------------------------------------- instantiation */
 
+// Gives an instance's hierarchy node its formal and actual parameters,
+// paired one by one in declaration order as (name, nil) and (actual, nil).
+void compile_make_params_hrc(TarvoEnv_ptr env, node_ptr instance, node_ptr actuals, node_ptr formals,
+                             HrcNode_ptr hrc) {
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  node_ptr f = formals, a = actuals;
+  Olist_ptr fl = Olist_create();
+  Olist_ptr al = Olist_create();
+  for (; f != nullptr; f = cdr(f), a = cdr(a)) {
+    if (a == nullptr) {
+      Olist_destroy(fl);
+      Olist_destroy(al);
+      if (instance == nullptr) ErrorMgr_rpterr(errors, "module 'main' cannot have formal parameters");
+      StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env), "While creating instance %N", instance);
+      ErrorMgr_rpterr(errors, "too few actual parameters");
+    }
+    Olist_prepend(fl, cons(env, car(f), nullptr));
+    Olist_prepend(al, cons(env, car(a), nullptr));
+  }
+  if (a != nullptr) {
+    Olist_destroy(fl);
+    Olist_destroy(al);
+    ErrorMgr_rpterr(errors, "too many actual parameters");
+  }
+  HrcNode_replace_formal_parameters(hrc, fl);
+  HrcNode_replace_actual_parameters(hrc, al);
+}
+
+// Adds the assignments of one ASSIGN section (a left-nested AND list) to the
+// hierarchy node in source order, each as ASSIGN(assigned name, value).
+void compile_add_assign_hrc(NodeMgr_ptr nodes, HrcNode_ptr hrc, node_ptr section) {
+  std::vector<node_ptr> items;
+  for (node_ptr l = section; l != nullptr;) {
+    if (node_get_type(l) == AND) {
+      items.push_back(cdr(l));
+      l = car(l);
+    } else {
+      items.push_back(l);
+      break;
+    }
+  }
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    node_ptr a = *it;
+    if (a == nullptr || node_get_type(a) != EQDEF) continue;
+    node_ptr left = car(a);
+    if (node_get_type(left) == NEXT) HrcNode_add_next_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, car(left), cdr(a)));
+    else if (node_get_type(left) == SMALLINIT)
+      HrcNode_add_init_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, car(left), cdr(a)));
+    else HrcNode_add_invar_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, left, cdr(a)));
+  }
+}
+
 struct Instantiator {
   TarvoEnv_ptr env;
   SymbTable_ptr st;
@@ -569,55 +621,6 @@ struct Instantiator {
     if (a != nullptr) ErrorMgr_rpterr(errors, "too many actual parameters");
   }
 
-  void compile_make_params_hrc(HrcNode_ptr hrc, node_ptr instance, node_ptr actuals, node_ptr formals) {
-    node_ptr f = formals, a = actuals;
-    Olist_ptr fl = Olist_create();
-    Olist_ptr al = Olist_create();
-    for (; f != nullptr; f = cdr(f), a = cdr(a)) {
-      if (a == nullptr) {
-        Olist_destroy(fl);
-        Olist_destroy(al);
-        if (instance == nullptr) ErrorMgr_rpterr(errors, "module 'main' cannot have formal parameters");
-        StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env), "While creating instance %N", instance);
-        ErrorMgr_rpterr(errors, "too few actual parameters");
-      }
-      Olist_prepend(fl, cons(env, car(f), nullptr));
-      Olist_prepend(al, cons(env, car(a), nullptr));
-    }
-    if (a != nullptr) {
-      Olist_destroy(fl);
-      Olist_destroy(al);
-      ErrorMgr_rpterr(errors, "too many actual parameters");
-    }
-    HrcNode_replace_formal_parameters(hrc, fl);
-    HrcNode_replace_actual_parameters(hrc, al);
-  }
-
-  void compile_add_assign_hrc(HrcNode_ptr hrc, node_ptr section) {
-    // A left-nested AND list: visit it in source order.
-    std::vector<node_ptr> items;
-    for (node_ptr l = section; l != nullptr;) {
-      if (node_get_type(l) == AND) {
-        items.push_back(cdr(l));
-        l = car(l);
-      } else {
-        items.push_back(l);
-        break;
-      }
-    }
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-      node_ptr a = *it;
-      if (a == nullptr || node_get_type(a) != EQDEF) continue;
-      node_ptr left = car(a);
-      // Each assignment is kept as ASSIGN(assigned name, value).
-      if (node_get_type(left) == NEXT)
-        HrcNode_add_next_assign_expr(hrc, NodeMgr_new_node(nodes_of(env), ASSIGN, car(left), cdr(a)));
-      else if (node_get_type(left) == SMALLINIT)
-        HrcNode_add_init_assign_expr(hrc, NodeMgr_new_node(nodes_of(env), ASSIGN, car(left), cdr(a)));
-      else HrcNode_add_invar_assign_expr(hrc, NodeMgr_new_node(nodes_of(env), ASSIGN, left, cdr(a)));
-    }
-  }
-
   node_ptr instance_key(node_ptr context, node_ptr name) const {
     return mk(MODTYPE, context, NodeMgr_find_atom(nodes_of(env), name));
   }
@@ -660,7 +663,7 @@ struct Instantiator {
           HrcNode_set_instance_name(child, name);
           HrcNode_set_parent(child, hrc);
           HrcNode_add_child_hrc_node(hrc, child);
-          compile_make_params_hrc(child, resolved, actuals, car(def));
+          compile_make_params_hrc(env, resolved, actuals, car(def), child);
         }
         compile_instantiate_by_name(car(type), resolved, actuals, acc, child);
         return;
@@ -764,7 +767,7 @@ struct Instantiator {
         return;
       case ASSIGN:
         if (e != nullptr) *acc = mk(AND, *acc, put_in_context(context, e));
-        if (*hrc != nullptr) compile_add_assign_hrc(*hrc, e);
+        if (*hrc != nullptr) compile_add_assign_hrc(nodes_of(env), *hrc, e);
         return;
       case JUSTICE:
         FlatHierarchy_set_justice(fh, cons(env, put_in_context(context, e), FlatHierarchy_get_justice(fh)));

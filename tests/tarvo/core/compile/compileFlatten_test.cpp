@@ -607,4 +607,23 @@ TEST_F(Flatten, HierarchyKeepsParametersAndAssignments)
   TarvoEnv_remove_value(t.env, ENV_HRC_HIERARCHY);
   HrcNode_destroy_recur(root);
 }
+
+TEST_F(Flatten, HierarchyRefusesParameterCountMismatch)
+{
+  const struct {
+    const char* model;
+    const char* message;
+  } cases[] = {
+      {"MODULE m(a, b)\nMODULE main\nVAR i : m(1);\n", "While creating instance i"},
+      {"MODULE m(a)\nMODULE main\nVAR i : m(1, 2);\n", "too many actual parameters"},
+  };
+  for (const auto& c : cases) {
+    HrcNode_ptr root = HrcNode_create(t.env);
+    TarvoEnv_set_value(t.env, ENV_HRC_HIERARCHY, root);
+    EXPECT_EQ(load(c.model), 1) << c.model;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    TarvoEnv_remove_value(t.env, ENV_HRC_HIERARCHY);
+    HrcNode_destroy_recur(root);
+  }
+}
 }  // namespace
