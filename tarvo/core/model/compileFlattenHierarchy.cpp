@@ -539,6 +539,30 @@ void compile_add_vars_to_hierarhcy(TarvoEnv_ptr env, node_ptr name, SymbType_ptr
 
 /* --------------------------------------------------------- instantiation */
 
+// Adds the assignments of one ASSIGN section (a left-nested AND list) to the
+// hierarchy node in source order, each as ASSIGN(assigned name, value).
+void compile_add_assign_hrc(NodeMgr_ptr nodes, HrcNode_ptr hrc, node_ptr section) {
+  std::vector<node_ptr> items;
+  for (node_ptr l = section; l != nullptr;) {
+    if (node_get_type(l) == AND) {
+      items.push_back(cdr(l));
+      l = car(l);
+    } else {
+      items.push_back(l);
+      break;
+    }
+  }
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    node_ptr a = *it;
+    if (a == nullptr || node_get_type(a) != EQDEF) continue;
+    node_ptr left = car(a);
+    if (node_get_type(left) == NEXT) HrcNode_add_next_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, car(left), cdr(a)));
+    else if (node_get_type(left) == SMALLINIT)
+      HrcNode_add_init_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, car(left), cdr(a)));
+    else HrcNode_add_invar_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, left, cdr(a)));
+  }
+}
+
 struct Instantiator {
   TarvoEnv_ptr env;
   SymbTable_ptr st;
@@ -597,33 +621,6 @@ struct Instantiator {
     if (a != nullptr) ErrorMgr_rpterr(errors, "too many actual parameters");
   }
 
-  void compile_make_params_hrc(HrcNode_ptr hrc, node_ptr instance, node_ptr actuals, node_ptr formals) {
-    ::compile_make_params_hrc(env, instance, actuals, formals, hrc);
-  }
-
-  void compile_add_assign_hrc(HrcNode_ptr hrc, node_ptr section) {
-    // A left-nested AND list: visit it in source order.
-    std::vector<node_ptr> items;
-    for (node_ptr l = section; l != nullptr;) {
-      if (node_get_type(l) == AND) {
-        items.push_back(cdr(l));
-        l = car(l);
-      } else {
-        items.push_back(l);
-        break;
-      }
-    }
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-      node_ptr a = *it;
-      if (a == nullptr || node_get_type(a) != EQDEF) continue;
-      node_ptr left = car(a);
-      if (node_get_type(left) == NEXT) HrcNode_add_next_assign_expr(hrc, NodeMgr_cons(nodes_of(env), car(left), cdr(a)));
-      else if (node_get_type(left) == SMALLINIT)
-        HrcNode_add_init_assign_expr(hrc, NodeMgr_cons(nodes_of(env), car(left), cdr(a)));
-      else HrcNode_add_invar_assign_expr(hrc, NodeMgr_cons(nodes_of(env), left, cdr(a)));
-    }
-  }
-
   node_ptr instance_key(node_ptr context, node_ptr name) const {
     return mk(MODTYPE, context, NodeMgr_find_atom(nodes_of(env), name));
   }
@@ -666,7 +663,7 @@ struct Instantiator {
           HrcNode_set_instance_name(child, name);
           HrcNode_set_parent(child, hrc);
           HrcNode_add_child_hrc_node(hrc, child);
-          compile_make_params_hrc(child, resolved, actuals, car(def));
+          compile_make_params_hrc(env, resolved, actuals, car(def), child);
         }
         compile_instantiate_by_name(car(type), resolved, actuals, acc, child);
         return;
@@ -770,7 +767,7 @@ struct Instantiator {
         return;
       case ASSIGN:
         if (e != nullptr) *acc = mk(AND, *acc, put_in_context(context, e));
-        if (*hrc != nullptr) compile_add_assign_hrc(*hrc, e);
+        if (*hrc != nullptr) compile_add_assign_hrc(nodes_of(env), *hrc, e);
         return;
       case JUSTICE:
         FlatHierarchy_set_justice(fh, cons(env, put_in_context(context, e), FlatHierarchy_get_justice(fh)));

@@ -7,6 +7,7 @@
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -614,5 +615,58 @@ TEST_F(Flatten, ConstantIndexIntoUnboundedArrays)
   }
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("x[1]"), nullptr); }));
   EXPECT_NE(t.take_err().find("left hand side of index sub-scripting is not an array"), std::string::npos);
+}
+
+// The hierarchy filled while flattening: a module's formal and actual
+// parameters in declaration order, and each assignment as an ASSIGN node
+// of the assigned name and its value.
+TEST_F(Flatten, HierarchyKeepsParametersAndAssignments)
+{
+  HrcNode_ptr root = HrcNode_create(t.env);
+  TarvoEnv_set_value(t.env, ENV_HRC_HIERARCHY, root);
+  ASSERT_EQ(load("MODULE m(a, b, c)\nVAR x : boolean;\n"
+                 "ASSIGN init(x) := a; next(x) := b;\n"
+                 "MODULE main\nVAR u : boolean; v : boolean; s : m(u, v, !u);\n"
+                 "ASSIGN u := TRUE;\n"),
+            0)
+      << errors;
+  auto list = [&](Oiter it, bool whole) {
+    std::string out;
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr e = (node_ptr)Oiter_element(it);
+      if (!out.empty()) out += " | ";
+      out += whole ? std::to_string(node_get_type(e)) + ":" + text(car(e)) + "=" + text(cdr(e)) : text(car(e));
+    }
+    return out;
+  };
+  HrcNode_ptr s = HrcNode_find_hrc_node_by_instance_name(root, t.atom("s"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(list(HrcNode_get_formal_parameters_iter(s), false), "a | b | c");
+  EXPECT_EQ(list(HrcNode_get_actual_parameters_iter(s), false), "u | v | !u");
+  const std::string assign = std::to_string(ASSIGN) + ":";
+  EXPECT_EQ(list(HrcNode_get_init_assign_exprs_iter(s), true), assign + "x=a");
+  EXPECT_EQ(list(HrcNode_get_next_assign_exprs_iter(s), true), assign + "x=b");
+  EXPECT_EQ(list(HrcNode_get_invar_assign_exprs_iter(root), true), assign + "u=TRUE");
+  TarvoEnv_remove_value(t.env, ENV_HRC_HIERARCHY);
+  HrcNode_destroy_recur(root);
+}
+
+TEST_F(Flatten, HierarchyRefusesParameterCountMismatch)
+{
+  const struct {
+    const char* model;
+    const char* message;
+  } cases[] = {
+      {"MODULE m(a, b)\nMODULE main\nVAR i : m(1);\n", "While creating instance i"},
+      {"MODULE m(a)\nMODULE main\nVAR i : m(1, 2);\n", "too many actual parameters"},
+  };
+  for (const auto& c : cases) {
+    HrcNode_ptr root = HrcNode_create(t.env);
+    TarvoEnv_set_value(t.env, ENV_HRC_HIERARCHY, root);
+    EXPECT_EQ(load(c.model), 1) << c.model;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    TarvoEnv_remove_value(t.env, ENV_HRC_HIERARCHY);
+    HrcNode_destroy_recur(root);
+  }
 }
 }  // namespace
