@@ -374,7 +374,6 @@ WffRewriterBase_ptr WffRewriterCore_create(TarvoEnv_ptr env) {
 
 void WffRewriterCore_destroy(WffRewriterCore_ptr self) { WffRewriterBase_destroy(self); }
 
-
 /* ------------------------------------------------------------ master */
 
 MasterWffRewriter_ptr MasterWffRewriter_create(TarvoEnv_ptr env) {
