@@ -344,9 +344,9 @@ bool WffRewriterBase_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr
 
 /* ------------------------------------------------------------ core */
 
-void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const char* name) {
-  wff_rewriter_base_init(self, env, name, TARVO_CORE_SYMBOL_FIRST, TARVO_CORE_SYMBOL_LAST - TARVO_CORE_SYMBOL_FIRST,
-                         true);
+void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const char* name, int low, size_t num,
+                            bool can_handle_null) {
+  wff_rewriter_base_init(self, env, name, low, num, can_handle_null);
   self->rewrite_formula = core_rewrite_formula;
   self->is_rewriting_needed = core_is_rewriting_needed;
 }
@@ -364,15 +364,15 @@ bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_p
   return core_is_rewriting_needed(self, st, kind, expr, context);
 }
 
-WffRewriterCore_ptr WffRewriterCore_create(TarvoEnv_ptr env) {
+WffRewriterBase_ptr WffRewriterCore_create(TarvoEnv_ptr env) {
   WffRewriterCore_ptr self = ALLOC(WffRewriterCore_TAG, 1);
-  wff_rewriter_core_init(self, env, "Wff rewriter core");
+  // The core node types 100 to 270, empty nodes included.
+  wff_rewriter_core_init(self, env, "Wff rewriter core", TARVO_CORE_SYMBOL_FIRST,
+                         TARVO_CORE_SYMBOL_LAST - TARVO_CORE_SYMBOL_FIRST, true);
   return self;
 }
 
 void WffRewriterCore_destroy(WffRewriterCore_ptr self) { WffRewriterBase_destroy(self); }
-
-WffRewriterBase_ptr WffRewriterCore_factory(TarvoEnv_ptr env) { return WffRewriterCore_create(env); }
 
 /* ------------------------------------------------------------ master */
 

@@ -62,19 +62,20 @@ int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, int method
                                             FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
                                             NodeList_ptr new_vars);
 
-WffRewriterCore_ptr WffRewriterCore_create(TarvoEnv_ptr env);
+// A new core rewriter; the constructor the formula package registers.
+WffRewriterBase_ptr WffRewriterCore_create(TarvoEnv_ptr env);
 void WffRewriterCore_destroy(WffRewriterCore_ptr self);
-// For rewriters built on the core one: its initialiser (node types of the
-// core range) and its two operations.
-void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const char* name);
+// For rewriters built on the core one: its initialiser (the walker's name,
+// first node type, number of node types and whether it handles empty nodes)
+// and its two operations.
+void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const char* name, int low, size_t num,
+                            bool can_handle_null);
 void wff_rewriter_core_deinit(WffRewriterCore_ptr self);
 int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
                                       FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
                                       NodeList_ptr new_vars);
 bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr st, int kind, node_ptr expr,
                                            node_ptr context);
-// The factory registered by the formula package.
-WffRewriterBase_ptr WffRewriterCore_factory(TarvoEnv_ptr env);
 
 MasterWffRewriter_ptr MasterWffRewriter_create(TarvoEnv_ptr env);
 void MasterWffRewriter_destroy(MasterWffRewriter_ptr self);

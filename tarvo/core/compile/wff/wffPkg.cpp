@@ -13,7 +13,7 @@ void WffPkg_init(TarvoEnv_ptr env) {
   TarvoEnv_set_value(env, ENV_EXPR_MANAGER, ExprMgr_create(env));
   TarvoEnv_set_value(env, ENV_MASTER_LOGIC_RECOGNIZER, MasterLogicRecognizer_create_with_default_recognizers(env));
   TarvoEnv_set_value(env, ENV_WFF_REWRITER_LIST, Slist_create());
-  WffPkg_register_rewriter(env, WffRewriterCore_factory);
+  WffPkg_register_rewriter(env, WffRewriterCore_create);
 }
 
 void WffPkg_quit(TarvoEnv_ptr env) {

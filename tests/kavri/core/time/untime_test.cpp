@@ -811,7 +811,7 @@ TEST(Untime, AtExpressionsGoToTheDiscreteRewriter)
   SLIST_FOREACH(rewriters, it)
   {
     at = at || Siter_element(it) == reinterpret_cast<void*>(WffAtExprRewriter_create);
-    core = core || Siter_element(it) == reinterpret_cast<void*>(WffRewriterCore_factory);
+    core = core || Siter_element(it) == reinterpret_cast<void*>(WffRewriterCore_create);
   }
   EXPECT_TRUE(at);
   EXPECT_FALSE(core);

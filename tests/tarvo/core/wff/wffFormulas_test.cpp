@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -255,6 +256,9 @@ TEST_F(WffTest, RewriterFactoriesArePushedOnTheFrontAndRemovedAll)
 {
   auto* list = (Slist_ptr)TarvoEnv_get_value(t.env, ENV_WFF_REWRITER_LIST);
   ASSERT_NE(list, nullptr);
+  // The package starts with the core rewriter's own constructor registered.
+  ASSERT_EQ(Slist_get_size(list), 1u);
+  EXPECT_EQ(Slist_top(list), reinterpret_cast<void*>(WffRewriterCore_create));
   const unsigned base = Slist_get_size(list);
   WffPkg_register_rewriter(t.env, factory_one);
   WffPkg_register_rewriter(t.env, factory_two);

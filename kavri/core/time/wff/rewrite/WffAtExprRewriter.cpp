@@ -41,7 +41,8 @@ void finalize(Object_ptr object, void*)
 WffRewriterBase_ptr WffAtExprRewriter_create(TarvoEnv_ptr env)
 {
   auto self = (WffAtExprRewriter_ptr)calloc(1, sizeof(WffAtExprRewriter_TAG));
-  wff_rewriter_core_init(self, env, "Wff At-expr rewriter");
+  wff_rewriter_core_init(self, env, "Wff At-expr rewriter", TARVO_CORE_SYMBOL_FIRST,
+                         TARVO_CORE_SYMBOL_LAST - TARVO_CORE_SYMBOL_FIRST, true);
   self->finalize = finalize;
   self->rewrite_formula = rewrite_formula;
   self->is_rewriting_needed = is_rewriting_needed;
@@ -53,7 +54,7 @@ void WffAtExprRewriter_destroy(WffAtExprRewriter_ptr self) { WffRewriterBase_des
 
 void WffAtExprRewriterPkg_init(TarvoEnv_ptr env)
 {
-  WffPkg_unregister_rewriter(env, WffRewriterCore_factory);
+  WffPkg_unregister_rewriter(env, WffRewriterCore_create);
   WffPkg_unregister_rewriter(env, WffAtExprRewriter_create);
   WffPkg_register_rewriter(env, WffAtExprRewriter_create);
 }
