@@ -519,6 +519,9 @@ TraceIter Trace_ith_iter(const Trace_ptr self, unsigned i) {
   return it;
 }
 
+TraceIter trace_first_iter(const Trace_ptr self) { return Trace_first_iter(self); }
+TraceIter trace_ith_iter(const Trace_ptr self, unsigned i) { return Trace_ith_iter(self, i); }
+
 TraceIter TraceIter_get_next(const TraceIter iter) { return iter->next; }
 TraceIter TraceIter_get_prev(const TraceIter iter) { return iter->prev; }
 bool TraceIter_is_end(const TraceIter iter) { return iter == nullptr; }

@@ -157,6 +157,10 @@ bool trace_base_equals(const Trace_ptr a, const Trace_ptr b);
 TraceIter Trace_first_iter(const Trace_ptr self);
 TraceIter Trace_last_iter(const Trace_ptr self);
 TraceIter Trace_ith_iter(const Trace_ptr self, unsigned i);
+// The same walks under the names derived traces and plug-ins use inside
+// their own methods.
+TraceIter trace_first_iter(const Trace_ptr self);
+TraceIter trace_ith_iter(const Trace_ptr self, unsigned i);
 TraceIter TraceIter_get_next(const TraceIter iter);
 TraceIter TraceIter_get_prev(const TraceIter iter);
 bool TraceIter_is_end(const TraceIter iter);

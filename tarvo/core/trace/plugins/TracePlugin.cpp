@@ -38,15 +38,6 @@ void base_print_list(const TracePlugin_ptr self, node_ptr list) {
   self->print_symbol(self, list);
 }
 
-void base_print_assignment(const TracePlugin_ptr self, node_ptr symb, node_ptr val) {
-  OStream_ptr out = TraceOpt_output_stream(self->opt);
-  OStream_printf(out, "  ");
-  self->print_symbol(self, symb);
-  OStream_printf(out, " = ");
-  self->print_list(self, val);
-  OStream_printf(out, "\n");
-}
-
 void base_print_trace_info(const TracePlugin_ptr) {}
 void base_print_transition(const TracePlugin_ptr, unsigned) {}
 
@@ -73,12 +64,21 @@ void trace_plugin_init(TracePlugin_ptr self, const char* desc) {
   self->action = base_action;
   self->print_symbol = base_print_symbol;
   self->print_list = base_print_list;
-  self->print_assignment = base_print_assignment;
+  self->print_assignment = trace_plugin_print_assignment;
   self->print_trace_info = base_print_trace_info;
   self->print_transition = base_print_transition;
 }
 
 void trace_plugin_deinit(TracePlugin_ptr self) { FREE(self->desc); }
+
+void trace_plugin_print_assignment(const TracePlugin_ptr self, node_ptr symb, node_ptr val) {
+  OStream_ptr out = TraceOpt_output_stream(self->opt);
+  OStream_printf(out, "  ");
+  self->print_symbol(self, symb);
+  OStream_printf(out, " = ");
+  self->print_list(self, val);
+  OStream_printf(out, "\n");
+}
 
 void TracePlugin_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 

@@ -47,6 +47,10 @@ void TracePlugin_destroy(TracePlugin_ptr self);
 void trace_plugin_init(TracePlugin_ptr self, const char* desc);
 void trace_plugin_deinit(TracePlugin_ptr self);
 bool trace_plugin_is_visible_symbol(TracePlugin_ptr self, node_ptr symb);
+// The default assignment printer: two blanks, the symbol, " = ", the value
+// and a newline on the options' output stream. Derived plug-ins that
+// override print_assignment may fall back on it.
+void trace_plugin_print_assignment(const TracePlugin_ptr self, node_ptr symb, node_ptr val);
 // The output FILE of the current action.
 FILE* trace_plugin_out_file(const TracePlugin_ptr self);
 // The printing range of the current action: first step, its number, and
