@@ -185,17 +185,17 @@ const char* DravinPropType_to_parsing_string(int type)
 DravinPropDbAccessor_ptr DravinPropDbAccessor_create(ProblemDb_ptr db)
 {
   DravinPropDbAccessor_ptr self = ALLOC(DravinPropDbAccessor_TAG, 1);
-  prop_db_accessor_init(self, db);
-  // One mask per database: the first accessor makes the tag, later ones
-  // share it.
+  // One mask per database: the first accessor makes the tag (the core
+  // properties' bits and a new one), later ones share it.
+  const uint64_t core = ProblemDb_get_tags(db, "_tags_properties");
   uint64_t mask;
   if (ProblemDb_tag_name_exists(db, "_tags_dravin_prop")) {
     mask = ProblemDb_get_tags(db, "_tags_dravin_prop");
   } else {
-    mask = ProblemDb_new_tag(db) | ProblemDb_get_tags(db, "_tags_properties");
+    mask = ProblemDb_new_tag(db) | core;
     ProblemDb_set_tags(db, "_tags_dravin_prop", mask);
   }
-  self->mask = mask;
+  prop_db_accessor_init(self, db, mask);
   self->prop_create_and_add = dravin_prop_db_create_and_add;
   self->verify_all = dravin_prop_db_verify_all;
   self->finalize = dravin_prop_db_finalize;

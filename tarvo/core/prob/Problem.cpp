@@ -375,7 +375,10 @@ int ProblemDb_count_problems(const ProblemDb_ptr self, uint64_t mask) {
 
 /* ------------------------------------------------------------ accessor */
 
-static void accessor_print(const ProblemDbAccessor_ptr self, OStream_ptr stream, uint64_t mask) {
+// The default print: one line "%03d: " + the problem per problem matching
+// both the accessor's mask and the given one. Subclasses that override the
+// slot may call it for the plain listing.
+void problem_db_accessor_print(const ProblemDbAccessor_ptr self, OStream_ptr stream, uint64_t mask) {
   ProblemDbIter iter;
   PROBLEM_DB_FOREACH(self->db, self->mask & mask, iter) {
     OStream_printf(stream, "%03d: ", iter.index);
@@ -401,7 +404,7 @@ void problem_db_accessor_init(ProblemDbAccessor_ptr self, ProblemDb_ptr db, uint
   env_object_init(ENV_OBJECT(self), EnvObject_get_environment(ENV_OBJECT(db)));
   self->db = db;
   self->mask = mask;
-  self->print = accessor_print;
+  self->print = problem_db_accessor_print;
   self->finalize = accessor_finalize;
   self->copy = nullptr;
 }

@@ -103,6 +103,7 @@ ProblemDbAccessor_ptr ProblemDbAccessor_create(ProblemDb_ptr db, uint64_t mask);
 void ProblemDbAccessor_destroy(ProblemDbAccessor_ptr self);
 void problem_db_accessor_init(ProblemDbAccessor_ptr self, ProblemDb_ptr db, uint64_t mask);
 void problem_db_accessor_deinit(ProblemDbAccessor_ptr self);
+void problem_db_accessor_print(const ProblemDbAccessor_ptr self, OStream_ptr stream, uint64_t mask);
 
 ProblemDb_ptr ProblemDbAccessor_get_db(const ProblemDbAccessor_ptr self);
 uint64_t ProblemDbAccessor_get_tags_mask(const ProblemDbAccessor_ptr self);

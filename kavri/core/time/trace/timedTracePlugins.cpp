@@ -472,8 +472,6 @@ bool timed_tag_end(TraceXmlLoader_ptr loader, const char* tag)
   return infinite_tag_end(self, tag);
 }
 
-TraceLoader_load_method g_xml_load = nullptr;
-
 Trace_ptr timed_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbols)
 {
   auto self = (TimedLoader_ptr)loader;
@@ -484,7 +482,7 @@ Trace_ptr timed_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symb
   self->interval = 0;
   self->interval_marks = false;
   self->last_interval_step = -1;
-  Trace_ptr t = g_xml_load(loader, st, symbols);
+  Trace_ptr t = trace_xml_loader_load(loader, st, symbols);
   if (t == nullptr) return nullptr;
   TimedTrace_ptr tt = TIMED_TRACE(t);
   TraceIter last = Trace_last_iter(t);
@@ -625,7 +623,6 @@ TraceXmlLoader_ptr TimedTraceXmlLoader_create(const char* path, bool halt_if_und
   self->try_handle_invalid_tag_begin = timed_tag_begin;
   self->try_handle_invalid_tag_end = timed_tag_end;
   self->create_trace = make_timed;
-  if (g_xml_load == nullptr) g_xml_load = self->load;
   self->load = timed_load;
   return self;
 }

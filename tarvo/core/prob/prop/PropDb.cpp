@@ -178,14 +178,14 @@ void prop_db_finalize(Object_ptr object, void*) {
 
 PropDbAccessor_ptr PropDbAccessor_create(ProblemDb_ptr db) {
   PropDbAccessor_ptr self = ALLOC(PropDbAccessor_TAG, 1);
-  prop_db_accessor_init(self, db);
+  prop_db_accessor_init(self, db, ProblemDb_get_tags(db, "_tags_properties"));
   return self;
 }
 
 void PropDbAccessor_destroy(PropDbAccessor_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-void prop_db_accessor_init(PropDbAccessor_ptr self, ProblemDb_ptr db) {
-  problem_db_accessor_init(PROBLEM_DB_ACCESSOR(self), db, ProblemDb_get_tags(db, "_tags_properties"));
+void prop_db_accessor_init(PropDbAccessor_ptr self, ProblemDb_ptr db, uint64_t mask) {
+  problem_db_accessor_init(PROBLEM_DB_ACCESSOR(self), db, mask);
   self->print_fmt = PROPDB_PRINT_FMT_TABULAR;
   self->prop_create_and_add = prop_db_create_and_add;
   self->verify_all = prop_db_verify_all;

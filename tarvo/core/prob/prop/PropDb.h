@@ -24,7 +24,9 @@ struct PropDbAccessor_TAG : ProblemDbAccessor_TAG {
 
 PropDbAccessor_ptr PropDbAccessor_create(ProblemDb_ptr db);
 void PropDbAccessor_destroy(PropDbAccessor_ptr self);
-void prop_db_accessor_init(PropDbAccessor_ptr self, ProblemDb_ptr db);
+// A view over db with the tag mask mask (the plain property view uses the
+// mask of the tag "_tags_properties").
+void prop_db_accessor_init(PropDbAccessor_ptr self, ProblemDb_ptr db, uint64_t mask);
 void prop_db_accessor_deinit(PropDbAccessor_ptr self);
 
 // Adds the property (its index becomes the slot's when it is -1) tagged

@@ -372,7 +372,11 @@ void on_chars(void* data, const xmlChar* text, int len) {
 
 void on_silent(void*, const char*, ...) {}
 
-Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbols) {
+}  // namespace
+
+// The load slot of this class; derived loaders that replace the slot call it
+// for the parsing itself.
+Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbols) {
   auto* self = (TraceXmlLoader_ptr)loader;
   self->env = EnvObject_get_environment(ENV_OBJECT(st));
   FILE* f = fopen(self->path, "r");
@@ -465,6 +469,8 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   return result;
 }
 
+namespace {
+
 bool refuse_tag_begin(TraceXmlLoader_ptr, const char*, const char**) { return false; }
 bool refuse_tag_end(TraceXmlLoader_ptr, const char*) { return false; }
 
@@ -479,7 +485,7 @@ void xml_finalize(Object_ptr object, void*) {
 void trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, bool halt_if_undef, bool halt_if_wrong_section) {
   trace_loader_init(self, "TRACE XML LOADER");
   self->finalize = xml_finalize;
-  self->load = xml_load;
+  self->load = trace_xml_loader_load;
   self->parser = nullptr;
   self->env = nullptr;
   self->path = util_strsav(path);

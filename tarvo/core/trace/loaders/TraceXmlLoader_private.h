@@ -46,3 +46,4 @@ struct TraceXmlLoader_TAG : TraceLoader_TAG {
 
 void trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, bool halt_if_undef, bool halt_if_wrong_section);
 void trace_xml_loader_deinit(TraceXmlLoader_ptr self);
+Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbols);

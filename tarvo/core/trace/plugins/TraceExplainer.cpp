@@ -88,19 +88,25 @@ void explainer_print_trace_info(const TracePlugin_ptr plugin) {
 }
 
 void explainer_finalize(Object_ptr object, void*) {
-  trace_plugin_deinit(TRACE_PLUGIN(object));
+  trace_explainer_deinit((TraceExplainer_ptr)object);
   MMfree(object);
 }
 
 }  // namespace
 
-TraceExplainer_ptr TraceExplainer_create(bool changes_only) {
-  TraceExplainer_ptr self = ALLOC(TraceExplainer_TAG, 1);
+void trace_explainer_init(TraceExplainer_ptr self, bool changes_only) {
   trace_plugin_init(self, changes_only ? "BASIC TRACE EXPLAINER - shows changes only"
                                        : "BASIC TRACE EXPLAINER - shows all variables");
   self->changes_only = changes_only;
   self->finalize = explainer_finalize;
   self->action = explainer_action;
   self->print_trace_info = explainer_print_trace_info;
+}
+
+void trace_explainer_deinit(TraceExplainer_ptr self) { trace_plugin_deinit(self); }
+
+TraceExplainer_ptr TraceExplainer_create(bool changes_only) {
+  TraceExplainer_ptr self = ALLOC(TraceExplainer_TAG, 1);
+  trace_explainer_init(self, changes_only);
   return self;
 }

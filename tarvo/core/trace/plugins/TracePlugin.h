@@ -70,6 +70,11 @@ struct TraceExplainer_TAG : TracePlugin_TAG {
   bool changes_only;
 };
 TraceExplainer_ptr TraceExplainer_create(bool changes_only);
+// For plug-ins derived from the built-in ones: each init sets the
+// description and installs the class's operations over the base's; each
+// deinit frees what the init made.
+void trace_explainer_init(TraceExplainer_ptr self, bool changes_only);
+void trace_explainer_deinit(TraceExplainer_ptr self);
 
 enum { TRACE_TABLE_TYPE_COLUMN = 1, TRACE_TABLE_TYPE_ROW = 2 };
 typedef struct TraceTable_TAG* TraceTable_ptr;
@@ -77,16 +82,22 @@ struct TraceTable_TAG : TracePlugin_TAG {
   int style;
 };
 TraceTable_ptr TraceTable_create(int style);
+void trace_table_init(TraceTable_ptr self, int style);
+void trace_table_deinit(TraceTable_ptr self);
 
 typedef struct TraceCompact_TAG* TraceCompact_ptr;
 struct TraceCompact_TAG : TracePlugin_TAG {};
 TraceCompact_ptr TraceCompact_create(void);
+void trace_compact_init(TraceCompact_ptr self);
+void trace_compact_deinit(TraceCompact_ptr self);
 
 typedef struct TraceXmlDumper_TAG* TraceXmlDumper_ptr;
 struct TraceXmlDumper_TAG : TracePlugin_TAG {
   bool embedded;
 };
 TraceXmlDumper_ptr TraceXmlDumper_create(bool embedded);
+void trace_xml_dumper_init(TraceXmlDumper_ptr self, bool embedded);
+void trace_xml_dumper_deinit(TraceXmlDumper_ptr self);
 
 typedef struct TraceEmpty_TAG* TraceEmpty_ptr;
 struct TraceEmpty_TAG : TracePlugin_TAG {};

@@ -224,27 +224,44 @@ int compact_action(const TracePlugin_ptr self) {
   return 0;
 }
 
-void plain_finalize(Object_ptr object, void*) {
-  trace_plugin_deinit(TRACE_PLUGIN(object));
+void table_finalize(Object_ptr object, void*) {
+  trace_table_deinit((TraceTable_ptr)object);
+  MMfree(object);
+}
+
+void compact_finalize(Object_ptr object, void*) {
+  trace_compact_deinit((TraceCompact_ptr)object);
   MMfree(object);
 }
 
 }  // namespace
 
-TraceTable_ptr TraceTable_create(int style) {
-  TraceTable_ptr self = ALLOC(TraceTable_TAG, 1);
+void trace_table_init(TraceTable_ptr self, int style) {
   trace_plugin_init(self, style == TRACE_TABLE_TYPE_COLUMN ? "TRACE TABLE PLUGIN - symbols on column"
                                                            : "TRACE TABLE PLUGIN - symbols on row");
   self->style = style;
-  self->finalize = plain_finalize;
+  self->finalize = table_finalize;
   self->action = table_action;
+}
+
+void trace_table_deinit(TraceTable_ptr self) { trace_plugin_deinit(self); }
+
+TraceTable_ptr TraceTable_create(int style) {
+  TraceTable_ptr self = ALLOC(TraceTable_TAG, 1);
+  trace_table_init(self, style);
   return self;
 }
 
+void trace_compact_init(TraceCompact_ptr self) {
+  trace_plugin_init(self, "TRACE COMPACT PLUGIN - Shows the trace in a compact tabular fashion");
+  self->finalize = compact_finalize;
+  self->action = compact_action;
+}
+
+void trace_compact_deinit(TraceCompact_ptr self) { trace_plugin_deinit(self); }
+
 TraceCompact_ptr TraceCompact_create(void) {
   TraceCompact_ptr self = ALLOC(TraceCompact_TAG, 1);
-  trace_plugin_init(self, "TRACE COMPACT PLUGIN - Shows the trace in a compact tabular fashion");
-  self->finalize = plain_finalize;
-  self->action = compact_action;
+  trace_compact_init(self);
   return self;
 }

@@ -157,18 +157,29 @@ void plain_finalize(Object_ptr object, void*) {
   MMfree(object);
 }
 
+void dumper_finalize(Object_ptr object, void*) {
+  trace_xml_dumper_deinit((TraceXmlDumper_ptr)object);
+  MMfree(object);
+}
+
 }  // namespace
 
-TraceXmlDumper_ptr TraceXmlDumper_create(bool embedded) {
-  TraceXmlDumper_ptr self = ALLOC(TraceXmlDumper_TAG, 1);
+void trace_xml_dumper_init(TraceXmlDumper_ptr self, bool embedded) {
   trace_plugin_init(self, embedded ? "TRACE XML EMBEDDED DUMP PLUGIN - an xml element"
                                    : "TRACE XML DUMP PLUGIN - an xml document");
   self->embedded = embedded;
-  self->finalize = plain_finalize;
+  self->finalize = dumper_finalize;
   self->action = xml_action;
   self->print_symbol = xml_print_symbol;
   self->print_trace_info = xml_print_trace_info;
   self->print_assignment = xml_print_assignment;
+}
+
+void trace_xml_dumper_deinit(TraceXmlDumper_ptr self) { trace_plugin_deinit(self); }
+
+TraceXmlDumper_ptr TraceXmlDumper_create(bool embedded) {
+  TraceXmlDumper_ptr self = ALLOC(TraceXmlDumper_TAG, 1);
+  trace_xml_dumper_init(self, embedded);
   return self;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -14,6 +15,7 @@
 #include "tarvo/core/trace/loaders/TraceLoader.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "trace_fixture.h"
 
 namespace {
@@ -198,6 +200,55 @@ TEST_F(PluginTest, EveryPluginPrintsTheDemoTrace) {
   for (const Case& c : cases) {
     Trace_ptr tr = demo();
     EXPECT_EQ(print(tr, c.plugin, c.defines, c.from, c.to), c.expected) << "plugin " << c.plugin;
+    Trace_destroy(tr);
+  }
+}
+
+// Plug-ins derived from the built-in ones through their init operations keep
+// the base's printing and get a transition call for every step after the
+// first.
+struct Recorded {
+  std::string* steps;
+};
+struct RecExplainer : TraceExplainer_TAG, Recorded {};
+struct RecTable : TraceTable_TAG, Recorded {};
+struct RecCompact : TraceCompact_TAG, Recorded {};
+struct RecDumper : TraceXmlDumper_TAG, Recorded {};
+
+template <typename T>
+void record_transition(const TracePlugin_ptr self, unsigned step) {
+  *static_cast<T*>(self)->steps += std::to_string(step) + " ";
+}
+
+template <typename T, typename Init>
+TracePlugin_ptr derived(std::string* steps, Init init) {
+  T* p = ALLOC(T, 1);
+  init(p);
+  p->steps = steps;
+  p->print_transition = record_transition<T>;
+  return p;
+}
+
+TEST_F(PluginTest, DerivedPluginsKeepTheBasePrinting) {
+  TraceMgr_ptr mgr = TraceMgr_of(t.env);
+  std::string steps[6];
+  // Built-in index -> a derived plug-in of the same class and flag.
+  const std::pair<int, TracePlugin_ptr> plugins[] = {
+      {0, derived<RecExplainer>(&steps[0], [](RecExplainer* p) { trace_explainer_init(p, true); })},
+      {1, derived<RecExplainer>(&steps[1], [](RecExplainer* p) { trace_explainer_init(p, false); })},
+      {2, derived<RecTable>(&steps[2], [](RecTable* p) { trace_table_init(p, TRACE_TABLE_TYPE_COLUMN); })},
+      {3, derived<RecTable>(&steps[3], [](RecTable* p) { trace_table_init(p, TRACE_TABLE_TYPE_ROW); })},
+      {4, derived<RecDumper>(&steps[4], [](RecDumper* p) { trace_xml_dumper_init(p, false); })},
+      {5, derived<RecCompact>(&steps[5], [](RecCompact* p) { trace_compact_init(p); })},
+  };
+  for (size_t k = 0; k < 6; ++k) {
+    const int base = plugins[k].first;
+    const int index = TraceMgr_register_plugin(mgr, plugins[k].second);
+    EXPECT_STREQ(TracePlugin_get_desc(plugins[k].second),
+                 TracePlugin_get_desc(TraceMgr_get_plugin_at_index(mgr, base)));
+    Trace_ptr tr = demo();
+    EXPECT_EQ(print(tr, index), print(tr, base)) << "plugin " << base;
+    EXPECT_EQ(steps[k], "2 3 ") << "plugin " << base;
     Trace_destroy(tr);
   }
 }
