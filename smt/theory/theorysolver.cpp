@@ -1,6 +1,7 @@
 #include "smt/theory/theorysolver.h"
 
 #include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
 #include <ostream>
@@ -9,9 +10,10 @@ namespace trux {
 
 std::ostream &operator<<(std::ostream &out, const outtlit &l)
 {
+    // The atom reads as SMT-LIB 2 text, like every term in a log line.
     if (l.lit.negated())
-        return out << "(not " << l.lit.atom()->to_str() << ")";
-    return out << l.lit.atom()->to_str();
+        return out << "(not " << outterm{l.mgr, l.lit.atom()} << ")";
+    return out << outterm{l.mgr, l.lit.atom()};
 }
 
 std::ostream &operator<<(std::ostream &out, const outtlitlist &l)

@@ -44,8 +44,8 @@ class OptSearch;
 // No literal.
 inline const TheoryLit tlit_Undef(nullptr, false);
 
-// Logging adaptor: "(not atom)" for a negative literal, the atom's text
-// otherwise.
+// Logging adaptor: "(not atom)" for a negative literal, the atom alone
+// otherwise; the atom is printed as outterm prints it.
 struct outtlit {
     const TermManager *mgr;
     TheoryLit lit;

@@ -577,7 +577,7 @@ TEST(BvInterpolatorFront, MixedLiteralIsRefusedWithItsClassification)
             bv::lazy::Interpolator front(&mgr, nullptr, bv::lazy::Interpolator::mode_of_option(v), false);
             bv::lazy::BvProof lemma;
             lemma.lits = {TheoryLit(pa, false), TheoryLit(pb, false), TheoryLit(mixed, neg)};
-            std::string lit = neg ? "(not " + mixed->to_str() + ")" : mixed->to_str();
+            std::string lit = neg ? "(not (= a0 b0))" : "(= a0 b0)";
             try {
                 front.get_interpolant(&tc, &lemma);
                 ADD_FAILURE() << "a mixed literal was given a side";

@@ -78,7 +78,9 @@ TEST_F(TermPrintTest, Containers)
     std::vector<TheoryLit> nolits;
     std::vector<TheoryLit> lits{TheoryLit(p, false), TheoryLit(tm.make_leq(x, y), true)};
     EXPECT_EQ(text(outtlitlist{&tm, &nolits}), "[ ]");
-    EXPECT_EQ(text(outtlitlist{&tm, &lits}), "[ " + p->to_str() + " (not " + lits[1].atom()->to_str() + ") ]");
+    // A literal's atom is written in SMT-LIB 2, not in the internal text.
+    EXPECT_EQ(text(outtlit{&tm, lits[1]}), "(not (<= x y))");
+    EXPECT_EQ(text(outtlitlist{&tm, &lits}), "[ p (not (<= x y)) ]");
     hsh::HashSet<const Term_ *> set;
     EXPECT_EQ(text(outtermset{&tm, &set}), "{ }");
     set.insert(p);
