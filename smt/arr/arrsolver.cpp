@@ -86,7 +86,7 @@ Logger &Solver::log(int level, const char *section)
 
 void Solver::poll() const
 {
-    if (termination_test)
+    if (overrides_poll(termination_test))
         (*termination_test)();
 }
 

@@ -81,7 +81,7 @@ bool Solver::do_check(Assignment &beta)
         return false;
     }
     for (uint64_t i = 1;; ++i) {
-        if (termination_test_) (*termination_test_)();
+        if (overrides_poll(termination_test_)) (*termination_test_)();
         int x = get_violating_basic(beta, i);
         if (x < 1) {
             in_conflict_ = false;

@@ -404,7 +404,7 @@ bool NaSolverInterface::check(bool approx)
         // The exact values of the products and their atoms grow with the
         // refinement to numbers of a great many digits, whose arithmetic
         // is slow: the time limit is polled before each product.
-        if (termination_test)
+        if (overrides_poll(termination_test))
             (*termination_test)();
         if (is_conflict(e.first)) {
             log(3, "NA") << " conflict on [" << e.first->id << "] " << e.first->to_str() << endlog;
@@ -547,7 +547,7 @@ bool NaSolverInterface::check_sat()
     const Term_ *zero = m->make_number(0), *one = m->make_number(1), *mone = m->make_number(-1);
     for (const auto &e : term_info) {
         // As in the search for conflicts, before each product.
-        if (termination_test)
+        if (overrides_poll(termination_test))
             (*termination_test)();
         const Term_ *t = e.first;
         const Term_ *x = t->children[0], *y = t->children[1];

@@ -192,7 +192,7 @@ bool NaSolverInterface::add_bound_lemmas()
             for (const auto &mc : e.second) {
                 // The products below can be large polynomials: the time
                 // limit is polled before each.
-                if (termination_test)
+                if (overrides_poll(termination_test))
                     (*termination_test)();
                 const Term_ *c = get_coeff(mc.first, x);
                 const Term_ *newlhs = norm(term_manager->make_times(c, mult));
@@ -231,7 +231,7 @@ bool NaSolverInterface::add_lemmas(int mode)
     size_t before = lemmas.size();
     if (mode == 0) {
         for (const Term_ *p : conflicts) {
-            if (termination_test)
+            if (overrides_poll(termination_test))
                 (*termination_test)();
             size_t n = axioms.make_initial_axioms(config->eager_lemmas, p, lemmas, lemma_proofs);
             if (n > 0) {
@@ -267,7 +267,7 @@ bool NaSolverInterface::add_lemmas(int mode)
         // The tangent points are searched among the model's digits, which
         // grow with every refinement: the time limit is polled before each
         // product (and within the search).
-        if (termination_test)
+        if (overrides_poll(termination_test))
             (*termination_test)();
         size_t n = add_tangent_mul_lemmas(p);
         if (n > 0)

@@ -421,7 +421,7 @@ bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins,
     std::vector<std::pair<size_t, QNumber>> cands;
     int last_leaf = -1;
     for (int step = 0; step < 200 && !violated.empty() && evaluations < max_evaluations; ++step) {
-        if (termination_test)
+        if (overrides_poll(termination_test))
             (*termination_test)();
         const int k = violated[next() % violated.size()];
         const Repair::Atom &A = R.atoms[k];

@@ -210,7 +210,7 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
                 continue;
             // As for the products one by one (add_lemmas), the time limit
             // is polled before each sum.
-            if (termination_test)
+            if (overrides_poll(termination_test))
                 (*termination_test)();
             const Term_ *S = m->make_number(0), *L = m->make_number(0);
             for (const Mono &g : group) {

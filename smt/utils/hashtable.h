@@ -92,6 +92,50 @@ private:
     void *free_ = nullptr;
 };
 
+// Pool of objects of one type, carved from chunks of a given object count
+// that grows by a factor up to a cap (0: no cap). alloc() takes a cell from
+// the free list (a new chunk when it is empty) and default-constructs an
+// object in it; release() destroys an object and puts its cell back on the
+// free list. The chunks are freed with the pool; objects still allocated
+// then are not destroyed, so a pool of a type with a non-trivial destructor
+// must see every object released first.
+template <class T>
+class ObjectPool {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "over-aligned pool object");
+    static constexpr size_t raw = sizeof(T) > sizeof(void *) ? sizeof(T) : sizeof(void *);
+    static constexpr size_t cell = (raw + alignof(T) - 1) / alignof(T) * alignof(T);
+
+public:
+    explicit ObjectPool(size_t chunk_objects = 16, float growth = 2.0f, size_t max_objects = 0)
+        : pool_(chunk_objects, growth, max_objects)
+    {
+    }
+    ObjectPool(const ObjectPool &) = delete;
+    ObjectPool &operator=(const ObjectPool &) = delete;
+
+    T *alloc()
+    {
+        void *c = pool_.allocate();
+        try {
+            return new (c) T();
+        } catch (...) {
+            pool_.release(c);
+            throw;
+        }
+    }
+
+    void release(T *obj)
+    {
+        obj->~T();
+        pool_.release(obj);
+    }
+
+    size_t next_chunk_objects() const { return pool_.next_chunk_cells(); }
+
+private:
+    MemoryPool<cell> pool_;
+};
+
 class QNumber;
 
 // Hash of the solver's own record types; specialise it where a key type is
@@ -433,4 +477,60 @@ public:
 };
 
 } // namespace hsh
+
+// A multiset over a HashMap from key to its count. insert adds one; erase
+// takes one away and drops the key at zero; size counts distinct keys and
+// iteration visits each distinct key once, in the map's bucket order.
+template <class K, class HashFn = hsh::hash<K>, class Eq = std::equal_to<K>>
+class HashMultiSet {
+    using Map = hsh::HashMap<K, uint64_t, HashFn, Eq>;
+
+public:
+    class Iter {
+    public:
+        Iter() = default;
+        explicit Iter(typename Map::Iter it) : it_(it) {}
+        const K &operator*() const { return it_->first; }
+        const K *operator->() const { return &it_->first; }
+        Iter &operator++()
+        {
+            ++it_;
+            return *this;
+        }
+        bool operator==(const Iter &o) const { return it_ == o.it_; }
+        bool operator!=(const Iter &o) const { return it_ != o.it_; }
+        // Number of times the key at this position was inserted.
+        uint64_t count() const { return it_->second; }
+
+    private:
+        typename Map::Iter it_;
+    };
+    using iterator = Iter;
+    using const_iterator = Iter;
+
+    // Adds one occurrence; true when the key was absent before.
+    bool insert(const K &k) { return map_[k]++ == 0; }
+    // Removes one occurrence; an absent key is left alone.
+    void erase(const K &k)
+    {
+        auto it = map_.find(k);
+        if (it == map_.end()) return;
+        if (--it->second == 0) map_.erase(k);
+    }
+    uint64_t count(const K &k) const
+    {
+        auto it = map_.find(k);
+        return it == map_.end() ? 0 : it->second;
+    }
+    Iter find(const K &k) const { return Iter(map_.find(k)); }
+    size_t size() const { return map_.size(); }
+    bool empty() const { return map_.empty(); }
+    void clear() { map_.clear(); }
+    Iter begin() const { return Iter(map_.begin()); }
+    Iter end() const { return Iter(map_.end()); }
+
+private:
+    Map map_;
+};
+
 } // namespace trux

@@ -5,6 +5,8 @@
 
 #include "smt/utils/exception.h"
 
+#include <typeinfo>
+
 namespace trux {
 
 class TerminationTest {
@@ -17,6 +19,13 @@ public:
     virtual ~TerminationTest() {}
     virtual void operator()() const {}
 };
+
+// True when polling t can stop a computation: t is set and of a class that
+// overrides the call (the base class's call does nothing, so loops skip it).
+inline bool overrides_poll(const TerminationTest *t)
+{
+    return t != nullptr && typeid(*t) != typeid(TerminationTest);
+}
 
 // A process-wide stop request (the shell's interrupt flag, set from a
 // signal handler). Environments poll it through their termination test:
