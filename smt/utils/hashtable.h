@@ -454,6 +454,13 @@ class HashSet : public Hashtable<K, GetKey_identity<K>, K, HashFn, Eq> {
 
 public:
     explicit HashSet(size_t nbuckets = 31) : Base(nbuckets) {}
+    // The set of the keys in [first, last) (for instance the unsat
+    // assumptions of a solver context), inserted in range order.
+    template <class It>
+    HashSet(It first, It last) : Base(31)
+    {
+        for (; first != last; ++first) this->insert(*first);
+    }
 };
 
 template <class K, class V, class HashFn = hash<K>, class Eq = std::equal_to<K>>

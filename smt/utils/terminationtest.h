@@ -13,7 +13,12 @@ class TerminationTest {
 public:
     class terminated : public Exception {
     public:
-        explicit terminated(const std::string &msg = "user-requested termination") : Exception(msg, false) {}
+        // The flag, as for every solver exception, only reaches the
+        // debugging hook.
+        explicit terminated(const std::string &msg = "user-requested termination", bool raise = false)
+            : Exception(msg, raise)
+        {
+        }
     };
 
     virtual ~TerminationTest() {}

@@ -117,6 +117,20 @@ TEST(Hashtable, MapIndexInsertsOnceAndReferencesStayValid)
     EXPECT_EQ(c["a"], &x);
 }
 
+// A set built from a range holds each key once and grows as insertion does.
+TEST(Hashtable, SetFromRange)
+{
+    std::vector<long> keys;
+    for (long k = 0; k < 40; ++k) keys.push_back(k % 30);
+    HashSet<long> s(keys.begin(), keys.end());
+    EXPECT_EQ(s.size(), 30u);
+    EXPECT_EQ(s.bucket_count(), 73u);
+    for (long k = 0; k < 30; ++k) EXPECT_NE(s.find(k), s.end());
+    HashSet<long> e(keys.end(), keys.end());
+    EXPECT_TRUE(e.empty());
+    EXPECT_EQ(e.bucket_count(), 31u);
+}
+
 TEST(Hashtable, StringHashIsFiveTimesPlusSignedChar)
 {
     trux::hsh::hash<std::string> h;
