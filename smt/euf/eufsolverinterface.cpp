@@ -122,13 +122,13 @@ namespace {
 
 bool proof_generation_of(Configuration::Theory::Euf *config)
 {
-    Configuration::Theory *th = config->parent.get();
+    Configuration::Theory *th = config->theory.get();
     return th && th->parent.get() && th->parent->proof_generation;
 }
 
 bool interpolation_of(Configuration::Theory::Euf *config)
 {
-    Configuration::Theory *th = config->parent.get();
+    Configuration::Theory *th = config->theory.get();
     return th && th->parent.get() && th->parent->interpolation;
 }
 

@@ -2,7 +2,6 @@
 // and the lexicographic order (rational part, then delta coefficient).
 #include "smt/la/deltanumber.h"
 
-#include "smt/utils/hashtable.h"
 
 #include <new>
 #include <ostream>
@@ -12,14 +11,15 @@ namespace la {
 
 namespace {
 
-// Start-up order matters: the pool first, then the infinities, then zero;
-// destruction runs the other way round.
-MemoryPool<sizeof(DNumber::num_repr)> repr_pool(16384, 1.0f, 0);
+// The pool is constant-initialised, so it exists before any static value of
+// another file allocates from it; the static records are never pooled.
 DNumber::num_repr minus_inf_rec{QNumber(0), QNumber(0), 1};
 DNumber::num_repr plus_inf_rec{QNumber(1), QNumber(0), 1};
 DNumber::num_repr zero_rec{QNumber(0), QNumber(0), 2};
 
 } // namespace
+
+constinit ObjectPool<DNumber::num_repr> DNumber::pool(16384, 1.0f, 0);
 
 const DNumber DNumber::minus_inf(StaticTag{}, &minus_inf_rec, true);
 const DNumber DNumber::plus_inf(StaticTag{}, &plus_inf_rec, true);
@@ -32,14 +32,16 @@ uintptr_t DNumber::zero_word()
 
 DNumber::num_repr *DNumber::num_repr::alloc(const QNumber &r, const QNumber &k, int32_t c)
 {
-    void *cell = repr_pool.allocate();
-    return new (cell) num_repr{r, k, c};
+    num_repr *rec = pool.alloc();
+    rec->value = r;
+    rec->delta = k;
+    rec->refcount = c;
+    return rec;
 }
 
 void DNumber::free_record(num_repr *r)
 {
-    r->~num_repr();
-    repr_pool.release(r);
+    pool.free(r);
 }
 
 DNumber DNumber::fresh(const QNumber &r, const QNumber &k)

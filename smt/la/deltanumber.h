@@ -10,6 +10,7 @@
 // Not thread-safe: the pool and the counts are shared by the whole process.
 #pragma once
 
+#include "smt/utils/objectpool.h"
 #include "smt/utils/qnumber.h"
 
 #include <cstdint>
@@ -24,10 +25,14 @@ public:
     struct num_repr {
         QNumber value;
         QNumber delta;
-        int32_t refcount;
+        int32_t refcount = 1;
         // A fresh pooled record holding (r, k) with count c.
         static num_repr *alloc(const QNumber &r, const QNumber &k, int32_t c);
     };
+
+    // The records of every counted value: chunks of 16384 records; a record
+    // handed out holds 0, 0 with count 1.
+    static ObjectPool<num_repr> pool;
 
     static const DNumber zero;
     static const DNumber plus_inf;

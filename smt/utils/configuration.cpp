@@ -16,7 +16,7 @@ void Configuration::Dpll::copy_to(Dpll *target) const
     target->preprocessor.parent.set(target);
 }
 
-Configuration::Theory::Euf::Euf(Theory *p) : parent(p) {}
+Configuration::Theory::Euf::Euf(Theory *p) : theory(p) {}
 Configuration::Theory::La::La(Theory *p) : parent(p) {}
 Configuration::Theory::Arr::Arr(Theory *p) : parent(p) {}
 
@@ -77,7 +77,7 @@ void Configuration::copy_to(Configuration *target) const
     t->dpll.preprocessor.parent.set(&t->dpll);
     t->theory.parent.set(t);
     Theory &th = t->theory;
-    th.euf.parent.set(&th);
+    th.euf.theory.set(&th);
     th.la.parent.set(&th);
     th.arr.parent.set(&th);
     th.bv.parent.set(&th);

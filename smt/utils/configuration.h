@@ -126,7 +126,7 @@ public:
             int dyn_ack_threshold = 1;
             int dyn_ack_limit = 1000;
             bool low_priority = false;
-            ParentLink<Theory> parent;
+            ParentLink<Theory> theory; // the enclosing theory record
         };
 
         class La {

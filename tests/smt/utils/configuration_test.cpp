@@ -58,7 +58,7 @@ TEST(Configuration, LinksPointIntoTheirOwnRecord)
     Configuration c;
     EXPECT_EQ(c.debug.parent.get(), &c);
     EXPECT_EQ(c.dpll.preprocessor.parent.get(), &c.dpll);
-    EXPECT_EQ(c.theory.euf.parent.get(), &c.theory);
+    EXPECT_EQ(c.theory.euf.theory.get(), &c.theory);
     EXPECT_EQ(c.theory.bv.lazydpll.parent.get(), &c);
     EXPECT_EQ(c.theory.fp.bv.parent.get(), &c.theory);
     EXPECT_EQ(c.theory.fp.bv.lazydpll.parent.get(), &c);
