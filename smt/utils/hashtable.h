@@ -92,50 +92,6 @@ private:
     void *free_ = nullptr;
 };
 
-// Pool of objects of one type, carved from chunks of a given object count
-// that grows by a factor up to a cap (0: no cap). alloc() takes a cell from
-// the free list (a new chunk when it is empty) and default-constructs an
-// object in it; release() destroys an object and puts its cell back on the
-// free list. The chunks are freed with the pool; objects still allocated
-// then are not destroyed, so a pool of a type with a non-trivial destructor
-// must see every object released first.
-template <class T>
-class ObjectPool {
-    static_assert(alignof(T) <= alignof(std::max_align_t), "over-aligned pool object");
-    static constexpr size_t raw = sizeof(T) > sizeof(void *) ? sizeof(T) : sizeof(void *);
-    static constexpr size_t cell = (raw + alignof(T) - 1) / alignof(T) * alignof(T);
-
-public:
-    explicit ObjectPool(size_t chunk_objects = 16, float growth = 2.0f, size_t max_objects = 0)
-        : pool_(chunk_objects, growth, max_objects)
-    {
-    }
-    ObjectPool(const ObjectPool &) = delete;
-    ObjectPool &operator=(const ObjectPool &) = delete;
-
-    T *alloc()
-    {
-        void *c = pool_.allocate();
-        try {
-            return new (c) T();
-        } catch (...) {
-            pool_.release(c);
-            throw;
-        }
-    }
-
-    void release(T *obj)
-    {
-        obj->~T();
-        pool_.release(obj);
-    }
-
-    size_t next_chunk_objects() const { return pool_.next_chunk_cells(); }
-
-private:
-    MemoryPool<cell> pool_;
-};
-
 class QNumber;
 
 // Hash of the solver's own record types; specialise it where a key type is

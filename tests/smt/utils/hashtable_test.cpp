@@ -157,42 +157,6 @@ TEST(MemoryPool, ChunksGrowAndCellsAreReused)
     EXPECT_EQ(pool.allocate(), c);
 }
 
-// Objects come default-constructed, a released cell is reused, and the chunk
-// size follows the growth factor up to the cap.
-TEST(ObjectPool, AllocConstructsAndReleaseRecycles)
-{
-    struct Rec {
-        long a = 7;
-        double b = 0.5;
-        int *counter = nullptr;
-        ~Rec()
-        {
-            if (counter) ++*counter;
-        }
-    };
-    trux::ObjectPool<Rec> pool(2, 3.0f, 4);
-    int destroyed = 0;
-    std::vector<Rec *> recs;
-    for (int i = 0; i < 6; ++i) {
-        Rec *r = pool.alloc();
-        EXPECT_EQ(r->a, 7);
-        EXPECT_EQ(r->b, 0.5);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % alignof(Rec), 0u);
-        r->a = i;
-        r->counter = &destroyed;
-        recs.push_back(r);
-    }
-    EXPECT_EQ(pool.next_chunk_objects(), 4u);  // 2, then 6 capped at 4
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(recs[i]->a, i);  // no object overlaps another
-    pool.release(recs[3]);
-    EXPECT_EQ(destroyed, 1);
-    Rec *again = pool.alloc();
-    EXPECT_EQ(again, recs[3]);
-    EXPECT_EQ(again->a, 7);
-    for (Rec *r : recs) pool.release(r);
-    EXPECT_EQ(destroyed, 6);  // the reused cell holds a fresh object without a counter
-}
-
 TEST(HashMultiSet, CountsOccurrencesAndIteratesDistinctKeys)
 {
     trux::HashMultiSet<int> ms;
