@@ -51,8 +51,7 @@ namespace {
 // The clause sink of the environment: every clause made for an asserted
 // formula is reported to the unsat core store. With interpolation, the
 // clausifier's requests go through an atom-classifier sink, which records
-// atoms and clauses in the current group, over a reporting sink of its
-// own.
+// atoms and clauses in the current group, over a DPLL sink of its own.
 class CoreReportingSink : public DpllClauseSink {
 public:
     CoreReportingSink(TermManager *mgr, DpllSolver *solver, PolarityChecker *pc, bool keep_unstored,
@@ -60,7 +59,7 @@ public:
         : DpllClauseSink(mgr, solver, pc, keep_unstored), store(store)
     {
         if (classifier) {
-            inner.reset(new CoreReportingSink(mgr, solver, pc, keep_unstored, store, nullptr));
+            inner.reset(new DpllClauseSink(mgr, solver, pc, keep_unstored));
             itp_sink.reset(new itp::AtomClassifierSink(mgr, classifier, inner.get()));
         }
     }
@@ -80,19 +79,38 @@ public:
     {
         return itp_sink ? itp_sink->add_literal(t, negated) : DpllClauseSink::add_literal(t, negated);
     }
-    dpll::Clause *end_clause() override { return itp_sink ? itp_sink->end_clause() : DpllClauseSink::end_clause(); }
-    void report_clause(dpll::Clause *c) override
+    // The finished clause goes to the unsat-core store. A detached clause
+    // (lemma-lifting cores: the engine kept none) belongs to this sink, so
+    // its reference is given back once the store (and the classifier) took
+    // theirs; null is returned when nobody kept it.
+    dpll::Clause *end_clause() override
     {
-        if (store) {
+        dpll::Clause *c = itp_sink ? itp_sink->end_clause() : DpllClauseSink::end_clause();
+        bool detached = inner ? inner->made_detached() : made_detached();
+        if (c && store) {
             store->add_clause(c);
         }
+        if (c && detached) {
+            bool kept = c->refcount() > 1;
+            c->destroy();
+            if (!kept) {
+                return nullptr;
+            }
+        }
+        return c;
     }
     // The sink that counts the clausifier's variables, literals and clauses.
-    const DpllClauseSink &counting() const { return inner ? *inner : *this; }
+    const DpllClauseSink &counting() const
+    {
+        if (inner) {
+            return *inner;
+        }
+        return *this;
+    }
 
 private:
     UnsatCoreStore *store;
-    std::unique_ptr<CoreReportingSink> inner;
+    std::unique_ptr<DpllClauseSink> inner;
     std::unique_ptr<itp::AtomClassifierSink> itp_sink;
 };
 

@@ -22,31 +22,33 @@ using dpll::lit_Undef;
 
 // ---------------------------------------------------------------- heap
 
-void DpllSolver::VarHeap::up(size_t i)
+template <class Lt>
+void Heap<Lt>::up(size_t i)
 {
     Entry e = heap_[i];
     Entry *h = heap_.data();
-    uint32_t *pos = pos_.data();
+    size_t *pos = pos_.data();
     while (i > 0) {
         size_t p = (i - 1) / 2;
         if (!before(e, h[p])) break;
         h[i] = h[p];
-        if (exact_) pos[h[i].var()] = static_cast<uint32_t>(i);
+        if (exact_) pos[h[i].var()] = i;
         i = p;
     }
     h[i] = e;
-    pos[e.var()] = static_cast<uint32_t>(i);
+    pos[e.var()] = i;
 }
 
 // The path of an entry sifted from the root of a large heap runs through
 // memory out of cache: the entries three and four levels below are fetched
 // ahead (one and two cache lines). The larger child is chosen without a
 // branch: among variables of equal activity it is a coin toss.
-void DpllSolver::VarHeap::down(size_t i)
+template <class Lt>
+void Heap<Lt>::down(size_t i)
 {
     Entry e = heap_[i];
     Entry *h = heap_.data();
-    uint32_t *pos = pos_.data();
+    size_t *pos = pos_.data();
     const bool exact = exact_;
     size_t n = heap_.size();
     for (;;) {
@@ -67,29 +69,32 @@ void DpllSolver::VarHeap::down(size_t i)
         }
         if (!before(best, e)) break;
         h[i] = best;
-        if (exact) pos[best.var()] = static_cast<uint32_t>(i);
+        if (exact) pos[best.var()] = i;
         i = c;
     }
     h[i] = e;
-    pos[e.var()] = static_cast<uint32_t>(i);
+    pos[e.var()] = i;
 }
 
-void DpllSolver::VarHeap::sync_positions()
+template <class Lt>
+void Heap<Lt>::sync_positions()
 {
-    for (size_t i = 0; i < heap_.size(); ++i) pos_[heap_[i].var()] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < heap_.size(); ++i) pos_[heap_[i].var()] = i;
     exact_ = true;
 }
 
-void DpllSolver::VarHeap::insert(int v)
+template <class Lt>
+void Heap<Lt>::insert(int v)
 {
     if (static_cast<size_t>(v) >= pos_.size()) pos_.resize(v + 1, NO_IDX);
     if (pos_[v] != NO_IDX) return;
     heap_.push_back(entry(v));
-    pos_[v] = static_cast<uint32_t>(heap_.size() - 1);
+    pos_[v] = heap_.size() - 1;
     up(heap_.size() - 1);
 }
 
-int DpllSolver::VarHeap::remove_top()
+template <class Lt>
+int Heap<Lt>::remove_top()
 {
     int v = heap_[0].var();
     pos_[v] = NO_IDX;
@@ -103,7 +108,8 @@ int DpllSolver::VarHeap::remove_top()
     return v;
 }
 
-void DpllSolver::VarHeap::clear()
+template <class Lt>
+void Heap<Lt>::clear()
 {
     for (const Entry &e : heap_) {
         if (static_cast<size_t>(e.var()) < pos_.size()) pos_[e.var()] = NO_IDX;
@@ -112,6 +118,8 @@ void DpllSolver::VarHeap::clear()
     exact_ = true;
     pops_ = 0;
 }
+
+template class Heap<DpllSolver::VarOrderLt>;
 
 // ---------------------------------------------------------------- life cycle
 

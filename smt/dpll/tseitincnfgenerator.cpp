@@ -46,13 +46,8 @@ dpll::Lit DpllClauseSink::add_literal(const Term_ *t, bool negated)
 dpll::Clause *DpllClauseSink::end_clause()
 {
     dpll::Clause *c = solver->add_clause_inplace(lits, false, true);
-    if (!c && keep_unstored && !lits.empty()) {
-        dpll::Clause *u = dpll::Clause_new(true, 0, lits, false, false);
-        report_clause(u);
-        u->destroy();
-        return nullptr;
-    }
-    if (c) report_clause(c);
+    last_detached = !c && keep_unstored && !lits.empty();
+    if (last_detached) return dpll::Clause_new(true, 0, lits, false, false);
     return c;
 }
 

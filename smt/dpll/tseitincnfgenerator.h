@@ -49,12 +49,13 @@ public:
         lits.clear();
         ++num_clauses;
     }
-    // Hands the clause to the engine; returns the engine's clause, or null
-    // when the engine keeps none. Every clause made for the formula (also
-    // one the engine does not keep, when keep_unstored is on) is shown to
-    // report_clause first.
+    // Hands the clause to the engine; returns the engine's clause. When the
+    // engine keeps none, keep_unstored is on and the clause has literals,
+    // returns a detached copy instead (serial number 0), which the caller
+    // owns (one reference; made_detached() tells it so); otherwise null.
     virtual dpll::Clause *end_clause();
-    virtual void report_clause(dpll::Clause *) {}
+    // Whether the last end_clause made a detached clause.
+    bool made_detached() const { return last_detached; }
     virtual int create_label(const Term_ *t);
     virtual dpll::Lit add_literal(const Term_ *t, bool negated);
 
@@ -66,6 +67,7 @@ protected:
     PolarityChecker *polarity_checker;
     std::vector<dpll::Lit> lits;
     bool keep_unstored;
+    bool last_detached = false;
 };
 
 template <class Sink>

@@ -575,7 +575,7 @@ TEST(DpllVarHeap, SameArrayAsTextbookHeap)
         default: act[v] = std::ldexp(1.0 + (rng() % 1000) / 1000.0, static_cast<int>(rng() % 600) - 300); break;
         }
     }
-    DpllSolver::VarHeap heap(&act);
+    Heap<DpllSolver::VarOrderLt> heap(&act);
     Reference ref{&act, {}, std::vector<int>(n, -1)};
     auto same = [&](const char *what, int step) {
         ASSERT_EQ(heap.size(), ref.h.size()) << what << " " << step;

@@ -169,5 +169,44 @@ TEST_F(TseitinFixture, ClausesNeedNoLabelsAndConstantsAreRejected)
     EXPECT_THROW(gen(mgr.make_or(p, mgr.true_term)), CNFGenerator::error);
 }
 
+
+// A clause the engine does not keep (here a tautology) comes back from the
+// sink as a detached copy owned by the caller when the sink keeps unstored
+// clauses (lemma-lifting cores), and as null otherwise.
+TEST_F(TseitinFixture, SinkHandsBackDetachedClausesItWasAskedToKeep)
+{
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &mgr);
+    const Term_ *p = atoms[0], *q = atoms[1];
+    for (bool keep : {false, true}) {
+        DpllClauseSink sink(&mgr, &s, nullptr, keep);
+        sink.begin_clause(true);
+        sink.add_literal(p, false);
+        sink.add_literal(mgr.make_not(p), false);
+        dpll::Clause *c = sink.end_clause();
+        EXPECT_EQ(sink.made_detached(), keep);
+        if (!keep) {
+            EXPECT_EQ(c, nullptr);
+            continue;
+        }
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->size(), 2u);
+        EXPECT_EQ(c->id(), 0);
+        EXPECT_FALSE(c->learnt());
+        EXPECT_FALSE(c->tlemma());
+        EXPECT_TRUE(c->extended());
+        EXPECT_EQ(c->refcount(), 1u);
+        c->destroy();
+        // A clause the engine keeps is the engine's own.
+        sink.begin_clause(true);
+        sink.add_literal(p, false);
+        sink.add_literal(q, true);
+        c = sink.end_clause();
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(sink.made_detached());
+        EXPECT_EQ(s.get_problem_clauses().back(), c);
+    }
+}
+
 } // namespace
 } // namespace trux
