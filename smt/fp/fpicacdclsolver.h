@@ -43,9 +43,8 @@ class FpIntervalInterpolator;
 class FpIntervalDeductionManager {
 public:
     FpIntervalDeductionManager(Logger *logger, FpIntervalDomain *d, TermManager *m, int single_propagation_limit)
-        : domain(d), icp(m), mgr(m)
+        : domain(d), icp(logger, *d, true, 1), mgr(m)
     {
-        icp.set_logger(logger);
         icp.set_single_propoagation_limit(single_propagation_limit);
     }
     bool deduce(FpBoundsTrail &trail, const FpConstraint *c, std::vector<const FpBoundElement *> &out);

@@ -110,10 +110,11 @@ FpBoundElement negate_bound(const FpBoundElement &b)
 FpIntervalAbductionManager::FpIntervalAbductionManager(Logger *l, FpIntervalDomain &d, int level, bool proof,
                                                        bool cheap, int limit, bool unf)
     : logger(l), domain(&d), tm(d.mgr), generalize_level(level), generalize_in_proofs(proof), cheap_search(cheap),
-      generalization_limit(limit == 0 ? -1 : limit), unfair(unf), icp(d.mgr), stats_(&own_stats)
+      generalization_limit(limit == 0 ? -1 : limit), unfair(unf),
+      // The conflict tests log their propagation like the search's own;
+      // inverse projections only for the deeper generalisation levels.
+      icp(l, d, level > 1, 1), stats_(&own_stats)
 {
-    // The conflict tests log their propagation like the search's own.
-    icp.set_logger(l);
 }
 
 const hsh::HashSet<const Term_ *> &FpIntervalAbductionManager::get_dependencies(const FpConstraint *c)

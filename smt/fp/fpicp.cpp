@@ -16,6 +16,11 @@ bool is_interval_variable(TermManager *mgr, const Term_ *t)
     return is_terminal(mgr, t);
 }
 
+FpIcp::FpIcp(Logger *l, FpIntervalDomain &d, bool inverse, int s)
+    : mgr(d.mgr), logger(l), interval_domain(&d), inverse_projections(inverse), setting(s)
+{
+}
+
 FpIcp::FpIcp(TermManager *m) : mgr(m) {}
 
 bool FpIcp::log_on(int level) const
@@ -129,7 +134,10 @@ void FpIcp::add_term_projections(const Term_ *root)
         inverse.push_back(ProjConstr{inv1, d});
         if (inv2) inverse.push_back(ProjConstr{inv2, d});
     }
-    pending_inverse_ = std::move(inverse);
+    if (inverse_projections)
+        pending_inverse_ = std::move(inverse);
+    else
+        pending_inverse_.clear();
 }
 
 void FpIcp::init_propagation(TheoryLit lit)

@@ -57,6 +57,12 @@ public:
         uint64_t propagations = 0;
     };
 
+    // The engine of a search over the domain's terms: with
+    // inverse_projections the set-up of an atom also builds the inverse
+    // projections of its operations (an argument's interval from the
+    // result's); setting is kept for the owner and read by no operation.
+    FpIcp(Logger *logger, FpIntervalDomain &domain, bool inverse_projections, int setting);
+    // A free-standing engine over a term manager, inverse projections on.
     explicit FpIcp(TermManager *mgr);
 
     // Fills the queue with the projections of the literal and of every
@@ -198,6 +204,9 @@ private:
 
     TermManager *mgr;
     Logger *logger = nullptr;
+    FpIntervalDomain *interval_domain = nullptr;
+    bool inverse_projections = true;
+    int setting = 0;
     FpValueElement *current = nullptr;
     hsh::HashMap<const Term_ *, FpValueInterval> changes;
     std::vector<ProjConstr> queue;

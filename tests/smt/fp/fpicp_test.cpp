@@ -472,6 +472,35 @@ TEST(FpIcp, SinglePropagationLimitDropsLongChains)
     }
 }
 
+// x + y = 4 with x in [1, 2]: only an engine with inverse projections
+// narrows y (to about [2, 3]); the sum itself is narrowed either way. The
+// search's deduction engine has them, the conflict-generalisation engine
+// only at its deeper levels.
+TEST(FpIcp, InverseProjectionsOnlyWhenAsked)
+{
+    IcpFixture F;
+    IEEEFloat::format f(8, 23);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const Term_ *z = F.mgr.make_fp_add(F.mgr.make_fprounding_even(), x, y);
+    const IEEEFloat four = num(f, 4);
+    const Term_ *eq = F.mgr.make_fp_equal(z, F.mgr.make_fp_bits_number(four.get_bits(), 8, 23));
+    FpIntervalDomain dom(&F.mgr);
+    for (bool inverse : {true, false}) {
+        FpValueElement val;
+        for (const Term_ *t : {x, y, z}) val[t].init(&F.mgr, t);
+        val[x].lower.back() = num(f, 1);
+        val[x].upper.back() = num(f, 2);
+        FpIcp icp(nullptr, dom, inverse, 1);
+        ASSERT_TRUE(icp.check_sat(val, fp::FpTLitConstraint(TheoryLit(eq, false)), 0, false));
+        EXPECT_EQ(icp.get_changes().count(z), 1u) << inverse;
+        ASSERT_EQ(icp.get_changes().count(y), inverse ? 1u : 0u);
+        if (inverse) {
+            const FpValueInterval &i = icp.get_changes().find(y)->second;
+            EXPECT_TRUE(i.contains(num(f, 2)) && i.contains(num(f, 3)) && !i.contains(num(f, 4))) << i.to_str();
+        }
+    }
+}
+
 // ------------------------------------------------------------ soundness
 
 struct Rand {
