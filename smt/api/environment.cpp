@@ -306,7 +306,7 @@ void Environment::init()
         theory_manager_->set_polarity_checker(polarity_checker_);
     }
     if (config_.unsat_core_generation != 0) {
-        unsat_core_store_ = new UnsatCoreStore(dpll_, config_.unsat_core_generation == 3);
+        unsat_core_store_ = new UnsatCoreStore(dpll_);
     }
     if (config_.interpolation) {
         classifier_ = new itp::AtomClassifier();

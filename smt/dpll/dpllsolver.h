@@ -264,6 +264,9 @@ public:
     void set_polarity(int v, lbool b) { polarity[v] = b; }
     // Initial phases taken from the polarity of atoms (clause sink).
     bool initial_phase_from_polarity() const { return config->branching_initial_phase == 2; }
+    // The options the engine runs with (their record sits in the whole
+    // configuration, reachable through its parent link).
+    const Configuration::Dpll *get_config() const { return config; }
     void set_phase_cache(int v, lbool b) { phase_cache[v] = b.value(); }
     void set_decision_var(int v, bool flag);
     bool is_decision_var(int v) const { return decision_flags[v] != 0; }

@@ -75,7 +75,10 @@ void CNFUnsatCoreStore::compute()
 
 // ---------------------------------------------------------------- store
 
-UnsatCoreStore::UnsatCoreStore(DpllSolver *s, bool label_mode) : solver(s), label_mode_(label_mode) {}
+UnsatCoreStore::UnsatCoreStore(DpllSolver *s)
+    : solver(s), label_mode_(s->get_config()->parent->unsat_core_generation == 3)
+{
+}
 
 UnsatCoreStore::~UnsatCoreStore()
 {

@@ -68,8 +68,8 @@ public:
     using Core = hsh::HashSet<const Term_ *>;
     using iterator = Core::iterator;
 
-    // Label mode when the configuration's unsat_core_generation is 3.
-    UnsatCoreStore(DpllSolver *solver, bool label_mode);
+    // Label mode when the engine's configuration has unsat_core_generation 3.
+    explicit UnsatCoreStore(DpllSolver *solver);
     ~UnsatCoreStore();
     UnsatCoreStore(const UnsatCoreStore &) = delete;
     UnsatCoreStore &operator=(const UnsatCoreStore &) = delete;

@@ -294,6 +294,11 @@ TEST(BvLiaInterpolation, AnswersWithoutSolvingAndSharedCompoundTerms)
     EXPECT_TRUE(li.check_bv_interpolant(I));
     EXPECT_FALSE(li.check_bv_interpolant(m.true_term));
     EXPECT_FALSE(li.check_bv_interpolant(m.false_term));
+    // A translation back can hold an if-then-else term (of an integer
+    // one); both branches here are the sum, so the candidate holds. The
+    // check must define the term, not take it as an opaque value.
+    const Term_ *ite = m.make_term_ite(m.make_bv_ult(s0, num(8)), sum, m.make_bv_xor(m.make_bv_xor(sum, a), a));
+    EXPECT_TRUE(li.check_bv_interpolant(m.make_bv_ult(ite, num(3))));
 
     // A product of two constants is free in the encoding: the integer
     // problem is satisfiable, unless the bit-level definitions are used.
@@ -309,6 +314,18 @@ TEST(BvLiaInterpolation, AnswersWithoutSolvingAndSharedCompoundTerms)
     std::set<const Symbol *> si;
     symbols_of(m, I, si);
     EXPECT_EQ(si, (std::set<const Symbol *>{s0->symbol, s1->symbol})) << I->to_str();
+
+    // An arithmetic shift is a floor in the encoding: 5 <s (s0 >>a 2) has
+    // no solution in four bits, and the integer problem refutes A alone
+    // only when its floors are encoded before the theory solvers see them.
+    Lemma shift(m, {m.make_not(m.make_bv_ult(s0, a)), m.make_bv_slt(num(5), m.make_bv_ashr(s0, num(2)))},
+                {m.make_bv_ult(num(10), b), m.make_not(m.make_equal(b, num(15)))});
+    LiaInterpolator ls(&m);
+    ls.init(shift.tc.get(), &shift.proof);
+    const Term_ *K = ls.get_interpolant(false);
+    ASSERT_NE(K, nullptr) << ls.last_failure;
+    EXPECT_FALSE(ls.last_ready);
+    EXPECT_EQ(K, m.false_term) << K->to_str();
 }
 
 TEST(BvLiaInterpolation, TranslationBack)

@@ -316,6 +316,20 @@ struct CoreFixture : ::testing::Test {
     }
 };
 
+// The store reads its mode from the engine's configuration: labels only
+// for unsat_core_generation 3.
+TEST(UnsatCoreStore, LabelModeFromTheEngineConfiguration)
+{
+    for (int mode : {1, 2, 3}) {
+        TermManager m;
+        Configuration cfg;
+        cfg.unsat_core_generation = mode;
+        DpllSolver s(&cfg.dpll, &m);
+        UnsatCoreStore store(&s);
+        EXPECT_EQ(store.label_mode(), mode == 3) << mode;
+    }
+}
+
 // A clause reported for two formulas belongs to the one reported last; each
 // report holds a reference; popping the later formula gives the clause back
 // to the earlier one and releases only its own reference.
@@ -324,7 +338,7 @@ TEST(UnsatCoreStore, ClauseSharedByTwoFormulas)
     TermManager m;
     Configuration cfg;
     DpllSolver s(&cfg.dpll, &m);
-    UnsatCoreStore store(&s, false);
+    UnsatCoreStore store(&s);
     const Term_ *f1 = m.make_constant(m.make_symbol("f1", m.bool_type));
     const Term_ *f2 = m.make_constant(m.make_symbol("f2", m.bool_type));
     dpll::Clause *c = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{2, 5}, false, false);
