@@ -212,14 +212,11 @@ private:
     std::vector<const Term_ *> split_candidates_;
     uint64_t num_eqs_split_ = 0;
     std::vector<TheoryLit> unit_lemmas_;
-    struct TeqEq {
-        bool operator()(const TheoryEq *a, const TheoryEq *b) const { return a->lhs == b->lhs && a->rhs == b->rhs; }
-    };
     struct TeqHash {
         size_t operator()(const TheoryEq *e) const;
     };
     // Per registered interface equality: bit 0 active, constraint above.
-    hsh::HashMap<const TheoryEq *, uint64_t, TeqHash, TeqEq> teq_info_;
+    hsh::HashMap<const TheoryEq *, uint64_t, TeqHash, TheoryEq_eq> teq_info_;
     hsh::HashMap<int, TheoryEq *> teq_of_constr_;
     // Made on the first interpolation, splitting or export request and
     // kept: fake constraints and variables must stay valid across the
