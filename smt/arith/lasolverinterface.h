@@ -136,6 +136,8 @@ public:
     // Whether new solvers start in difference-logic mode (default false:
     // no engine is attached unless a caller asks for one).
     static bool use_dl_engine;
+    // The interpolator mode a value of "theory.la.interpolation_mode" gives.
+    static la::Interpolator::Mode interpolation_mode_of(int option);
 
     la::Solver *la_solver() { return la_solver_; }
     laz::Solver *laz_solver() { return laz_solver_; }
