@@ -408,17 +408,23 @@ void LaSolverInterface::retract_atom(const Term_ *A)
     if (!split_candidates_.empty() && split_candidates_.back() == A) split_candidates_.pop_back();
 }
 
+// Mode 1 keeps the A-side summands apart. Mode 2 (the negated summary of
+// B) stays the single summary: the IC3 cube generalizer asks for it, and its
+// weakest interpolants make IC3 diverge on systems that converge to a bound
+// (x' = x/2 + 1 with x < 2 grows cubes x > 2 - 2^-k for ever).
+la::Interpolator::Mode LaSolverInterface::interpolation_mode_of(int option)
+{
+    if (option == 2) return la::Interpolator::SINGLE_A;
+    return la::Interpolator::mode_of_option(option);
+}
+
 la::Interpolator *LaSolverInterface::interpolator()
 {
     if (!interpolator_) {
         itp_mapper_.reset(new la::LaItpMapper(term_manager, &mapper_, teq_of_constr_));
-        // The interpolator's mode stays SINGLE_A whatever
-        // "theory.la.interpolation_mode" says: the IC3 cube generalizer
-        // asks for mode 2, whose weakest interpolants make IC3 diverge on
-        // systems that converge to a bound (x' = x/2 + 1 with x < 2 grows
-        // cubes x > 2 - 2^-k for ever).
         interpolator_.reset(new la::Interpolator(term_manager, la_solver_, itp_mapper_.get(),
-                                                 la::Interpolator::SINGLE_A, config_->interpolation_laz_use_floor));
+                                                 interpolation_mode_of(config_->interpolation_mode),
+                                                 config_->interpolation_laz_use_floor));
     }
     return interpolator_.get();
 }

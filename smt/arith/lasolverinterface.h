@@ -136,6 +136,8 @@ public:
     // Whether new solvers start in difference-logic mode (default false:
     // no engine is attached unless a caller asks for one).
     static bool use_dl_engine;
+    // The interpolator mode a value of "theory.la.interpolation_mode" gives.
+    static la::Interpolator::Mode interpolation_mode_of(int option);
 
     la::Solver *la_solver() { return la_solver_; }
     laz::Solver *laz_solver() { return laz_solver_; }
@@ -212,14 +214,11 @@ private:
     std::vector<const Term_ *> split_candidates_;
     uint64_t num_eqs_split_ = 0;
     std::vector<TheoryLit> unit_lemmas_;
-    struct TeqEq {
-        bool operator()(const TheoryEq *a, const TheoryEq *b) const { return a->lhs == b->lhs && a->rhs == b->rhs; }
-    };
     struct TeqHash {
         size_t operator()(const TheoryEq *e) const;
     };
     // Per registered interface equality: bit 0 active, constraint above.
-    hsh::HashMap<const TheoryEq *, uint64_t, TeqHash, TeqEq> teq_info_;
+    hsh::HashMap<const TheoryEq *, uint64_t, TeqHash, TheoryEq_eq> teq_info_;
     hsh::HashMap<int, TheoryEq *> teq_of_constr_;
     // Made on the first interpolation, splitting or export request and
     // kept: fake constraints and variables must stay valid across the

@@ -71,9 +71,8 @@ ExternalProof *TheoryManager::get_external_proof(ProofManager *m, TheoryProof *p
                 return nullptr;
             children.push_back(sp);
         }
-        ExternalProof *e = m->new_ExternalProof("nelson-oppen", children);
-        m->store_in_cache(q, e);
-        return e;
+        // The combination node is not cached: each request builds it anew.
+        return m->new_ExternalProof("nelson-oppen", children);
     }
     if (!p->get_solver())
         return nullptr;

@@ -21,6 +21,8 @@ public:
     bool negated() const { return word_ & 1u; }
     bool operator==(const TheoryLit &o) const { return word_ == o.word_; }
     bool operator!=(const TheoryLit &o) const { return word_ != o.word_; }
+    // Literals order by their word, as they hash.
+    bool operator<(const TheoryLit &o) const { return word_ < o.word_; }
     TheoryLit operator~() const { return TheoryLit(atom(), !negated()); }
     uintptr_t word() const { return word_; }
     size_t hash() const { return static_cast<size_t>(word_); }

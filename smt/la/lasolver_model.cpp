@@ -73,7 +73,6 @@ void Solver::adjust_model_for_disequalities(const IntVarPredicate *keep)
     std::vector<Equation> none;
     adjust_model_for_disequalities(none, diseq_adjusted_vars_, keep);
     for (int v : diseq_adjusted_vars_) var_bounds[v].pop();
-    diseq_adjusted_vars_.clear();
 }
 
 void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out,

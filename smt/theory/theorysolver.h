@@ -77,6 +77,12 @@ public:
     const Term_ *rhs;
 };
 
+// Two equalities are the same key when they have the same two terms in the
+// same order (canonical copies put the smaller term id first).
+struct TheoryEq_eq {
+    bool operator()(const TheoryEq *a, const TheoryEq *b) const { return a->lhs == b->lhs && a->rhs == b->rhs; }
+};
+
 class TheorySolver {
 public:
     class error : public Exception {

@@ -459,5 +459,16 @@ TEST_F(DirectLa, NonlinearProductsAreCheckedAgainstTheirFactors)
     }
 }
 
+// "theory.la.interpolation_mode": 1 keeps the A-side summands apart; 2 (the
+// negated summary of B) and every other value give the single summary.
+TEST(LaInterpolationMode, OptionValuesSelectTheInterpolatorMode)
+{
+    const std::pair<int, la::Interpolator::Mode> cases[] = {{0, la::Interpolator::SINGLE_A},
+                                                           {1, la::Interpolator::MULTIPLE_A},
+                                                           {2, la::Interpolator::SINGLE_A},
+                                                           {7, la::Interpolator::SINGLE_A}};
+    for (const auto &c : cases) EXPECT_EQ(LaSolverInterface::interpolation_mode_of(c.first), c.second) << c.first;
+}
+
 } // namespace
 } // namespace trux

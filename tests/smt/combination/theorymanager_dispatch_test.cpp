@@ -396,7 +396,15 @@ TEST_F(Dispatch, CombinationProofsExportAsNelsonOppenNodes)
     EXPECT_STREQ(e->get_name(), "nelson-oppen");
     ASSERT_EQ(e->get_arity(), 1u);
     EXPECT_STREQ(e->get_child(0)->get_name(), "la-lemma");
-    // From the cache the second time.
+    // The combination node is not cached: a second request builds a new
+    // node of the same shape; a node the cache holds for the chain is
+    // returned as it is.
+    ExternalProof *again = th->get_external_proof(&pm, &wrapped);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, e);
+    EXPECT_STREQ(again->get_name(), "nelson-oppen");
+    EXPECT_EQ(pm.find_in_cache(k), nullptr);
+    pm.store_in_cache(k, e);
     EXPECT_EQ(th->get_external_proof(&pm, &wrapped), e);
 
     // One step: root, the equality's term leaf, the step's export.
