@@ -88,7 +88,9 @@ bool SmtLib2ApiTracer::TypeLt::operator()(const Type *a, const Type *b) const
 SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration *c, TermManager *m, std::ostream *o, bool global, bool dump)
     : config(c), mgr(m), out(o), global_declarations(global)
 {
-    printer = std::make_unique<Printer>(mgr, &config->printer, "", "", global, nullptr);
+    // Without a configuration (a debugging dump of the solver's own) the
+    // printer runs on its defaults and no options are dumped.
+    printer = std::make_unique<Printer>(mgr, config ? &config->printer : nullptr, "", "", global, nullptr);
     *out << ";; Parvend API call trace\n";
     char buf[255];
     std::time_t now = std::time(nullptr);
@@ -96,7 +98,7 @@ SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration *c, TermManager *m, std::
         *out << ";; generated on " << buf << "\n";
     if (global)
         *out << "(set-option :global-declarations true)\n";
-    if (dump) {
+    if (dump && config) {
         ConfigurationSetter::dump(config, *out, TraceConfigPrinter());
         *out << "\n";
     }
@@ -234,7 +236,7 @@ void SmtLib2ApiTracer::declare_new(const Term_ *t)
 
 std::string SmtLib2ApiTracer::label(const Term_ *t) const
 {
-    const std::string &prefix = config->printer.defines_prefix;
+    const std::string prefix = config ? config->printer.defines_prefix : std::string();
     return (prefix.empty() ? std::string(".") : prefix) + std::to_string(t->id);
 }
 

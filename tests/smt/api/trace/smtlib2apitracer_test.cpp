@@ -191,6 +191,31 @@ TEST(SmtLib2ApiTracer, Texts)
     EXPECT_NE(g.str().find("(set-option :config \""), std::string::npos);
 }
 
+// Without a configuration (the solver's debugging dumps) the tracer writes
+// its header and defines its terms with the printer's defaults.
+TEST(SmtLib2ApiTracer, WithoutAConfigurationWritesAQuery)
+{
+    std::ostringstream out;
+    TermManager m;
+    const Term_ *a = m.make_constant(m.make_symbol("a", m.bool_type));
+    const Term_ *b = m.make_constant(m.make_symbol("b", m.bool_type));
+    {
+        SmtLib2ApiTracer t(nullptr, &m, &out, true, false);
+        t.trace_set_interpolation_group(1);
+        t.trace_assert_formula(m.make_and(a, b));
+        t.trace_check();
+        t.trace_get_interpolant({1});
+    }
+    std::string s = out.str();
+    EXPECT_EQ(s.rfind(";; Parvend API call trace\n", 0), 0u);
+    EXPECT_NE(s.find("(set-option :global-declarations true)\n"), std::string::npos);
+    const Term_ *ab = m.make_and(a, b);
+    std::string l = "." + std::to_string(ab->id);
+    EXPECT_NE(s.find("(assert (! " + l + " :interpolation-group .g1))\n(check-sat)\n(get-interpolant (.g1))\n"),
+              std::string::npos)
+        << s;
+}
+
 // A tracer with global declarations over a term manager of its own.
 struct GlobalTrace : ::testing::Test {
     std::ostringstream out;
