@@ -43,16 +43,27 @@ dpll::Lit DpllClauseSink::add_literal(const Term_ *t, bool negated)
     return l;
 }
 
+DpllClauseSink::~DpllClauseSink()
+{
+    release_unstored();
+}
+
+void DpllClauseSink::release_unstored()
+{
+    if (unstored) {
+        unstored->destroy();
+        unstored = nullptr;
+    }
+}
+
 dpll::Clause *DpllClauseSink::end_clause()
 {
+    release_unstored();
     dpll::Clause *c = solver->add_clause_inplace(lits, false, true);
     if (!c && keep_unstored && !lits.empty()) {
-        dpll::Clause *u = dpll::Clause_new(true, 0, lits, false, false);
-        report_clause(u);
-        u->destroy();
-        return nullptr;
+        unstored = dpll::Clause_new(true, 0, lits, false, false);
+        return unstored;
     }
-    if (c) report_clause(c);
     return c;
 }
 

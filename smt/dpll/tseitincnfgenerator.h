@@ -43,18 +43,20 @@ protected:
 class DpllClauseSink {
 public:
     DpllClauseSink(TermManager *mgr, DpllSolver *solver, PolarityChecker *pc = nullptr, bool keep_unstored = false);
-    virtual ~DpllClauseSink() {}
+    virtual ~DpllClauseSink();
+    DpllClauseSink(const DpllClauseSink &) = delete;
+    DpllClauseSink &operator=(const DpllClauseSink &) = delete;
     virtual void begin_clause(bool)
     {
         lits.clear();
         ++num_clauses;
     }
-    // Hands the clause to the engine; returns the engine's clause, or null
-    // when the engine keeps none. Every clause made for the formula (also
-    // one the engine does not keep, when keep_unstored is on) is shown to
-    // report_clause first.
+    // Hands the clause to the engine and returns the engine's clause, or
+    // null when the engine keeps none. With keep_unstored, a non-empty
+    // clause the engine does not keep comes back as a free-standing clause
+    // for the unsat core store; the sink holds one reference to it until
+    // the next clause ends (the store takes its own).
     virtual dpll::Clause *end_clause();
-    virtual void report_clause(dpll::Clause *) {}
     virtual int create_label(const Term_ *t);
     virtual dpll::Lit add_literal(const Term_ *t, bool negated);
 
@@ -66,6 +68,10 @@ protected:
     PolarityChecker *polarity_checker;
     std::vector<dpll::Lit> lits;
     bool keep_unstored;
+
+private:
+    void release_unstored();
+    dpll::Clause *unstored = nullptr;
 };
 
 template <class Sink>
