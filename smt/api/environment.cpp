@@ -688,14 +688,10 @@ void Environment::do_push_backtrack_point()
     }
     polarity_checker_->push_backtrack_point();
     cnf_generator_->push_backtrack_point();
-    dpll_->push_backtrack_point();
+    int guard = dpll_->push_backtrack_point();
     if (classifier_) {
         classifier_->push_backtrack_point();
-        std::vector<int> points;
-        dpll_->get_backtrack_points(points);
-        if (!points.empty()) {
-            classifier_->add_btpoint_atom(points.back());
-        }
+        classifier_->add_btpoint_atom(guard);
     }
     if (unsat_core_store_) {
         unsat_core_store_->push_backtrack_point();
