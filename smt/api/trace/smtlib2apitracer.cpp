@@ -242,12 +242,37 @@ std::string SmtLib2ApiTracer::label(const Term_ *t) const
 
 std::string SmtLib2ApiTracer::symbol_text(const Symbol *s) { return printer->to_smtlib(s); }
 
+// Scoped mode writes the term by the printer's single-term form, every
+// subterm with arguments bound by a let. Its bindings all come before the
+// term, so one over a variable bound inside would land outside the
+// quantifier that binds it: a term with a quantifier is written by the
+// printer's direct form instead, which places each binding inside the
+// quantifier whose variable it mentions.
 void SmtLib2ApiTracer::print_item(const Term_ *t)
 {
     if (global_declarations)
         *out << label(t);
-    else
+    else if (has_quantifier(t))
         printer->print_atom(*out, t, true);
+    else
+        printer->print_term(*out, t, false);
+}
+
+bool SmtLib2ApiTracer::has_quantifier(const Term_ *t) const
+{
+    std::vector<const Term_ *> stack{t};
+    hsh::HashSet<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second)
+            continue;
+        if (mgr->is_quantifier(u->symbol))
+            return true;
+        for (uint64_t i = 0; i < u->symbol->arity; ++i)
+            stack.push_back(u->children[i]);
+    }
+    return false;
 }
 
 // Each subterm's definition names its arguments by their labels, applied
