@@ -10,7 +10,7 @@
 #include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/externaldpllenginehook.h"
-#include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/dpll/tseitincnfgenerator_impl.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/classifierdpllclausesink.h"
 #include "smt/dpll/dpllproof.h"
@@ -46,51 +46,49 @@
 
 namespace trux {
 
-namespace {
-
-// The clause sink of the environment: every clause made for an asserted
-// formula is reported to the unsat core store. With interpolation, the
-// clausifier's requests go through an atom-classifier sink, which records
-// atoms and clauses in the current group, over a DPLL sink of its own.
-class CoreReportingSink : public DpllClauseSink {
+// The sink between the clausifier and the engine while interpolation or
+// unsat cores are on. Clause requests go to the interpolation atom
+// classifier's sink when there is one (it files atoms and clauses under
+// the current group and forwards to the DPLL sink), else straight to the
+// DPLL sink; every clause that ending a clause produces is recorded in the
+// unsat core store against the formula being asserted.
+class Environment::ClassifierSink {
 public:
-    CoreReportingSink(TermManager *mgr, DpllSolver *solver, PolarityChecker *pc, bool keep_unstored,
-                      UnsatCoreStore *store, itp::AtomClassifier *classifier)
-        : DpllClauseSink(mgr, solver, pc, keep_unstored), store(store)
+    ClassifierSink(TermManager *mgr, itp::AtomClassifier *classifier, UnsatCoreStore *store,
+                   DpllClauseSink *dpll_sink)
+        : dpll_sink(dpll_sink), core_store(store)
     {
         if (classifier) {
-            inner.reset(new DpllClauseSink(mgr, solver, pc, keep_unstored));
-            itp_sink.reset(new itp::AtomClassifierSink(mgr, classifier, inner.get()));
+            itp_sink = new itp::AtomClassifierSink(mgr, classifier, dpll_sink);
         }
     }
-    void begin_clause(bool b) override
+    ~ClassifierSink() { delete itp_sink; }
+    ClassifierSink(const ClassifierSink &) = delete;
+    ClassifierSink &operator=(const ClassifierSink &) = delete;
+
+    void begin_clause(bool b)
     {
         if (itp_sink) {
             itp_sink->begin_clause(b);
         } else {
-            DpllClauseSink::begin_clause(b);
+            dpll_sink->begin_clause(b);
         }
     }
-    int create_label(const Term_ *t) override
+    int create_label(const Term_ *t) { return itp_sink ? itp_sink->create_label(t) : dpll_sink->create_label(t); }
+    dpll::Lit add_literal(const Term_ *t, bool negated)
     {
-        return itp_sink ? itp_sink->create_label(t) : DpllClauseSink::create_label(t);
+        return itp_sink ? itp_sink->add_literal(t, negated) : dpll_sink->add_literal(t, negated);
     }
-    dpll::Lit add_literal(const Term_ *t, bool negated) override
+    dpll::Clause *end_clause()
     {
-        return itp_sink ? itp_sink->add_literal(t, negated) : DpllClauseSink::add_literal(t, negated);
-    }
-    // The finished clause goes to the unsat-core store. A detached clause
-    // (lemma-lifting cores: the engine kept none) belongs to this sink, so
-    // its reference is given back once the store (and the classifier) took
-    // theirs; null is returned when nobody kept it.
-    dpll::Clause *end_clause() override
-    {
-        dpll::Clause *c = itp_sink ? itp_sink->end_clause() : DpllClauseSink::end_clause();
-        bool detached = inner ? inner->made_detached() : made_detached();
-        if (c && store) {
-            store->add_clause(c);
+        dpll::Clause *c = itp_sink ? itp_sink->end_clause() : dpll_sink->end_clause();
+        if (c && core_store) {
+            core_store->add_clause(c);
         }
-        if (c && detached) {
+        // A detached clause (lemma-lifting cores: the engine kept none)
+        // belongs to this sink: its reference is given back once the store
+        // (and the classifier) took theirs; null when nobody kept it.
+        if (c && dpll_sink->made_detached()) {
             bool kept = c->refcount() > 1;
             c->destroy();
             if (!kept) {
@@ -99,22 +97,14 @@ public:
         }
         return c;
     }
-    // The sink that counts the clausifier's variables, literals and clauses.
-    const DpllClauseSink &counting() const
-    {
-        if (inner) {
-            return *inner;
-        }
-        return *this;
-    }
 
 private:
-    UnsatCoreStore *store;
-    std::unique_ptr<DpllClauseSink> inner;
-    std::unique_ptr<itp::AtomClassifierSink> itp_sink;
+    DpllClauseSink *dpll_sink;
+    itp::AtomClassifierSink *itp_sink = nullptr;
+    UnsatCoreStore *core_store;
 };
 
-} // namespace
+template class TseitinCNFGenerator<Environment::ClassifierSink>;
 
 Environment::Environment(const Configuration *config, bool tracing)
 {
@@ -318,10 +308,15 @@ void Environment::init()
     }
     constraint_encoder_->set_classifier(classifier_);
     false_formula_group_ = -1;
-    clause_sink_ = new CoreReportingSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2,
-                                         unsat_core_store_, classifier_);
-    cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, clause_sink_,
-                                                             config_.preprocessor.full_cnf_conversion);
+    clause_sink_ = new DpllClauseSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2);
+    if (config_.interpolation || config_.unsat_core_generation != 0) {
+        classifier_sink_ = new ClassifierSink(term_manager_, classifier_, unsat_core_store_, clause_sink_);
+        cnf_generator_ = new TseitinCNFGenerator<ClassifierSink>(term_manager_, classifier_sink_,
+                                                                 config_.preprocessor.full_cnf_conversion);
+    } else {
+        cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, clause_sink_,
+                                                                 config_.preprocessor.full_cnf_conversion);
+    }
     if (config_.preprocessor.partial_nnf_conversion) {
         nnf_generator_ = new NNFGenerator(term_manager_);
     }
@@ -346,6 +341,7 @@ void Environment::destroy_pipeline()
     delete free_coder_;
     delete nnf_generator_;
     delete cnf_generator_;
+    delete classifier_sink_;
     delete clause_sink_;
     delete rewrite_stack_;
     delete polarity_checker_;
@@ -363,6 +359,7 @@ void Environment::destroy_pipeline()
     free_coder_ = nullptr;
     nnf_generator_ = nullptr;
     cnf_generator_ = nullptr;
+    classifier_sink_ = nullptr;
     clause_sink_ = nullptr;
     rewrite_stack_ = nullptr;
     polarity_checker_ = nullptr;
@@ -701,14 +698,10 @@ void Environment::do_push_backtrack_point()
     }
     polarity_checker_->push_backtrack_point();
     cnf_generator_->push_backtrack_point();
-    dpll_->push_backtrack_point();
+    int guard = dpll_->push_backtrack_point();
     if (classifier_) {
         classifier_->push_backtrack_point();
-        std::vector<int> points;
-        dpll_->get_backtrack_points(points);
-        if (!points.empty()) {
-            classifier_->add_btpoint_atom(points.back());
-        }
+        classifier_->add_btpoint_atom(guard);
     }
     if (unsat_core_store_) {
         unsat_core_store_->push_backtrack_point();
@@ -740,7 +733,10 @@ int Environment::do_pop_shallow_backtrack_point()
     // caller's (no core, no interpolation group).
     clause_sink_->begin_clause(true);
     clause_sink_->add_literal(label, false);
-    clause_sink_->end_clause();
+    dpll::Clause *c = clause_sink_->end_clause();
+    if (c && clause_sink_->made_detached()) {
+        c->destroy();
+    }
     if (trivial_unsat_level_ >= 0 && static_cast<int>(shallow_labels_.size()) < trivial_unsat_level_) {
         trivial_unsat_level_ = -1;
         false_formula_group_ = -1;
@@ -1887,7 +1883,7 @@ const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_
 Environment::stats Environment::get_raw_stats() const
 {
     stats s;
-    const DpllClauseSink &counts = static_cast<CoreReportingSink *>(clause_sink_)->counting();
+    const DpllClauseSink &counts = *clause_sink_;
     s.cnf_variables = counts.num_new_vars;
     s.cnf_literals = counts.num_literals;
     s.cnf_clauses = counts.num_clauses;

@@ -71,6 +71,8 @@ public:
     public:
         explicit error(const std::string &msg) : Exception(msg, true) {}
     };
+    // The clausifier's sink while interpolation or unsat cores are on.
+    class ClassifierSink;
 
     // A term with a negation flag: assumptions and unsatisfiable
     // assumptions.
@@ -398,6 +400,7 @@ protected:
     ConstraintEncoder *constraint_encoder_ = nullptr;
     PolarityChecker *polarity_checker_ = nullptr;
     DpllClauseSink *clause_sink_ = nullptr;
+    ClassifierSink *classifier_sink_ = nullptr;
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
     ModelStore *model_store_ = nullptr;

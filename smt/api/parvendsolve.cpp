@@ -162,7 +162,7 @@ public:
         }
         std::vector<int> buf(groups);
         size_t size = clauses.size();
-        if (func(flat.data(), buf.data(), &size, user_data) != 0 || size > clauses.size()) {
+        if (func(flat.data(), buf.data(), &size, user_data) != 0 || size > buf.size()) {
             return false;
         }
         core.assign(buf.begin(), buf.begin() + static_cast<long>(size));

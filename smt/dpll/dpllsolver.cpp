@@ -244,16 +244,30 @@ int DpllSolver::pop_var()
     return v;
 }
 
+// Sets the decision flag of v and passes the same flag on to every variable
+// whose flag follows v's (set_decision_var_dep), and on to theirs, depth
+// first in the order the dependencies were recorded. A flag that is already
+// right does not stop the walk: the dependents below it may still differ.
+// Each variable is visited once per call, so a cycle of dependencies ends.
 void DpllSolver::set_decision_var(int v, bool flag)
 {
     decision_flags[v] = flag ? 1 : 0;
     if (flag && !branch_heap.in_heap(v)) branch_heap.insert(v);
-    auto it = decision_deps.find(v);
-    if (it != decision_deps.end()) {
-        std::vector<int> deps = it->second;
-        for (int a : deps) {
-            if (a != v && (decision_flags[a] != 0) != flag) set_decision_var(a, flag);
-        }
+    if (decision_deps.find(v) == decision_deps.end()) return;
+    std::vector<int> work;
+    hsh::HashSet<int> visited;
+    visited.insert(v);
+    const std::vector<int> &first = decision_deps.find(v)->second;
+    for (size_t i = first.size(); i-- > 0;) work.push_back(first[i]);
+    while (!work.empty()) {
+        int a = work.back();
+        work.pop_back();
+        if (!visited.insert(a).second) continue;
+        decision_flags[a] = flag ? 1 : 0;
+        if (flag && !branch_heap.in_heap(a)) branch_heap.insert(a);
+        auto it = decision_deps.find(a);
+        if (it == decision_deps.end()) continue;
+        for (size_t i = it->second.size(); i-- > 0;) work.push_back(it->second[i]);
     }
 }
 

@@ -381,8 +381,7 @@ void FpIntervalInterpolator::debug_dump_interpolation_query(FpIntervalProof *pro
     }
     std::ofstream out(file);
     if (!out) return;
-    Configuration config;
-    SmtLib2ApiTracer tracer(&config, mgr, &out, true, false);
+    SmtLib2ApiTracer tracer(nullptr, mgr, &out, true, false);
     tracer.trace_set_interpolation_group(1);
     for (const Term_ *t : a) tracer.trace_assert_formula(t);
     tracer.trace_set_interpolation_group(2);

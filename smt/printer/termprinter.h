@@ -44,8 +44,10 @@ public:
 
     TermPrinter(TermManager *mgr, const Configuration::Printer *options);
     virtual ~TermPrinter();
-    TermPrinter(const TermPrinter &) = delete;
-    TermPrinter &operator=(const TermPrinter &) = delete;
+    // Printers copy and assign as values (a client may replace its printer
+    // by a freshly built one); the term manager and the options stay shared.
+    TermPrinter(const TermPrinter &) = default;
+    TermPrinter &operator=(const TermPrinter &) = default;
 
     void print_formula(std::ostream &out, const Term_ *t);
     void print_term(std::ostream &out, const Term_ *t, bool flag) { print_single_term(out, t, flag); }

@@ -88,7 +88,9 @@ bool SmtLib2ApiTracer::TypeLt::operator()(const Type *a, const Type *b) const
 SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration *c, TermManager *m, std::ostream *o, bool global, bool dump)
     : config(c), mgr(m), out(o), global_declarations(global)
 {
-    printer = std::make_unique<Printer>(mgr, &config->printer, "", "", global, nullptr);
+    // Without a configuration (a debugging dump of the solver's own) the
+    // printer runs on its defaults and no options are dumped.
+    printer = std::make_unique<Printer>(mgr, config ? &config->printer : nullptr, "", "", global, nullptr);
     *out << ";; Parvend API call trace\n";
     char buf[255];
     std::time_t now = std::time(nullptr);
@@ -96,7 +98,7 @@ SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration *c, TermManager *m, std::
         *out << ";; generated on " << buf << "\n";
     if (global)
         *out << "(set-option :global-declarations true)\n";
-    if (dump) {
+    if (dump && config) {
         ConfigurationSetter::dump(config, *out, TraceConfigPrinter());
         *out << "\n";
     }
@@ -234,18 +236,43 @@ void SmtLib2ApiTracer::declare_new(const Term_ *t)
 
 std::string SmtLib2ApiTracer::label(const Term_ *t) const
 {
-    const std::string &prefix = config->printer.defines_prefix;
+    const std::string prefix = config ? config->printer.defines_prefix : std::string();
     return (prefix.empty() ? std::string(".") : prefix) + std::to_string(t->id);
 }
 
 std::string SmtLib2ApiTracer::symbol_text(const Symbol *s) { return printer->to_smtlib(s); }
 
+// Scoped mode writes the term by the printer's single-term form, every
+// subterm with arguments bound by a let. Its bindings all come before the
+// term, so one over a variable bound inside would land outside the
+// quantifier that binds it: a term with a quantifier is written by the
+// printer's direct form instead, which places each binding inside the
+// quantifier whose variable it mentions.
 void SmtLib2ApiTracer::print_item(const Term_ *t)
 {
     if (global_declarations)
         *out << label(t);
-    else
+    else if (has_quantifier(t))
         printer->print_atom(*out, t, true);
+    else
+        printer->print_term(*out, t, false);
+}
+
+bool SmtLib2ApiTracer::has_quantifier(const Term_ *t) const
+{
+    std::vector<const Term_ *> stack{t};
+    hsh::HashSet<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second)
+            continue;
+        if (mgr->is_quantifier(u->symbol))
+            return true;
+        for (uint64_t i = 0; i < u->symbol->arity; ++i)
+            stack.push_back(u->children[i]);
+    }
+    return false;
 }
 
 // Each subterm's definition names its arguments by their labels, applied

@@ -83,6 +83,7 @@ protected:
     // The term as written inside a command: its label in global mode
     // (after define_new), the term itself otherwise.
     void print_item(const Term_ *t);
+    bool has_quantifier(const Term_ *t) const;
     // Global mode: one define-fun per subterm not defined yet, by id.
     void define_new(const Term_ *t);
     std::string label(const Term_ *t) const;

@@ -754,6 +754,23 @@ TEST_F(SolverFixture, DecisionDependenciesFollowTheirVariableUntilThePop)
     EXPECT_FALSE(s->is_decision_var(1));
 }
 
+// A dependent whose flag is already the new one still passes it on to its
+// own dependents, and a cycle of dependencies ends.
+TEST_F(SolverFixture, DecisionFlagsReachEveryDependentAndCyclesEnd)
+{
+    make();
+    vars(3);
+    s->set_decision_var_dep(1, 0); // 1 follows 0
+    s->set_decision_var_dep(2, 1); // 2 follows 1
+    s->set_decision_var(2, false);
+    s->set_decision_var(0, true); // 1 is a decision variable already
+    EXPECT_TRUE(s->is_decision_var(2));
+    s->set_decision_var_dep(0, 2); // 0 -> 1 -> 2 -> 0
+    s->set_decision_var(1, false);
+    EXPECT_FALSE(s->is_decision_var(0));
+    EXPECT_FALSE(s->is_decision_var(2));
+}
+
 // The final conflict lists the false assumption and the assumptions it rests
 // on, most recent first, never a guard literal nor a root fact.
 TEST_F(SolverFixture, FinalConflictLeavesOutGuardsAndRootFacts)

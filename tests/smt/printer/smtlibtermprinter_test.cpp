@@ -288,6 +288,22 @@ TEST_F(PrinterFixture, SingleTermForms)
     EXPECT_EQ(lines.str(), "(let ((" + L(fa) + " (f a)))\n(let ((" + L(t) + " (P " + L(fa) + ")))\n" + L(t) + "\n))");
 }
 
+// A printer assigned a freshly built one starts over: the tracer labels
+// written before are forgotten and defined again.
+TEST_F(PrinterFixture, AssignedPrinterStartsOver)
+{
+    const Term_ *fa = app(f, {a});
+    const Term_ *s = app(P, {fa});
+    SmtLib2TermPrinter pr(&m, nullptr, "", "", true, nullptr);
+    std::ostringstream first, again, fresh;
+    pr.apitracer_print_term(first, s, "");
+    pr.apitracer_print_term(again, s, "");
+    EXPECT_EQ(again.str(), "(assert " + L(s) + ")\n");
+    pr = SmtLib2TermPrinter(&m, nullptr, "", "", true, nullptr);
+    pr.apitracer_print_term(fresh, s, "");
+    EXPECT_EQ(fresh.str(), first.str());
+}
+
 TEST_F(PrinterFixture, AnnotationsListsAndTracer)
 {
     const Term_ *fa = app(f, {a});

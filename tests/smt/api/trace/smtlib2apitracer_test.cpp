@@ -6,6 +6,7 @@
 // Plus the texts of the header, groups and queries.
 #include "smt/api/environment.h"
 #include "smt/api/trace/smtlib2apitracer.h"
+#include "smt/parser/smtlib2parser.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -189,6 +190,63 @@ TEST(SmtLib2ApiTracer, Texts)
     EXPECT_NE(g.str().find("(set-option :global-declarations true)\n"), std::string::npos);
     EXPECT_EQ(g.str().find("debug.api_call_trace"), std::string::npos);
     EXPECT_NE(g.str().find("(set-option :config \""), std::string::npos);
+}
+
+// Without a configuration (the solver's debugging dumps) the tracer writes
+// its header and defines its terms with the printer's defaults.
+TEST(SmtLib2ApiTracer, WithoutAConfigurationWritesAQuery)
+{
+    std::ostringstream out;
+    TermManager m;
+    const Term_ *a = m.make_constant(m.make_symbol("a", m.bool_type));
+    const Term_ *b = m.make_constant(m.make_symbol("b", m.bool_type));
+    {
+        SmtLib2ApiTracer t(nullptr, &m, &out, true, false);
+        t.trace_set_interpolation_group(1);
+        t.trace_assert_formula(m.make_and(a, b));
+        t.trace_check();
+        t.trace_get_interpolant({1});
+    }
+    std::string s = out.str();
+    EXPECT_EQ(s.rfind(";; Parvend API call trace\n", 0), 0u);
+    EXPECT_NE(s.find("(set-option :global-declarations true)\n"), std::string::npos);
+    const Term_ *ab = m.make_and(a, b);
+    std::string l = "." + std::to_string(ab->id);
+    EXPECT_NE(s.find("(assert (! " + l + " :interpolation-group .g1))\n(check-sat)\n(get-interpolant (.g1))\n"),
+              std::string::npos)
+        << s;
+}
+
+// Scoped mode writes query terms in the printer's single-term form (a let
+// per subterm with arguments); a term with a quantifier keeps each binding
+// inside the quantifier whose variable it mentions.
+TEST(SmtLib2ApiTracer, ScopedQueriesUseTheSingleTermForm)
+{
+    std::ostringstream out;
+    Configuration cfg;
+    TermManager m;
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.int_type));
+    const Term_ *sum = m.make_plus(x, y);
+    const Term_ *leq = m.make_leq(sum, m.make_number(3));
+    SmtLib2ApiTracer t(&cfg, &m, &out, false, false);
+    size_t start = out.str().size();
+    t.trace_get_model_value(leq);
+    auto L = [](const Term_ *u) { return ".def_" + std::to_string(u->id); };
+    std::string text = out.str().substr(start);
+    std::string want = "(get-value ((let ((" + L(sum) + " (+ x y))) (let ((" + L(leq) + " (<= " + L(sum) +
+                       " 3))) " + L(leq) + "))))\n";
+    EXPECT_NE(text.find(want), std::string::npos) << text;
+
+    std::ostringstream q;
+    SmtLib2ApiTracer tq(&cfg, &m, &q, false, false);
+    std::istringstream in("(.internal-parse-terms ((forall ((z Int)) (<= (+ z x) 3))))");
+    SmtLib2Parser p(&m, false);
+    const Term_ *all = p.parse(in);
+    start = q.str().size();
+    tq.trace_check_allsat({all});
+    text = q.str().substr(start);
+    EXPECT_NE(text.find("(check-allsat ((forall ((z Int)) (<= (+ z x) 3))))\n"), std::string::npos) << text;
 }
 
 // A tracer with global declarations over a term manager of its own.
