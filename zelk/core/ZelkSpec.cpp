@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/reqan/ReqanEngine.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -351,12 +352,17 @@ bool ZelkSpec_is_bdd_algo_supported(const ZelkSpec_ptr self)
   UTILS_UNREACHABLE();
 }
 
+// An HreltlSatAlgorithm code (the contract commands' engine codes are the
+// same numbers).
 int ZelkSpec_get_default_algorithm(const ZelkSpec_ptr self)
 {
+  static_assert(int(ZELK_ALG_KZENO) == int(HRELTL_SAT_KZENO) && int(ZELK_ALG_IC3) == int(HRELTL_SAT_IC3) &&
+                int(ZELK_ALG_BDD) == int(HRELTL_SAT_BDD) && int(ZELK_ALG_AUTO) == int(HRELTL_SAT_UNDEFINED) &&
+                int(ZELK_ALG_BMC) == int(HRELTL_SAT_BMC));
   switch (ZelkTimeDomain_get_time_domain(env_of(self))) {
-    case ZELK_TIME_HYBRID: return ZELK_ALG_KZENO;
-    case ZELK_TIME_DISCRETE: return ZelkSpec_is_parvend_required(self) ? ZELK_ALG_IC3 : ZELK_ALG_BDD;
-    case ZELK_TIME_TIMED: return ZELK_ALG_IC3;
+    case ZELK_TIME_HYBRID: return HRELTL_SAT_KZENO;
+    case ZELK_TIME_DISCRETE: return ZelkSpec_is_parvend_required(self) ? HRELTL_SAT_IC3 : HRELTL_SAT_BDD;
+    case ZELK_TIME_TIMED: return HRELTL_SAT_IC3;
   }
   UTILS_UNREACHABLE();
 }

@@ -13,6 +13,7 @@
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/utils/dravinNames.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -83,16 +84,6 @@ template <typename F>
 void each(Olist_ptr l, F fn)
 {
   for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) fn(Oiter_element(it));
-}
-
-// The reserved symbols of hybrid time interpretation: the hybrid front
-// end's options when registered, else their default names.
-node_ptr reserved_symbol(TarvoEnv_ptr env, const char* option, const char* fallback)
-{
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  const char* v = OptsHandler_is_option_registered(opts, option) ? OptsHandler_get_string_option_value(opts, option)
-                                                                  : nullptr;
-  return Zelk_atom(env, v != nullptr ? v : fallback);
 }
 
 bool is_name(node_ptr n) { return n != nullptr && (node_get_type(n) == ATOM || node_get_type(n) == DOT); }
@@ -1210,8 +1201,10 @@ void ZelkSyntacticCheck_check_time_interpretation(ZelkSpec_ptr spec)
         "hybrid time interpretation");
   }
   if (!d) {
-    node_ptr delta = reserved_symbol(env, "dravin_delta_symbol", "delta");
-    node_ptr time = reserved_symbol(env, "dravin_time_symbol", "time");
+    // The reserved symbols of hybrid time interpretation, as the hybrid
+    // front end names them.
+    node_ptr delta = dravin_utils_get_delta_symbol(env);
+    node_ptr time = dravin_utils_get_time_symbol(env);
     for (ZelkComponent_ptr c : components(spec)) {
       if ((delta != nullptr && ZelkComponent_is_symbol_declared(c, delta)) ||
           (time != nullptr && ZelkComponent_is_symbol_declared(c, time))) {

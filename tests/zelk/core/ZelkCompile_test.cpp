@@ -277,6 +277,39 @@ TEST_F(CompileTest, TimeInterpretation)
   EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
 }
 
+// The time and delta symbols of the hybrid front end are reserved in hybrid
+// time, under whatever names its options give them, and free in discrete time.
+TEST_F(CompileTest, ReservedHybridTimeSymbols)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  if (!OptsHandler_is_option_registered(opts, "dravin_time_symbol"))
+    OptsHandler_register_generic_option(opts, "dravin_time_symbol", "time", false);
+  auto with_port = [](const char* name) {
+    std::string text = kPipeline;
+    text.replace(text.find("  OUTPUT PORT o"), 0, std::string("  OUTPUT PORT ") + name + " : boolean;\n");
+    return text;
+  };
+  const char* message = "Error: `delta` is a reserved symbol in hybrid time interpretation.\n";
+  struct Case {
+    const char* port;
+    const char* time_name;
+    bool discrete;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"delta", "time", false, false}, {"time", "time", false, false}, {"time", "time", true, true},
+      {"time", "clk", false, true},    {"clk", "clk", false, false},  {"tick", "time", false, true},
+  };
+  for (const Case& c : cases) {
+    OptsHandler_set_option_value(opts, "dravin_time_symbol", c.time_name);
+    OptsHandler_set_bool_option_value(opts, ZELK_DISCRETE_TIME, c.discrete);
+    EXPECT_EQ(compile(with_port(c.port)), c.accepted) << c.port << " " << c.time_name;
+    const std::string err = t.take_err();
+    EXPECT_EQ(err.find(message) != std::string::npos, !c.accepted) << c.port << "\n" << err;
+  }
+  OptsHandler_set_option_value(opts, "dravin_time_symbol", "time");
+}
+
 // A system whose sub-component drives an event, a boolean and a
 // continuous port: @C is one connection (line 10), @G a disjunct of the
 // sub-component's guarantee (line 20).
