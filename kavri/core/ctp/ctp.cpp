@@ -200,10 +200,10 @@ bool ctp_check_invar_on_trace(CtpState_ptr s, Prop_ptr p, Trace_ptr t)
   }
   const bool rewriting = Prop_needs_rewriting(s->symb_table, p);
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, p);
-  node_ptr bad = trux_bmc_make_nnf(env, ExprMgr_not(em, Prop_get_flattened_expr(p, s->symb_table)));
+  node_ptr bad = trux_bmc_make_nnf(s->symb_table, ExprMgr_not(em, Prop_get_flattened_expr(p, s->symb_table)));
   int bound = (int)Trace_get_length(t) + 1;
   if (rewriting) {
-    bad = ExprMgr_and(em, bad, trux_bmc_make_nnf(env, SexpFsm_get_trans(fsm)));
+    bad = ExprMgr_and(em, bad, trux_bmc_make_nnf(s->symb_table, SexpFsm_get_trans(fsm)));
     bound = (int)Trace_get_length(t);
   }
   SatSolver_ptr solver = SAT_SOLVER(s->sat_solver);

@@ -152,7 +152,7 @@ node_ptr ltlmc_generate_problem(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop
   const int k = (int)Trace_get_length(trace);
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   node_ptr flat = Prop_get_flattened_expr(prop, st);
-  node_ptr nnf = trux_bmc_make_nnf(env, flat);
+  node_ptr nnf = trux_bmc_make_nnf(st, flat);
   TruxEnc_reset_assertions(enc);
   node_ptr tableau = TruxBmc_Tableau_GetLtlTableau(fsm, enc, nnf, k, l);
   return ExprMgr_and(exprs, tableau, trace_constraint_smt(env, exprs, st, trace, l));

@@ -553,10 +553,12 @@ void dbmc_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int lo
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   const PropPrintFormat format = (PropPrintFormat)get_prop_print_method(opts);
   TruxEnc_reset_assertions(enc);
-  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes_of(env), Prop_get_expr_core(prop)));
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  if (node_get_type(nnf) == CONTEXT) nnf = Compile_FlattenSexp(st, cdr(nnf), car(nnf));
+  // Flattened first: the predicate normaliser works on flat expressions.
+  node_ptr core = Prop_get_expr_core(prop);
+  if (node_get_type(core) == CONTEXT) core = Compile_FlattenSexp(st, cdr(core), car(core));
+  node_ptr nnf = trux_bmc_make_nnf(st, Wff_make_not(nodes_of(env), core));
   trux_env solver = TruxEnc_get_environment(enc);
   char text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);

@@ -79,7 +79,9 @@ node_ptr TruxBmc_untimed_to_timed_or_interval(ExprMgr_ptr mgr, node_ptr e, int f
 typedef struct st_table* hash_ptr;
 typedef struct NodeMgr_TAG* NodeMgr_ptr;
 typedef struct Prop_Rewriter_TAG* Prop_Rewriter_ptr;
-node_ptr trux_bmc_make_nnf(TarvoEnv_ptr env, node_ptr formula);
+// The formula with its predicates normalised (defines expanded), in
+// negation normal form.
+node_ptr trux_bmc_make_nnf(SymbTable_ptr st, node_ptr formula);
 // True when the formula has no past operator; the step keeps, per node, 2
 // for pure future and 1 otherwise in the memo table.
 bool Trux_Bmc_Utils_is_pure_future(node_ptr formula);

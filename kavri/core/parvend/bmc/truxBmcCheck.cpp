@@ -155,7 +155,7 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
   Check c(env, enc, prop);
   node_ptr f = c.open_rewritten("");
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, f));
+  node_ptr nnf = trux_bmc_make_nnf(BaseEnc_get_symb_table(BASE_ENC(enc)), Wff_make_not(nodes, f));
   TruxEnc_reset_assertions(enc);
   char text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);

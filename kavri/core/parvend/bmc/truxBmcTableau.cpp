@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -209,12 +210,16 @@ node_ptr trux_bmc_tableau_memoization_lookup(hash_ptr table, node_ptr key) { ret
 
 /* --------------------------------------------------------- LTL preparation */
 
-// The negation pushed down to the atoms of the formula as written. The
-// predicates are not normalised first: the normaliser expands the defines
-// into shared nodes without a source line of their own, and the encoder's
-// error reports (a shift amount out of range, say) would then name the
-// line where the model was read to its end instead of the define's line.
-node_ptr trux_bmc_make_nnf(TarvoEnv_ptr env, node_ptr formula) { return Wff2Nnf(env, formula); }
+// The predicates of the formula normalised by the symbol table's master
+// predicate normaliser (defines expanded), then the negation pushed down to
+// the atoms.
+node_ptr trux_bmc_make_nnf(SymbTable_ptr st, node_ptr formula)
+{
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+  node_ptr normalised = MasterCompilePredicateNormaliser_normalise_expr(pn, formula, true);
+  MasterCompilePredicateNormaliser_destroy(pn);
+  return Wff2Nnf(EnvObject_get_environment(ENV_OBJECT(st)), normalised);
+}
 
 // 2 for pure future, 1 for a formula with a past operator, in the memo.
 // Bits are leaves (their second child is a raw index, no node) and a

@@ -17,6 +17,7 @@
 #include "kavri/core/qe/trux/qeTrux.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -60,7 +61,7 @@ int param_ic3_smt_region_callback(trux_term bad, void* data)
   auto d = (Ic3SmtParamData*)data;
   if (d->config.region_callback == nullptr) return 1;
   node_ptr e = qe_trux_term_to_expr(d->enc, bad, false);
-  e = trux_bmc_make_nnf(d->env, e);
+  e = trux_bmc_make_nnf(BaseEnc_get_symb_table(BASE_ENC(d->enc)), e);
   Olist_ptr lits = Olist_create();
   split_and(e, lits);
   const bool go_on = d->config.region_callback(lits, d->config.user_data);

@@ -59,7 +59,7 @@ struct Tableau {
   {
     Prop_ptr p = Prop_create_from_string(sat.m.env, text, Prop_Ltl);
     props.push_back(p);
-    return trux_bmc_make_nnf(sat.m.env, Prop_get_flattened_expr(p, st()));
+    return trux_bmc_make_nnf(st(), Prop_get_flattened_expr(p, st()));
   }
   node_ptr var(const char* name, int t)
   {
@@ -246,6 +246,33 @@ TEST(TruxBmcTableauDeathTest, UnsupportedNodeEndsTheProgram)
   StreamMgr_set_error_stream(StreamMgr_of(t.sat.m.env), stderr);
   EXPECT_EXIT(TruxBmcInt_Tableau_GetAtTime(t.enc, f, 0, 2, Bmc_Utils_GetNoLoopback()), testing::ExitedWithCode(4),
               "unsupported node: .*\n.*reached invalid code");
+}
+
+// The negation normal form works on normalised predicates: defines are
+// expanded before the negation is pushed down to the atoms.
+bool has_define(SymbTable_ptr st, node_ptr n)
+{
+  if (n == nullptr) return false;
+  const int t = node_get_type(n);
+  if (t == ATOM || t == DOT || t == ARRAY) {
+    if (SymbTable_is_symbol_define(st, n)) return true;
+    if (t == ATOM) return false;
+  }
+  if (t == NUMBER || t == TRUEEXP || t == FALSEEXP || t == ATOM || t == BIT) return false;
+  return has_define(st, car(n)) || has_define(st, cdr(n));
+}
+
+TEST(TruxBmcTableau, NegationNormalFormExpandsDefines)
+{
+  Tableau t(TABLEAU_MODEL "DEFINE d := a & b; e := a ? b : f;\n");
+  ASSERT_TRUE(t.sat.m.ok);
+  const char* const texts[] = {"!(G d)", "F (e -> X d)", "!(d U e)"};
+  for (const char* text : texts) {
+    node_ptr n = t.nnf(text);
+    ASSERT_NE(n, nullptr) << text;
+    EXPECT_FALSE(has_define(t.st(), n)) << text;
+    EXPECT_NE(node_get_type(n), NOT) << text;
+  }
 }
 
 TEST(TruxBmcTableau, PureFutureTestKeepsItsAnswersPerNode)

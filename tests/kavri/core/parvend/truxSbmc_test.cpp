@@ -467,7 +467,7 @@ int tableau_shortest(TarvoEnv_ptr env, const std::string& text, int max_k, Trace
   Prop_ptr p = Prop_create_from_string(env, text.c_str(), Prop_Ltl);
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, p);
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, Prop_get_flattened_expr(p, st)));
+  node_ptr nnf = trux_bmc_make_nnf(st, Wff_make_not(nodes, Prop_get_flattened_expr(p, st)));
   TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
   int found = -1;
   TruxEnc_assert_expr(enc, TruxBmc_Model_GetInit0(enc, fsm));

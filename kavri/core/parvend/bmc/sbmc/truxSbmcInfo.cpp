@@ -213,7 +213,7 @@ node_ptr trux_sbmc_make_boolean_formula(TarvoEnv_ptr env, Prop_ptr prop)
   }
   free_list(nodes, kept);
   std::unordered_map<node_ptr, node_ptr> memo;
-  return fill_empty_operands((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), nodes, trux_bmc_make_nnf(env, f),
+  return fill_empty_operands((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), nodes, trux_bmc_make_nnf(st, f),
                              memo);
 }
 
