@@ -981,7 +981,17 @@ int Environment::check()
     return 0;
 }
 
-int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
+int Environment::check_with_assumptions(const std::vector<TheoryLit> &assumptions)
+{
+    std::vector<Literal> lits;
+    lits.reserve(assumptions.size());
+    for (const TheoryLit &a : assumptions) {
+        lits.push_back(Literal{a.atom(), a.negated()});
+    }
+    return check_with_literals(lits);
+}
+
+int Environment::check_with_literals(const std::vector<Literal> &assumptions)
 {
     NoTypecheck no_tc(term_manager_);
     if (tracer_) {
@@ -1753,6 +1763,11 @@ void Environment::get_theory_lemmas(std::vector<const Term_ *> &out) const
 
 void Environment::add_preferred_for_branching(const Term_ *t, int polarity)
 {
+    add_preferred_for_branching(t, lbool(static_cast<uint8_t>(polarity)));
+}
+
+void Environment::add_preferred_for_branching(const Term_ *t, lbool polarity)
+{
     TermManager &m = *term_manager_;
     if (t->symbol->arity != 0 || !m.is_constant(t->symbol) || t->symbol->type != m.bool_type) {
         throw error("only Boolean constants can be set as preferred for branching");
@@ -1779,7 +1794,7 @@ void Environment::add_preferred_for_branching(const Term_ *t, int polarity)
         }
     }
     dpll_->add_preferred_for_branching(v);
-    dpll_->set_polarity(v, lbool(static_cast<uint8_t>(polarity)));
+    dpll_->set_polarity(v, polarity);
 }
 
 void Environment::clear_preferred_for_branching()

@@ -290,11 +290,14 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     EXPECT_EQ(env->get_model_value(q), m->true_term);
     // The level of not p is still open: assuming p contradicts it, and the
     // unsatisfiable assumptions name p alone, never a label.
-    EXPECT_EQ(env->check_with_assumptions({{p, false}}), 0);
+    EXPECT_EQ(env->check_with_assumptions(std::vector<TheoryLit>{TheoryLit(p, false)}), 0);
     std::vector<Environment::Literal> core;
     env->get_unsat_assumptions(core);
     ASSERT_EQ(core.size(), 1u);
     EXPECT_EQ(core[0].term, p);
+    auto it = env->unsat_assumptions_begin();
+    ASSERT_NE(it, env->unsat_assumptions_end());
+    EXPECT_EQ(*it, TheoryLit(p, false));
     env->pop_backtrack_point();
     EXPECT_EQ(env->check_with_assumptions({{p, false}, {q, true}}), 1);
     EXPECT_EQ(env->num_backtrack_points(), 0);
@@ -582,8 +585,8 @@ TEST_F(EnvFixture, PreferredBranchingAndStatistics)
     make();
     EXPECT_EQ(error_of([&] { env->add_preferred_for_branching(m->make_and(p, q), 0); }),
               "only Boolean constants can be set as preferred for branching");
-    env->add_preferred_for_branching(p, 1);
-    env->add_preferred_for_branching(q, 0);
+    env->add_preferred_for_branching(p, l_False);
+    env->add_preferred_for_branching(q, l_True);
     env->assert_formula(m->make_or(p, q));
     ASSERT_EQ(env->check(), 1);
     EXPECT_EQ(env->get_model_value(p), m->false_term);
