@@ -118,7 +118,7 @@ Environment::Environment(const Configuration *config, TermManager *shared, bool 
 void Environment::construct(const Configuration *config, bool tracing)
 {
     install_lemma_oracle_solver();
-    config_ = *config;
+    config->copy_to(&config_);
     // Interpolants are read off the unsat proof, and top-level propagation
     // would drop atoms from their groups: a configuration with interpolation
     // on gets the same dependent settings the option setter applies.
@@ -925,6 +925,19 @@ void Environment::assert_stack_or_mark_broken()
 }
 
 int Environment::check()
+{
+    try {
+        return do_check();
+    } catch (TerminationTest::terminated &) {
+        // The engine stopped anywhere in its search: it is rebuilt before
+        // its next use.
+        interrupted_ = true;
+        last_result_ = -1;
+        throw;
+    }
+}
+
+int Environment::do_check()
 {
     NoTypecheck no_tc(term_manager_);
     if (tracer_) {

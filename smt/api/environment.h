@@ -110,6 +110,10 @@ public:
 
     // Checks: 1 satisfiable, 0 unsatisfiable, -1 unknown.
     virtual int check();
+    // The check itself (traced, answered -1 with the solver disabled): an
+    // interruption passes out as TerminationTest::terminated. check adds
+    // the environment's handling of interruptions around it.
+    int do_check();
     // The assumptions as theory literals (an atom with a negation flag).
     int check_with_assumptions(const std::vector<TheoryLit> &assumptions);
     // The same for assumptions kept as Literal records.
