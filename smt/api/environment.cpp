@@ -96,6 +96,26 @@ private:
     std::unique_ptr<itp::AtomClassifierSink> itp_sink;
 };
 
+// What the clausifier writes to: the sink that the environment's
+// clause-sink slot holds at the time of each call, so that a sink a
+// derived environment puts into the slot after init receives every later
+// clause.
+class SlotSink : public DpllClauseSink {
+public:
+    SlotSink(TermManager *mgr, DpllSolver *solver, DpllClauseSink *const *slot)
+        : DpllClauseSink(mgr, solver), slot(slot)
+    {
+    }
+    void begin_clause(bool b) override { (*slot)->begin_clause(b); }
+    dpll::Clause *end_clause() override { return (*slot)->end_clause(); }
+    void report_clause(dpll::Clause *c) override { (*slot)->report_clause(c); }
+    int create_label(const Term_ *t) override { return (*slot)->create_label(t); }
+    dpll::Lit add_literal(const Term_ *t, bool negated) override { return (*slot)->add_literal(t, negated); }
+
+private:
+    DpllClauseSink *const *slot;
+};
+
 } // namespace
 
 Environment::Environment(const Configuration *config, bool tracing)
@@ -302,7 +322,8 @@ void Environment::init()
     false_formula_group_ = -1;
     clause_sink_ = new CoreReportingSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2,
                                          unsat_core_store_, classifier_);
-    cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, clause_sink_,
+    slot_sink_ = new SlotSink(term_manager_, dpll_, &clause_sink_);
+    cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, slot_sink_,
                                                              config_.preprocessor.full_cnf_conversion);
     if (config_.preprocessor.partial_nnf_conversion) {
         nnf_generator_ = new NNFGenerator(term_manager_);
@@ -329,6 +350,7 @@ void Environment::destroy_pipeline()
     delete nnf_generator_;
     delete cnf_generator_;
     delete clause_sink_;
+    delete slot_sink_;
     delete rewrite_stack_;
     delete polarity_checker_;
     delete unsat_core_store_;
@@ -346,6 +368,7 @@ void Environment::destroy_pipeline()
     nnf_generator_ = nullptr;
     cnf_generator_ = nullptr;
     clause_sink_ = nullptr;
+    slot_sink_ = nullptr;
     rewrite_stack_ = nullptr;
     polarity_checker_ = nullptr;
     theory_manager_ = nullptr;
@@ -1897,7 +1920,9 @@ const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_
 Environment::stats Environment::get_raw_stats() const
 {
     stats s;
-    const DpllClauseSink &counts = static_cast<CoreReportingSink *>(clause_sink_)->counting();
+    // A sink that a derived environment put into the slot counts for itself.
+    const auto *own = dynamic_cast<const CoreReportingSink *>(clause_sink_);
+    const DpllClauseSink &counts = own ? own->counting() : *clause_sink_;
     s.cnf_variables = counts.num_new_vars;
     s.cnf_literals = counts.num_literals;
     s.cnf_clauses = counts.num_clauses;

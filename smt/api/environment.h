@@ -415,7 +415,11 @@ protected:
     FreeCoder *free_coder_ = nullptr;
     ConstraintEncoder *constraint_encoder_ = nullptr;
     PolarityChecker *polarity_checker_ = nullptr;
+    // The clause-sink slot: the sink the clausifier's clauses go to (owned).
+    // A derived environment may replace it after init; the clausifier
+    // writes through slot_sink_, which reads the slot at every call.
     DpllClauseSink *clause_sink_ = nullptr;
+    DpllClauseSink *slot_sink_ = nullptr;
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
     ModelStore *model_store_ = nullptr;
