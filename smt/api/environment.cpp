@@ -106,6 +106,34 @@ private:
 
 template class TseitinCNFGenerator<Environment::ClassifierSink>;
 
+namespace {
+
+// What the clausifier writes to: the sink that the environment's
+// clause-sink slot holds at the time of each call, so that a sink a
+// derived environment puts into the slot after init receives every later
+// clause.
+class SlotSink : public DpllClauseSink {
+public:
+    SlotSink(TermManager *mgr, DpllSolver *solver, DpllClauseSink *const *slot)
+        : DpllClauseSink(mgr, solver), slot(slot)
+    {
+    }
+    void begin_clause(bool b) override { (*slot)->begin_clause(b); }
+    dpll::Clause *end_clause() override
+    {
+        dpll::Clause *c = (*slot)->end_clause();
+        last_detached = (*slot)->made_detached();
+        return c;
+    }
+    int create_label(const Term_ *t) override { return (*slot)->create_label(t); }
+    dpll::Lit add_literal(const Term_ *t, bool negated) override { return (*slot)->add_literal(t, negated); }
+
+private:
+    DpllClauseSink *const *slot;
+};
+
+} // namespace
+
 Environment::Environment(const Configuration *config, bool tracing)
 {
     term_manager_ = new TermManager();
@@ -126,7 +154,7 @@ Environment::Environment(const Configuration *config, TermManager *shared, bool 
 void Environment::construct(const Configuration *config, bool tracing)
 {
     install_lemma_oracle_solver();
-    config_ = *config;
+    config->copy_to(&config_);
     // Interpolants are read off the unsat proof, and top-level propagation
     // would drop atoms from their groups: a configuration with interpolation
     // on gets the same dependent settings the option setter applies.
@@ -309,12 +337,13 @@ void Environment::init()
     constraint_encoder_->set_classifier(classifier_);
     false_formula_group_ = -1;
     clause_sink_ = new DpllClauseSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2);
+    slot_sink_ = new SlotSink(term_manager_, dpll_, &clause_sink_);
     if (config_.interpolation || config_.unsat_core_generation != 0) {
-        classifier_sink_ = new ClassifierSink(term_manager_, classifier_, unsat_core_store_, clause_sink_);
+        classifier_sink_ = new ClassifierSink(term_manager_, classifier_, unsat_core_store_, slot_sink_);
         cnf_generator_ = new TseitinCNFGenerator<ClassifierSink>(term_manager_, classifier_sink_,
                                                                  config_.preprocessor.full_cnf_conversion);
     } else {
-        cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, clause_sink_,
+        cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, slot_sink_,
                                                                  config_.preprocessor.full_cnf_conversion);
     }
     if (config_.preprocessor.partial_nnf_conversion) {
@@ -343,6 +372,7 @@ void Environment::destroy_pipeline()
     delete cnf_generator_;
     delete classifier_sink_;
     delete clause_sink_;
+    delete slot_sink_;
     delete rewrite_stack_;
     delete polarity_checker_;
     delete unsat_core_store_;
@@ -361,6 +391,7 @@ void Environment::destroy_pipeline()
     cnf_generator_ = nullptr;
     classifier_sink_ = nullptr;
     clause_sink_ = nullptr;
+    slot_sink_ = nullptr;
     rewrite_stack_ = nullptr;
     polarity_checker_ = nullptr;
     theory_manager_ = nullptr;
@@ -940,6 +971,19 @@ void Environment::assert_stack_or_mark_broken()
 
 int Environment::check()
 {
+    try {
+        return do_check();
+    } catch (TerminationTest::terminated &) {
+        // The engine stopped anywhere in its search: it is rebuilt before
+        // its next use.
+        interrupted_ = true;
+        last_result_ = -1;
+        throw;
+    }
+}
+
+int Environment::do_check()
+{
     NoTypecheck no_tc(term_manager_);
     if (tracer_) {
         tracer_->trace_check();
@@ -995,7 +1039,17 @@ int Environment::check()
     return 0;
 }
 
-int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
+int Environment::check_with_assumptions(const std::vector<TheoryLit> &assumptions)
+{
+    std::vector<Literal> lits;
+    lits.reserve(assumptions.size());
+    for (const TheoryLit &a : assumptions) {
+        lits.push_back(Literal{a.atom(), a.negated()});
+    }
+    return check_with_literals(lits);
+}
+
+int Environment::check_with_literals(const std::vector<Literal> &assumptions)
 {
     NoTypecheck no_tc(term_manager_);
     if (tracer_) {
@@ -1767,6 +1821,11 @@ void Environment::get_theory_lemmas(std::vector<const Term_ *> &out) const
 
 void Environment::add_preferred_for_branching(const Term_ *t, int polarity)
 {
+    add_preferred_for_branching(t, lbool(static_cast<uint8_t>(polarity)));
+}
+
+void Environment::add_preferred_for_branching(const Term_ *t, lbool polarity)
+{
     TermManager &m = *term_manager_;
     if (t->symbol->arity != 0 || !m.is_constant(t->symbol) || t->symbol->type != m.bool_type) {
         throw error("only Boolean constants can be set as preferred for branching");
@@ -1793,7 +1852,7 @@ void Environment::add_preferred_for_branching(const Term_ *t, int polarity)
         }
     }
     dpll_->add_preferred_for_branching(v);
-    dpll_->set_polarity(v, lbool(static_cast<uint8_t>(polarity)));
+    dpll_->set_polarity(v, polarity);
 }
 
 void Environment::clear_preferred_for_branching()
@@ -1883,6 +1942,8 @@ const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_
 Environment::stats Environment::get_raw_stats() const
 {
     stats s;
+    // The slot's sink counts (a sink a derived environment put there
+    // counts for itself).
     const DpllClauseSink &counts = *clause_sink_;
     s.cnf_variables = counts.num_new_vars;
     s.cnf_literals = counts.num_literals;

@@ -112,7 +112,18 @@ public:
 
     // Checks: 1 satisfiable, 0 unsatisfiable, -1 unknown.
     virtual int check();
-    int check_with_assumptions(const std::vector<Literal> &assumptions);
+    // The check itself (traced, answered -1 with the solver disabled): an
+    // interruption passes out as TerminationTest::terminated. check adds
+    // the environment's handling of interruptions around it.
+    int do_check();
+    // The assumptions as theory literals (an atom with a negation flag).
+    int check_with_assumptions(const std::vector<TheoryLit> &assumptions);
+    // The same for assumptions kept as Literal records.
+    template <class L = Literal>
+    int check_with_assumptions(const std::vector<L> &assumptions)
+    {
+        return check_with_literals(assumptions);
+    }
     // Decision limit of the checks with assumptions (0: none). A check
     // that reaches it answers unknown (-1) and leaves the engine usable.
     void set_decision_budget(uint64_t decisions) { decision_budget_ = decisions; }
@@ -160,8 +171,10 @@ public:
     // The assertions are known to be unsatisfiable at the current depth.
     bool is_refuted() const { return trivial_unsat_level_ >= 0; }
 
-    // Preferred branching: only Boolean constants; polarity 0 true, 1
-    // false, 2 none.
+    // Preferred branching: only Boolean constants; the engine decides the
+    // constant early, first with the given value (l_Undef: its own choice).
+    void add_preferred_for_branching(const Term_ *t, lbool polarity);
+    // The polarity as lbool's code: 0 true, 1 false, 2 none.
     void add_preferred_for_branching(const Term_ *t, int polarity);
     void clear_preferred_for_branching();
 
@@ -344,10 +357,15 @@ public:
     // (null before the pipeline is built). Clients that feed clauses to the
     // engine past the assertion stack record their literals in it.
     PolarityChecker *get_polarity_checker() const { return polarity_checker_; }
+    // The constraint encoder (kept across pipeline rebuilds): clients that
+    // feed atoms to the engine past the assertion stack take the
+    // definitions of new atoms from it.
+    ConstraintEncoder *get_constraint_encoder() const { return constraint_encoder_; }
     const Configuration &get_config() const { return config_; }
     Logger &get_logger() { return logger_; }
 
 protected:
+    int check_with_literals(const std::vector<Literal> &assumptions);
     void construct(const Configuration *config, bool tracing);
     void setup_tracer();
     void assert_stack_or_mark_broken();
@@ -399,8 +417,12 @@ protected:
     FreeCoder *free_coder_ = nullptr;
     ConstraintEncoder *constraint_encoder_ = nullptr;
     PolarityChecker *polarity_checker_ = nullptr;
+    // The clause-sink slot: the sink the clausifier's clauses go to (owned).
+    // A derived environment may replace it after init; the clausifier
+    // writes through slot_sink_, which reads the slot at every call.
     DpllClauseSink *clause_sink_ = nullptr;
     ClassifierSink *classifier_sink_ = nullptr;
+    DpllClauseSink *slot_sink_ = nullptr;
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
     ModelStore *model_store_ = nullptr;

@@ -49,8 +49,8 @@ void OptSmtLib2ApiTracer::trace_get_model_value(const Term_ *t) { OPT_TRACE_PLAI
 // The declarations and shared-subterm definitions a term needs.
 void OptSmtLib2ApiTracer::prepare(const Term_ *t)
 {
-    declare_new(t);
-    define_new(t);
+    do_print_new_declarations(t);
+    do_print_formula(t);
 }
 
 void OptSmtLib2ApiTracer::objective(const char *command, const std::vector<const Term_ *> &terms,

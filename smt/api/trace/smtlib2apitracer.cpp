@@ -222,7 +222,7 @@ void SmtLib2ApiTracer::find_symbols_and_types_to_declare(const Term_ *t)
     }
 }
 
-void SmtLib2ApiTracer::declare_new(const Term_ *t)
+void SmtLib2ApiTracer::do_print_new_declarations(const Term_ *t)
 {
     find_symbols_and_types_to_declare(t);
     // The slots may be overridden and may walk again: iterate over copies.
@@ -240,6 +240,11 @@ std::string SmtLib2ApiTracer::label(const Term_ *t) const
     return (prefix.empty() ? std::string(".") : prefix) + std::to_string(t->id);
 }
 
+void SmtLib2ApiTracer::outlabel(const Term_ *t, std::ostream *stream) const
+{
+    *(stream ? stream : out) << label(t);
+}
+
 std::string SmtLib2ApiTracer::symbol_text(const Symbol *s) { return printer->to_smtlib(s); }
 
 // Scoped mode writes the term by the printer's single-term form, every
@@ -251,7 +256,7 @@ std::string SmtLib2ApiTracer::symbol_text(const Symbol *s) { return printer->to_
 void SmtLib2ApiTracer::print_item(const Term_ *t)
 {
     if (global_declarations)
-        *out << label(t);
+        outlabel(t);
     else if (has_quantifier(t))
         printer->print_atom(*out, t, true);
     else
@@ -278,7 +283,7 @@ bool SmtLib2ApiTracer::has_quantifier(const Term_ *t) const
 // Each subterm's definition names its arguments by their labels, applied
 // to the variables (bound by a quantifier above) that occur free in them;
 // a definition's parameters are its own free variables.
-void SmtLib2ApiTracer::define_new(const Term_ *t)
+void SmtLib2ApiTracer::do_print_formula(const Term_ *t)
 {
     if (!global_declarations)
         return;
@@ -384,10 +389,10 @@ void SmtLib2ApiTracer::trace_pop_backtrack_point()
 
 void SmtLib2ApiTracer::trace_assert_formula(const Term_ *t)
 {
-    declare_new(t);
+    do_print_new_declarations(t);
     std::string annotation = current_group >= 0 ? ":interpolation-group .g" + std::to_string(current_group) : "";
     if (global_declarations) {
-        define_new(t);
+        do_print_formula(t);
         if (annotation.empty())
             *out << "(assert " << label(t) << ")\n";
         else
@@ -407,9 +412,9 @@ void SmtLib2ApiTracer::trace_check()
 void SmtLib2ApiTracer::trace_check_allsat(const std::vector<const Term_ *> &terms)
 {
     for (const Term_ *t : terms)
-        declare_new(t);
+        do_print_new_declarations(t);
     for (const Term_ *t : terms)
-        define_new(t);
+        do_print_formula(t);
     *out << "(check-allsat (";
     for (size_t i = 0; i < terms.size(); ++i) {
         if (i)
@@ -423,9 +428,9 @@ void SmtLib2ApiTracer::trace_check_allsat(const std::vector<const Term_ *> &term
 void SmtLib2ApiTracer::trace_check_with_assumptions(const std::vector<TheoryLit> &lits)
 {
     for (const TheoryLit &l : lits)
-        declare_new(l.atom());
+        do_print_new_declarations(l.atom());
     for (const TheoryLit &l : lits)
-        define_new(l.atom());
+        do_print_formula(l.atom());
     *out << "(check-sat-assuming (";
     for (size_t i = 0; i < lits.size(); ++i) {
         if (i)
@@ -503,8 +508,8 @@ void SmtLib2ApiTracer::trace_get_model()
 
 void SmtLib2ApiTracer::trace_get_model_value(const Term_ *t)
 {
-    declare_new(t);
-    define_new(t);
+    do_print_new_declarations(t);
+    do_print_formula(t);
     *out << "(get-value (";
     print_item(t);
     *out << "))\n";

@@ -78,15 +78,17 @@ protected:
     void visit_type(const Type *t, std::set<const Type *, TypeLt> &out) const;
     // The undeclared symbols and the sorts of a term, declared (by the
     // two declaration slots).
-    void declare_new(const Term_ *t);
+    void do_print_new_declarations(const Term_ *t);
     void find_symbols_and_types_to_declare(const Term_ *t);
     // The term as written inside a command: its label in global mode
-    // (after define_new), the term itself otherwise.
+    // (after do_print_formula), the term itself otherwise.
     void print_item(const Term_ *t);
     bool has_quantifier(const Term_ *t) const;
     // Global mode: one define-fun per subterm not defined yet, by id.
-    void define_new(const Term_ *t);
+    void do_print_formula(const Term_ *t);
     std::string label(const Term_ *t) const;
+    // Writes the term's label to the stream (the trace stream by default).
+    void outlabel(const Term_ *t, std::ostream *stream = nullptr) const;
     // The SMT-LIB name of a symbol (a numeral's text for a number).
     std::string symbol_text(const Symbol *s);
     void flush();

@@ -10,6 +10,7 @@
 
 #include "smt/api/multistream.h"
 #include "smt/dpll/dpllclause.h"
+#include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -271,6 +272,52 @@ struct EnvFixture : ::testing::Test {
     }
 };
 
+// A sink that a derived environment puts into the clause-sink slot after
+// init receives every later clause of the clausifier, also after a rebuild.
+TEST(Environment, ClauseSinkSlotReceivesLaterClauses)
+{
+    struct CountingSink : DpllClauseSink {
+        int *ended;
+        CountingSink(TermManager *m, DpllSolver *s, PolarityChecker *pc, int *n) : DpllClauseSink(m, s, pc), ended(n) {}
+        dpll::Clause *end_clause() override
+        {
+            ++*ended;
+            return DpllClauseSink::end_clause();
+        }
+    };
+    struct SlotEnvironment : Environment {
+        int ended = 0;
+        SlotEnvironment(const Configuration *c) : Environment(c, false)
+        {
+            do_reset();
+            init();
+        }
+        void init() override
+        {
+            Environment::init();
+            delete clause_sink_;
+            clause_sink_ = new CountingSink(term_manager_, dpll_, polarity_checker_, &ended);
+        }
+    };
+    Configuration cfg;
+    SlotEnvironment env(&cfg);
+    TermManager &m = *env.get_term_manager();
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    const Term_ *q = m.make_constant(m.make_symbol("q", m.bool_type));
+    env.assert_formula(m.make_or(p, q));
+    env.assert_formula(m.make_or(m.make_not(p), q));
+    EXPECT_EQ(env.check(), 1);
+    EXPECT_GT(env.ended, 0);
+    env.assert_formula(m.make_not(q));
+    EXPECT_EQ(env.check(), 0);
+    env.ended = 0;
+    env.reset_assertions();
+    env.assert_formula(m.make_or(p, m.make_not(q)));
+    EXPECT_EQ(env.check(), 1);
+    EXPECT_GT(env.ended, 0);
+    EXPECT_GE(env.get_raw_stats().cnf_clauses, 1u);
+}
+
 // Shallow backtrack points: a popped level's formulas are switched off by
 // their label, the levels below stay enforced, under assumptions too.
 TEST_F(EnvFixture, ShallowBacktrackPoints)
@@ -290,11 +337,14 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     EXPECT_EQ(env->get_model_value(q), m->true_term);
     // The level of not p is still open: assuming p contradicts it, and the
     // unsatisfiable assumptions name p alone, never a label.
-    EXPECT_EQ(env->check_with_assumptions({{p, false}}), 0);
+    EXPECT_EQ(env->check_with_assumptions(std::vector<TheoryLit>{TheoryLit(p, false)}), 0);
     std::vector<Environment::Literal> core;
     env->get_unsat_assumptions(core);
     ASSERT_EQ(core.size(), 1u);
     EXPECT_EQ(core[0].term, p);
+    auto it = env->unsat_assumptions_begin();
+    ASSERT_NE(it, env->unsat_assumptions_end());
+    EXPECT_EQ(*it, TheoryLit(p, false));
     env->pop_backtrack_point();
     EXPECT_EQ(env->check_with_assumptions({{p, false}, {q, true}}), 1);
     EXPECT_EQ(env->num_backtrack_points(), 0);
@@ -582,8 +632,8 @@ TEST_F(EnvFixture, PreferredBranchingAndStatistics)
     make();
     EXPECT_EQ(error_of([&] { env->add_preferred_for_branching(m->make_and(p, q), 0); }),
               "only Boolean constants can be set as preferred for branching");
-    env->add_preferred_for_branching(p, 1);
-    env->add_preferred_for_branching(q, 0);
+    env->add_preferred_for_branching(p, l_False);
+    env->add_preferred_for_branching(q, l_True);
     env->assert_formula(m->make_or(p, q));
     ASSERT_EQ(env->check(), 1);
     EXPECT_EQ(env->get_model_value(p), m->false_term);
