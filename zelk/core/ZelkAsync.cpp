@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -398,22 +399,27 @@ void ZelkAsync_zelk_declare_stutter_vars(ZelkSpec_ptr spec)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
   NodeMgr_ptr nodes = Zelk_nodes(env);
-  Set_t done = Set_MakeEmpty();
+  // Released also when the check of a type reports an error.
+  struct OwnedSet {
+    Set_t set;
+    ~OwnedSet() { Set_ReleaseSet(set); }
+  };
+  OwnedSet done{Set_MakeEmpty()};
   for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto c = (ZelkComponent_ptr)Oiter_element(it);
     if (!ZelkComponent_is_async(c)) continue;
-    Set_t types = ZelkComponent_get_sub_component_types(c);
-    for (Set_Iterator_t t = Set_GetFirstIter(types); !Set_IsEndIter(t); t = Set_GetNextIter(t)) {
-      ZelkComponent_ptr sub = ZelkSpec_get_component(spec, (node_ptr)Set_GetMember(types, t));
-      if (sub == nullptr || Set_IsMember(done, sub)) continue;
-      done = Set_AddMember(done, sub);
+    OwnedSet types{ZelkComponent_get_sub_component_types(c)};
+    for (Set_Iterator_t t = Set_GetFirstIter(types.set); !Set_IsEndIter(t); t = Set_GetNextIter(t)) {
+      ZelkComponent_ptr sub = ZelkSpec_get_component(spec, (node_ptr)Set_GetMember(types.set, t));
+      if (sub == nullptr || Set_IsMember(done.set, sub)) continue;
+      done.set = Set_AddMember(done.set, sub);
       node_ptr port = NodeMgr_find_node(nodes, ZELK_PORT, ZelkComponent_get_stutter_var(sub), Hreltl_find_event_type(env));
       ZelkComponent_declare_symbol(sub, port);
       ZelkComponent_declare_interface_var(sub, NodeMgr_find_node(nodes, ZELK_DIRECTED_PORT, NODE_FROM_INT(ZELK_INPUT), port));
+      // The port exists now; no contract of the type may mention it.
+      ZelkSyntacticCheck_check_for_stutter_var(sub);
     }
-    Set_ReleaseSet(types);
   }
-  Set_ReleaseSet(done);
 }
 
 namespace {

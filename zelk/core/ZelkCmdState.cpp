@@ -40,10 +40,10 @@ void ZelkCmdState_set_zelk(ZelkCmdState_ptr self, ZelkSpec_ptr spec) { self->zel
 void ZelkCmdState_set_is_zelk_built(ZelkCmdState_ptr self, bool built) { self->zelk_built = built; }
 bool ZelkCmdState_is_zelk_built(const ZelkCmdState_ptr self) { return self->zelk_built; }
 CheckRefinementResult_ptr ZelkCmdState_get_refinement(const ZelkCmdState_ptr self) { return self->refinement; }
+// The setters only replace: the command that stores a new result disposes
+// of the one it replaces.
 void ZelkCmdState_set_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result)
 {
-  // A new check of the whole tree replaces the result of the last one.
-  if (self->refinement != nullptr && self->refinement != result) CheckRefinementResult_destroy(self->refinement);
   self->refinement = result;
 }
 ParamCheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self)
@@ -52,9 +52,6 @@ ParamCheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdSt
 }
 void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, ParamCheckRefinementResult_ptr result)
 {
-  if (self->param_refinement != nullptr && self->param_refinement != result) {
-    ParamCheckRefinementResult_destroy(self->param_refinement);
-  }
   self->param_refinement = result;
 }
 bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self)

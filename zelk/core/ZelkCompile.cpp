@@ -505,19 +505,6 @@ ZelkSpec_ptr zelk_compile_complete_compilation(ZelkSpec_ptr spec, TypeCheckerZel
     // Sub-components of asynchronous components get their stutter event
     // port; their contracts must not mention it.
     ZelkAsync_zelk_declare_stutter_vars(spec);
-    for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-      auto c = (ZelkComponent_ptr)Oiter_element(ci);
-      if (!ZelkComponent_is_async(c)) continue;
-      // Released also when a check below reports an error.
-      struct Types {
-        Set_t set;
-        ~Types() { Set_ReleaseSet(set); }
-      } types{ZelkComponent_get_sub_component_types(c)};
-      for (Set_Iterator_t t = Set_GetFirstIter(types.set); !Set_IsEndIter(t); t = Set_GetNextIter(t)) {
-        ZelkComponent_ptr sub = ZelkSpec_get_component(spec, (node_ptr)Set_GetMember(types.set, t));
-        if (sub != nullptr) ZelkSyntacticCheck_check_for_stutter_var(sub);
-      }
-    }
     ZelkSpec_declare_refinement_vars(spec, false);
     for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
       auto c = (ZelkComponent_ptr)Oiter_element(ci);

@@ -490,6 +490,18 @@ extern const ZelkCommand ZelkCommand_zelk_print_system_implementation = {
 
 namespace {
 
+// Stores a new result in the command state; the one it replaces goes.
+void store_refinement(ZelkCmdState_ptr state, CheckRefinementResult_ptr result)
+{
+  CheckRefinementResult_ptr old = ZelkCmdState_get_refinement(state);
+  ZelkCmdState_set_refinement(state, result);
+  if (old != nullptr && old != result) CheckRefinementResult_destroy(old);
+}
+
+}  // namespace
+
+namespace {
+
 // The leaf contracts below contract `k` of component `c`, through the
 // REFINEDBY clauses grouped by component type (the types in the order the
 // clause first names them), each checked on the implementation the map
@@ -627,19 +639,19 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
           // The command state keeps the result (a new one is not complete:
           // it answers one contract).
           if (res == own_result) {
-            ZelkCmdState_set_refinement(state, own_result);
+            store_refinement(state, own_result);
             ZelkCmdState_set_refinement_question(state, question);
             own_result = nullptr;
           }
         } else {
           Zelk_warning_or_error_message(env, true, "The specified contract '%s' is not refined \n", contract_name);
-          ZelkCmdState_set_refinement(state, nullptr);
+          store_refinement(state, nullptr);
         }
       } else if (ZelkSpec_any_component_has_contract_refinement(spec)) {
         configure(nullptr);
         RefinementChecker_check_specification(checker);
         dumper = RefinementChecker_get_dumper(checker);
-        ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
+        store_refinement(state, RefinementChecker_get_result(checker));
         ZelkCmdState_set_refinement_question(state, question);
       } else {
         Zelk_warning_or_error_message(env, true, "The input model does not contain any contract refinement \n");

@@ -21,6 +21,18 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
+namespace {
+
+// Stores a new result in the command state; the one it replaces goes.
+void store_param_refinement(ZelkCmdState_ptr state, ParamCheckRefinementResult_ptr result)
+{
+  ParamCheckRefinementResult_ptr old = ZelkCmdState_get_param_refinement(state);
+  ZelkCmdState_set_param_refinement(state, result);
+  if (old != nullptr && old != result) ParamCheckRefinementResult_destroy(old);
+}
+
+}  // namespace
+
 int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -77,7 +89,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     }
     if (fresh != nullptr) {
       // The state keeps the result (and the specification it owns) from now on.
-      ZelkCmdState_set_param_refinement(state, fresh);
+      store_param_refinement(state, fresh);
       fresh = nullptr;
     }
 
@@ -120,7 +132,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
         CheckRefinementResult_set_zelk(&again->base, again->spec);
         result->spec = nullptr;
         CheckRefinementResult_set_zelk(&result->base, nullptr);
-        ZelkCmdState_set_param_refinement(state, again);
+        store_param_refinement(state, again);
         result = again;
       }
       result->question = question;

@@ -101,6 +101,18 @@ extern const ZelkCommand ZelkCommand_zelk_print_proof_obligations = {
 #include "zelk/core/ZelkLtl2SmvRefinement.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
+namespace {
+
+// Stores a new result in the command state; the one it replaces goes.
+void store_refinement(ZelkCmdState_ptr state, CheckRefinementResult_ptr result)
+{
+  CheckRefinementResult_ptr old = ZelkCmdState_get_refinement(state);
+  ZelkCmdState_set_refinement(state, result);
+  if (old != nullptr && old != result) CheckRefinementResult_destroy(old);
+}
+
+}  // namespace
+
 int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -235,7 +247,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       configure(nullptr);
       RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(k));
       dumper = RefinementChecker_get_dumper(checker);
-      ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
+      store_refinement(state, RefinementChecker_get_result(checker));
       ZelkCmdState_set_refinement_question(state, question);
     }
     ZelkOutputMgr_end_or_leave(manager);

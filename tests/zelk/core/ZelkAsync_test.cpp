@@ -130,6 +130,26 @@ TEST_F(ZelkAsyncTest, PathsThroughAsynchronousComponents)
   ZelkSpec_destroy(spec);
 }
 
+TEST_F(ZelkAsyncTest, DeclaringStutterPortsRefusesContractsThatReadThem)
+{
+  ZelkSpec_ptr spec = ZelkSpec_create(t.env);
+  ZelkComponent_ptr top = ZelkComponent_create(t.env);
+  ZelkComponent_set_name(top, t.atom("Top"));
+  ZelkComponent_ptr leaf = ZelkComponent_create(t.env);
+  ZelkComponent_set_name(leaf, t.atom("Leaf"));
+  for (ZelkComponent_ptr k : {top, leaf}) ZelkSpec_add_component(spec, k);
+  ZelkComponent_declare_sub(top, t.find(ZELK_SUB, t.atom("l"), t.atom("Leaf")));
+  ZelkComponent_set_async(top);
+  ZelkContract_ptr k = ZelkContract_create_from_assertions(t.env, t.atom("TRUE"), t.atom("stutter"));
+  ZelkContract_set_id(k, t.atom("c"));
+  ZelkComponent_add_contract(leaf, k);
+  EXPECT_TRUE(t.fails([&] { ZelkAsync_zelk_declare_stutter_vars(spec); }));
+  EXPECT_NE(t.take_err().find("Error: it is not allowed to refer to variable \"stutter\" in a contract of a "
+                              "component involved in an asynchronous refinement"),
+            std::string::npos);
+  ZelkSpec_destroy(spec);
+}
+
 // Top interleaves m and n or not (TOPREF); Mid interleaves its only
 // subcomponent l or not (MIDREF).
 const char* const kTree = R"(

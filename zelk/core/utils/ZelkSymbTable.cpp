@@ -62,17 +62,18 @@ void ZelkParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* laye
   node_ptr name = ZelkSymbTable_resolve_symbol(st, index, nullptr);
   // An index named like a symbol of the table is reported by the checks of
   // the parametric items; it is not declared again.
-  if (layer == nullptr || SymbTable_is_symbol_declared(st, name) || !SymbLayer_can_declare_var(layer, name)) return;
-  // A variable, not a constant: the expression is checked for every index
-  // value, not for one.
-  SymbLayer_declare_frozen_var(layer, name, SymbTablePkg_integer_type(EnvObject_get_environment(ENV_OBJECT(st))));
+  if (layer == nullptr || SymbTable_is_symbol_declared(st, name) || !SymbLayer_can_declare_define(layer, name)) return;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(st)), ENV_NODE_MGR);
+  SymbLayer_declare_define(layer, name, nullptr, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), nullptr));
 }
 
 void ZelkParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index)
 {
   SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
   node_ptr name = ZelkSymbTable_resolve_symbol(st, index, nullptr);
-  if (layer != nullptr && SymbLayer_is_variable_in_layer(layer, name)) SymbLayer_remove_var(layer, name);
+  if (layer != nullptr && SymbLayer_is_symbol_in_layer(layer, name) && SymbTable_is_symbol_define(st, name)) {
+    SymbLayer_remove_define(layer, name);
+  }
 }
 
 void ZelkSymbTable_add_symbols_to_hrc(SymbTable_ptr table, const char* layer_name, HrcNode_ptr module)

@@ -365,7 +365,9 @@ TEST_F(ParamTest, IndexVariablesOfAComponent)
   SymbTable_ptr st = ZelkComponent_get_symb_table(sys);
   node_ptr j = ZelkComponent_resolve(sys, t.atom("j"));
   ZelkParamUtil_add_all_indexes_to_component_symbtable(sys);
-  EXPECT_TRUE(SymbTable_is_symbol_declared(st, j));
+  // An index stands for a define of body 1 while the expressions are checked.
+  ASSERT_TRUE(SymbTable_is_symbol_define(st, j));
+  EXPECT_EQ(t.text(SymbTable_get_define_body(st, j)), "1");
   ZelkParamUtil_remove_all_indexes_to_component_symbtable(sys);
   EXPECT_FALSE(SymbTable_is_symbol_declared(st, j));
   // A connection's indexes: those of its bounds.
