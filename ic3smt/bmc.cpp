@@ -513,7 +513,7 @@ lbool BmcProver::prove(int prop_idx)
     return r;
 }
 
-int BmcProver::counterexample(Witness &trace)
+int BmcProver::get_counterexample_trace(Witness &trace)
 {
     if (!have_cex_ || !solver_) return -2;
     if (!cex_.empty()) {
@@ -560,7 +560,7 @@ int BmcProver::read_trace(Witness &trace, int k)
     return loop;
 }
 
-bool BmcProver::invariant(Witness &) { return false; }
+bool BmcProver::get_final_invariant(Witness &) { return false; }
 
 void BmcProver::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 {
@@ -572,12 +572,14 @@ void BmcProver::get_counterexample_diverging_vars(std::vector<const Term_ *> &ou
     }
 }
 
-void BmcProver::get_stats(Stats &out) const
+Stats BmcProver::get_stats() const
 {
+    Stats out;
     out.emplace_back("reached_k", std::to_string(reached_k_));
     add_stat(out, "solve_time", solve_time_);
     add_stat(out, "prove_time", prove_time_);
     if (live_reached_k_ >= 0) add_stat(out, "live_reached_k", static_cast<unsigned long>(live_reached_k_));
+    return out;
 }
 
 } // namespace trux::ic3

@@ -43,10 +43,10 @@ public:
 
     lbool prove(int prop_idx) override;
     // The loop step of a lasso, -1 for a plain trace, -2 for none.
-    int counterexample(Witness &trace) override;
-    bool invariant(Witness &clauses) override;
+    int get_counterexample_trace(Witness &trace) override;
+    bool get_final_invariant(Witness &clauses) override;
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
-    void get_stats(Stats &out) const override;
+    Stats get_stats() const override;
 
 private:
     void clear();

@@ -221,7 +221,7 @@ public:
     CTIGAR(ModelManager *model, OptionsManager *opts);
     // The engine's list, then the predicate, refinement, lifting and
     // consecution-failure figures.
-    void get_stats(Stats &out) const override;
+    Stats get_stats() const override;
     // Its frames speak of its own predicates: it neither hands on nor
     // takes learnt clauses.
     LearntInfo *get_learnt_info() override { return nullptr; }

@@ -536,13 +536,13 @@ const Witness &Environment::witness()
     if (last_result_ < 0 || !prover_ || last_property_ < 0) throw Prover::error("prover status is undef");
     try {
         if (last_result_ == 1) {
-            if (!prover_->invariant(witness_)) throw Prover::error("error retrieving witness");
+            if (!prover_->get_final_invariant(witness_)) throw Prover::error("error retrieving witness");
             if (options_.ic3core.reduce_inv != 0 && get_property_kind(last_property_) == INVARIANT) {
                 InvariantReducer reducer(model_.get(), &options_);
                 if (!reducer.reduce(last_property_, witness_)) throw Prover::error("error in reducing invariant");
             }
         } else {
-            loopback_ = prover_->counterexample(witness_);
+            loopback_ = prover_->get_counterexample_trace(witness_);
             if (loopback_ == -2) throw Prover::error("error computing counterexample trace");
         }
         model_->set_witness(last_property_, last_result_, witness_, loopback_);
@@ -582,7 +582,7 @@ bool Environment::check_param_region(int prop_idx, const Term_ *region)
     std::unique_ptr<Prover> prover(new_ic3_prover(&sub, &opts, static_cast<int>(Mode::IA)));
     if (prover->prove(0) != l_True) return false;
     Witness w;
-    if (!prover->invariant(w)) return false;
+    if (!prover->get_final_invariant(w)) return false;
     return WitnessChecker(&sub, IC3SolverFactory::get(&opts)).check_safe(0, w);
 }
 
@@ -614,8 +614,7 @@ std::vector<const Term_ *> Environment::witness_diverging_vars() const
 Stats Environment::stats() const
 {
     if (!prover_) throw Prover::error("undefined prover status");
-    Stats s;
-    prover_->get_stats(s);
+    Stats s = prover_->get_stats();
     add_stat(s, "total_time", prove_time_);
     add_stat(s, "mem_used_mb", static_cast<unsigned long>(prove_mem_ / 1048576));
     return s;

@@ -426,7 +426,7 @@ int IC3SatLiveHandler::operator()(Witness &trace)
         trace = lasso;
         return loop_index;
     }
-    if (mode == 2 && bmc) return bmc->counterexample(trace);
+    if (mode == 2 && bmc) return bmc->get_counterexample_trace(trace);
     return -2;
 }
 
@@ -504,14 +504,14 @@ lbool IC3Sat::prove(int prop_idx)
     return last_;
 }
 
-int IC3Sat::counterexample(Witness &trace)
+int IC3Sat::get_counterexample_trace(Witness &trace)
 {
     trace.clear();
     if (last_ != l_False) return -2;
     return core_.get_counterexample_trace(trace);
 }
 
-bool IC3Sat::invariant(Witness &clauses)
+bool IC3Sat::get_final_invariant(Witness &clauses)
 {
     if (last_ != l_True) return false;
     Witness w;
@@ -539,10 +539,12 @@ void IC3Sat::set_learnt_info(const LearntInfo *info)
 
 int IC3Sat::num_frames() const { return static_cast<int>(core_.state.frames.size()); }
 
-void IC3Sat::get_stats(Stats &out) const
+Stats IC3Sat::get_stats() const
 {
+    Stats out;
     Stats s = core_.get_stats();
     out.insert(out.end(), s.begin(), s.end());
+    return out;
 }
 
 // --- debugger ---

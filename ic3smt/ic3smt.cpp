@@ -1547,7 +1547,7 @@ lbool IC3Smt::prove(int prop_idx)
     return s.last;
 }
 
-int IC3Smt::counterexample(Witness &trace)
+int IC3Smt::get_counterexample_trace(Witness &trace)
 {
     if (impl_->live) {
         trace.clear();
@@ -1569,7 +1569,7 @@ void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
     if (impl_->live) impl_->live->get_counterexample_diverging_vars(out);
 }
 
-bool IC3Smt::invariant(Witness &clauses)
+bool IC3Smt::get_final_invariant(Witness &clauses)
 {
     if (impl_->last != l_True) return false;
     clauses.clear();
@@ -1579,8 +1579,9 @@ bool IC3Smt::invariant(Witness &clauses)
     return true;
 }
 
-void IC3Smt::get_stats(Stats &out) const
+Stats IC3Smt::get_stats() const
 {
+    Stats out;
     const Impl &s = *impl_;
     Stats core = s.core.get_stats();
     out.insert(out.end(), core.begin(), core.end());
@@ -1591,6 +1592,7 @@ void IC3Smt::get_stats(Stats &out) const
     if (s.abstract) s.abstraction_stats(out);
     if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
     if (s.ctigar) s.ctigar_stats(out);
+    return out;
 }
 
 void IC3Smt::get_core_stats(Stats &out) const
@@ -1612,12 +1614,14 @@ void IC3Smt::get_liveness_stats(Stats &out, bool with_k) const
     if (impl_->live) impl_->live->abstraction_stats(out, with_k);
 }
 
-void CTIGAR::get_stats(Stats &out) const
+Stats CTIGAR::get_stats() const
 {
+    Stats out;
     const Impl &s = *impl_;
     Stats core = s.core.get_stats();
     out.insert(out.end(), core.begin(), core.end());
     s.ctigar_stats(out);
+    return out;
 }
 
 Prover::LearntInfo *IC3Smt::get_learnt_info()
@@ -1635,8 +1639,9 @@ void IC3Smt::set_learnt_info(const LearntInfo *info)
     if (i) add_initial_clauses(i->clauses);
 }
 
-void IC3SmtAbs::get_stats(Stats &out) const
+Stats IC3SmtAbs::get_stats() const
 {
+    Stats out;
     const Impl &s = *impl_;
     Stats core = s.core.get_stats();
     out.insert(out.end(), core.begin(), core.end());
@@ -1644,12 +1649,13 @@ void IC3SmtAbs::get_stats(Stats &out) const
     add_stat(out, "num_refinements", static_cast<unsigned long>(s.cex_handler ? s.cex_handler->num_refinements : 0));
     add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
     if (s.live) s.live->abstraction_stats(out);
+    return out;
 }
 
 Prover::LearntInfo *IC3SmtAbs::get_learnt_info()
 {
     IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
-    if (!invariant(info->clauses)) last_frame_clauses(info->clauses);
+    if (!get_final_invariant(info->clauses)) last_frame_clauses(info->clauses);
     info->predicates = predicates();
     return info;
 }

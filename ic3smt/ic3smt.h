@@ -234,10 +234,10 @@ public:
     ~IC3Smt() override;
 
     lbool prove(int prop_idx) override;
-    int counterexample(Witness &trace) override;
-    bool invariant(Witness &clauses) override;
+    int get_counterexample_trace(Witness &trace) override;
+    bool get_final_invariant(Witness &clauses) override;
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
-    void get_stats(Stats &out) const override;
+    Stats get_stats() const override;
     // The invariant of a proof, else the clauses of the last frame; given
     // to a later run, they seed its first frame where they are still valid.
     LearntInfo *get_learnt_info() override;
@@ -319,7 +319,7 @@ public:
 
     // The engine's list, then the predicate count, the refinements and
     // their time, and the liveness handler's figures of a liveness run.
-    void get_stats(Stats &out) const override;
+    Stats get_stats() const override;
     // An IC3SmtAbsLearntInfo, owned by the caller.
     LearntInfo *get_learnt_info() override;
     // The clauses go into the first frame (where still valid); the

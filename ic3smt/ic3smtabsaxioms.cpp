@@ -284,7 +284,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     }
     if (r != l_True) return r;
     Witness abs_inv;
-    if (!engine_->invariant(abs_inv) || !map_invariant(abs_inv)) return l_Undef;
+    if (!engine_->get_final_invariant(abs_inv) || !map_invariant(abs_inv)) return l_Undef;
     has_invariant_ = true;
     return l_True;
 }
@@ -411,7 +411,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     if (r == l_Undef) return l_Undef;
     if (r == l_True) {
         Witness abs_inv;
-        if (!engine_->invariant(abs_inv)) return l_Undef;
+        if (!engine_->get_final_invariant(abs_inv)) return l_Undef;
         if (!map_invariant(abs_inv)) return l_Undef;
         has_invariant_ = true;
         return l_True;
@@ -424,7 +424,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     Witness cex;
     if (nonlinear()) {
         if (refiner_->get_counterexample_trace(cex) < -1) return l_Undef;
-    } else if (engine_->counterexample(cex) < -1) {
+    } else if (engine_->get_counterexample_trace(cex) < -1) {
         return l_Undef;
     }
     // Only the concrete model's variables: the integer product variables
@@ -445,20 +445,20 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     return l_False;
 }
 
-int IC3SmtAbsAxioms::counterexample(Witness &trace)
+int IC3SmtAbsAxioms::get_counterexample_trace(Witness &trace)
 {
     if (liveness_) {
         if (!engine_) return -2;
-        return engine_->counterexample(trace);
+        return engine_->get_counterexample_trace(trace);
     }
     if (!has_trace_) return -2;
     trace = trace_;
     return -1;
 }
 
-bool IC3SmtAbsAxioms::invariant(Witness &clauses)
+bool IC3SmtAbsAxioms::get_final_invariant(Witness &clauses)
 {
-    if (liveness_ && !live_linearized_) return engine_ && engine_->invariant(clauses);
+    if (liveness_ && !live_linearized_) return engine_ && engine_->get_final_invariant(clauses);
     if (!has_invariant_) return false;
     clauses = invariant_;
     return true;
@@ -469,8 +469,9 @@ void IC3SmtAbsAxioms::get_counterexample_diverging_vars(std::vector<const Term_ 
     if (engine_) engine_->get_counterexample_diverging_vars(out);
 }
 
-void IC3SmtAbsAxioms::get_stats(Stats &out) const
+Stats IC3SmtAbsAxioms::get_stats() const
 {
+    Stats out;
     // The generic engine's list, the abstraction's predicates and
     // refinements, the linearization refinements, then the liveness
     // figures. K is reported only when the option itself asks for
@@ -487,6 +488,7 @@ void IC3SmtAbsAxioms::get_stats(Stats &out) const
     add_stat(out, "num_lin_refinements", lin_refinements_);
     add_stat(out, "lin_refinement_time", lin_refinement_time_);
     if (engine_ && liveness_) engine_->get_liveness_stats(out, opts_->live.mode == 2);
+    return out;
 }
 
 Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
@@ -497,7 +499,7 @@ Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
     // each clause before use.
     IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
     if (liveness_ || !engine_) info->clauses.clear();
-    else if (!has_invariant_ || !engine_->invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
+    else if (!has_invariant_ || !engine_->get_final_invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
     if (engine_) info->predicates = engine_->predicates();
     return info;
 }

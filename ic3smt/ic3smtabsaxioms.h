@@ -49,10 +49,10 @@ public:
     ~IC3SmtAbsAxioms() override;
 
     lbool prove(int prop_idx) override;
-    int counterexample(Witness &trace) override;
-    bool invariant(Witness &clauses) override;
+    int get_counterexample_trace(Witness &trace) override;
+    bool get_final_invariant(Witness &clauses) override;
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
-    void get_stats(Stats &out) const override;
+    Stats get_stats() const override;
     LearntInfo *get_learnt_info() override;
     void set_learnt_info(const LearntInfo *info) override;
 

@@ -82,8 +82,7 @@ constexpr unsigned long kTimeBoundSolverCalls = 5000;
 // The solver calls a prover's IC3 core has made so far.
 unsigned long solver_calls(const Prover &p)
 {
-    Stats stats;
-    p.get_stats(stats);
+    const Stats stats = p.get_stats();
     for (const auto &[name, value] : stats) {
         if (name == "num_solve_calls") return std::stoul(value);
     }
@@ -241,8 +240,8 @@ bool IC3SmtLiveHandler::prove_time_bound()
                 throw;
             }
             budget.close();
-            if (r == l_True && !prover.invariant(w)) r = l_Undef;
-            if (r == l_False && prover.counterexample(w) == -2) r = l_Undef;
+            if (r == l_True && !prover.get_final_invariant(w)) r = l_Undef;
+            if (r == l_False && prover.get_counterexample_trace(w) == -2) r = l_Undef;
         } catch (Exception &e) {
             if (std::string(e.what()) != CallBudget::out_of_budget) return give_up(e.what());
             return give_up("out of its budget of " + std::to_string(budget.limit()) + " solver calls");

@@ -156,7 +156,7 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 int IC3SmtLiveHandler::get_counterexample_trace(Witness &trace)
 {
     if (mode_ == 1) return refiner_ ? refiner_->counterexample(trace) : -2;
-    if (mode_ == 2 && bmc_) return bmc_->counterexample(trace);
+    if (mode_ == 2 && bmc_) return bmc_->get_counterexample_trace(trace);
     return -2;
 }
 

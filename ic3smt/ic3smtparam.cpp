@@ -247,7 +247,7 @@ IC3SmtParamLearntInfo *IC3SmtParam::get_param_learnt_info() const
 {
     IC3SmtParamLearntInfo *info = new IC3SmtParamLearntInfo();
     if (core_) {
-        if (!core_->invariant(info->clauses)) core_->last_frame_clauses(info->clauses);
+        if (!core_->get_final_invariant(info->clauses)) core_->last_frame_clauses(info->clauses);
         if (abstract_) info->predicates = core_->predicates();
     }
     info->blocked = handler_.pending_regions;
@@ -395,13 +395,13 @@ lbool IC3SmtParam::prove(int prop_idx)
     return r;
 }
 
-int IC3SmtParam::counterexample(Witness &trace)
+int IC3SmtParam::get_counterexample_trace(Witness &trace)
 {
     if (layered_ || !core_) return -2;
-    return core_->counterexample(trace);
+    return core_->get_counterexample_trace(trace);
 }
 
-bool IC3SmtParam::invariant(Witness &clauses)
+bool IC3SmtParam::get_final_invariant(Witness &clauses)
 {
     const Term_ *region = handler_.get_param_region().first;
     clauses.clear();
@@ -417,8 +417,7 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
         learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
         // The engine's counters and times, summed by name over the layers
         // (times keep their three decimals).
-        Stats st;
-        other.core_->get_stats(st);
+        const Stats st = other.core_->get_stats();
         for (const auto &e : st) {
             auto it = std::find_if(layer_stats_.begin(), layer_stats_.end(),
                                    [&](const std::pair<std::string, std::string> &x) { return x.first == e.first; });
@@ -440,9 +439,10 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
     handler_.minimization_time += other.handler_.minimization_time;
 }
 
-void IC3SmtParam::get_stats(Stats &out) const
+Stats IC3SmtParam::get_stats() const
 {
-    if (core_) core_->get_stats(out);
+    Stats out;
+    if (core_) out = core_->get_stats();
     if (layered_) out.insert(out.end(), layer_stats_.begin(), layer_stats_.end());
     if (layered_) {
         add_stat(out, "num_layers", layers_);
@@ -453,6 +453,7 @@ void IC3SmtParam::get_stats(Stats &out) const
     add_stat(out, "block_param_region_time", handler_.region_time);
     add_stat(out, "block_param_trace_time", handler_.trace_time);
     add_stat(out, "param_region_minimization_time", handler_.minimization_time);
+    return out;
 }
 
 } // namespace trux::ic3

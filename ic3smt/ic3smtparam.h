@@ -112,10 +112,10 @@ public:
     ~IC3SmtParam() override;
 
     lbool prove(int prop_idx) override;
-    int counterexample(Witness &trace) override;
+    int get_counterexample_trace(Witness &trace) override;
     // One clause: the good region.
-    bool invariant(Witness &clauses) override;
-    void get_stats(Stats &out) const override;
+    bool get_final_invariant(Witness &clauses) override;
+    Stats get_stats() const override;
     bool set_param_region_callback(const ParamRegionCallback *cb) override;
 
     // What a layer hands to the next (a new record, owned by the caller),

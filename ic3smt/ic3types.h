@@ -93,14 +93,15 @@ public:
 
     virtual ~Prover() {}
     virtual lbool prove(int prop_idx) = 0;
-    // A trace of states; returns the loop-back step (-1 none, -2 no trace).
-    virtual int counterexample(Witness &trace) = 0;
-    // The inductive invariant as clauses; false when there is none.
-    virtual bool invariant(Witness &clauses) = 0;
     // The variables that diverge on the last lasso counterexample.
     virtual void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) { (void)out; }
-    virtual void get_stats(Stats &out) const = 0;
-    void set_search_bound_callback(const SearchBoundCallback *cb) { search_bound_cb_ = cb; }
+    // A trace of states; returns the loop-back step (-1 none, -2 no trace).
+    virtual int get_counterexample_trace(Witness &trace) = 0;
+    // The inductive invariant as clauses; false when there is none.
+    virtual bool get_final_invariant(Witness &clauses) = 0;
+    // The prover's statistics, in the order it reports them.
+    virtual Stats get_stats() const = 0;
+    virtual void set_search_bound_callback(const SearchBoundCallback *cb) { search_bound_cb_ = cb; }
     // False for a prover without parameter synthesis.
     virtual bool set_param_region_callback(const ParamRegionCallback *cb)
     {

@@ -251,7 +251,7 @@ lbool KInductionProver::prove(int prop_idx)
     }
 }
 
-int KInductionProver::counterexample(Witness &trace)
+int KInductionProver::get_counterexample_trace(Witness &trace)
 {
     if (!have_cex_ || !solver_) return -2;
     if (abstraction_) return refiner_->get_counterexample_trace(trace);
@@ -268,14 +268,15 @@ int KInductionProver::counterexample(Witness &trace)
 // stays empty. (The abstraction predicates are no invariant clauses: a
 // predicate that holds initially, or one that only the property's
 // negation makes, would be claimed to hold in every reachable state.)
-bool KInductionProver::invariant(Witness &clauses)
+bool KInductionProver::get_final_invariant(Witness &clauses)
 {
     (void)clauses;
     return true;
 }
 
-void KInductionProver::get_stats(Stats &out) const
+Stats KInductionProver::get_stats() const
 {
+    Stats out;
     add_stat(out, "reached_k", k_);
     add_stat(out, "num_simple_path_path_constraints", num_simple_path_);
     const bool abs = opts_->kind.use_abstraction;
@@ -287,6 +288,7 @@ void KInductionProver::get_stats(Stats &out) const
     add_stat(out, "solve_step_time", solve_step_time_);
     if (abs) add_stat(out, "refinement_time", refinement_time_);
     add_stat(out, "prove_time", prove_time_);
+    return out;
 }
 
 } // namespace trux::ic3

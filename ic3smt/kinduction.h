@@ -33,10 +33,10 @@ public:
 
     // Every call starts afresh; the bound is bmc.max_k (0: none).
     lbool prove(int prop_idx) override;
-    int counterexample(Witness &trace) override;
+    int get_counterexample_trace(Witness &trace) override;
     // A k-inductive property comes with no inductive invariant: false.
-    bool invariant(Witness &clauses) override;
-    void get_stats(Stats &out) const override;
+    bool get_final_invariant(Witness &clauses) override;
+    Stats get_stats() const override;
 
     void initialize(int prop_idx);
     // One depth: l_False a counterexample of length k, l_True the property

@@ -323,7 +323,7 @@ LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstracto
 
 LiveRefiner::~LiveRefiner() = default;
 
-int LiveRefiner::counterexample(Witness &trace) { return bmc_ ? bmc_->counterexample(trace) : -2; }
+int LiveRefiner::counterexample(Witness &trace) { return bmc_ ? bmc_->get_counterexample_trace(trace) : -2; }
 
 void LiveRefiner::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 {

@@ -586,10 +586,10 @@ TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
             WitnessChecker checker(model, IC3SolverFactory::get("parvend"));
             Witness w;
             if (r == l_True) {
-                ASSERT_TRUE(prover.invariant(w));
+                ASSERT_TRUE(prover.get_final_invariant(w));
                 EXPECT_TRUE(checker.check_safe(0, w)) << "system " << sys;
             } else {
-                ASSERT_EQ(prover.counterexample(w), -1);
+                ASSERT_EQ(prover.get_counterexample_trace(w), -1);
                 EXPECT_TRUE(checker.check_unsafe(0, w)) << "system " << sys;
             }
         }

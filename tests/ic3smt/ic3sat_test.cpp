@@ -240,7 +240,7 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     IC3Sat first(&env->model(), &opts);
     ASSERT_EQ(first.prove(0), l_True);
     Witness inv;
-    ASSERT_TRUE(first.invariant(inv));
+    ASSERT_TRUE(first.get_final_invariant(inv));
     std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
     auto *li = dynamic_cast<IC3SatLearntInfo *>(info.get());
     ASSERT_NE(li, nullptr);
@@ -253,8 +253,7 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     IC3Sat second(&env->model(), &opts);
     second.set_learnt_info(li);
     ASSERT_EQ(second.prove(0), l_True);
-    Stats st;
-    second.get_stats(st);
+    Stats st = second.get_stats();
     for (const auto &s : st) {
         if (s.first == "num_proof_obligations") {
             EXPECT_EQ(s.second, "0");
@@ -265,7 +264,7 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     // holding in every state reached within that many steps.
     IC3Sat third(&env->model(), &opts);
     ASSERT_EQ(third.prove(1), l_False);
-    EXPECT_FALSE(third.invariant(inv));
+    EXPECT_FALSE(third.get_final_invariant(inv));
     std::unique_ptr<Prover::LearntInfo> last(third.get_learnt_info());
     auto *ll = dynamic_cast<IC3SatLearntInfo *>(last.get());
     ASSERT_NE(ll, nullptr);
@@ -273,7 +272,7 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     fourth.set_learnt_info(ll);
     EXPECT_EQ(fourth.prove(1), l_False);
     Witness trace;
-    EXPECT_EQ(fourth.counterexample(trace), -1);
+    EXPECT_EQ(fourth.get_counterexample_trace(trace), -1);
     EXPECT_EQ(trace.size(), 6u);
 
     // The environment hands the clauses from one proof to the next.

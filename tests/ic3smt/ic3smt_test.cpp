@@ -308,7 +308,7 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
         EXPECT_EQ(dynamic_cast<IC3Sat *>(p.get()) != nullptr, c.boolean);
         ASSERT_EQ(p->prove(c.prop), l_False);
         Witness w;
-        ASSERT_EQ(p->counterexample(w), -1);
+        ASSERT_EQ(p->get_counterexample_trace(w), -1);
         ASSERT_EQ(w.size(), c.steps);
         for (size_t i = 0; i < w.size(); ++i) {
             if (c.per_step == 0 && i + 1 < w.size()) {
@@ -865,7 +865,7 @@ TEST_F(IC3SmtTest, LearntInfoIsTheInvariantOrTheLastFrame)
         IC3Smt p(m, &opts);
         ASSERT_EQ(p.prove(0), l_True);
         Witness inv;
-        ASSERT_TRUE(p.invariant(inv));
+        ASSERT_TRUE(p.get_final_invariant(inv));
         EXPECT_EQ(learnt(p), inv);
     }
     {
@@ -895,8 +895,7 @@ TEST_F(IC3SmtTest, ImplicitAbstractionProverStatisticsAndLearntInfo)
     env->initialize(0);
     IC3SmtAbs p(&env->model(), &env->options());
     ASSERT_EQ(p.prove(0), l_True);
-    Stats st;
-    p.get_stats(st);
+    Stats st = p.get_stats();
     auto end_of_core = std::find_if(st.begin(), st.end(), [](const auto &e) { return e.first == "prove_time"; });
     ASSERT_NE(end_of_core, st.end());
     std::vector<std::string> tail;
@@ -906,7 +905,7 @@ TEST_F(IC3SmtTest, ImplicitAbstractionProverStatisticsAndLearntInfo)
     auto *info = dynamic_cast<IC3SmtAbsLearntInfo *>(learnt.get());
     ASSERT_NE(info, nullptr);
     Witness inv;
-    ASSERT_TRUE(p.invariant(inv));
+    ASSERT_TRUE(p.get_final_invariant(inv));
     EXPECT_EQ(info->clauses, inv);
     EXPECT_EQ(info->predicates, p.predicates());
     EXPECT_FALSE(info->predicates.empty());

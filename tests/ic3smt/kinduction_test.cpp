@@ -144,7 +144,7 @@ TEST_F(KInductionTest, LivenessRefusedAndFunctionValuesInTraces)
     KInductionProver kind(&m, &opts);
     ASSERT_EQ(kind.prove(0), l_False);
     Witness w;
-    EXPECT_EQ(kind.counterexample(w), -1);
+    EXPECT_EQ(kind.get_counterexample_trace(w), -1);
     ASSERT_EQ(w.size(), 2u);
     // Step 0: f(0), only in the initial formula, and f(x) of the transition.
     EXPECT_EQ(applications(w[0]), (std::vector<const Term_ *>{f0, fx}));
@@ -152,7 +152,7 @@ TEST_F(KInductionTest, LivenessRefusedAndFunctionValuesInTraces)
     BmcProver bmc(&m, &opts);
     ASSERT_EQ(bmc.prove(0), l_False);
     w.clear();
-    EXPECT_EQ(bmc.counterexample(w), -1);
+    EXPECT_EQ(bmc.get_counterexample_trace(w), -1);
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(applications(w[0]), (std::vector<const Term_ *>{f0, f0}));
     EXPECT_EQ(applications(w[1]), (std::vector<const Term_ *>{parse("(f 7)")}));

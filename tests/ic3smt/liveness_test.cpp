@@ -212,11 +212,11 @@ TEST_F(BmcLivenessTest, Lassos)
         ASSERT_EQ(r, l_False) << c.name;
         EXPECT_EQ(b.reached_k(), c.bound) << c.name;
         Witness w;
-        EXPECT_EQ(b.counterexample(w), c.loop) << c.name;
+        EXPECT_EQ(b.get_counterexample_trace(w), c.loop) << c.name;
         EXPECT_EQ(w.size(), static_cast<size_t>(c.bound + 1)) << c.name;
         // The trace is appended to what the caller holds.
         Witness more{Cube{}};
-        EXPECT_EQ(b.counterexample(more), c.loop) << c.name;
+        EXPECT_EQ(b.get_counterexample_trace(more), c.loop) << c.name;
         EXPECT_EQ(more.size(), w.size() + 1) << c.name;
         m->set_witness(0, 0, w, c.loop);
         WitnessChecker checker(m.get(), IC3SolverFactory::get("parvend"));
@@ -234,7 +234,7 @@ TEST_F(BmcLivenessTest, DivergingVariables)
     BmcProver b(m.get(), &opts);
     ASSERT_EQ(run(b, 8), l_False);
     Witness w;
-    int loop = b.counterexample(w);
+    int loop = b.get_counterexample_trace(w);
     EXPECT_GE(loop, 0);
     std::vector<const Term_ *> div;
     b.get_counterexample_diverging_vars(div);
@@ -259,7 +259,7 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
         EXPECT_EQ(r, frozen ? l_Undef : l_False) << trans;
         if (r == l_False) {
             Witness w;
-            int loop = b.counterexample(w);
+            int loop = b.get_counterexample_trace(w);
             m->set_witness(0, 0, w, loop);
             EXPECT_TRUE(WitnessChecker(m.get(), IC3SolverFactory::get("parvend")).check(0));
         }
@@ -280,7 +280,7 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
     BmcProver late(m.get(), &opts);
     ASSERT_EQ(run(late, 10), l_False);
     Witness w;
-    int loop = late.counterexample(w);
+    int loop = late.get_counterexample_trace(w);
     ASSERT_GE(loop, 0);
     m->set_witness(0, 0, w, loop);
     EXPECT_TRUE(WitnessChecker(m.get(), IC3SolverFactory::get("parvend")).check(0));
@@ -317,8 +317,7 @@ TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
     opts.update_options(0);
     BmcProver b(m.get(), &opts);
     EXPECT_EQ(b.prove(0), l_Undef);
-    Stats st;
-    b.get_stats(st);
+    Stats st = b.get_stats();
     EXPECT_EQ(st.back().first, "live_reached_k");
     EXPECT_EQ(st.back().second, "3");
     EXPECT_TRUE(m->get_klive_data(0).initialized);
@@ -753,11 +752,11 @@ TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
             EXPECT_EQ(r, idx == 0 ? l_False : l_True);
             Witness w;
             if (r != l_False) {
-                ASSERT_TRUE(ic3.invariant(w));
+                ASSERT_TRUE(ic3.get_final_invariant(w));
                 m->set_witness(idx, 1, w, -1);
                 continue;
             }
-            int lb = ic3.counterexample(w);
+            int lb = ic3.get_counterexample_trace(w);
             EXPECT_EQ(w.size(), 8u);  // the reset state and x = 0 .. 6
             m->set_witness(idx, 0, w, lb);
             ASSERT_EQ(w.size(), 7u);

@@ -424,14 +424,13 @@ TEST_F(VexilTest, AbstractCounterexamplesComeFromTheRefiner)
         OptionsManager opts;
         IC3Smt p(m, &opts, true);
         Witness w{{}};
-        EXPECT_EQ(p.counterexample(w), -2);
+        EXPECT_EQ(p.get_counterexample_trace(w), -2);
         ASSERT_EQ(p.prove(0), l_False);
-        Stats st;
-        p.get_stats(st);
+        Stats st = p.get_stats();
         // One refinement finds the initial bad state real.
         if (c.steps == 1) EXPECT_EQ(stat(st, "num_refinements"), 1);
         else EXPECT_GE(stat(st, "num_refinements"), 1);
-        ASSERT_EQ(p.counterexample(w), -1);
+        ASSERT_EQ(p.get_counterexample_trace(w), -1);
         ASSERT_EQ(w.size(), c.steps);
         Unroller u(m);
         IC3TruxSolver chk(tm);
