@@ -501,7 +501,7 @@ bool Environment::prove(int prop_idx)
             learnt = std::move(learnt_info_);
         }
         if (!prover_) {
-            prover_.reset(new_ic3_prover(model_.get(), &options_, mode_));
+            prover_.reset(new_ic3_prover(&logger_, model_.get(), &options_, mode_));
             if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
             if (param_region_cb_) prover_->set_param_region_callback(param_region_cb_);
         }
@@ -579,7 +579,7 @@ bool Environment::check_param_region(int prop_idx, const Term_ *region)
     opts.update_options(sub.features());
     // Implicit abstraction takes every theory; a Boolean model goes to the
     // Boolean engine.
-    std::unique_ptr<Prover> prover(new_ic3_prover(&sub, &opts, static_cast<int>(Mode::IA)));
+    std::unique_ptr<Prover> prover(new_ic3_prover(&logger_, &sub, &opts, static_cast<int>(Mode::IA)));
     if (prover->prove(0) != l_True) return false;
     Witness w;
     if (!prover->get_final_invariant(w)) return false;

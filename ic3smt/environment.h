@@ -29,8 +29,9 @@ namespace trux::ic3 {
 // 3 and 5 are the abstraction, parameter and CTIGAR engines).
 enum class Mode { IC3 = 0, IA = 1, PARAM = 2, PARAM_ABS = 3, BMC = 4, CTIGAR = 5, KIND = 6 };
 
-// A new prover for the mode; "unknown operating mode" above 6.
-Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode);
+// A new prover for the mode, writing its messages to the logger (null: the
+// one the options manager already has).
+Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts, int mode);
 
 class Environment {
 public:

@@ -19,8 +19,9 @@ namespace trux::ic3 {
 // integers mixed with reals is refused, and so is concrete IC3 on U, NL or
 // mixed integers and reals: the engines are not sound or complete there.
 // A mode value outside 1 to 6 is served as plain IC3 (mode 0).
-Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
+Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts, int mode)
 {
+    if (logger) opts->logger = logger;
     const unsigned f = model->features();
     const bool B = f == FEAT_BOOL;
     const bool U = (f & (FEAT_UF | FEAT_BV | FEAT_ARRAY)) != 0;

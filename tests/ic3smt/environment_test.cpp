@@ -291,7 +291,7 @@ TEST_F(EnvironmentTest, FactoryDecisionTable)
             env->initialize(mode == 7 ? 0 : mode);
             char got = '?';
             try {
-                std::unique_ptr<Prover> p(new_ic3_prover(&env->model(), &env->options(), mode));
+                std::unique_ptr<Prover> p(new_ic3_prover(&env->logger(), &env->model(), &env->options(), mode));
                 Prover *q = p.get();
                 got = dynamic_cast<IC3Sat *>(q)            ? 'I'
                       : dynamic_cast<IC3SmtAbsAxioms *>(q) ? 'A'
@@ -315,7 +315,7 @@ TEST_F(EnvironmentTest, FactoryDecisionTable)
     load(vmt({"a:Bool"}, {}, "true", "(= a.n a)", "true"));
     env->initialize(3);
     ASSERT_TRUE(env->options().ic3smt.cubegen_use_itp);
-    std::unique_ptr<Prover> p(new_ic3_prover(&env->model(), &env->options(), 3));
+    std::unique_ptr<Prover> p(new_ic3_prover(&env->logger(), &env->model(), &env->options(), 3));
     EXPECT_TRUE(env->options().ic3smt.cubegen_use_itp);
 }
 

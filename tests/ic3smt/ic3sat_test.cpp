@@ -82,15 +82,15 @@ TEST_F(IC3SatTest, FactoryChoosesTheBooleanProverForBooleanModels)
     env->initialize(0);
     OptionsManager opts;
     for (int mode : {0, 1, 5}) {
-        std::unique_ptr<Prover> p(new_ic3_prover(&env->model(), &opts, mode));
+        std::unique_ptr<Prover> p(new_ic3_prover(&env->logger(), &env->model(), &opts, mode));
         EXPECT_NE(dynamic_cast<IC3Sat *>(p.get()), nullptr) << "mode " << mode;
     }
-    std::unique_ptr<Prover> bmc(new_ic3_prover(&env->model(), &opts, 4));
+    std::unique_ptr<Prover> bmc(new_ic3_prover(&env->logger(), &env->model(), &opts, 4));
     EXPECT_EQ(dynamic_cast<IC3Sat *>(bmc.get()), nullptr);
     // An integer variable, even an idle one, makes it a theory model.
     load(std::string(kMod6) + "(declare-fun z () Int)(declare-fun zn () Int)(define-fun .z () Int (! z :next zn))");
     env->initialize(0);
-    std::unique_ptr<Prover> smt(new_ic3_prover(&env->model(), &opts, 0));
+    std::unique_ptr<Prover> smt(new_ic3_prover(&env->logger(), &env->model(), &opts, 0));
     EXPECT_EQ(dynamic_cast<IC3Sat *>(smt.get()), nullptr);
     EXPECT_NE(dynamic_cast<IC3Smt *>(smt.get()), nullptr);
 }

@@ -304,7 +304,7 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
         env->initialize(0);
         ModelManager *m = &env->model();
         OptionsManager opts;
-        std::unique_ptr<Prover> p(new_ic3_prover(m, &opts, 0));
+        std::unique_ptr<Prover> p(new_ic3_prover(nullptr, m, &opts, 0));
         EXPECT_EQ(dynamic_cast<IC3Sat *>(p.get()) != nullptr, c.boolean);
         ASSERT_EQ(p->prove(c.prop), l_False);
         Witness w;

@@ -65,12 +65,12 @@ TEST_F(VexilTest, ChosenForEveryTheoryModel)
     load(sys("r", "(= x 0)", "(and (= x.n (+ x 1)) (= y.n y))", "(<= x 5)"));
     env->initialize(1);
     OptionsManager opts;
-    std::unique_ptr<Prover> lin(new_ic3_prover(&env->model(), &opts, 1));
+    std::unique_ptr<Prover> lin(new_ic3_prover(&env->logger(), &env->model(), &opts, 1));
     EXPECT_NE(dynamic_cast<IC3SmtAbsAxioms *>(lin.get()), nullptr);
     EXPECT_FALSE(dynamic_cast<IC3SmtAbsAxioms *>(lin.get())->nonlinear());
     load(sys("s", "(= x 2)", "(and (= x.n (* x y)) (= y.n y))", "(>= x 2)"));
     env->initialize(1);
-    std::unique_ptr<Prover> nl(new_ic3_prover(&env->model(), &opts, 1));
+    std::unique_ptr<Prover> nl(new_ic3_prover(&env->logger(), &env->model(), &opts, 1));
     ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get()), nullptr);
     EXPECT_TRUE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get())->nonlinear());
 }
@@ -531,7 +531,7 @@ TEST_F(VexilTest, BooleanStateVariablesStayConcrete)
             // Boolean variables are abstracted.
             OptionsManager opts;
             opts.vexil.abstract_bool_vars = abs_bools;
-            std::unique_ptr<Prover> prover(new_ic3_prover(&env->model(), &opts, 1));
+            std::unique_ptr<Prover> prover(new_ic3_prover(&env->logger(), &env->model(), &opts, 1));
             EXPECT_EQ(prover->prove(0), row.safe ? l_True : l_False);
             std::unique_ptr<Prover::LearntInfo> info(prover->get_learnt_info());
             const auto &preds = dynamic_cast<IC3SmtAbsLearntInfo *>(info.get())->predicates;
