@@ -109,10 +109,10 @@ public:
         return false;
     }
 
-    // Null for a prover that learns nothing reusable; the base ignores
-    // what it is given.
-    virtual LearntInfo *get_learnt_info() { return nullptr; }
+    // The base ignores what it is given, and hands out null: a prover that
+    // learns nothing reusable.
     virtual void set_learnt_info(const LearntInfo *info) { (void)info; }
+    virtual LearntInfo *get_learnt_info() { return nullptr; }
 
 protected:
     const SearchBoundCallback *search_bound_cb_ = nullptr;
