@@ -538,7 +538,7 @@ const Witness &Environment::witness()
         if (last_result_ == 1) {
             if (!prover_->get_final_invariant(witness_)) throw Prover::error("error retrieving witness");
             if (options_.ic3core.reduce_inv != 0 && get_property_kind(last_property_) == INVARIANT) {
-                InvariantReducer reducer(model_.get(), &options_);
+                InvariantReducer reducer(model_.get(), &options_, &logger_);
                 if (!reducer.reduce(last_property_, witness_)) throw Prover::error("error in reducing invariant");
             }
         } else {

@@ -25,8 +25,9 @@ class InvariantReducer {
 public:
     using IndexSet = hsh::HashSet<unsigned long>;
 
-    // The solver factory is the one the options name.
-    InvariantReducer(ModelManager *model, OptionsManager *opts);
+    // The solver factory is the one the options name; the messages go to
+    // the logger (null: the options manager's).
+    InvariantReducer(ModelManager *model, OptionsManager *opts, Logger *logger = nullptr);
 
     // Keeps, in their previous order, the clauses of a reduced invariant;
     // false (nothing changed) for a liveness property, for clauses that do
@@ -44,9 +45,12 @@ private:
     bool full_mus() const;
     // A solver of the IC3-solver role, model generation as the role has it.
     IC3SatSolver *new_solver() const;
+    // A message of the level in section "IC3".
+    Logger &log(int level) const;
 
     ModelManager *model_;
     OptionsManager *opts_;
+    Logger *logger_;
     IC3SolverFactory *factory_;
 };
 
