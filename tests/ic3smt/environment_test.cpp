@@ -11,6 +11,7 @@
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/invreduce.h"
 #include "ic3smt/kinduction.h"
 #include "ic3smt/truxic3.h"
 #include "ic3smt/witnesschecker.h"
@@ -544,6 +545,33 @@ TEST_F(EnvironmentTest, MessagesGoThroughTheLogger)
             env->logger().set_stream(&std::cerr);
         }
     }
+}
+
+// A prover made by the factory, and the invariant reducer, write to the
+// logger they are given, not to the one the options manager holds.
+TEST_F(EnvironmentTest, FactoryAndReducerWriteToTheGivenLogger)
+{
+    load(vmt({"x:Int"}, {}, "(= x 0)", "(= x.n (ite (< x 2) (+ x 1) x))", "(<= x 2)"));
+    std::ostringstream engine_out, own_out;
+    env->logger().set_stream(&engine_out);
+    env->set_verbosity(3);
+    env->initialize(0);
+    engine_out.str("");
+    Logger own;
+    own.set_stream(&own_out);
+    own.enable_section("IC3");
+    own.set_verbosity(3);
+    OptionsManager opts(env->options());
+    std::unique_ptr<Prover> p(new_ic3_prover(&own, &env->model(), &opts, 0));
+    ASSERT_EQ(p->prove(0), l_True);
+    EXPECT_NE(own_out.str().find("\n   2 : "), std::string::npos) << own_out.str();
+    Witness inv;
+    ASSERT_TRUE(p->get_final_invariant(inv));
+    opts.ic3core.reduce_inv = 1;
+    InvariantReducer(&env->model(), &opts, &own).reduce(0, inv);
+    EXPECT_NE(own_out.str().find("invreduce: initial N0 size is: "), std::string::npos) << own_out.str();
+    EXPECT_EQ(engine_out.str(), "");
+    env->logger().set_stream(&std::cerr);
 }
 
 // The witness of the parameter modes is a region, checked by the region
