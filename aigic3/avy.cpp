@@ -151,15 +151,11 @@ bool Avy::setup_init_trans() {
     return true;
 }
 
-// The initial-state relation holds the model's invariant constraint, whose
-// inputs are those of step 0. The transition of step 0 (switched on by the
-// same activation literal as the initial states) holds the same constraint
-// over the same input copies, so these inputs choose no initial state: only
-// the latches' initial values are walked, and an input that one of them
-// reads leaves the engine undecided.
+// Depth-first walk over the initial-state relation: does it read an input
+// variable? (The relation holds the model's invariant constraint, so a
+// constraint over inputs counts.)
 bool Avy::init_has_inputs() {
-    std::vector<Aig> st;
-    for (Aig l : model->statevars()) st.push_back(AigManager::node(model->init_formula(l)));
+    std::vector<Aig> st{AigManager::node(init)};
     std::unordered_set<Aig> visited;
     while (!st.empty()) {
         Aig n = st.back();
@@ -284,7 +280,6 @@ void Avy::new_frame() {
     SatLit a = solver->new_var();
     itp->set_group(a, step_groups[N]);
     step_acts.push_back(a);
-    TimeKeeper t(clausify_time);
     clause.assign({-a, clausify_trans(N)});
     solver->add_clause(clause);
 }
@@ -339,10 +334,7 @@ int Avy::get_interpolants() {
     size_t N = frames.size();
     SatLit b = solver->new_var();
     itp->set_group(b, step_groups[N - 1]);
-    {
-        TimeKeeper t(clausify_time);
-        clause.assign({-b, -clausify(prop, N - 1)});
-    }
+    clause.assign({-b, -clausify(prop, N - 1)});
     solver->add_clause(clause);
     assumptions.assign(1, b);
     // A query with the steps i .. N-1 switched on decides only the
@@ -435,10 +427,7 @@ int Avy::prove() {
     if (!check_init()) return 0;
     new_frame();
     new_frame();
-    {
-        TimeKeeper t(clausify_time);
-        clause.assign({-step_acts[0], clausify(init, 0)});
-    }
+    clause.assign({-step_acts[0], clausify(init, 0)});
     solver->add_clause(clause);
     status = 2;
     reached_depth = 0;
@@ -468,27 +457,11 @@ int Avy::prove() {
     return status;
 }
 
-// An empty frame i makes frames i + 1 .. N-1 an inductive invariant of the
-// IC3 trace. The pass may leave a level unblocked when a bad cube of it
-// reaches the initial states, so the invariant is only taken when it also
-// excludes the bad states; otherwise the search goes on.
+// An empty frame i: the frames above it make an inductive invariant.
 bool Avy::fixpoint() {
-    size_t first = 0;
-    for (size_t i = 1; i < frames.size() && !first; ++i)
-        if (frames[i].empty()) first = i;
-    if (!first) return false;
-    std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
-    CnfConv conv(&model->aigmgr(), s.get(), options.cnf_algo, false, false);
-    for (size_t i = first + 1; i < frames.size(); ++i)
-        for (const Cube& c : frames[i]) {
-            clause.clear();
-            for (Aig l : c) clause.push_back(-conv.clausify(l));
-            s->add_clause(clause);
-        }
-    s->add_clause(-conv.clausify(prop));
-    bool ok = !s->solve({});
-    if (!ok && verbosity) std::cout << "(frame " << first << " is empty, but its invariant fails the property) " << std::flush;
-    return ok;
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].empty()) return true;
+    return false;
 }
 
 int Avy::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {

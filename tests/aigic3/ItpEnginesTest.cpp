@@ -126,7 +126,9 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
             continue;
         }
         if (res == 2) {
-            ++undecided;
+            // Avy leaves a model undecided when its initial states read an
+            // input (through the invariant constraint they hold).
+            if (!(strcmp(ec.opts[0].second, "avy") == 0 && r.r->num_constraints > 0)) ++undecided;
             continue;
         }
         EXPECT_EQ(res, bad ? 1 : 0) << "circuit " << n << " seed " << seed << " " << grendal_last_error_message(h.h);
@@ -350,6 +352,35 @@ TEST(ItpEngines, AvyKeepsConstraintLiteralsInBadCubes) {
     grendal_setopt(h.h, "-a", "avy");
     EXPECT_EQ(grendal_prove(h.h, 0), 0);
     EXPECT_EQ(grendal_check_witness(h.h), 1);
+}
+
+// The initial states hold the invariant constraint: a constraint over an
+// input makes them read that input and leaves Avy undecided, with its note
+// at a nonzero verbosity; a constraint over a latch does not.
+TEST(ItpEngines, AvyRefusesInitialStatesThatReadInputs) {
+    struct Case {
+        const char* text;
+        int result;
+        const char* out;
+    } cases[] = {
+        {"aag 2 1 1 0 0 1 1\n2\n4 2\n4\n2\n", 2, "Avy does not support inputs in init\n"},
+        {"aag 2 1 1 0 0 1 1\n2\n4 2\n4\n5\n", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, c.text), nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        grendal_setopt(h.h, "-a", "avy");
+        grendal_setopt(h.h, "-verb", "1");
+        testing::internal::CaptureStdout();
+        int res = grendal_prove(h.h, 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(res, c.result) << c.text;
+        if (c.out) {
+            EXPECT_EQ(out, c.out);
+        }
+    }
 }
 
 // A latch that keeps its initial 0, bad when 1.
