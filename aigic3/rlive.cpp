@@ -71,6 +71,7 @@ RLive::RLive(Options o, Model* m, uint64_t p)
     inner_options.verb = std::max(0, verbosity - 1);
     inner_options.ic3_unroll = 0;
     solver_factory = SatSolverFactory::get(options.solver);
+    unroller.reset(new ModelUnroll(model, true));
 }
 
 RLive::~RLive() {
@@ -158,6 +159,10 @@ int RLive::prove() {
         Aig L = model->new_var();
         model->add_aiger_latch(L, model->aigmgr().aig_true(), p);
         model->properties()[prop_index].aig = L;
+        // The unroller numbers its fresh input copies from the model's next
+        // free index, which L has just taken: start it again above L, or the
+        // input copies of step 1 would be the variable L of step 0.
+        unroller.reset(new ModelUnroll(model, true));
     }
     int r = do_prove();
     model->properties()[prop_index].aig = p;
@@ -173,20 +178,11 @@ void RLive::do_reset(RLiveData& D, bool first) {
     dead_solver.reset(solver_factory->new_satsolver(false));
     dead_solver->set_random_seed(options.seed);
     dead_conv.reset(new CnfConv(model->aig_manager_ptr(), dead_solver.get(), options.cnf_algo, false, false));
-    next_subst.clear();
-    for (Aig l : model->statevars()) {
-        next_subst[l] = model->next(l);
-        dead_solver->set_frozen(var_of(dead_conv->clausify(l)), true);
-        dead_solver->set_frozen(var_of(dead_conv->clausify(model->next(l))), true);
-    }
-    dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
-    if (!first) add_dead_exclusion(D.shoals);
     const int N = options.rlive_prove_bounded;
     if (N > 0) {
         bounded_conv.reset();
         bounded_solver.reset(solver_factory->new_satsolver(false));
         bounded_solver->set_random_seed(options.seed);
-        if (!unroller) unroller.reset(new ModelUnroll(model, true));
         bounded_conv.reset(
             new CnfConv(&unroller->dest(), bounded_solver.get(), options.cnf_algo, false, false));
         for (int i = 0; i <= N; ++i) {
@@ -196,7 +192,17 @@ void RLive::do_reset(RLiveData& D, bool first) {
             for (Aig x : model->inputs())
                 bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
         }
-        if (!first) add_bounded_exclusion(D.shoals);
+    }
+    next_subst.clear();
+    for (Aig l : model->statevars()) {
+        next_subst[l] = model->next(l);
+        dead_solver->set_frozen(var_of(dead_conv->clausify(l)), true);
+        dead_solver->set_frozen(var_of(dead_conv->clausify(model->next(l))), true);
+    }
+    dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
+    if (!first) {
+        add_dead_exclusion(D.shoals);
+        add_bounded_exclusion(D.shoals);
     }
     shoals_at_reset = num_shoals;
 }
