@@ -47,31 +47,6 @@ std::string cube_str(TermManager *tm, const Cube &c)
     return terms_str(tm, ts);
 }
 
-class PredCollector : public TermVisitorCallback {
-public:
-    PredCollector(TermManager *tm, hsh::HashSet<const Term_ *> *out, bool bool_vars)
-        : tm_(tm), out_(out), bool_vars_(bool_vars)
-    {
-    }
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return DESCEND;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        if (t->arity() > 0 || (bool_vars_ && tm_->is_constant(s))) out_->insert(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    hsh::HashSet<const Term_ *> *out_;
-    bool bool_vars_;
-};
-
 // min(d, the least absolute value of a non-zero numeral of t) / 10; throws
 // on a numeral that is not a rational.
 QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
@@ -97,10 +72,23 @@ QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
 }
 } // namespace
 
+int PredExtractor::visit(const Term_ *t, bool preorder)
+{
+    if (!preorder) return DESCEND;
+    const Symbol *s = t->symbol;
+    if (s->get_output_type() != tm_->bool_type) return DESCEND;
+    if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
+        s == tm_->not_symbol || s == tm_->iff_symbol) {
+        return DESCEND;
+    }
+    if (t->arity() > 0 || (include_bool_vars_ && tm_->is_constant(s))) out_->insert(t);
+    return DESCEND;
+}
+
 void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Term_ *> &out, bool include_bool_vars)
 {
-    PredCollector cb(tm, &out, include_bool_vars);
-    TermVisitor<PredCollector> v(&cb);
+    PredExtractor cb(tm, &out, include_bool_vars);
+    TermVisitor<PredExtractor> v(&cb);
     v.visit(formula, true);
 }
 
