@@ -300,8 +300,7 @@ LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstracto
         if (x->symbol->get_output_type() == tm_->bool_type) bool_vars_.insert(x);
     }
     if (abstractor_) {
-        minimizer_.reset(new PredRefMinimizer(
-            model, opts, [abstractor](const Term_ *t) { return abstractor->abstract(t); }, unroller_.get()));
+        minimizer_.reset(new PredRefMinimizer(model, opts, abstractor, unroller_.get()));
     }
     if (use_bmc_) {
         bmc_.reset(new BmcProver(model, opts));
