@@ -38,7 +38,7 @@ void IC3SmtLiveHandler::init(int prop_idx)
         opts_->bmc.use_kliveness = false;
         try {
             ModelManager *fm = host_->falsifier_model();
-            bmc_.reset(new BmcProver(fm ? fm : model_, opts_));
+            bmc_.reset(new BmcProver(nullptr, fm ? fm : model_, opts_));
             bmc_->initialize(prop_idx);
         } catch (...) {
             opts_->bmc.use_kliveness = saved;

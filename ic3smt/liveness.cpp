@@ -303,7 +303,7 @@ LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstracto
         minimizer_.reset(new PredRefMinimizer(model, opts, abstractor, unroller_.get()));
     }
     if (use_bmc_) {
-        bmc_.reset(new BmcProver(model, opts));
+        bmc_.reset(new BmcProver(nullptr, model, opts));
         bmc_->initialize(prop, BmcProver::LIVE_LASSO, ModelManager::KLiveData());
     }
 }
