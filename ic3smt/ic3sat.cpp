@@ -293,7 +293,7 @@ void IC3SatLiveHandler::init(IC3State *st)
         bool saved = opts->live.l2s_use_ranking;
         opts->live.l2s_use_ranking = false;
         try {
-            encoder = new LiveEncoder(model, opts, live_prop, false);
+            encoder = new LiveEncoder(nullptr, model, opts, live_prop, false);
         } catch (...) {
             opts->live.l2s_use_ranking = saved;
             throw;

@@ -233,12 +233,12 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     if (!model_->get_klive_data(prop_idx).initialized) {
         model_->setup_klive(prop_idx, kzeno, opts_->live.kzeno_increment_frequency < 0);
     }
-    abstractor_.reset(new LinearizationAbstractor(opts_, model_));
+    abstractor_.reset(new LinearizationAbstractor(nullptr, model_, opts_));
     abstractor_->init(model_->properties()[prop_idx].formula);
     abstractor_->print_ts_stats();
     abs_model_.reset(new ModelManager(tm));
     abs_model_->init(*abstractor_->abstract_system());
-    refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
+    refiner_.reset(new LinearizationRefiner(nullptr, abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
     // Most counterexamples to a k-liveness bound are real (the bound must
@@ -362,7 +362,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 {
     TermManager *tm = model_->term_manager();
     const Term_ *prop = model_->properties()[prop_idx].formula;
-    abstractor_.reset(new LinearizationAbstractor(opts_, model_));
+    abstractor_.reset(new LinearizationAbstractor(nullptr, model_, opts_));
     abstractor_->init(prop);
     abstractor_->print_ts_stats();
     abs_model_.reset(new ModelManager(tm));
@@ -371,7 +371,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     // liveness run on the concrete non-linear model keeps the concrete
     // ones).
     opts_->update_options(abs_model_->features());
-    refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
+    refiner_.reset(new LinearizationRefiner(nullptr, abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
     {

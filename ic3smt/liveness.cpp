@@ -94,10 +94,12 @@ void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Te
 
 // --- encoder ------------------------------------------------------------------------------------
 
-LiveEncoder::LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars)
+LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *opts, const Term_ *prop,
+                         bool abstract_bool_vars)
     : model_(model), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
+    use_logger(opts, logger);
     try {
         QNumber d(1);
         d = update_delta(tm_, d, prop);
@@ -288,9 +290,9 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
 
 // --- refiner ------------------------------------------------------------------------------------
 
-LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
-                         const Term_ *prop, bool abstract_bool_vars)
-    : model_(model), opts_(opts), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
+LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor,
+                         LiveEncoder *encoder, const Term_ *prop, bool abstract_bool_vars)
+    : model_(model), opts_(use_logger(opts, logger)), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
       rank_finder_(new LassoRankFinder(model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),

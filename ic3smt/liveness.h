@@ -62,7 +62,7 @@ void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Te
 
 class LiveEncoder {
 public:
-    LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars);
+    LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars);
 
     // The next encoding over preds and every ranking relation so far.
     void encode(const hsh::HashSet<const Term_ *> &preds, const std::vector<RankRel> &rels);
@@ -132,7 +132,7 @@ public:
     // abstractor: the predicate abstraction of the engine (implicit
     // abstraction), or null; only with it are new prefix predicates
     // minimised.
-    LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
+    LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
                 const Term_ *prop, bool abstract_bool_vars);
     ~LiveRefiner();
 

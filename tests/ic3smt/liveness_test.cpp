@@ -573,7 +573,7 @@ TEST_F(KLiveSetupTest, LiveEncoder)
     preds.insert(p);
     // Numerals 5 (property), 0 (initial formula, ignored) and 1
     // (transitions): each of the three folds divides by 10.
-    LiveEncoder enc(m.get(), &opts, parse("(<= x 5)"), false);
+    LiveEncoder enc(nullptr, m.get(), &opts, parse("(<= x 5)"), false);
     EXPECT_EQ(enc.rank_delta(), tm->make_number(QNumber(1, 1000)));
     enc.encode(preds, {});
     const size_t after_first = m->statevars().size();
@@ -592,7 +592,7 @@ TEST_F(KLiveSetupTest, LiveEncoder)
     // literals include those of the last step.
     opts.set_option("live", "l2s_use_ranking", "false");
     opts.update_options(0);
-    LiveEncoder plain(m.get(), &opts, parse("b"), true);
+    LiveEncoder plain(nullptr, m.get(), &opts, parse("b"), true);
     plain.encode(preds, {});
     const Term_ *bad = plain.prop_formula()->children[0];
     const TheoryLit P(p, false), NP(p, true), B(bad, false);
@@ -622,10 +622,10 @@ TEST_F(KLiveSetupTest, LiveRefinerKLivenessBound)
     }
     opts.update_options(0);
     const Term_ *prop = parse("(<= x 5)");
-    LiveEncoder enc(m.get(), &opts, prop, false);
+    LiveEncoder enc(nullptr, m.get(), &opts, prop, false);
     hsh::HashSet<const Term_ *> none;
     enc.encode(none, {});
-    LiveRefiner ref(m.get(), &opts, nullptr, &enc, prop, false);
+    LiveRefiner ref(nullptr, m.get(), &opts, nullptr, &enc, prop, false);
     const TheoryLit F(enc.fair_var(), false), NF(enc.fair_var(), true), R(enc.ranked_var(), false),
         NS(enc.saved_var(), true);
     auto bound = [&]() {
