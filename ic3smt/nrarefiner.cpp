@@ -203,8 +203,8 @@ NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QN
     QNumber A, B;
     for (int i = n;; ++i) {
         if (log) ic3log(options, 5) << "[mult_point_rat_approx:2] ." << flushlog;
-        A = refiner->rat_approx.approx(a, i);
-        B = refiner->rat_approx.approx(b, i);
+        A = refiner->rat_approx.approx(a, static_cast<unsigned>(i), 0);
+        B = refiner->rat_approx.approx(b, static_cast<unsigned>(i), 0);
         QNumber T = A * b + B * a - A * B;
         bool ok = (a <= A && b >= B && T < v) || (a >= A && b <= B && T < v) || (a <= A && b <= B && v < T) ||
                   (a >= A && b >= B && v < T);

@@ -252,6 +252,42 @@ TEST_F(LinearizationTest, StateBoundTangentsPassTheRoot)
     }
 }
 
+// Tangent points are shortened to the convergent with i partial quotients
+// for orders i = n, n + 1, ...: order 1 of 7/2 is 3, and the tangent plane
+// through (3, 3) is accepted when it still lies above v at (7/2, 7/2).
+TEST_F(LinearizationTest, TangentPointApproximationOrders)
+{
+    std::string vmt = "(declare-fun ra () Real)\n(declare-fun ra.n () Real)\n";
+    vmt += "(define-fun .x () Real (! ra :next ra.n))\n";
+    vmt += "(define-fun .i () Bool (! (= ra 0.0) :init true))\n";
+    vmt += "(define-fun .t () Bool (! (= ra.n (* ra ra)) :trans true))\n";
+    vmt += "(define-fun .p () Bool (! (<= ra 10.0) :invar-property 0))\n";
+    load(vmt);
+    ModelManager m(tm);
+    m.init(env->transition_system());
+    LinearizationAbstractor abs(&opts, &m);
+    abs.init(m.properties()[0].formula);
+    ModelManager am(tm);
+    am.init(*abs.abstract_system());
+    LinearizationRefiner ref(&abs, &am, &opts);
+    NraRefiner nr(&opts, &ref);
+    const QNumber half(QNumber(7L) / QNumber(2L));
+    struct Row {
+        long v;
+        int n;
+        QNumber a, b;
+    } rows[] = {
+        {11, 1, QNumber(3L), QNumber(3L)},  // T(3, 3) = 12 > 11 at the first order
+        {12, 1, half, half},                // 12 is not above T(3, 3): order 2 is 7/2 itself
+        {11, 2, half, half},
+    };
+    for (const Row &r : rows) {
+        NraRefiner::Point p = nr.mult_point_rat_approx({half, half}, QNumber(r.v), r.n);
+        EXPECT_EQ(p.first, r.a) << r.v << " " << r.n;
+        EXPECT_EQ(p.second, r.b) << r.v << " " << r.n;
+    }
+}
+
 TEST_F(LinearizationTest, EngineKnownAnswers)
 {
     struct Row {
