@@ -265,11 +265,11 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
     load(vmt);
     ModelManager m(tm);
     m.init(env->transition_system());
-    LinearizationAbstractor abs(&opts, &m);
+    LinearizationAbstractor abs(nullptr, &m, &opts);
     abs.init(m.properties()[0].formula);
     ModelManager am(tm);
     am.init(*abs.abstract_system());
-    LinearizationRefiner ref(&abs, &am, &opts);
+    LinearizationRefiner ref(nullptr, &abs, &am, &opts);
     NraRefiner nr(&opts, &ref);
     const QNumber half(QNumber(7L) / QNumber(2L));
     struct Row {
