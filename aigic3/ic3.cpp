@@ -166,7 +166,7 @@ void IC3::send_inputvars(IC3Solver& s) {
 }
 
 void IC3::send_trans(IC3Solver& s, SatLit act) {
-    TimeKeeper tk(clausify_time);
+    TimeKeeper tk(&clausify_time);
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     for (Aig l : model->statevars())
         s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next_value(l))), true);
@@ -175,7 +175,7 @@ void IC3::send_trans(IC3Solver& s, SatLit act) {
 }
 
 void IC3::send_init(IC3Solver& s, SatLit act) {
-    TimeKeeper tk(clausify_time);
+    TimeKeeper tk(&clausify_time);
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     std::vector<SatLit>& c = s.sat_solver->clause;
     if (rlive_init) {
@@ -233,7 +233,7 @@ SatLit IC3::get_prop_constraint_label(IC3Solver& s) {
 }
 
 SatLit IC3::get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix) {
-    TimeKeeper tk(clausify_time);
+    TimeKeeper tk(&clausify_time);
     Aig p = prop_aig();
     if (K > 0) {
         if (prefix && options.ic3_relind) {
@@ -283,7 +283,7 @@ void IC3::reset_prop_solver() {
     constraint_label = get_prop_constraint_label(s);
     send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
     if (rlive_data) {
-        TimeKeeper tk(clausify_time);
+        TimeKeeper tk(&clausify_time);
         for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
         s.sat_solver->add_clause({-constraint_label, s.cnf->clausify(rlive_prop_constraint())});
     }
@@ -317,7 +317,7 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     // which could meet eliminated variables, so it goes without.
     if (options.sat_preproc && model->properties()[prop_index].prop_kind != Property::LIVENESS) {
         send_trans(s, satLit_Undef);
-        TimeKeeper tk(preprocess_time);
+        TimeKeeper tk(&preprocess_time);
         s.sat_solver->preprocess();
     }
     if (gc) s.cnf->gc();
@@ -344,7 +344,7 @@ void IC3::new_frame() {
 
 void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
     ++num_reset;
-    TimeKeeper tk(reset_time);
+    TimeKeeper tk(&reset_time);
     if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
     build_frame_solver(s, s.level, false);
     if (options.ic3_single_trans_solver)
@@ -563,7 +563,7 @@ Aig IC3::rlive_prop_constraint() {
 void IC3::add_rlive_shoal(Aig a) {
     if (!rlive_data) throw Prover::error("shoal given to an engine without repeated-reachability data");
     if (solvers.empty()) return;  // built later from the shoals of the data
-    TimeKeeper tk(clausify_time);
+    TimeKeeper tk(&clausify_time);
     AigManager& A = model->aigmgr();
     shoal_leaves.clear();
     shoal_stack.clear();

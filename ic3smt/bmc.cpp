@@ -89,8 +89,8 @@ std::vector<const Term_ *> sorted_diverging_preds(ModelManager *model, const Ter
 
 // --- BMC -----------------------------------------------------------------------------------------
 
-BmcProver::BmcProver(ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(opts), num_statevars_(model->statevars().size()), max_k_(opts->bmc.max_k),
+BmcProver::BmcProver(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : model_(model), opts_(use_logger(opts, logger)), num_statevars_(model->statevars().size()), max_k_(opts->bmc.max_k),
       clock_start_(get_cpu_time_sec())
 {
 }

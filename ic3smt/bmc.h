@@ -29,7 +29,7 @@ class BmcProver : public Prover {
 public:
     enum LiveMode { LIVE_OFF = 0, LIVE_LASSO = 1, LIVE_KLIVE = 2 };
 
-    BmcProver(ModelManager *model, OptionsManager *opts);
+    BmcProver(Logger *logger, ModelManager *model, OptionsManager *opts);
     ~BmcProver() override;
 
     // Prepares a run for property index (the live mode from its kind and

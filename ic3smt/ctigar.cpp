@@ -28,9 +28,9 @@ const Term_ *strip_not(TermManager *tm, const Term_ *t)
 }
 
 // The theory atoms and Boolean variables below a formula.
-class PredExtractor : public TermVisitorCallback {
+class AtomListExtractor : public TermVisitorCallback {
 public:
-    PredExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    AtomListExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
     int visit(const Term_ *t, bool preorder) override
     {
         if (!preorder) return DESCEND;
@@ -52,12 +52,10 @@ private:
 
 void atoms_of(TermManager *tm, const Term_ *f, std::vector<const Term_ *> &out)
 {
-    PredExtractor cb(tm, &out);
-    TermVisitor<PredExtractor> v(&cb);
+    AtomListExtractor cb(tm, &out);
+    TermVisitor<AtomListExtractor> v(&cb);
     v.visit(f, false);
 }
-
-bool term_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
 // Adds the CPU time of a scope to a counter, also when an exception leaves it.
 struct TimeScope {

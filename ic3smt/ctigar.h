@@ -218,7 +218,7 @@ private:
 // The prover of operating mode 5.
 class CTIGAR : public IC3Smt {
 public:
-    CTIGAR(ModelManager *model, OptionsManager *opts);
+    CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts);
     // The engine's list, then the predicate, refinement, lifting and
     // consecution-failure figures.
     Stats get_stats() const override;

@@ -31,18 +31,18 @@ Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts
     bool concrete_ok = true, bool_only = false;
     if (U || (R && I)) {
         if (m == Mode::PARAM) return no_param();
-        if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(model, opts);
+        if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(logger, model, opts);
         concrete_ok = !(R && I) || U;
     } else if (R) {
-        if (m == Mode::PARAM) return new IC3SmtParam(model, opts, false);
-        if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(model, opts);
+        if (m == Mode::PARAM) return new IC3SmtParam(logger, model, opts, false);
+        if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(logger, model, opts);
     } else {
         if (m == Mode::PARAM) {
             if (I) return no_param();
-            return new IC3SmtParam(model, opts, false);
+            return new IC3SmtParam(logger, model, opts, false);
         }
         if (m == Mode::PARAM_ABS) {
-            if (!B) return new IC3SmtAbsParam(model, opts);
+            if (!B) return new IC3SmtAbsParam(logger, model, opts);
             // Interpolants have nothing to generalise on a Boolean model.
             const bool itp = opts->ic3smt.cubegen_use_itp;
             opts->ic3smt.cubegen_use_itp = false;
@@ -51,17 +51,17 @@ Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts
                 bool v;
                 ~Restore() { o->ic3smt.cubegen_use_itp = v; }
             } restore{opts, itp};
-            return new IC3SmtParam(model, opts, false);
+            return new IC3SmtParam(logger, model, opts, false);
         }
         bool_only = B;
     }
-    if (m == Mode::IA && !B) return new IC3SmtAbsAxioms(model, opts);
-    if (m == Mode::CTIGAR && !NL && !B) return new CTIGAR(model, opts);
-    if (m == Mode::BMC) return new BmcProver(model, opts);
-    if (m == Mode::KIND) return new KInductionProver(model, opts);
-    if (!NL && bool_only) return new IC3Sat(model, opts);
+    if (m == Mode::IA && !B) return new IC3SmtAbsAxioms(logger, model, opts);
+    if (m == Mode::CTIGAR && !NL && !B) return new CTIGAR(logger, model, opts);
+    if (m == Mode::BMC) return new BmcProver(logger, model, opts);
+    if (m == Mode::KIND) return new KInductionProver(logger, model, opts);
+    if (!NL && bool_only) return new IC3Sat(logger, model, opts);
     if (U || NL || !concrete_ok) throw Exception("model features incompatible with concrete ic3");
-    return new IC3Smt(model, opts);
+    return new IC3Smt(logger, model, opts);
 }
 
 } // namespace trux::ic3

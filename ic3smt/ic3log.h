@@ -18,6 +18,10 @@ class OptionsManager;
 
 Logger &ic3_logger(const OptionsManager *opts);
 
+// An engine made with a logger writes to it: the logger becomes the
+// options' logger (null keeps the options' own). Returns opts.
+OptionsManager *use_logger(OptionsManager *opts, Logger *logger);
+
 // Starts a message of the level in section "IC3".
 inline Logger &ic3log(const OptionsManager *opts, int level) { return ic3_logger(opts)("IC3") << loglevel(level); }
 inline Logger &ic3log(const OptionsManager &opts, int level) { return ic3log(&opts, level); }

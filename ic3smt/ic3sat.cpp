@@ -293,7 +293,7 @@ void IC3SatLiveHandler::init(IC3State *st)
         bool saved = opts->live.l2s_use_ranking;
         opts->live.l2s_use_ranking = false;
         try {
-            encoder = new LiveEncoder(model, opts, live_prop, false);
+            encoder = new LiveEncoder(nullptr, model, opts, live_prop, false);
         } catch (...) {
             opts->live.l2s_use_ranking = saved;
             throw;
@@ -305,7 +305,7 @@ void IC3SatLiveHandler::init(IC3State *st)
         bool saved = opts->bmc.use_kliveness;
         opts->bmc.use_kliveness = false;
         try {
-            bmc = new BmcProver(model, opts);
+            bmc = new BmcProver(nullptr, model, opts);
             bmc->initialize(st->prop_idx);
         } catch (...) {
             opts->bmc.use_kliveness = saved;
@@ -473,8 +473,8 @@ int IC3SatLiveHandler::loop_of(const Witness &trace)
 
 // --- the prover ---
 
-IC3Sat::IC3Sat(ModelManager *model, OptionsManager *opts)
-    : factory_(IC3SolverFactory::get(opts)), initializer_(factory_, false), cex_handler_(factory_),
+IC3Sat::IC3Sat(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : factory_(IC3SolverFactory::get(use_logger(opts, logger))), initializer_(factory_, false), cex_handler_(factory_),
       live_handler_(&cex_handler_),
       core_(&ic3_logger(opts), model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
             &cube_blocker_, &live_handler_, nullptr, nullptr, &debugger_)

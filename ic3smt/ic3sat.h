@@ -180,7 +180,7 @@ protected:
 // The generic IC3 loop over the Boolean modules.
 class IC3Sat : public Prover {
 public:
-    IC3Sat(ModelManager *model, OptionsManager *opts);
+    IC3Sat(Logger *logger, ModelManager *model, OptionsManager *opts);
     ~IC3Sat() override;
 
     lbool prove(int prop_idx) override;

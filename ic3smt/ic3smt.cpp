@@ -1377,7 +1377,8 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
     return !st.solve(st.assumptions, false);
 }
 
-IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_(new Impl(model, opts))
+IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract)
+    : impl_(new Impl(model, use_logger(opts, logger)))
 {
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
@@ -1385,7 +1386,7 @@ IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_
     if (abstract) impl_->core.debugger = &impl_->abs_debugger;
 }
 
-CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
+CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts)
 {
     Impl &s = *impl_;
     s.ctigar = true;

@@ -230,7 +230,7 @@ private:
 
 class IC3Smt : public Prover {
 public:
-    IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract = false);
+    IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false);
     ~IC3Smt() override;
 
     lbool prove(int prop_idx) override;
@@ -315,7 +315,7 @@ protected:
 // frame, and every predicate of the abstraction).
 class IC3SmtAbs : public IC3Smt {
 public:
-    IC3SmtAbs(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts, true) {}
+    IC3SmtAbs(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts, true) {}
 
     // The engine's list, then the predicate count, the refinements and
     // their time, and the liveness handler's figures of a liveness run.

@@ -144,7 +144,10 @@ unsigned long count_atoms(TermManager *tm, const Term_ *f)
     return cb.count;
 }
 
-IC3SmtAbsAxioms::IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : model_(model), opts_(use_logger(opts, logger))
+{
+}
 
 IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
 {
@@ -221,7 +224,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
     live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
-        engine_.reset(new IC3Smt(model_, opts_, true));
+        engine_.reset(new IC3Smt(nullptr, model_, opts_, true));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->add_initial_predicates(initial_predicates_);
         return engine_->prove(prop_idx);
@@ -230,12 +233,12 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     if (!model_->get_klive_data(prop_idx).initialized) {
         model_->setup_klive(prop_idx, kzeno, opts_->live.kzeno_increment_frequency < 0);
     }
-    abstractor_.reset(new LinearizationAbstractor(opts_, model_));
+    abstractor_.reset(new LinearizationAbstractor(nullptr, model_, opts_));
     abstractor_->init(model_->properties()[prop_idx].formula);
     abstractor_->print_ts_stats();
     abs_model_.reset(new ModelManager(tm));
     abs_model_->init(*abstractor_->abstract_system());
-    refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
+    refiner_.reset(new LinearizationRefiner(nullptr, abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
     // Most counterexamples to a k-liveness bound are real (the bound must
@@ -269,7 +272,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
     filter.live = true;
-    engine_.reset(new IC3Smt(round_.get(), opts_, true));
+    engine_.reset(new IC3Smt(nullptr, round_.get(), opts_, true));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
     engine_->set_falsifier_model(model_);
@@ -347,7 +350,7 @@ lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::err
 {
     if (opts_->verbosity >= 2) ic3log(opts_, 2) << "vexil: " << e.what() << ", plain IC3 on the linearized model" << endlog;
     ++ic3_fallbacks_;
-    engine_.reset(new IC3Smt(round_.get(), opts_, false));
+    engine_.reset(new IC3Smt(nullptr, round_.get(), opts_, false));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
     if (liveness) engine_->set_falsifier_model(model_);
@@ -359,7 +362,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 {
     TermManager *tm = model_->term_manager();
     const Term_ *prop = model_->properties()[prop_idx].formula;
-    abstractor_.reset(new LinearizationAbstractor(opts_, model_));
+    abstractor_.reset(new LinearizationAbstractor(nullptr, model_, opts_));
     abstractor_->init(prop);
     abstractor_->print_ts_stats();
     abs_model_.reset(new ModelManager(tm));
@@ -368,7 +371,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     // liveness run on the concrete non-linear model keeps the concrete
     // ones).
     opts_->update_options(abs_model_->features());
-    refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
+    refiner_.reset(new LinearizationRefiner(nullptr, abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
     {
@@ -390,7 +393,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     filter.init_count = &init_lemmas_;
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
-    engine_.reset(new IC3Smt(round_.get(), opts_, true));
+    engine_.reset(new IC3Smt(nullptr, round_.get(), opts_, true));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
     engine_->add_initial_predicates(initial_predicates_);

@@ -45,7 +45,7 @@ unsigned long count_atoms(TermManager *tm, const Term_ *f);
 
 class IC3SmtAbsAxioms : public Prover {
 public:
-    IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts);
+    IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsManager *opts);
     ~IC3SmtAbsAxioms() override;
 
     lbool prove(int prop_idx) override;

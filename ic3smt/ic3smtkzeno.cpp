@@ -230,7 +230,7 @@ bool IC3SmtLiveHandler::prove_time_bound()
         Witness w;
         try {
             sub.init(ts);
-            IC3Smt prover(&sub, &opts);
+            IC3Smt prover(nullptr, &sub, &opts);
             prover.set_search_bound_callback(&budget);
             budget.watch(&prover);
             try {

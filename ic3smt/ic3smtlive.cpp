@@ -31,14 +31,14 @@ void IC3SmtLiveHandler::init(int prop_idx)
     bmc_.reset();
     refiner_.reset();
     if (mode_ == 1) {
-        encoder_.reset(new LiveEncoder(model_, opts_, live_prop_, host_->abstract_bool_vars()));
+        encoder_.reset(new LiveEncoder(nullptr, model_, opts_, live_prop_, host_->abstract_bool_vars()));
     } else if (mode_ == 2 && opts_->live.klive_use_bmc) {
         // The falsifier searches lassos, whatever the BMC option says.
         bool saved = opts_->bmc.use_kliveness;
         opts_->bmc.use_kliveness = false;
         try {
             ModelManager *fm = host_->falsifier_model();
-            bmc_.reset(new BmcProver(fm ? fm : model_, opts_));
+            bmc_.reset(new BmcProver(nullptr, fm ? fm : model_, opts_));
             bmc_->initialize(prop_idx);
         } catch (...) {
             opts_->bmc.use_kliveness = saved;
@@ -58,7 +58,7 @@ void IC3SmtLiveHandler::init(int prop_idx)
     kzeno_mult_ = QNumber(0);
     klive_data_ = model_->get_klive_data(prop_idx);
     if (mode_ == 1) {
-        refiner_.reset(new LiveRefiner(model_, opts_, host_->live_abstractor(), encoder_.get(), live_prop_,
+        refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_.get(), live_prop_,
                                        host_->abstract_bool_vars()));
     }
 }

@@ -219,8 +219,9 @@ private:
     int atmost_;
 };
 
-IC3SmtParam::IC3SmtParam(ModelManager *model, OptionsManager *opts, bool abstract, lbool layering, int atmost)
-    : model_(model), opts_(opts), abstract_(abstract), handler_(model, opts)
+IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, lbool layering,
+                         int atmost)
+    : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract), handler_(model, opts)
 {
     if (layering == l_Undef) {
         layered_ = opts->ic3param.param_monotonic_layering && opts->ic3param.param_monotonic;
@@ -280,7 +281,7 @@ struct LayeredParamSolver {
         int k = atmost > 0 ? 1 : 0;
         std::unique_ptr<IC3SmtParamLearntInfo> learnt;
         for (;;) {
-            IC3SmtParam layer(model, opts, owner->abstract_, l_False, k);
+            IC3SmtParam layer(nullptr, model, opts, owner->abstract_, l_False, k);
             layer.set_param_region_callback(cb);
             if (learnt) layer.set_param_learnt_info(learnt.get());
             learnt.reset();
@@ -366,7 +367,7 @@ lbool IC3SmtParam::prove(int prop_idx)
         opts_->vexil.add_initial_reset = false;
         opts_->vexil.make_simple_property = false;
     }
-    core_.reset(new IC3Smt(model_, opts_, abstract_));
+    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_));
     core_->set_search_bound_callback(search_bound_cb_);
     core_->set_cex_filter(&handler_);
     printer_.reset(new ParamProgressPrinter(handler_, *opts_, atmost_));

@@ -108,7 +108,8 @@ class IC3SmtParam : public Prover {
 public:
     // layering l_Undef: layered when both monotonic options are set, with
     // the bound of the options; otherwise as given.
-    IC3SmtParam(ModelManager *model, OptionsManager *opts, bool abstract, lbool layering = l_Undef, int atmost = -1);
+    IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, lbool layering = l_Undef,
+                int atmost = -1);
     ~IC3SmtParam() override;
 
     lbool prove(int prop_idx) override;
@@ -149,8 +150,8 @@ private:
 // Parameter synthesis over implicit predicate abstraction.
 class IC3SmtAbsParam : public IC3SmtParam {
 public:
-    IC3SmtAbsParam(ModelManager *model, OptionsManager *opts, lbool layering = l_Undef, int atmost = -1)
-        : IC3SmtParam(model, opts, true, layering, atmost)
+    IC3SmtAbsParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering = l_Undef, int atmost = -1)
+        : IC3SmtParam(logger, model, opts, true, layering, atmost)
     {
     }
 };

@@ -14,6 +14,8 @@ bool tlit_lt(const TheoryLit &a, const TheoryLit &b)
     return !a.negated() && b.negated();
 }
 
+bool term_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
 TheoryLit term_to_lit(TermManager *tm, const Term_ *t)
 {
     bool neg = false;

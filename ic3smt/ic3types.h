@@ -34,6 +34,9 @@ using Stats = std::vector<std::pair<std::string, std::string>>;
 // a before b: smaller atom id first, the positive literal before the
 // negative one of the same atom.
 bool tlit_lt(const TheoryLit &a, const TheoryLit &b);
+// Terms by ascending id: the order of every sorted list of terms
+// (predicates, atoms, variables to eliminate).
+bool term_lt(const Term_ *a, const Term_ *b);
 // The literal of a term: outer negations stripped and counted.
 TheoryLit term_to_lit(TermManager *tm, const Term_ *t);
 // The term of a literal: the atom, or its negation.

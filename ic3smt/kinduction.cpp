@@ -19,8 +19,8 @@
 
 namespace trux::ic3 {
 
-KInductionProver::KInductionProver(ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(opts), clock_start_(get_cpu_time_sec())
+KInductionProver::KInductionProver(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : model_(model), opts_(use_logger(opts, logger)), clock_start_(get_cpu_time_sec())
 {
 }
 

@@ -28,7 +28,7 @@ class Unroller;
 
 class KInductionProver : public Prover {
 public:
-    KInductionProver(ModelManager *model, OptionsManager *opts);
+    KInductionProver(Logger *logger, ModelManager *model, OptionsManager *opts);
     ~KInductionProver() override;
 
     // Every call starts afresh; the bound is bmc.max_k (0: none).

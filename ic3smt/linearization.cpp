@@ -448,8 +448,8 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 
 // --- the front ---------------------------------------------------------------------------------
 
-LinearizationAbstractor::LinearizationAbstractor(OptionsManager *opts, ModelManager *model)
-    : options(opts), model_manager(model), nra_abstractor(opts, model), nta_abstractor(opts, model)
+LinearizationAbstractor::LinearizationAbstractor(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(opts, model), nta_abstractor(opts, model)
 {
 }
 

@@ -123,7 +123,7 @@ bool contains_fun(TermManager *tm, const Term_ *t, const Symbol *s);
 
 class LinearizationAbstractor {
 public:
-    LinearizationAbstractor(OptionsManager *opts, ModelManager *model);
+    LinearizationAbstractor(Logger *logger, ModelManager *model, OptionsManager *opts);
     ~LinearizationAbstractor();
     LinearizationAbstractor(const LinearizationAbstractor &) = delete;
     LinearizationAbstractor &operator=(const LinearizationAbstractor &) = delete;
@@ -290,7 +290,7 @@ private:
 
 class LinearizationRefiner {
 public:
-    LinearizationRefiner(LinearizationAbstractor *abs, ModelManager *abstract_model, OptionsManager *opts);
+    LinearizationRefiner(Logger *logger, LinearizationAbstractor *abs, ModelManager *abstract_model, OptionsManager *opts);
     ~LinearizationRefiner();
     LinearizationRefiner(const LinearizationRefiner &) = delete;
     LinearizationRefiner &operator=(const LinearizationRefiner &) = delete;

@@ -32,9 +32,9 @@ bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
 } // namespace
 
-LinearizationRefiner::LinearizationRefiner(LinearizationAbstractor *abs, ModelManager *abstract_model,
+LinearizationRefiner::LinearizationRefiner(Logger *logger, LinearizationAbstractor *abs, ModelManager *abstract_model,
                                            OptionsManager *opts)
-    : abstractor(abs), model_manager(abstract_model), options(opts), term_manager(abstract_model->term_manager()),
+    : abstractor(abs), model_manager(abstract_model), options(use_logger(opts, logger)), term_manager(abstract_model->term_manager()),
       unroller(new Unroller(abstract_model)), nra_refiner(opts, this), nta_refiner(opts, this)
 {
 }
@@ -266,7 +266,7 @@ void LinearizationRefiner::collect_bool_assignment()
     }
     const LinearizationOptions &o = options->linearization;
     if (o.refine_sat_strategy_reduced_assignment || o.refine_reduced_assignment) {
-        AssignmentReducer red(options, term_manager);
+        AssignmentReducer red(nullptr, options, term_manager);
         red(refine_formula, bool_assignment, reduced_assignment);
     }
 }
@@ -342,7 +342,7 @@ void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
     init_lemmas.clear();
     trans_lemmas.clear();
     if (o.refine_reduce_axioms && !(init_c.empty() && trans_c.empty())) {
-        AxiomsReducer red(options, term_manager, unroller.get());
+        AxiomsReducer red(nullptr, options, term_manager, unroller.get());
         red(refine_formula, k, init_c, trans_c, init_lemmas, trans_lemmas);
     } else {
         init_lemmas = init_c;

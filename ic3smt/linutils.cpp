@@ -97,8 +97,8 @@ void labels_in_core(Environment &env, const std::vector<const Term_ *> &labels, 
 
 } // namespace
 
-AxiomsReducer::AxiomsReducer(OptionsManager *opts, TermManager *tm, Unroller *unroller)
-    : opts_(opts), tm_(tm), unroller_(unroller)
+AxiomsReducer::AxiomsReducer(Logger *logger, OptionsManager *opts, TermManager *tm, Unroller *unroller)
+    : opts_(use_logger(opts, logger)), tm_(tm), unroller_(unroller)
 {
 }
 
@@ -145,7 +145,10 @@ void AxiomsReducer::operator()(const Term_ *formula, unsigned long k, const std:
     }
 }
 
-AssignmentReducer::AssignmentReducer(OptionsManager *opts, const TermManager *tm) : opts_(opts), tm_(tm) {}
+AssignmentReducer::AssignmentReducer(Logger *logger, OptionsManager *opts, const TermManager *tm)
+    : opts_(use_logger(opts, logger)), tm_(tm)
+{
+}
 
 AssignmentReducer::~AssignmentReducer() = default;
 

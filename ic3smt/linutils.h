@@ -91,7 +91,7 @@ LinearForm linear_form(TermManager *tm, const Term_ *a, const Term_ *b);
 class AxiomsReducer {
 public:
     // The solver context shares tm, in which formula and lemmas live.
-    AxiomsReducer(OptionsManager *opts, TermManager *tm, Unroller *unroller);
+    AxiomsReducer(Logger *logger, OptionsManager *opts, TermManager *tm, Unroller *unroller);
     ~AxiomsReducer();
 
     // Appends the kept lemmas (untimed) to out_init and out_trans; an
@@ -114,7 +114,7 @@ class AssignmentReducer {
 public:
     // The solver context has a term manager of its own; the caller's terms
     // are copied into it.
-    AssignmentReducer(OptionsManager *opts, const TermManager *tm);
+    AssignmentReducer(Logger *logger, OptionsManager *opts, const TermManager *tm);
     ~AssignmentReducer();
 
     // Appends to out the literals of the assignment (the caller's terms)

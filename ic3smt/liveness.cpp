@@ -47,31 +47,6 @@ std::string cube_str(TermManager *tm, const Cube &c)
     return terms_str(tm, ts);
 }
 
-class PredCollector : public TermVisitorCallback {
-public:
-    PredCollector(TermManager *tm, hsh::HashSet<const Term_ *> *out, bool bool_vars)
-        : tm_(tm), out_(out), bool_vars_(bool_vars)
-    {
-    }
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return DESCEND;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        if (t->arity() > 0 || (bool_vars_ && tm_->is_constant(s))) out_->insert(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    hsh::HashSet<const Term_ *> *out_;
-    bool bool_vars_;
-};
-
 // min(d, the least absolute value of a non-zero numeral of t) / 10; throws
 // on a numeral that is not a rational.
 QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
@@ -97,19 +72,34 @@ QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
 }
 } // namespace
 
+int PredExtractor::visit(const Term_ *t, bool preorder)
+{
+    if (!preorder) return DESCEND;
+    const Symbol *s = t->symbol;
+    if (s->get_output_type() != tm_->bool_type) return DESCEND;
+    if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
+        s == tm_->not_symbol || s == tm_->iff_symbol) {
+        return DESCEND;
+    }
+    if (t->arity() > 0 || (include_bool_vars_ && tm_->is_constant(s))) out_->insert(t);
+    return DESCEND;
+}
+
 void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Term_ *> &out, bool include_bool_vars)
 {
-    PredCollector cb(tm, &out, include_bool_vars);
-    TermVisitor<PredCollector> v(&cb);
+    PredExtractor cb(tm, &out, include_bool_vars);
+    TermVisitor<PredExtractor> v(&cb);
     v.visit(formula, true);
 }
 
 // --- encoder ------------------------------------------------------------------------------------
 
-LiveEncoder::LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars)
+LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *opts, const Term_ *prop,
+                         bool abstract_bool_vars)
     : model_(model), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
+    use_logger(opts, logger);
     try {
         QNumber d(1);
         d = update_delta(tm_, d, prop);
@@ -300,9 +290,9 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
 
 // --- refiner ------------------------------------------------------------------------------------
 
-LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
-                         const Term_ *prop, bool abstract_bool_vars)
-    : model_(model), opts_(opts), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
+LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor,
+                         LiveEncoder *encoder, const Term_ *prop, bool abstract_bool_vars)
+    : model_(model), opts_(use_logger(opts, logger)), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
       rank_finder_(new LassoRankFinder(model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
@@ -312,11 +302,10 @@ LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstracto
         if (x->symbol->get_output_type() == tm_->bool_type) bool_vars_.insert(x);
     }
     if (abstractor_) {
-        minimizer_.reset(new PredRefMinimizer(
-            model, opts, [abstractor](const Term_ *t) { return abstractor->abstract(t); }, unroller_.get()));
+        minimizer_.reset(new PredRefMinimizer(model, opts, abstractor, unroller_.get()));
     }
     if (use_bmc_) {
-        bmc_.reset(new BmcProver(model, opts));
+        bmc_.reset(new BmcProver(nullptr, model, opts));
         bmc_->initialize(prop, BmcProver::LIVE_LASSO, ModelManager::KLiveData());
     }
 }

@@ -40,14 +40,29 @@ struct RankRel {
     bool none() const { return !function || !invariant; }
 };
 
-// Adds the atoms of formula to out: Boolean subterms other than true,
-// false, and, or, not, iff, with arguments (or, with include_bool_vars,
-// Boolean variables).
+// Term-visitor callback collecting the atoms of a formula into a set:
+// Boolean subterms other than true, false, and, or, not, iff, with
+// arguments (or, with include_bool_vars, Boolean variables).
+class PredExtractor : public TermVisitorCallback {
+public:
+    PredExtractor(TermManager *tm, hsh::HashSet<const Term_ *> *out, bool include_bool_vars)
+        : tm_(tm), out_(out), include_bool_vars_(include_bool_vars)
+    {
+    }
+    int visit(const Term_ *t, bool preorder) override;
+
+private:
+    TermManager *tm_;
+    hsh::HashSet<const Term_ *> *out_;
+    bool include_bool_vars_;
+};
+
+// Adds the atoms of formula to out (those of PredExtractor).
 void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Term_ *> &out, bool include_bool_vars);
 
 class LiveEncoder {
 public:
-    LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars);
+    LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars);
 
     // The next encoding over preds and every ranking relation so far.
     void encode(const hsh::HashSet<const Term_ *> &preds, const std::vector<RankRel> &rels);
@@ -117,7 +132,7 @@ public:
     // abstractor: the predicate abstraction of the engine (implicit
     // abstraction), or null; only with it are new prefix predicates
     // minimised.
-    LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
+    LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
                 const Term_ *prop, bool abstract_bool_vars);
     ~LiveRefiner();
 

@@ -354,6 +354,12 @@ std::ostream &OptionsManager::print_help(std::ostream &out, bool ic3, bool solve
     return out;
 }
 
+OptionsManager *use_logger(OptionsManager *opts, Logger *logger)
+{
+    if (logger) opts->logger = logger;
+    return opts;
+}
+
 Logger &ic3_logger(const OptionsManager *opts)
 {
     if (opts && opts->logger) return *opts->logger;

@@ -3,6 +3,7 @@
 
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
 #include "smt/terms/signature.h"
@@ -19,6 +20,12 @@ PredRefMinimizer::PredRefMinimizer(ModelManager *model, OptionsManager *opts,
       config_(new Configuration(opts->parvendopts(OptionsManager::SOLVER).config))
 {
     env_.reset(new Environment(config_.get(), model->term_manager(), false));
+}
+
+PredRefMinimizer::PredRefMinimizer(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor,
+                                   Unroller *unroller)
+    : PredRefMinimizer(model, opts, [abstractor](const Term_ *t) { return abstractor->abstract(t); }, unroller)
+{
 }
 
 PredRefMinimizer::~PredRefMinimizer() = default;

@@ -26,6 +26,7 @@ namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
+class SmtAbstractor;
 class Unroller;
 
 class PredRefMinimizer {
@@ -34,6 +35,9 @@ public:
     // their abstract copies).
     PredRefMinimizer(ModelManager *model, OptionsManager *opts, std::function<const Term_ *(const Term_ *)> abstract,
                      Unroller *unroller);
+    // The abstraction of the implicit predicate abstractor (not owned; it
+    // must outlive the minimizer).
+    PredRefMinimizer(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, Unroller *unroller);
     ~PredRefMinimizer();
 
     // False: the trace stays feasible with every candidate. True: the

@@ -154,8 +154,7 @@ SmtItpAbsRefiner::SmtItpAbsRefiner(SmtAbstractor *abstractor, OptionsManager *op
     config_->preprocessor.toplevel_propagation = false;
     config_->theory.bv.eager = false;
     config_->model_generation = true;
-    minimizer_.reset(new PredRefMinimizer(
-        model_, opts, [abstractor](const Term_ *t) { return abstractor->abstract(t); }, unroller_.get()));
+    minimizer_.reset(new PredRefMinimizer(model_, opts, abstractor, unroller_.get()));
 }
 
 SmtItpAbsRefiner::~SmtItpAbsRefiner()

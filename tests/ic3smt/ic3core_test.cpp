@@ -580,7 +580,7 @@ TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
             ASSERT_EQ(r, violated ? l_False : l_True) << "system " << sys << " variant " << variant << "\n" << v;
             // The Boolean prover: the same loop over its own modules
             // (models shrunk by unsat cores, chains replayed).
-            IC3Sat prover(model, &opts);
+            IC3Sat prover(nullptr, model, &opts);
             r = prover.prove(0);
             ASSERT_EQ(r, violated ? l_False : l_True) << "IC3Sat, system " << sys << " variant " << variant;
             WitnessChecker checker(model, IC3SolverFactory::get("parvend"));

@@ -237,7 +237,7 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     load(kMod6);
     env->initialize(0);
     OptionsManager opts;
-    IC3Sat first(&env->model(), &opts);
+    IC3Sat first(nullptr, &env->model(), &opts);
     ASSERT_EQ(first.prove(0), l_True);
     Witness inv;
     ASSERT_TRUE(first.get_final_invariant(inv));
@@ -250,7 +250,7 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     EXPECT_EQ(li->clauses, inv);
 
     // Started from the invariant, the next run blocks nothing.
-    IC3Sat second(&env->model(), &opts);
+    IC3Sat second(nullptr, &env->model(), &opts);
     second.set_learnt_info(li);
     ASSERT_EQ(second.prove(0), l_True);
     Stats st = second.get_stats();
@@ -262,13 +262,13 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
 
     // After a counterexample: the clauses of the last frame, each one
     // holding in every state reached within that many steps.
-    IC3Sat third(&env->model(), &opts);
+    IC3Sat third(nullptr, &env->model(), &opts);
     ASSERT_EQ(third.prove(1), l_False);
     EXPECT_FALSE(third.get_final_invariant(inv));
     std::unique_ptr<Prover::LearntInfo> last(third.get_learnt_info());
     auto *ll = dynamic_cast<IC3SatLearntInfo *>(last.get());
     ASSERT_NE(ll, nullptr);
-    IC3Sat fourth(&env->model(), &opts);
+    IC3Sat fourth(nullptr, &env->model(), &opts);
     fourth.set_learnt_info(ll);
     EXPECT_EQ(fourth.prove(1), l_False);
     Witness trace;

@@ -862,21 +862,21 @@ TEST_F(IC3SmtTest, LearntInfoIsTheInvariantOrTheLastFrame)
         return li ? li->clauses : Witness();
     };
     {
-        IC3Smt p(m, &opts);
+        IC3Smt p(nullptr, m, &opts);
         ASSERT_EQ(p.prove(0), l_True);
         Witness inv;
         ASSERT_TRUE(p.get_final_invariant(inv));
         EXPECT_EQ(learnt(p), inv);
     }
     {
-        IC3Smt p(m, &opts);
+        IC3Smt p(nullptr, m, &opts);
         ASSERT_EQ(p.prove(1), l_False);
         Witness last;
         p.last_frame_clauses(last);
         EXPECT_EQ(learnt(p), last);
     }
     {
-        IC3Smt p(m, &opts);
+        IC3Smt p(nullptr, m, &opts);
         ASSERT_EQ(p.prove(2), l_True);
         EXPECT_FALSE(learnt(p).empty());
     }
@@ -893,7 +893,7 @@ TEST_F(IC3SmtTest, ImplicitAbstractionProverStatisticsAndLearntInfo)
     const char *counter = "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)))";
     load(sys(two_vars("Int"), "(and (= x 0) (= y 0))", counter, "(and (<= x 10) (= x y))"));
     env->initialize(0);
-    IC3SmtAbs p(&env->model(), &env->options());
+    IC3SmtAbs p(nullptr, &env->model(), &env->options());
     ASSERT_EQ(p.prove(0), l_True);
     Stats st = p.get_stats();
     auto end_of_core = std::find_if(st.begin(), st.end(), [](const auto &e) { return e.first == "prove_time"; });
@@ -914,7 +914,7 @@ TEST_F(IC3SmtTest, ImplicitAbstractionProverStatisticsAndLearntInfo)
     IC3SmtAbsLearntInfo a, b;
     a.predicates = {first};
     b.predicates = {second};
-    IC3SmtAbs q(&env->model(), &env->options());
+    IC3SmtAbs q(nullptr, &env->model(), &env->options());
     q.set_learnt_info(&a);
     q.set_learnt_info(&b);
     ASSERT_EQ(q.prove(0), l_True);

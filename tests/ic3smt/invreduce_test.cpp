@@ -432,7 +432,7 @@ TEST_F(InvReduceTest, AxiomsReducer)
     const Term_ *formula = tm->make_and(u.at_time(parse("(>= x 0)"), 0), u.at_time(parse("(>= x 3)"), 2));
     std::vector<const Term_ *> init = {parse("(>= y 0)"), parse("(<= x 0)")};
     std::vector<const Term_ *> trans = {parse("(>= y.n y)"), parse("(<= x.n (+ x 1))"), parse("(>= y 0)")};
-    AxiomsReducer red(&env->options(), tm, &u);
+    AxiomsReducer red(nullptr, &env->options(), tm, &u);
     for (int round = 0; round < 2; ++round) {
         std::vector<const Term_ *> oi = {x}, ot;
         red(formula, 1, init, trans, oi, ot);
@@ -470,9 +470,9 @@ TEST_F(InvReduceTest, AxiomsReducer)
     // with that role's solver switched off it decides nothing.
     env->options().set_option("parvend-solver", "debug.solver_enabled", "false");
     env->options().update_options(0);
-    AxiomsReducer off(&env->options(), tm, &u);
+    AxiomsReducer off(nullptr, &env->options(), tm, &u);
     EXPECT_THROW(off(formula, 1, init, trans, oi, ot), Prover::error);
-    AssignmentReducer aoff(&env->options(), tm);
+    AssignmentReducer aoff(nullptr, &env->options(), tm);
     EXPECT_THROW(aoff(tm->make_or(bvar("ra"), tm->make_not(bvar("ra"))), {}, oi), Prover::error);
 }
 
@@ -480,7 +480,7 @@ TEST_F(InvReduceTest, AssignmentReducer)
 {
     const Term_ *a = bvar("ra"), *b = bvar("rb"), *c = bvar("rc"), *d = bvar("rd");
     const Term_ *f = tm->make_or(tm->make_and(a, b), c);
-    AssignmentReducer red(&env->options(), tm);
+    AssignmentReducer red(nullptr, &env->options(), tm);
     for (int round = 0; round < 2; ++round) {
         std::vector<const Term_ *> out;
         red(f, {d, a, tm->make_not(c), b}, out);

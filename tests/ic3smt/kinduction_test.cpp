@@ -141,7 +141,7 @@ TEST_F(KInductionTest, LivenessRefusedAndFunctionValuesInTraces)
         std::sort(out.begin(), out.end(), [](const Term_ *u, const Term_ *v) { return u->id < v->id; });
         return out;
     };
-    KInductionProver kind(&m, &opts);
+    KInductionProver kind(nullptr, &m, &opts);
     ASSERT_EQ(kind.prove(0), l_False);
     Witness w;
     EXPECT_EQ(kind.get_counterexample_trace(w), -1);
@@ -149,7 +149,7 @@ TEST_F(KInductionTest, LivenessRefusedAndFunctionValuesInTraces)
     // Step 0: f(0), only in the initial formula, and f(x) of the transition.
     EXPECT_EQ(applications(w[0]), (std::vector<const Term_ *>{f0, fx}));
     EXPECT_EQ(applications(w[1]), (std::vector<const Term_ *>{fx}));
-    BmcProver bmc(&m, &opts);
+    BmcProver bmc(nullptr, &m, &opts);
     ASSERT_EQ(bmc.prove(0), l_False);
     w.clear();
     EXPECT_EQ(bmc.get_counterexample_trace(w), -1);

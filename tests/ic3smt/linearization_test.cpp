@@ -229,11 +229,11 @@ TEST_F(LinearizationTest, StateBoundTangentsPassTheRoot)
         load(vmt);
         ModelManager m(tm);
         m.init(env->transition_system());
-        LinearizationAbstractor abs(&opts, &m);
+        LinearizationAbstractor abs(nullptr, &m, &opts);
         abs.init(m.properties()[0].formula);
         ModelManager am(tm);
         am.init(*abs.abstract_system());
-        LinearizationRefiner ref(&abs, &am, &opts);
+        LinearizationRefiner ref(nullptr, &abs, &am, &opts);
         ref.init();
         const std::vector<const Term_ *> lemmas = ref.state_bound_lemmas();
         ASSERT_FALSE(lemmas.empty());
@@ -265,11 +265,11 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
     load(vmt);
     ModelManager m(tm);
     m.init(env->transition_system());
-    LinearizationAbstractor abs(&opts, &m);
+    LinearizationAbstractor abs(nullptr, &m, &opts);
     abs.init(m.properties()[0].formula);
     ModelManager am(tm);
     am.init(*abs.abstract_system());
-    LinearizationRefiner ref(&abs, &am, &opts);
+    LinearizationRefiner ref(nullptr, &abs, &am, &opts);
     NraRefiner nr(&opts, &ref);
     const QNumber half(QNumber(7L) / QNumber(2L));
     struct Row {
@@ -608,7 +608,7 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         EXPECT_FALSE(contains_var(tm, a.abstract_ts->trans, a.pi_symbol));
         // The front abstracts a term only on a model with products: here the
         // system is abstracted, a term is not.
-        LinearizationAbstractor front(&opts, m.get());
+        LinearizationAbstractor front(nullptr, m.get(), &opts);
         front.init(m->properties()[0].formula);
         EXPECT_EQ(front.get_fexps(front.abstract_system()->trans).size(), 1u);
         const Term_ *e = tm->make_exp(x);

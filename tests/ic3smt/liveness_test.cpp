@@ -203,7 +203,7 @@ TEST_F(BmcLivenessTest, Lassos)
     };
     for (const Case &c : cases) {
         build(c.init, c.trans, c.prop);
-        BmcProver b(m.get(), &opts);
+        BmcProver b(nullptr, m.get(), &opts);
         lbool r = run(b, 8);
         if (c.bound < 0) {
             EXPECT_EQ(r, l_Undef) << c.name;
@@ -231,7 +231,7 @@ TEST_F(BmcLivenessTest, DivergingVariables)
     // x grows for ever while p stays false: a lasso once x may diverge with
     // the predicate 0 <= x holding along the loop.
     build("(and (not p) (= x 0))", "(and (= x.next (+ x 1)) (= p.next p))", "p", {{"x", "(<= 0 x)"}});
-    BmcProver b(m.get(), &opts);
+    BmcProver b(nullptr, m.get(), &opts);
     ASSERT_EQ(run(b, 8), l_False);
     Witness w;
     int loop = b.get_counterexample_trace(w);
@@ -241,7 +241,7 @@ TEST_F(BmcLivenessTest, DivergingVariables)
     EXPECT_EQ(div, std::vector<const Term_ *>{ivar("x")});
     // A predicate that fails along the loop forbids it.
     build("(and (not p) (= x 0))", "(and (= x.next (+ x 1)) (= p.next p))", "p", {{"x", "(<= x 0)"}});
-    BmcProver b2(m.get(), &opts);
+    BmcProver b2(nullptr, m.get(), &opts);
     EXPECT_EQ(run(b2, 8), l_Undef);
 }
 
@@ -253,7 +253,7 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
         build("(and p (= t 0))", trans, "p");
         m->set_kzeno_time_var(rvar("t"));
         m->set_kzeno_bound(0, parse("(/ 1 2)"));
-        BmcProver b(m.get(), &opts);
+        BmcProver b(nullptr, m.get(), &opts);
         lbool r = run(b, 8);
         bool frozen = std::string(trans).find("(= t.next t)") != std::string::npos;
         EXPECT_EQ(r, frozen ? l_Undef : l_False) << trans;
@@ -270,14 +270,14 @@ TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
     build("(and (not p) (= t 0))", "(and (= t.next (+ t 1)) (= p.next (<= 5 t.next)))", "p");
     m->set_kzeno_time_var(rvar("t"));
     m->set_kzeno_bound(0, parse("(/ 1 2)"));
-    BmcProver b(m.get(), &opts);
+    BmcProver b(nullptr, m.get(), &opts);
     EXPECT_EQ(run(b, 8), l_Undef);
     // p fails for good from time 5 on: a model that reads absolute time
     // still has its lassos, with loop states beyond every numeral.
     build("(and p (= t 0))", "(and (= t.next (+ t 1)) (= p.next (< t.next 5)))", "p");
     m->set_kzeno_time_var(rvar("t"));
     m->set_kzeno_bound(0, parse("(/ 1 2)"));
-    BmcProver late(m.get(), &opts);
+    BmcProver late(nullptr, m.get(), &opts);
     ASSERT_EQ(run(late, 10), l_False);
     Witness w;
     int loop = late.get_counterexample_trace(w);
@@ -297,7 +297,7 @@ TEST_F(BmcLivenessTest, DebugLinesPrintTermsAsSmtLib)
     log.set_verbosity(5);
     opts.logger = &log;
     opts.verbosity = 5;
-    BmcProver b(m.get(), &opts);
+    BmcProver b(nullptr, m.get(), &opts);
     b.initialize(parse("(<= x 2)"), BmcProver::LIVE_OFF, ModelManager::KLiveData());
     EXPECT_EQ(b.step(), l_Undef);
     opts.logger = nullptr;
@@ -315,7 +315,7 @@ TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
     opts.set_option("bmc", "use_kliveness", "true");
     opts.set_option("bmc", "max_k", "6");
     opts.update_options(0);
-    BmcProver b(m.get(), &opts);
+    BmcProver b(nullptr, m.get(), &opts);
     EXPECT_EQ(b.prove(0), l_Undef);
     Stats st = b.get_stats();
     EXPECT_EQ(st.back().first, "live_reached_k");
@@ -573,7 +573,7 @@ TEST_F(KLiveSetupTest, LiveEncoder)
     preds.insert(p);
     // Numerals 5 (property), 0 (initial formula, ignored) and 1
     // (transitions): each of the three folds divides by 10.
-    LiveEncoder enc(m.get(), &opts, parse("(<= x 5)"), false);
+    LiveEncoder enc(nullptr, m.get(), &opts, parse("(<= x 5)"), false);
     EXPECT_EQ(enc.rank_delta(), tm->make_number(QNumber(1, 1000)));
     enc.encode(preds, {});
     const size_t after_first = m->statevars().size();
@@ -592,7 +592,7 @@ TEST_F(KLiveSetupTest, LiveEncoder)
     // literals include those of the last step.
     opts.set_option("live", "l2s_use_ranking", "false");
     opts.update_options(0);
-    LiveEncoder plain(m.get(), &opts, parse("b"), true);
+    LiveEncoder plain(nullptr, m.get(), &opts, parse("b"), true);
     plain.encode(preds, {});
     const Term_ *bad = plain.prop_formula()->children[0];
     const TheoryLit P(p, false), NP(p, true), B(bad, false);
@@ -622,10 +622,10 @@ TEST_F(KLiveSetupTest, LiveRefinerKLivenessBound)
     }
     opts.update_options(0);
     const Term_ *prop = parse("(<= x 5)");
-    LiveEncoder enc(m.get(), &opts, prop, false);
+    LiveEncoder enc(nullptr, m.get(), &opts, prop, false);
     hsh::HashSet<const Term_ *> none;
     enc.encode(none, {});
-    LiveRefiner ref(m.get(), &opts, nullptr, &enc, prop, false);
+    LiveRefiner ref(nullptr, m.get(), &opts, nullptr, &enc, prop, false);
     const TheoryLit F(enc.fair_var(), false), NF(enc.fair_var(), true), R(enc.ranked_var(), false),
         NS(enc.saved_var(), true);
     auto bound = [&]() {
@@ -747,7 +747,7 @@ TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
                 m->add_initial_reset();
                 EXPECT_EQ(error_of([&] { m->make_functional(); }), "initial reset detected, can't make functional");
             }
-            IC3Smt ic3(m.get(), &opts);
+            IC3Smt ic3(nullptr, m.get(), &opts);
             lbool r = ic3.prove(idx);
             EXPECT_EQ(r, idx == 0 ? l_False : l_True);
             Witness w;

@@ -422,7 +422,7 @@ TEST_F(VexilTest, AbstractCounterexamplesComeFromTheRefiner)
         env->initialize(0);
         ModelManager *m = &env->model();
         OptionsManager opts;
-        IC3Smt p(m, &opts, true);
+        IC3Smt p(nullptr, m, &opts, true);
         Witness w{{}};
         EXPECT_EQ(p.get_counterexample_trace(w), -2);
         ASSERT_EQ(p.prove(0), l_False);
@@ -453,7 +453,7 @@ TEST_F(VexilTest, PermanentConstraintsAddNoPredicates)
     env->initialize(0);
     ModelManager *m = &env->model();
     OptionsManager opts;
-    IC3Smt p(m, &opts, true);
+    IC3Smt p(nullptr, m, &opts, true);
     const Term_ *atom = parse("(<= pcy 5)");
     p.add_permanent(tm->make_or(atom, parse("(<= pcy 7)")));
     ASSERT_EQ(p.prove(0), l_True);
