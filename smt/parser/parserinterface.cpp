@@ -7,24 +7,15 @@
 
 namespace trux {
 
-int ParserInterface::flex_get_input(std::istream *in, char *buf, int max, int pending)
+int ParserInterface::flex_get_input(std::istream *in, char *buf, int max)
 {
-    // Below this a refill under a token costs at most a short copy.
-    constexpr int long_token = 64;
-    const int wanted = pending >= long_token ? pending : 1;
     int total = 0;
     // Iterative form of: take what is buffered; else wait for one character
     // and try again with the rest of the buffer.
     while (max > 0) {
         std::streamsize n = in->readsome(buf, max);
-        if (in->eof() || (n > 0 && total + n >= wanted)) {
+        if (n > 0 || in->eof()) {
             return total + static_cast<int>(n);
-        }
-        if (n > 0) {
-            buf += n;
-            max -= static_cast<int>(n);
-            total += static_cast<int>(n);
-            continue;
         }
         int c = in->get();
         if (in->fail() || in->bad() || c == std::char_traits<char>::eof()) {

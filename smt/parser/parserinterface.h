@@ -59,11 +59,8 @@ public:
 
     // Fills buf with at most max characters of in: what the stream has
     // buffered, else one character at a time as they come. 0 means end of
-    // input (or a failed stream). While a long token is being matched (the
-    // scanner keeps its pending bytes in front of buf and copies them at
-    // every refill), at least pending characters are read when the input
-    // has them, so that a long token costs time linear in its length.
-    static int flex_get_input(std::istream *in, char *buf, int max, int pending = 0);
+    // input (or a failed stream).
+    static int flex_get_input(std::istream *in, char *buf, int max);
 };
 
 class SmtLib2AbstractParser {
