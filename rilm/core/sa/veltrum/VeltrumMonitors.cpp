@@ -229,8 +229,11 @@ void commit_trux(TarvoEnv_ptr env, Family& f)
 }
 
 // Commits and merges a family for an engine (history and future share it).
+// The future monitors commit for the SAT engine on behalf of the SMT one
+// too, and for the SMT engine only bring their determinisation layer to the
+// boolean and BDD encodings.
 void finish_family(TarvoEnv_ptr env, Family& f, int engine, SexpFsm_ptr* merged_sexp, BddFsm_ptr* merged_bdd,
-                   bool trux_layer)
+                   bool future)
 {
   if (!f.committed_bdd) {
     commit(env, ENV_BOOL_ENCODER, f.layer);
@@ -247,12 +250,17 @@ void finish_family(TarvoEnv_ptr env, Family& f, int engine, SexpFsm_ptr* merged_
         commit(env, ENV_BDD_ENCODER, f.det_layer);
         commit(env, ENV_BE_ENCODER, f.det_layer);
         f.committed_bmc = true;
-        if (trux_layer) f.committed_trux = true;
+        if (future) f.committed_trux = true;
       }
       merge_bmc(env, f);
       break;
     case 2:
-      commit_trux(env, f);
+      if (future) {
+        commit(env, ENV_BOOL_ENCODER, f.det_layer);
+        commit(env, ENV_BDD_ENCODER, f.det_layer);
+      } else {
+        commit_trux(env, f);
+      }
       break;
     default: break;
   }
@@ -453,7 +461,7 @@ void Veltrum_add_history_vars(TarvoEnv_ptr env, int engine)
       node_ptr sections = task != nullptr ? history_sections(env, task) : nullptr;
       flatten_module(env, f, " HISTORY MODULE ", sections);
     }
-    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, true);
+    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, false);
   }
   if (engine >= 0 && engine < 4) monitors.history_added[engine] = true;
 }

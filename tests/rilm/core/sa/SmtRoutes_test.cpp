@@ -283,6 +283,47 @@ TEST(SafetySmt, MonitorsCommittedForTheSmtEngine)
   }
 }
 
+// Which encodings receive the shared monitor layers when the families are
+// added for the SAT and the SMT engines in turn.
+TEST(SafetySmt, MonitorLayersCommittedPerEngine)
+{
+  {
+    // The future monitors alone bring only their determinisation layer to
+    // the boolean and BDD encodings for the SMT engine.
+    SmtTaskEnv t(sensor_model("integer"), kTask);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, false, true, false), 0) << t.take_err();
+    auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
+    auto bdd = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER);
+    auto boolean = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BOOL_ENCODER);
+    EXPECT_TRUE(BaseEnc_layer_occurs(bdd, "_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(bdd, "_DET_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(boolean, "_DET_FUTURE_LAYER_"));
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
+    // The history monitors for the same engine then commit the shared layers.
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, false, false), 0) << t.take_err();
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
+  }
+  {
+    // History variables added for the SAT engine first still reach the SMT
+    // encoding when they are added for the SMT engine (a finite model, which
+    // both engines encode).
+    SmtTaskEnv t(sensor_model("1..4"), kTask);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, false, false, false), 0) << t.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 1); })) << t.take_err();
+    auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_HISTORY_LAYER_"));
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 2); })) << t.take_err();
+    EXPECT_TRUE(Veltrum_history_vars_added(1));
+    EXPECT_TRUE(Veltrum_history_vars_added(2));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_HISTORY_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_HISTORY_LAYER_"));
+  }
+}
+
 // Minimal cut sets with traces, plain and layered, and prime implicants
 // with traces: the sets of the brute force, one trace per set, each ending
 // in the hazard with exactly the set's faults.
