@@ -215,9 +215,24 @@ void merge_bmc(TarvoEnv_ptr env, Family& f)
 // on (boolean, BDD, and the boolean-expression one when present). The SMT
 // engines read the merged expression-level machine, so once committed the
 // family counts as merged into the SMT machines too.
+// True when the SMT encoding holds the family's layers (or there is no SMT
+// encoding to hold them).
+bool trux_holds_layers(TarvoEnv_ptr env, const Family& f)
+{
+  if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) return true;
+  auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER);
+  for (SymbLayer_ptr layer : {f.layer, f.det_layer}) {
+    if (layer != nullptr && !BaseEnc_layer_occurs(enc, SymbLayer_get_name(layer))) return false;
+  }
+  return true;
+}
+
+// The commit flag alone is not trusted: the SAT engine's commit marks it
+// without bringing the layers to the SMT encoding, and a family merged for
+// the BDD and SAT engines is otherwise never committed for the SMT one.
 void commit_trux(TarvoEnv_ptr env, Family& f)
 {
-  if (f.committed_trux) return;
+  if (f.committed_trux && trux_holds_layers(env, f)) return;
   for (SymbLayer_ptr layer : {f.layer, f.det_layer}) {
     commit(env, ENV_BOOL_ENCODER, layer);
     commit(env, ENV_BDD_ENCODER, layer);
@@ -454,7 +469,7 @@ bool Veltrum_guess_vars_added(int engine) { return engine >= 0 && engine < 4 && 
 void Veltrum_add_history_vars(TarvoEnv_ptr env, int engine)
 {
   Family& f = monitors.h;
-  if (!(f.bdd_merged && f.bmc_merged && f.trux_merged)) {
+  if (!(f.bdd_merged && f.bmc_merged && f.trux_merged) || (engine == 2 && !trux_holds_layers(env, f))) {
     create_layers(env, f, "_HISTORY_LAYER_", "_DET_HISTORY_LAYER_", engine == 1 || engine == 2);
     if (!f.hierarchy_created) {
       VeltrumTaskInfo_ptr task = Veltrum_task_info;

@@ -307,12 +307,13 @@ TEST(SafetySmt, MonitorLayersCommittedPerEngine)
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
   }
   {
-    // History variables added for the SAT engine first still reach the SMT
-    // encoding when they are added for the SMT engine (a finite model, which
-    // both engines encode).
+    // History variables added for the BDD and SAT engines first (which marks
+    // them merged for the SMT machines) still reach the SMT encoding when they
+    // are added for the SMT engine (a finite model, which both engines encode).
     SmtTaskEnv t(sensor_model("1..4"), kTask);
     ASSERT_TRUE(t.ok) << t.take_err();
     ASSERT_EQ(CheckModelBuilt(t.env, 2, false, false, false, false), 0) << t.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 0); })) << t.take_err();
     ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 1); })) << t.take_err();
     auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
     EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_HISTORY_LAYER_"));
@@ -321,6 +322,19 @@ TEST(SafetySmt, MonitorLayersCommittedPerEngine)
     EXPECT_TRUE(Veltrum_history_vars_added(2));
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_HISTORY_LAYER_"));
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_HISTORY_LAYER_"));
+  }
+  {
+    // The future monitors' SAT commit marks the SMT commit done without
+    // making it; the history monitors for the SMT engine still make it.
+    SmtTaskEnv t(sensor_model("1..4"), kTask);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, false, false, false), 0) << t.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_future_vars(t.env, 1); })) << t.take_err();
+    auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 2); })) << t.take_err();
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
   }
 }
 
