@@ -243,13 +243,17 @@ void commit_trux(TarvoEnv_ptr env, Family& f)
   f.trux_merged = true;
 }
 
+enum class MonitorKind { History, Future, Guess };
+
 // Commits and merges a family for an engine (history and future share it).
 // The future monitors commit for the SAT engine on behalf of the SMT one
 // too, and for the SMT engine only bring their determinisation layer to the
-// boolean and BDD encodings.
+// boolean and BDD encodings; the guess variables need nothing more for the
+// SMT engine.
 void finish_family(TarvoEnv_ptr env, Family& f, int engine, SexpFsm_ptr* merged_sexp, BddFsm_ptr* merged_bdd,
-                   bool future)
+                   MonitorKind kind)
 {
+  const bool future = kind == MonitorKind::Future;
   if (!f.committed_bdd) {
     commit(env, ENV_BOOL_ENCODER, f.layer);
     commit(env, ENV_BDD_ENCODER, f.layer);
@@ -273,7 +277,7 @@ void finish_family(TarvoEnv_ptr env, Family& f, int engine, SexpFsm_ptr* merged_
       if (future) {
         commit(env, ENV_BOOL_ENCODER, f.det_layer);
         commit(env, ENV_BDD_ENCODER, f.det_layer);
-      } else {
+      } else if (kind == MonitorKind::History) {
         commit_trux(env, f);
       }
       break;
@@ -476,7 +480,7 @@ void Veltrum_add_history_vars(TarvoEnv_ptr env, int engine)
       node_ptr sections = task != nullptr ? history_sections(env, task) : nullptr;
       flatten_module(env, f, " HISTORY MODULE ", sections);
     }
-    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, false);
+    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, MonitorKind::History);
   }
   if (engine >= 0 && engine < 4) monitors.history_added[engine] = true;
 }
@@ -491,7 +495,7 @@ void Veltrum_add_future_vars(TarvoEnv_ptr env, int engine)
       node_ptr sections = task != nullptr ? future_sections(env, task) : nullptr;
       flatten_module(env, f, " FUTURE MODULE ", sections);
     }
-    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, true);
+    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, MonitorKind::Future);
   }
   if (engine >= 0 && engine < 4) monitors.future_added[engine] = true;
 }
@@ -520,7 +524,7 @@ void Veltrum_add_guess_vars(TarvoEnv_ptr env, int engine)
           decls != nullptr ? NodeMgr_cons(nodes_of(env), new_node(env, FROZENVAR, decls, nullptr), nullptr) : nullptr;
       flatten_module(env, f, " GUESS MODULE ", sections);
     }
-    finish_family(env, f, engine, &monitors.guess_merged_sexp, &monitors.guess_merged_bdd, false);
+    finish_family(env, f, engine, &monitors.guess_merged_sexp, &monitors.guess_merged_bdd, MonitorKind::Guess);
   }
   if (engine >= 0 && engine < 4) monitors.guess_added[engine] = true;
 }

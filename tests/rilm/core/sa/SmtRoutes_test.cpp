@@ -266,7 +266,9 @@ TEST(SafetySmt, MonitorsCommittedForTheSmtEngine)
     // History and future share one layer: the first to run names it.
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
-    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_GUESS_LAYER_"));
+    // The guess variables go to the boolean and BDD encodings only.
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_GUESS_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER), "_GUESS_LAYER_"));
     // A second call adds nothing.
     const size_t entries_before = Veltrum_task_info->fm_list.front()->history.size();
     ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, true, true), 0);
@@ -367,7 +369,8 @@ TEST(SafetySmt, CutSetsAndPrimeImplicantsWithSmtTraces)
   }
   SmtTaskEnv t(sensor_model("integer"), kTask);
   ASSERT_TRUE(t.ok) << t.take_err();
-  ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, false, false), 0) << t.take_err();
+  // The guess variables join the machine without reaching the SMT encoding.
+  ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, false, true), 0) << t.take_err();
   TraceMgr_ptr traces = TraceMgr_of(t.env);
   set_bmc_pb_length(OptsHandler_of(t.env), 4);
   for (const bool layered : {false, true}) {
