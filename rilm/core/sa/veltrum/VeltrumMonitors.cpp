@@ -210,11 +210,6 @@ void merge_bmc(TarvoEnv_ptr env, Family& f)
   f.trux_merged = true;
 }
 
-// Commits a family's layers to the SMT encoding: the monitor layer and its
-// determinisation layer go first to the encodings the SMT encoding builds
-// on (boolean, BDD, and the boolean-expression one when present). The SMT
-// engines read the merged expression-level machine, so once committed the
-// family counts as merged into the SMT machines too.
 // True when the SMT encoding holds the family's layers (or there is no SMT
 // encoding to hold them).
 bool trux_holds_layers(TarvoEnv_ptr env, const Family& f)
@@ -227,6 +222,9 @@ bool trux_holds_layers(TarvoEnv_ptr env, const Family& f)
   return true;
 }
 
+// Commits a family's layers to the SMT encoding: the monitor layer and its
+// determinisation layer go first to the encodings the SMT encoding builds
+// on (boolean, BDD, and the boolean-expression one when present).
 // The commit flag alone is not trusted: the SAT engine's commit marks it
 // without bringing the layers to the SMT encoding, and a family merged for
 // the BDD and SAT engines is otherwise never committed for the SMT one.
@@ -240,7 +238,6 @@ void commit_trux(TarvoEnv_ptr env, Family& f)
     commit(env, ENV_TRUX_ENCODER, layer);
   }
   f.committed_trux = true;
-  f.trux_merged = true;
 }
 
 enum class MonitorKind { History, Future, Guess };
