@@ -749,8 +749,9 @@ node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void* hreltl_problem, SaFaultP
   }
   Olist_destroy(preferred);
   if (empty_cut) return ExprMgr_true(exprs);
-  // The problem's variables need not be in the BDD encoding: the cut sets
-  // are minimised by inclusion on their explicit fault sets.
+  // A hybrid problem is checked without any BDD encoding of its variables
+  // (the environment may have no BDD encoder at all): the cut sets are
+  // minimised by inclusion on their explicit fault sets.
   node_ptr result = ExprMgr_false(exprs);
   for (size_t i = 0; i < found.size(); ++i) {
     const std::unordered_set<node_ptr> si(found[i].begin(), found[i].end());

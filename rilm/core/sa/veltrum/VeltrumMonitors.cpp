@@ -210,14 +210,27 @@ void merge_bmc(TarvoEnv_ptr env, Family& f)
   f.trux_merged = true;
 }
 
+// True when the SMT encoding holds the family's layers (or there is no SMT
+// encoding to hold them).
+bool trux_holds_layers(TarvoEnv_ptr env, const Family& f)
+{
+  if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) return true;
+  auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER);
+  for (SymbLayer_ptr layer : {f.layer, f.det_layer}) {
+    if (layer != nullptr && !BaseEnc_layer_occurs(enc, SymbLayer_get_name(layer))) return false;
+  }
+  return true;
+}
+
 // Commits a family's layers to the SMT encoding: the monitor layer and its
 // determinisation layer go first to the encodings the SMT encoding builds
-// on (boolean, BDD, and the boolean-expression one when present). The SMT
-// engines read the merged expression-level machine, so once committed the
-// family counts as merged into the SMT machines too.
+// on (boolean, BDD, and the boolean-expression one when present).
+// The commit flag alone is not trusted: the SAT engine's commit marks it
+// without bringing the layers to the SMT encoding, and a family merged for
+// the BDD and SAT engines is otherwise never committed for the SMT one.
 void commit_trux(TarvoEnv_ptr env, Family& f)
 {
-  if (f.committed_trux) return;
+  if (f.committed_trux && trux_holds_layers(env, f)) return;
   for (SymbLayer_ptr layer : {f.layer, f.det_layer}) {
     commit(env, ENV_BOOL_ENCODER, layer);
     commit(env, ENV_BDD_ENCODER, layer);
@@ -225,13 +238,19 @@ void commit_trux(TarvoEnv_ptr env, Family& f)
     commit(env, ENV_TRUX_ENCODER, layer);
   }
   f.committed_trux = true;
-  f.trux_merged = true;
 }
 
+enum class MonitorKind { History, Future, Guess };
+
 // Commits and merges a family for an engine (history and future share it).
+// The future monitors commit for the SAT engine on behalf of the SMT one
+// too, and for the SMT engine only bring their determinisation layer to the
+// boolean and BDD encodings; the guess variables need nothing more for the
+// SMT engine.
 void finish_family(TarvoEnv_ptr env, Family& f, int engine, SexpFsm_ptr* merged_sexp, BddFsm_ptr* merged_bdd,
-                   bool trux_layer)
+                   MonitorKind kind)
 {
+  const bool future = kind == MonitorKind::Future;
   if (!f.committed_bdd) {
     commit(env, ENV_BOOL_ENCODER, f.layer);
     commit(env, ENV_BDD_ENCODER, f.layer);
@@ -247,12 +266,17 @@ void finish_family(TarvoEnv_ptr env, Family& f, int engine, SexpFsm_ptr* merged_
         commit(env, ENV_BDD_ENCODER, f.det_layer);
         commit(env, ENV_BE_ENCODER, f.det_layer);
         f.committed_bmc = true;
-        if (trux_layer) f.committed_trux = true;
+        if (future) f.committed_trux = true;
       }
       merge_bmc(env, f);
       break;
     case 2:
-      commit_trux(env, f);
+      if (future) {
+        commit(env, ENV_BOOL_ENCODER, f.det_layer);
+        commit(env, ENV_BDD_ENCODER, f.det_layer);
+      } else if (kind == MonitorKind::History) {
+        commit_trux(env, f);
+      }
       break;
     default: break;
   }
@@ -446,14 +470,14 @@ bool Veltrum_guess_vars_added(int engine) { return engine >= 0 && engine < 4 && 
 void Veltrum_add_history_vars(TarvoEnv_ptr env, int engine)
 {
   Family& f = monitors.h;
-  if (!(f.bdd_merged && f.bmc_merged && f.trux_merged)) {
+  if (!(f.bdd_merged && f.bmc_merged && f.trux_merged) || (engine == 2 && !trux_holds_layers(env, f))) {
     create_layers(env, f, "_HISTORY_LAYER_", "_DET_HISTORY_LAYER_", engine == 1 || engine == 2);
     if (!f.hierarchy_created) {
       VeltrumTaskInfo_ptr task = Veltrum_task_info;
       node_ptr sections = task != nullptr ? history_sections(env, task) : nullptr;
       flatten_module(env, f, " HISTORY MODULE ", sections);
     }
-    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, true);
+    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, MonitorKind::History);
   }
   if (engine >= 0 && engine < 4) monitors.history_added[engine] = true;
 }
@@ -468,7 +492,7 @@ void Veltrum_add_future_vars(TarvoEnv_ptr env, int engine)
       node_ptr sections = task != nullptr ? future_sections(env, task) : nullptr;
       flatten_module(env, f, " FUTURE MODULE ", sections);
     }
-    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, true);
+    finish_family(env, f, engine, &monitors.history_merged_sexp, &monitors.history_merged_bdd, MonitorKind::Future);
   }
   if (engine >= 0 && engine < 4) monitors.future_added[engine] = true;
 }
@@ -497,7 +521,7 @@ void Veltrum_add_guess_vars(TarvoEnv_ptr env, int engine)
           decls != nullptr ? NodeMgr_cons(nodes_of(env), new_node(env, FROZENVAR, decls, nullptr), nullptr) : nullptr;
       flatten_module(env, f, " GUESS MODULE ", sections);
     }
-    finish_family(env, f, engine, &monitors.guess_merged_sexp, &monitors.guess_merged_bdd, false);
+    finish_family(env, f, engine, &monitors.guess_merged_sexp, &monitors.guess_merged_bdd, MonitorKind::Guess);
   }
   if (engine >= 0 && engine < 4) monitors.guess_added[engine] = true;
 }

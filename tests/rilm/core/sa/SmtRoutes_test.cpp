@@ -266,7 +266,9 @@ TEST(SafetySmt, MonitorsCommittedForTheSmtEngine)
     // History and future share one layer: the first to run names it.
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
     EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
-    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_GUESS_LAYER_"));
+    // The guess variables go to the boolean and BDD encodings only.
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_GUESS_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER), "_GUESS_LAYER_"));
     // A second call adds nothing.
     const size_t entries_before = Veltrum_task_info->fm_list.front()->history.size();
     ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, true, true), 0);
@@ -280,6 +282,61 @@ TEST(SafetySmt, MonitorsCommittedForTheSmtEngine)
     EXPECT_EQ(CheckModelBuilt(t.env, 2, false, true, false, false), 1);
     EXPECT_NE(t.take_err().find("SMT model not built. Use the 'go_trux' command."), std::string::npos);
     EXPECT_FALSE(Veltrum_history_vars_added(2));
+  }
+}
+
+// Which encodings receive the shared monitor layers when the families are
+// added for the SAT and the SMT engines in turn.
+TEST(SafetySmt, MonitorLayersCommittedPerEngine)
+{
+  {
+    // The future monitors alone bring only their determinisation layer to
+    // the boolean and BDD encodings for the SMT engine.
+    SmtTaskEnv t(sensor_model("integer"), kTask);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, false, true, false), 0) << t.take_err();
+    auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
+    auto bdd = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER);
+    auto boolean = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_BOOL_ENCODER);
+    EXPECT_TRUE(BaseEnc_layer_occurs(bdd, "_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(bdd, "_DET_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(boolean, "_DET_FUTURE_LAYER_"));
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
+    // The history monitors for the same engine then commit the shared layers.
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, false, false), 0) << t.take_err();
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
+  }
+  {
+    // History variables added for the BDD and SAT engines first (which marks
+    // them merged for the SMT machines) still reach the SMT encoding when they
+    // are added for the SMT engine (a finite model, which both engines encode).
+    SmtTaskEnv t(sensor_model("1..4"), kTask);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, false, false, false), 0) << t.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 0); })) << t.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 1); })) << t.take_err();
+    auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_HISTORY_LAYER_"));
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 2); })) << t.take_err();
+    EXPECT_TRUE(Veltrum_history_vars_added(1));
+    EXPECT_TRUE(Veltrum_history_vars_added(2));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_HISTORY_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_HISTORY_LAYER_"));
+  }
+  {
+    // The future monitors' SAT commit marks the SMT commit done without
+    // making it; the history monitors for the SMT engine still make it.
+    SmtTaskEnv t(sensor_model("1..4"), kTask);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    ASSERT_EQ(CheckModelBuilt(t.env, 2, false, false, false, false), 0) << t.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_future_vars(t.env, 1); })) << t.take_err();
+    auto trux = (BaseEnc_ptr)TarvoEnv_get_value(t.env, ENV_TRUX_ENCODER);
+    EXPECT_FALSE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { Veltrum_add_history_vars(t.env, 2); })) << t.take_err();
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_FUTURE_LAYER_"));
+    EXPECT_TRUE(BaseEnc_layer_occurs(trux, "_DET_FUTURE_LAYER_"));
   }
 }
 
@@ -312,7 +369,8 @@ TEST(SafetySmt, CutSetsAndPrimeImplicantsWithSmtTraces)
   }
   SmtTaskEnv t(sensor_model("integer"), kTask);
   ASSERT_TRUE(t.ok) << t.take_err();
-  ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, false, false), 0) << t.take_err();
+  // The guess variables join the machine without reaching the SMT encoding.
+  ASSERT_EQ(CheckModelBuilt(t.env, 2, false, true, false, true), 0) << t.take_err();
   TraceMgr_ptr traces = TraceMgr_of(t.env);
   set_bmc_pb_length(OptsHandler_of(t.env), 4);
   for (const bool layered : {false, true}) {
