@@ -318,7 +318,8 @@ bool VarDomain_add_interval(VarDomain_ptr self, node_ptr low, node_ptr high)
   }
   if (!is_bound(high) || node_get_type(high) != node_get_type(low)) invalid_code(__func__);
   if (value_of(low) > value_of(high)) {
-    if (is_int(low)) invalid_code(__func__);
+    // An integer range whose low end is above its high end holds no value.
+    if (is_int(low)) return false;
     // A word interval that wraps around its width.
     const bool a = var_domain_insert_ordered(self, low, range_bound_make(env, low, kind_max(low)));
     const bool b = var_domain_insert_ordered(self, range_bound_make(env, low, kind_min(low)), high);

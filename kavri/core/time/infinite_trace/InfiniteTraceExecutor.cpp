@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/compat/truxCompat.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/infinite_trace/InfiniteTraceIter.h"
 #include "smt/api/parvend.h"
@@ -30,6 +31,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -173,7 +175,12 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
     trux_term v = trux_get_model_value(s, TruxEnc_term_from_timed_var(enc, k, 0));
     mpq_t q;
     mpq_init(q);
-    if (!TRUX_ERROR_TERM(v) && trux_term_to_number(s, v, q) == 0) *failed_k = mpz_get_si(mpq_numref(q));
+    if (TRUX_ERROR_TERM(v)) {
+      // No value for the loop index: say why on the error stream.
+      trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env)), s);
+    } else if (trux_term_to_number(s, v, q) == 0) {
+      *failed_k = mpz_get_si(mpq_numref(q));
+    }
     mpq_clear(q);
   }
   TruxEnc_pop_backtrack_point(enc);

@@ -69,13 +69,74 @@ void timed_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormal
 
 }  // namespace
 
-void TimedDependencyPkg_init(TarvoEnv_ptr)
+namespace {
+
+const char* const kDependencyName = "Timed Dependency core";
+
+Set_t timed_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
+                                             node_ptr context, int filter, bool preserve_time, int time,
+                                             hash_ptr cache)
 {
-  // A leaf without operands: no dependency.
-  Formula_dependency_add_operand_type(TIME);
+  if (formula == nullptr || filter == 0) return Set_MakeEmpty();
+  switch (node_get_type(formula)) {
+    case TIME: {
+      Set_t result = Set_MakeEmpty();
+      if (cache != nullptr) {
+        formula_dependency_insert_hash(st, cache, formula_dependency_mk_hash_key(st, formula, context), result);
+      }
+      return result;
+    }
+    case TIME_UNTIL: case TIME_SINCE:
+      UTILS_UNREACHABLE();
+    default:
+      return kavri_dependency_core_get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
+  }
 }
 
-void TimedDependencyPkg_quit(TarvoEnv_ptr) {}
+void timed_dependency_core_finalize(Object_ptr object, void*)
+{
+  kavri_dependency_core_deinit((KavriDependencyCore_ptr)object);
+  MMfree(object);
+}
+
+}  // namespace
+
+TimedDependencyCore_ptr TimedDependencyCore_create(TarvoEnv_ptr env, const char* name)
+{
+  TimedDependencyCore_ptr self = ALLOC(TimedDependencyCore_TAG, 1);
+  kavri_dependency_core_init(self, env, name, kFirst, kCount);
+  self->get_dependencies = timed_dependency_core_get_dependencies;
+  OBJECT(self)->finalize = timed_dependency_core_finalize;
+  return self;
+}
+
+void TimedDependencyPkg_init(TarvoEnv_ptr env)
+{
+  // The core walk meets `time` under core operators: a leaf, no dependency.
+  Formula_dependency_add_operand_type(TIME);
+  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) return;
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_DEPENDENCY);
+  // In place of the extended walker (of the core one where the extended
+  // packages are not installed), and of a copy of itself from an earlier
+  // start.
+  for (const char* name : {"Kavri Dependency core", "Dependency core", kDependencyName}) {
+    NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, name);
+    if (old != nullptr) NodeWalker_destroy(old);
+  }
+  MasterNodeWalker_register_walker(master, NODE_WALKER(TimedDependencyCore_create(env, kDependencyName)));
+}
+
+void TimedDependencyPkg_quit(TarvoEnv_ptr env)
+{
+  // Puts the extended walker back: left in place, the timed walker's range
+  // collides with it when the extended packages start again.
+  if (!TarvoEnv_has_value(env, ENV_DEPENDENCY)) return;
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_DEPENDENCY);
+  NodeWalker_ptr timed = MasterNodeWalker_unregister_walker(master, kDependencyName);
+  if (timed == nullptr) return;
+  NodeWalker_destroy(timed);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(KavriDependencyCore_create(env, "Kavri Dependency core")));
+}
 
 NodeWalker_ptr TimedPredicateExtractor_create(TarvoEnv_ptr env, const char* name)
 {

@@ -12,7 +12,15 @@ typedef struct TimedPredicateNormaliser_TAG* TimedPredicateNormaliser_ptr;
 struct TimedPredicateExtractor_TAG : KavriPredicateExtractor_TAG {};
 struct TimedPredicateNormaliser_TAG : KavriPredicateNormaliser_TAG {};
 
-// `time` gives the empty dependency set.
+// "Timed Dependency core" (types 100..274), in place of the extended
+// dependency walker in the environment's dependency master: `time` depends
+// on nothing; time_until and time_since are removed before dependencies are
+// asked for; every other node is the extended walker's. The core walk
+// treats `time` nested under core operators in place, as a leaf.
+typedef struct TimedDependencyCore_TAG* TimedDependencyCore_ptr;
+struct TimedDependencyCore_TAG : KavriDependencyCore_TAG {};
+TimedDependencyCore_ptr TimedDependencyCore_create(TarvoEnv_ptr env, const char* name);
+
 void TimedDependencyPkg_init(TarvoEnv_ptr env);
 void TimedDependencyPkg_quit(TarvoEnv_ptr env);
 

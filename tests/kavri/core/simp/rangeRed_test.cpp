@@ -115,6 +115,16 @@ TEST(VarDomain, SetOperations)
   EXPECT_TRUE(VarDomain_add_interval(e, r.n(-1), r.n(10)));
   EXPECT_EQ(r.text(e), "VarDomain (width:4): { -1..10, 12 }");
   VarDomain_destroy(e);
+  // An integer range written high end first holds no value: nothing changes.
+  VarDomain_ptr rev = r.dom({{r.n(6), r.n(8)}});
+  EXPECT_FALSE(VarDomain_add_interval(rev, r.n(5), r.n(3)));
+  EXPECT_FALSE(VarDomain_add_value(rev, r.op(TWODOTS, r.n(9), r.n(7))));
+  EXPECT_EQ(r.text(rev), "VarDomain (width:2): { 6..8 }");
+  VarDomain_ptr none = VarDomain_create(r.m.env);
+  EXPECT_FALSE(VarDomain_add_interval(none, r.n(1), r.n(0)));
+  EXPECT_TRUE(VarDomain_is_empty(none));
+  VarDomain_destroy(rev);
+  VarDomain_destroy(none);
 
   // Intersections of the cases in the documentation.
   VarDomain_ptr a = r.dom({{r.n(0), r.n(10)}});

@@ -10,6 +10,8 @@
 #include "kavri/core/time/walker/TimedFlattener.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -99,6 +101,32 @@ TEST(TimedFlatten, TimedOperatorsOverFlattenedOperands)
   // the time package's end puts back the ranges kept as written
   TimedFlatteningPkg_quit(m.env);
   EXPECT_EQ(flat(m.find(OP_GLOBAL, d, m.find(TWODOTS, m.num(0), k)), false), " G [0,k] s.d");
+  TimedFlatteningPkg_init(m.env);
+}
+
+// The timed flattener stands in the extended one's place and flattens the
+// timed nodes it is handed itself: a range keeps no parameter bound even
+// where the core walk keeps nested ranges as written. The quit removes it.
+TEST(TimedFlatten, TimedFlattenerTakesTheExtendedPlace)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE m(k)\nVAR b : boolean;\nMODULE main\nVAR s : m(2);\n", true);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_FLATTENER);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Kavri Flattener"), nullptr);
+  ASSERT_NE(MasterNodeWalker_get_walker(master, "Timed Flattener"), nullptr);
+  node_ptr ctx = m.var("s");
+  node_ptr k = m.constant("k");
+  CompileFlatten_set_flatten_range_bounds(m.env, false);
+  EXPECT_EQ(Compile_FlattenSexp(m.st(), m.find(TWODOTS, m.num(1), k), ctx), m.find(TWODOTS, m.num(1), m.num(2)));
+  EXPECT_EQ(Compile_FlattenSexp(m.st(), m.find(TIME), ctx), m.find(TIME));
+  EXPECT_EQ(Compile_FlattenSexp(m.st(), m.find(OP_TIMED_PREC, m.constant("b")), ctx),
+            m.find(OP_TIMED_PREC, m.find(DOT, ctx, m.constant("b"))));
+  CompileFlatten_set_flatten_range_bounds(m.env, true);
+  TimedFlatteningPkg_init(m.env);  // once however often it starts
+  TimedFlatteningPkg_quit(m.env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Timed Flattener"), nullptr);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Kavri Flattener"), nullptr);  // not put back
+  EXPECT_EQ(Compile_FlattenSexp(m.st(), m.find(TIME), ctx), m.find(TIME));  // the core walk still flattens
   TimedFlatteningPkg_init(m.env);
 }
 

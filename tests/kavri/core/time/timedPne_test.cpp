@@ -10,6 +10,9 @@
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/compile/dependency/DependencyBase.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
 #include "timed_env.h"
@@ -40,4 +43,41 @@ TEST(TimedPne, TimeHasNoDependenciesAndIsAPredicateSubject)
   TimedPredicateExtractorPkg_quit(m.env);
   TimedPredicateNormaliserPkg_quit(m.env);
   TimedDependencyPkg_quit(m.env);
+}
+
+// The timed dependency walker stands in the extended one's place once,
+// answers `time` from and into the cache, and gives the extended walker
+// back when the timed package stops (the extended packages start again
+// over it).
+TEST(TimedPne, TimedDependencyWalkerTakesTheExtendedPlace)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; s : boolean;\n", true);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_DEPENDENCY);
+  TimedDependencyPkg_init(m.env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Kavri Dependency core"), nullptr);
+  auto w = (DependencyBase_ptr)MasterNodeWalker_get_walker(master, "Timed Dependency core");
+  ASSERT_NE(w, nullptr);
+  hash_ptr cache = new_assoc();
+  node_ptr time = m.find(TIME);
+  Set_t d = w->get_dependencies(w, m.st(), time, nullptr, VFT_CNIF, false, DEPENDENCY_UNTIMED_CURRENT, cache);
+  EXPECT_TRUE(Set_IsEmpty(d));
+  Set_ReleaseSet(d);
+  EXPECT_NE(find_assoc(cache, formula_dependency_mk_hash_key(m.st(), time, nullptr)), nullptr);
+  // Other nodes are the extended walker's: x @F~ s depends on both.
+  d = w->get_dependencies(w, m.st(), m.find(AT_NEXT, m.var("x"), m.var("s")), nullptr, VFT_CNIF, false,
+                          DEPENDENCY_UNTIMED_CURRENT, cache);
+  EXPECT_EQ(Set_GiveCardinality(d), 2);
+  Set_ReleaseSet(d);
+  free_assoc(cache);
+  // time_until is translated away before any dependency question.
+  EXPECT_EXIT(w->get_dependencies(w, m.st(), m.find(TIME_UNTIL, m.var("s")), nullptr, VFT_CNIF, false,
+                                  DEPENDENCY_UNTIMED_CURRENT, nullptr),
+              testing::ExitedWithCode(4), "reached invalid code");
+  TimedDependencyPkg_quit(m.env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Timed Dependency core"), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, "Kavri Dependency core"), nullptr);
+  KavriDependencyPkg_init(m.env);  // no range collision
+  TimedDependencyPkg_init(m.env);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, "Timed Dependency core"), nullptr);
 }
