@@ -112,8 +112,13 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
     bool advance = true;
     // The variables that must stay integral: those `keep` names whose
     // value is integral now. A side is moved to by steps of the
-    // infinitesimal eps, so a side that moves one of them off its integer
-    // fails, and the assignment before it comes back.
+    // infinitesimal eps, so a side whose repair moves one of them off its
+    // integer is not taken as it stands: the assignment before it comes
+    // back, and the side is tried once more with those variables held at
+    // their values (the simplex then moves the other variables of their
+    // rows). A row of a kept variable that pivoting left over the
+    // disequality's variable would otherwise refuse both sides, and the
+    // model would break a disequality the check found satisfiable.
     std::vector<int> integral;
     if (keep) {
         for (size_t v = 0; v < var_bounds.size(); ++v) {
@@ -122,13 +127,8 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
                 integral.push_back(static_cast<int>(v));
         }
     }
-    auto try_side = [&](DiseqChoice &r, bool lower) {
+    auto push_side = [&](DiseqChoice &r, bool lower) {
         size_t before = var_bounds[r.var].height();
-        Assignment cur_before, saved_before;
-        if (!integral.empty()) {
-            cur_before = cur_beta_;
-            saved_before = saved_beta_;
-        }
         if (lower) {
             DNumber lb = r.bound + eps;
             push_lower_bound(r.constraint, &lb, true);
@@ -137,16 +137,61 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             push_upper_bound(r.constraint, &ub, true);
         }
         r.pushed = var_bounds[r.var].height() > before;
-        if (!check(true)) return false;
+    };
+    auto stays_integral = [&]() {
         for (int v : integral) {
             const DNumber &x = cur_beta_.get(v);
-            if (x.delta_part().is_zero() && x.value_part().is_integer()) continue;
-            cur_beta_ = cur_before;
-            saved_beta_ = saved_before;
-            clear_abstract_value_cache();
-            return false;
+            if (!x.delta_part().is_zero() || !x.value_part().is_integer()) return false;
         }
         return true;
+    };
+    auto try_side = [&](DiseqChoice &r, bool lower) {
+        Assignment cur_before, saved_before;
+        if (!integral.empty()) {
+            cur_before = cur_beta_;
+            saved_before = saved_beta_;
+        }
+        push_side(r, lower);
+        if (!check(true)) return false;
+        if (stays_integral()) return true;
+        if (r.pushed) var_bounds[r.var].pop();
+        r.pushed = false;
+        cur_beta_ = cur_before;
+        saved_beta_ = saved_before;
+        clear_abstract_value_cache();
+        // A kept variable that is the disequality's own variable cannot
+        // stay on its integer and leave the bound.
+        if (std::find(integral.begin(), integral.end(), r.var) != integral.end()) return false;
+        // Held as a lower and an upper bound at its value, which the
+        // restored assignment meets; taken off again (they belong to no
+        // constraint) whatever the check says, the side staying pushed.
+        std::vector<int> held;
+        for (int v : integral) {
+            if (tableau_.is_eliminated(v)) continue;
+            const DNumber x = cur_beta_.get(v);
+            VariableBounds &vb = var_bounds[v];
+            vb.push_bounds(-1, false, x, vb.upper());
+            vb.push_bounds(-1, true, x, x);
+            held.push_back(v);
+        }
+        push_side(r, lower);
+        bool ok = check(true);
+        for (int v : held) {
+            var_bounds[v].pop();
+            var_bounds[v].pop();
+        }
+        // A conflict of the held bounds names no constraint: none is kept.
+        if (!ok) {
+            conflict_set_.clear();
+            return false;
+        }
+        if (stays_integral()) return true;
+        if (r.pushed) var_bounds[r.var].pop();
+        r.pushed = false;
+        cur_beta_ = cur_before;
+        saved_beta_ = saved_before;
+        clear_abstract_value_cache();
+        return false;
     };
     bool gave_up = false;
     do {
