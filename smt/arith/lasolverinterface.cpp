@@ -281,8 +281,15 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
                 status = DEFERRED;
             else
                 status = SPLIT;
+        } else if (is_int || config_->laz_enabled) {
+            // A rational equality told before any integer constraint waits
+            // as a candidate too: once integers join, the integer layer
+            // decides on assignments that keep its disequality only over
+            // the rationals (an integer variable can tie its two sides
+            // together), so it is split then.
+            status = DEFERRED;
         } else {
-            status = is_int ? DEFERRED : PLAIN;
+            status = PLAIN;
         }
     }
     if (status == SPLIT) {

@@ -111,23 +111,38 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
     bool advance = true;
     // The variables that must stay integral: those `keep` names whose
     // value is integral now. A side is moved to by steps of the
-    // infinitesimal eps, so a side that moves one of them off its integer
-    // fails, and the assignment before it comes back.
+    // infinitesimal eps, so a side whose repair moves one of them off its
+    // integer is not taken as it stands: the assignment before it comes
+    // back, and the side is tried once more with those variables held at
+    // their values (the simplex then moves the other variables of their
+    // rows). A row of a kept variable that pivoting left over the
+    // disequality's variable would otherwise refuse both sides, and the
+    // model would break a disequality the check found satisfiable. An
+    // eliminated variable has no assignment of its own: its value is that
+    // of its equation over the others, which a side moves too.
+    auto kept_value = [&](int v) {
+        DNumber x;
+        if (!tableau_.is_eliminated(v)) return cur_beta_.get(v);
+        if (!get_abstract_value(v, &x)) return DNumber(0, 0);
+        return x;
+    };
+    auto integral_value = [](const DNumber &x) { return x.delta_part().is_zero() && x.value_part().is_integer(); };
     std::vector<int> integral;
     if (keep) {
+        clear_abstract_value_cache();
         for (size_t v = 0; v < var_bounds.size(); ++v) {
-            const DNumber &x = cur_beta_.get(static_cast<int>(v));
-            if ((*keep)(static_cast<int>(v)) && x.delta_part().is_zero() && x.value_part().is_integer())
-                integral.push_back(static_cast<int>(v));
+            int x = static_cast<int>(v);
+            if ((*keep)(x) && integral_value(kept_value(x))) integral.push_back(x);
+        }
+        for (const auto &e : tableau_.eliminations()) {
+            int x = e.first;
+            if (static_cast<size_t>(x) >= var_bounds.size() && tableau_.is_eliminated(x) && (*keep)(x) &&
+                integral_value(kept_value(x)))
+                integral.push_back(x);
         }
     }
-    auto try_side = [&](DiseqChoice &r, bool lower) {
+    auto push_side = [&](DiseqChoice &r, bool lower) {
         size_t before = var_bounds[r.var].height();
-        Assignment cur_before, saved_before;
-        if (!integral.empty()) {
-            cur_before = cur_beta_;
-            saved_before = saved_beta_;
-        }
         if (lower) {
             DNumber lb = r.bound + eps;
             push_lower_bound(r.constraint, &lb, true);
@@ -136,16 +151,73 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             push_upper_bound(r.constraint, &ub, true);
         }
         r.pushed = var_bounds[r.var].height() > before;
-        if (!check(true)) return false;
-        for (int v : integral) {
-            const DNumber &x = cur_beta_.get(v);
-            if (x.delta_part().is_zero() && x.value_part().is_integer()) continue;
-            cur_beta_ = cur_before;
-            saved_beta_ = saved_before;
-            clear_abstract_value_cache();
-            return false;
-        }
+    };
+    auto stays_integral = [&]() {
+        clear_abstract_value_cache();
+        for (int v : integral)
+            if (!integral_value(kept_value(v))) return false;
         return true;
+    };
+    auto restore = [&](DiseqChoice &r, const Assignment &cur, const Assignment &saved) {
+        if (r.pushed) var_bounds[r.var].pop();
+        r.pushed = false;
+        in_conflict_ = false;
+        cur_beta_ = cur;
+        saved_beta_ = saved;
+        clear_abstract_value_cache();
+    };
+    auto try_side = [&](DiseqChoice &r, bool lower) {
+        Assignment cur_before, saved_before;
+        if (!integral.empty()) {
+            cur_before = cur_beta_;
+            saved_before = saved_beta_;
+        }
+        push_side(r, lower);
+        if (!check(true)) return false;
+        if (stays_integral()) return true;
+        restore(r, cur_before, saved_before);
+        // A kept variable that is the disequality's own variable cannot
+        // stay on its integer and leave the bound.
+        if (std::find(integral.begin(), integral.end(), r.var) != integral.end()) return false;
+        // The simplex moves what no row ties: a kept variable that was
+        // eliminated comes back into the tableau (as a bound told on it
+        // would bring it), so that holding it holds its equation.
+        bool back = false;
+        for (int v : integral) {
+            if (!tableau_.is_eliminated(v)) continue;
+            std::vector<int> unelim;
+            tableau_.uneliminate(v, &unelim);
+            fix_after_uneliminate(tableau_.row(v), unelim);
+            back = true;
+        }
+        if (back) {
+            cur_before = cur_beta_;
+            saved_before = saved_beta_;
+        }
+        // Each kept variable held by a lower and an upper bound at its
+        // value, which the restored assignment meets. The held bounds
+        // belong to no constraint: they come off whatever the check says,
+        // the side staying pushed, and a conflict they take part in is not
+        // kept.
+        std::vector<int> held;
+        for (int v : integral) {
+            if (tableau_.is_eliminated(v)) continue;
+            const DNumber x = cur_beta_.get(v);
+            VariableBounds &vb = var_bounds[v];
+            vb.push_bounds(-1, false, x, vb.upper());
+            vb.push_bounds(-1, true, x, x);
+            held.push_back(v);
+        }
+        push_side(r, lower);
+        bool ok = check(true);
+        for (int v : held) {
+            var_bounds[v].pop();
+            var_bounds[v].pop();
+        }
+        if (!ok) conflict_set_.clear();
+        if (ok && stays_integral()) return true;
+        restore(r, cur_before, saved_before);
+        return false;
     };
     bool gave_up = false;
     do {

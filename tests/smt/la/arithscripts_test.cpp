@@ -123,6 +123,24 @@ TEST(ArithScripts, MixedSortDifferencesKeepIntegersIntegral)
     EXPECT_EQ(run(s), "sat\n((x1 2) (r0 (/ 4.0 3.0)) (r1 (/ 13.0 3.0)))\n");
 }
 
+// Rational equalities not split when told (the setting of the model
+// checkers' solvers), told while no integer constraint exists: their
+// negations are simplex disequalities, which hold over the rationals only.
+// Once x is tied to an integer, x != 0 with -1/2 <= x <= 1/2 has no
+// solution, and with x <= 3/2 only x = 1 meets it.
+TEST(ArithScripts, RationalDisequalitiesToldBeforeIntegersAreSplitWhenTheyJoin)
+{
+    Configuration config;
+    config.theory.la.split_rat_eq = false;
+    const std::string s = decls("QF_LIRA", "n", "x y") + "(declare-fun p () Bool)\n" +
+                          "(assert (or p (not (= x 0.0))))\n(assert (or (not p) (= y 1.0)))\n"
+                          "(assert (not (= y 1.0)))\n(check-sat)\n(assert (<= (- 0.5) x))\n";
+    const std::string tie = "(assert (or p (= x (to_real n))))\n(check-sat)\n";
+    EXPECT_EQ(run(s + "(assert (<= x 0.5))\n" + tie, 0, &config), "sat\nunsat\n");
+    EXPECT_EQ(run(s + "(assert (<= x 1.5))\n" + tie + "(get-value ((= x 0.0) n))\n", 0, &config),
+              "sat\nsat\n(((= x 0.0) false) (n 1))\n");
+}
+
 TEST(ArithScripts, UninterpretedFunctionsOverIntegers)
 {
     std::string s = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"

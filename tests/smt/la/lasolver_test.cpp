@@ -445,6 +445,74 @@ TEST(LaSolver, DisequalitiesOfTheModelKeepIntegralVariables)
     }
 }
 
+// x3 = x1 + x2 >= -5 with x3 kept integral at 0, x1 != 0 on the non-basic
+// x1 and x2 in [-5, 5]: either side moves x1 by an infinitesimal and, through the row,
+// x3 with it. Holding x3 at 0 makes the simplex move x2 instead; refusing
+// both sides would leave x1 = 0 against its disequality.
+TEST(LaSolver, DisequalitiesOfTheModelMoveTheOtherVariablesOfAKeptRow)
+{
+    InvariantChecks on;
+    struct Keep3 : IntVarPredicate {
+        bool operator()(int v) const override { return v == 3; }
+    };
+    for (bool proofs : {false, true}) {
+        Solver s(proofs, 0);
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_diseq_bound(1, 1, DNumber(0, 0));
+        s.tell_lower_bound(2, 2, DNumber(-5, 0));
+        s.tell_upper_bound(3, 2, DNumber(5, 0));
+        s.tell_lower_bound(4, 3, DNumber(-5, 0));
+        for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+        ASSERT_TRUE(s.check(false));
+        ASSERT_EQ(s.current_value(1).to_str(), "<0,0>");
+        Keep3 k;
+        std::vector<Equation> none;
+        s.build_model(none, &k);
+        QNumber x1, x2, x3;
+        ASSERT_TRUE(s.get_value(1, &x1) && s.get_value(2, &x2) && s.get_value(3, &x3));
+        EXPECT_NE(x1, QNumber(0L));
+        EXPECT_EQ(x1 + x2, x3);
+        // Integral over the delta-rationals, whatever delta the model took.
+        DNumber a3;
+        ASSERT_TRUE(s.get_abstract_value(3, &a3));
+        EXPECT_TRUE(a3.delta_part().is_zero() && a3.value_part().is_integer()) << a3.to_str();
+        // The held bounds are gone: x3 may move again.
+        s.tell_lower_bound(5, 3, DNumber(2, 0));
+        ASSERT_TRUE(s.push_constraint(5));
+        EXPECT_TRUE(s.check(false));
+        EXPECT_EQ(s.current_value(3).to_str(), "<2,0>");
+    }
+}
+
+// The same with x3 unconstrained, so eliminated at the first check: its
+// value follows its equation, and x1 moving alone would give it a fraction.
+// It comes back into the tableau to be held, and x2 moves instead.
+TEST(LaSolver, DisequalitiesOfTheModelKeepEliminatedIntegralVariables)
+{
+    InvariantChecks on;
+    struct Keep3 : IntVarPredicate {
+        bool operator()(int v) const override { return v == 3; }
+    };
+    Solver s(false, 0);
+    s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+    s.tell_diseq_bound(1, 1, DNumber(0, 0));
+    s.tell_lower_bound(2, 2, DNumber(-5, 0));
+    s.tell_upper_bound(3, 2, DNumber(5, 0));
+    for (int c = 1; c <= 3; ++c) ASSERT_TRUE(s.push_constraint(c));
+    ASSERT_TRUE(s.check(false));
+    ASSERT_TRUE(s.tableau().is_eliminated(3));
+    Keep3 k;
+    std::vector<Equation> none;
+    s.build_model(none, &k);
+    QNumber x1, x2, x3;
+    ASSERT_TRUE(s.get_value(1, &x1) && s.get_value(2, &x2) && s.get_value(3, &x3));
+    EXPECT_NE(x1, QNumber(0L));
+    EXPECT_EQ(x1 + x2, x3);
+    DNumber a3;
+    ASSERT_TRUE(s.get_abstract_value(3, &a3));
+    EXPECT_TRUE(a3.delta_part().is_zero() && a3.value_part().is_integer()) << a3.to_str();
+}
+
 TEST(LaSolver, TrivialImplications)
 {
     InvariantChecks on;
