@@ -39,6 +39,7 @@
 #include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/time/infinite_trace/InfiniteTraceEval.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -1065,6 +1066,10 @@ bool load_disc(TranslateUntime_ptr t)
                                                PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, false)));
       TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
                                                PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, true)));
+      // The SMT encoding of the discrete model and the evaluator of its
+      // infinite traces over it.
+      if (Trux_get_trux_encoding(d) == nullptr) Trux_init_trux_encoding(d);
+      TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(Trux_get_trux_encoding(d)));
     });
     ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
   }

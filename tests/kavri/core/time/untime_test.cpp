@@ -6,6 +6,10 @@
 #include "campaign.h"
 #include <gtest/gtest.h>
 
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/trace/TraceMgr.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -215,6 +219,8 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
     return NodeMgr_find_node(nodes, DOT, nullptr, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
   };
   auto num = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
+  // The discrete model's traces are evaluated over its SMT encoding.
+  EXPECT_TRUE(TruxEvaluator_works_through(TraceMgr_get_evaluator(TraceMgr_of(d)), Trux_get_trux_encoding(d)));
   auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
   NodeList_ptr symbols = NodeList_create();
   for (const char* n : {"c", "time", "__iota", "__delta"}) NodeList_append(symbols, name(n));
