@@ -260,12 +260,12 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   EXPECT_TRUE(Trace_symbol_in_language(TRACE(inf), name("__is_timed_trans")));
   EXPECT_EQ(NodeList_get_length(Trace_get_symbols(TRACE(inf))), 5);
   {
-    // In the timed trace a loop step's time is the delta, then the builtin
+    // In the timed trace a loop step's time is a relation over the builtin
     // time.
     TimedTrace_ptr tl = kavri_translate_untime_trace(t, TRACE(inf));
     char* st = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER),
                            TimedTrace_get_time(tl, Trace_last_iter(TRACE(tl))));
-    EXPECT_STREQ(st, "3 + time");
+    EXPECT_STREQ(st, "time + 3");
     free(st);
     TimedTrace_destroy(tl);
   }
