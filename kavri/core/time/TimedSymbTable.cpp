@@ -5,10 +5,24 @@
 #include "kavri/core/time/walker/TimedChecker.h"
 #include "kavri/core/compile/KavriSymbTable.h"
 
+void timed_symb_table_init(SymbTable_ptr self, TarvoEnv_ptr env)
+{
+  kavri_symb_table_init(self, env);
+  TimedCheckerPkg_register_walkers(SymbTable_get_type_checker(self));
+  TimedTypeInExprWalkerPkg_register_walkers(SymbTable_get_type_checker(self));
+}
+
+void timed_symb_table_deinit(SymbTable_ptr self) { kavri_symb_table_deinit(self); }
+
 SymbTable_ptr TimedSymbTable_create(TarvoEnv_ptr env)
 {
-  SymbTable_ptr st = KavriSymbTable_create(env);
-  TimedCheckerPkg_register_walkers(SymbTable_get_type_checker(st));
-  TimedTypeInExprWalkerPkg_register_walkers(SymbTable_get_type_checker(st));
-  return st;
+  SymbTable_ptr self = SymbTable_create(env);
+  timed_symb_table_init(self, env);
+  return self;
+}
+
+void TimedSymbTable_destroy(SymbTable_ptr self)
+{
+  timed_symb_table_deinit(self);
+  SymbTable_destroy(self);
 }

@@ -13,3 +13,8 @@ enum TimeDomainType { TIME_DOMAIN_UNTIMED = 1, TIME_DOMAIN_DISCRETE = 2, TIME_DO
 // A new symbol table for timed models (its types include clocks); the caller
 // owns it.
 SymbTable_ptr TimedSymbTable_create(TarvoEnv_ptr env);
+void TimedSymbTable_destroy(SymbTable_ptr self);
+// For subclasses: the extended table's initialisation, then the timed
+// walkers in its type checker; the deinitialisation is the extended one.
+void timed_symb_table_init(SymbTable_ptr self, TarvoEnv_ptr env);
+void timed_symb_table_deinit(SymbTable_ptr self);

@@ -42,7 +42,7 @@ SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env)
   return table;
 }
 
-void ZelkSymbTable_destroy(SymbTable_ptr table) { SymbTable_destroy(table); }
+void ZelkSymbTable_destroy(SymbTable_ptr table) { TimedSymbTable_destroy(table); }
 
 node_ptr ZelkSymbTable_resolve_symbol(SymbTable_ptr table, node_ptr name, node_ptr context)
 {

@@ -9,10 +9,6 @@
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-struct TruxEvaluator_TAG : BaseEvaluator_TAG {
-  TruxEnc_ptr enc;
-};
-
 namespace {
 
 bool is_value(node_ptr n)

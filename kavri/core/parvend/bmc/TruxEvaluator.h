@@ -11,6 +11,10 @@
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct TruxEvaluator_TAG* TruxEvaluator_ptr;
 
+struct TruxEvaluator_TAG : BaseEvaluator_TAG {
+  TruxEnc_ptr enc;
+};
+
 // The encoder is not owned and must outlive the evaluator (the package quit
 // unregisters the evaluator before it destroys the global encoder).
 TruxEvaluator_ptr TruxEvaluator_create(TruxEnc_ptr enc);

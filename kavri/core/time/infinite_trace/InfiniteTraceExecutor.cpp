@@ -124,8 +124,8 @@ bool loop_relations_ok(Trace_ptr trace)
 // stand under the negation with the relation: asserted beside it, a define
 // value that contradicts the variables would make the check unsatisfiable
 // and pass the broken step.
-bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st,
-                                              InfiniteTraceIter* it, node_ptr k, int base, int* counter,
+bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, InfiniteTraceEval_ptr eval,
+                                              SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceIter* it, node_ptr k, int base, int* counter,
                                               long* failed_k, int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
@@ -143,7 +143,7 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   int answer = 0;
   int from = base + 1;
   if (counter != nullptr) ++*counter;
-  InfiniteTraceSymbLoopIter_next(it);
+  InfiniteTraceSymbLoopIter_next(it, eval);
   while (!InfiniteTraceIter_is_end(it)) {
     node_ptr cur_vars = vars_of(it);
     node_ptr cur_defs = sdefs_of(it);
@@ -153,7 +153,7 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
     if (counter != nullptr) ++*counter;
-    InfiniteTraceSymbLoopIter_next(it);
+    InfiniteTraceSymbLoopIter_next(it, eval);
     if (answer != 0) break;
     prev_vars = cur_vars;
     prev_defs = cur_defs;
@@ -241,8 +241,9 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
   BaseEnc_commit_layer(BASE_ENC(benc), kLoopLayer);
   BaseEnc_commit_layer(BASE_ENC(self->bdd), kLoopLayer);
   TruxEnc_ptr enc = trux_bmc_new_encoder(self->bdd);
+  InfiniteTraceEval_ptr eval = InfiniteTraceEval_create(enc);
 
-  InfiniteTraceIter* it = InfiniteTrace_first_iter(INFINITE_TRACE(trace));
+  InfiniteTraceIter* it = InfiniteTraceEval_first_iter(eval, INFINITE_TRACE(trace));
   int n = 0;
   bool ok = false;
   long failed_k = -1;
@@ -279,7 +280,7 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
     while (answer == 1) {
       if (InfiniteTraceIter_is_end(it) || InfiniteTraceIter_is_first_loop_step(it)) break;
       ++n;
-      InfiniteTraceIter_next(it);
+      InfiniteTraceIter_next(it, eval);
       if (InfiniteTraceIter_is_end(it)) {
         // Past the last step of a trace without loop: the count is of its
         // transitions.
@@ -305,10 +306,10 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
         return;
       }
       if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
-      it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
+      it = InfiniteTraceIter_move_to_symb_loop_iter(eval, it, k);
       TruxEnc_push_backtrack_point(enc);
       const bool loop_ok =
-          infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, it, k, n, &n, &failed_k, &failed_from);
+          infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, it, k, n, &n, &failed_k, &failed_from);
       TruxEnc_pop_backtrack_point(enc);
       if (!loop_ok) {
         loop_failed = true;
@@ -323,6 +324,7 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
   (void)loop_failed;
   if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: finished trace execution\n");
   InfiniteTraceIter_destroy(it);
+  InfiniteTraceEval_destroy(eval);
   TruxEnc_destroy(enc);
   BaseEnc_remove_layer(BASE_ENC(self->bdd), kLoopLayer);
   BaseEnc_remove_layer(BASE_ENC(benc), kLoopLayer);
@@ -404,6 +406,7 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
   LoopIndex loop(env, self->bdd);
   SymbTable_ptr st = loop.st;
   TruxEnc_ptr enc = trux_bmc_new_encoder(self->bdd);
+  InfiniteTraceEval_ptr eval = InfiniteTraceEval_create(enc);
   InfiniteTrace_ptr result = nullptr;
   int steps = 0;
   const bool run = ErrorMgr_protect(errors, [&] {
@@ -411,7 +414,7 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     TruxEnc_reset_assertions(enc);
     TruxEnc_assert_expr(enc, rigid_values(env, trace, st));
     TruxEnc_push_backtrack_point(enc);
-    InfiniteTraceIter* it = InfiniteTrace_first_iter(INFINITE_TRACE(trace));
+    InfiniteTraceIter* it = InfiniteTraceEval_first_iter(eval, INFINITE_TRACE(trace));
     node_ptr first = ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), state_of(it)));
     int answer = solve(enc, TruxBmc_untimed_expr_to_time(x, first, 0));
     if (answer != 1) {
@@ -425,7 +428,7 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     TraceIter step = Trace_first_iter(trace);
     bool failed = false;
     while (TraceIter_get_next(step) != nullptr) {
-      InfiniteTraceSymbLoopIter_next(it);
+      InfiniteTraceSymbLoopIter_next(it, eval);
       step = TraceIter_get_next(step);
       node_ptr tr = ExprMgr_and(x, comb_of(it), ExprMgr_and(x, ExprMgr_next(x, state_of(it), st), R));
       if (TruxEnc_get_max_time(enc) < t + 1) TruxEnc_allocates_vars_upto_time(enc, t + 1);
@@ -481,22 +484,22 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     Trace_destroy(completed);
     TruxEnc_pop_backtrack_point(enc);
     // The loop of the completion, for every number of turns.
-    InfiniteTraceIter* ci = InfiniteTrace_first_iter(result);
+    InfiniteTraceIter* ci = InfiniteTraceEval_first_iter(eval, result);
     while (!InfiniteTraceIter_is_end(ci) && !InfiniteTraceIter_is_first_loop_step(ci) &&
            TraceIter_get_next(ci->step) != nullptr) {
-      InfiniteTraceSymbLoopIter_next(ci);
+      InfiniteTraceSymbLoopIter_next(ci, eval);
     }
     bool ok = true;
     if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci) && !loop_relations_ok(TRACE(result))) {
       ok = false;
     } else if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci)) {
-      ci = InfiniteTraceIter_move_to_symb_loop_iter(ci, loop.k);
+      ci = InfiniteTraceIter_move_to_symb_loop_iter(eval, ci, loop.k);
       long failed_k = -1;
       int failed_from = -1;
       TruxEnc_reset_assertions(enc);
       TruxEnc_assert_expr(enc, rigid_values(env, TRACE(result), st));
       TruxEnc_push_backtrack_point(enc);
-      ok = infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, nullptr, &failed_k,
+      ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, ci, loop.k, 0, nullptr, &failed_k,
                                                     &failed_from);
       TruxEnc_pop_backtrack_point(enc);
     }
@@ -506,6 +509,7 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
       result = nullptr;
     }
   });
+  InfiniteTraceEval_destroy(eval);
   TruxEnc_destroy(enc);
   if (verbose) Logger_log(Logger_of(env), "PartialInfiniteTraceExecutor: finished trace completion\n");
   if (n_steps != nullptr) *n_steps = steps;

@@ -1,5 +1,5 @@
-// Iterators of infinite traces. Relations are evaluated by substituting the
-// previous value of the diverging symbol and folding constants.
+// Iterators of infinite traces. The relations of the diverging symbols are
+// evaluated by the infinite-trace evaluator in the previous step's values.
 #include "kavri/core/time/infinite_trace/InfiniteTraceIter.h"
 
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 
 namespace {
 
@@ -28,20 +30,20 @@ ExprMgr_ptr exprs_of(InfiniteTrace_ptr t)
 
 using Valuation = std::unordered_map<node_ptr, node_ptr>;
 
-// The value of e in the context: every symbol the context gives a value
-// stands for it (the diverging symbol d for its value in the previous
-// step), and sums and differences of constants are folded.
-node_ptr evaluate(InfiniteTrace_ptr t, node_ptr e, const Valuation& context)
+// The value of e in the context, by the evaluator over the trace's symbol
+// table.
+node_ptr evaluate(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, node_ptr e, const Valuation& context)
 {
   if (e == nullptr) return nullptr;
-  auto known = context.find(e);
-  if (known != context.end() && known->second != nullptr) return known->second;
-  if (node_get_type(e) == PLUS || node_get_type(e) == MINUS) {
-    ExprMgr_ptr x = exprs_of(t);
-    node_ptr a = evaluate(t, car(e), context), b = evaluate(t, cdr(e), context);
-    return node_get_type(e) == PLUS ? ExprMgr_plus(x, a, b) : ExprMgr_minus(x, a, b);
+  hash_ptr env = new_assoc();
+  for (auto& kv : context) {
+    if (kv.second != nullptr) insert_assoc(env, kv.first, kv.second);
   }
-  return e;
+  BaseEvaluator_set_context(eval, Trace_get_symb_table(TRACE(t)), env);
+  node_ptr r = BaseEvaluator_evaluate(eval, e);
+  BaseEvaluator_set_context(eval, Trace_get_symb_table(TRACE(t)), nullptr);
+  free_assoc(env);
+  return r;
 }
 
 // The valuation of `step` without its diverging symbols: frozen variables
@@ -82,7 +84,7 @@ Valuation* plain_valuation(InfiniteTrace_ptr t, TraceIter step)
 // The valuation of `step`, the relations of the diverging symbols evaluated
 // in the valuation of the previous step (or, for the first step, in the
 // step's own values).
-Valuation* valuation(InfiniteTrace_ptr t, TraceIter step, const Valuation* previous)
+Valuation* valuation(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, TraceIter step, const Valuation* previous)
 {
   Valuation* v = plain_valuation(t, step);
   const Valuation& context = previous != nullptr ? *previous : *v;
@@ -91,7 +93,7 @@ Valuation* valuation(InfiniteTrace_ptr t, TraceIter step, const Valuation* previ
   NODE_LIST_FOREACH(div, li)
   {
     auto d = (node_ptr)NodeList_get_elem_at(div, li);
-    diverging.emplace_back(d, evaluate(t, Trace_step_get_value(TRACE(t), step, d), context));
+    diverging.emplace_back(d, evaluate(eval, t, Trace_step_get_value(TRACE(t), step, d), context));
   }
   for (auto& dv : diverging) (*v)[dv.first] = dv.second;
   return v;
@@ -99,7 +101,7 @@ Valuation* valuation(InfiniteTrace_ptr t, TraceIter step, const Valuation* previ
 
 }  // namespace
 
-InfiniteTraceIter* InfiniteTrace_first_iter(InfiniteTrace_ptr trace)
+InfiniteTraceIter* InfiniteTraceEval_first_iter(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr trace)
 {
   auto* self = new InfiniteTraceIter();
   self->trace = trace;
@@ -111,7 +113,7 @@ InfiniteTraceIter* InfiniteTrace_first_iter(InfiniteTrace_ptr trace)
       break;
     }
   }
-  self->values = valuation(trace, self->step, nullptr);
+  self->values = valuation(eval, trace, self->step, nullptr);
   self->loop_idx = nullptr;
   return self;
 }
@@ -124,7 +126,7 @@ void InfiniteTraceIter_destroy(InfiniteTraceIter* self)
 
 bool InfiniteTraceIter_is_end(const InfiniteTraceIter* self) { return self->step == nullptr; }
 
-void InfiniteTraceIter_next(InfiniteTraceIter* self)
+void InfiniteTraceIter_next(InfiniteTraceIter* self, InfiniteTraceEval_ptr eval)
 {
   if (self->step == nullptr) return;
   TraceIter next = TraceIter_get_next(self->step);
@@ -136,7 +138,7 @@ void InfiniteTraceIter_next(InfiniteTraceIter* self)
     self->step = nullptr;
     return;
   }
-  auto* v = valuation(self->trace, next, self->values);
+  auto* v = valuation(eval, self->trace, next, self->values);
   delete self->values;
   self->values = v;
   self->step = next;
@@ -192,7 +194,8 @@ InfiniteTraceIter* InfiniteTraceIter_copy(const InfiniteTraceIter* self)
   return copy;
 }
 
-InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* self, node_ptr loop_idx)
+InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceEval_ptr eval, InfiniteTraceIter* self,
+                                                           node_ptr loop_idx)
 {
   self->loop_idx = loop_idx;
   if (self->loop_start == nullptr) return self;
@@ -216,17 +219,19 @@ InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* s
       // The increment, evaluated in the step's values (without the
       // diverging symbols).
       Valuation* own = plain_valuation(self->trace, s);
-      node_ptr e = evaluate(self->trace, car(r) == d ? cdr(r) : car(r), *own);
+      node_ptr e = evaluate(eval, self->trace, car(r) == d ? cdr(r) : car(r), *own);
       delete own;
       sum = node_get_type(r) == PLUS ? ExprMgr_plus(x, sum, e) : ExprMgr_minus(x, sum, e);
     }
     node_ptr d0 = (*self->values)[d];
-    (*self->values)[d] = ExprMgr_plus(x, ExprMgr_times(x, loop_idx, sum), d0);
+    // In the normal form of the encoder behind the evaluator.
+    node_ptr turn = TruxEnc_normalize_expr(eval->enc, sum);
+    (*self->values)[d] = ExprMgr_plus(x, ExprMgr_times(x, loop_idx, turn), d0);
   }
   return self;
 }
 
-void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self)
+void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self, InfiniteTraceEval_ptr eval)
 {
   if (self->step == nullptr) return;
   TraceIter next = TraceIter_get_next(self->step);
@@ -236,7 +241,7 @@ void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self)
     self->step = nullptr;
     return;
   }
-  auto* v = valuation(self->trace, next, self->values);
+  auto* v = valuation(eval, self->trace, next, self->values);
   delete self->values;
   self->values = v;
   self->step = next;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
+#include "kavri/core/time/infinite_trace/InfiniteTraceEval.h"
 
 struct InfiniteTraceIter {
   std::unordered_map<node_ptr, node_ptr>* values;  // null at the end
@@ -19,9 +20,11 @@ struct InfiniteTraceIter {
   node_ptr loop_idx;     // the loop index symbol of a symbolic iterator, else null
 };
 
-InfiniteTraceIter* InfiniteTrace_first_iter(InfiniteTrace_ptr trace);
+// An iterator on the first step; the evaluator gives the diverging
+// symbols' values.
+InfiniteTraceIter* InfiniteTraceEval_first_iter(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr trace);
 void InfiniteTraceIter_destroy(InfiniteTraceIter* self);
-void InfiniteTraceIter_next(InfiniteTraceIter* self);
+void InfiniteTraceIter_next(InfiniteTraceIter* self, InfiniteTraceEval_ptr eval);
 bool InfiniteTraceIter_is_end(const InfiniteTraceIter* self);
 // Whether the iterator stands on the step after the loop start.
 bool InfiniteTraceIter_is_first_loop_step(const InfiniteTraceIter* self);
@@ -41,6 +44,7 @@ InfiniteTrace_ptr InfiniteTraceIter_get_trace(const InfiniteTraceIter* self);
 InfiniteTraceIter* InfiniteTraceIter_copy(const InfiniteTraceIter* self);
 // Takes over the iterator (which must not be used afterwards): every
 // diverging symbol gets k * (sum of the loop turn's increments) + its value.
-InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* self, node_ptr loop_idx);
+InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceEval_ptr eval, InfiniteTraceIter* self,
+                                                           node_ptr loop_idx);
 // Advances without wrapping around.
-void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self);
+void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self, InfiniteTraceEval_ptr eval);

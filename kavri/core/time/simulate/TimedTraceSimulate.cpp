@@ -88,7 +88,7 @@ node_ptr state_formula(TimedTraceSimulate_ptr self, TimedTrace_ptr trace, unsign
   TarvoEnv_ptr disc = disc_of(self);
   ExprMgr_ptr x = exprs_of(disc);
   SymbTable_ptr st = disc_symbols(self);
-  Trace_ptr d = TranslateUntime_discretize_trace(self->translator, trace);
+  Trace_ptr d = TranslateUntime_discretize_trace(self->translator, trace, nullptr);
   TraceIter step = Trace_first_iter(d);
   for (unsigned i = 0; i < index; ++i) step = TraceIter_get_next(step);
   TraceIter ts = Trace_first_iter(TRACE(trace));
@@ -447,13 +447,7 @@ int TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint
 int TimePkg_go(TarvoEnv_ptr env)
 {
   int r = 0;
-  if (!cmp_struct_get_read_model(cmps)) {
-    if (get_input_file(OptsHandler_of(env)) == nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env), "Input file is (null). You must set the input file before.\n");
-      return 1;
-    }
-    r = Parser_read_model(env, nullptr);
-  }
+  if (!cmp_struct_get_read_model(cmps)) r = Parser_read_model(env, nullptr);
   if (r == 0 && !cmp_struct_get_flatten_hrc(cmps)) r = CompileFlatten_flatten_smv(env, true);
   if (r == 0 && !cmp_struct_get_build_flat_model(cmps)) r = Compile_create_flat_model(env);
   if (r != 0) return r;

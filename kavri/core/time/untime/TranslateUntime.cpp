@@ -39,6 +39,7 @@
 #include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/time/infinite_trace/InfiniteTraceEval.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -1065,6 +1066,10 @@ bool load_disc(TranslateUntime_ptr t)
                                                PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, false)));
       TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
                                                PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, true)));
+      // The SMT encoding of the discrete model and the evaluator of its
+      // infinite traces over it.
+      if (Trux_get_trux_encoding(d) == nullptr) Trux_init_trux_encoding(d);
+      TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(Trux_get_trux_encoding(d)));
     });
     ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
   }
@@ -1513,8 +1518,18 @@ InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_pt
   TarvoEnv_ptr disc = self->disc;
   node_ptr v_time = name_node(disc, "time"), v_delta = name_node(disc, "__delta");
   if (Trace_has_loopback(t) && !NodeList_belongs_to(diverging, v_time)) NodeList_append(diverging, v_time);
-  InfiniteTrace_ptr r = InfiniteTrace_create(Trace_get_symb_table(t), Trace_get_desc(t), Trace_get_type(t),
-                                             Trace_get_symbols(t), diverging, true, false);
+  // The engine's symbols, then every define of the model: the lasso shows
+  // the defines' values too.
+  SymbTable_ptr tst = Trace_get_symb_table(t);
+  NodeList_ptr symbols = NodeList_copy(Trace_get_symbols(t));
+  SymbTableIter sti;
+  SYMB_TABLE_FOREACH(tst, sti, STT_DEFINE)
+  {
+    node_ptr def = SymbTable_iter_get_symbol(tst, &sti);
+    if (!NodeList_belongs_to(symbols, def)) NodeList_append(symbols, def);
+  }
+  InfiniteTrace_ptr r = InfiniteTrace_create(tst, Trace_get_desc(t), Trace_get_type(t), symbols, diverging, true, false);
+  NodeList_destroy(symbols);
   NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
   NODE_LIST_FOREACH(rigid, it)
   {
@@ -1654,7 +1669,8 @@ static std::vector<std::pair<node_ptr, node_ptr>> default_inputs(TranslateUntime
   TarvoEnv_ptr disc = self->disc;
   InDisc in(self);
   Trace_ptr r = Trace_create(Trace_get_symb_table(d), "Random assignment", TRACE_TYPE_EXECUTION, inputs, true);
-  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER));
+  if (Trux_get_trux_encoding(disc) == nullptr) Trux_init_trux_encoding(disc);
+  TruxEnc_ptr enc = Trux_get_trux_encoding(disc);
   TruxEnc_reset_assertions(enc);
   if (TruxEnc_solve(enc) != 1) {
     printf("Unable to pick an assignment");
@@ -1671,19 +1687,25 @@ static std::vector<std::pair<node_ptr, node_ptr>> default_inputs(TranslateUntime
     if (value != nullptr) values.emplace_back(v, value);
   }
   TruxEnc_reset_assertions(enc);
-  TruxEnc_destroy(enc);
   Trace_destroy(r);
   return values;
 }
 
-Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr t)
+Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr t, NodeList_ptr language)
 {
   TarvoEnv_ptr disc = self->disc;
   auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(disc, ENV_FLAT_HIERARCHY);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  // The time symbols, then the timed trace's (or the given) symbols as
+  // symbols of the discrete model.
   NodeList_ptr symbols = NodeList_create();
-  SymbTableIter it;
-  SYMB_TABLE_FOREACH(st, it, STT_VAR) NodeList_append(symbols, SymbTable_iter_get_symbol(st, &it));
+  for (const char* n : {"time", "__iota", "__delta"}) NodeList_append(symbols, name_node(disc, n));
+  NodeList_ptr wanted = language != nullptr ? language : Trace_get_symbols(TRACE(t));
+  NODE_LIST_FOREACH(wanted, wi)
+  {
+    node_ptr v = port(disc, (node_ptr)NodeList_get_elem_at(wanted, wi));
+    if (!NodeList_belongs_to(symbols, v)) NodeList_append(symbols, v);
+  }
   NodeList_ptr diverging = NodeList_create();
   NodeList_append(diverging, name_node(disc, "time"));
   // The trace's own diverging symbols (clocks growing in the loop), as
@@ -1707,38 +1729,49 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   }
   NodeList_destroy(rigid);
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
+  // The builtin time of a timed step's value is the discrete `time`, at the
+  // top of the value or as one of its operands.
+  auto disc_time = [&](node_ptr e) -> node_ptr {
+    if (e == nullptr) return nullptr;
+    auto operand = [&](node_ptr x) { return x != nullptr && node_get_type(x) == TIME ? v_time : port(disc, x); };
+    if (node_get_type(e) == TIME) return v_time;
+    if (node_get_type(e) == PLUS || node_get_type(e) == MINUS) {
+      return find(disc, node_get_type(e), operand(car(e)), operand(cdr(e)));
+    }
+    return port(disc, e);
+  };
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
   bool seen_loop_start = false, in_loop_after_start = false;
-  for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
-    if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
+  for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s);) {
+    trace_step_evaluate_defines(TRACE(t), s);
     if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
     if (Trace_step_is_loopback(TRACE(t), s)) seen_loop_start = true;
     else if (seen_loop_start) in_loop_after_start = true;
-    node_ptr time = TimedTrace_get_time(t, s);
-    if (in_loop_after_start && time != nullptr && node_get_type(time) != PLUS && prev_delta != nullptr &&
+    node_ptr iota = TimedTrace_get_iota(t, s);
+    if (iota != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, iota));
+    node_ptr ttime = TimedTrace_get_time(t, s);
+    if (in_loop_after_start && ttime != nullptr && node_get_type(ttime) != PLUS && prev_delta != nullptr &&
         timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
       // A discrete step inside the loop keeps the time: time + 0.
-      time = find(env_of(self), PLUS, find(env_of(self), TIME), timed_trace_util_zero(env_of(self)));
+      ttime = find(env_of(self), PLUS, find(env_of(self), TIME), timed_trace_util_zero(env_of(self)));
     }
-    if (time != nullptr) {
-      Trace_step_put_value(TRACE(d), dstep, v_time, InfiniteTraceExecutor_replace(disc, port(disc, time), find(disc, TIME), v_time));
-    }
-    if (TimedTrace_get_iota(t, s) != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, TimedTrace_get_iota(t, s)));
+    node_ptr time = disc_time(ttime);
+    if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, time);
     if (prev_delta != nullptr) {
-      Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
       if (!timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
         for (auto& [v, value] : inputs) Trace_step_put_value(TRACE(d), dstep, v, value);
       }
+      Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
     }
+    // Symbols outside the discretised trace's language are ignored by it.
     TraceStepIter si;
     node_ptr sym, val;
-    TRACE_STEP_FOREACH(TRACE(t), s, TRACE_ITER_ALL, si, sym, val)
-    {
-      node_ptr dv = port(disc, sym);
-      if (Trace_symbol_in_language(TRACE(d), dv)) Trace_step_put_value(TRACE(d), dstep, dv, port(disc, val));
-    }
+    TRACE_STEP_FOREACH(TRACE(t), s, TRACE_ITER_ALL, si, sym, val) Trace_step_put_value(TRACE(d), dstep, port(disc, sym), port(disc, val));
+    trace_step_evaluate_defines(TRACE(d), dstep);
     prev_delta = TimedTrace_get_delta(t, s);
+    s = TraceIter_get_next(s);
+    if (!TraceIter_is_end(s)) dstep = Trace_append_step(TRACE(d));
   }
   NodeList_destroy(symbols);
   return TRACE(d);
@@ -1787,7 +1820,7 @@ bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_pt
 // model.
 bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, const Trace_ptr trace, int* n_steps)
 {
-  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
+  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace), nullptr);
   bool ok = false;
   {
     InDisc in(t);
@@ -1816,9 +1849,9 @@ struct TimedPartialExecutor : PartialTraceExecutor_TAG {
   bool restart;
 };
 
-// Completes a timed trace: discretised over its own symbols, completed on
+// Completes a timed trace: discretised over the given language, completed on
 // the discrete model, and translated back.
-Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace, NodeList_ptr,
+Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace, NodeList_ptr language,
                                 int* n_steps)
 {
   auto self = (TimedPartialExecutor*)base;
@@ -1828,7 +1861,7 @@ Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace
     return nullptr;
   }
   auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
-  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
+  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace), language);
   Trace_ptr completed = nullptr;
   {
     InDisc in(t);

@@ -102,11 +102,12 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
 // state current, and restores the caller's afterwards (also on an error).
 void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* arg), void* arg);
 
-// The discrete trace of a timed trace over the discrete model: time, __iota
-// and __delta (the delta of the previous timed step) added, inputs of steps
-// entered by a time elapse (which the timed trace leaves out) given their
-// type's first value. The caller owns it.
-Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr trace);
+// The discrete trace of a timed trace over the discrete model, with time,
+// __iota and __delta (the delta of the previous timed step) before the
+// given symbols (the timed trace's own when null); inputs of steps entered
+// by a time elapse (which the timed trace leaves out) get one value the
+// solver picks. The caller owns it.
+Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr trace, NodeList_ptr symbols);
 
 typedef struct CompleteTraceExecutor_TAG* CompleteTraceExecutor_ptr;
 // Replays timed traces of the environment's timed model on its discrete

@@ -12,6 +12,11 @@
 #include <libxml/parser.h>
 
 #include "kavri/core/time/infinite_trace/InfiniteTraceIter.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/model/compileBuild.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/enc/enc.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -444,7 +449,8 @@ namespace {
 // form is k times the sum of the increments plus the value.
 TEST(InfiniteTrace, IteratorsAndClosedForms)
 {
-  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\nIVAR i : boolean;\n");
+  // k: the loop index, known to the evaluator's encoder.
+  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\nIVAR i : boolean;\nFROZENVAR k : integer;\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   NodeList_ptr lang = m.language();
   NodeList_ptr div = NodeList_create();
@@ -464,7 +470,12 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
   }
   Trace_step_force_loopback(TRACE(t), steps[1]);
   m.take_err();
-  InfiniteTraceIter* it = InfiniteTrace_first_iter(t);
+  // The evaluator's encoder (the model's variables in declaration order).
+  set_bdd_static_order_heuristics(OptsHandler_of(m.env), BDD_STATIC_ORDER_HEURISTICS_NONE);
+  Compile_encode_variables(m.env, nullptr, true);
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER));
+  InfiniteTraceEval_ptr ev = InfiniteTraceEval_create(enc);
+  InfiniteTraceIter* it = InfiniteTraceEval_first_iter(ev, t);
   // A step's valuation: next(s) and the inputs that lead out of it come
   // from the following step.
   EXPECT_EQ(InfiniteTraceIter_get_val(it, m.find(NEXT, m.var("s"))), m.find(TRUEEXP));
@@ -475,31 +486,33 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
   for (int i = 0; i < 7; ++i) {
     seen.push_back(node_get_int(InfiniteTraceIter_get_val(it, c)));
     first_loop.push_back(InfiniteTraceIter_is_first_loop_step(it));
-    InfiniteTraceIter_next(it);
+    InfiniteTraceIter_next(it, ev);
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 3, 5, 0, 3, 5, 0}));
   EXPECT_EQ(first_loop, (std::vector<bool>{false, false, true, false, false, true, false}));
   InfiniteTraceIter_destroy(it);
   // On the step after the loop start: c at turn k is k * (2 - 5) + 5.
-  it = InfiniteTrace_first_iter(t);
-  while (!InfiniteTraceIter_is_first_loop_step(it)) InfiniteTraceIter_next(it);
+  it = InfiniteTraceEval_first_iter(ev, t);
+  while (!InfiniteTraceIter_is_first_loop_step(it)) InfiniteTraceIter_next(it, ev);
   node_ptr k = m.var("k");
-  it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
+  it = InfiniteTraceIter_move_to_symb_loop_iter(ev, it, k);
   EXPECT_EQ(m.text(InfiniteTraceIter_get_val(it, c)), "k * -3 + 5");
-  InfiniteTraceSymbLoopIter_next(it);
-  InfiniteTraceSymbLoopIter_next(it);
+  InfiniteTraceSymbLoopIter_next(it, ev);
+  InfiniteTraceSymbLoopIter_next(it, ev);
   EXPECT_TRUE(InfiniteTraceIter_is_end(it));  // no wrap-around
   InfiniteTraceIter_destroy(it);
   // A trace without loop ends after its last step (the copy stops before
   // the loop start).
   InfiniteTrace_ptr flat = InfiniteTrace_copy(t, steps[0], true);
-  it = InfiniteTrace_first_iter(flat);
+  it = InfiniteTraceEval_first_iter(ev, flat);
   int n = 0;
-  for (; !InfiniteTraceIter_is_end(it) && n < 10; InfiniteTraceIter_next(it)) ++n;
+  for (; !InfiniteTraceIter_is_end(it) && n < 10; InfiniteTraceIter_next(it, ev)) ++n;
   EXPECT_EQ(n, 1);
   InfiniteTraceIter_destroy(it);
   InfiniteTrace_destroy(flat);
   InfiniteTrace_destroy(t);
+  InfiniteTraceEval_destroy(ev);
+  TruxEnc_destroy(enc);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include "campaign.h"
 #include <gtest/gtest.h>
 
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/trace/TraceMgr.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -215,6 +219,8 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
     return NodeMgr_find_node(nodes, DOT, nullptr, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
   };
   auto num = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
+  // The discrete model's traces are evaluated over its SMT encoding.
+  EXPECT_TRUE(TruxEvaluator_works_through(TraceMgr_get_evaluator(TraceMgr_of(d)), Trux_get_trux_encoding(d)));
   auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
   NodeList_ptr symbols = NodeList_create();
   for (const char* n : {"c", "time", "__iota", "__delta"}) NodeList_append(symbols, name(n));
@@ -250,6 +256,19 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   EXPECT_EQ(text(Trace_step_get_value(TRACE(inf), s4, name("time"))), "time + 3");
   EXPECT_TRUE(Trace_step_is_loopback(TRACE(inf), s3));
   EXPECT_FALSE(Trace_step_is_loopback(TRACE(inf), s2));
+  // The engine's symbols are followed by the model's defines.
+  EXPECT_TRUE(Trace_symbol_in_language(TRACE(inf), name("__is_timed_trans")));
+  EXPECT_EQ(NodeList_get_length(Trace_get_symbols(TRACE(inf))), 5);
+  {
+    // In the timed trace a loop step's time is a relation over the builtin
+    // time.
+    TimedTrace_ptr tl = kavri_translate_untime_trace(t, TRACE(inf));
+    char* st = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER),
+                           TimedTrace_get_time(tl, Trace_last_iter(TRACE(tl))));
+    EXPECT_STREQ(st, "time + 3");
+    free(st);
+    TimedTrace_destroy(tl);
+  }
   InfiniteTrace_destroy(inf);
   NodeList_destroy(div);
   // The timed trace of the lasso keeps its rigid-function values.
@@ -261,12 +280,24 @@ TEST(Untime, InfiniteTraceOfADiscreteLasso)
   EXPECT_EQ(text(cdr((node_ptr)NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid)))), "7");
   NodeList_destroy(rigid);
   EXPECT_TRUE(Trace_step_is_loopback(TRACE(timed), TraceIter_get_next(TraceIter_get_next(Trace_first_iter(TRACE(timed))))));
-  // and so does its discretisation.
-  Trace_ptr back = TranslateUntime_discretize_trace(t, timed);
+  // and so does its discretisation, over time, __iota, __delta and then
+  // the timed trace's symbols (or the ones asked for).
+  Trace_ptr back = TranslateUntime_discretize_trace(t, timed, nullptr);
   rigid = Trace_rigidfunctions_get_values(back);
   EXPECT_EQ(NodeList_get_length(rigid), 1);
   NodeList_destroy(rigid);
+  auto names_of = [&](Trace_ptr tr) {
+    std::string r;
+    NODE_LIST_FOREACH(Trace_get_symbols(tr), li) r += text((node_ptr)NodeList_get_elem_at(Trace_get_symbols(tr), li)) + " ";
+    return r;
+  };
+  EXPECT_EQ(names_of(back), "time __iota __delta c ");
   Trace_destroy(back);
+  NodeList_ptr only = NodeList_create();
+  Trace_ptr none = TranslateUntime_discretize_trace(t, timed, only);
+  EXPECT_EQ(names_of(none), "time __iota __delta ");
+  Trace_destroy(none);
+  NodeList_destroy(only);
   TimedTrace_destroy(timed);
   Trace_destroy(lasso);
   NodeList_destroy(symbols);

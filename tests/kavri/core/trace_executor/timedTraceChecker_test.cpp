@@ -94,8 +94,11 @@ void make_concrete(TarvoEnv_ptr disc, Trace_ptr d)
     {
       if (node_get_type(val) == NUMBER) {
         last[sym] = node_get_int(val);
-      } else if (node_get_type(val) == PLUS && car(val) == sym && node_get_type(cdr(val)) == NUMBER && last.count(sym) != 0) {
-        last[sym] += node_get_int(cdr(val));
+      } else if (node_get_type(val) == PLUS && last.count(sym) != 0) {
+        // v + n or n + v: n more than in the previous step.
+        node_ptr n = car(val) == sym ? cdr(val) : (cdr(val) == sym ? car(val) : nullptr);
+        if (n == nullptr || node_get_type(n) != NUMBER) continue;
+        last[sym] += node_get_int(n);
         changes.emplace_back(sym, ExprMgr_number(exprs, last[sym]));
       }
     }
@@ -177,7 +180,7 @@ TEST(TimedTraceChecker, EngineTracesAgreeWithTheTimedExecutor)
         int steps = 0;
         const bool expected = CompleteTraceExecutor_execute(exec, TRACE(u), &steps);
         m.take_out();
-        Trace_ptr d = TranslateUntime_discretize_trace(tu, u);
+        Trace_ptr d = TranslateUntime_discretize_trace(tu, u, nullptr);
         ASSERT_NE(d, nullptr);
         make_concrete(disc, d);
         const std::string xml = xml_of(disc, d);
