@@ -3,15 +3,11 @@
 // and loopback is added, and one satisfiability question decides whether
 // the trace satisfies the property (satisfiable: it holds).
 //
-// The check runs over the environment's symbol table, boolean and BDD
-// encodings, boolean-expression encoding and BE machine (a caller installs
-// them, for instance through a requirements-analysis proxy set up for SAT).
-// With use_smt the question goes to the SMT solver instead, through an
-// encoder made over the BDD encoding for this check (future-time formulas
-// only: the SMT tableau has no past operators).
-// The property's formula is read as it is (already flattened over that
-// table); next() is read as the LTL next operator, input variables at the
-// step after the one they label.
+// The check runs over the environment's symbol table and BDD encoding. The
+// question is built for the SMT encoder (an encoder made for this check);
+// without use_smt it is booleanised over boolean and BE encodings made for
+// the check and given to the SAT solver. A property that reads inputs or
+// next values is first rewritten over monitor variables.
 #pragma once
 
 struct TarvoEnv_TAG;
