@@ -227,6 +227,7 @@ int Ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
                         [&] { r = ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, use_smt, algorithm); })) {
     return -1;
   }
+  if (r != 0 && r != 1) return -1;
   StreamMgr_ptr streams = StreamMgr_of(env);
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   StreamMgr_nprint_output(streams, printer,
