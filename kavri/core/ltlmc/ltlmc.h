@@ -22,7 +22,9 @@ typedef struct node* node_ptr;
 // has been printed). Prints "The property %N is satisfied on trace "%d"."
 // or "... is not satisfied ..." on the output stream for 0 and 1.
 int Ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt);
-// The same without the message; errors leave through the error manager.
+// The same without the message: -1 when building or asking the question
+// failed; a missing encoding or a loopback the trace does not have leaves
+// through the error manager.
 int ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt,
                                  int cnf_algorithm);
 
