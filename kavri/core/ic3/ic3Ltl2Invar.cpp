@@ -12,6 +12,8 @@
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
@@ -63,52 +65,42 @@ Prop_ptr Ltl2Invar_safetyltl2invar(TarvoEnv_ptr env, Prop_ptr prop, BddEnc_ptr e
   // Inputs and next values under temporal operators need monitors first:
   // such properties stay LTL.
   if (Prop_needs_rewriting(st, prop)) return prop;
-  SexpFsm_ptr model = Prop_get_scalar_sexp_fsm(prop);
-  if (model == nullptr) model = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
-  if (model == nullptr || enc == nullptr) return prop;
-  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  node_ptr formula = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr);
-  node_ptr context = nullptr;
-  if (formula != nullptr && node_get_type(formula) == CONTEXT) {
-    context = car(formula);
-    formula = cdr(formula);
+  // The construction reads the model's BDD machine: one is made for it
+  // when the environment has none, and goes afterwards.
+  BddFsm_ptr made = nullptr;
+  if (!TarvoEnv_has_value(env, ENV_BDD_FSM)) {
+    auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+    auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
+    if (sexp == nullptr || builder == nullptr || enc == nullptr) return prop;
+    made = FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(OptsHandler_of(env)));
+    TarvoEnv_set_value(env, ENV_BDD_FSM, made);
   }
-  // The tableau of the negated property, in a layer of its own that stays
-  // with the symbol table (the invariant's machines read its variables).
-  SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
-  if (!SymbTable_layer_class_exists(st, "Artifacts Class")) SymbTable_create_layer_class(st, "Artifacts Class");
-  SymbTable_layer_add_to_class(st, SymbLayer_get_name(layer), "Artifacts Class");
-  FlatHierarchy_ptr h = FlatHierarchy_create(st);
-  node_ptr bad_free = nullptr;
-  Ltl_spec_to_hierarchy_safety(env, ExprMgr_not(em, formula), context, safetyltl2smv, layer, h, &bad_free);
-  if (FlatHierarchy_get_ltlspec(h) != nullptr || bad_free == nullptr) {
-    FlatHierarchy_destroy(h);
-    SymbTable_layer_remove_from_class(st, SymbLayer_get_name(layer), "Artifacts Class");
-    SymbTable_remove_layer(st, layer);
+  Prop_ptr inv = nullptr;
+  // The construction stays: its tableau layer holds the variables the
+  // invariant and its machines read.
+  Ltl_StructCheckLtlSpec_ptr tableau = Ltl_StructCheckLtlSpec_create(env, prop);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    Ltl_StructCheckLtlSpec_build(tableau, true);
+    inv = Prop_create_partial(env, Ltl_StructCheckLtlSpec_get_outspec(tableau), Prop_Invar);
+    Prop_set_bdd_fsm(inv, Ltl_StructCheckLtlSpec_get_fsm(tableau));
+    // The construction's boolean machine is the tableau's alone; the
+    // model's machine is put in product with it, so that the engines that
+    // read the boolean machine see the model's constraints too.
+    BoolSexpFsm_ptr product = BoolSexpFsm_copy((BoolSexpFsm_ptr)Ltl_StructCheckLtlSpec_get_sexp_fsm(tableau));
+    if (Prop_get_bool_sexp_fsm(prop) == nullptr) Prop_compute_ground_sexp_fsm(env, prop);
+    BoolSexpFsm_ptr model = Prop_get_bool_sexp_fsm(prop);
+    if (model == nullptr && TarvoEnv_has_value(env, ENV_BOOL_FSM)) model = (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM);
+    if (model != nullptr) SexpFsm_apply_synchronous_product(SEXP_FSM(product), SEXP_FSM(model));
+    Prop_set_bool_sexp_fsm(inv, product);
+    BoolSexpFsm_destroy(product);
+  });
+  if (made != nullptr) {
+    TarvoEnv_remove_value(env, ENV_BDD_FSM);
+    BddFsm_destroy(made);
+  }
+  if (!ok) {
+    if (inv != nullptr) Prop_destroy(inv);
     return prop;
   }
-  const char* name = SymbLayer_get_name(layer);
-  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), name);
-  BaseEnc_commit_layer(BASE_ENC(enc), name);
-  // The product of the model with the tableau; the property fails exactly
-  // when a reachable state of the product has discharged every obligation
-  // of the negated formula (no tableau variable true).
-  SexpFsm_ptr tab = SexpFsm_create(h, FlatHierarchy_get_vars(h));
-  SexpFsm_ptr product = SexpFsm_copy(model);
-  SexpFsm_apply_synchronous_product(product, tab);
-  SexpFsm_destroy(tab);
-  FlatHierarchy_destroy(h);
-  Prop_ptr inv = Prop_create_partial(env, bad_free, Prop_Invar);
-  Prop_set_scalar_sexp_fsm(inv, product);
-  BoolSexpFsm_ptr bfsm = BoolSexpFsm_create_from_scalar_fsm(product, enc, layer);
-  Prop_set_bool_sexp_fsm(inv, bfsm);
-  BoolSexpFsm_destroy(bfsm);
-  if (builder != nullptr) {
-    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, enc, product, (TransType)get_partition_method(OptsHandler_of(env)));
-    Prop_set_bdd_fsm(inv, bdd);
-    BddFsm_destroy(bdd);
-  }
-  SexpFsm_destroy(product);
   return inv;
 }

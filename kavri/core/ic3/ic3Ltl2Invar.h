@@ -12,9 +12,11 @@ typedef struct BddEnc_TAG* BddEnc_ptr;
 // a property without formula.
 bool Ltl2Invar_is_cosafety_prop(TarvoEnv_ptr env, Prop_ptr prop);
 // A new invariant property (Unchecked, owned by the caller) for a safety
-// LTL property: its formula holds while the tableau of the negated
-// property has obligations left, over the product of the model with that
-// tableau (machines attached; the tableau's layer stays in the symbol
-// table). The property itself for any other property, and for one whose
-// temporal operators read inputs or next values.
+// LTL property: the output of the structural LTL check's safety
+// construction, with the construction's BDD machine and its boolean
+// machine in product with the model's attached (the construction and its
+// tableau layer stay). When the environment has no BDD machine, one is
+// made from the scalar machine with `enc` for the construction and removed
+// afterwards. The property itself for any other property, and for one
+// whose temporal operators read inputs or next values.
 Prop_ptr Ltl2Invar_safetyltl2invar(TarvoEnv_ptr env, Prop_ptr prop, BddEnc_ptr enc);

@@ -3,15 +3,11 @@
 // and loopback is added, and one satisfiability question decides whether
 // the trace satisfies the property (satisfiable: it holds).
 //
-// The check runs over the environment's symbol table, boolean and BDD
-// encodings, boolean-expression encoding and BE machine (a caller installs
-// them, for instance through a requirements-analysis proxy set up for SAT).
-// With use_smt the question goes to the SMT solver instead, through an
-// encoder made over the BDD encoding for this check (future-time formulas
-// only: the SMT tableau has no past operators).
-// The property's formula is read as it is (already flattened over that
-// table); next() is read as the LTL next operator, input variables at the
-// step after the one they label.
+// The check runs over the environment's symbol table and BDD encoding. The
+// question is built for the SMT encoder (an encoder made for this check);
+// without use_smt it is booleanised over boolean and BE encodings made for
+// the check and given to the SAT solver. A property that reads inputs or
+// next values is first rewritten over monitor variables.
 #pragma once
 
 struct TarvoEnv_TAG;
@@ -26,7 +22,9 @@ typedef struct node* node_ptr;
 // has been printed). Prints "The property %N is satisfied on trace "%d"."
 // or "... is not satisfied ..." on the output stream for 0 and 1.
 int Ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt);
-// The same without the message; errors leave through the error manager.
+// The same without the message: -1 when building or asking the question
+// failed; a missing encoding or a loopback the trace does not have leaves
+// through the error manager.
 int ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt,
                                  int cnf_algorithm);
 

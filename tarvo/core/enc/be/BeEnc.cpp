@@ -1,4 +1,5 @@
 // The boolean-expression encoding (see BeEnc.h).
+#include <atomic>
 #include "tarvo/core/enc/be/BeEnc.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ constexpr int kNotAllowed = 2147483647;
 
 struct BeEnc_TAG : BoolEncClient_TAG {
   Be_Manager_ptr be_mgr = nullptr;
+  unsigned long serial = 0;  // unique in the process, see BeEnc_get_serial
   int phy_capacity = 0;   // physical indices reserved in the manager
   int max_var_index = 0;  // highest physical index handed out
   int log_capacity = 0;   // logical entries P has room for
@@ -399,6 +401,8 @@ BeEnc_ptr BeEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc) {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(symb_table));
   bool_enc_client_init(self, symb_table, bool_enc);
   self->be_mgr = Be_RbcManager_Create(env, 0);
+  static std::atomic<unsigned long> serials{0};
+  self->serial = ++serials;
   self->commit_layer = be_enc_commit_layer;
   self->remove_layer = be_enc_remove_layer;
   self->finalize = be_enc_finalize;
@@ -413,6 +417,7 @@ int BeEnc_get_vars_num(const BeEnc_ptr self) { return self->W(); }
 int BeEnc_get_max_time(const BeEnc_ptr self) { return self->max_time; }
 int BeEnc_get_max_var_index(const BeEnc_ptr self) { return self->max_var_index; }
 Be_Manager_ptr BeEnc_get_be_manager(const BeEnc_ptr self) { return self->be_mgr; }
+unsigned long BeEnc_get_serial(const BeEnc_ptr self) { return self->serial; }
 
 be_ptr BeEnc_name_to_untimed(const BeEnc_ptr self, node_ptr name) {
   auto it = self->name_to_var.find(name);

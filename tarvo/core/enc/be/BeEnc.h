@@ -43,6 +43,9 @@ int BeEnc_get_vars_num(const BeEnc_ptr self);
 int BeEnc_get_max_time(const BeEnc_ptr self);
 int BeEnc_get_max_var_index(const BeEnc_ptr self);
 Be_Manager_ptr BeEnc_get_be_manager(const BeEnc_ptr self);
+// A number no other encoding of the process has (never 0), for memo tables
+// shared by the encodings of one symbol table.
+unsigned long BeEnc_get_serial(const BeEnc_ptr self);
 
 be_ptr BeEnc_name_to_untimed(const BeEnc_ptr self, node_ptr name);
 int BeEnc_name_to_index(const BeEnc_ptr self, node_ptr name);

@@ -220,6 +220,16 @@ be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr be_enc, node_ptr bexp) {
   c.err = ErrorMgr_of(c.env);
   c.memo = SymbTable_get_handled_hash_ptr(BaseEnc_get_symb_table(BASE_ENC(be_enc)), "bcbh", nullptr, nullptr,
                                           nullptr, nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
+  // The table holds one memo for every BE encoding over it, and a handle is
+  // valid only in the manager that made it: the memo remembers which
+  // encoding filled it (under a key that is no node) and is emptied when
+  // another one converts.
+  const auto owner_key = (node_ptr)(uintptr_t)1;
+  const auto owner = (node_ptr)(uintptr_t)BeEnc_get_serial(be_enc);
+  if (find_assoc(c.memo, owner_key) != owner) {
+    clear_assoc(c.memo);
+    insert_assoc(c.memo, owner_key, owner);
+  }
   return convert(c, bexp, kUntimed);
 }
 

@@ -15,7 +15,10 @@
 #include "kavri/core/aig/FSmv2Aig.h"
 #include "kavri/core/aig/Smv2Aig.h"
 #include "kavri/core/aig/aig.h"
+#include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Ltl2Invar.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Olist.h"
 #include "kavri/core/ic3/ic3Portfolio.h"
 #include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -366,6 +369,37 @@ TEST(Ltl2Invar, EventualityByPolarity)
     EXPECT_EQ(Ltl2Invar_is_cosafety_prop(m.env, p), cosafety) << text;
     Prop_destroy(p);
   }
+}
+
+// A safety property becomes an invariant over the model and its tableau:
+// the BDD machine made for the construction goes afterwards, and the
+// invariant's machines keep the model's constraints (a tableau-only
+// machine lets x turn true and registers traces that are no executions).
+TEST(Ltl2Invar, TranslationKeepsTheModel)
+{
+  AigModel a("MODULE main\nVAR x : boolean; y : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n"
+             "LTLSPEC G !x\nLTLSPEC G (y -> X !x)\n");
+  ASSERT_TRUE(a.built);
+  const bool had_bdd_fsm = TarvoEnv_has_value(a.m.env, ENV_BDD_FSM);
+  for (int i = 0; i < 2; ++i) {
+    Prop_ptr p = a.prop(i);
+    Prop_ptr q = Ltl2Invar_safetyltl2invar(a.m.env, p, a.m.enc());
+    ASSERT_NE(q, p);
+    EXPECT_EQ(Prop_get_type(q), Prop_Invar);
+    EXPECT_EQ(Prop_get_status(q), Prop_Unchecked);
+    EXPECT_NE(Prop_get_bool_sexp_fsm(q), nullptr);
+    EXPECT_NE(Prop_get_bdd_fsm(q), nullptr);
+    EXPECT_EQ(TarvoEnv_has_value(a.m.env, ENV_BDD_FSM), had_bdd_fsm);
+    Prop_destroy(q);
+    Olist_ptr one = Olist_create();
+    Olist_append(one, p);
+    Ic3GrendalOpts o;
+    Ic3_grendal_opts_init_ltl(&o, a.m.env);
+    Ic3_check_properties_as_invar_lib(a.m.env, one, &o, a.m.enc(), false);
+    Olist_destroy(one);
+    EXPECT_EQ(Prop_get_status(p), Prop_True) << i;
+  }
+  EXPECT_EQ(TraceMgr_get_size(TraceMgr_of(a.m.env)), 0);
 }
 
 TEST(Portfolio, BoundTable)

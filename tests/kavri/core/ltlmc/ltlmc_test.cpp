@@ -344,6 +344,44 @@ TEST(Ltlmc, MessagesAndRefusals)
   Prop_destroy(no);
 }
 
+// A trace of one step (k = 0, no loop): only the first state's values
+// constrain the question. A trace over another model's table does not
+// declare the property's variables: the language message, then -1.
+TEST(Ltlmc, OneStepTraceAndForeignLanguage)
+{
+  LtlmcEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Lasso w{{{true, false, false, 2}}, 0, true};
+  Trace_ptr t = e.trace(w);
+  struct Case {
+    const char* text;
+    int expected;
+  } cases[] = {{"a & !b & c = 2 & f", 0}, {"b", 1}, {"G a", 1}, {"F (c = 2)", 0}};
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(e.m.env, c.text, Prop_Ltl);
+    for (bool smt : {true, false}) {
+      EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, p, t, -1, smt), c.expected) << c.text << e.m.take_err();
+    }
+    Prop_destroy(p);
+  }
+
+  trux_test::Model other("MODULE main\nVAR a : boolean;\n");
+  ASSERT_TRUE(other.ok);
+  auto ost = (SymbTable_ptr)TarvoEnv_get_value(other.env, ENV_SYMB_TABLE);
+  auto osexp = (SexpFsm_ptr)TarvoEnv_get_value(other.env, ENV_SEXP_FSM);
+  Trace_ptr foreign = Trace_create(ost, "other", TRACE_TYPE_CNTEXAMPLE, SexpFsm_get_symbols_list(osexp), false);
+  Trace_freeze(foreign);
+  Prop_ptr p = Prop_create_from_string(e.m.env, "a", Prop_Ltl);
+  e.m.take_out();
+  e.m.take_err();
+  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, p, foreign, -1, true), -1);
+  EXPECT_EQ(e.m.take_err(),
+            "ltlmc_create_filtered_trace: the language of the property is not a subset of the language of the trace\n");
+  EXPECT_EQ(e.m.take_out(), "");
+  Prop_destroy(p);
+  Trace_destroy(foreign);
+}
+
 // The values a trace gives to function applications bind the SMT question:
 // with f(0) = 5 in the trace, f(0) = 7 does not hold on it, and a property
 // that reads the function through a variable sees the same value.

@@ -6,6 +6,7 @@
 #include "../compile/symb_table/symb_fixture.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 
 namespace {
@@ -168,3 +169,19 @@ TEST_F(BeEncTest, BlockMovesAreLoggedEvenInPlace) {
 }
 
 }  // namespace
+
+// Two BE encodings over one table share the table's conversion memo; each
+// conversion must still answer in its own manager.
+TEST_F(BeEncTest, ConversionsOfTwoEncodingsOverOneTable) {
+  node_ptr f = t.find(AND, top("s0"), t.find(NOT, top("s1"), nullptr));
+  auto expected = [&](BeEnc_ptr e) {
+    Be_Manager_ptr m = BeEnc_get_be_manager(e);
+    return Be_And(m, BeEnc_name_to_untimed(e, top("s0")), Be_Not(m, BeEnc_name_to_untimed(e, top("s1"))));
+  };
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(enc, f), expected(enc));
+  BeEnc_ptr other = BeEnc_create(st, benc);
+  BaseEnc_commit_layer(BASE_ENC(other), "model");
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(other, f), expected(other));
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(enc, f), expected(enc));
+  BeEnc_destroy(other);
+}
