@@ -207,7 +207,6 @@ struct Traits {
         t.elements.pop_back();
     }
     static uintptr_t key(Element e) { return uintptr_t(e->var) * 2 + (e->lower ? 1 : 0) + 2; }
-    static bool holds_initially(Trail &, Element e) { return e->lower ? e->value <= 0 : e->value >= kValues - 1; }
     static Element copy(Domain &d, Element e) { return d.new_element(e->var, e->lower, e->value); }
     static Element negate(Domain &d, Element e)
     {
