@@ -144,6 +144,7 @@ public:
                     for (size_t k = 0; k < d->size(); ++k)
                         if (!propagate((*d)[k])) break;
                     if (!conflict) continue;
+                    ++n_conflicts;
                 } else {
                     Element e = decision->decide();
                     if (e == domain->top()) {
@@ -153,6 +154,7 @@ public:
                             copy_stats();
                             return true;
                         }
+                        ++n_conflicts;
                     } else {
                         if (log_on(2)) log(2) << "got decision: " << text(e) << endlog;
                         level_starts.push_back(Traits::size(*trail));
@@ -163,7 +165,7 @@ public:
                     }
                 }
             }
-            ++n_conflicts;
+            // A conflict of the initial propagation is not counted.
             if (level_starts.empty()) {
                 unsat_proof = build_unsat_proof();
                 copy_stats();

@@ -302,6 +302,7 @@ TEST(Acdcl, NothingToDecideAndConflictsOfTheInitialPropagation)
     Outcome r = solve(cs, 1, false);
     EXPECT_FALSE(r.sat);
     EXPECT_EQ(r.stats.decisions, 0u);
+    EXPECT_EQ(r.stats.conflicts, 0u);
     ASSERT_TRUE(r.proof);
     EXPECT_EQ(r.first_premise_leaf, &cs[1]);
 
