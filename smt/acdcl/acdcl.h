@@ -18,7 +18,6 @@
 //   key(e)                          a word identifying e's term and side
 //                                   (entailment between elements of one
 //                                   key is monotone along the trail);
-//   holds_initially(trail, e)       e holds without any trail element;
 //   copy(domain, e), negate(domain, e), asserting(domain, learnt);
 //   deps(cdeps, e)                  the constraints to wake for e, or null;
 //   set_root_size(choice, n)        the trail size at decision level 0;
@@ -145,6 +144,7 @@ public:
                     for (size_t k = 0; k < d->size(); ++k)
                         if (!propagate((*d)[k])) break;
                     if (!conflict) continue;
+                    ++n_conflicts;
                 } else {
                     Element e = decision->decide();
                     if (e == domain->top()) {
@@ -154,6 +154,7 @@ public:
                             copy_stats();
                             return true;
                         }
+                        ++n_conflicts;
                     } else {
                         if (log_on(2)) log(2) << "got decision: " << text(e) << endlog;
                         level_starts.push_back(Traits::size(*trail));
@@ -164,7 +165,7 @@ public:
                     }
                 }
             }
-            ++n_conflicts;
+            // A conflict of the initial propagation is not counted.
             if (level_starts.empty()) {
                 unsat_proof = build_unsat_proof();
                 copy_stats();
@@ -370,13 +371,13 @@ public:
                 }
                 if (lo < ps.size()) p = ps[lo];
             }
-            if (p == size) {
-                if (!Traits::holds_initially(*trail, e))
-                    throw Exception("conflict analysis: a bound without a trail element", true);
-                continue;
-            }
+            // An element that no trail element entails is a fact of the
+            // root: it goes to position 0 at level 0.
             size_t level = 0;
-            while (level < level_starts.size() && level_starts[level] <= p) ++level;
+            if (p == size)
+                p = 0;
+            else
+                while (level < level_starts.size() && level_starts[level] <= p) ++level;
             auto m = marking.find(p);
             if (m != marking.end()) {
                 if (log_on(4)) log(4) << "updating marking of " << p << " from " << text(m->second) << endlog;

@@ -146,14 +146,6 @@ void FpAcdclTraits::pop(Trail &trail)
     trail.elements.pop_back();
 }
 
-// Only bounds of the initial intervals hold without an element.
-bool FpAcdclTraits::holds_initially(Trail &trail, Element e)
-{
-    FpValueInterval init;
-    init.init(trail.mgr, e->term());
-    return e->is_lower() ? packed_le(e->value, init.lo()) : packed_le(init.hi(), e->value);
-}
-
 FpAcdclTraits::Element FpAcdclTraits::negate(Domain &d, Element e)
 {
     FpBoundElement n = negate_bound(*e);

@@ -138,7 +138,6 @@ struct FpAcdclTraits {
     static bool push(Trail &t, Element e);
     static void pop(Trail &t);
     static uintptr_t key(Element e) { return e->word_; }
-    static bool holds_initially(Trail &t, Element e);
     static Element copy(Domain &d, Element e) { return d.new_element(e->term(), e->is_lower(), e->value); }
     static Element negate(Domain &d, Element e);
     static Element asserting(Domain &d, const Constraint *learnt);

@@ -322,10 +322,12 @@ proof::Proof *IeLocalProofBuilder::make_binary(Proof *s)
 
 proof::Proof *IeLocalProofBuilder::stitch(Proof *x, Lit p, Proof *y, Proof *replaced)
 {
+    // A premise without its side of the pivot proves a clause at least as
+    // strong as the resolvent on its own; the caller gets a reference on it.
     if (!has_lit(x, dpll::neg(p)))
-        return x;
+        return proof::share(x);
     if (!has_lit(y, p))
-        return y;
+        return proof::share(y);
     Chain *r = new_res(proof::share(x));
     r->add_to_chain(p, proof::share(y));
     if (replaced) {
@@ -478,8 +480,13 @@ void IeLocalProofBuilder::do_make_ie_local(Proof *s)
         }
         set_raised(x, d);
     }
-    rewrite_map[s] = get_raised(b);
-    proof::release(b);
+    // The binary copy stays held by created_chains until reset; the
+    // reference make_binary returned is kept while the copy itself is
+    // the rewritten sub-proof.
+    Proof *r = get_raised(b);
+    rewrite_map[s] = r;
+    if (r != b)
+        proof::release(b);
 }
 
 BooleanResolutionChain *IeLocalProofBuilder::make_ie_local(Chain *root)
@@ -561,17 +568,10 @@ BooleanResolutionChain *IeLocalProofBuilder::make_ie_local(Chain *root)
         }
         rewrite_map[w] = r->get_steps().empty() ? r->get_start() : r;
     }
-    Proof *res = rewrite_map[root];
-    Chain *out;
-    if (auto *rc = dynamic_cast<Chain *>(res)) {
-        proof::share(rc);
-        out = rc;
-    } else {
-        // A proof that shrank to one leaf: a chain without steps over it.
-        out = new Chain(proof::share(res));
-    }
+    // A proof that shrank to one leaf is not a chain: the caller gets null.
+    Proof *res = proof::share(rewrite_map[root]);
     reset();
-    return out;
+    return dynamic_cast<Chain *>(res);
 }
 
 } // namespace itp

@@ -49,7 +49,8 @@ public:
     IeLocalProofBuilder(const IeLocalProofBuilder &) = delete;
     IeLocalProofBuilder &operator=(const IeLocalProofBuilder &) = delete;
 
-    // The ie-local version of the proof, with one reference for the caller.
+    // The ie-local version of the proof, with one reference for the caller;
+    // null when the rewritten proof is a single leaf.
     dpll::proof::BooleanResolutionChain *make_ie_local(dpll::proof::BooleanResolutionChain *root);
     void reset();
 

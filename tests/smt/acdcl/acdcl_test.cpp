@@ -207,7 +207,6 @@ struct Traits {
         t.elements.pop_back();
     }
     static uintptr_t key(Element e) { return uintptr_t(e->var) * 2 + (e->lower ? 1 : 0) + 2; }
-    static bool holds_initially(Trail &, Element e) { return e->lower ? e->value <= 0 : e->value >= kValues - 1; }
     static Element copy(Domain &d, Element e) { return d.new_element(e->var, e->lower, e->value); }
     static Element negate(Domain &d, Element e)
     {
@@ -303,6 +302,7 @@ TEST(Acdcl, NothingToDecideAndConflictsOfTheInitialPropagation)
     Outcome r = solve(cs, 1, false);
     EXPECT_FALSE(r.sat);
     EXPECT_EQ(r.stats.decisions, 0u);
+    EXPECT_EQ(r.stats.conflicts, 0u);
     ASSERT_TRUE(r.proof);
     EXPECT_EQ(r.first_premise_leaf, &cs[1]);
 
