@@ -112,16 +112,17 @@ public:
             calculated_value(ob, v);
             return;
         }
-        if (mgr_->is_number(a->symbol)) {
-            calculated_value(oc, mgr_->false_term);
-            calculated_value(ob, v);
-        } else if (mgr_->is_number(b->symbol)) {
+        // The condition selects a free branch, which takes the value: the
+        // other branch may be any term (a numeral, a constant array, a
+        // term with other uses) whose value is already given.
+        if (fa) {
             calculated_value(oc, mgr_->true_term);
             calculated_value(oa, v);
+            if (fb)
+                calculated_value(ob, v);
         } else {
-            calculated_value(oc, mgr_->true_term);
-            calculated_value(fa ? oa : a, v);
-            calculated_value(fb ? ob : b, v);
+            calculated_value(oc, mgr_->false_term);
+            calculated_value(ob, v);
         }
     }
 };

@@ -795,6 +795,15 @@ TEST(ArrayScripts, FreeArrayInputs)
                       "(declare-fun a2 () (Array (_ BitVec 1) (_ BitVec 1)))\n";
     expect_model(bv1, "(= e0 (bvadd (select a1 (bvadd i2 #b1)) (ite (bvule #b0 (select a2 #b1)) e0 (select a1 i2))))",
                  {free});
+    // An if-then-else of arrays with a free condition and one free branch,
+    // the other a constant array: the condition selects the free branch
+    // (it selected the constant one, which cannot take the proxy's value:
+    // "Invalid model").
+    const char *bv4 = "(set-logic QF_ABV)\n(declare-fun p () Bool)\n"
+                      "(declare-fun a () (Array (_ BitVec 4) (_ BitVec 8)))\n"
+                      "(declare-fun b () (Array (_ BitVec 4) (_ BitVec 8)))\n";
+    expect_model(bv4, "(distinct (ite p ((as const (Array (_ BitVec 4) (_ BitVec 8))) #x19) b) a)", {free});
+    expect_model(bv4, "(distinct (ite p b ((as const (Array (_ BitVec 4) (_ BitVec 8))) #x19)) a)", {free});
     // The first check replaces (bvnot i) by a proxy; the second reads a free
     // array at it through e, which top-level propagation substitutes by the
     // read as written. Valuing that substitution first fixed i before the
