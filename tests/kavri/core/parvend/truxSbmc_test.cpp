@@ -623,7 +623,8 @@ TEST(TruxSbmcRecords, PastDepthsAndLoopConstraints)
 
 // A mod node is a formula only as a parity test: any other mod stops the
 // information and state-vector passes with an internal error naming them,
-// and leaves no variable behind; "x mod 2" is an atom.
+// and leaves no variable behind; "x mod 2" is an atom.  Other node kinds
+// outside the formula grammar stop the information pass.
 TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
 {
   InfModel m("MODULE main\nVAR p : boolean; x : integer;\n");
@@ -645,6 +646,15 @@ TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(trux_sbmc_info_map_has(map, by2));
   trux_sbmc_info_map_destroy(map);
+  // A node of a kind that is neither operator, constant nor atom (here a
+  // case expression) is not taken as an atom.
+  node_ptr cased = NodeMgr_find_node(
+      nodes, CASE, NodeMgr_find_node(nodes, COLON, atom(m.env, "p"), ExprMgr_true(x)), ExprMgr_false(x));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    trux_sbmc_init_LTL_info(m.env, layer, NodeMgr_find_node(nodes, OP_GLOBAL, cased, nullptr), pd0, pdx, aux, false,
+                            true);
+  }));
+  EXPECT_NE(m.take(m.err).find("Something not yet implemented"), std::string::npos);
   for (NodeList_ptr l : {pd0, pdx, aux}) NodeList_destroy(l);
   SymbTable_remove_layer(m.st(), layer);
 }
