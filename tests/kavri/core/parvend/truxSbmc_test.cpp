@@ -931,7 +931,8 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
 
 // The state-vector entries built from the children, as logged at verbose
 // level 6: atoms, conjunctions and disjunctions with their depths; the
-// loop and bound constraints show their expression after the name.
+// loop and bound constraints show their expression after the name, and so
+// do the future constraints of each step.
 TEST(TruxSbmc, StateVectorEntriesAreLogged)
 {
   InfModel m("MODULE main\nVAR x : integer; b : boolean;\nASSIGN init(x) := 0; next(x) := x + 1;\n");
@@ -950,9 +951,13 @@ TEST(TruxSbmc, StateVectorEntriesAreLogged)
   ASSERT_EQ(result, 0);
   EXPECT_NE(log.find("  [[p]]_L^0 := p_L: "), std::string::npos) << log;
   EXPECT_NE(log.find("  [[f & g]]_E^0 := [[f]]_E^0 & [[g]]_E^0: "), std::string::npos) << log;
-  for (const char* line : {"Constructed InLoop_0 := FALSE: FALSE\n", "Forced (l_1 <=> FALSE): ", "Forced (s_E = s_0): "}) {
+  for (const char* line : {"Constructed InLoop_0 := FALSE: FALSE\n", "Forced (l_1 <=> FALSE): ", "Forced (s_E = s_0): ",
+                           "  [[F f]]_0^0 <=> [[f]]_0^0 | [[F f]]_1^0: ", "  <<F f>>_0 <=> FALSE: ",
+                           "  l_0 => ([[f]]_L_0 <=> [[f]]_0^0): ", " Doing binding to L for "}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
+  // The auxiliary translation is announced on the error stream.
+  EXPECT_NE(m.take(m.err).find(" Doing <<F f>> translation for "), std::string::npos);
   m.take(m.out);
   Prop_destroy(p);
 }
