@@ -86,4 +86,6 @@ zelk_floors(smt
   FLOOR smt/fp
   FLOOR smt/solver
   ALLOW smt/la/constraintmapper.cpp smt/dl/dlsolver.h
-        "the mapper tells and retracts the bound it maps in the difference-logic solver the theory solver passes")
+        "the mapper tells and retracts the bound it maps in the difference-logic solver the theory solver passes"
+  ALLOW smt/arith/lasolverinterface_model.cpp smt/opt/laoptsearch.h
+        "the theory solver takes an arithmetic optimisation search and hands it the optimum of its objective")
