@@ -84,4 +84,8 @@ zelk_floors(smt
   FLOOR smt/na
   FLOOR smt/opt
   FLOOR smt/fp
-  FLOOR smt/solver)
+  FLOOR smt/solver
+  ALLOW smt/la/constraintmapper.cpp smt/dl/dlsolver.h
+        "the mapper tells and retracts the bound it maps in the difference-logic solver the theory solver passes"
+  ALLOW smt/arith/lasolverinterface_model.cpp smt/opt/laoptsearch.h
+        "the theory solver takes an arithmetic optimisation search and hands it the optimum of its objective")

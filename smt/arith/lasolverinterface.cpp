@@ -126,26 +126,12 @@ void LaSolverInterface::attach_dl_solver()
 
 void LaSolverInterface::tell_constraint(int c, const la::LinearTerm &t, dl::Solver *dls)
 {
-    la::ConstraintMapper::ToldBound told;
-    if (!cmapper_.tell_constraint(la_solver_, c, t, dls ? &told : nullptr) || !dls) return;
-    // The engine gets its own copy of the left side's equation.
-    const la::Equation *eq = told.on_equation ? cmapper_.get_equation(told.var) : nullptr;
-    la::Equation tmp;
-    if (eq) tmp = *eq;
-    const la::Equation *arg = eq ? &tmp : nullptr;
-    switch (told.op) {
-    case la::LinearTerm::LT:
-    case la::LinearTerm::LE: dls->tell_upper_bound(c, told.var, arg, told.bound); break;
-    case la::LinearTerm::EQ: dls->tell_equal_bound(c, told.var, arg, told.bound); break;
-    case la::LinearTerm::NE: dls->tell_diseq_bound(c, told.var, arg, told.bound); break;
-    default: dls->tell_lower_bound(c, told.var, arg, told.bound); break;
-    }
+    cmapper_.tell_constraint(la_solver_, c, t, dls);
 }
 
 void LaSolverInterface::retract_constraint(int c)
 {
-    cmapper_.retract_constraint(la_solver_, c);
-    if (dl_solver_ && dl_solver_->has_constraint(c)) dl_solver_->retract_bound(c);
+    cmapper_.retract_constraint(la_solver_, c, dl_solver_);
     if (!dl_false_eqs_.empty()) {
         auto gone = [c](const std::pair<size_t, int> &f) { return f.second == c; };
         if (std::any_of(dl_false_eqs_.begin(), dl_false_eqs_.end(), gone)) {

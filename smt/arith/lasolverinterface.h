@@ -267,6 +267,7 @@ private:
     // kept from implying them false while they are.
     std::vector<std::pair<size_t, int>> dl_false_eqs_;
     size_t dl_levels_ = 0;
+    opt::LaOptSearch *opt_search_ = nullptr;
     int opt_var_ = -1;
     // Branch-and-bound lemma statistics.
     uint64_t num_bb_lemmas_ = 0;

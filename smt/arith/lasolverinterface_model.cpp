@@ -3,6 +3,8 @@
 // statistics and the optimisation hooks.
 #include "smt/arith/lasolverinterface.h"
 
+#include "smt/opt/laoptsearch.h"
+
 #include "smt/dl/dlsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/terms/polaritychecker.h"
@@ -317,14 +319,31 @@ void LaSolverInterface::print_extra_stats(std::ostream &out) const
     if (dl_solver_) dl_solver_->print_stats(out);
 }
 
-bool LaSolverInterface::optimization_set(opt::OptSearch *)
+bool LaSolverInterface::optimization_set(opt::OptSearch *s)
 {
-    opt_var_ = -1;
+    opt_search_ = nullptr;
+    if (!s) return false;
+    opt_search_ = dynamic_cast<opt::LaOptSearch *>(s);
+    if (!opt_search_) return false;
+    // The objective is optimised over the simplex variable of its term.
+    opt_var_ = mapper_.variable(opt_search_->get_objective()->term, true);
+    if (opt_var_ < 1) {
+        opt_search_ = nullptr;
+        return false;
+    }
+    if (la_solver_->optimization_set(opt_search_, opt_var_)) {
+        if (!has_int_) return true;
+        create_laz_solver_if_needed();
+        if (laz_solver_->optimization_set(opt_search_, opt_var_)) return true;
+    }
+    la_solver_->optimization_unset();
+    if (laz_solver_) laz_solver_->optimization_unset();
     return false;
 }
 
 bool LaSolverInterface::optimization_unset()
 {
+    opt_search_ = nullptr;
     opt_var_ = -1;
     la_solver_->optimization_unset();
     if (laz_solver_) laz_solver_->optimization_unset();
@@ -333,7 +352,16 @@ bool LaSolverInterface::optimization_unset()
 
 bool LaSolverInterface::optimization_store_optimum()
 {
-    return false;
+    if (!opt_search_) return false;
+    la_solver_->optimization_store_optimum();
+    if (!laz_solver_) return true;
+    // With integers the optimum is the integer solver's abstract value of
+    // the objective's variable.
+    build_abstract_model();
+    la::DNumber value;
+    if (!laz_solver_->get_abstract_model_value(opt_var_, &value)) value = la::DNumber();
+    opt_search_->candidate_optimum_store(value, opt::LaOptSearch::from_theory_keep_unbounded);
+    return true;
 }
 
 bool LaSolverInterface::check_nonlinear_model()

@@ -3,6 +3,8 @@
 // delta part of +-1, integer ones are tightened by one unit instead).
 #include "smt/la/constraintmapper.h"
 
+#include "smt/dl/dlsolver.h"
+
 #include "smt/la/lasolver.h"
 #include "smt/la/termmapper.h"
 #include "smt/terms/term.h"
@@ -126,12 +128,12 @@ int ConstraintMapper::map_constraint(int c, const LinearTerm &t)
     return s;
 }
 
-bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, ToldBound *told)
+bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, dl::Solver *dls)
 {
-    return tell_constraint(s, c, t, constraint_is_int(t), told);
+    return tell_constraint(s, c, t, constraint_is_int(t), dls);
 }
 
-bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, ToldBound *told)
+bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, dl::Solver *dls)
 {
     if (s->is_told(c)) return false;
     int g = map_constraint(c, t);
@@ -168,16 +170,24 @@ bool ConstraintMapper::tell_constraint(Solver *s, int c, const LinearTerm &t, bo
     case LinearTerm::NE: s->tell_diseq_bound(c, var, b); break;
     default: s->tell_lower_bound(c, var, b); break;
     }
-    if (told) {
-        told->var = var;
-        told->on_equation = g != 0;
-        told->op = op;
-        told->bound = b;
+    if (dls) {
+        // The difference-logic solver gets its own copy of the left side's
+        // equation (without the -1*s term), none for a single variable.
+        Equation tmp;
+        if (g != 0) tmp = *get_equation(var);
+        const Equation *eq = g != 0 ? &tmp : nullptr;
+        switch (op) {
+        case LinearTerm::LT:
+        case LinearTerm::LE: dls->tell_upper_bound(c, var, eq, b); break;
+        case LinearTerm::EQ: dls->tell_equal_bound(c, var, eq, b); break;
+        case LinearTerm::NE: dls->tell_diseq_bound(c, var, eq, b); break;
+        default: dls->tell_lower_bound(c, var, eq, b); break;
+        }
     }
     return true;
 }
 
-void ConstraintMapper::retract_constraint(Solver *s, int c)
+void ConstraintMapper::retract_constraint(Solver *s, int c, dl::Solver *dls)
 {
     auto vc = var_of_constraint.find(c);
     if (vc != var_of_constraint.end()) {
@@ -203,6 +213,7 @@ void ConstraintMapper::retract_constraint(Solver *s, int c)
         }
     }
     if (s && s->is_told(c)) s->retract_bound(c);
+    if (dls && dls->has_constraint(c)) dls->retract_bound(c);
 }
 
 } // namespace la

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace trux {
+namespace dl {
+class Solver;
+}
 namespace la {
 
 class Solver;
@@ -33,23 +36,15 @@ public:
 
     void set_proof_logging(bool on) { proof_logging = on; }
 
-    // The bound a told constraint puts on one variable: var is the
-    // equation variable of its left side when on_equation (its equation is
-    // get_equation(var)), else the left side's single variable.
-    struct ToldBound {
-        int var = 0;
-        bool on_equation = false;
-        LinearTerm::op op = LinearTerm::NONE;
-        DNumber bound;
-    };
-
     // Tells constraint c (and, the first time, the equation of its left
-    // side) to the simplex; told, when given, receives the bound. False when
-    // c was told before.
-    bool tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, ToldBound *told);
-    bool tell_constraint(Solver *s, int c, const LinearTerm &t, ToldBound *told);
+    // side) to the simplex, and, when a difference-logic solver is given,
+    // the same bound to it. False when c was told before (nothing done).
+    bool tell_constraint(Solver *s, int c, const LinearTerm &t, bool is_int, dl::Solver *dls);
+    bool tell_constraint(Solver *s, int c, const LinearTerm &t, dl::Solver *dls);
     int map_constraint(int c, const LinearTerm &t);
-    void retract_constraint(Solver *s, int c);
+    // Undoes tell_constraint in the simplex and the difference-logic
+    // solver (each when given).
+    void retract_constraint(Solver *s, int c, dl::Solver *dls);
 
     const Equation *get_equation(int var) const;
     int get_constraint(int var) const;

@@ -558,7 +558,7 @@ void Solver::internal_bb_deinit()
             delete e->second;
             equations_.erase(e);
         }
-        bb_constr_mapper_->retract_constraint(nullptr, c);
+        bb_constr_mapper_->retract_constraint(nullptr, c, nullptr);
         term_mapper_->free_constraint(c);
         tightening_reasons_.erase(c);
     }

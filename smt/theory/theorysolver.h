@@ -39,6 +39,7 @@ class EqItpMap;
 } // namespace itp
 namespace opt {
 class OptSearch;
+class LaOptSearch;
 }
 
 // No literal.

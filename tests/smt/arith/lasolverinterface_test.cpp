@@ -14,6 +14,8 @@
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/opt/optenvironment.h"
+#include "smt/opt/optsearch.h"
 #include "tests/smt/la/lraoracle.h"
 #include "tests/smt/la/onetheory.h"
 
@@ -468,6 +470,34 @@ TEST(LaInterpolationMode, OptionValuesSelectTheInterpolatorMode)
                                                            {2, la::Interpolator::SINGLE_A},
                                                            {7, la::Interpolator::SINGLE_A}};
     for (const auto &c : cases) EXPECT_EQ(LaSolverInterface::interpolation_mode_of(c.first), c.second) << c.first;
+}
+
+
+// The theory solver takes only an arithmetic search whose objective term
+// has a simplex variable; storing an optimum needs a search.
+TEST(LaSolverInterfaceOpt, OnlyArithmeticSearchesOverKnownTermsAreTaken)
+{
+    Configuration ocfg;
+    opt::OptEnvironment env(&ocfg, false);
+    TermManager *mgr = env.get_term_manager();
+    Configuration cfg;
+    LaSolverInterface la(&cfg.theory.la, mgr);
+    const Term_ *x = mgr->make_constant(mgr->make_symbol("x", mgr->real_type));
+    const Term_ *y = mgr->make_constant(mgr->make_symbol("y", mgr->real_type));
+    la.tell_atom(mgr->make_leq(x, mgr->make_number(QNumber(5L))));
+    EXPECT_FALSE(la.optimization_set(nullptr));
+    EXPECT_FALSE(la.optimization_store_optimum());
+    opt::OptSearch *bv = env.make_maximize(mgr->make_constant(mgr->make_symbol("b", mgr->get_bv_type(4))), "", false);
+    EXPECT_FALSE(la.optimization_set(bv));
+    EXPECT_FALSE(la.optimization_store_optimum());
+    EXPECT_FALSE(la.optimization_set(env.make_maximize(y, "", false)));
+    EXPECT_FALSE(la.optimization_store_optimum());
+    // The simplex takes no search of its own, so the answer is false, and
+    // the search stays for the optimum.
+    EXPECT_FALSE(la.optimization_set(env.make_maximize(x, "", false)));
+    EXPECT_TRUE(la.optimization_store_optimum());
+    EXPECT_TRUE(la.optimization_unset());
+    EXPECT_FALSE(la.optimization_store_optimum());
 }
 
 } // namespace

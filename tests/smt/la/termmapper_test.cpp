@@ -1,6 +1,7 @@
 // Linear term mapping (atoms to linear terms, integer tightening, constraint
 // indices per literal, stack-ordered release) and constraint mapping (shared
 // equation variables, bounds with delta parts, retraction).
+#include "smt/dl/dlsolver.h"
 #include "smt/la/constraintmapper.h"
 #include "smt/la/lasolver.h"
 #include "smt/la/termmapper.h"
@@ -8,6 +9,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/theory/theorysolver.h"
+#include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -139,14 +141,39 @@ TEST_F(MapperFixture, SharedEquationVariablesAndBounds)
     // equation variable for the next one.
     LinearTerm t3 = m.linear_term(c3);
     EXPECT_FALSE(cm.tell_constraint(&s, c3, t3, nullptr));
-    cm.retract_constraint(&s, c6);
+    cm.retract_constraint(&s, c6, nullptr);
     int before = m.next_var_;
-    cm.retract_constraint(&s, c5);
-    cm.retract_constraint(&s, c4);
-    cm.retract_constraint(&s, c3);
+    cm.retract_constraint(&s, c5, nullptr);
+    cm.retract_constraint(&s, c4, nullptr);
+    cm.retract_constraint(&s, c3, nullptr);
     EXPECT_FALSE(cm.is_equation_var(sv));
     EXPECT_EQ(m.next_var_, sv);
     EXPECT_LT(m.next_var_, before);
+}
+
+// Given a difference-logic solver, the mapper tells it the bound it tells
+// the simplex (on the equation variable of a difference) and retracts it
+// with the constraint; a constraint told again reaches neither.
+TEST_F(MapperFixture, DifferenceLogicSolverGetsTheSameBounds)
+{
+    Solver s(false, 0);
+    Configuration config;
+    dl::Solver dls(&config.theory.la, &m, &mgr);
+    ConstraintMapper cm(&m);
+    LinearTerm t;
+    int c = m.map_term(mgr.make_leq(mgr.make_plus(ix, mgr.make_times(n(-1), iy)), n(3)), false, &t, true);
+    EXPECT_TRUE(cm.tell_constraint(&s, c, t, &dls));
+    EXPECT_TRUE(dls.has_constraint(c));
+    EXPECT_TRUE(cm.is_equation_var(s.find_constraint(c)->var));
+    EXPECT_FALSE(cm.tell_constraint(&s, c, t, &dls));
+    LinearTerm u;
+    int d = m.map_term(mgr.make_leq(ix, n(7)), false, &u, true);
+    EXPECT_TRUE(cm.tell_constraint(&s, d, u, nullptr));
+    EXPECT_FALSE(dls.has_constraint(d));
+    cm.retract_constraint(&s, d, &dls);
+    cm.retract_constraint(&s, c, &dls);
+    EXPECT_FALSE(dls.has_constraint(c));
+    EXPECT_FALSE(s.is_told(c));
 }
 
 // Under proof logging equalities get an equation variable even over one

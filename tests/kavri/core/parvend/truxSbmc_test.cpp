@@ -623,7 +623,8 @@ TEST(TruxSbmcRecords, PastDepthsAndLoopConstraints)
 
 // A mod node is a formula only as a parity test: any other mod stops the
 // information and state-vector passes with an internal error naming them,
-// and leaves no variable behind; "x mod 2" is an atom.
+// and leaves no variable behind; "x mod 2" is an atom.  Other node kinds
+// outside the formula grammar stop the information pass.
 TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
 {
   InfModel m("MODULE main\nVAR p : boolean; x : integer;\n");
@@ -645,6 +646,15 @@ TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(trux_sbmc_info_map_has(map, by2));
   trux_sbmc_info_map_destroy(map);
+  // A node of a kind that is neither operator, constant nor atom (here a
+  // case expression) is not taken as an atom.
+  node_ptr cased = NodeMgr_find_node(
+      nodes, CASE, NodeMgr_find_node(nodes, COLON, atom(m.env, "p"), ExprMgr_true(x)), ExprMgr_false(x));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    trux_sbmc_init_LTL_info(m.env, layer, NodeMgr_find_node(nodes, OP_GLOBAL, cased, nullptr), pd0, pdx, aux, false,
+                            true);
+  }));
+  EXPECT_NE(m.take(m.err).find("Something not yet implemented"), std::string::npos);
   for (NodeList_ptr l : {pd0, pdx, aux}) NodeList_destroy(l);
   SymbTable_remove_layer(m.st(), layer);
 }
@@ -921,7 +931,8 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
 
 // The state-vector entries built from the children, as logged at verbose
 // level 6: atoms, conjunctions and disjunctions with their depths; the
-// loop and bound constraints show their expression after the name.
+// loop and bound constraints show their expression after the name, and so
+// do the future constraints of each step.
 TEST(TruxSbmc, StateVectorEntriesAreLogged)
 {
   InfModel m("MODULE main\nVAR x : integer; b : boolean;\nASSIGN init(x) := 0; next(x) := x + 1;\n");
@@ -940,9 +951,13 @@ TEST(TruxSbmc, StateVectorEntriesAreLogged)
   ASSERT_EQ(result, 0);
   EXPECT_NE(log.find("  [[p]]_L^0 := p_L: "), std::string::npos) << log;
   EXPECT_NE(log.find("  [[f & g]]_E^0 := [[f]]_E^0 & [[g]]_E^0: "), std::string::npos) << log;
-  for (const char* line : {"Constructed InLoop_0 := FALSE: FALSE\n", "Forced (l_1 <=> FALSE): ", "Forced (s_E = s_0): "}) {
+  for (const char* line : {"Constructed InLoop_0 := FALSE: FALSE\n", "Forced (l_1 <=> FALSE): ", "Forced (s_E = s_0): ",
+                           "  [[F f]]_0^0 <=> [[f]]_0^0 | [[F f]]_1^0: ", "  <<F f>>_0 <=> FALSE: ",
+                           "  l_0 => ([[f]]_L_0 <=> [[f]]_0^0): ", " Doing binding to L for "}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
+  // The auxiliary translation is announced on the error stream.
+  EXPECT_NE(m.take(m.err).find(" Doing <<F f>> translation for "), std::string::npos);
   m.take(m.out);
   Prop_destroy(p);
 }

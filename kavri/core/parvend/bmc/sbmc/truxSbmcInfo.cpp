@@ -101,25 +101,6 @@ bool atom_is_plain(node_ptr n, std::unordered_set<node_ptr>& seen)
   }
 }
 
-// An empty operand stands for TRUE (an empty conjunction): it is made
-// explicit, so that every operand of a connective or operator is a formula.
-node_ptr fill_empty_operands(ExprMgr_ptr x, NodeMgr_ptr nodes, node_ptr f, std::unordered_map<node_ptr, node_ptr>& memo)
-{
-  if (f == nullptr) return ExprMgr_true(x);
-  const int t = node_get_type(f);
-  if (!is_unary(t) && !is_binary(t)) return f;
-  auto it = memo.find(f);
-  if (it != memo.end()) return it->second;
-  node_ptr a = fill_empty_operands(x, nodes, car(f), memo);
-  node_ptr b = is_binary(t) ? fill_empty_operands(x, nodes, cdr(f), memo) : nullptr;
-  node_ptr r;
-  if (t == AND) r = ExprMgr_and(x, a, b);
-  else if (t == OR) r = ExprMgr_or(x, a, b);
-  else r = a == car(f) && b == cdr(f) ? f : NodeMgr_find_node(nodes, t, a, b);
-  memo[f] = r;
-  return r;
-}
-
 struct Walk {
   std::vector<node_ptr> stack;
   std::unordered_set<node_ptr> finished;
@@ -142,8 +123,12 @@ void trux_sbmc_check_mod(TarvoEnv_ptr env, node_ptr n, const char* pass)
 
 bool trux_sbmc_is_atom(node_ptr n)
 {
-  const int t = node_get_type(n);
-  return !is_unary(t) && !is_binary(t) && t != TRUEEXP && t != FALSEEXP;
+  switch (node_get_type(n)) {
+    case ARRAY: case EQDEF: case ATOM: case DOT: case BIT: case EQUAL: case NOTEQUAL: case LT: case GT: case LE:
+    case GE: case SETIN: case CAST_BOOL: case NFUNCTION: return true;
+    case MOD: return !trux_sbmc_is_bad_mod(n);
+    default: return false;
+  }
 }
 
 trux_sbmc_node_info* trux_sbmc_info_map_get(trux_sbmc_info_map_ptr map, node_ptr n)
@@ -195,13 +180,6 @@ node_ptr trux_sbmc_make_boolean_formula(TarvoEnv_ptr env, Prop_ptr prop)
   node_ptr core = Prop_get_expr_core(prop);
   node_ptr flat = core != nullptr && node_get_type(core) == CONTEXT ? Compile_FlattenSexp(st, cdr(core), car(core))
                                                                     : Compile_FlattenSexp(st, core, nullptr);
-  // next() of an input predicate as X: the encoding's next-state atoms
-  // cover state variables only.
-  {
-    node_ptr expanded = Compile_FlattenSexpExpandDefine(st, flat, nullptr);
-    node_ptr x = Wff_next_of_inputs_as_x(st, expanded);
-    if (x != expanded) flat = x;
-  }
   node_ptr f = Wff_make_not(nodes, flat);
   node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
   for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
@@ -212,9 +190,7 @@ node_ptr trux_sbmc_make_boolean_formula(TarvoEnv_ptr env, Prop_ptr prop)
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Compassion not handled", __FILE__, __LINE__);
   }
   free_list(nodes, kept);
-  std::unordered_map<node_ptr, node_ptr> memo;
-  return fill_empty_operands((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), nodes, trux_bmc_make_nnf(st, f),
-                             memo);
+  return trux_bmc_make_nnf(st, f);
 }
 
 Set_t trux_sbmc_find_formula_vars(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula)
@@ -303,6 +279,10 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
     if (trux_sbmc_is_bad_mod(n)) {
       trux_sbmc_info_map_destroy(map);
       trux_sbmc_check_mod(env, n, "trux_sbmc_init_LTL_info");
+    }
+    if (!is_unary(t) && !is_binary(t) && t != TRUEEXP && t != FALSEEXP && !trux_sbmc_is_atom(n)) {
+      trux_sbmc_info_map_destroy(map);
+      ErrorMgr_internal_error(errors, "%s:%d: Something not yet implemented\n", __FILE__, __LINE__);
     }
     if (trux_sbmc_is_atom(n)) {
       std::unordered_set<node_ptr> seen;

@@ -8,6 +8,8 @@
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcTableau.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -100,9 +103,31 @@ struct Gen {
     if (vb(6)) Logger_nlog(logger, printer, ": %N", c);
     Logger_log(logger, "\n");
   }
+  // At level 6, a line before an auxiliary translation, with the node, to
+  // the error stream.
+  void doing6(const char* what, node_ptr n) const
+  {
+    if (!vb(6)) return;
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    StreamMgr_print_error(streams, "%s", what);
+    StreamMgr_nprint_error(streams, printer, "%N", n);
+    StreamMgr_print_error(streams, "\n");
+  }
   void log6(const char* what, node_ptr c) const
   {
     if (vb(6)) Logger_nlog(logger, printer, "  %s: %N\n", what, c);
+  }
+  // At level 6, the constraint added last, after its reading in the
+  // program's notation (a printf format over step and depth numbers).
+  void note6(const char* fmt, ...) const __attribute__((format(printf, 2, 3)))
+  {
+    if (!vb(6)) return;
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    Logger_nlog(logger, printer, "%s: %N\n", text, NodeList_get_elem_at(out, NodeList_get_first_iter(out)));
   }
 
   void check_nnf(node_ptr n, const char* where) const
@@ -294,64 +319,110 @@ NodeList_ptr trux_sbmc_unroll_invariant_f(TruxEnc_ptr enc, node_ptr formula, uns
         for (uint32_t d = 0; d <= P; ++d) {
           node_ptr h = g.v(cdr(n), S, d), f = g.v(car(n), S, d), nx = g.v(n, N, d);
           g.add(g.Iff(g.v(n, S, d), t == UNTIL ? g.Or(h, g.And(f, nx)) : g.And(h, g.Or(f, nx))));
+          if (t == UNTIL) {
+            g.note6(" [[f U g]]_%u^%u <=> [[g]]_%u^%u | ([[f]]_%u^%u & [[f U g]]_%u^%u)", i, d, i, d, i, d, i + 1, d);
+          } else {
+            g.note6(" [[f R g]]_%u^%u <=> [[g]]_%u^%u & ([[f]]_%u^%u | [[f R g]]_%u^%u)", i, d, i, d, i, d, i + 1, d);
+          }
         }
         break;
       case OP_NEXT:
-        for (uint32_t d = 0; d <= P; ++d) g.add(g.Iff(g.v(n, S, d), g.v(car(n), N, d)));
+        for (uint32_t d = 0; d <= P; ++d) {
+          g.add(g.Iff(g.v(n, S, d), g.v(car(n), N, d)));
+          g.note6("  [[X f]]_%u^%u <=> [[f]]_%u^%u", i, d, i + 1, d);
+        }
         break;
       case OP_GLOBAL:
-        for (uint32_t d = 0; d <= P; ++d) g.add(g.Iff(g.v(n, S, d), g.And(g.v(car(n), S, d), g.v(n, N, d))));
+        for (uint32_t d = 0; d <= P; ++d) {
+          g.add(g.Iff(g.v(n, S, d), g.And(g.v(car(n), S, d), g.v(n, N, d))));
+          g.note6("  [[G f]]_%u^%u <=> [[f]]_%u^%u & [[G f]]_%u^%u", i, d, i, d, i + 1, d);
+        }
         if (opt) {
           g.add(g.Imp(g.v(n, S, P), g.at(g.info(car(n))->aux_G_node, S)));
-          for (uint32_t d = 0; d < P; ++d) g.add(g.Imp(il, g.Imp(g.v(n, S, d), g.v(n, S, d + 1))));
-          for (uint32_t d = 0; d < P; ++d) g.add(g.Imp(g.v(n, S, d), g.v(n, E, d)));
+          g.note6("  [[G f]]_%u^%u => <<G f>>_%u", i, P, i);
+          for (uint32_t d = 0; d < P; ++d) {
+            g.add(g.Imp(il, g.Imp(g.v(n, S, d), g.v(n, S, d + 1))));
+            g.note6("  InLoop_%u => ([[G f]]_%u^%u => [[G f]]_%u^%u)", i, i, d, i, d + 1);
+          }
+          for (uint32_t d = 0; d < P; ++d) {
+            g.add(g.Imp(g.v(n, S, d), g.v(n, E, d)));
+            g.note6("  [[G f]]_%u^%u => [[G f]]_E^%u", i, d, d);
+          }
         }
         break;
       case OP_FUTURE:
-        for (uint32_t d = 0; d <= P; ++d) g.add(g.Iff(g.v(n, S, d), g.Or(g.v(car(n), S, d), g.v(n, N, d))));
+        for (uint32_t d = 0; d <= P; ++d) {
+          g.add(g.Iff(g.v(n, S, d), g.Or(g.v(car(n), S, d), g.v(n, N, d))));
+          g.note6("  [[F f]]_%u^%u <=> [[f]]_%u^%u | [[F f]]_%u^%u", i, d, i, d, i + 1, d);
+        }
         if (opt) {
           g.add(g.Imp(g.at(g.info(car(n))->aux_F_node, S), g.v(n, S, P)));
-          for (uint32_t d = 0; d < P; ++d) g.add(g.Imp(il, g.Imp(g.v(n, S, d + 1), g.v(n, S, d))));
-          for (uint32_t d = 0; d < P; ++d) g.add(g.Imp(g.v(n, E, d), g.v(n, S, d)));
+          g.note6("  <<F f>>_%u => [[F f]]_%u^%u", i, i, P);
+          for (uint32_t d = 0; d < P; ++d) {
+            g.add(g.Imp(il, g.Imp(g.v(n, S, d + 1), g.v(n, S, d))));
+            g.note6("  InLoop_%u => ([[F f]]_%u^%u => [[F f]]_%u^%u)", i, i, d + 1, i, d);
+          }
+          for (uint32_t d = 0; d < P; ++d) {
+            g.add(g.Imp(g.v(n, E, d), g.v(n, S, d)));
+            g.note6("  [[F f]]_E^%u => [[F f]]_%u^%u", d, i, d);
+          }
         }
         break;
       default:
         if (is_past(t) || r->trans_vars.empty()) break;
         if (t == TRUEEXP || t == FALSEEXP) {
           g.add(g.Iff(g.v(n, S, 0), t == TRUEEXP ? g.T() : g.F()));
+          g.note6("  [[%s]]_%u^0 <=> %s", t == TRUEEXP ? "TRUE" : "FALSE", i, t == TRUEEXP ? "TRUE" : "FALSE");
         } else if (t == AND || t == OR) {
           for (uint32_t d = 0; d <= P; ++d) {
             node_ptr a = g.v(car(n), S, d), b = g.v(cdr(n), S, d);
             g.add(g.Iff(g.v(n, S, d), t == OR ? g.Or(a, b) : g.And(a, b)));
+            if (t == OR) g.note6("  [[f | g]]_%u^%u <=> [[f]]_%u^%u | [[g]]_%u^%u", i, d, i, d, i, d);
+            else g.note6("  [[f & g]]_%u^%u <=> [[f]]_%u^%u & [[g]]_%u^%u", i, d, i, d, i, d);
           }
         } else if (t == NOT) {
           for (uint32_t d = 0; d <= P; ++d) {
             node_ptr e = g.Not(g.v(car(n), S, d));
             if (g.input(car(n))) e = g.And(e, guard);
             g.add(g.Iff(g.v(n, S, d), e));
+            g.note6("  [[!f]]_%u^%u <=> ![[f]]_%u^%u", i, d, i, d);
           }
         } else {
           node_ptr p = g.at(n, S);
           if (g.input(n)) p = g.And(p, guard);
           g.add(g.Iff(g.v(n, S, 0), p));
+          g.note6("  [[p]]_%u^0 <=> p_%u", i, i);
         }
         break;
     }
     if (r->aux_F_node != nullptr) {
-      if (g.vb(6)) Logger_nlog(g.logger, g.printer, " Doing <<F f>> translation for %N\n", n);
+      g.doing6(" Doing <<F f>> translation for ", n);
       node_ptr now = g.at(r->aux_F_node, S);
       g.add(i == 0 ? g.Iff(now, g.F()) : g.Iff(now, g.Or(g.at(r->aux_F_node, S - 1), g.And(il, g.v(n, S, P)))));
-      if (opt) g.add(g.Imp(now, g.at(r->aux_F_node, E)));
+      if (i == 0) g.note6("  <<F f>>_0 <=> FALSE");
+      else g.note6("  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%u)", i, i - 1, i, i, P);
+      if (opt) {
+        g.add(g.Imp(now, g.at(r->aux_F_node, E)));
+        g.note6("  <<F f>>_%u => <<F f>>_E", i);
+      }
     }
     if (r->aux_G_node != nullptr) {
-      if (g.vb(6)) Logger_nlog(g.logger, g.printer, " Doing <<G f>> translation for %N\n", n);
+      g.doing6(" Doing <<G f>> translation for ", n);
       node_ptr now = g.at(r->aux_G_node, S);
       g.add(i == 0 ? g.Iff(now, g.T()) : g.Iff(now, g.And(g.at(r->aux_G_node, S - 1), g.Or(g.Not(il), g.v(n, S, P)))));
-      if (opt) g.add(g.Imp(g.at(r->aux_G_node, E), now));
+      if (i == 0) g.note6("  <<G f>>_0 <=> TRUE");
+      else g.note6("  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%u)", i, i - 1, i, i, P);
+      if (opt) {
+        g.add(g.Imp(g.at(r->aux_G_node, E), now));
+        g.note6("  <<G f>>_E => <<G f>>_%u", i);
+      }
     }
     if (!r->trans_vars.empty()) {
       if (g.vb(6)) Logger_nlog(g.logger, g.printer, " Doing binding to L for %N\n", n);
-      for (uint32_t d = 0; d <= P; ++d) g.add(g.Imp(l_i, g.Iff(g.v(n, L, d), g.v(n, S, d))));
+      for (uint32_t d = 0; d <= P; ++d) {
+        g.add(g.Imp(l_i, g.Iff(g.v(n, L, d), g.v(n, S, d))));
+        g.note6("  l_%u => ([[f]]_L_%u <=> [[f]]_%u^%u)", i, d, i, d);
+      }
     }
   }
   return g.take();
