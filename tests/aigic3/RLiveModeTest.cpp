@@ -261,21 +261,33 @@ TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
     EXPECT_GT(proved, count / 5);
 }
 
-TEST(IC3RLiveMode, IncompleteStartStateIsRefused) {
+// A start cube that leaves latches open stands for every state it fixes:
+// the check succeeds from the successors of any of them.
+TEST(IC3RLiveMode, PartialStartStateChecksEveryStateItFixes) {
     std::mt19937 rng(7);
-    RandomModel M(rng, 1, 2, 3, false);
-    RLiveData D;
-    D.options = &M.o;
-    D.manager = M.m.aig_manager_ptr();
-    D.shoals = M.m.aigmgr().aig_false();
-    D.cube = {M.latches[0]};
-    IC3 e(M.o, &M.m, 0);
-    e.set_rlive(D);
-    EXPECT_THROW(e.prove(), Prover::error);
+    int reached = 0;
+    for (int n = 0; n < 60; ++n) {
+        RandomModel M(rng, 1 + rng() % 2, 2 + rng() % 2, rng() % 8, rng() % 3 == 0);
+        RLiveData D;
+        D.options = &M.o;
+        D.manager = M.m.aig_manager_ptr();
+        D.shoals = M.m.aigmgr().aig_false();
+        D.cube = {M.latches[0]};
+        bool want = false;
+        for (unsigned s = 0; s < (1u << M.latches.size()); ++s)
+            if (s & 1) want |= M.oracle(D.shoals, (int)s);
+        reached += want;
+        IC3 e(M.o, &M.m, 0);
+        e.set_rlive(D);
+        EXPECT_EQ(e.prove(), want ? 0 : 1) << "model " << n;
+        EXPECT_EQ(e.prop_kind(), Property::INVARIANT);
+    }
+    EXPECT_GT(reached, 5);
     // Without rlive data the property is a liveness property.
+    std::mt19937 r2(7);
+    RandomModel M(r2, 1, 2, 3, false);
     IC3 plain(M.o, &M.m, 0);
     EXPECT_EQ(plain.prop_kind(), Property::LIVENESS);
-    EXPECT_EQ(e.prop_kind(), Property::INVARIANT);
 }
 
 }  // namespace
