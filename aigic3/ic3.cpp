@@ -271,7 +271,12 @@ void IC3::reset_init_solver() {
         s.sat_solver->add_clause(s.cnf->clausify(model->trans_relation()));
         for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
         for (Aig l : rlive_data->cube) s.sat_solver->add_clause(s.cnf->clausify(l));
-        s.sat_solver->add_clause(s.cnf->clausify(A.apply_subst(model->constraint(), next_state_map)));
+        // The successor meets the constraint under some inputs of its own
+        // (fresh variables): the inputs of the step into it need not allow
+        // it there.
+        AigMap sub(next_state_map);
+        for (Aig x : model->inputs()) sub[x] = model->new_var();
+        s.sat_solver->add_clause(s.cnf->clausify(A.apply_subst(model->constraint(), sub)));
     } else {
         send_init(s, satLit_Undef);
     }
