@@ -984,17 +984,18 @@ bool IC3::propagate_blocked_cubes() {
 // Main loop
 
 // A check from a state s0: is there a successor s1 of s0 outside the shoals
-// that violates the property and has a successor s2 outside them? Each of
-// the two steps holds the constraint under its own inputs, and the trace is
-// s1 with the inputs of its step, so that it replays on the model.
+// that is accepting and has a successor s2 outside them? Each of the two
+// steps holds the constraint under its own inputs, and the trace is s1 with
+// the inputs of its step, so that it replays on the model.
 bool IC3::check_init_rlive(IC3Solver& s) {
     AigManager& A = model->aigmgr();
     SatSolver* S = s.sat_solver;
     for (Aig l : rlive_data->cube) S->add_clause(s.cnf->clausify(l));
-    send_constraint(s, 0, nullptr, satLit_Undef);
+    // T holds the constraint of the step it makes, under that step's inputs.
     Aig T = model->trans_relation();
     S->add_clause(s.cnf->clausify(T));
-    S->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_next(prop_aig()))));
+    // s1 is accepting; the constraint in s1 is that of the next step.
+    S->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_next(model->properties()[prop_index].aig))));
     S->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_next(rlive_data->shoals))));
     // s1 -> s2: the latches become the next-state variables, and these and
     // the inputs fresh variables.
@@ -1011,7 +1012,6 @@ bool IC3::check_init_rlive(IC3Solver& s) {
         in1.push_back(A.aig_var(v++));
         step[x] = in1.back();
     }
-    S->add_clause(s.cnf->clausify(A.apply_subst(model->constraint(), step)));
     S->add_clause(s.cnf->clausify(A.apply_subst(T, step)));
     AigMap after;
     v = model->next_var_index;

@@ -262,40 +262,48 @@ TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
     EXPECT_GT(proved, count / 5);
 }
 
-// A constraint over a latch and an input: the successor the check must
-// start from is reached under an input that the constraint forbids in that
-// successor itself, and is the only way to the accepting state.
-//   x' = i AND NOT z, y' = x, z' = 1, constraint NOT (x AND i), accepting y.
-// From (x, y, z) = (0, 0, 0): i = 1 gives (1, 0, 1), then i = 0 gives
-// (0, 1, 1), accepting; i = 0 first gives (0, 0, 1), where x stays 0.
+// Constraints over a latch and an input, on checks from (0, 0, 0) whose
+// only way to an accepting state is a successor reached under an input that
+// the constraint forbids in that successor itself (it needs inputs of its
+// own), with z' = 1 and the constraint NOT (x AND i):
+//  - x' = i AND NOT z, y' = x, accepting y: i = 1 gives (1, 0, 1), then
+//    i = 0 gives (0, 1, 1), accepting; i = 0 first gives (0, 0, 1), where x
+//    stays 0 (the trace has two steps);
+//  - the same with accepting x: (1, 0, 1) is accepting at once (one step).
 TEST(IC3RLiveMode, StartSuccessorUnderAnInputConstraint) {
-    for (const char* single : {"1", "0"}) {
-        Options o;
-        o.set("-ic3-single-trans-solver", single);
-        Model m(&o);
-        AigManager& A = m.aigmgr();
-        m.next_var_index = 1;
-        Aig i = m.new_var(), x = m.new_var(), y = m.new_var(), z = m.new_var();
-        m.add_aiger_input(i);
-        m.add_aiger_latch(x, A.aig_false(), A.aig_and(i, AigManager::aig_not(z)));
-        m.add_aiger_latch(y, A.aig_false(), x);
-        m.add_aiger_latch(z, A.aig_false(), A.aig_true());
-        m.set_aiger_constraint(AigManager::aig_not(A.aig_and(x, i)));
-        m.add_aiger_property(AigManager::aig_not(y), Property::LIVENESS);
-        RLiveData D;
-        D.options = &o;
-        D.manager = m.aig_manager_ptr();
-        D.shoals = A.aig_false();
-        D.cube = {AigManager::aig_not(x), AigManager::aig_not(y), AigManager::aig_not(z)};
-        IC3 e(o, &m, 0);
-        e.set_rlive(D);
-        ASSERT_EQ(e.prove(), 0) << single;
-        std::vector<std::vector<Aig>> t;
-        ASSERT_EQ(e.get_counterexample_trace(&t), -1);
-        ASSERT_EQ(t.size(), 2u) << single;
-        EXPECT_NE(std::find(t[0].begin(), t[0].end(), x), t[0].end());
-        EXPECT_NE(std::find(t[1].begin(), t[1].end(), y), t[1].end());
-    }
+    for (int accept_x = 0; accept_x < 2; ++accept_x)
+        for (const char* single : {"1", "0"}) {
+            Options o;
+            o.set("-ic3-single-trans-solver", single);
+            Model m(&o);
+            AigManager& A = m.aigmgr();
+            m.next_var_index = 1;
+            Aig i = m.new_var(), x = m.new_var(), y = m.new_var(), z = m.new_var();
+            m.add_aiger_input(i);
+            m.add_aiger_latch(x, A.aig_false(), A.aig_and(i, AigManager::aig_not(z)));
+            m.add_aiger_latch(y, A.aig_false(), x);
+            m.add_aiger_latch(z, A.aig_false(), A.aig_true());
+            m.set_aiger_constraint(AigManager::aig_not(A.aig_and(x, i)));
+            m.add_aiger_property(AigManager::aig_not(accept_x ? x : y), Property::LIVENESS);
+            RLiveData D;
+            D.options = &o;
+            D.manager = m.aig_manager_ptr();
+            D.shoals = A.aig_false();
+            D.cube = {AigManager::aig_not(x), AigManager::aig_not(y), AigManager::aig_not(z)};
+            IC3 e(o, &m, 0);
+            e.set_rlive(D);
+            ASSERT_EQ(e.prove(), 0) << accept_x << single;
+            std::vector<std::vector<Aig>> t;
+            ASSERT_EQ(e.get_counterexample_trace(&t), -1);
+            ASSERT_EQ(t.size(), accept_x ? 1u : 2u) << single;
+            EXPECT_NE(std::find(t[0].begin(), t[0].end(), x), t[0].end());
+            // The first step carries the input that leaves it under the
+            // constraint.
+            EXPECT_NE(std::find(t[0].begin(), t[0].end(), AigManager::aig_not(i)), t[0].end());
+            if (!accept_x) {
+                EXPECT_NE(std::find(t[1].begin(), t[1].end(), y), t[1].end());
+            }
+        }
 }
 
 // A start cube that leaves latches open stands for every state it fixes:
