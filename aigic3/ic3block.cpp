@@ -99,7 +99,16 @@ void IC3::implicate_init(const Cube& c, Cube& out) {
     assumptions.clear();
     std::vector<Aig> B;
     SatLitSet K;
-    implicate_rec(solvers[0], B, c, c, out, K);
+    if (rlive_mode()) {
+        // The initial states of a check from a state live on the next-state
+        // variables of the initial-state solver (its latches hold the start
+        // state), as is_initial asks them.
+        std::vector<Aig> P;
+        for (Aig l : c) P.push_back(model->next(AigManager::node(l)) ^ (l & 1));
+        implicate_rec(solvers[0], B, c, P, out, K);
+    } else {
+        implicate_rec(solvers[0], B, c, c, out, K);
+    }
     std::sort(out.begin(), out.end(), cube_lt);
 }
 

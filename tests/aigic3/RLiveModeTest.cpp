@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "aig_eval.h"
@@ -212,12 +213,21 @@ TEST(IC3RLiveMode, InitialChecksAgreeWithExplicitSearchAcrossShoals) {
 // successor, and an invariant that holds on every state met and excludes
 // every bad one.
 TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
+    // Generalisations that query the initial states and frame 0 as well.
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {},
+        {{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "0"}},
+        {{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "2"}, {"-ic3-indgen-mic-ctg", "1"}},
+        {{"-ic3-indgen-core", "0"}, {"-ic3-indgen-order", "3"}, {"-ic3-indgen-predict", "1"}},
+        {{"-ic3-relind", "0"}, {"-ic3-cubegen", "0"}, {"-ic3-sat-relevant", "1"}},
+    };
     int count = zelk_test::campaign_rounds(300, 1500);
     std::mt19937 rng(4200);
     int reached = 0, proved = 0;
     for (int n = 0; n < count; ++n) {
         RandomModel M(rng, rng() % 3, 1 + rng() % 4, rng() % 10, rng() % 4 == 0);
         if (rng() % 2) M.o.set("-ic3-single-trans-solver", "0");
+        for (const auto& [k, v] : settings[(size_t)n % settings.size()]) M.o.set(k, v);
         unsigned from = rng() % (1u << M.latches.size());
         RLiveData D;
         D.options = &M.o;
