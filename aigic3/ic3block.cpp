@@ -487,10 +487,7 @@ bool IC3::try_blocking_rlive_aux(const Cube& c, Cube* out, int* out_level, bool 
         if (options.ic3_single_trans_solver)
             for (size_t j = r; j < S.acts.size(); ++j) assumptions.push_back(S.acts[j]);
         assumptions.push_back(S.acts[0]);
-        {
-            TimeKeeper tc(&clausify_time);
-            for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
-        }
+        for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
         if (relind) {
             S.sat_solver->push();
             add_cube_as_clause(S, cube, satLit_Undef);
@@ -504,10 +501,7 @@ bool IC3::try_blocking_rlive_aux(const Cube& c, Cube* out, int* out_level, bool 
         for (Aig l : m) succ.push_back(model->next(AigManager::node(l)) ^ (l & 1));
         if (relind) S.sat_solver->pop();
         assumptions.clear();
-        {
-            TimeKeeper tc(&clausify_time);
-            for (Aig x : succ) assumptions.push_back(init.cnf->clausify(x));
-        }
+        for (Aig x : succ) assumptions.push_back(init.cnf->clausify(x));
         if (solve(init, false, false)) {
             // The predecessor is one of the initial states of this check.
             if (want_pred) {
