@@ -93,7 +93,6 @@ bool IC3::initialize() {
     cex_code = -2;
     if (initialised) return false;
     initialised = true;
-    if (rlive_data && !rlive_data->cube.empty()) build_rlive_init();
     int k = prop_kind();
     if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
     solvers.emplace_back();
@@ -178,13 +177,6 @@ void IC3::send_init(IC3Solver& s, SatLit act) {
     TimeKeeper tk(&clausify_time);
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     std::vector<SatLit>& c = s.sat_solver->clause;
-    if (rlive_init) {
-        c.clear();
-        if (act != satLit_Undef) c.push_back(-act);
-        c.push_back(s.cnf->clausify(rlive_init));
-        s.sat_solver->add_clause(c);
-        return;
-    }
     for (Aig l : model->statevars()) {
         SatLit x = s.cnf->clausify(model->init_formula(l));
         c.clear();
@@ -271,7 +263,23 @@ void IC3::reset_init_solver() {
     fresh_solver(s, false);
     send_statevars(s);
     send_constraint(s, 0, nullptr, satLit_Undef);
-    send_init(s, satLit_Undef);
+    if (rlive_mode()) {
+        // The initial states are the successors of the start state, over the
+        // next-state variables: the latches stand for the start state.
+        TimeKeeper tk(&clausify_time);
+        AigManager& A = model->aigmgr();
+        s.sat_solver->add_clause(s.cnf->clausify(model->trans_relation()));
+        for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
+        for (Aig l : rlive_data->cube) s.sat_solver->add_clause(s.cnf->clausify(l));
+        // The successor meets the constraint under some inputs of its own
+        // (fresh variables): the inputs of the step into it need not allow
+        // it there.
+        AigMap sub(next_state_map);
+        for (Aig x : model->inputs()) sub[x] = model->new_var();
+        s.sat_solver->add_clause(s.cnf->clausify(A.apply_subst(model->constraint(), sub)));
+    } else {
+        send_init(s, satLit_Undef);
+    }
     s.cnf->gc();
 }
 
@@ -295,23 +303,30 @@ void IC3::reset_prop_solver() {
 void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     fresh_solver(s, true);
     s.level = level;
+    const size_t r = act_offset();
+    if (rlive_data) s.acts.push_back(fresh_frozen(s));
     for (size_t f = 0; f < frames.size(); ++f)
         s.acts.push_back(options.ic3_single_trans_solver ? fresh_frozen(s) : satLit_Undef);
     send_statevars(s);
     send_inputvars(s);
     send_constraint(s, 0, nullptr, satLit_Undef);
-    if (level == 0) send_init(s, s.acts[0]);
-    // Rlive mode: no transition leaves a shoal state. (Liveness properties
-    // never meet the preprocessing below, so later shoal cones are encoded
-    // in an intact solver.)
-    if (rlive_data) s.sat_solver->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_data->shoals)));
+    // A check from a state starts with frame 0 holding every state; the
+    // blocking at level 1 refines it (try_blocking_rlive_aux).
+    if (level == 0 && !rlive_mode()) send_init(s, s.acts[r]);
     // Every frame from the solver's level up goes back in, also those above
     // the top level: a strengthening pass that works below the last frame
     // keeps lemmas there, and a rebuild that dropped them would leave the
     // solver with weaker frames than the cubes say (its predecessors would
     // then be blocked cubes, found and dropped again and again). IC3 itself
     // always has the top level at the last frame.
-    for (uint64_t f = level; f < frames.size(); ++f) send_frame(s, frames[f], s.acts[f]);
+    for (uint64_t f = level; f < frames.size(); ++f) send_frame(s, frames[f], s.acts[f + r]);
+    // Rlive mode: under the rlive literal no transition leaves a shoal
+    // state. (Liveness properties never meet the preprocessing below, so
+    // later shoal cones are encoded in an intact solver.)
+    if (rlive_data) {
+        TimeKeeper tk(&clausify_time);
+        s.sat_solver->add_clause({-s.acts[0], s.cnf->clausify(AigManager::aig_not(rlive_data->shoals))});
+    }
     // Preprocessing eliminates the unfrozen variables of the cones sent so
     // far. A liveness proof later encodes counter cones in these solvers,
     // which could meet eliminated variables, so it goes without.
@@ -335,7 +350,7 @@ void IC3::new_frame() {
         solvers.emplace_back();
     } else {
         IC3Solver& s = solvers[1];
-        send_frame(s, frames[depth], s.acts[depth]);
+        send_frame(s, frames[depth], s.acts[depth + act_offset()]);
         s.cnf->gc();
     }
     reset_prop_solver();
@@ -359,10 +374,13 @@ IC3Solver& IC3::frame_solver(int frame) {
 
 // Activation literals of a query at level i: the frames i-1 and above are
 // on. In the per-frame arrangement the literals of frames opened after the
-// solver was built guard their lemmas and are switched on as well.
+// solver was built guard their lemmas and are switched on as well. With
+// repeated-reachability data the rlive literal follows: the query excludes
+// the shoal states.
 void IC3::push_frame_acts(IC3Solver& s, int i) {
-    for (size_t j = 0; j < s.acts.size(); ++j) {
-        SatLit a = s.acts[j];
+    const size_t r = act_offset();
+    for (size_t j = 0; j + r < s.acts.size(); ++j) {
+        SatLit a = s.acts[j + r];
         if (a == satLit_Undef) continue;
         if ((int)j < i - 1) {
             if (options.ic3_single_trans_solver) assumptions.push_back(-a);
@@ -370,6 +388,7 @@ void IC3::push_frame_acts(IC3Solver& s, int i) {
             assumptions.push_back(a);
         }
     }
+    if (rlive_data) assumptions.push_back(s.acts[0]);
 }
 
 IC3Solver& IC3::get_prop_solver(bool bad) {
@@ -394,7 +413,7 @@ void IC3::add_frame_clause(int k, const FrameCube& fc) {
     for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) {
         IC3Solver& s = solvers[pos];
         if (s.level > (uint64_t)k) continue;
-        SatLit a = s.acts[(size_t)k];
+        SatLit a = s.acts[(size_t)k + act_offset()];
         add_cube_as_clause(s, fc.cube, a == satLit_Undef ? satLit_Undef : -a);
     }
     if ((uint64_t)k == depth) {
@@ -473,7 +492,15 @@ bool IC3::solve(IC3Solver& s, bool approx, bool track) {
 bool IC3::is_initial(const Cube& c) {
     assumptions.clear();
     IC3Solver& s = solvers[0];
-    for (Aig l : c) assumptions.push_back(s.cnf->clausify(l));
+    if (rlive_mode()) {
+        // The initial states live on the next-state variables.
+        for (Aig l : c) {
+            SatLit x = s.cnf->clausify(model->next(AigManager::node(l)));
+            assumptions.push_back(AigManager::is_neg(l) ? -x : x);
+        }
+    } else {
+        for (Aig l : c) assumptions.push_back(s.cnf->clausify(l));
+    }
     return solve(s, false, false);
 }
 
@@ -525,27 +552,6 @@ void IC3::set_rlive(const RLiveData& d) {
     options.ic3_unroll = 0;
     next_state_map.clear();
     for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
-}
-
-// The initial states of a check from the state s of the cube: every latch
-// takes its next-state function evaluated in s under fresh input variables,
-// the constraint holds in s under those inputs, and the state reached lies
-// outside the shoals.
-void IC3::build_rlive_init() {
-    AigManager& A = model->aigmgr();
-    AigMap sub;
-    for (Aig l : rlive_data->cube) sub[AigManager::node(l)] = AigManager::is_neg(l) ? A.aig_false() : A.aig_true();
-    for (Aig l : model->statevars())
-        if (!sub.count(l)) throw Prover::error("the start state of a repeated-reachability check is not complete");
-    for (Aig x : model->inputs()) sub[x] = model->new_var();
-    Aig r = A.aig_and(A.apply_subst(model->constraint(), sub), AigManager::aig_not(rlive_data->shoals));
-    for (Aig l : model->statevars()) {
-        Aig f = A.apply_subst(model->next_value(l), sub);
-        Aig eq = A.aig_and(AigManager::aig_not(A.aig_and(l, AigManager::aig_not(f))),
-                           AigManager::aig_not(A.aig_and(AigManager::aig_not(l), f)));
-        r = A.aig_and(r, eq);
-    }
-    rlive_init = r;
 }
 
 Aig IC3::rlive_next(Aig a) { return model->aigmgr().apply_subst(a, next_state_map); }

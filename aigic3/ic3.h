@@ -55,7 +55,10 @@ public:
 struct IC3Solver {
     SatSolver* sat_solver = nullptr;  // owned
     CnfConv* cnf = nullptr;           // owned
-    std::vector<SatLit> acts;         // activation literal per frame (single arrangement)
+    // Activation literals: with repeated-reachability data entry 0 is the
+    // rlive literal (it switches the shoal exclusion on) and frame f owns
+    // entry f + 1; otherwise frame f owns entry f.
+    std::vector<SatLit> acts;
     uint64_t tmp_clauses = 0;         // temporary and dead clauses since the last rebuild
     uint64_t level = 0;               // frame the solver was built for
 };
@@ -111,6 +114,7 @@ protected:
     virtual IC3Solver& get_prop_solver(bool bad);
     virtual void new_frame();
     virtual bool check_init();
+    bool check_init_rlive(IC3Solver& s);
     virtual bool get_bad_cube(Cube& out);
     virtual void get_model_necessary(int level, const Cube& s, const Cube& inputs,
                                      const std::vector<Aig>* next, Cube& out);
@@ -154,7 +158,15 @@ protected:
     bool try_blocking_reduce_aux(IC3Solver& s, int i, const Cube& cube, const std::vector<Aig>& next,
                                  Cube* out, int* out_level);
     void ensure_not_initial(IC3Solver& s, Cube& out, const Cube& cube, const std::vector<Aig>& next,
-                            const SatLitSet& core);
+                            SatLitSet& core);
+    // Level-1 blocking of a check from a state: frame 0 starts as every
+    // state and is refined lazily with the predecessors found outside the
+    // successors of that state.
+    bool try_blocking_rlive_aux(const Cube& c, Cube* out, int* out_level, bool want_pred, Cube* out_inputs);
+    // A check that starts from the successors of the state rlive_data->cube.
+    bool rlive_mode() const { return rlive_data && !rlive_data->cube.empty(); }
+    // Offset of the frame entries in a frame solver's acts.
+    size_t act_offset() const { return rlive_data ? 1 : 0; }
     void add_blocked_cube(Cube& c, int level);
     void generalize_and_push_forward(Cube& c, int& level);
     void push_forward(Cube& c, int& level);
@@ -194,7 +206,6 @@ protected:
     Aig rlive_state_constraint();
     Aig rlive_prop_constraint();
     Aig rlive_next(Aig a);
-    void build_rlive_init();
 
     Options options;
     Model* model;
@@ -244,9 +255,6 @@ protected:
     const RLiveData* rlive_data = nullptr;  // not owned; set by set_rlive
     AigMap next_state_map;                   // latch -> its next-state variable
     std::vector<Aig> shoal_stack, shoal_leaves;
-    // With a non-empty cube: the successors of its state outside the shoals,
-    // over the latches and fresh copies of the inputs; 0 otherwise.
-    Aig rlive_init = 0;
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;

@@ -99,7 +99,16 @@ void IC3::implicate_init(const Cube& c, Cube& out) {
     assumptions.clear();
     std::vector<Aig> B;
     SatLitSet K;
-    implicate_rec(solvers[0], B, c, c, out, K);
+    if (rlive_mode()) {
+        // The initial states of a check from a state live on the next-state
+        // variables of the initial-state solver (its latches hold the start
+        // state), as is_initial asks them.
+        std::vector<Aig> P;
+        for (Aig l : c) P.push_back(model->next(AigManager::node(l)) ^ (l & 1));
+        implicate_rec(solvers[0], B, c, P, out, K);
+    } else {
+        implicate_rec(solvers[0], B, c, c, out, K);
+    }
     std::sort(out.begin(), out.end(), cube_lt);
 }
 
@@ -248,10 +257,13 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
     } else {
         SatLit rc = satLit_Undef;
         if (rlive_data) {
-            // Defined before the scope so that its clauses outlive it.
+            // A bad state needs a successor outside the shoals. Converted
+            // before the scope so that its clauses outlive it.
             TimeKeeper tk2(&clausify_time);
             IC3Solver& P = solvers.back();
-            rc = P.cnf->clausify(rlive_prop_constraint());
+            AigManager& A = model->aigmgr();
+            rc = P.cnf->clausify(
+                A.aig_and(model->trans_relation(), AigManager::aig_not(rlive_next(rlive_data->shoals))));
         }
         S = &get_prop_solver(false);
         if (constraint_label != satLit_Undef) {
@@ -315,6 +327,7 @@ bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool wan
                        bool want_succ) {
     ++num_try_blocking;
     TimeKeeper tk(&try_blocking_time);
+    if (i == 1 && rlive_mode()) return try_blocking_rlive_aux(c, out, out_level, want_pred, out_inputs);
     assumptions.clear();
     IC3Solver& S = frame_solver(i - 1);
     push_frame_acts(S, i);
@@ -389,7 +402,7 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& S, int i, const Cube& cube, const s
     }
     int level = i;
     if (is_initial(reduced)) {
-        Cube res;
+        Cube res(reduced);
         ensure_not_initial(S, res, cube, next, core);
         *out = std::move(res);
     } else {
@@ -397,7 +410,7 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& S, int i, const Cube& cube, const s
         if (use_core && options.ic3_single_trans_solver) {
             level = (int)depth;
             for (size_t j = (size_t)(i - 1); j + 2 <= frames.size(); ++j)
-                if (core.count(-S.acts[j])) {
+                if (core.count(-S.acts[j + act_offset()])) {
                     level = std::min((int)j + 1, (int)depth);
                     break;
                 }
@@ -408,7 +421,29 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& S, int i, const Cube& cube, const s
 }
 
 void IC3::ensure_not_initial(IC3Solver& S, Cube& out, const Cube& cube, const std::vector<Aig>& next,
-                             const SatLitSet& cr) {
+                             SatLitSet& cr) {
+    if (rlive_mode()) {
+        // out holds the reduced cube. Complete it with the rest of the cube
+        // and keep, of the added literals, those the initial-state solver
+        // needs to refute it.
+        size_t reduced = out.size();
+        for (Aig l : cube)
+            if (std::find(out.begin(), out.begin() + (long)reduced, l) == out.begin() + (long)reduced)
+                out.push_back(l);
+        is_initial(out);
+        cr.clear();
+        IC3Solver& init = solvers[0];
+        init.sat_solver->get_unsat_core(cr);
+        size_t k = reduced;
+        for (size_t j = reduced; j < out.size(); ++j) {
+            Aig l = out[j];
+            SatLit x = init.cnf->lookup(model->next(AigManager::node(l)));
+            if (AigManager::is_neg(l)) x = -x;
+            if (cr.count(-x)) out[k++] = l;
+        }
+        out.resize(k);
+        return;
+    }
     size_t n = cube.size();
     std::vector<char> dropped(n, 0);
     IC3Solver& init = solvers[0];
@@ -431,6 +466,64 @@ void IC3::ensure_not_initial(IC3Solver& S, Cube& out, const Cube& cube, const st
     out.clear();
     for (size_t j = 0; j < n; ++j)
         if (!dropped[j]) out.push_back(cube[j]);
+}
+
+bool IC3::try_blocking_rlive_aux(const Cube& c, Cube* out, int* out_level, bool want_pred, Cube* out_inputs) {
+    Cube& cube = tb_cube;
+    cube.assign(c.begin(), c.end());
+    if (good_lemmas_branching) actsort(cube, true);
+    std::vector<Aig>& next = next_scratch;
+    next.clear();
+    get_next(cube, next, 0);
+    IC3Solver& S = solvers[1];
+    IC3Solver& init = solvers[0];
+    const bool relind = options.ic3_relind;
+    const size_t r = act_offset();
+    Cube& m = tb_model;
+    Cube& in = tb_inputs;
+    std::vector<Aig> succ;
+    for (;;) {
+        assumptions.clear();
+        if (options.ic3_single_trans_solver)
+            for (size_t j = r; j < S.acts.size(); ++j) assumptions.push_back(S.acts[j]);
+        assumptions.push_back(S.acts[0]);
+        for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
+        if (relind) {
+            S.sat_solver->push();
+            add_cube_as_clause(S, cube, satLit_Undef);
+            S.tmp_clauses++;
+        }
+        if (!solve(S, !want_pred, true)) return try_blocking_reduce_aux(S, 1, cube, next, out, out_level);
+        m.clear();
+        in.clear();
+        extract_model(0, m, in);
+        succ.clear();
+        for (Aig l : m) succ.push_back(model->next(AigManager::node(l)) ^ (l & 1));
+        if (relind) S.sat_solver->pop();
+        assumptions.clear();
+        for (Aig x : succ) assumptions.push_back(init.cnf->clausify(x));
+        if (solve(init, false, false)) {
+            // The predecessor is one of the initial states of this check.
+            if (want_pred) {
+                out->assign(m.begin(), m.end());
+                if (out_inputs) out_inputs->assign(in.begin(), in.end());
+                std::sort(out->begin(), out->end(), cube_lt);
+            }
+            return false;
+        }
+        // The predecessor lies outside the initial states: frame 0 loses the
+        // part of it that the refutation needs, and the query is repeated.
+        Cube b;
+        if (options.ic3_indgen_core) {
+            core.clear();
+            init.sat_solver->get_unsat_core(core);
+            for (size_t j = 0; j < m.size(); ++j)
+                if (core.count(-assumptions[j])) b.push_back(m[j]);
+        } else {
+            b = m;
+        }
+        add_frame_clause(0, FrameCube(b));
+    }
 }
 
 void IC3::add_blocked_cube(Cube& c, int level) {
@@ -893,10 +986,67 @@ bool IC3::propagate_blocked_cubes() {
 // ---------------------------------------------------------------------------
 // Main loop
 
+// A check from a state s0: is there a successor s1 of s0 outside the shoals
+// that is accepting and has a successor s2 outside them? Each of the two
+// steps holds the constraint under its own inputs, and the trace is s1 with
+// the inputs of its step, so that it replays on the model.
+bool IC3::check_init_rlive(IC3Solver& s) {
+    AigManager& A = model->aigmgr();
+    SatSolver* S = s.sat_solver;
+    for (Aig l : rlive_data->cube) S->add_clause(s.cnf->clausify(l));
+    // T holds the constraint of the step it makes, under that step's inputs.
+    Aig T = model->trans_relation();
+    S->add_clause(s.cnf->clausify(T));
+    // s1 is accepting; the constraint in s1 is that of the next step.
+    S->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_next(model->properties()[prop_index].aig))));
+    S->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_next(rlive_data->shoals))));
+    // s1 -> s2: the latches become the next-state variables, and these and
+    // the inputs fresh variables.
+    AigMap step;
+    int32_t v = model->next_var_index;
+    for (Aig l : model->statevars()) {
+        Aig n = model->next(l);
+        S->set_frozen(std::abs(s.cnf->clausify(n)), true);
+        step[l] = n;
+        step[n] = A.aig_var(v++);
+    }
+    std::vector<Aig> in1;
+    for (Aig x : model->inputs()) {
+        in1.push_back(A.aig_var(v++));
+        step[x] = in1.back();
+    }
+    S->add_clause(s.cnf->clausify(A.apply_subst(T, step)));
+    AigMap after;
+    v = model->next_var_index;
+    for (Aig l : model->statevars()) after[l] = A.aig_var(v++);
+    S->add_clause(s.cnf->clausify(AigManager::aig_not(A.apply_subst(rlive_data->shoals, after))));
+    assumptions.clear();
+    if (!solve(s, false, false)) return true;
+    cex_trace.emplace_back();
+    std::vector<Aig>& st = cex_trace.back();
+    for (Aig l : model->statevars()) {
+        SatLit x = s.cnf->lookup(model->next(l));
+        bool f = x != satLit_Undef && S->get_model_value(x) == satValue_False;
+        st.push_back(f ? AigManager::aig_not(l) : l);
+    }
+    const std::vector<Aig>& ins = model->inputs();
+    for (size_t j = 0; j < ins.size(); ++j) {
+        SatLit x = s.cnf->lookup(in1[j]);
+        if (x == satLit_Undef) continue;
+        SatValue val = S->get_model_value(x);
+        if (val != satValue_Undef) st.push_back(val == satValue_True ? ins[j] : AigManager::aig_not(ins[j]));
+    }
+    std::sort(st.begin(), st.end(), cube_lt);
+    cex_complete = true;
+    cex_code = -1;
+    return false;
+}
+
 bool IC3::check_init() {
     IC3Solver s;
     fresh_solver(s, false);
     ScopeGuard release{[&] { delete_solver(s); }};
+    if (rlive_mode()) return check_init_rlive(s);
     send_init(s, satLit_Undef);
     // A violation at step i needs the constraint at steps 0 to i only: the
     // constraint of step i is added just before step i is checked, so that

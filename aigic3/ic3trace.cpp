@@ -50,23 +50,17 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
             I.push_back(it == given.end() ? open : it->second);
         }
     };
-    fill(cex_trace[0], false);
     std::vector<V> L, I;
-    if (rlive_init) {
-        // The first state is a successor of the start state: the initial-
-        // state solver completes it.
-        assumptions.clear();
-        IC3Solver& s0 = solvers[0];
-        for (Aig l : cex_trace[0])
-            if (model->is_statevar(AigManager::node(l))) assumptions.push_back(s0.cnf->clausify(l));
-        if (!solve(s0, false, false)) return -2;
-        for (Aig l : sv) {
-            SatLit x = s0.cnf->lookup(l);
-            L.push_back(x != satLit_Undef && s0.sat_solver->get_model_value(x) == satValue_True ? xbool::T : xbool::F);
-        }
-    }
+    const bool from_state = rlive_mode();
+    // A check from a state: the simulation starts in that state and its
+    // first step, with the inputs the initial-state solver finds, reaches
+    // the first state of the trace.
+    given.clear();
+    if (from_state)
+        for (Aig l : rlive_data->cube) given[AigManager::node(l)] = AigManager::is_neg(l) ? xbool::F : xbool::T;
+    else
+        fill(cex_trace[0], false);
     for (Aig l : sv) {
-        if (rlive_init) break;
         auto it = given.find(l);
         if (it != given.end()) {
             L.push_back(it->second);
@@ -77,8 +71,29 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         else if (iv == A.aig_true()) L.push_back(xbool::T);
         else L.push_back(open);
     }
-    input_values(I);
-    sim.init(L, I, !rlive_init);
+    if (from_state) {
+        assumptions.clear();
+        IC3Solver& s0 = solvers[0];
+        for (Aig l : cex_trace[0]) {
+            Aig v = AigManager::node(l);
+            if (!model->is_statevar(v)) continue;
+            SatLit x = s0.cnf->clausify(model->next(v));
+            assumptions.push_back(AigManager::is_neg(l) ? -x : x);
+        }
+        if (!solve(s0, false, false)) return -2;
+        std::vector<V> first;
+        for (Aig x : ins) {
+            SatLit y = s0.cnf->lookup(x);
+            if (y == satLit_Undef) first.push_back(open);
+            else first.push_back(s0.sat_solver->get_model_value(y) == satValue_False ? xbool::F : xbool::T);
+        }
+        I.assign(ins.size(), open);
+        sim.init(L, I, false);
+        sim.step(first);
+    } else {
+        input_values(I);
+        sim.init(L, I, true);
+    }
     for (size_t l = 0; l < cex_trace.size(); ++l) {
         std::vector<Aig> step;
         for (size_t i = 0; i < sv.size(); ++i) {

@@ -85,6 +85,7 @@ TEST(RLive, AgreesWithFairCycleSearch) {
         {{"-a", "rlive"}, {"-rlive-reset", "2"}, {"-cnf-algo", "1"}, {"-ic3-single-trans-solver", "0"}},
         {{"-a", "rlive"}, {"-rlive-prove-bounded", "1"}},
         {{"-a", "rlive"}, {"-rlive-prove-bounded", "3"}, {"-rlive-reset", "1"}, {"-rlive-prune-dead", "2"}},
+        {{"-a", "rlive"}, {"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "2"}, {"-rlive-prune-dead", "0"}},
     };
     int count = zelk_test::campaign_rounds(120, 800);
     unsigned seed = 900;

@@ -4,9 +4,11 @@
 // new shoal (cube shoals and general ones).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "aig_eval.h"
@@ -211,12 +213,21 @@ TEST(IC3RLiveMode, InitialChecksAgreeWithExplicitSearchAcrossShoals) {
 // successor, and an invariant that holds on every state met and excludes
 // every bad one.
 TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
+    // Generalisations that query the initial states and frame 0 as well.
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {},
+        {{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "0"}},
+        {{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "2"}, {"-ic3-indgen-mic-ctg", "1"}},
+        {{"-ic3-indgen-core", "0"}, {"-ic3-indgen-order", "3"}, {"-ic3-indgen-predict", "1"}},
+        {{"-ic3-relind", "0"}, {"-ic3-cubegen", "0"}, {"-ic3-sat-relevant", "1"}},
+    };
     int count = zelk_test::campaign_rounds(300, 1500);
     std::mt19937 rng(4200);
     int reached = 0, proved = 0;
     for (int n = 0; n < count; ++n) {
         RandomModel M(rng, rng() % 3, 1 + rng() % 4, rng() % 10, rng() % 4 == 0);
         if (rng() % 2) M.o.set("-ic3-single-trans-solver", "0");
+        for (const auto& [k, v] : settings[(size_t)n % settings.size()]) M.o.set(k, v);
         unsigned from = rng() % (1u << M.latches.size());
         RLiveData D;
         D.options = &M.o;
@@ -261,21 +272,77 @@ TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
     EXPECT_GT(proved, count / 5);
 }
 
-TEST(IC3RLiveMode, IncompleteStartStateIsRefused) {
+// Constraints over a latch and an input, on checks from (0, 0, 0) whose
+// only way to an accepting state is a successor reached under an input that
+// the constraint forbids in that successor itself (it needs inputs of its
+// own), with z' = 1 and the constraint NOT (x AND i):
+//  - x' = i AND NOT z, y' = x, accepting y: i = 1 gives (1, 0, 1), then
+//    i = 0 gives (0, 1, 1), accepting; i = 0 first gives (0, 0, 1), where x
+//    stays 0 (the trace has two steps);
+//  - the same with accepting x: (1, 0, 1) is accepting at once (one step).
+TEST(IC3RLiveMode, StartSuccessorUnderAnInputConstraint) {
+    for (int accept_x = 0; accept_x < 2; ++accept_x)
+        for (const char* single : {"1", "0"}) {
+            Options o;
+            o.set("-ic3-single-trans-solver", single);
+            Model m(&o);
+            AigManager& A = m.aigmgr();
+            m.next_var_index = 1;
+            Aig i = m.new_var(), x = m.new_var(), y = m.new_var(), z = m.new_var();
+            m.add_aiger_input(i);
+            m.add_aiger_latch(x, A.aig_false(), A.aig_and(i, AigManager::aig_not(z)));
+            m.add_aiger_latch(y, A.aig_false(), x);
+            m.add_aiger_latch(z, A.aig_false(), A.aig_true());
+            m.set_aiger_constraint(AigManager::aig_not(A.aig_and(x, i)));
+            m.add_aiger_property(AigManager::aig_not(accept_x ? x : y), Property::LIVENESS);
+            RLiveData D;
+            D.options = &o;
+            D.manager = m.aig_manager_ptr();
+            D.shoals = A.aig_false();
+            D.cube = {AigManager::aig_not(x), AigManager::aig_not(y), AigManager::aig_not(z)};
+            IC3 e(o, &m, 0);
+            e.set_rlive(D);
+            ASSERT_EQ(e.prove(), 0) << accept_x << single;
+            std::vector<std::vector<Aig>> t;
+            ASSERT_EQ(e.get_counterexample_trace(&t), -1);
+            ASSERT_EQ(t.size(), accept_x ? 1u : 2u) << single;
+            EXPECT_NE(std::find(t[0].begin(), t[0].end(), x), t[0].end());
+            // The first step carries the input that leaves it under the
+            // constraint.
+            EXPECT_NE(std::find(t[0].begin(), t[0].end(), AigManager::aig_not(i)), t[0].end());
+            if (!accept_x) {
+                EXPECT_NE(std::find(t[1].begin(), t[1].end(), y), t[1].end());
+            }
+        }
+}
+
+// A start cube that leaves latches open stands for every state it fixes:
+// the check succeeds from the successors of any of them.
+TEST(IC3RLiveMode, PartialStartStateChecksEveryStateItFixes) {
     std::mt19937 rng(7);
-    RandomModel M(rng, 1, 2, 3, false);
-    RLiveData D;
-    D.options = &M.o;
-    D.manager = M.m.aig_manager_ptr();
-    D.shoals = M.m.aigmgr().aig_false();
-    D.cube = {M.latches[0]};
-    IC3 e(M.o, &M.m, 0);
-    e.set_rlive(D);
-    EXPECT_THROW(e.prove(), Prover::error);
+    int reached = 0;
+    for (int n = 0; n < 60; ++n) {
+        RandomModel M(rng, 1 + rng() % 2, 2 + rng() % 2, rng() % 8, rng() % 3 == 0);
+        RLiveData D;
+        D.options = &M.o;
+        D.manager = M.m.aig_manager_ptr();
+        D.shoals = M.m.aigmgr().aig_false();
+        D.cube = {M.latches[0]};
+        bool want = false;
+        for (unsigned s = 0; s < (1u << M.latches.size()); ++s)
+            if (s & 1) want |= M.oracle(D.shoals, (int)s);
+        reached += want;
+        IC3 e(M.o, &M.m, 0);
+        e.set_rlive(D);
+        EXPECT_EQ(e.prove(), want ? 0 : 1) << "model " << n;
+        EXPECT_EQ(e.prop_kind(), Property::INVARIANT);
+    }
+    EXPECT_GT(reached, 5);
     // Without rlive data the property is a liveness property.
+    std::mt19937 r2(7);
+    RandomModel M(r2, 1, 2, 3, false);
     IC3 plain(M.o, &M.m, 0);
     EXPECT_EQ(plain.prop_kind(), Property::LIVENESS);
-    EXPECT_EQ(e.prop_kind(), Property::INVARIANT);
 }
 
 }  // namespace
