@@ -1056,20 +1056,20 @@ bool load_disc(TranslateUntime_ptr t)
       t->builder = FsmBuilder_create(d);
       auto fsm = FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh));
       TarvoEnv_set_value(d, ENV_SEXP_FSM, fsm);
-      // The executors of the discrete model's traces, which the timed
-      // executors run: a lasso's loop is replayed for every number of turns.
-      auto bdd = (BddEnc_ptr)TarvoEnv_get_value(d, ENV_BDD_ENCODER);
+      // The SMT encoding of the discrete model, the evaluator of its
+      // infinite traces and the executors of its traces over it, which the
+      // timed executors run: a lasso's loop is replayed for every number of
+      // turns.
+      Parvend_compile_encode_variables(d);
+      TruxEnc_ptr enc = Trux_get_trux_encoding(d);
       TraceMgr_ptr traces = TraceMgr_of(d);
+      TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(enc));
       TraceMgr_register_complete_trace_executor(traces, "smt", "SMT complete infinite trace execution",
-                                                COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, bdd)));
+                                                COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, enc)));
       TraceMgr_register_partial_trace_executor(traces, "smt", "SMT partial infinite trace execution (no restart)",
-                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, false)));
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, false)));
       TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
-                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, true)));
-      // The SMT encoding of the discrete model and the evaluator of its
-      // infinite traces over it.
-      if (Trux_get_trux_encoding(d) == nullptr) Trux_init_trux_encoding(d);
-      TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(Trux_get_trux_encoding(d)));
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, true)));
     });
     ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
   }
