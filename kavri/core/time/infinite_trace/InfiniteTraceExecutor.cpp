@@ -9,6 +9,7 @@
 #include <gmp.h>
 
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
@@ -63,14 +64,14 @@ node_ptr comb_of(InfiniteTraceIter* it)
 // The same split for the loop check: the values of the variables alone
 // (state and frozen ones of the step, and its inputs), and the values the
 // trace gives to defines.
-node_ptr vars_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_SF_VARS); }
-node_ptr sdefs_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_S_DEFINES); }
-node_ptr ivars_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_VARS); }
-node_ptr cdefs_of(InfiniteTraceIter* it)
+node_ptr vars_of(InfiniteTraceSymbLoopIter* it) { return InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_SF_VARS); }
+node_ptr sdefs_of(InfiniteTraceSymbLoopIter* it) { return InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_S_DEFINES); }
+node_ptr ivars_of(InfiniteTraceSymbLoopIter* it) { return InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_I_VARS); }
+node_ptr cdefs_of(InfiniteTraceSymbLoopIter* it)
 {
-  ExprMgr_ptr x = exprs_of(env_of(it->trace));
-  return ExprMgr_and(x, InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_SYMBOLS & ~TRACE_ITER_I_VARS),
-                     InfiniteTraceIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
+  ExprMgr_ptr x = exprs_of(env_of(InfiniteTraceSymbLoopIter_get_trace(it)));
+  return ExprMgr_and(x, InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_I_SYMBOLS & ~TRACE_ITER_I_VARS),
+                     InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
 }
 
 int solve(TruxEnc_ptr enc, node_ptr e)
@@ -174,10 +175,11 @@ bool loop_relations_ok(Trace_ptr trace)
 // value that contradicts the variables would make the check unsatisfiable
 // and pass the broken step.
 bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, InfiniteTraceEval_ptr eval,
-                                              SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceIter* it, node_ptr k, int base, int* counter,
+                                              SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceSymbLoopIter* it, int base, int* counter,
                                               long* failed_k, int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
+  node_ptr k = InfiniteTraceSymbLoopIter_get_loop_idx_symb(it);
   node_ptr rel = infinite_trace_executor_get_transition_relation(env, fsm);
   TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
   TruxEnc_push_backtrack_point(enc);
@@ -193,7 +195,7 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   int from = base + 1;
   if (counter != nullptr) ++*counter;
   InfiniteTraceSymbLoopIter_next(it, eval);
-  while (!InfiniteTraceIter_is_end(it)) {
+  while (!InfiniteTraceSymbLoopIter_is_end(it)) {
     node_ptr cur_vars = vars_of(it);
     node_ptr cur_defs = sdefs_of(it);
     node_ptr vars = ExprMgr_and(x, prev_vars, ExprMgr_and(x, ivars_of(it), ExprMgr_next(x, cur_vars, st)));
@@ -282,6 +284,7 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
   InfiniteTraceEval_ptr eval = evaluator_for(enc, &own_eval);
 
   InfiniteTraceIter* it = InfiniteTraceEval_first_iter(eval, INFINITE_TRACE(trace));
+  InfiniteTraceSymbLoopIter* loop_it = nullptr;
   int n = 0;
   bool ok = false;
   long failed_k = -1;
@@ -347,9 +350,9 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
       bool loop_ok = true;
       {
         LoopIndexLayer loop(enc);
-        it = InfiniteTraceIter_move_to_symb_loop_iter(eval, it, loop.k);
+        loop_it = InfiniteTraceIter_move_to_symb_loop_iter(eval, &it, loop.k);
         if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
-        loop_ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, it, loop.k, n, &n, &failed_k,
+        loop_ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, loop_it, n, &n, &failed_k,
                                                            &failed_from);
       }
       TruxEnc_pop_backtrack_point(enc);
@@ -365,7 +368,8 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
   });
   (void)loop_failed;
   if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: finished trace execution\n");
-  InfiniteTraceIter_destroy(it);
+  if (it != nullptr) InfiniteTraceIter_destroy(it);
+  if (loop_it != nullptr) InfiniteTraceSymbLoopIter_destroy(loop_it);
   if (own_eval != nullptr) InfiniteTraceEval_destroy(own_eval);
   if (n_steps != nullptr) *n_steps = n;
   if (!run) ErrorMgr_rpterr(errors, "The execution of the infinite trace failed.\n");
@@ -436,7 +440,8 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     TraceIter step = Trace_first_iter(trace);
     bool failed = false;
     while (TraceIter_get_next(step) != nullptr) {
-      InfiniteTraceSymbLoopIter_next(it, eval);
+      // (a step follows: the iterator does not wrap around here)
+      InfiniteTraceIter_next(it, eval);
       step = TraceIter_get_next(step);
       node_ptr tr = ExprMgr_and(x, comb_of(it), ExprMgr_and(x, ExprMgr_next(x, state_of(it), st), R));
       if (TruxEnc_get_max_time(enc) < t + 1) TruxEnc_allocates_vars_upto_time(enc, t + 1);
@@ -495,24 +500,25 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     InfiniteTraceIter* ci = InfiniteTraceEval_first_iter(eval, result);
     while (!InfiniteTraceIter_is_end(ci) && !InfiniteTraceIter_is_first_loop_step(ci) &&
            TraceIter_get_next(ci->step) != nullptr) {
-      InfiniteTraceSymbLoopIter_next(ci, eval);
+      InfiniteTraceIter_next(ci, eval);
     }
     bool ok = true;
     if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci) && !loop_relations_ok(TRACE(result))) {
       ok = false;
     } else if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci)) {
       LoopIndexLayer loop(enc);
-      ci = InfiniteTraceIter_move_to_symb_loop_iter(eval, ci, loop.k);
+      std::unique_ptr<InfiniteTraceSymbLoopIter, void (*)(InfiniteTraceSymbLoopIter*)> li(
+          InfiniteTraceIter_move_to_symb_loop_iter(eval, &ci, loop.k), InfiniteTraceSymbLoopIter_destroy);
       long failed_k = -1;
       int failed_from = -1;
       TruxEnc_reset_assertions(enc);
       TruxEnc_assert_expr(enc, rigid_values(env, TRACE(result), st));
       TruxEnc_push_backtrack_point(enc);
-      ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, ci, loop.k, 0, nullptr, &failed_k,
+      ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, li.get(), 0, nullptr, &failed_k,
                                                     &failed_from);
       TruxEnc_pop_backtrack_point(enc);
     }
-    InfiniteTraceIter_destroy(ci);
+    if (ci != nullptr) InfiniteTraceIter_destroy(ci);
     if (!ok) {
       InfiniteTrace_destroy(result);
       result = nullptr;
