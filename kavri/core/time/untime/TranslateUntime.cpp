@@ -57,6 +57,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -91,6 +92,7 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   node_ptr disc_parsed;         // its parse tree, held between uses
   FsmBuilder_ptr builder;       // of the discrete environment
   int domain;                   // 2 discrete, 3 continuous
+  SymbType_ptr clock_type;      // the type of clocks in the discrete model (shared)
   std::string* text;            // the discrete model
   std::set<std::string>* hidden;        // generated names traces must not show
   std::set<std::string>* clocks;        // clocks of the discrete model (time too)
@@ -773,7 +775,7 @@ node_ptr untime(UntimeWalker* w, node_ptr e)
 
 std::string type_text(TranslateUntime_ptr t, SymbType_ptr type)
 {
-  if (SymbType_is_clock(type)) return t->domain == 2 ? "integer" : "real";
+  if (SymbType_is_clock(type)) type = t->clock_type;
   char* s = SymbType_sprint(type, printer_of(env_of(t)));
   std::string r = s;
   MMfree(s);
@@ -814,7 +816,7 @@ void build_text(TranslateUntime_ptr t)
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   log_step(env, "populate destination symbol table\n");
-  const std::string tt = t->domain == 2 ? "integer" : "real";
+  const std::string tt = type_text(t, t->clock_type);
   std::string vars, ivars, frozen, defines;
   std::vector<std::string> frame;  // the conjuncts of a timed transition
   SymbTableIter it;
@@ -846,6 +848,8 @@ void build_text(TranslateUntime_ptr t)
     SymbType_ptr type = SymbTable_get_var_type(st, v);
     const std::string decl = "  " + name + " : " + type_text(t, type) + ";\n";
     if (SymbType_is_clock(type)) {
+      // The reader declares clocks as state or input variables only.
+      if (SymbTable_is_symbol_frozen_var(st, v)) UTILS_UNREACHABLE();
       vars += decl;  // an input clock is a state variable of the discrete model
       t->clocks->insert(name);
       frame.push_back("next(" + name + ") = " + name + " + __delta");
@@ -1083,6 +1087,8 @@ void untime_translate(TranslateBase_ptr base)
   TarvoEnv_ptr env = env_of(t);
   t->domain = timed_trace_time_domain(env);
   if (t->domain != 2 && t->domain != 3) return;
+  // Integer in discrete time, real in continuous time.
+  t->clock_type = SymbTablePkg_clock_inner_type(env);
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "start untiming\n");
   build_text(t);
   if (!load_disc(t)) {
@@ -1243,6 +1249,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->disc_parsed = nullptr;
   t->builder = nullptr;
   t->domain = 1;
+  t->clock_type = nullptr;
   t->text = new std::string();
   t->hidden = new std::set<std::string>();
   t->clocks = new std::set<std::string>();
@@ -2036,7 +2043,7 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
     for (const std::string& m : *t->monitors) {
       auto typed = t->monitor_types->find(m);
       const std::string type = typed != t->monitor_types->end() ? printed(env, typed->second)
-                                                                : (t->domain == 2 ? "integer" : "real");
+                                                                : type_text(t, t->clock_type);
       text += "  " + m + " : " + type + ";\n";
     }
   }
