@@ -236,8 +236,7 @@ void layout_sections(Trace_ptr t) {
 
 void frame_finalize(Object_ptr object, void*) {
   TraceVarFrame_ptr f = (TraceVarFrame_ptr)object;
-  FREE(f->state_values);
-  FREE(f->input_values);
+  trace_var_frame_deinit(f);
   MMfree(f);
 }
 
@@ -257,8 +256,7 @@ bool is_loopback_thawed(const Trace_ptr t, TraceIter step) {
 
 /* ------------------------------------------------------------ creation */
 
-TraceVarFrame_ptr trace_create_plain_frame(Trace_ptr self) {
-  TraceVarFrame_ptr f = ALLOC(TraceVarFrame_TAG, 1);
+void trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr self) {
   object_init(OBJECT(f));
   f->finalize = frame_finalize;
   f->copy = nullptr;
@@ -269,6 +267,16 @@ TraceVarFrame_ptr trace_create_plain_frame(Trace_ptr self) {
   f->pred_defines = nullptr;
   f->next = nullptr;
   f->prev = nullptr;
+}
+
+void trace_var_frame_deinit(TraceVarFrame_ptr f) {
+  FREE(f->state_values);
+  FREE(f->input_values);
+}
+
+TraceVarFrame_ptr trace_create_plain_frame(Trace_ptr self) {
+  TraceVarFrame_ptr f = ALLOC(TraceVarFrame_TAG, 1);
+  trace_var_frame_init(f, self);
   return f;
 }
 

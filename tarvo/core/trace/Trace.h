@@ -149,6 +149,11 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, const char* desc, TraceType ty
                 bool is_volatile, bool allow_bits);
 void trace_deinit(Trace_ptr self);
 TraceVarFrame_ptr trace_create_plain_frame(Trace_ptr self);
+// The init of a step record allocated by a derived class with its own size
+// (empty value arrays of the trace's layout, the base finalize, which the
+// class may replace), and the release of its value arrays.
+void trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr self);
+void trace_var_frame_deinit(TraceVarFrame_ptr f);
 // The base comparison of steps, values and loops, for derived equals methods.
 bool trace_base_equals(const Trace_ptr a, const Trace_ptr b);
 

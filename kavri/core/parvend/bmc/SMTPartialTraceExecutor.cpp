@@ -11,12 +11,6 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-struct SMTPartialTraceExecutor_TAG : PartialTraceExecutor_TAG {
-  SexpFsm_ptr fsm;
-  TruxEnc_ptr enc;
-  bool restart;
-};
-
 namespace {
 
 TarvoEnv_ptr env_of(const void* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }

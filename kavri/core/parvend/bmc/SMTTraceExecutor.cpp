@@ -8,11 +8,6 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-struct SMTCompleteTraceExecutor_TAG : CompleteTraceExecutor_TAG {
-  SexpFsm_ptr fsm;
-  TruxEnc_ptr enc;
-};
-
 namespace {
 
 TarvoEnv_ptr env_of(const void* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }

@@ -9,6 +9,12 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct SMTCompleteTraceExecutor_TAG* SMTCompleteTraceExecutor_ptr;
 
+// The record, for executors that derive from it.
+struct SMTCompleteTraceExecutor_TAG : CompleteTraceExecutor_TAG {
+  SexpFsm_ptr fsm;
+  TruxEnc_ptr enc;
+};
+
 // Neither the machine nor the encoder is owned.
 SMTCompleteTraceExecutor_ptr SMTCompleteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc);
 // The init of the record (for executors that derive from it): the base
@@ -22,6 +28,11 @@ void SMTCompleteTraceExecutor_destroy(SMTCompleteTraceExecutor_ptr self);
 // start again from each complete state), and a new complete trace over the
 // given language is built from the model.
 typedef struct SMTPartialTraceExecutor_TAG* SMTPartialTraceExecutor_ptr;
+struct SMTPartialTraceExecutor_TAG : PartialTraceExecutor_TAG {
+  SexpFsm_ptr fsm;
+  TruxEnc_ptr enc;
+  bool restart;
+};
 SMTPartialTraceExecutor_ptr SMTPartialTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart);
 void smt_partial_trace_executor_init(SMTPartialTraceExecutor_ptr self, SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart);
 void SMTPartialTraceExecutor_destroy(SMTPartialTraceExecutor_ptr self);

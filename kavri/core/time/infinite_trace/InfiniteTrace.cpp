@@ -24,9 +24,36 @@ void infinite_trace_finalize(Object_ptr object, void*)
   MMfree(object);
 }
 
-TraceVarFrame_ptr infinite_trace_frame(Trace_ptr self) { return trace_create_plain_frame(self); }
+void infinite_trace_var_frame_finalize(Object_ptr object, void*)
+{
+  infinite_trace_var_frame_deinit((TraceVarFrame_ptr)object);
+  MMfree(object);
+}
 
 }  // namespace
+
+void infinite_trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr trace)
+{
+  trace_var_frame_init(f, trace);
+  f->finalize = infinite_trace_var_frame_finalize;
+}
+
+void infinite_trace_var_frame_deinit(TraceVarFrame_ptr f) { trace_var_frame_deinit(f); }
+
+TraceVarFrame_ptr InfiniteTraceVarFrame_create(Trace_ptr trace)
+{
+  auto f = (InfiniteTraceVarFrame_ptr)MMalloc(sizeof(InfiniteTraceVarFrame_TAG));
+  infinite_trace_var_frame_init(f, trace);
+  return f;
+}
+
+void infinite_trace_init_initial_frame(InfiniteTrace_ptr self)
+{
+  TraceVarFrame_ptr f = self->create_frame(TRACE(self));
+  f->own_defines = self->first_frame->own_defines;
+  Object_destroy(OBJECT(self->first_frame), nullptr);
+  self->first_frame = self->last_frame = f;
+}
 
 void infinite_trace_init(InfiniteTrace_ptr self, SymbTable_ptr st, const char* desc, TraceType type,
                          NodeList_ptr symbols, NodeList_ptr diverging, bool is_volatile, bool allow_bits,
@@ -36,18 +63,12 @@ void infinite_trace_init(InfiniteTrace_ptr self, SymbTable_ptr st, const char* d
   self->finalize = infinite_trace_finalize;
   self->kind = TRACE_KIND_INFINITE;
   self->equals = infinite_trace_equals;
-  self->create_frame = frame != nullptr ? frame : infinite_trace_frame;
+  self->create_frame = frame != nullptr ? frame : InfiniteTraceVarFrame_create;
   self->diverging = NodeList_create();
   if (diverging != nullptr) {
     NODE_LIST_FOREACH(diverging, it) infinite_trace_add_diverging_symbol(self, (node_ptr)NodeList_get_elem_at(diverging, it));
   }
-  if (frame != nullptr) {
-    // The base made the first step with the plain constructor.
-    TraceVarFrame_ptr f = frame(TRACE(self));
-    f->own_defines = self->first_frame->own_defines;
-    Object_destroy(OBJECT(self->first_frame), nullptr);
-    self->first_frame = self->last_frame = f;
-  }
+  infinite_trace_init_initial_frame(self);
   Trace_freeze(TRACE(self));
 }
 

@@ -13,6 +13,10 @@ struct InfiniteTrace_TAG : Trace_TAG {
   NodeList_ptr diverging;  // owned copy
 };
 
+// The step of an infinite trace: the base step with a finalize of its own.
+typedef struct InfiniteTraceVarFrame_TAG* InfiniteTraceVarFrame_ptr;
+struct InfiniteTraceVarFrame_TAG : TraceVarFrame_TAG {};
+
 enum { TRACE_KIND_PLAIN = 0, TRACE_KIND_INFINITE = 1, TRACE_KIND_TIMED = 2 };
 
 #define INFINITE_TRACE(x) ((InfiniteTrace_ptr)(x))
@@ -29,12 +33,22 @@ void infinite_trace_add_diverging_symbol(InfiniteTrace_ptr self, node_ptr symbol
 InfiniteTrace_ptr InfiniteTrace_concat(InfiniteTrace_ptr a, InfiniteTrace_ptr* b);
 bool infinite_trace_equals(const Trace_ptr a, const Trace_ptr b);
 
+// The step factory of infinite traces.
+TraceVarFrame_ptr InfiniteTraceVarFrame_create(Trace_ptr trace);
+
 // For derived classes: the record is allocated by the caller with its own
-// size; `frame` makes the steps.
+// size; `frame` makes the steps (null: InfiniteTraceVarFrame_create).
 void infinite_trace_init(InfiniteTrace_ptr self, SymbTable_ptr st, const char* desc, TraceType type,
                          NodeList_ptr symbols, NodeList_ptr diverging, bool is_volatile, bool allow_bits,
                          Trace_create_frame_method frame);
 void infinite_trace_deinit(InfiniteTrace_ptr self);
+// The first step, made by the base with the plain constructor, replaced by
+// one of the trace's own factory (keeping its define block).
+void infinite_trace_init_initial_frame(InfiniteTrace_ptr self);
+// The init of a step record allocated with the derived class's size, and
+// the release of what it holds.
+void infinite_trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr trace);
+void infinite_trace_var_frame_deinit(TraceVarFrame_ptr f);
 // Copies values, frozen values, rigid functions and loop marks of `from` up
 // to `until` into the empty, thawed trace `to`; `step_hook` (may be null)
 // is called on each pair of steps.

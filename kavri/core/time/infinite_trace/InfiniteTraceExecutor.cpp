@@ -9,8 +9,10 @@
 #include <gmp.h>
 
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -25,6 +27,7 @@
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -36,16 +39,9 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-struct CompleteInfiniteTraceExecutor_TAG : CompleteTraceExecutor_TAG {
-  SexpFsm_ptr fsm;
-  BddEnc_ptr bdd;
-};
+struct CompleteInfiniteTraceExecutor_TAG : SMTCompleteTraceExecutor_TAG {};
 
-struct PartialInfiniteTraceExecutor_TAG : PartialTraceExecutor_TAG {
-  SexpFsm_ptr fsm;
-  BddEnc_ptr bdd;
-  bool restart;
-};
+struct PartialInfiniteTraceExecutor_TAG : SMTPartialTraceExecutor_TAG {};
 
 namespace {
 
@@ -68,20 +64,74 @@ node_ptr comb_of(InfiniteTraceIter* it)
 // The same split for the loop check: the values of the variables alone
 // (state and frozen ones of the step, and its inputs), and the values the
 // trace gives to defines.
-node_ptr vars_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_SF_VARS); }
-node_ptr sdefs_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_S_DEFINES); }
-node_ptr ivars_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_VARS); }
-node_ptr cdefs_of(InfiniteTraceIter* it)
+node_ptr vars_of(InfiniteTraceSymbLoopIter* it) { return InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_SF_VARS); }
+node_ptr sdefs_of(InfiniteTraceSymbLoopIter* it) { return InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_S_DEFINES); }
+node_ptr ivars_of(InfiniteTraceSymbLoopIter* it) { return InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_I_VARS); }
+node_ptr cdefs_of(InfiniteTraceSymbLoopIter* it)
 {
-  ExprMgr_ptr x = exprs_of(env_of(it->trace));
-  return ExprMgr_and(x, InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_SYMBOLS & ~TRACE_ITER_I_VARS),
-                     InfiniteTraceIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
+  ExprMgr_ptr x = exprs_of(env_of(InfiniteTraceSymbLoopIter_get_trace(it)));
+  return ExprMgr_and(x, InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_I_SYMBOLS & ~TRACE_ITER_I_VARS),
+                     InfiniteTraceSymbLoopIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
 }
 
 int solve(TruxEnc_ptr enc, node_ptr e)
 {
   TruxEnc_assert_expr(enc, e);
   return TruxEnc_solve(enc);
+}
+
+// The loop index `__loop_idx`, a frozen integer declared in a layer of its
+// own for one loop check: committed to the boolean encoding of the
+// encoder's BDD encoding, to that BDD encoding and to the encoder, and
+// removed from them and from the symbol table when the check is over.
+struct LoopIndexLayer {
+  TruxEnc_ptr enc;
+  BddEnc_ptr bdd;
+  BoolEnc_ptr benc;
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+  node_ptr k;
+  explicit LoopIndexLayer(TruxEnc_ptr e) : enc(e)
+  {
+    TarvoEnv_ptr env = env_of(enc);
+    bdd = TruxEnc_get_bdd_enc(enc);
+    benc = bdd != nullptr ? BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)) : nullptr;
+    st = BaseEnc_get_symb_table(BASE_ENC(enc));
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    k = NodeMgr_find_node(nodes, DOT, nullptr,
+                          NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, "__loop_idx"), nullptr));
+    layer = SymbTable_create_layer(st, kLoopLayer, SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_frozen_var(layer, k, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
+    if (benc != nullptr) BaseEnc_commit_layer(BASE_ENC(benc), kLoopLayer);
+    if (bdd != nullptr) BaseEnc_commit_layer(BASE_ENC(bdd), kLoopLayer);
+    BaseEnc_commit_layer(BASE_ENC(enc), kLoopLayer);
+  }
+  ~LoopIndexLayer()
+  {
+    BaseEnc_remove_layer(BASE_ENC(enc), kLoopLayer);
+    if (bdd != nullptr) BaseEnc_remove_layer(BASE_ENC(bdd), kLoopLayer);
+    if (benc != nullptr) BaseEnc_remove_layer(BASE_ENC(benc), kLoopLayer);
+    SymbTable_remove_layer(st, layer);
+  }
+  LoopIndexLayer(const LoopIndexLayer&) = delete;
+  LoopIndexLayer& operator=(const LoopIndexLayer&) = delete;
+};
+
+// The trace manager's evaluator when it works through the encoder (the one
+// the untiming translation registers); otherwise one made for the run
+// (`*own` then holds it).
+InfiniteTraceEval_ptr evaluator_for(TruxEnc_ptr enc, InfiniteTraceEval_ptr* own)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  BaseEvaluator_ptr registered =
+      TarvoEnv_has_value(env, ENV_TRACE_MGR) ? TraceMgr_get_evaluator(TraceMgr_of(env)) : nullptr;
+  if (TruxEvaluator_works_through(registered, enc)) {
+    *own = nullptr;
+    return (InfiniteTraceEval_ptr)registered;
+  }
+  *own = InfiniteTraceEval_create(enc);
+  return *own;
 }
 
 // Whether every value of a diverging symbol after the loop start is a
@@ -125,10 +175,11 @@ bool loop_relations_ok(Trace_ptr trace)
 // value that contradicts the variables would make the check unsatisfiable
 // and pass the broken step.
 bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, InfiniteTraceEval_ptr eval,
-                                              SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceIter* it, node_ptr k, int base, int* counter,
+                                              SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceSymbLoopIter* it, int base, int* counter,
                                               long* failed_k, int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
+  node_ptr k = InfiniteTraceSymbLoopIter_get_loop_idx_symb(it);
   node_ptr rel = infinite_trace_executor_get_transition_relation(env, fsm);
   TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
   TruxEnc_push_backtrack_point(enc);
@@ -144,7 +195,7 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   int from = base + 1;
   if (counter != nullptr) ++*counter;
   InfiniteTraceSymbLoopIter_next(it, eval);
-  while (!InfiniteTraceIter_is_end(it)) {
+  while (!InfiniteTraceSymbLoopIter_is_end(it)) {
     node_ptr cur_vars = vars_of(it);
     node_ptr cur_defs = sdefs_of(it);
     node_ptr vars = ExprMgr_and(x, prev_vars, ExprMgr_and(x, ivars_of(it), ExprMgr_next(x, cur_vars, st)));
@@ -224,26 +275,16 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
   }
   FILE* out = BaseTraceExecutor_get_output_stream(self);
   ExprMgr_ptr x = exprs_of(env);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->bdd));
-  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd));
+  TruxEnc_ptr enc = self->enc;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   Logger_ptr logger = Logger_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   const bool verbose = get_verbose_level(opts) > 4;
-  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  node_ptr k = NodeMgr_find_node(nodes, DOT, nullptr,
-                                 NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, "__loop_idx"), nullptr));
-
-  // The loop index lives in a layer of its own during the execution; the
-  // encoder is made after it is committed.
-  SymbLayer_ptr layer = SymbTable_create_layer(st, kLoopLayer, SYMB_LAYER_POS_BOTTOM);
-  SymbLayer_declare_frozen_var(layer, k, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
-  BaseEnc_commit_layer(BASE_ENC(benc), kLoopLayer);
-  BaseEnc_commit_layer(BASE_ENC(self->bdd), kLoopLayer);
-  TruxEnc_ptr enc = trux_bmc_new_encoder(self->bdd);
-  InfiniteTraceEval_ptr eval = InfiniteTraceEval_create(enc);
+  InfiniteTraceEval_ptr own_eval = nullptr;
+  InfiniteTraceEval_ptr eval = evaluator_for(enc, &own_eval);
 
   InfiniteTraceIter* it = InfiniteTraceEval_first_iter(eval, INFINITE_TRACE(trace));
+  InfiniteTraceSymbLoopIter* loop_it = nullptr;
   int n = 0;
   bool ok = false;
   long failed_k = -1;
@@ -305,11 +346,15 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
         fprintf(out, "-- Trace execution failed!(the loop gives a diverging symbol a value that is no relation).\n");
         return;
       }
-      if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
-      it = InfiniteTraceIter_move_to_symb_loop_iter(eval, it, k);
       TruxEnc_push_backtrack_point(enc);
-      const bool loop_ok =
-          infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, it, k, n, &n, &failed_k, &failed_from);
+      bool loop_ok = true;
+      {
+        LoopIndexLayer loop(enc);
+        loop_it = InfiniteTraceIter_move_to_symb_loop_iter(eval, &it, loop.k);
+        if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
+        loop_ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, loop_it, n, &n, &failed_k,
+                                                           &failed_from);
+      }
       TruxEnc_pop_backtrack_point(enc);
       if (!loop_ok) {
         loop_failed = true;
@@ -323,46 +368,13 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
   });
   (void)loop_failed;
   if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: finished trace execution\n");
-  InfiniteTraceIter_destroy(it);
-  InfiniteTraceEval_destroy(eval);
-  TruxEnc_destroy(enc);
-  BaseEnc_remove_layer(BASE_ENC(self->bdd), kLoopLayer);
-  BaseEnc_remove_layer(BASE_ENC(benc), kLoopLayer);
-  SymbTable_remove_layer(st, layer);
+  if (it != nullptr) InfiniteTraceIter_destroy(it);
+  if (loop_it != nullptr) InfiniteTraceSymbLoopIter_destroy(loop_it);
+  if (own_eval != nullptr) InfiniteTraceEval_destroy(own_eval);
   if (n_steps != nullptr) *n_steps = n;
   if (!run) ErrorMgr_rpterr(errors, "The execution of the infinite trace failed.\n");
   return ok;
 }
-
-// The loop index's layer, committed to the boolean and BDD encodings, for
-// the life of the object; the encoder is made after it.
-struct LoopIndex {
-  TarvoEnv_ptr env;
-  BddEnc_ptr bdd;
-  BoolEnc_ptr benc;
-  SymbTable_ptr st;
-  SymbLayer_ptr layer;
-  node_ptr k;
-  LoopIndex(TarvoEnv_ptr e, BddEnc_ptr b) : env(e), bdd(b)
-  {
-    benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
-    st = BaseEnc_get_symb_table(BASE_ENC(bdd));
-    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-    k = NodeMgr_find_node(nodes, DOT, nullptr,
-                          NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, "__loop_idx"), nullptr));
-    layer = SymbTable_create_layer(st, kLoopLayer, SYMB_LAYER_POS_BOTTOM);
-    SymbLayer_declare_frozen_var(layer, k, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
-    BaseEnc_commit_layer(BASE_ENC(benc), kLoopLayer);
-    BaseEnc_commit_layer(BASE_ENC(bdd), kLoopLayer);
-  }
-  ~LoopIndex()
-  {
-    BaseEnc_remove_layer(BASE_ENC(bdd), kLoopLayer);
-    BaseEnc_remove_layer(BASE_ENC(benc), kLoopLayer);
-    SymbTable_remove_layer(st, layer);
-  }
-};
 
 node_ptr rigid_values(TarvoEnv_ptr env, Trace_ptr trace, SymbTable_ptr st)
 {
@@ -403,10 +415,10 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
                             "partial_infinite_trace_executor_execute");
   }
   const bool verbose = get_verbose_level(OptsHandler_of(env)) > 4;
-  LoopIndex loop(env, self->bdd);
-  SymbTable_ptr st = loop.st;
-  TruxEnc_ptr enc = trux_bmc_new_encoder(self->bdd);
-  InfiniteTraceEval_ptr eval = InfiniteTraceEval_create(enc);
+  TruxEnc_ptr enc = self->enc;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  InfiniteTraceEval_ptr own_eval = nullptr;
+  InfiniteTraceEval_ptr eval = evaluator_for(enc, &own_eval);
   InfiniteTrace_ptr result = nullptr;
   int steps = 0;
   const bool run = ErrorMgr_protect(errors, [&] {
@@ -428,7 +440,8 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     TraceIter step = Trace_first_iter(trace);
     bool failed = false;
     while (TraceIter_get_next(step) != nullptr) {
-      InfiniteTraceSymbLoopIter_next(it, eval);
+      // (a step follows: the iterator does not wrap around here)
+      InfiniteTraceIter_next(it, eval);
       step = TraceIter_get_next(step);
       node_ptr tr = ExprMgr_and(x, comb_of(it), ExprMgr_and(x, ExprMgr_next(x, state_of(it), st), R));
       if (TruxEnc_get_max_time(enc) < t + 1) TruxEnc_allocates_vars_upto_time(enc, t + 1);
@@ -487,30 +500,31 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     InfiniteTraceIter* ci = InfiniteTraceEval_first_iter(eval, result);
     while (!InfiniteTraceIter_is_end(ci) && !InfiniteTraceIter_is_first_loop_step(ci) &&
            TraceIter_get_next(ci->step) != nullptr) {
-      InfiniteTraceSymbLoopIter_next(ci, eval);
+      InfiniteTraceIter_next(ci, eval);
     }
     bool ok = true;
     if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci) && !loop_relations_ok(TRACE(result))) {
       ok = false;
     } else if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci)) {
-      ci = InfiniteTraceIter_move_to_symb_loop_iter(eval, ci, loop.k);
+      LoopIndexLayer loop(enc);
+      std::unique_ptr<InfiniteTraceSymbLoopIter, void (*)(InfiniteTraceSymbLoopIter*)> li(
+          InfiniteTraceIter_move_to_symb_loop_iter(eval, &ci, loop.k), InfiniteTraceSymbLoopIter_destroy);
       long failed_k = -1;
       int failed_from = -1;
       TruxEnc_reset_assertions(enc);
       TruxEnc_assert_expr(enc, rigid_values(env, TRACE(result), st));
       TruxEnc_push_backtrack_point(enc);
-      ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, ci, loop.k, 0, nullptr, &failed_k,
+      ok = infinite_trace_executor_check_trace_loop(env, enc, eval, self->fsm, st, li.get(), 0, nullptr, &failed_k,
                                                     &failed_from);
       TruxEnc_pop_backtrack_point(enc);
     }
-    InfiniteTraceIter_destroy(ci);
+    if (ci != nullptr) InfiniteTraceIter_destroy(ci);
     if (!ok) {
       InfiniteTrace_destroy(result);
       result = nullptr;
     }
   });
-  InfiniteTraceEval_destroy(eval);
-  TruxEnc_destroy(enc);
+  if (own_eval != nullptr) InfiniteTraceEval_destroy(own_eval);
   if (verbose) Logger_log(Logger_of(env), "PartialInfiniteTraceExecutor: finished trace completion\n");
   if (n_steps != nullptr) *n_steps = steps;
   if (!run) {
@@ -618,12 +632,10 @@ node_ptr InfiniteTraceExecutor_replace(TarvoEnv_ptr env, node_ptr expr, node_ptr
   return r;
 }
 
-CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd)
+CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc)
 {
   auto self = new CompleteInfiniteTraceExecutor_TAG();
-  complete_trace_executor_init(self, env_of(bdd));
-  self->fsm = fsm;
-  self->bdd = bdd;
+  smt_complete_trace_executor_init(self, fsm, enc);
   self->execute = complete_infinite_trace_executor_execute;
   self->finalize = complete_infinite_finalize;
   return self;
@@ -634,13 +646,10 @@ void CompleteInfiniteTraceExecutor_destroy(CompleteInfiniteTraceExecutor_ptr sel
   Object_destroy(OBJECT(self), nullptr);
 }
 
-PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd, bool restart)
+PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart)
 {
   auto self = new PartialInfiniteTraceExecutor_TAG();
-  partial_trace_executor_init(self, env_of(bdd));
-  self->fsm = fsm;
-  self->bdd = bdd;
-  self->restart = restart;
+  smt_partial_trace_executor_init(self, fsm, enc, restart);
   self->execute = partial_infinite_trace_executor_execute;
   self->finalize = partial_infinite_finalize;
   return self;

@@ -17,10 +17,11 @@ typedef struct BddEnc_TAG* BddEnc_ptr;
 typedef struct CompleteInfiniteTraceExecutor_TAG* CompleteInfiniteTraceExecutor_ptr;
 
 // Replays complete infinite traces (every state, frozen and input variable
-// assigned in every step) on the machine. The encoder is made over `bdd`'s
-// committed layers for each execution, after the loop index's layer is
-// committed. Nothing is owned.
-CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd);
+// assigned in every step) on the machine through the SMT encoder, whose
+// assertions each execution resets. The loop index is declared (and
+// committed to the encodings) only while a loop is checked. Nothing is
+// owned.
+CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc);
 void CompleteInfiniteTraceExecutor_destroy(CompleteInfiniteTraceExecutor_ptr self);
 
 // Completes infinite traces with missing values: the prefix by one SMT
@@ -30,7 +31,7 @@ void CompleteInfiniteTraceExecutor_destroy(CompleteInfiniteTraceExecutor_ptr sel
 // completion is a new infinite trace ("SMT Infinite completion") whose
 // diverging symbols keep the input's relations in the loop.
 typedef struct PartialInfiniteTraceExecutor_TAG* PartialInfiniteTraceExecutor_ptr;
-PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd, bool restart);
+PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart);
 void PartialInfiniteTraceExecutor_destroy(PartialInfiniteTraceExecutor_ptr self);
 
 // The transition relation next(INVAR) & INVAR & TRANS of the machine.

@@ -114,7 +114,6 @@ InfiniteTraceIter* InfiniteTraceEval_first_iter(InfiniteTraceEval_ptr eval, Infi
     }
   }
   self->values = valuation(eval, trace, self->step, nullptr);
-  self->loop_idx = nullptr;
   return self;
 }
 
@@ -194,11 +193,19 @@ InfiniteTraceIter* InfiniteTraceIter_copy(const InfiniteTraceIter* self)
   return copy;
 }
 
-InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceEval_ptr eval, InfiniteTraceIter* self,
-                                                           node_ptr loop_idx)
+InfiniteTraceSymbLoopIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceEval_ptr eval, InfiniteTraceIter** from,
+                                                                   node_ptr loop_idx)
 {
+  auto* self = new InfiniteTraceSymbLoopIter();
+  self->values = (*from)->values;
+  self->trace = (*from)->trace;
+  self->step = (*from)->step;
+  self->loop_start = (*from)->loop_start;
   self->loop_idx = loop_idx;
-  if (self->loop_start == nullptr) return self;
+  // The valuation is the new iterator's now.
+  delete *from;
+  *from = nullptr;
+  if (self->loop_start == nullptr || self->values == nullptr) return self;
   ExprMgr_ptr x = exprs_of(self->trace);
   NodeList_ptr div = self->trace->diverging;
   NODE_LIST_FOREACH(div, li)
@@ -231,7 +238,7 @@ InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceEval_pt
   return self;
 }
 
-void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self, InfiniteTraceEval_ptr eval)
+void InfiniteTraceSymbLoopIter_next(InfiniteTraceSymbLoopIter* self, InfiniteTraceEval_ptr eval)
 {
   if (self->step == nullptr) return;
   TraceIter next = TraceIter_get_next(self->step);
@@ -245,4 +252,33 @@ void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self, InfiniteTraceEval_p
   delete self->values;
   self->values = v;
   self->step = next;
+}
+
+bool InfiniteTraceSymbLoopIter_is_end(const InfiniteTraceSymbLoopIter* self) { return InfiniteTraceIter_is_end(self); }
+
+node_ptr InfiniteTraceSymbLoopIter_get_val(const InfiniteTraceSymbLoopIter* self, node_ptr expr)
+{
+  return InfiniteTraceIter_get_val(self, expr);
+}
+
+node_ptr InfiniteTraceSymbLoopIter_get_sexp(const InfiniteTraceSymbLoopIter* self, TraceSectionMask mask)
+{
+  return InfiniteTraceIter_get_sexp(self, mask);
+}
+
+node_ptr InfiniteTraceSymbLoopIter_get_loop_idx_symb(const InfiniteTraceSymbLoopIter* self) { return self->loop_idx; }
+
+int InfiniteTraceSymbLoopIter_get_step_idx(const InfiniteTraceSymbLoopIter* self)
+{
+  return InfiniteTraceIter_get_step_idx(self);
+}
+
+TraceIter InfiniteTraceSymbLoopIter_get_step(const InfiniteTraceSymbLoopIter* self) { return self->step; }
+
+InfiniteTrace_ptr InfiniteTraceSymbLoopIter_get_trace(const InfiniteTraceSymbLoopIter* self) { return self->trace; }
+
+void InfiniteTraceSymbLoopIter_destroy(InfiniteTraceSymbLoopIter* self)
+{
+  delete self->values;
+  delete self;
 }

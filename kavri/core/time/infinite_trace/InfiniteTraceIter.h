@@ -17,7 +17,12 @@ struct InfiniteTraceIter {
   InfiniteTrace_ptr trace;
   TraceIter step;        // null at the end
   TraceIter loop_start;  // the first loopback step, or null
-  node_ptr loop_idx;     // the loop index symbol of a symbolic iterator, else null
+};
+
+// The symbolic loop iterator: an iterator whose valuation gives every
+// diverging symbol in closed form over the loop index.
+struct InfiniteTraceSymbLoopIter : InfiniteTraceIter {
+  node_ptr loop_idx;
 };
 
 // An iterator on the first step; the evaluator gives the diverging
@@ -42,9 +47,19 @@ TraceIter InfiniteTraceIter_get_step(const InfiniteTraceIter* self);
 InfiniteTrace_ptr InfiniteTraceIter_get_trace(const InfiniteTraceIter* self);
 // A copy of the iterator and of its valuation.
 InfiniteTraceIter* InfiniteTraceIter_copy(const InfiniteTraceIter* self);
-// Takes over the iterator (which must not be used afterwards): every
-// diverging symbol gets k * (sum of the loop turn's increments) + its value.
-InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceEval_ptr eval, InfiniteTraceIter* self,
-                                                           node_ptr loop_idx);
-// Advances without wrapping around.
-void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self, InfiniteTraceEval_ptr eval);
+// A symbolic loop iterator at the position of `*self`, which it takes over
+// with its valuation (`*self` is released and set to null): every diverging
+// symbol gets k * (sum of the loop turn's increments) + its value.
+InfiniteTraceSymbLoopIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceEval_ptr eval, InfiniteTraceIter** self,
+                                                                   node_ptr loop_idx);
+// As for the iterator, except that the advance does not wrap around: after
+// the last step the iterator is at the end.
+void InfiniteTraceSymbLoopIter_next(InfiniteTraceSymbLoopIter* self, InfiniteTraceEval_ptr eval);
+bool InfiniteTraceSymbLoopIter_is_end(const InfiniteTraceSymbLoopIter* self);
+node_ptr InfiniteTraceSymbLoopIter_get_val(const InfiniteTraceSymbLoopIter* self, node_ptr expr);
+node_ptr InfiniteTraceSymbLoopIter_get_sexp(const InfiniteTraceSymbLoopIter* self, TraceSectionMask mask);
+node_ptr InfiniteTraceSymbLoopIter_get_loop_idx_symb(const InfiniteTraceSymbLoopIter* self);
+int InfiniteTraceSymbLoopIter_get_step_idx(const InfiniteTraceSymbLoopIter* self);
+TraceIter InfiniteTraceSymbLoopIter_get_step(const InfiniteTraceSymbLoopIter* self);
+InfiniteTrace_ptr InfiniteTraceSymbLoopIter_get_trace(const InfiniteTraceSymbLoopIter* self);
+void InfiniteTraceSymbLoopIter_destroy(InfiniteTraceSymbLoopIter* self);

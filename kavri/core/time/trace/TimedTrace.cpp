@@ -25,12 +25,10 @@ namespace {
   exit(4);
 }
 
-TraceVarFrame_ptr timed_frame(Trace_ptr self)
+void timed_trace_var_frame_finalize(Object_ptr object, void*)
 {
-  TraceVarFrame_ptr plain = trace_create_plain_frame(self);
-  auto f = (TimedTraceVarFrame_ptr)MMrealloc(plain, sizeof(TimedTraceVarFrame_TAG));
-  f->time = f->iota = f->delta = nullptr;
-  return f;
+  timed_trace_var_frame_deinit((TraceVarFrame_ptr)object);
+  MMfree(object);
 }
 
 TimedTraceVarFrame_ptr frame(TraceIter step) { return (TimedTraceVarFrame_ptr)step; }
@@ -44,11 +42,28 @@ void copy_timing(TraceIter src, TraceIter dst)
 
 }  // namespace
 
+void timed_trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr trace)
+{
+  infinite_trace_var_frame_init(f, trace);
+  f->finalize = timed_trace_var_frame_finalize;
+  auto t = (TimedTraceVarFrame_ptr)f;
+  t->time = t->iota = t->delta = nullptr;
+}
+
+void timed_trace_var_frame_deinit(TraceVarFrame_ptr f) { infinite_trace_var_frame_deinit(f); }
+
+TraceVarFrame_ptr TimedTraceVarFrame_create(Trace_ptr trace)
+{
+  auto f = (TimedTraceVarFrame_ptr)MMalloc(sizeof(TimedTraceVarFrame_TAG));
+  timed_trace_var_frame_init(f, trace);
+  return f;
+}
+
 TimedTrace_ptr TimedTrace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
                                  NodeList_ptr diverging, bool is_volatile, bool allow_bits)
 {
   auto self = (TimedTrace_ptr)MMalloc(sizeof(TimedTrace_TAG));
-  infinite_trace_init(self, st, desc, type, symbols, diverging, is_volatile, allow_bits, timed_frame);
+  infinite_trace_init(self, st, desc, type, symbols, diverging, is_volatile, allow_bits, TimedTraceVarFrame_create);
   self->kind = TRACE_KIND_TIMED;
   self->equals = timed_trace_equals;
   self->is_complete = timed_trace_is_complete_vars;

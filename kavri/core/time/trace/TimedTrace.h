@@ -20,6 +20,12 @@ struct TimedTraceVarFrame_TAG : TraceVarFrame_TAG {
 
 #define TIMED_TRACE(x) ((TimedTrace_ptr)(x))
 
+// The step factory of timed traces (time, iota and delta unset), and the
+// init and release of a step record, over the infinite trace's.
+TraceVarFrame_ptr TimedTraceVarFrame_create(Trace_ptr trace);
+void timed_trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr trace);
+void timed_trace_var_frame_deinit(TraceVarFrame_ptr f);
+
 TimedTrace_ptr TimedTrace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
                                  NodeList_ptr diverging, bool is_volatile, bool allow_bits);
 void TimedTrace_destroy(TimedTrace_ptr self);

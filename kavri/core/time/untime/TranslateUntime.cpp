@@ -51,12 +51,14 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -91,6 +93,7 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   node_ptr disc_parsed;         // its parse tree, held between uses
   FsmBuilder_ptr builder;       // of the discrete environment
   int domain;                   // 2 discrete, 3 continuous
+  SymbType_ptr clock_type;      // the type of clocks in the discrete model (shared)
   std::string* text;            // the discrete model
   std::set<std::string>* hidden;        // generated names traces must not show
   std::set<std::string>* clocks;        // clocks of the discrete model (time too)
@@ -773,7 +776,7 @@ node_ptr untime(UntimeWalker* w, node_ptr e)
 
 std::string type_text(TranslateUntime_ptr t, SymbType_ptr type)
 {
-  if (SymbType_is_clock(type)) return t->domain == 2 ? "integer" : "real";
+  if (SymbType_is_clock(type)) type = t->clock_type;
   char* s = SymbType_sprint(type, printer_of(env_of(t)));
   std::string r = s;
   MMfree(s);
@@ -814,7 +817,7 @@ void build_text(TranslateUntime_ptr t)
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   log_step(env, "populate destination symbol table\n");
-  const std::string tt = t->domain == 2 ? "integer" : "real";
+  const std::string tt = type_text(t, t->clock_type);
   std::string vars, ivars, frozen, defines;
   std::vector<std::string> frame;  // the conjuncts of a timed transition
   SymbTableIter it;
@@ -846,6 +849,8 @@ void build_text(TranslateUntime_ptr t)
     SymbType_ptr type = SymbTable_get_var_type(st, v);
     const std::string decl = "  " + name + " : " + type_text(t, type) + ";\n";
     if (SymbType_is_clock(type)) {
+      // The reader declares clocks as state or input variables only.
+      if (SymbTable_is_symbol_frozen_var(st, v)) UTILS_UNREACHABLE();
       vars += decl;  // an input clock is a state variable of the discrete model
       t->clocks->insert(name);
       frame.push_back("next(" + name + ") = " + name + " + __delta");
@@ -1056,20 +1061,20 @@ bool load_disc(TranslateUntime_ptr t)
       t->builder = FsmBuilder_create(d);
       auto fsm = FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh));
       TarvoEnv_set_value(d, ENV_SEXP_FSM, fsm);
-      // The executors of the discrete model's traces, which the timed
-      // executors run: a lasso's loop is replayed for every number of turns.
-      auto bdd = (BddEnc_ptr)TarvoEnv_get_value(d, ENV_BDD_ENCODER);
+      // The SMT encoding of the discrete model, the evaluator of its
+      // infinite traces and the executors of its traces over it, which the
+      // timed executors run: a lasso's loop is replayed for every number of
+      // turns.
+      Parvend_compile_encode_variables(d);
+      TruxEnc_ptr enc = Trux_get_trux_encoding(d);
       TraceMgr_ptr traces = TraceMgr_of(d);
+      TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(enc));
       TraceMgr_register_complete_trace_executor(traces, "smt", "SMT complete infinite trace execution",
-                                                COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, bdd)));
+                                                COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, enc)));
       TraceMgr_register_partial_trace_executor(traces, "smt", "SMT partial infinite trace execution (no restart)",
-                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, false)));
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, false)));
       TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
-                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, bdd, true)));
-      // The SMT encoding of the discrete model and the evaluator of its
-      // infinite traces over it.
-      if (Trux_get_trux_encoding(d) == nullptr) Trux_init_trux_encoding(d);
-      TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(Trux_get_trux_encoding(d)));
+                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, true)));
     });
     ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
   }
@@ -1083,6 +1088,8 @@ void untime_translate(TranslateBase_ptr base)
   TarvoEnv_ptr env = env_of(t);
   t->domain = timed_trace_time_domain(env);
   if (t->domain != 2 && t->domain != 3) return;
+  // Integer in discrete time, real in continuous time.
+  t->clock_type = SymbTablePkg_clock_inner_type(env);
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "start untiming\n");
   build_text(t);
   if (!load_disc(t)) {
@@ -1243,6 +1250,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->disc_parsed = nullptr;
   t->builder = nullptr;
   t->domain = 1;
+  t->clock_type = nullptr;
   t->text = new std::string();
   t->hidden = new std::set<std::string>();
   t->clocks = new std::set<std::string>();
@@ -1989,59 +1997,141 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
   return 0;
 }
 
+namespace {
+const char* const kMonitorLayer = "Untime_monitors";
+const char* const kArtifactsClass = "Artifacts Class";
+}  // namespace
+
+// The untimed model: a copy of the discrete model, with the properties of
+// the timed model translated into it (their monitors declared in a layer
+// of their own for the writing), written by the flat-model writer.
 int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
 {
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
   auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
-  std::string text = *t->text;
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { TranslateBase_get_dst_model(t); }) || t->dst == nullptr) return 1;
+  TarvoEnv_ptr d = t->disc;
+  // What is translated in the timed model: each property's kind in the
+  // discrete model (an invariant over monitors becomes LTL), its text and
+  // name; the problems and patterns as nodes of the timed model.
+  struct Translated {
+    int kind;
+    std::string text;
+    node_ptr name;
+  };
+  std::vector<Translated> props;
+  std::vector<node_ptr> kltl, psynth;
+  node_ptr patterns = nullptr;
   if (with_props) {
     PropDbAccessor_ptr db = TarvoEnv_has_value(env, ENV_PROP_DB) ? PropDbAccessor_of(env) : nullptr;
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      for (int i = 0; db != nullptr; ++i) {
-        Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
-        if (p == nullptr) break;
-        const char* kind = nullptr;
-        switch (Prop_get_type(p)) {
-          case Prop_Ctl: kind = "SPEC"; break;
-          case Prop_Ltl: kind = "LTLSPEC"; break;
-          case Prop_Psl: kind = "PSLSPEC"; break;
-          case Prop_Invar: kind = "INVARSPEC"; break;
-          case Prop_Compute: kind = "COMPUTE"; break;
-          default: continue;
+      for (PropType type : {Prop_Ctl, Prop_Ltl, Prop_Psl, Prop_Invar, Prop_Compute}) {
+        for (int i = 0; db != nullptr; ++i) {
+          Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
+          if (p == nullptr) break;
+          if (Prop_get_type(p) != type) continue;
+          bool ltl = false;
+          std::string text = property_text(t, p, nullptr, &ltl);
+          const int kind = type == Prop_Ctl ? SPEC
+                           : type == Prop_Ltl || ltl ? LTLSPEC
+                           : type == Prop_Psl ? PSLSPEC
+                           : type == Prop_Invar ? INVARSPEC
+                                                : COMPUTE;
+          props.push_back({kind, std::move(text), Prop_get_name(p)});
         }
-        if (Prop_get_type(p) == Prop_Invar && TranslateUntime_property_is_ltl(t, p)) kind = "LTLSPEC";
-        char* ptext = TranslateUntime_property_text(t, p);
-        text += std::string(kind) + " " + ptext + ";\n";
-        free(ptext);
       }
-      // The model's own problems and patterns, in source order.
       for (node_ptr l = FlatHierarchy_get_kltl_problems(t->src); l != nullptr; l = cdr(l)) {
-        text += "KLTLPROBLEM " + printed(env, car(TranslateUntime_trans_kltlproblem(t, car(l), nullptr))) + ";\n";
+        kltl.push_back(TranslateUntime_trans_kltlproblem(t, car(l), nullptr));
       }
       for (node_ptr l = FlatHierarchy_get_psynth_problems(t->src); l != nullptr; l = cdr(l)) {
-        text += "PARSYNTH " + printed(env, car(TranslateUntime_trans_psynth(t, car(l), nullptr))) + ";\n";
+        psynth.push_back(TranslateUntime_trans_psynth(t, car(l), nullptr));
       }
-      node_ptr patterns = TranslateUntime_trans_prop_pattern(t, FlatHierarchy_get_property_patterns(t->src), nullptr,
-                                                             StreamMgr_get_error_stream(StreamMgr_of(env)));
-      for (node_ptr l = patterns; l != nullptr; l = cdr(l)) {
-        text += "DEFINE_PROPERTY " + printed(env, cdr(car(l))) + " := " + printed(env, car(car(l))) + ";\n";
-      }
+      patterns = TranslateUntime_trans_prop_pattern(t, FlatHierarchy_get_property_patterns(t->src), nullptr,
+                                                    StreamMgr_get_error_stream(StreamMgr_of(env)));
     });
     if (!ok) return 1;
   }
-  if (!t->monitors->empty()) {
-    // The monitors of the properties: of the clocks' type, or of the type
-    // of the value they keep.
-    text += "VAR\n";
-    for (const std::string& m : *t->monitors) {
-      auto typed = t->monitor_types->find(m);
-      const std::string type = typed != t->monitor_types->end() ? printed(env, typed->second)
-                                                                : (t->domain == 2 ? "integer" : "real");
-      text += "  " + m + " : " + type + ";\n";
+  InDisc in(t);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(t->dst);
+  auto nodes = nodes_of(d);
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(t->dst);
+  SymbLayer_ptr layer = nullptr;
+  // The cells added to the copy's property lists, freed afterwards.
+  std::vector<node_ptr> cells;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(d), [&] {
+    if (with_props) {
+      layer = SymbTable_create_layer(st, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
+      SymbTable_layer_add_to_class(st, kMonitorLayer, nullptr);
+      // The monitors of the properties: of the clocks' type, or of the
+      // type of the value they keep.
+      for (const std::string& m : *t->monitors) {
+        node_ptr v = name_node(d, m.c_str());
+        if (!SymbLayer_can_declare_var(layer, v)) continue;
+        auto typed = t->monitor_types->find(m);
+        SymbType_ptr type = typed != t->monitor_types->end()
+                                ? SymbType_from_node(d, port(d, typed->second))
+                                : SymbType_create(d, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
+        SymbLayer_declare_state_var(layer, v, type);
+      }
+      // Each kind's list keeps the order of the database.
+      std::map<int, std::vector<node_ptr>> lists;
+      for (const Translated& tp : props) {
+        const PropType type = tp.kind == SPEC      ? Prop_Ctl
+                              : tp.kind == LTLSPEC ? Prop_Ltl
+                              : tp.kind == PSLSPEC ? Prop_Psl
+                              : tp.kind == INVARSPEC ? Prop_Invar
+                                                     : Prop_Compute;
+        Prop_ptr dp = Prop_create_from_string(d, tp.text.c_str(), type);
+        if (dp == nullptr) ErrorMgr_rpterr(ErrorMgr_of(d), "The translated property cannot be read.\n");
+        node_ptr spec = NodeMgr_new_node(nodes, tp.kind, Prop_get_expr(dp), port(d, tp.name));
+        Prop_destroy(dp);
+        cells.push_back(spec);
+        lists[tp.kind].push_back(spec);
+      }
+      auto set_list = [&](int kind, node_ptr old, void (*set)(FlatHierarchy_ptr, node_ptr)) {
+        auto found = lists.find(kind);
+        if (found == lists.end()) return;
+        node_ptr l = old;
+        std::vector<node_ptr> tail;
+        for (node_ptr c = old; c != nullptr; c = cdr(c)) tail.push_back(car(c));
+        // The copy's own properties first, then the translated ones.
+        l = nullptr;
+        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
+          l = NodeMgr_new_node(nodes, CONS, *it, l);
+          cells.push_back(l);
+        }
+        for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
+          l = NodeMgr_new_node(nodes, CONS, *it, l);
+          cells.push_back(l);
+        }
+        set(copy, l);
+      };
+      set_list(SPEC, FlatHierarchy_get_spec(copy), FlatHierarchy_set_spec);
+      set_list(LTLSPEC, FlatHierarchy_get_ltlspec(copy), FlatHierarchy_set_ltlspec);
+      set_list(PSLSPEC, FlatHierarchy_get_pslspec(copy), FlatHierarchy_set_pslspec);
+      set_list(INVARSPEC, FlatHierarchy_get_invarspec(copy), FlatHierarchy_set_invarspec);
+      set_list(COMPUTE, FlatHierarchy_get_compute(copy), FlatHierarchy_set_compute);
+      // Problems are added in front: walked from the last, they keep the
+      // source's order.
+      for (auto it = kltl.rbegin(); it != kltl.rend(); ++it) FlatHierarchy_add_kltl_problem(copy, port(d, *it));
+      for (auto it = psynth.rbegin(); it != psynth.rend(); ++it) FlatHierarchy_add_psynth_problem(copy, port(d, *it));
+      if (patterns != nullptr) FlatHierarchy_set_property_patterns(copy, port(d, patterns));
     }
+    Compile_WriteFlattenModel(d, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", copy, false);
+  });
+  // The lists of the copy are the copy's own cells or the ones made here.
+  FlatHierarchy_set_spec(copy, nullptr);
+  FlatHierarchy_set_ltlspec(copy, nullptr);
+  FlatHierarchy_set_pslspec(copy, nullptr);
+  FlatHierarchy_set_invarspec(copy, nullptr);
+  FlatHierarchy_set_compute(copy, nullptr);
+  for (node_ptr c : cells) NodeMgr_free_node(nodes, c);
+  FlatHierarchy_destroy(copy);
+  if (layer != nullptr) {
+    SymbTable_layer_remove_from_class(st, kMonitorLayer, nullptr);
+    SymbTable_remove_layer(st, layer);
   }
-  fputs(text.c_str(), out);
-  return 0;
+  return ok ? 0 : 1;
 }
 
 namespace {
@@ -2185,8 +2275,6 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
 
 namespace {
 
-const char* const kMonitorLayer = "Untime_monitors";
-const char* const kArtifactsClass = "Artifacts Class";
 
 assoc_retval copy_entry(void* key, void* value, void* arg)
 {

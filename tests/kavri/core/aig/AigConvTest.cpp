@@ -402,6 +402,27 @@ TEST(Ltl2Invar, TranslationKeepsTheModel)
   EXPECT_EQ(TraceMgr_get_size(TraceMgr_of(a.m.env)), 0);
 }
 
+// An input under a temporal operator is a value of a later transition:
+// translated as it stands, the invariant of the tableau reads it as free
+// and proves the property. It stays LTL, and its violation (y = FALSE,
+// i = TRUE, then i = FALSE with x = TRUE) is found.
+TEST(Ltl2Invar, InputsUnderTemporalOperatorsStayLtl)
+{
+  AigModel a("MODULE main\nVAR x : boolean; y : boolean;\nIVAR i : boolean;\n"
+             "ASSIGN init(x) := TRUE; next(x) := i; next(y) := x;\n"
+             "LTLSPEC G ((y | !i) | X (i | !x))\n");
+  ASSERT_TRUE(a.built);
+  Prop_ptr p = a.prop(0);
+  EXPECT_EQ(Ltl2Invar_safetyltl2invar(a.m.env, p, a.m.enc()), p);
+  Olist_ptr one = Olist_create();
+  Olist_append(one, p);
+  Ic3GrendalOpts o;
+  Ic3_grendal_opts_init_ltl(&o, a.m.env);
+  Ic3_check_properties_as_invar_lib(a.m.env, one, &o, a.m.enc(), false);
+  Olist_destroy(one);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+}
+
 TEST(Portfolio, BoundTable)
 {
   Ic3ParBoundMap_ptr b = ic3_par_boundmap_create();

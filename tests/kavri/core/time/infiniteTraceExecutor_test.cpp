@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/node.h"
@@ -69,7 +72,10 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
   ASSERT_TRUE(m.ok) << m.take_err();
   Lasso l{m};
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
-  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
+  // One encoder for every execution: each resets its assertions, and the
+  // loop index is there only while a loop is checked.
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER));
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
   struct Case {
     std::vector<int> d;
     bool replays;
@@ -82,10 +88,11 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
   };
   for (const Case& c : cases) {
     InfiniteTrace_ptr t = l.make({0, 1, 2, 1}, c.d);
-    CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, bdd);
+    CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, enc);
     int n = -1;
     EXPECT_EQ(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), TRACE(t), &n), c.replays)
         << c.d[0] << c.d[1] << c.d[2] << m.take_out();
+    EXPECT_EQ(SymbTable_get_layer(st, "infinite_trace_loop_idx_layer"), nullptr);
     CompleteInfiniteTraceExecutor_destroy(ex);
     InfiniteTrace_destroy(t);
   }
@@ -94,7 +101,7 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
 
   // Completion from the define values alone: x follows d in every step.
   InfiniteTrace_ptr partial = l.make({-1, -1, -1, -1}, {0, 1, 2, 1});
-  PartialInfiniteTraceExecutor_ptr px = PartialInfiniteTraceExecutor_create(fsm, bdd, false);
+  PartialInfiniteTraceExecutor_ptr px = PartialInfiniteTraceExecutor_create(fsm, enc, false);
   int n = -1;
   Trace_ptr done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(px), TRACE(partial), Trace_get_symbols(TRACE(partial)), &n);
   ASSERT_NE(done, nullptr) << m.take_out() << m.take_err();
@@ -106,8 +113,10 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
   }
   EXPECT_EQ(i, 4);
   Trace_destroy(done);
+  EXPECT_EQ(SymbTable_get_layer(st, "infinite_trace_loop_idx_layer"), nullptr);
   PartialInfiniteTraceExecutor_destroy(px);
   InfiniteTrace_destroy(partial);
+  TruxEnc_destroy(enc);
 }
 
 // The messages count the transitions checked (the closing one of a lasso
@@ -120,7 +129,7 @@ TEST(InfiniteTraceExecutor, CountsAndFailedTransitions)
   ASSERT_TRUE(m.ok) << m.take_err();
   Lasso l{m};
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
-  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER));
   struct Case {
     std::vector<int> x;
     bool loop;
@@ -138,7 +147,7 @@ TEST(InfiniteTraceExecutor, CountsAndFailedTransitions)
   };
   for (const Case& c : cases) {
     InfiniteTrace_ptr t = l.make(c.x, std::vector<int>(c.x.size(), -1), c.loop);
-    CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, bdd);
+    CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, enc);
     int n = -1;
     CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), TRACE(t), &n);
     const std::string out = m.take_out();
@@ -151,6 +160,7 @@ TEST(InfiniteTraceExecutor, CountsAndFailedTransitions)
     CompleteInfiniteTraceExecutor_destroy(ex);
     InfiniteTrace_destroy(t);
   }
+  TruxEnc_destroy(enc);
   m.take_err();
 }
 

@@ -495,12 +495,15 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
   it = InfiniteTraceEval_first_iter(ev, t);
   while (!InfiniteTraceIter_is_first_loop_step(it)) InfiniteTraceIter_next(it, ev);
   node_ptr k = m.var("k");
-  it = InfiniteTraceIter_move_to_symb_loop_iter(ev, it, k);
-  EXPECT_EQ(m.text(InfiniteTraceIter_get_val(it, c)), "k * -3 + 5");
-  InfiniteTraceSymbLoopIter_next(it, ev);
-  InfiniteTraceSymbLoopIter_next(it, ev);
-  EXPECT_TRUE(InfiniteTraceIter_is_end(it));  // no wrap-around
-  InfiniteTraceIter_destroy(it);
+  InfiniteTraceSymbLoopIter* sl = InfiniteTraceIter_move_to_symb_loop_iter(ev, &it, k);
+  EXPECT_EQ(it, nullptr);  // taken over
+  EXPECT_EQ(InfiniteTraceSymbLoopIter_get_loop_idx_symb(sl), k);
+  EXPECT_EQ(InfiniteTraceSymbLoopIter_get_step_idx(sl), 3);
+  EXPECT_EQ(m.text(InfiniteTraceSymbLoopIter_get_val(sl, c)), "k * -3 + 5");
+  InfiniteTraceSymbLoopIter_next(sl, ev);
+  InfiniteTraceSymbLoopIter_next(sl, ev);
+  EXPECT_TRUE(InfiniteTraceSymbLoopIter_is_end(sl));  // no wrap-around
+  InfiniteTraceSymbLoopIter_destroy(sl);
   // A trace without loop ends after its last step (the copy stops before
   // the loop start).
   InfiniteTrace_ptr flat = InfiniteTrace_copy(t, steps[0], true);

@@ -807,7 +807,12 @@ TEST(Untime, UntimedModelWriter)
   text += std::string("LTLSPEC ") + lt + ";\n";
   free(lt);
   Prop_destroy(lp);
-  EXPECT_NE(text.find("INVARSPEC __iota -> (!(l = 1 & time >= 5))"), std::string::npos) << text;
+  // Written by the flat-model writer, over the discrete model's copy.
+  EXPECT_NE(text.find("MODULE main\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- State variables from layer 'Untime_monitors'\nVAR\n\"__time_at_time_since(l = 1)__\" : integer;"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("INVARSPEC\n (__iota -> !(l = 1 & time >= 5));"), std::string::npos) << text;
   // The LTL property gets the premise of faithful runs: in discrete time
   // only time points (no instant lies between two integers) and elapses of
   // one unit (every instant is a point), stability of the time comparison

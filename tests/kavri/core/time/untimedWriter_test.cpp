@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "timed_env.h"
@@ -60,6 +62,12 @@ TEST(UntimedWriter, ProblemsAndPatternsAreWrittenAndReadBack)
   ASSERT_EQ(length(FlatHierarchy_get_property_patterns(hierarchy(m))), 2);
   ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
   const std::string text = write_untimed(m);
+  // The monitors' layer lives for one writing: a second one writes the same.
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  EXPECT_EQ(SymbTable_get_layer(FlatHierarchy_get_symb_table(TranslateBase_get_dst_model((TranslateBase_ptr)t)), "Untime_monitors"), nullptr);
+  // (the writer numbers the names it introduces anew each time)
+  const std::regex introduced("__expr[0-9]+");
+  EXPECT_EQ(std::regex_replace(write_untimed(m), introduced, "__expr"), std::regex_replace(text, introduced, "__expr"));
 
   const size_t ps = text.find("PARSYNTH ");
   ASSERT_NE(ps, std::string::npos) << text;
