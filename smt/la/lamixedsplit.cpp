@@ -506,7 +506,7 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
             else if (auto *ci = dynamic_cast<LaCombImp *>(d))
                 split_mixed_handle_comb_imp(ci, mixed, split, map);
             else
-                throw error(std::string("Unexpected proof rule to split: ") + typeid(proof::Proof *).name());
+                throw error(std::string("Unexpected proof rule to split: ") + typeid(*d).name());
         }
     }
     bool ok = true;
