@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -89,6 +90,12 @@ struct ParamRefinementChecker_TAG {
   CheckRefinementDumper_ptr dumper = nullptr;  // envelope and summary
   CheckRefinementResult_ptr summary = nullptr;
   std::set<node_ptr> visited;
+  // Set once the configurations of every component have been collected and
+  // their messages given: the checks collect them again silently.
+  bool prepared = false;
+  // Set when the assignment bound stopped the search for the configurations
+  // of the component being checked.
+  bool cut = false;
   int summary_code = 1;
   // Real parameters of the component being checked: they take no value in
   // the configurations, stay frozen real variables of its problems, and
@@ -447,6 +454,18 @@ void quietly(TarvoEnv_ptr env, const std::function<void()>& fn)
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+// The configurations of a rooted copy; after the preparation their
+// messages have been given already.
+std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted,
+                                    std::vector<node_ptr>* reals = nullptr)
+{
+  std::vector<ZelkAssignment> out;
+  self->cut = false;
+  if (!self->prepared) return ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut);
+  quietly(self->env, [&] { out = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut); });
+  return out;
+}
+
 node_ptr as_list(TarvoEnv_ptr env, const ZelkAssignment& a)
 {
   NodeMgr_ptr nodes = nodes_of(env);
@@ -538,7 +557,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
   std::vector<Instance> out;
   if (self->built) {
     // A plain specification: one configuration, the specification itself.
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
     Instance one;
     for (const Clause& k : clauses) {
       ZelkRefinementExpansion e;
@@ -552,7 +571,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
   std::vector<ZelkAssignment> configs;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
+    configs = collect(self, rooted);
   });
   if (!got) {
     ZelkSpec_destroy(rooted);
@@ -565,7 +584,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
         ZelkComponent_get_name(c));
   }
   if (configs.size() == 1 && configs[0].empty()) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     for (const ZelkAssignment& a : configs) {
@@ -760,12 +779,28 @@ node_ptr config_cube(TarvoEnv_ptr env, const ZelkAssignment& a)
   return conj;
 }
 
-node_ptr configs_region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<size_t>& which)
+// name = value for every parameter of a configuration, those below the
+// component's sub-components too.
+node_ptr assignment_cube(TarvoEnv_ptr env, const ZelkAssignment& a)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr conj = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  for (const auto& [n, v] : a) {
+    node_ptr eq = NodeMgr_find_node(nodes, EQUAL, norm(env, ZelkNode_remove_nil_context_from_expr(env, n)), norm(env, v));
+    conj = node_get_type(conj) == TRUEEXP ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
+  }
+  return conj;
+}
+
+// The disjunction of the configurations, each as its cube of the problem's
+// parameters (all of them with `full`).
+node_ptr configs_region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<size_t>& which,
+                        bool full = false)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr out = nullptr;
   for (size_t i : which) {
-    node_ptr cube = config_cube(env, configs[i]);
+    node_ptr cube = full ? assignment_cube(env, configs[i]) : config_cube(env, configs[i]);
     if (node_get_type(cube) == TRUEEXP) return cube;
     out = out == nullptr ? cube : NodeMgr_find_node(nodes, OR, out, cube);
   }
@@ -1264,7 +1299,7 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   TarvoEnv_ptr env = self->env;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+    *configs = collect(self, rooted, &self->reals);
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -1283,7 +1318,7 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   ZelkSpec_ptr spec = with_frozen_parameters(self, c);
   if (spec == nullptr) return false;
   if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
   drop_inadmissible(self, spec, k, c, configs);
@@ -1798,7 +1833,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+    *configs = collect(self, rooted, &self->reals);
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -1954,7 +1989,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     return false;
   }
   if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   log_route(env, 1, "component '%N' is checked over its largest-size instance", ZelkComponent_get_name(c));
   drop_inadmissible(self, spec, k, c, configs);
@@ -2035,7 +2070,7 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
   NodeMgr_ptr nodes = nodes_of(env);
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+    *configs = collect(self, rooted, &self->reals);
   });
   if (!got) {
     ZelkSpec_destroy(rooted);
@@ -2178,81 +2213,6 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
 
 /* -------------------------------------------------------------- regions */
 
-using Cube = std::vector<std::pair<node_ptr, node_ptr>>;
-
-bool cube_matches(const Cube& cube, const ZelkAssignment& config)
-{
-  for (const auto& [name, value] : cube) {
-    bool found = false;
-    for (const auto& [n, v] : config) {
-      if (n == name) {
-        found = v == value;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
-}
-
-bool subsumes(const Cube& general, const Cube& special)
-{
-  for (const auto& lit : general) {
-    if (std::find(special.begin(), special.end(), lit) == special.end()) return false;
-  }
-  return true;
-}
-
-// The configurations whose outcome is in `in`, as a disjunction of cubes of
-// parameter values; every cube keeps only the values that separate its
-// configurations from those outside `in`.
-node_ptr region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<bool>& in)
-{
-  NodeMgr_ptr nodes = nodes_of(env);
-  std::vector<Cube> cubes;
-  for (size_t i = 0; i < configs.size(); ++i) {
-    if (!in[i]) continue;
-    Cube cube;
-    for (const auto& [n, v] : configs[i]) cube.emplace_back(norm(env, n), norm(env, v));
-    for (size_t p = cube.size(); p-- > 0;) {
-      Cube wider = cube;
-      wider.erase(wider.begin() + (long)p);
-      bool separates = true;
-      for (size_t j = 0; j < configs.size() && separates; ++j) {
-        if (in[j]) continue;
-        ZelkAssignment other;
-        for (const auto& [n, v] : configs[j]) other.emplace_back(norm(env, n), norm(env, v));
-        if (cube_matches(wider, other)) separates = false;
-      }
-      if (separates) cube = wider;
-    }
-    cubes.push_back(cube);
-  }
-  std::vector<Cube> kept;
-  for (size_t i = 0; i < cubes.size(); ++i) {
-    bool redundant = false;
-    for (size_t j = 0; j < cubes.size() && !redundant; ++j) {
-      if (i == j || !subsumes(cubes[j], cubes[i])) continue;
-      // Equal cubes: the first one stays.
-      redundant = !subsumes(cubes[i], cubes[j]) || j < i;
-    }
-    if (!redundant) kept.push_back(cubes[i]);
-  }
-  node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
-  node_ptr falsity = NodeMgr_find_node(nodes, FALSEEXP, nullptr, nullptr);
-  node_ptr out = nullptr;
-  for (const Cube& cube : kept) {
-    node_ptr conj = nullptr;
-    for (const auto& [n, v] : cube) {
-      node_ptr eq = NodeMgr_find_node(nodes, EQUAL, n, v);
-      conj = conj == nullptr ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
-    }
-    if (conj == nullptr) return truth;
-    out = out == nullptr ? conj : NodeMgr_find_node(nodes, OR, out, conj);
-  }
-  return out == nullptr ? falsity : out;
-}
-
 // The regions of one obligation, its verdict index and whether it holds
 // only within the bound.
 struct Summary {
@@ -2262,33 +2222,41 @@ struct Summary {
   bool bound_only = false;
 };
 
-Summary summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<Outcome>& outcomes,
-                  const std::vector<node_ptr>* witness = nullptr)
+// The outcome of one obligation from the verdicts of its configurations.
+// The failing region is the disjunction of the failing configurations
+// (name = value over each), the valid region the refinement's parameter
+// assumption without them. Every configuration failing, or a violation of a
+// component without configurations, leaves no valid region (FALSE) and
+// fails everywhere (TRUE). A configuration the engine could not decide
+// belongs to neither region.
+Summary summarise(TarvoEnv_ptr env, node_ptr assumption, bool cut, const std::vector<ZelkAssignment>& configs,
+                  const std::vector<Outcome>& outcomes, const std::vector<node_ptr>* witness = nullptr)
 {
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = nodes_of(env);
   Summary r;
-  std::vector<bool> holds(configs.size()), fails(configs.size());
-  bool any_fail = false;
-  bool any_unknown = false;
+  std::vector<size_t> fails, unknown;
   bool any_bound = false;
   for (size_t i = 0; i < configs.size(); ++i) {
-    holds[i] = outcomes[i] == Outcome::Holds || outcomes[i] == Outcome::HoldsWithinBound;
-    fails[i] = outcomes[i] == Outcome::Fails;
-    any_fail = any_fail || fails[i];
-    any_unknown = any_unknown || outcomes[i] == Outcome::Unknown;
+    if (outcomes[i] == Outcome::Fails) fails.push_back(i);
+    if (outcomes[i] == Outcome::Unknown) unknown.push_back(i);
     any_bound = any_bound || outcomes[i] == Outcome::HoldsWithinBound;
   }
-  r.valid_region = region(env, configs, holds);
-  r.invalid_region = region(env, configs, fails);
-  if (witness != nullptr && any_fail) {
+  const bool all_fail = !fails.empty() && fails.size() == configs.size();
+  if (all_fail && witness == nullptr) {
+    r.valid_region = ExprMgr_false(exprs);
+    r.invalid_region = ExprMgr_true(exprs);
+    r.index = 5;
+    return r;
+  }
+  node_ptr failing = configs_region(env, configs, fails, true);
+  if (witness != nullptr && !fails.empty()) {
     // Real parameters: a failing configuration fails for the real values of
     // its violation (maybe for others too, which no check has named); the
-    // invalid region tells those values, and no valid region is claimed
-    // for it.
-    NodeMgr_ptr nodes = nodes_of(env);
+    // invalid region tells those values.
     node_ptr inv = nullptr;
-    for (size_t i = 0; i < configs.size(); ++i) {
-      if (!fails[i]) continue;
-      node_ptr cube = config_cube(env, configs[i]);
+    for (size_t i : fails) {
+      node_ptr cube = assignment_cube(env, configs[i]);
       node_ptr w = i < witness->size() ? (*witness)[i] : nullptr;
       if (w != nullptr && node_get_type(w) != TRUEEXP) {
         cube = node_get_type(cube) == TRUEEXP ? w : NodeMgr_find_node(nodes, AND, cube, w);
@@ -2296,15 +2264,27 @@ Summary summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, 
       inv = inv == nullptr ? cube : NodeMgr_find_node(nodes, OR, inv, cube);
     }
     r.invalid_region = inv;
+  } else {
+    r.invalid_region = failing;
   }
-  r.bound_only = any_bound;
-  if (any_fail) r.index = 5;
-  else if (any_unknown) r.index = 3;
+  node_ptr out = failing;
+  if (!unknown.empty()) out = ExprMgr_or(exprs, out, configs_region(env, configs, unknown, true));
+  r.valid_region = all_fail ? ExprMgr_false(exprs) : ExprMgr_and(exprs, assumption, ExprMgr_not(exprs, out));
+  if (cut && !all_fail) {
+    // The assignment bound stopped the search: configurations beyond it
+    // were not checked, and only the checked ones that hold are valid.
+    std::vector<size_t> holds;
+    for (size_t i = 0; i < configs.size(); ++i) {
+      if (outcomes[i] == Outcome::Holds || outcomes[i] == Outcome::HoldsWithinBound) holds.push_back(i);
+    }
+    r.valid_region = ExprMgr_and(exprs, assumption, configs_region(env, configs, holds, true));
+  }
+  if (!fails.empty()) r.index = 5;
+  else if (!unknown.empty()) r.index = 3;
   else if (any_bound) r.index = 2;
-  if (any_unknown && !any_fail) {
-    // Neither region covers the undecided configurations.
-    r.bound_only = false;
-  }
+  // The last check ended within the bound; an undecided configuration
+  // leaves no bound-only verdict.
+  r.bound_only = any_bound && unknown.empty();
   return r;
 }
 
@@ -2446,6 +2426,7 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
   TarvoEnv_ptr env = self->env;
   Printer out{self};
   node_ptr cname = norm(env, ZelkComponent_get_name(c));
+  node_ptr assumption = ZelkParamRefinement_get_refinement_param_assumption(self->spec, c);
   // Clauses of one contract are printed and stored together.
   for (size_t n = 0; n < clauses.size(); ++n) {
     const Clause& k = clauses[n];
@@ -2456,16 +2437,15 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
       auto it = self->witnesses.find({n, j});
       return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
     };
-    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr,
-                                            summarise(env, configs, outcomes[n][0], witness_of(0)),
-                                            ZELK_PO_IMPLEMENTATION);
+    const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0));
+    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr, imp_s, ZELK_PO_IMPLEMENTATION);
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
     out.value(imp);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
-      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, norm(env, k.items[j]),
-                                                summarise(env, configs, outcomes[n][j + 1], witness_of(j + 1)),
-                                                ZELK_PO_ENVIRONMENT);
+      const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1));
+      const ParamCrrSingleResult& env_r =
+          store(self->result, cname, k.contract, norm(env, k.items[j]), env_s, ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
       out.value(env_r);
       merge_summary(self, env_r);
@@ -2491,12 +2471,13 @@ void walk(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
 {
   TarvoEnv_ptr env = self->env;
   node_ptr name = norm(env, ZelkComponent_get_name(c));
-  if (!self->visited.insert(name).second) return;
   check_component(self, c, nullptr);
   for (node_ptr t : sub_types(env, c)) {
     ZelkComponent_ptr s = ZelkSpec_get_component(self->spec, t);
-    if (s != nullptr) walk(self, s);
+    if (s != nullptr && self->visited.count(norm(env, t)) == 0) walk(self, s);
   }
+  // A type under two parents is checked once in a walk.
+  self->visited.insert(name);
 }
 
 template <typename F>
@@ -2547,6 +2528,54 @@ void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
 }
 
 }  // namespace
+
+namespace {
+
+// Collects the configurations of the component and of every type below it
+// not prepared yet, in the order of their sub-components, with the
+// messages of a component whose parameter assumptions admit no assignment
+// (an error) and of one without parameters (a warning).
+void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std::set<node_ptr>& done)
+{
+  TarvoEnv_ptr env = self->env;
+  done.insert(norm(env, ZelkComponent_get_name(c)));
+  if (self->built) {
+    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+  } else {
+    ZelkSpec_ptr rooted = rooted_copy(self, c);
+    std::vector<node_ptr> reals;
+    std::vector<ZelkAssignment> configs;
+    const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals);
+    });
+    ZelkSpec_destroy(rooted);
+    if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (configs.empty()) {
+      Zelk_warning_or_error_message(
+          env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+          ZelkComponent_get_name(c));
+    }
+    if (configs.size() == 1 && configs[0].empty() && reals.empty()) {
+      Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n",
+                                    ZelkComponent_get_name(c));
+    }
+  }
+  for (node_ptr t : sub_types(env, c)) {
+    ZelkComponent_ptr s = ZelkSpec_get_component(self->spec, t);
+    if (s != nullptr && done.count(norm(env, t)) == 0) prepare_component(self, s, done);
+  }
+}
+
+}  // namespace
+
+void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self)
+{
+  ZelkComponent_ptr system = ZelkSpec_get_system(self->spec);
+  if (system == nullptr) return;
+  std::set<node_ptr> done;
+  prepare_component(self, system, done);
+  self->prepared = true;
+}
 
 bool ParamRefinementChecker_has_contract(ZelkComponent_ptr component, node_ptr id, bool* parametric)
 {
