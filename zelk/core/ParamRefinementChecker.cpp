@@ -40,6 +40,7 @@
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
+#include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/param/ZelkGetParamRegion.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Logger.h"
@@ -2575,6 +2576,8 @@ void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self)
   std::set<node_ptr> done;
   prepare_component(self, system, done);
   self->prepared = true;
+  // Index variables of different constructs never share a name from here on.
+  if (!self->built) Olist_destroy(ZelkParamUtil_rename_all_indexes(self->spec));
 }
 
 bool ParamRefinementChecker_has_contract(ZelkComponent_ptr component, node_ptr id, bool* parametric)

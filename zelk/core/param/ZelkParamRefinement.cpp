@@ -1130,6 +1130,14 @@ struct Rw {
 
   node_ptr fresh_index() const
   {
+    // The table's fresh names are new in the whole run, so they do not meet
+    // the renamed index variables of the specification either.
+    SymbTable_ptr table = ZelkComponent_get_symb_table(po.largest);
+    if (table != nullptr) {
+      node_ptr n = SymbTable_get_fresh_symbol_name(table, "__index_");
+      if (n != nullptr && node_get_type(n) == DOT) n = cdr(n);
+      if (n != nullptr) return NodeMgr_find_atom(nodes, n);
+    }
     for (;;) {
       const std::string name = "__index_" + std::to_string(fresh++);
       node_ptr a = Zelk_atom(env, name.c_str());

@@ -347,6 +347,10 @@ Olist_ptr ZelkParamUtil_rename_all_indexes(ZelkSpec_ptr spec)
       node_ptr old = ZelkNode_normalize(env, ParamZelkContract_get_index_var(pc));
       node_ptr fresh = fresh_index(c, names);
       ParamZelkContract_rename_index_var(pc, fresh);
+      // The guard may read the index too (c[j] if j != 1): it follows, or it
+      // would name a variable that no longer exists.
+      node_ptr guard = ParamZelkContract_get_guard(pc);
+      if (guard != nullptr) ParamZelkContract_set_guard(pc, ZelkNode_substitute(nodes, ZelkNode_normalize(env, guard), old, fresh));
       Set_t clauses = ZelkComponent_get_param_contract_refinement(c, old_header);
       if (clauses == nullptr) continue;
       Set_t renamed = Set_MakeEmpty();
@@ -356,16 +360,26 @@ Olist_ptr ZelkParamUtil_rename_all_indexes(ZelkSpec_ptr spec)
       ZelkComponent_remove_param_refinedby(c, old_header);
       ZelkComponent_add_param_refinedby(c, ParamZelkContract_get_header_node(pc), renamed);
     }
-    // The REFINEDBY maps, parametric then plain.
-    for (auto& [key, items] : entries(ZelkComponent_get_param_refine_assoc(c))) {
-      Set_t renamed = rename_refinedby_items(c, (Set_t)items, names);
-      ZelkComponent_update_param_refinedby(c, (node_ptr)key, renamed);
-      Set_ReleaseSet((Set_t)items);
+    // The REFINEDBY maps, parametric then plain, each entry in the order of
+    // its contract in the component (so that the names made do not depend
+    // on the maps' own order).
+    std::vector<node_ptr> keys;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      keys.push_back(ParamZelkContract_get_header_node((ParamZelkContract_ptr)Oiter_element(it)));
     }
-    for (auto& [key, items] : entries(ZelkComponent_get_refine_assoc(c))) {
-      Set_t renamed = rename_refinedby_items(c, (Set_t)items, names);
-      ZelkComponent_update_refinedby(c, (node_ptr)key, renamed);
-      Set_ReleaseSet((Set_t)items);
+    for (node_ptr key : keys) {
+      Set_t items = ZelkComponent_get_param_contract_refinement(c, key);
+      if (items == nullptr) continue;
+      Set_t renamed = rename_refinedby_items(c, items, names);
+      ZelkComponent_remove_param_refinedby(c, key);
+      ZelkComponent_add_param_refinedby(c, key, renamed);
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      Set_t items = ZelkComponent_get_contract_refinement(c, k);
+      if (items == nullptr) continue;
+      ZelkComponent_update_refinedby(c, ZelkContract_get_id(k), rename_refinedby_items(c, items, names));
+      Set_ReleaseSet(items);
     }
     // Plain contracts.
     for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {

@@ -709,6 +709,7 @@ COMPONENT Other
   INPUT PORT x : array(k) of boolean;
   OUTPUT PORT z : boolean;
   CONTRACT any assume : TRUE; guarantee : z = big_or(for 0 <= i < k, x[i]);
+  CONTRACT f[i] (for all i, 0 <= i < k) if i != 1 assume : TRUE; guarantee : x[i];
   ASSERTION NAME a := big_and(for 0 <= i < k, x[i]);
  REFINEMENT
   CONNECTION z := big_or(for 0 <= j < k, x[j]);
@@ -733,9 +734,9 @@ COMPONENT Other
     for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) names.push_back(t.text((node_ptr)Oiter_element(it)));
     Olist_destroy(list);
     // System: the two connection bounds, the family c[i], the REFINEDBY
-    // body's j; Other: the iterative formulas of the contract, the
-    // assertion and the connection.
-    ASSERT_EQ(names.size(), 7u) << round;
+    // body's j; Other: the family f[i], the iterative formulas of the
+    // contract, the assertion and the connection.
+    ASSERT_EQ(names.size(), 8u) << round;
     const std::set<std::string> made(names.begin(), names.end());
     EXPECT_EQ(made.size(), names.size()) << "every name is new";
     for (const std::string& n : names) {
@@ -765,5 +766,9 @@ COMPONENT Other
     ASSERT_NE(any, nullptr);
     EXPECT_NE(t.text(ZelkContract_get_guarantee(any)).find("__index_"), std::string::npos);
     EXPECT_NE(t.text(ZelkComponent_get_assertion(other, t.atom("a"), true)).find("__index_"), std::string::npos);
+    // A guard that reads the family's index reads the new one.
+    ParamZelkContract_ptr f = ZelkComponent_get_param_contract(other, t.atom("f"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(t.text(ParamZelkContract_get_guard(f)), t.text(ParamZelkContract_get_index_var(f)) + " != 1");
   }
 }
