@@ -59,6 +59,15 @@ namespace {
 
 // A progress line of the contract logger at level 2: "%s: " with the
 // operation's name, then the message over its formulas.
+void progress_at(int level, TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr a, node_ptr b = nullptr)
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), level)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", op);
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, a, b);
+}
+
 void progress(TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr a, node_ptr b = nullptr)
 {
   if (!opt_verbose_level_ge(OptsHandler_of(env), 2)) return;
@@ -942,6 +951,7 @@ struct Rw {
   node_ptr sub_formula(node_ptr ref, bool assumption) const
   {
     node_ptr r = norm(ref);
+    progress_at(3, env, "get_single_subcomp_po", "Getting sub proof obligation for refined element: '%N'\n", r);
     // A family member s.h[e] is read as the element of the dotted name.
     if (r != nullptr && node_get_type(r) == ARRAY && car(r) != nullptr && node_get_type(car(r)) == DOT &&
         car(car(r)) != nullptr && cdr(car(r)) != nullptr && node_get_type(cdr(car(r))) == ATOM) {
@@ -1542,7 +1552,11 @@ struct Rw {
     node_ptr g = resolve_indexes(expand(apply_connections(f)));
     for (int round = 0;; ++round) {
       node_ptr h = widened(expand_defines(po.component, g));
-      if (h == g) return compared_by_elements(g);
+      if (h == g) {
+        node_ptr out = compared_by_elements(g);
+        progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
+        return out;
+      }
       if (round == 16) unsupported("definitions and connections nested too deeply");
       g = resolve_indexes(expand(apply_connections(expand(h))));
     }
@@ -2915,6 +2929,7 @@ struct Rw {
 
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
+    progress_at(3, env, "transform_proof_obligation", "input value: '%N'\n", f);
     f = elementwise(expand(widened(norm(f))));
     if (async() && with_stuttering) f = stuttering(f);
     progress(env, "apply_param_connections", "Applying parametrized connections to proof obligation '%N'\n", f);
@@ -2944,7 +2959,11 @@ struct Rw {
     node_ptr g = instance_connections(f);
     for (int round = 0;; ++round) {
       node_ptr h = widened(expand_defines(po.component, g));
-      if (h == g) return compared_by_elements(g);
+      if (h == g) {
+        node_ptr out = compared_by_elements(g);
+        progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
+        return out;
+      }
       if (round == 16) unsupported("definitions and connections nested too deeply");
       h = resolve_indexes(expand(apply_connections(h)));
       g = instance_connections(h);
@@ -3328,6 +3347,26 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)
 long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& po, node_ptr expr, int mode)
 {
   Rw rw(po);
-  const std::vector<long> v = rw.values(rw.norm(expr));
-  return mode == 1 ? v.back() : v.front();
+  const char* op = "ZelkParamRefinement_resolve_bounds_with_assoc";
+  node_ptr e = rw.norm(expr);
+  auto logger = opt_verbose_level_ge(OptsHandler_of(rw.env), 3)
+                    ? (Logger_ptr)TarvoEnv_get_value(rw.env, ZELK_ENV_LOGGER)
+                    : nullptr;
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(rw.env, ENV_WFF_PRINTER);
+  if (logger != nullptr) {
+    Logger_log(logger, "%s: ", op);
+    Logger_nlog(logger, printer, "calculating %s of '%N'\n", mode == 1 ? "upper bound" : "lower bound", e);
+  }
+  // The values the expression takes over the admissible configurations.
+  const std::vector<long> v = rw.values(e);
+  if (logger != nullptr) {
+    Logger_log(logger, "%s: ", op);
+    Logger_log(logger, "Found %d combinations\n", (int)v.size());
+  }
+  const long out = mode == 1 ? v.back() : v.front();
+  if (logger != nullptr) {
+    Logger_log(logger, "%s: ", op);
+    Logger_nlog(logger, printer, "Found numerical %s bound for '%N': %d\n", mode == 1 ? "upper " : "lower", e, (int)out);
+  }
+  return out;
 }
