@@ -1552,11 +1552,7 @@ struct Rw {
     node_ptr g = resolve_indexes(expand(apply_connections(f)));
     for (int round = 0;; ++round) {
       node_ptr h = widened(expand_defines(po.component, g));
-      if (h == g) {
-        node_ptr out = compared_by_elements(g);
-        progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
-        return out;
-      }
+      if (h == g) return compared_by_elements(g);
       if (round == 16) unsupported("definitions and connections nested too deeply");
       g = resolve_indexes(expand(apply_connections(expand(h))));
     }
