@@ -97,6 +97,9 @@ struct ParamRefinementChecker_TAG {
   // Set when the assignment bound stopped the search for the configurations
   // of the component being checked.
   bool cut = false;
+  // Per obligation (clause, item + 1): the failing configurations in the
+  // order the checks found them.
+  std::map<std::pair<size_t, size_t>, std::vector<size_t>> fail_order;
   int summary_code = 1;
   // Real parameters of the component being checked: they take no value in
   // the configurations, stay frozen real variables of its problems, and
@@ -890,8 +893,9 @@ node_ptr real_values(TarvoEnv_ptr env, const std::string& component, Trace_ptr t
 // each.
 std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k,
                                          node_ptr po, const std::vector<ZelkAssignment>& configs,
-                                         std::vector<node_ptr>* witness)
+                                         std::vector<node_ptr>* witness, std::vector<size_t>* found_order)
 {
+  found_order->clear();
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   std::vector<Outcome> out(configs.size(), Outcome::Unknown);
@@ -909,8 +913,12 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
   auto settle = [&](size_t i, int r) {
     if (r == ZELK_SAT_NO_MODEL) out[i] = Outcome::Holds;
     else if (r == ZELK_SAT_NO_MODEL_UP_TO_BOUND) out[i] = Outcome::HoldsWithinBound;
-    else if (r == ZELK_SAT_MODEL) out[i] = Outcome::Fails;
-    else out[i] = Outcome::Unknown;
+    else if (r == ZELK_SAT_MODEL) {
+      out[i] = Outcome::Fails;
+      found_order->push_back(i);
+    } else {
+      out[i] = Outcome::Unknown;
+    }
   };
   while (!open.empty()) {
     const int r = ask(configs_region(env, configs, open));
@@ -962,6 +970,7 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
     for (size_t i : open) {
       if (failing[i]) {
         out[i] = Outcome::Fails;
+        found_order->push_back(i);
       } else {
         still.push_back(i);
       }
@@ -1337,14 +1346,16 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
       Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, contract);
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
         node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, contract, nullptr, subs);
-        (*outcomes)[n][0] = check_parametric_po(self, spec, k, po, *configs, &self->witnesses[{n, 0}]);
+        (*outcomes)[n][0] =
+            check_parametric_po(self, spec, k, po, *configs, &self->witnesses[{n, 0}], &self->fail_order[{n, 0}]);
         for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
           auto sub = (ZelkContract_ptr)Oiter_element(it);
           node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, contract, sub, nullptr, subs);
           node_ptr id = norm(env, ZelkContract_get_id(sub));
           for (size_t j = 0; j < clause.items.size(); ++j) {
             if (norm(env, clause.items[j]) == id) {
-              (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs, &self->witnesses[{n, j + 1}]);
+              (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs, &self->witnesses[{n, j + 1}],
+                                                            &self->fail_order[{n, j + 1}]);
             }
           }
         }
@@ -2002,7 +2013,8 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     for (size_t n = 0; n < clauses.size(); ++n) {
       for (node_ptr f : formulas[n]) {
         const size_t j = (*outcomes)[n].size();
-        (*outcomes)[n].push_back(check_parametric_po(self, spec, k, f, *configs, &self->witnesses[{n, j}]));
+        (*outcomes)[n].push_back(
+            check_parametric_po(self, spec, k, f, *configs, &self->witnesses[{n, j}], &self->fail_order[{n, j}]));
       }
     }
   }); });
@@ -2231,15 +2243,26 @@ struct Summary {
 // fails everywhere (TRUE). A configuration the engine could not decide
 // belongs to neither region.
 Summary summarise(TarvoEnv_ptr env, node_ptr assumption, bool cut, const std::vector<ZelkAssignment>& configs,
-                  const std::vector<Outcome>& outcomes, const std::vector<node_ptr>* witness = nullptr)
+                  const std::vector<Outcome>& outcomes, const std::vector<node_ptr>* witness,
+                  const std::vector<size_t>* found_order)
 {
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   NodeMgr_ptr nodes = nodes_of(env);
   Summary r;
   std::vector<size_t> fails, unknown;
   bool any_bound = false;
+  // The failing configurations in the order the checks found them, then
+  // those decided one by one.
+  if (found_order != nullptr) {
+    for (size_t i : *found_order) {
+      if (i < configs.size() && outcomes[i] == Outcome::Fails &&
+          std::find(fails.begin(), fails.end(), i) == fails.end()) {
+        fails.push_back(i);
+      }
+    }
+  }
   for (size_t i = 0; i < configs.size(); ++i) {
-    if (outcomes[i] == Outcome::Fails) fails.push_back(i);
+    if (outcomes[i] == Outcome::Fails && std::find(fails.begin(), fails.end(), i) == fails.end()) fails.push_back(i);
     if (outcomes[i] == Outcome::Unknown) unknown.push_back(i);
     any_bound = any_bound || outcomes[i] == Outcome::HoldsWithinBound;
   }
@@ -2329,6 +2352,7 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     self->reals.clear();
     self->real_assumption = nullptr;
     self->witnesses.clear();
+    self->fail_order.clear();
   };
   forget_reals();
   self->real_refusal.clear();
@@ -2438,13 +2462,18 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
       auto it = self->witnesses.find({n, j});
       return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
     };
-    const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0));
+    auto order_of = [&](size_t j) -> const std::vector<size_t>* {
+      auto it = self->fail_order.find({n, j});
+      return it == self->fail_order.end() ? nullptr : &it->second;
+    };
+    const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0), order_of(0));
     const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr, imp_s, ZELK_PO_IMPLEMENTATION);
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
     out.value(imp);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
-      const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1));
+      const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1),
+                                      order_of(j + 1));
       const ParamCrrSingleResult& env_r =
           store(self->result, cname, k.contract, norm(env, k.items[j]), env_s, ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);

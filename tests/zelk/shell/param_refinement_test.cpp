@@ -1,3 +1,4 @@
+#include <algorithm>
 // Parametric refinement against the refinement checks of the instantiated
 // specifications: for every value of the array size, each obligation of the
 // parametric check holds exactly where the plain obligations it stands for
@@ -779,8 +780,25 @@ int compare_value_case(const std::string& dir, const ValueCase& c, int skip, con
   std::ofstream(dir + "/spec.jov") << value_spec(c, nullptr, true);
   const std::vector<Check> by_config = parametric();
   EXPECT_EQ(by_config.size(), param.size());
+  // The failing configurations are listed in the order the checks found
+  // them: the regions are compared as sets of configurations.
+  auto canon = [](const std::map<std::string, std::string>& attrs) {
+    std::map<std::string, std::string> out;
+    for (const auto& kv : attrs) {
+      std::string r = kv.second;
+      const size_t neg = r.find("!(");
+      std::string head = neg == std::string::npos ? "" : r.substr(0, neg);
+      std::vector<std::string> cubes;
+      for (const std::string& c : split(neg == std::string::npos ? r : r.substr(neg + 2), '|')) cubes.push_back(trim(c));
+      std::sort(cubes.begin(), cubes.end());
+      for (const std::string& c : cubes) head += c + "|";
+      out[kv.first] = head;
+    }
+    return out;
+  };
   for (size_t i = 0; i < param.size() && i < by_config.size(); ++i) {
-    EXPECT_EQ(by_config[i].attrs, param[i].attrs) << value_spec(c, nullptr) << param[i].kind << " " << param[i].name;
+    EXPECT_EQ(canon(by_config[i].attrs), canon(param[i].attrs))
+        << value_spec(c, nullptr) << param[i].kind << " " << param[i].name;
   }
   if (param.size() != 3u) return 0;
   int compared = 0;
