@@ -41,6 +41,8 @@
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
 #include "zelk/core/param/ZelkParamUtil.h"
+#include "zelk/core/parser/ParamNodes.h"
+#include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/param/ZelkGetParamRegion.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Logger.h"
@@ -261,6 +263,31 @@ std::string item_text(TarvoEnv_ptr env, node_ptr item)
 }
 
 // The reference an item refines with (without guard and bound).
+// The key of an item's result: the item with the index variables of its
+// bounds and of the family it refines given fixed names, so that a result
+// is found again under the names the item is written with (the checks
+// rename every index variable, a later run reads the source again).
+node_ptr item_key(TarvoEnv_ptr env, const Clause& k, node_ptr item)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr e = norm(env, item);
+  node_ptr h = k.header;
+  if (h != nullptr && node_get_type(h) == CONS && cdr(h) != nullptr && car(cdr(h)) != nullptr &&
+      car(car(cdr(h))) != nullptr) {
+    e = ZelkNode_substitute(nodes, e, norm(env, car(car(cdr(h)))), Zelk_atom(env, "#family"));
+  }
+  if (e == nullptr || node_get_type(e) != ZELK_REFINEDBY_BODY || cdr(e) == nullptr) return e;
+  int n = 0;
+  for (node_ptr b : IterationBound_list(cdr(norm(env, item)))) {
+    IterationBound_ptr ib = IterationBound_create(env, b);
+    node_ptr old = NodeMgr_find_atom(nodes, ZelkParamUtil_parse_iter_bound(ib));
+    IterationBound_destroy(ib);
+    const std::string fixed = "#" + std::to_string(n++);
+    e = ZelkNode_substitute(nodes, e, old, Zelk_atom(env, fixed.c_str()));
+  }
+  return e;
+}
+
 node_ptr item_reference(node_ptr item)
 {
   if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) return item;
@@ -2475,7 +2502,7 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
       const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1),
                                       order_of(j + 1));
       const ParamCrrSingleResult& env_r =
-          store(self->result, cname, k.contract, norm(env, k.items[j]), env_s, ZELK_PO_ENVIRONMENT);
+          store(self->result, cname, k.contract, item_key(env, k, k.items[j]), env_s, ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
       out.value(env_r);
       merge_summary(self, env_r);
@@ -2541,8 +2568,8 @@ void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
       out.value(*imp);
     }
     for (node_ptr item : k.items) {
-      ParamCrrSingleResult_ptr r = ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract,
-                                                                                norm(env, item));
+      ParamCrrSingleResult_ptr r =
+          ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, item_key(env, k, item));
       if (r == nullptr) continue;
       out.proof_type(text(env, item_reference(item)), ZELK_PO_ENVIRONMENT);
       out.value(*r);
