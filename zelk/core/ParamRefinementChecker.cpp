@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -39,6 +40,9 @@
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
+#include "zelk/core/param/ZelkParamUtil.h"
+#include "zelk/core/parser/ParamNodes.h"
+#include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/param/ZelkGetParamRegion.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Logger.h"
@@ -89,6 +93,15 @@ struct ParamRefinementChecker_TAG {
   CheckRefinementDumper_ptr dumper = nullptr;  // envelope and summary
   CheckRefinementResult_ptr summary = nullptr;
   std::set<node_ptr> visited;
+  // Set once the configurations of every component have been collected and
+  // their messages given: the checks collect them again silently.
+  bool prepared = false;
+  // Set when the assignment bound stopped the search for the configurations
+  // of the component being checked.
+  bool cut = false;
+  // Per obligation (clause, item + 1): the failing configurations in the
+  // order the checks found them.
+  std::map<std::pair<size_t, size_t>, std::vector<size_t>> fail_order;
   int summary_code = 1;
   // Real parameters of the component being checked: they take no value in
   // the configurations, stay frozen real variables of its problems, and
@@ -250,6 +263,31 @@ std::string item_text(TarvoEnv_ptr env, node_ptr item)
 }
 
 // The reference an item refines with (without guard and bound).
+// The key of an item's result: the item with the index variables of its
+// bounds and of the family it refines given fixed names, so that a result
+// is found again under the names the item is written with (the checks
+// rename every index variable, a later run reads the source again).
+node_ptr item_key(TarvoEnv_ptr env, const Clause& k, node_ptr item)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr e = norm(env, item);
+  node_ptr h = k.header;
+  if (h != nullptr && node_get_type(h) == CONS && cdr(h) != nullptr && car(cdr(h)) != nullptr &&
+      car(car(cdr(h))) != nullptr) {
+    e = ZelkNode_substitute(nodes, e, norm(env, car(car(cdr(h)))), Zelk_atom(env, "#family"));
+  }
+  if (e == nullptr || node_get_type(e) != ZELK_REFINEDBY_BODY || cdr(e) == nullptr) return e;
+  int n = 0;
+  for (node_ptr b : IterationBound_list(cdr(norm(env, item)))) {
+    IterationBound_ptr ib = IterationBound_create(env, b);
+    node_ptr old = NodeMgr_find_atom(nodes, ZelkParamUtil_parse_iter_bound(ib));
+    IterationBound_destroy(ib);
+    const std::string fixed = "#" + std::to_string(n++);
+    e = ZelkNode_substitute(nodes, e, old, Zelk_atom(env, fixed.c_str()));
+  }
+  return e;
+}
+
 node_ptr item_reference(node_ptr item)
 {
   if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) return item;
@@ -447,6 +485,18 @@ void quietly(TarvoEnv_ptr env, const std::function<void()>& fn)
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+// The configurations of a rooted copy; after the preparation their
+// messages have been given already.
+std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted,
+                                    std::vector<node_ptr>* reals = nullptr)
+{
+  std::vector<ZelkAssignment> out;
+  self->cut = false;
+  if (!self->prepared) return ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut);
+  quietly(self->env, [&] { out = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut); });
+  return out;
+}
+
 node_ptr as_list(TarvoEnv_ptr env, const ZelkAssignment& a)
 {
   NodeMgr_ptr nodes = nodes_of(env);
@@ -538,7 +588,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
   std::vector<Instance> out;
   if (self->built) {
     // A plain specification: one configuration, the specification itself.
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
     Instance one;
     for (const Clause& k : clauses) {
       ZelkRefinementExpansion e;
@@ -552,7 +602,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
   std::vector<ZelkAssignment> configs;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
+    configs = collect(self, rooted);
   });
   if (!got) {
     ZelkSpec_destroy(rooted);
@@ -565,7 +615,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
         ZelkComponent_get_name(c));
   }
   if (configs.size() == 1 && configs[0].empty()) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     for (const ZelkAssignment& a : configs) {
@@ -760,12 +810,28 @@ node_ptr config_cube(TarvoEnv_ptr env, const ZelkAssignment& a)
   return conj;
 }
 
-node_ptr configs_region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<size_t>& which)
+// name = value for every parameter of a configuration, those below the
+// component's sub-components too.
+node_ptr assignment_cube(TarvoEnv_ptr env, const ZelkAssignment& a)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr conj = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  for (const auto& [n, v] : a) {
+    node_ptr eq = NodeMgr_find_node(nodes, EQUAL, norm(env, ZelkNode_remove_nil_context_from_expr(env, n)), norm(env, v));
+    conj = node_get_type(conj) == TRUEEXP ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
+  }
+  return conj;
+}
+
+// The disjunction of the configurations, each as its cube of the problem's
+// parameters (all of them with `full`).
+node_ptr configs_region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<size_t>& which,
+                        bool full = false)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr out = nullptr;
   for (size_t i : which) {
-    node_ptr cube = config_cube(env, configs[i]);
+    node_ptr cube = full ? assignment_cube(env, configs[i]) : config_cube(env, configs[i]);
     if (node_get_type(cube) == TRUEEXP) return cube;
     out = out == nullptr ? cube : NodeMgr_find_node(nodes, OR, out, cube);
   }
@@ -854,8 +920,9 @@ node_ptr real_values(TarvoEnv_ptr env, const std::string& component, Trace_ptr t
 // each.
 std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k,
                                          node_ptr po, const std::vector<ZelkAssignment>& configs,
-                                         std::vector<node_ptr>* witness)
+                                         std::vector<node_ptr>* witness, std::vector<size_t>* found_order)
 {
+  found_order->clear();
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   std::vector<Outcome> out(configs.size(), Outcome::Unknown);
@@ -873,8 +940,12 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
   auto settle = [&](size_t i, int r) {
     if (r == ZELK_SAT_NO_MODEL) out[i] = Outcome::Holds;
     else if (r == ZELK_SAT_NO_MODEL_UP_TO_BOUND) out[i] = Outcome::HoldsWithinBound;
-    else if (r == ZELK_SAT_MODEL) out[i] = Outcome::Fails;
-    else out[i] = Outcome::Unknown;
+    else if (r == ZELK_SAT_MODEL) {
+      out[i] = Outcome::Fails;
+      found_order->push_back(i);
+    } else {
+      out[i] = Outcome::Unknown;
+    }
   };
   while (!open.empty()) {
     const int r = ask(configs_region(env, configs, open));
@@ -926,6 +997,7 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
     for (size_t i : open) {
       if (failing[i]) {
         out[i] = Outcome::Fails;
+        found_order->push_back(i);
       } else {
         still.push_back(i);
       }
@@ -1264,7 +1336,7 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   TarvoEnv_ptr env = self->env;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+    *configs = collect(self, rooted, &self->reals);
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -1283,7 +1355,7 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   ZelkSpec_ptr spec = with_frozen_parameters(self, c);
   if (spec == nullptr) return false;
   if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
   drop_inadmissible(self, spec, k, c, configs);
@@ -1301,14 +1373,16 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
       Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, contract);
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
         node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, contract, nullptr, subs);
-        (*outcomes)[n][0] = check_parametric_po(self, spec, k, po, *configs, &self->witnesses[{n, 0}]);
+        (*outcomes)[n][0] =
+            check_parametric_po(self, spec, k, po, *configs, &self->witnesses[{n, 0}], &self->fail_order[{n, 0}]);
         for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
           auto sub = (ZelkContract_ptr)Oiter_element(it);
           node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, contract, sub, nullptr, subs);
           node_ptr id = norm(env, ZelkContract_get_id(sub));
           for (size_t j = 0; j < clause.items.size(); ++j) {
             if (norm(env, clause.items[j]) == id) {
-              (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs, &self->witnesses[{n, j + 1}]);
+              (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs, &self->witnesses[{n, j + 1}],
+                                                            &self->fail_order[{n, j + 1}]);
             }
           }
         }
@@ -1798,7 +1872,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+    *configs = collect(self, rooted, &self->reals);
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -1954,7 +2028,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     return false;
   }
   if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   log_route(env, 1, "component '%N' is checked over its largest-size instance", ZelkComponent_get_name(c));
   drop_inadmissible(self, spec, k, c, configs);
@@ -1966,7 +2040,8 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     for (size_t n = 0; n < clauses.size(); ++n) {
       for (node_ptr f : formulas[n]) {
         const size_t j = (*outcomes)[n].size();
-        (*outcomes)[n].push_back(check_parametric_po(self, spec, k, f, *configs, &self->witnesses[{n, j}]));
+        (*outcomes)[n].push_back(
+            check_parametric_po(self, spec, k, f, *configs, &self->witnesses[{n, j}], &self->fail_order[{n, j}]));
       }
     }
   }); });
@@ -2035,7 +2110,7 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
   NodeMgr_ptr nodes = nodes_of(env);
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+    *configs = collect(self, rooted, &self->reals);
   });
   if (!got) {
     ZelkSpec_destroy(rooted);
@@ -2178,81 +2253,6 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
 
 /* -------------------------------------------------------------- regions */
 
-using Cube = std::vector<std::pair<node_ptr, node_ptr>>;
-
-bool cube_matches(const Cube& cube, const ZelkAssignment& config)
-{
-  for (const auto& [name, value] : cube) {
-    bool found = false;
-    for (const auto& [n, v] : config) {
-      if (n == name) {
-        found = v == value;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
-}
-
-bool subsumes(const Cube& general, const Cube& special)
-{
-  for (const auto& lit : general) {
-    if (std::find(special.begin(), special.end(), lit) == special.end()) return false;
-  }
-  return true;
-}
-
-// The configurations whose outcome is in `in`, as a disjunction of cubes of
-// parameter values; every cube keeps only the values that separate its
-// configurations from those outside `in`.
-node_ptr region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<bool>& in)
-{
-  NodeMgr_ptr nodes = nodes_of(env);
-  std::vector<Cube> cubes;
-  for (size_t i = 0; i < configs.size(); ++i) {
-    if (!in[i]) continue;
-    Cube cube;
-    for (const auto& [n, v] : configs[i]) cube.emplace_back(norm(env, n), norm(env, v));
-    for (size_t p = cube.size(); p-- > 0;) {
-      Cube wider = cube;
-      wider.erase(wider.begin() + (long)p);
-      bool separates = true;
-      for (size_t j = 0; j < configs.size() && separates; ++j) {
-        if (in[j]) continue;
-        ZelkAssignment other;
-        for (const auto& [n, v] : configs[j]) other.emplace_back(norm(env, n), norm(env, v));
-        if (cube_matches(wider, other)) separates = false;
-      }
-      if (separates) cube = wider;
-    }
-    cubes.push_back(cube);
-  }
-  std::vector<Cube> kept;
-  for (size_t i = 0; i < cubes.size(); ++i) {
-    bool redundant = false;
-    for (size_t j = 0; j < cubes.size() && !redundant; ++j) {
-      if (i == j || !subsumes(cubes[j], cubes[i])) continue;
-      // Equal cubes: the first one stays.
-      redundant = !subsumes(cubes[i], cubes[j]) || j < i;
-    }
-    if (!redundant) kept.push_back(cubes[i]);
-  }
-  node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
-  node_ptr falsity = NodeMgr_find_node(nodes, FALSEEXP, nullptr, nullptr);
-  node_ptr out = nullptr;
-  for (const Cube& cube : kept) {
-    node_ptr conj = nullptr;
-    for (const auto& [n, v] : cube) {
-      node_ptr eq = NodeMgr_find_node(nodes, EQUAL, n, v);
-      conj = conj == nullptr ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
-    }
-    if (conj == nullptr) return truth;
-    out = out == nullptr ? conj : NodeMgr_find_node(nodes, OR, out, conj);
-  }
-  return out == nullptr ? falsity : out;
-}
-
 // The regions of one obligation, its verdict index and whether it holds
 // only within the bound.
 struct Summary {
@@ -2262,33 +2262,52 @@ struct Summary {
   bool bound_only = false;
 };
 
-Summary summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<Outcome>& outcomes,
-                  const std::vector<node_ptr>* witness = nullptr)
+// The outcome of one obligation from the verdicts of its configurations.
+// The failing region is the disjunction of the failing configurations
+// (name = value over each), the valid region the refinement's parameter
+// assumption without them. Every configuration failing, or a violation of a
+// component without configurations, leaves no valid region (FALSE) and
+// fails everywhere (TRUE). A configuration the engine could not decide
+// belongs to neither region.
+Summary summarise(TarvoEnv_ptr env, node_ptr assumption, bool cut, const std::vector<ZelkAssignment>& configs,
+                  const std::vector<Outcome>& outcomes, const std::vector<node_ptr>* witness,
+                  const std::vector<size_t>* found_order)
 {
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = nodes_of(env);
   Summary r;
-  std::vector<bool> holds(configs.size()), fails(configs.size());
-  bool any_fail = false;
-  bool any_unknown = false;
+  std::vector<size_t> fails, unknown;
   bool any_bound = false;
+  // The failing configurations in the order the checks found them, then
+  // those decided one by one.
+  if (found_order != nullptr) {
+    for (size_t i : *found_order) {
+      if (i < configs.size() && outcomes[i] == Outcome::Fails &&
+          std::find(fails.begin(), fails.end(), i) == fails.end()) {
+        fails.push_back(i);
+      }
+    }
+  }
   for (size_t i = 0; i < configs.size(); ++i) {
-    holds[i] = outcomes[i] == Outcome::Holds || outcomes[i] == Outcome::HoldsWithinBound;
-    fails[i] = outcomes[i] == Outcome::Fails;
-    any_fail = any_fail || fails[i];
-    any_unknown = any_unknown || outcomes[i] == Outcome::Unknown;
+    if (outcomes[i] == Outcome::Fails && std::find(fails.begin(), fails.end(), i) == fails.end()) fails.push_back(i);
+    if (outcomes[i] == Outcome::Unknown) unknown.push_back(i);
     any_bound = any_bound || outcomes[i] == Outcome::HoldsWithinBound;
   }
-  r.valid_region = region(env, configs, holds);
-  r.invalid_region = region(env, configs, fails);
-  if (witness != nullptr && any_fail) {
+  const bool all_fail = !fails.empty() && fails.size() == configs.size();
+  if (all_fail && witness == nullptr) {
+    r.valid_region = ExprMgr_false(exprs);
+    r.invalid_region = ExprMgr_true(exprs);
+    r.index = 5;
+    return r;
+  }
+  node_ptr failing = configs_region(env, configs, fails, true);
+  if (witness != nullptr && !fails.empty()) {
     // Real parameters: a failing configuration fails for the real values of
     // its violation (maybe for others too, which no check has named); the
-    // invalid region tells those values, and no valid region is claimed
-    // for it.
-    NodeMgr_ptr nodes = nodes_of(env);
+    // invalid region tells those values.
     node_ptr inv = nullptr;
-    for (size_t i = 0; i < configs.size(); ++i) {
-      if (!fails[i]) continue;
-      node_ptr cube = config_cube(env, configs[i]);
+    for (size_t i : fails) {
+      node_ptr cube = assignment_cube(env, configs[i]);
       node_ptr w = i < witness->size() ? (*witness)[i] : nullptr;
       if (w != nullptr && node_get_type(w) != TRUEEXP) {
         cube = node_get_type(cube) == TRUEEXP ? w : NodeMgr_find_node(nodes, AND, cube, w);
@@ -2296,15 +2315,27 @@ Summary summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, 
       inv = inv == nullptr ? cube : NodeMgr_find_node(nodes, OR, inv, cube);
     }
     r.invalid_region = inv;
+  } else {
+    r.invalid_region = failing;
   }
-  r.bound_only = any_bound;
-  if (any_fail) r.index = 5;
-  else if (any_unknown) r.index = 3;
+  node_ptr out = failing;
+  if (!unknown.empty()) out = ExprMgr_or(exprs, out, configs_region(env, configs, unknown, true));
+  r.valid_region = all_fail ? ExprMgr_false(exprs) : ExprMgr_and(exprs, assumption, ExprMgr_not(exprs, out));
+  if (cut && !all_fail) {
+    // The assignment bound stopped the search: configurations beyond it
+    // were not checked, and only the checked ones that hold are valid.
+    std::vector<size_t> holds;
+    for (size_t i = 0; i < configs.size(); ++i) {
+      if (outcomes[i] == Outcome::Holds || outcomes[i] == Outcome::HoldsWithinBound) holds.push_back(i);
+    }
+    r.valid_region = ExprMgr_and(exprs, assumption, configs_region(env, configs, holds, true));
+  }
+  if (!fails.empty()) r.index = 5;
+  else if (!unknown.empty()) r.index = 3;
   else if (any_bound) r.index = 2;
-  if (any_unknown && !any_fail) {
-    // Neither region covers the undecided configurations.
-    r.bound_only = false;
-  }
+  // The last check ended within the bound; an undecided configuration
+  // leaves no bound-only verdict.
+  r.bound_only = any_bound && unknown.empty();
   return r;
 }
 
@@ -2348,6 +2379,7 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     self->reals.clear();
     self->real_assumption = nullptr;
     self->witnesses.clear();
+    self->fail_order.clear();
   };
   forget_reals();
   self->real_refusal.clear();
@@ -2446,6 +2478,7 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
   TarvoEnv_ptr env = self->env;
   Printer out{self};
   node_ptr cname = norm(env, ZelkComponent_get_name(c));
+  node_ptr assumption = ZelkParamRefinement_get_refinement_param_assumption(self->spec, c);
   // Clauses of one contract are printed and stored together.
   for (size_t n = 0; n < clauses.size(); ++n) {
     const Clause& k = clauses[n];
@@ -2456,16 +2489,20 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
       auto it = self->witnesses.find({n, j});
       return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
     };
-    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr,
-                                            summarise(env, configs, outcomes[n][0], witness_of(0)),
-                                            ZELK_PO_IMPLEMENTATION);
+    auto order_of = [&](size_t j) -> const std::vector<size_t>* {
+      auto it = self->fail_order.find({n, j});
+      return it == self->fail_order.end() ? nullptr : &it->second;
+    };
+    const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0), order_of(0));
+    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr, imp_s, ZELK_PO_IMPLEMENTATION);
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
     out.value(imp);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
-      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, norm(env, k.items[j]),
-                                                summarise(env, configs, outcomes[n][j + 1], witness_of(j + 1)),
-                                                ZELK_PO_ENVIRONMENT);
+      const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1),
+                                      order_of(j + 1));
+      const ParamCrrSingleResult& env_r =
+          store(self->result, cname, k.contract, item_key(env, k, k.items[j]), env_s, ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
       out.value(env_r);
       merge_summary(self, env_r);
@@ -2491,12 +2528,13 @@ void walk(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
 {
   TarvoEnv_ptr env = self->env;
   node_ptr name = norm(env, ZelkComponent_get_name(c));
-  if (!self->visited.insert(name).second) return;
   check_component(self, c, nullptr);
   for (node_ptr t : sub_types(env, c)) {
     ZelkComponent_ptr s = ZelkSpec_get_component(self->spec, t);
-    if (s != nullptr) walk(self, s);
+    if (s != nullptr && self->visited.count(norm(env, t)) == 0) walk(self, s);
   }
+  // A type under two parents is checked once in a walk.
+  self->visited.insert(name);
 }
 
 template <typename F>
@@ -2530,8 +2568,8 @@ void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
       out.value(*imp);
     }
     for (node_ptr item : k.items) {
-      ParamCrrSingleResult_ptr r = ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract,
-                                                                                norm(env, item));
+      ParamCrrSingleResult_ptr r =
+          ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, item_key(env, k, item));
       if (r == nullptr) continue;
       out.proof_type(text(env, item_reference(item)), ZELK_PO_ENVIRONMENT);
       out.value(*r);
@@ -2547,6 +2585,56 @@ void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
 }
 
 }  // namespace
+
+namespace {
+
+// Collects the configurations of the component and of every type below it
+// not prepared yet, in the order of their sub-components, with the
+// messages of a component whose parameter assumptions admit no assignment
+// (an error) and of one without parameters (a warning).
+void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std::set<node_ptr>& done)
+{
+  TarvoEnv_ptr env = self->env;
+  done.insert(norm(env, ZelkComponent_get_name(c)));
+  if (self->built) {
+    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+  } else {
+    ZelkSpec_ptr rooted = rooted_copy(self, c);
+    std::vector<node_ptr> reals;
+    std::vector<ZelkAssignment> configs;
+    const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals);
+    });
+    ZelkSpec_destroy(rooted);
+    if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (configs.empty()) {
+      Zelk_warning_or_error_message(
+          env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+          ZelkComponent_get_name(c));
+    }
+    if (configs.size() == 1 && configs[0].empty() && reals.empty()) {
+      Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n",
+                                    ZelkComponent_get_name(c));
+    }
+  }
+  for (node_ptr t : sub_types(env, c)) {
+    ZelkComponent_ptr s = ZelkSpec_get_component(self->spec, t);
+    if (s != nullptr && done.count(norm(env, t)) == 0) prepare_component(self, s, done);
+  }
+}
+
+}  // namespace
+
+void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self)
+{
+  ZelkComponent_ptr system = ZelkSpec_get_system(self->spec);
+  if (system == nullptr) return;
+  std::set<node_ptr> done;
+  prepare_component(self, system, done);
+  self->prepared = true;
+  // Index variables of different constructs never share a name from here on.
+  if (!self->built) Olist_destroy(ZelkParamUtil_rename_all_indexes(self->spec));
+}
 
 bool ParamRefinementChecker_has_contract(ZelkComponent_ptr component, node_ptr id, bool* parametric)
 {

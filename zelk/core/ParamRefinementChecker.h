@@ -87,6 +87,9 @@ void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec);
 
 // The walks; each opens and closes the result document (text summary at
 // the end). Errors leave through the error manager.
+// Collects the configurations of the system component and of every type
+// below it, with their messages; the checks come after it.
+void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);
 void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);

@@ -53,10 +53,6 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     const char* comp_name = ZelkCmdOpts_get_string(opts, 'c');
     const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
     const bool only = ZelkCmdOpts_get_flag(opts, 'O');
-    if (assign_bound <= 0) {
-      StreamMgr_print_error(streams, "Error: The bound specified with -b must be greater than 0\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
 
     // The specification: a built (plain) one of the command state, else the
     // parametric one read from -i and compiled up to instantiation. Results
@@ -147,31 +143,31 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
     ParamRefinementChecker_set_manager(checker, manager);
+    ZelkOutputMgr_begin(manager);
 
     // Once every refined contract has been checked, a run without -C prints
     // the kept results of the whole tree (-O and -s do not start a check).
     if (contract == nullptr && ParamCheckRefinementResult_is_complete(result)) {
-      ZelkOutputMgr_begin(manager);
       ParamRefinementChecker_dump_result(checker);
-    } else if (only) {
-      ZelkOutputMgr_begin(manager);
-      ParamRefinementChecker_check_component_single(checker, component);
-    } else if (contract != nullptr) {
-      if (!ParamRefinementChecker_is_refined(component, contract)) {
-        Zelk_warning_or_error_message(env, false,
-                                      parametric ? "Error: the specified parametrized contract '%s' is not refined \n"
-                                                 : "Error: the specified contract '%s' is not refined \n",
-                                      contract_name);
-      }
-      ZelkOutputMgr_begin(manager);
-      if (parametric) ParamRefinementChecker_check_param_contract(checker, component, contract);
-      else ParamRefinementChecker_check_contract(checker, component, contract);
     } else {
-      if (!ParamRefinementChecker_any_refinement(spec)) {
-        Zelk_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
+      ParamRefinementChecker_prepare(checker);
+      if (only) {
+        ParamRefinementChecker_check_component_single(checker, component);
+      } else if (contract != nullptr) {
+        if (!ParamRefinementChecker_is_refined(component, contract)) {
+          Zelk_warning_or_error_message(env, false,
+                                        parametric ? "Error: the specified parametrized contract '%s' is not refined \n"
+                                                   : "Error: the specified contract '%s' is not refined \n",
+                                        contract_name);
+        }
+        if (parametric) ParamRefinementChecker_check_param_contract(checker, component, contract);
+        else ParamRefinementChecker_check_contract(checker, component, contract);
+      } else {
+        if (!ParamRefinementChecker_any_refinement(spec)) {
+          Zelk_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
+        }
+        ParamRefinementChecker_check_component_tree(checker, component);
       }
-      ZelkOutputMgr_begin(manager);
-      ParamRefinementChecker_check_component_tree(checker, component);
     }
     ZelkOutputMgr_end_or_leave(manager);
   });

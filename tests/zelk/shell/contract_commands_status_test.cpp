@@ -188,7 +188,7 @@ TEST(ContractCommandStatus, ParametricRefinement)
 {
   const std::string check = "zelk_check_param_refinement -i " + spec("param_chain.jov");
   run_cases({
-      {{kTime}, check + " -a bdd -C same", 0, "[OK with the following assumption '(n = 2 | n = 4)']"},
+      {{kTime}, check + " -a bdd -C same", 0, "[OK with the following assumption '!(n = 1 | n = 3)']"},
       {{kTime}, "zelk_check_param_refinement -i " + spec("nothing.jov"), 1, "does not exist"},
       {{kTime}, "zelk_check_param_refinement -i " + std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"), 1,
        "is a directory"},
@@ -196,7 +196,7 @@ TEST(ContractCommandStatus, ParametricRefinement)
       {{kTime}, check + " -C nothing", 1, "the specified contract nothing does not belong to component 'system'"},
       {{kTime}, check + " -c Inv -C inv", 1, "the specified contract 'inv' is not refined"},
       {{kTime}, check + " -c Inv -C bit", 1, "the specified parametrized contract 'bit' is not refined"},
-      {{kTime}, check + " -b -1", 1, "must be greater than 0"},
+      {{kTime}, check + " -b -1", 1, "unable to find assignments that satisfy the parameters assumptions"},
       {{kTime}, check + " -k x", 1, "cannot be set to \"x\""},
       {{kTime}, "zelk_check_param_refinement -a bmc -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_check_param_refinement -i " + spec("pipeline.jov"), 0, "component 'System' is not parametrized"},

@@ -356,7 +356,7 @@ bool ZelkAssignments_assumptions_hold(ZelkSpec_ptr spec, node_ptr* component, no
 }
 
 std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound,
-                                                    std::vector<node_ptr>* reals)
+                                                    std::vector<node_ptr>* reals, bool* cut_out)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -430,6 +430,7 @@ std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr 
       if (i == (size_t)-1) break;
     }
   }
+  if (cut_out != nullptr) *cut_out = cut;
   if (cut) {
     Zelk_warning_or_error_message(env, true,
                                   "Warning: assignments bound for component type reached.\n%d assignments have been "

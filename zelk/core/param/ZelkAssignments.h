@@ -35,9 +35,10 @@ bool ZelkAssignments_assumptions_hold(ZelkSpec_ptr spec, node_ptr* component, no
 // search). Errors (a parameter of infinite type, an instantiation error)
 // leave through the error manager.
 // With `reals`, real parameters are given no value and their full names
-// (normalised) are listed there.
+// (normalised) are listed there. `cut` tells whether the bound stopped the
+// search.
 std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound,
-                                                    std::vector<node_ptr>* reals = nullptr);
+                                                    std::vector<node_ptr>* reals = nullptr, bool* cut = nullptr);
 
 typedef void (*ZelkInstantiationCallback)(ZelkInstantiator_ptr inst, const char* prefix, int number);
 // Instantiates a copy of the instantiator's specification for every

@@ -57,6 +57,26 @@ struct ZelkParamWordCache {
 
 namespace {
 
+// A progress line of the contract logger at level 2: "%s: " with the
+// operation's name, then the message over its formulas.
+void progress_at(int level, TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr a, node_ptr b = nullptr)
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), level)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", op);
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, a, b);
+}
+
+void progress(TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr a, node_ptr b = nullptr)
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), 2)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", op);
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, a, b);
+}
+
 // Index ranges above this many values are not expanded.
 constexpr long kMaxRange = 4096;
 
@@ -931,6 +951,7 @@ struct Rw {
   node_ptr sub_formula(node_ptr ref, bool assumption) const
   {
     node_ptr r = norm(ref);
+    progress_at(3, env, "get_single_subcomp_po", "Getting sub proof obligation for refined element: '%N'\n", r);
     // A family member s.h[e] is read as the element of the dotted name.
     if (r != nullptr && node_get_type(r) == ARRAY && car(r) != nullptr && node_get_type(car(r)) == DOT &&
         car(car(r)) != nullptr && cdr(car(r)) != nullptr && node_get_type(cdr(car(r))) == ATOM) {
@@ -1119,6 +1140,14 @@ struct Rw {
 
   node_ptr fresh_index() const
   {
+    // The table's fresh names are new in the whole run, so they do not meet
+    // the renamed index variables of the specification either.
+    SymbTable_ptr table = ZelkComponent_get_symb_table(po.largest);
+    if (table != nullptr) {
+      node_ptr n = SymbTable_get_fresh_symbol_name(table, "__index_");
+      if (n != nullptr && node_get_type(n) == DOT) n = cdr(n);
+      if (n != nullptr) return NodeMgr_find_atom(nodes, n);
+    }
     for (;;) {
       const std::string name = "__index_" + std::to_string(fresh++);
       node_ptr a = Zelk_atom(env, name.c_str());
@@ -2896,13 +2925,22 @@ struct Rw {
 
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
+    progress_at(3, env, "transform_proof_obligation", "input value: '%N'\n", f);
     f = elementwise(expand(widened(norm(f))));
     if (async() && with_stuttering) f = stuttering(f);
-    f = expand(apply_connections(f));
-    f = resolve_indexes(f);
+    progress(env, "apply_param_connections", "Applying parametrized connections to proof obligation '%N'\n", f);
+    node_ptr driven = apply_connections(f);
+    progress(env, "apply_param_connections", "Parametrized connections applied to proof obligation. Result: '%N'\n",
+             driven);
+    progress(env, "remove_quantifiers", "removing quantifiers from ppo: '%N'\n", driven);
+    f = resolve_indexes(expand(driven));
+    progress(env, "remove_quantifiers", "removed quantifiers from '%N', result = '%N'\n", driven, f);
     // The ranges read the instances' parameters, which connections set.
+    progress(env, "apply_param_ports_constraints", "Applying parametrized ranges to proof obligation '%N'\n", f);
     node_ptr s = resolve_indexes(expand(apply_connections(port_constraints())));
     f = and_(f, s);
+    progress(env, "apply_param_ports_constraints",
+             "Parametrized port ranges applied to proof obligation. Result = '%N'\n", f);
     // The component's constraint, read with the parameters' values of each
     // configuration as the obligations are (not the largest instance's,
     // whose iterative formulas have the largest ranges).
@@ -2917,7 +2955,11 @@ struct Rw {
     node_ptr g = instance_connections(f);
     for (int round = 0;; ++round) {
       node_ptr h = widened(expand_defines(po.component, g));
-      if (h == g) return compared_by_elements(g);
+      if (h == g) {
+        node_ptr out = compared_by_elements(g);
+        progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
+        return out;
+      }
       if (round == 16) unsupported("definitions and connections nested too deeply");
       h = resolve_indexes(expand(apply_connections(h)));
       g = instance_connections(h);
@@ -3103,7 +3145,113 @@ void log2(TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr f)
   Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, f);
 }
 
+// A sub-component's formula under its instance: every identifier goes
+// under the context except the type's constants and the index variables
+// that iterative formulas inside it bind.
+node_ptr contextualize_subcomp_expr(NodeMgr_ptr nodes, ZelkComponent_ptr type, node_ptr ctx, node_ptr f,
+                                    std::set<node_ptr>& bound)
+{
+  if (f == nullptr) return nullptr;
+  const int t = node_get_type(f);
+  if (t == ATOM) {
+    node_ptr a = NodeMgr_find_atom(nodes, f);
+    if (bound.count(a) != 0 || ZelkComponent_is_symbol_constant(type, a)) return a;
+    return NodeMgr_find_node(nodes, DOT, ctx, a);
+  }
+  if (t == NUMBER || t == TRUEEXP || t == FALSEEXP || node_is_leaf(f)) return f;
+  if (t == DOT) {
+    node_ptr left = car(f) != nullptr ? contextualize_subcomp_expr(nodes, type, ctx, car(f), bound) : ctx;
+    return NodeMgr_find_node(nodes, DOT, left, cdr(f));
+  }
+  if (t == ZELK_BIG_AND || t == ZELK_BIG_OR || t == ZELK_COUNT) {
+    node_ptr b = cdr(f);
+    node_ptr var = b != nullptr && car(b) != nullptr ? NodeMgr_find_atom(nodes, cdr(car(b))) : nullptr;
+    const bool fresh_var = var != nullptr && bound.insert(var).second;
+    node_ptr body = contextualize_subcomp_expr(nodes, type, ctx, car(f), bound);
+    node_ptr nb = contextualize_subcomp_expr(nodes, type, ctx, b, bound);
+    if (fresh_var) bound.erase(var);
+    return NodeMgr_find_node(nodes, t, body, nb);
+  }
+  return NodeMgr_find_node(nodes, t, contextualize_subcomp_expr(nodes, type, ctx, car(f), bound),
+                           contextualize_subcomp_expr(nodes, type, ctx, cdr(f), bound));
+}
+
+node_ptr contextualize_subcomp_expr(NodeMgr_ptr nodes, ZelkComponent_ptr type, node_ptr ctx, node_ptr f)
+{
+  std::set<node_ptr> bound;
+  return contextualize_subcomp_expr(nodes, type, ctx, f, bound);
+}
+
+// A fresh index name of the component: "__index_" and a number, the bare
+// atom when the table gives a qualified name.
+node_ptr fresh_index_name(TarvoEnv_ptr env, ZelkComponent_ptr c)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  NodeMgr_ptr nodes = nodes_of(env);
+  if (st != nullptr) {
+    node_ptr n = SymbTable_get_fresh_symbol_name(st, "__index_");
+    if (node_get_type(n) == DOT) n = cdr(n);
+    return NodeMgr_find_atom(nodes, n);
+  }
+  static int next = 0;
+  const std::string name = "__index_" + std::to_string(next++);
+  return Zelk_atom(env, name.c_str());
+}
+
 }  // namespace
+
+node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = env_of(c);
+  NodeMgr_ptr nodes = nodes_of(env);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  log2(env, "ZelkParamRefinement_get_refinement_param_assumption", "Getting refinement assumption of component '%N'\n",
+       ZelkComponent_get_name(c));
+  auto joined = [&](ZelkComponent_ptr t) {
+    node_ptr p = ZelkComponent_get_joined_parameter_assumptions(t);
+    return p != nullptr ? ZelkNode_normalize(env, p) : ExprMgr_true(exprs);
+  };
+  node_ptr a = joined(c);
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    ZelkComponent_ptr t = cdr(sub) != nullptr ? ZelkSpec_get_component(spec, cdr(sub)) : nullptr;
+    if (t == nullptr) continue;
+    node_ptr ctx = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, car(sub)));
+    a = ExprMgr_and(exprs, a, contextualize_subcomp_expr(nodes, t, ctx, joined(t)));
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr name = ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it));
+    node_ptr type = ZelkComponent_get_param_sub_type(c, name);
+    ZelkComponent_ptr t = type != nullptr ? ZelkSpec_get_component(spec, type) : nullptr;
+    if (t == nullptr) continue;
+    node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
+    if (guard != nullptr) guard = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, guard));
+    if (guard != nullptr && ExprMgr_is_true(exprs, guard)) guard = nullptr;
+    node_ptr p = joined(t);
+    if (ExprMgr_is_false(exprs, p)) {
+      a = guard != nullptr ? ExprMgr_and(exprs, a, ExprMgr_not(exprs, guard)) : ExprMgr_false(exprs);
+      continue;
+    }
+    if (ExprMgr_is_true(exprs, p)) continue;
+    node_ptr inst = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, name));
+    node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+    node_ptr q = nullptr;
+    if (size != nullptr) {
+      node_ptr k = fresh_index_name(env, c);
+      node_ptr n = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, size));
+      node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr);
+      node_ptr bound =
+          NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, zero, k), NodeMgr_find_node(nodes, LT, k, n));
+      q = NodeMgr_find_node(nodes, ZELK_BIG_AND,
+                            contextualize_subcomp_expr(nodes, t, NodeMgr_find_node(nodes, ARRAY, inst, k), p), bound);
+    } else {
+      q = contextualize_subcomp_expr(nodes, t, inst, p);
+    }
+    if (guard != nullptr) q = ExprMgr_implies(exprs, guard, q);
+    a = ExprMgr_and(exprs, a, q);
+  }
+  return a;
+}
 
 node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_ptr header,
                                            const std::vector<node_ptr>& items)
@@ -3195,6 +3343,26 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)
 long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& po, node_ptr expr, int mode)
 {
   Rw rw(po);
-  const std::vector<long> v = rw.values(rw.norm(expr));
-  return mode == 1 ? v.back() : v.front();
+  const char* op = "ZelkParamRefinement_resolve_bounds_with_assoc";
+  node_ptr e = rw.norm(expr);
+  auto logger = opt_verbose_level_ge(OptsHandler_of(rw.env), 3)
+                    ? (Logger_ptr)TarvoEnv_get_value(rw.env, ZELK_ENV_LOGGER)
+                    : nullptr;
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(rw.env, ENV_WFF_PRINTER);
+  if (logger != nullptr) {
+    Logger_log(logger, "%s: ", op);
+    Logger_nlog(logger, printer, "calculating %s of '%N'\n", mode == 1 ? "upper bound" : "lower bound", e);
+  }
+  // The values the expression takes over the admissible configurations.
+  const std::vector<long> v = rw.values(e);
+  if (logger != nullptr) {
+    Logger_log(logger, "%s: ", op);
+    Logger_log(logger, "Found %d combinations\n", (int)v.size());
+  }
+  const long out = mode == 1 ? v.back() : v.front();
+  if (logger != nullptr) {
+    Logger_log(logger, "%s: ", op);
+    Logger_nlog(logger, printer, "Found numerical %s bound for '%N': %d\n", mode == 1 ? "upper " : "lower", e, (int)out);
+  }
+  return out;
 }

@@ -177,6 +177,12 @@ bool ZelkParamRefinement_is_instance_connection(ZelkSpec_ptr spec, ZelkComponent
 // The violation condition of the implementation obligation of the clause
 // (`header`: a plain contract name, or the header of a parametric clause)
 // refined by `items`.
+// The parameter assumption of the component's refinement: its own
+// parameter assumptions, those of its plain sub-components under their
+// names, and those of its parametric sub-components (every element of an
+// array of them, each under its guard).
+node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+
 node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_ptr header,
                                            const std::vector<node_ptr>& items);
 // The violation condition of the environment obligation of item `which`.

@@ -106,6 +106,14 @@ void ZelkParamUtil_remove_param_connection_indexes_from_symbtable(SymbTable_ptr 
 // connection bounds, contract families, parametric and plain REFINEDBY
 // clauses.
 Set_t ZelkParamUtil_get_all_indexes_from_component(ZelkComponent_ptr component);
+// Every index variable of every component gets a fresh name ("__index_"
+// and a number of the component's table): those of the parametric
+// connections (bounds, then iterative formulas of the right side), of the
+// parametric contracts (with their REFINEDBY clauses), of the REFINEDBY
+// bodies, and of the iterative formulas of plain contracts, assertions and
+// plain connections. The names made, in order (the caller destroys the
+// list).
+Olist_ptr ZelkParamUtil_rename_all_indexes(ZelkSpec_ptr spec);
 // Those declared in (removed from) the component's internal layer.
 void ZelkParamUtil_add_all_indexes_to_component_symbtable(ZelkComponent_ptr component);
 void ZelkParamUtil_remove_all_indexes_to_component_symbtable(ZelkComponent_ptr component);

@@ -13,6 +13,8 @@
 #include "tarvo/core/node/Set.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/param/ZelkParamExprResolver.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/parser/ParamNodes.h"
@@ -244,4 +246,166 @@ node_ptr ZelkParamUtil_get_unique_assignment(ZelkInstantiator_ptr inst, ZelkComp
     }
   }
   return out;
+}
+
+/* ------------------------------------------------ renaming index variables */
+
+namespace {
+
+// A fresh index name of the component's table: the bare atom, appended to
+// the names made.
+node_ptr fresh_index(ZelkComponent_ptr c, Olist_ptr names)
+{
+  NodeMgr_ptr nodes = nodes_of(env_of(c));
+  node_ptr name = SymbTable_get_fresh_symbol_name(ZelkComponent_get_symb_table(c), "__index_");
+  if (name != nullptr && node_get_type(name) == DOT) name = cdr(name);
+  name = NodeMgr_find_atom(nodes, name);
+  Olist_append(names, name);
+  return name;
+}
+
+node_ptr rename_iteratives(ZelkComponent_ptr c, node_ptr f, Olist_ptr names)
+{
+  if (f == nullptr || !ZelkNode_contains_iteratives_nodes(f)) return f;
+  return ZelkParamExprResolver_rename_iterative_nodes(c, f, "__index_", names);
+}
+
+// Every parametric REFINEDBY body of the set with an iteration bound gets a
+// fresh name for each index variable of its bounds (a new set).
+Set_t rename_refinedby_items(ZelkComponent_ptr c, Set_t items, Olist_ptr names)
+{
+  TarvoEnv_ptr env = env_of(c);
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t out = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(items); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto item = (node_ptr)Set_GetMember(items, it);
+    if (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY && cdr(item) != nullptr) {
+      for (node_ptr b : IterationBound_list(cdr(item))) {
+        IterationBound_ptr ib = IterationBound_create(env, b);
+        node_ptr old = NodeMgr_find_atom(nodes, ZelkParamUtil_parse_iter_bound(ib));
+        IterationBound_destroy(ib);
+        item = ZelkNode_substitute(nodes, item, old, fresh_index(c, names));
+      }
+    }
+    out = Set_AddMember(out, item);
+  }
+  return out;
+}
+
+// An assertion node with its formula replaced.
+node_ptr with_formula(NodeMgr_ptr nodes, node_ptr assertion, node_ptr formula)
+{
+  node_ptr head = car(assertion);
+  node_ptr named = NodeMgr_new_lined_node(nodes, node_get_type(head), car(head), formula, node_get_lineno(head));
+  return NodeMgr_new_lined_node(nodes, node_get_type(assertion), named, cdr(assertion), node_get_lineno(assertion));
+}
+
+void rename_assertions(ZelkComponent_ptr c, Olist_ptr list, bool interface, Olist_ptr names)
+{
+  NodeMgr_ptr nodes = nodes_of(env_of(c));
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto a = (node_ptr)Oiter_element(it);
+    if (a == nullptr || car(a) == nullptr) continue;
+    node_ptr f = cdr(car(a));
+    node_ptr g = rename_iteratives(c, f, names);
+    if (g == f) continue;
+    node_ptr renamed = with_formula(nodes, a, g);
+    Oiter_set_element(it, renamed);
+    ZelkComponent_set_assertion(c, car(car(a)), renamed, interface);
+  }
+}
+
+}  // namespace
+
+Olist_ptr ZelkParamUtil_rename_all_indexes(ZelkSpec_ptr spec)
+{
+  Olist_ptr names = Olist_create();
+  for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(ci);
+    TarvoEnv_ptr env = env_of(c);
+    NodeMgr_ptr nodes = nodes_of(env);
+    // Parametric connections: the bounds' index variables, then those of
+    // the iterative formulas of the right side.
+    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      std::vector<node_ptr> olds;
+      Olist_ptr bounds = ParamZelkConnection_get_iteration_bounds(k);
+      for (Oiter b = Olist_first(bounds); !Oiter_is_end(b); b = Oiter_next(b)) {
+        olds.push_back(IterationBound_get_index_var((IterationBound_ptr)Oiter_element(b)));
+      }
+      for (node_ptr old : olds) ParamZelkConnection_rename_index_var(k, old, fresh_index(c, names));
+      node_ptr rhs = ParamZelkConnection_get_right_side(k);
+      node_ptr renamed = rename_iteratives(c, rhs, names);
+      if (renamed != rhs) ParamZelkConnection_set_right_side(k, renamed);
+    }
+    // Parametric contracts with a bound, and their parametric REFINEDBY
+    // clauses under the new header.
+    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pc = (ParamZelkContract_ptr)Oiter_element(it);
+      if (ParamZelkContract_get_iteration_bound(pc) == nullptr) continue;
+      node_ptr old_header = ParamZelkContract_get_header_node(pc);
+      node_ptr old = ZelkNode_normalize(env, ParamZelkContract_get_index_var(pc));
+      node_ptr fresh = fresh_index(c, names);
+      ParamZelkContract_rename_index_var(pc, fresh);
+      // The guard may read the index too (c[j] if j != 1): it follows, or it
+      // would name a variable that no longer exists.
+      node_ptr guard = ParamZelkContract_get_guard(pc);
+      if (guard != nullptr) ParamZelkContract_set_guard(pc, ZelkNode_substitute(nodes, ZelkNode_normalize(env, guard), old, fresh));
+      Set_t clauses = ZelkComponent_get_param_contract_refinement(c, old_header);
+      if (clauses == nullptr) continue;
+      Set_t renamed = Set_MakeEmpty();
+      for (Set_Iterator_t s = Set_GetFirstIter(clauses); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+        renamed = Set_AddMember(renamed, ZelkNode_substitute(nodes, (node_ptr)Set_GetMember(clauses, s), old, fresh));
+      }
+      ZelkComponent_remove_param_refinedby(c, old_header);
+      ZelkComponent_add_param_refinedby(c, ParamZelkContract_get_header_node(pc), renamed);
+    }
+    // The REFINEDBY maps, parametric then plain, each entry in the order of
+    // its contract in the component (so that the names made do not depend
+    // on the maps' own order).
+    std::vector<node_ptr> keys;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      keys.push_back(ParamZelkContract_get_header_node((ParamZelkContract_ptr)Oiter_element(it)));
+    }
+    for (node_ptr key : keys) {
+      Set_t items = ZelkComponent_get_param_contract_refinement(c, key);
+      if (items == nullptr) continue;
+      Set_t renamed = rename_refinedby_items(c, items, names);
+      ZelkComponent_remove_param_refinedby(c, key);
+      ZelkComponent_add_param_refinedby(c, key, renamed);
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      Set_t items = ZelkComponent_get_contract_refinement(c, k);
+      if (items == nullptr) continue;
+      ZelkComponent_update_refinedby(c, ZelkContract_get_id(k), rename_refinedby_items(c, items, names));
+      Set_ReleaseSet(items);
+    }
+    // Plain contracts.
+    for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      if (!ZelkContract_is_assumption_assertion(k)) {
+        node_ptr a = ZelkContract_get_assumption(k);
+        node_ptr r = rename_iteratives(c, a, names);
+        if (r != a) ZelkContract_set_assumption(k, r);
+      }
+      if (!ZelkContract_is_guarantee_assertion(k)) {
+        node_ptr g = ZelkContract_get_guarantee(k);
+        node_ptr r = rename_iteratives(c, g, names);
+        if (r != g) ZelkContract_set_guarantee(k, r);
+      }
+    }
+    // Assertions, interface level then refinement level.
+    rename_assertions(c, ZelkComponent_get_ltlspec_list(c), true, names);
+    rename_assertions(c, ZelkComponent_get_ltlspec_ref_list(c), false, names);
+    // Plain connections.
+    std::vector<std::pair<node_ptr, node_ptr>> updates;
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (node_ptr)Oiter_element(it);
+      node_ptr r = rename_iteratives(c, cdr(k), names);
+      if (r != cdr(k)) updates.emplace_back(car(k), r);
+    }
+    for (const auto& u : updates) ZelkComponent_update_connection(c, u.first, u.second);
+  }
+  return names;
 }

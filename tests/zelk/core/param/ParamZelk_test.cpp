@@ -2,6 +2,7 @@
 // and contracts, and the parameter utilities of parametric architectures.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/parser/ParamNodes.h"
+#include "zelk/core/ZelkContract.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
@@ -697,3 +699,76 @@ TEST_F(ParamTest, UnifyingAssignmentSets)
 }
 
 }  // namespace
+
+TEST_F(ParamTest, IndexVariablesAreRenamedEverywhere)
+{
+  const std::string text = std::string(kArray) + R"(
+COMPONENT Other
+ INTERFACE
+  PARAMETER k : integer;
+  INPUT PORT x : array(k) of boolean;
+  OUTPUT PORT z : boolean;
+  CONTRACT any assume : TRUE; guarantee : z = big_or(for 0 <= i < k, x[i]);
+  CONTRACT f[i] (for all i, 0 <= i < k) if i != 1 assume : TRUE; guarantee : x[i];
+  ASSERTION NAME a := big_and(for 0 <= i < k, x[i]);
+ REFINEMENT
+  CONNECTION z := big_or(for 0 <= j < k, x[j]);
+)";
+  ZelkComponent_ptr sys = partial(text.c_str(), "System");
+  ASSERT_NE(sys, nullptr) << t.take_err();
+  ZelkComponent_ptr other = ZelkSpec_get_component(spec, t.atom("Other"));
+  ASSERT_NE(other, nullptr);
+  auto indexes = [&](ZelkComponent_ptr c) {
+    std::set<std::string> out;
+    Set_t all = ZelkParamUtil_get_all_indexes_from_component(c);
+    for (Set_Iterator_t it = Set_GetFirstIter(all); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      out.insert(t.text((node_ptr)Set_GetMember(all, it)));
+    }
+    Set_ReleaseSet(all);
+    return out;
+  };
+  std::set<std::string> before;
+  for (int round = 0; round < 2; ++round) {
+    Olist_ptr list = ZelkParamUtil_rename_all_indexes(spec);
+    std::vector<std::string> names;
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) names.push_back(t.text((node_ptr)Oiter_element(it)));
+    Olist_destroy(list);
+    // System: the two connection bounds, the family c[i], the REFINEDBY
+    // body's j; Other: the family f[i], the iterative formulas of the
+    // contract, the assertion and the connection.
+    ASSERT_EQ(names.size(), 8u) << round;
+    const std::set<std::string> made(names.begin(), names.end());
+    EXPECT_EQ(made.size(), names.size()) << "every name is new";
+    for (const std::string& n : names) {
+      EXPECT_EQ(n.rfind("__index_", 0), 0u) << n;
+      EXPECT_EQ(before.count(n), 0u) << "renaming again gives new names: " << n;
+    }
+    before.insert(names.begin(), names.end());
+    // Every index variable of the parametric constructs is one of them.
+    for (const std::string& n : indexes(sys)) EXPECT_EQ(made.count(n), 1u) << n;
+    EXPECT_EQ(indexes(sys).size(), 4u);
+    // The family's clauses sit under its new header, with its new index.
+    ParamZelkContract_ptr c = ZelkComponent_get_param_contract(sys, t.atom("c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(made.count(t.text(ParamZelkContract_get_index_var(c))), 1u);
+    Set_t clauses = ZelkComponent_get_param_contract_refinement(sys, ParamZelkContract_get_header_node(c));
+    ASSERT_NE(clauses, nullptr);
+    ASSERT_EQ(Set_GiveCardinality(clauses), 1);
+    const std::string clause = t.text((node_ptr)Set_GetMember(clauses, Set_GetFirstIter(clauses)));
+    EXPECT_EQ(clause.find("s[j]"), std::string::npos) << clause;
+    // The connection's right side, the contract's guarantee and the
+    // assertion read fresh names.
+    // (A connection over an iterative formula is kept as a parametric one.)
+    ASSERT_EQ(Olist_get_size(ZelkComponent_get_param_connections(other)), 1);
+    const std::string rhs = t.text(ParamZelkConnection_get_right_side(connection_at(other, 0)));
+    EXPECT_NE(rhs.find("__index_"), std::string::npos) << rhs;
+    ZelkContract_ptr any = ZelkComponent_get_contract(other, t.atom("any"));
+    ASSERT_NE(any, nullptr);
+    EXPECT_NE(t.text(ZelkContract_get_guarantee(any)).find("__index_"), std::string::npos);
+    EXPECT_NE(t.text(ZelkComponent_get_assertion(other, t.atom("a"), true)).find("__index_"), std::string::npos);
+    // A guard that reads the family's index reads the new one.
+    ParamZelkContract_ptr f = ZelkComponent_get_param_contract(other, t.atom("f"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(t.text(ParamZelkContract_get_guard(f)), t.text(ParamZelkContract_get_index_var(f)) + " != 1");
+  }
+}
