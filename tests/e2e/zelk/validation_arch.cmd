@@ -12,3 +12,4 @@ zelk_check_validation_prop -T consistency -c Stage -r pass.GUARANTEE -w -f xml_n
 zelk_check_validation_prop -T consistency -c Stage -r pass.GUARANTEE -w -f xml -o arch_witness.xml
 !rm -f arch_witness.xml
 zelk_check_validation_prop -T consistency -c ALL -r ALL -w -s
+zelk_show_property -v -c System
