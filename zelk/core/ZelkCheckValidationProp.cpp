@@ -343,6 +343,14 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
     F = zelk_check_validation_prop_translate(spec, component, st, F0, &A,
                   ZelkValidationProp_get_validation_type(vprop) == ZELK_VALIDATION_POSSIBILITY);
+    // The engine gets a fresh flattening of the problem, with whatever the
+    // translation added to it.
+    FlatHierarchy_destroy(fh);
+    fh = nullptr;
+    ZelkSymbTable_destroy(st);
+    st = ZelkSymbTable_create(env);
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkFlatHierarchy_drop_empty_sections(env, fh);
     if (time == ZELK_TIME_HYBRID) {
       // The hybrid analysis reads the problem itself (contracts with
       // continuous ports, derivatives and event clocks), to the names the
