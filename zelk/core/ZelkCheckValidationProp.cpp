@@ -491,7 +491,8 @@ int check_validation_arch_context(ZelkSpec_ptr spec, HrcNode_ptr H, ZelkComponen
     // A network of the hybrid language has the system component as its
     // main: its names carry no instance of the system, and neither may the
     // contexts the formulas are put in ("Track.d.pos" undefined otherwise).
-    E = ZelkValidationProp_get_formulas_arch_ctx_in(env, vprop, T, has_instance(H, ZelkImplementation_get_module_instance_name(env, S)));
+    const bool top_instance = has_instance(H, ZelkImplementation_get_module_instance_name(env, S));
+    E = ZelkValidationProp_get_formulas_arch_ctx_in(env, vprop, T, top_instance);
     const bool flat_entries = ZelkValidationProp_arch_ctx_formulas_are_flat(env, vprop);
     const int kind = ZelkValidationProp_get_validation_type(vprop);
     for (Oiter it = Olist_first(E); !Oiter_is_end(it); it = Oiter_next(it)) {
