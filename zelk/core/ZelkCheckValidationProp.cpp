@@ -212,7 +212,8 @@ Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr 
     // stuttered reading; an entailment never gets its own conclusion among
     // its premises.
     if (ZelkComponent_is_async(component) && possibility) {
-      out = Set_AddMember(out, Prop_create_partial(env, flat_in(ZelkAsync_apply_stuttering(spec, component, e), assertion_ctx), Prop_Ltl));
+      node_ptr stuttered = flat_in(ZelkAsync_apply_stuttering(spec, component, e), assertion_ctx);
+      out = Set_AddMember(out, Prop_create_partial(env, stuttered, Prop_Ltl));
     }
     Prop_ptr a = Prop_create_partial(env, flat_in(e, assertion_ctx), Prop_get_type(*assertion));
     Prop_destroy(*assertion);
@@ -220,8 +221,8 @@ Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr 
   }
   node_ptr constraint = ZelkComponent_get_constraint(component);
   if (constraint != nullptr) {
-    out = Set_AddMember(out, Prop_create_partial(env, flat_in(ZelkComponent_apply_connection(component, constraint), constraint_ctx),
-                                                 Prop_Ltl));
+    node_ptr connected = flat_in(ZelkComponent_apply_connection(component, constraint), constraint_ctx);
+    out = Set_AddMember(out, Prop_create_partial(env, connected, Prop_Ltl));
   }
   for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto p = (Prop_ptr)Set_GetMember(formulas, it);
