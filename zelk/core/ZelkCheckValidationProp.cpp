@@ -23,9 +23,11 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkAsync.h"
@@ -171,14 +173,27 @@ void destroy_props(Set_t set)
 // The set given to the engine: the stuttered possibility (asynchronous
 // components only), the component's constraint, then the formulas, each
 // flattened in the component's module instance.
+// In architecture context the formulas come over the whole architecture's
+// names: the assertion already flat in the instance, the formulas flat in it
+// or still to be flattened in the top context, and the component's
+// constraint is put in the instance.
+struct ArchContexts {
+  node_ptr formulas;    // null: already flat
+  node_ptr constraint;  // the instance
+};
+
 Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st,
-                                           Set_t formulas, Prop_ptr* assertion, bool possibility)
+                                           Set_t formulas, Prop_ptr* assertion, bool possibility,
+                                           const ArchContexts* arch = nullptr)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr ctx = opt_zelk_old_smv_format(env)
                      ? nullptr
                      : CompileFlatten_concat_contexts(env, nullptr,
                                                       ZelkImplementation_get_module_instance_name(env, component));
+  node_ptr assertion_ctx = arch != nullptr ? nullptr : ctx;
+  node_ptr constraint_ctx = arch != nullptr ? arch->constraint : ctx;
+  node_ptr formulas_ctx = arch != nullptr ? arch->formulas : ctx;
   // Every formula also passes the translation walkers (none are registered
   // by the validation checks themselves).
   MasterTransWff_ptr translator = MasterTransWff_create(env, nullptr, st, false);
@@ -186,9 +201,9 @@ Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr 
     MasterTransWff_ptr t;
     ~Release() { MasterTransWff_destroy(t); }
   } release{translator};
-  auto flat = [&](node_ptr e) {
+  auto flat_in = [&](node_ptr e, node_ptr in) {
     return MasterTransWff_translate(translator,
-                                    Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, e), ctx));
+                                    Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, e), in));
   };
   Set_t out = Set_MakeEmpty();
   if (*assertion != nullptr) {
@@ -197,16 +212,17 @@ Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr 
     // stuttered reading; an entailment never gets its own conclusion among
     // its premises.
     if (ZelkComponent_is_async(component) && possibility) {
-      out = Set_AddMember(out, Prop_create_partial(env, flat(ZelkAsync_apply_stuttering(spec, component, e)), Prop_Ltl));
+      node_ptr stuttered = flat_in(ZelkAsync_apply_stuttering(spec, component, e), assertion_ctx);
+      out = Set_AddMember(out, Prop_create_partial(env, stuttered, Prop_Ltl));
     }
-    Prop_ptr a = Prop_create_partial(env, flat(e), Prop_get_type(*assertion));
+    Prop_ptr a = Prop_create_partial(env, flat_in(e, assertion_ctx), Prop_get_type(*assertion));
     Prop_destroy(*assertion);
     *assertion = a;
   }
   node_ptr constraint = ZelkComponent_get_constraint(component);
   if (constraint != nullptr) {
-    out = Set_AddMember(out, Prop_create_partial(env, flat(ZelkComponent_apply_connection(component, constraint)),
-                                                 Prop_Ltl));
+    node_ptr connected = flat_in(ZelkComponent_apply_connection(component, constraint), constraint_ctx);
+    out = Set_AddMember(out, Prop_create_partial(env, connected, Prop_Ltl));
   }
   for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto p = (Prop_ptr)Set_GetMember(formulas, it);
@@ -216,7 +232,7 @@ Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr 
       StreamMgr_print_error(StreamMgr_of(env), "Error: a formula id of the validation property names nothing\n");
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     }
-    out = Set_AddMember(out, Prop_create_partial(env, flat(e), Prop_get_type(p)));
+    out = Set_AddMember(out, Prop_create_partial(env, flat_in(e, formulas_ctx), Prop_get_type(p)));
   }
   return out;
 }
@@ -328,6 +344,14 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
     F = zelk_check_validation_prop_translate(spec, component, st, F0, &A,
                   ZelkValidationProp_get_validation_type(vprop) == ZELK_VALIDATION_POSSIBILITY);
+    // The engine gets a fresh flattening of the problem, with whatever the
+    // translation added to it.
+    FlatHierarchy_destroy(fh);
+    fh = nullptr;
+    ZelkSymbTable_destroy(st);
+    st = ZelkSymbTable_create(env);
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkFlatHierarchy_drop_empty_sections(env, fh);
     if (time == ZELK_TIME_HYBRID) {
       // The hybrid analysis reads the problem itself (contracts with
       // continuous ports, derivatives and event clocks), to the names the
@@ -360,117 +384,232 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   return r;
 }
 
-// Architecture context: the question over the whole system, once for every
-// instance of the component (its formulas put in the instance's context).
-// Each instance's verdict is stored under a property of the system
-// component named by the identifier, " IN " and the instance.
-int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component, int algorithm,
+// Whether the hierarchy holds the system component as an instance named by
+// its module instance name.
+bool has_instance(HrcNode_ptr H, node_ptr name)
+{
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(H), ci)
+  {
+    node_ptr n = HrcNode_get_instance_name(HRC_NODE(Siter_element(ci)));
+    if (n != nullptr && ZelkNode_symbol_names_equal(n, name)) return true;
+  }
+  return false;
+}
+
+// The outermost name of a formula id (its first context, or the name itself).
+node_ptr outermost_name(TarvoEnv_ptr env, node_ptr id)
+{
+  node_ptr t = id;
+  for (node_ptr c = ZelkNode_pop_context(env, t); c != nullptr; c = ZelkNode_pop_context(env, t)) t = c;
+  if (t != nullptr && node_get_type(t) == DOT && car(t) == nullptr) t = cdr(t);
+  return t;
+}
+
+// The formula ids of the property put in the instance context `y`: an id
+// rooted at a component type has that type replaced by the instance, an id
+// rooted at a contract, an interface assertion or a subcomponent of the
+// component is prefixed by the instance.
+Olist_ptr contextualized_ids(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkValidationProp_ptr vprop, node_ptr y)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  Olist_ptr out = Olist_create();
+  for (Oiter it = Olist_first(ZelkValidationProp_get_props(vprop)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto id = (node_ptr)Oiter_element(it);
+    node_ptr t = outermost_name(env, id);
+    if (ZelkSpec_get_component(spec, t) != nullptr) {
+      Olist_append(out, ZelkNode_substitute(Zelk_nodes(env), id, t, y));
+    } else if (ZelkComponent_get_contract(component, t) != nullptr ||
+               ZelkComponent_get_assertion(component, t, false) != nullptr ||
+               ZelkSpec_get_subcomponent(spec, component, t) != nullptr) {
+      Olist_append(out, ZelkNode_concat_contexts(env, y, id));
+    } else {
+      Olist_destroy(out);
+      UTILS_UNREACHABLE();
+    }
+  }
+  return out;
+}
+
+// Architecture context: the question over the whole architecture H, once
+// for every instance of the component. Each instance's verdict is stored
+// under a property of the system component named by the identifier, " IN "
+// and the instance, over the property's formula ids put in the instance.
+int check_validation_arch_context(ZelkSpec_ptr spec, HrcNode_ptr H, ZelkComponent_ptr component, int algorithm,
                                   ZelkValidationProp_ptr vprop, Summary& summary,
                                   CheckValidationPropDumper_ptr dumper)
 {
   TarvoEnv_ptr env = env_of(spec);
-  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+  if (time != ZELK_TIME_DISCRETE && time != ZELK_TIME_TIMED && time != ZELK_TIME_HYBRID) UTILS_UNREACHABLE();
+  ZelkSat_check_engine_available(spec, algorithm);
   ZelkComponent_ptr S = ZelkSpec_get_system_component(spec);
-  // The traces of the whole architecture are shown by the trace explainer,
-  // every value of every step (the summary shows none).
-  const int explainer = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer") - 1;
-  if (!summary.on && explainer >= 0) {
-    TraceMgr_set_default_plugin(TraceMgr_of(env), explainer);
-  }
-  const int kind = ZelkValidationProp_get_validation_type(vprop);
-  node_ptr question = ZelkComponent_get_constraint(component);
-  Olist_ptr formulas = ZelkValidationProp_get_props_resolved(env, vprop);
-  for (Oiter it = Olist_first(formulas); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto f = (node_ptr)Oiter_element(it);
-    if (f == nullptr) {
-      Olist_destroy(formulas);
-      StreamMgr_print_error(StreamMgr_of(env), "Error: a formula id of the validation property names nothing\n");
-      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  // The command builds the whole architecture; a caller without one gets it
+  // built here, and released at the end.
+  Zelk2Hrc_ptr own_tr = nullptr;
+  if (H == nullptr) {
+    own_tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+    Zelk2Hrc_set_process_contracts(own_tr);
+    const bool built = ErrorMgr_protect(errors, [&] { H = Zelk2Hrc_get_hrc_node(own_tr, false); });
+    if (!built) {
+      Zelk2Hrc_destroy(own_tr);
+      ErrorMgr_tarvo_exit(errors, 1);
     }
-    question = question == nullptr ? f : ExprMgr_and(exprs, question, f);
   }
-  Olist_destroy(formulas);
-  if (question == nullptr) question = ExprMgr_true(exprs);
-  if (kind != ZELK_VALIDATION_CONSISTENCY) {
-    node_ptr a = ZelkValidationProp_get_assertion_resolved(env, vprop);
-    question = ExprMgr_and(exprs, question, kind == ZELK_VALIDATION_POSSIBILITY ? a : ExprMgr_not(exprs, a));
-  }
-  question = ZelkComponent_apply_connection(component, question);
-
-  std::vector<node_ptr> contexts;
-  if (ZelkSpec_is_component_system(spec, component)) {
-    contexts.push_back(nullptr);
-  } else {
-    Olist_ptr instances = ZelkSpec_get_all_component_instances(spec, component);
-    for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
-      contexts.push_back((node_ptr)Oiter_element(it));
-    }
-    Olist_destroy(instances);
-    // Instances by name: their collection follows hash order.
-    std::vector<std::pair<std::string, node_ptr>> named;
-    for (node_ptr x : contexts) {
-      char* text = Zelk_sprint(env, x);
-      named.emplace_back(text, x);
-      free(text);
-    }
-    std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    contexts.clear();
-    for (auto& [n, x] : named) contexts.push_back(x);
-  }
-  TraceMgr_ptr traces = TraceMgr_of(env);
+  set_dynamic_reorder(opts);
+  SymbTable_ptr T = ZelkSymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  ReqanProxy_ptr proxy = nullptr;
+  Set_t F = nullptr;
+  Prop_ptr A = nullptr;
+  Olist_ptr E = nullptr;
+  size_t taken = 0;  // entries of E whose question has been taken over
+  FILE* detached = nullptr;
   int r = -1;
-  for (size_t i = 0; i < contexts.size(); ++i) {
-    node_ptr x = contexts[i];
-    if (i > 0) CheckValidationPropDumper_end_result(dumper);
-    node_ptr name = ZelkValidationProp_get_prop_id(vprop);
-    ZelkValidationProp_ptr instance_prop = vprop;
-    node_ptr q = question;
-    if (x != nullptr) {
-      char* id = Zelk_sprint(env, name);
-      char* where = Zelk_sprint(env, x);
-      name = Zelk_atom(env, (std::string(id) + " IN " + where).c_str());
-      free(id);
-      free(where);
-      q = ZelkComponent_prefix_comp_vars(q, S, x, ZelkComponent_get_symb_table(S));
-      instance_prop = ZelkValidationProp_create(env, name, ZelkComponent_get_name(S),
-                                                Olist_copy(ZelkValidationProp_get_props(vprop)),
-                                                ZelkValidationProp_get_assertion(vprop), kind);
-      ZelkComponent_add_validation_prop(S, instance_prop);
-      ZelkSpec_add_validation_property(spec, instance_prop, q, S, kind);
+  auto release_entry = [&] {
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+    detached = nullptr;
+    ZelkSat_release_problem(proxy, fh);
+    proxy = nullptr;
+    fh = nullptr;
+    destroy_props(F);
+    F = nullptr;
+    if (A != nullptr) Prop_destroy(A);
+    A = nullptr;
+  };
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    fh = HrcToFlatHierarchy(env, T, H, nullptr);
+    FlatHierarchy_destroy(fh);
+    fh = nullptr;
+    HrcNode_set_symbol_table(H, T);
+    // The traces of the whole architecture are shown by the trace
+    // explainer, every value of every step (the summary shows none).
+    const int explainer = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer") - 1;
+    if (!summary.on && explainer >= 0) TraceMgr_set_default_plugin(TraceMgr_of(env), explainer);
+    // A network of the hybrid language has the system component as its
+    // main: its names carry no instance of the system, and neither may the
+    // contexts the formulas are put in ("Track.d.pos" undefined otherwise).
+    const bool top_instance = has_instance(H, ZelkImplementation_get_module_instance_name(env, S));
+    E = ZelkValidationProp_get_formulas_arch_ctx_in(env, vprop, T, top_instance);
+    const bool flat_entries = ZelkValidationProp_arch_ctx_formulas_are_flat(env, vprop);
+    const int kind = ZelkValidationProp_get_validation_type(vprop);
+    for (Oiter it = Olist_first(E); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (Pair_ptr)Oiter_element(it);
+      auto question = (Pair_ptr)Pair_get_first(entry);
+      auto X = (node_ptr)Pair_get_second(entry);
+      F = (Set_t)Pair_get_first(question);
+      A = (Prop_ptr)Pair_get_second(question);
+      Pair_destroy(question);
+      ++taken;
+      node_ptr name = ZelkValidationProp_get_prop_id(vprop);
+      if (X != nullptr) {
+        char* id = Zelk_sprint(env, name);
+        char* where = Zelk_sprint(env, X);
+        name = Zelk_atom(env, (std::string(id) + " IN " + where).c_str());
+        free(id);
+        free(where);
+      }
+      CheckValidationPropDumper_print_property(dumper, name, vprop);
+      Set_t entry_set = F;
+      // The translation flattens in the component's own module instance,
+      // which names nothing in the whole architecture ("System.System.a.x.o"
+      // undefined): the formulas are put in the instance instead.
+      const ArchContexts where{flat_entries ? nullptr : ZelkNode_remove_nil_context_from_expr(env, X),
+                               ZelkNode_remove_nil_context_from_expr(env, X)};
+      F = zelk_check_validation_prop_translate(spec, component, T, entry_set, &A, kind == ZELK_VALIDATION_POSSIBILITY,
+                                               &where);
+      destroy_props(entry_set);
+      node_ptr Y = ZelkValidationProp_instance_path(env, X);
+      Olist_ptr ids = contextualized_ids(spec, component, vprop, Y);
+      node_ptr assertion = ZelkNode_contextualize_expr(env, ZelkValidationProp_get_assertion(vprop), Y, nullptr);
+      // Without a context (the system of a network) the instance is the
+      // property itself: a property of the same name would replace it in
+      // the system component while it is being checked.
+      ZelkValidationProp_ptr instance_prop = vprop;
+      if (X != nullptr || component != S) {
+        instance_prop = ZelkValidationProp_create(env, name, ZelkComponent_get_name(S), ids, assertion, kind);
+        node_ptr node = Utils_olist_to_nodelist(nodes, ids);
+        if (kind != ZELK_VALIDATION_CONSISTENCY) node = NodeMgr_cons(nodes, assertion, node);
+        ZelkComponent_add_validation_prop(S, instance_prop);
+        ZelkSpec_add_validation_property(spec, instance_prop, node, S, kind);
+      } else {
+        Olist_destroy(ids);
+      }
+      // A fresh flattening of the architecture for the engine.
+      ZelkSat_keep_table(env, T);
+      T = ZelkSymbTable_create(env);
+      fh = HrcToFlatHierarchy(env, T, H, nullptr);
+      ZelkFlatHierarchy_drop_empty_sections(env, fh);
+      HrcNode_set_symbol_table(H, T);
+      if (time == ZELK_TIME_HYBRID) {
+        FlatHierarchy_destroy(fh);
+        fh = nullptr;
+        proxy = ReqanProxy_create(env, H, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
+      } else {
+        proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
+                                  REQAN_LANGUAGE_DEFAULT, false);
+      }
+      {
+        ZelkSatCheckSettings settings(env);
+        // Engines run with the output stream detached: only the dumper prints.
+        detached = StreamMgr_reset_output_stream(streams);
+        r = zelk_check_validation_perform_verification(spec, S, proxy, F, A, instance_prop, algorithm, true);
+        StreamMgr_set_output_stream(streams, detached);
+        detached = nullptr;
+        settings.restore();
+      }
+      // The line cites the trace stored with this instance's verdict.
+      summary.attach();
+      CheckValidationPropDumper_print_result(dumper, r, name, instance_prop);
+      summary.detach();
+      release_entry();
+      // The unsat cores of a failing instance belong to its own result: the
+      // dumper writes them into the element of the result it shows last.
+      const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
+      if (summary.unsat_cores && failed) {
+        Olist_ptr one = Olist_create();
+        Olist_append(one, X);
+        struct Release {
+          Olist_ptr l;
+          ~Release() { Olist_destroy(l); }
+        } release_one{one};
+        ZelkComputeUnsatCore_on_validation_prop(spec, component, H, one, vprop, dumper, algorithm);
+      }
+      if (Oiter_is_end(Oiter_next(it))) break;
+      // Each instance's result is a document element of its own.
+      CheckValidationPropDumper_end_result(dumper);
     }
-    CheckValidationPropDumper_print_property(dumper, name, instance_prop);
-    const int v = ZelkSat_check_satisfiability(spec, S, q, algorithm, ZELK_SAT_ARCHITECTURE_PROBLEM);
-    node_ptr G = ZelkValidationProp_get_global_id(instance_prop, env);
-    const int last = TraceMgr_get_size(traces);
-    if (v == ZELK_SAT_MODEL) ZelkSpec_add_rel_trace_comp(spec, last - 1, S, kValidationCheck);
-    // 4: no behaviour answers the question; 3: one does, the newest trace.
-    switch (kind) {
-      case ZELK_VALIDATION_CONSISTENCY: r = v == ZELK_SAT_MODEL ? 0 : v == ZELK_SAT_NO_MODEL ? 1 : -1; break;
-      case ZELK_VALIDATION_POSSIBILITY:
-      case ZELK_VALIDATION_ENTAILMENT: r = v == ZELK_SAT_MODEL ? last : v == ZELK_SAT_NO_MODEL ? 0 : -1; break;
-      default: UTILS_UNREACHABLE();
+  });
+  release_entry();
+  if (E != nullptr) {
+    size_t i = 0;
+    for (Oiter it = Olist_first(E); !Oiter_is_end(it); it = Oiter_next(it), ++i) {
+      auto entry = (Pair_ptr)Oiter_element(it);
+      if (i >= taken) {  // left by a failure
+        auto question = (Pair_ptr)Pair_get_first(entry);
+        destroy_props((Set_t)Pair_get_first(question));
+        if (Pair_get_second(question) != nullptr) Prop_destroy((Prop_ptr)Pair_get_second(question));
+        Pair_destroy(question);
+      }
+      Pair_destroy(entry);
     }
-    const bool witness_ok = kind != ZELK_VALIDATION_ENTAILMENT;
-    if (v == ZELK_SAT_MODEL) {
-      ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_OK : ZELK_PROP_NOT_OK, last, true);
-    } else if (v == ZELK_SAT_NO_MODEL) {
-      ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1, true);
-    } else if (kind != ZELK_VALIDATION_CONSISTENCY) {
-      ZelkSpec_update_property(spec, G, ZELK_PROP_UNKNOWN, -1, true);
+    Olist_destroy(E);
+  }
+  HrcNode_set_symbol_table(H, nullptr);
+  ZelkSat_keep_table(env, T);
+  if (!ok) {
+    if (own_tr != nullptr) {
+      HrcNode_destroy_recur(H);
+      Zelk2Hrc_destroy(own_tr);
     }
-    summary.attach();
-    CheckValidationPropDumper_print_result(dumper, r, name, instance_prop);
-    summary.detach();
-    const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
-    if (summary.unsat_cores && failed) {
-      Olist_ptr one = Olist_create();
-      Olist_append(one, x);
-      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, one, vprop, dumper, algorithm);
-      });
-      Olist_destroy(one);
-      if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    }
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  if (own_tr != nullptr) {
+    HrcNode_destroy_recur(H);
+    Zelk2Hrc_destroy(own_tr);
   }
   return r;
 }
@@ -478,8 +617,7 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
 int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationProp_ptr vprop,
               ZelkComponent_ptr component, bool whole_arch, Summary& summary, CheckValidationPropDumper_ptr dumper)
 {
-  (void)hrc;
-  if (whole_arch) return check_validation_arch_context(spec, component, algorithm, vprop, summary, dumper);
+  if (whole_arch) return check_validation_arch_context(spec, hrc, component, algorithm, vprop, summary, dumper);
   const int r = check_validation_comp_context(spec, component, algorithm, vprop, summary, dumper);
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;

@@ -555,14 +555,16 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
     const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       for (Oiter it = Olist_first(contexts); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto x = (node_ptr)Oiter_element(it);
+        // The regions are computed over the instance's path from the system.
+        node_ptr path = ZelkValidationProp_instance_path(env, x);
         if (has_text(dumper)) {
           StreamMgr_nprint_output(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
                                   "\nUnsat cores for context '%N':\n\n",
                                   x != nullptr ? x : ZelkComponent_get_name(component));
         }
         node_ptr region =
-            by_checks ? skeleton_region(spec, component, x, true, q, params, algorithm)
-                      : ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, x);
+            by_checks ? skeleton_region(spec, component, path, true, q, params, algorithm)
+                      : ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, path);
         print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
       }
     });

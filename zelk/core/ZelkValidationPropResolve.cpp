@@ -263,13 +263,45 @@ bool ZelkValidationProp_prop_requires_check_whole_arch(TarvoEnv_ptr env, ZelkVal
   return found;
 }
 
+namespace {
+
+bool own_formula_id(const Ctx& c, node_ptr id)
+{
+  node_ptr base = is_contract_part(c.env, id) ? car(id) : id;
+  node_ptr path = has_path(base) ? ZelkNode_pop_context(c.env, base) : nullptr;
+  return path == nullptr || ZelkNode_symbol_names_equal(path, ZelkComponent_get_name(c.comp));
+}
+
+}  // namespace
+
+bool ZelkValidationProp_arch_ctx_formulas_are_flat(TarvoEnv_ptr env, ZelkValidationProp_ptr self)
+{
+  Ctx c;
+  if (!get_ctx(env, self, &c)) return true;
+  bool own = false;
+  for (Oiter it = Olist_first(self->props); !Oiter_is_end(it) && !own; it = Oiter_next(it)) {
+    own = own_formula_id(c, (node_ptr)Oiter_element(it));
+  }
+  if (own) return true;
+  std::vector<node_ptr> contexts;
+  arch_contexts(c, c.comp, nullptr, contexts, 0);
+  return !contexts.empty();
+}
+
 Olist_ptr ZelkValidationProp_get_formulas_arch_ctx(TarvoEnv_ptr env, ZelkValidationProp_ptr self, SymbTable_ptr table)
+{
+  return ZelkValidationProp_get_formulas_arch_ctx_in(env, self, table, true);
+}
+
+Olist_ptr ZelkValidationProp_get_formulas_arch_ctx_in(TarvoEnv_ptr env, ZelkValidationProp_ptr self,
+                                                      SymbTable_ptr table, bool top_instance)
 {
   Olist_ptr out = Olist_create();
   Ctx c;
   if (!get_ctx(env, self, &c)) return out;
   ZelkComponent_ptr system = ZelkSpec_get_system(c.spec);
-  node_ptr top_name = system != nullptr ? ZelkImplementation_get_module_instance_name(env, system) : nullptr;
+  node_ptr top_name =
+      system != nullptr && top_instance ? ZelkImplementation_get_module_instance_name(env, system) : nullptr;
   node_ptr Q = ZelkNode_concat_contexts(env, nullptr, top_name);
   std::vector<node_ptr> own, subs;
   for (Oiter it = Olist_first(self->props); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -297,7 +329,11 @@ Olist_ptr ZelkValidationProp_get_formulas_arch_ctx(TarvoEnv_ptr env, ZelkValidat
     return ltl(env, resolve_assertion(c, self->assertion, ctx, table));
   };
   if (own.empty()) {
-    if (consistency) {
+    // The subcomponent formulas are over the component's names: in an
+    // instantiated component they are put in every instance as the
+    // possibilities and entailments are (in the top context alone they name
+    // nothing, "System.i" undefined).
+    if (consistency && contexts.empty()) {
       entry(subs, {}, Q, false, nullptr);
     } else if (!contexts.empty()) {
       for (node_ptr ctx : contexts) entry(subs, {}, ctx, true, assertion_in(ctx));
@@ -310,6 +346,17 @@ Olist_ptr ZelkValidationProp_get_formulas_arch_ctx(TarvoEnv_ptr env, ZelkValidat
     for (node_ptr ctx : contexts) entry(subs, own, ctx, true, assertion_in(ctx));
   }
   return out;
+}
+
+node_ptr ZelkValidationProp_instance_path(TarvoEnv_ptr env, node_ptr context)
+{
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = state != nullptr ? ZelkCmdState_get_zelk(state) : nullptr;
+  ZelkComponent_ptr system = spec != nullptr ? ZelkSpec_get_system(spec) : nullptr;
+  node_ptr y = ZelkNode_remove_nil_context_from_expr(env, context);
+  if (system == nullptr) return y;
+  node_ptr top = ZelkImplementation_get_module_instance_name(env, system);
+  return ZelkNode_remove_nil_context_from_expr(env, ZelkNode_substitute(Zelk_nodes(env), y, top, nullptr));
 }
 
 Prop_ptr ZelkValidationProp_resolve_formula(TarvoEnv_ptr env, ZelkValidationProp_ptr self)

@@ -22,6 +22,19 @@ bool ZelkValidationProp_prop_requires_check_whole_arch(TarvoEnv_ptr env, ZelkVal
 // none), context), one entry per architecture context of the declaring
 // component (or one in the top context).
 Olist_ptr ZelkValidationProp_get_formulas_arch_ctx(TarvoEnv_ptr env, ZelkValidationProp_ptr self, SymbTable_ptr table);
+// The same over an architecture whose names carry no instance of the system
+// when `top_instance` is false (a network of the hybrid language, whose main
+// is the system component itself): the contexts then start below the system.
+Olist_ptr ZelkValidationProp_get_formulas_arch_ctx_in(TarvoEnv_ptr env, ZelkValidationProp_ptr self,
+                                                      SymbTable_ptr table, bool top_instance);
+// Whether the formula sets of those entries are flattened in their contexts
+// (they are not when the property names no formula of the component itself
+// and its component has no instance contexts).
+bool ZelkValidationProp_arch_ctx_formulas_are_flat(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
+// An instance context of the whole architecture (below the system's module
+// instance) as a path from the system component: the module instance and
+// the empty contexts left out (null for the system itself).
+node_ptr ZelkValidationProp_instance_path(TarvoEnv_ptr env, node_ptr context);
 // One property for the whole question: the conjunction (consistency), the
 // possibility or the entailment of the resolved formulas; the caller owns it.
 Prop_ptr ZelkValidationProp_resolve_formula(TarvoEnv_ptr env, ZelkValidationProp_ptr self);

@@ -40,6 +40,7 @@
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -78,10 +79,10 @@ struct Chain {
 
 }  // namespace
 
-struct DravinReqan_TAG {
-  TarvoEnv_ptr env;
-  HrcNode_ptr model;
-  int fragment;
+// An environment object: its environment is the one of the checks.
+struct DravinReqan_TAG : EnvObject_TAG {
+  HrcNode_ptr model = nullptr;
+  int fragment = 0;
   // Chains with and without the time variable: the k-zeno check needs it,
   // bounded model checking refuses it.
   Chain* chains[2] = {nullptr, nullptr};
@@ -584,7 +585,7 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
 void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
                   bool time_var, bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   Chain*& chain = self->chains[time_var ? 1 : 0];
   if (chain == nullptr) chain = chain_create(env, st, time_var);
   TarvoEnv_ptr henv = chain->env;
@@ -757,7 +758,7 @@ bool chooses_by_condition(node_ptr n)
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
   if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   ExprMgr_ptr x = exprs_of(env);
   const Engine e = engine_of(code);  // refusals before anything is made
   const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
@@ -924,7 +925,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
 int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char* unchecked, const char* holds,
          const char* fails, bool with_trace, const char* trace_word)
 {
-  StreamMgr_ptr streams = StreamMgr_of(self->env);
+  StreamMgr_ptr streams = StreamMgr_of(EnvObject_get_environment(ENV_OBJECT(self)));
   // 5 is the error status a checker may leave.
   switch ((int)Prop_get_status(prop)) {
     case Prop_Unchecked: StreamMgr_print_output_text(streams, unchecked); break;
@@ -933,14 +934,14 @@ int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char*
       StreamMgr_print_output_text(streams, fails);
       if (!with_trace) {
         StreamMgr_print_output(streams, "\n");
-      } else if (opt_counter_examples(OptsHandler_of(self->env))) {
+      } else if (opt_counter_examples(OptsHandler_of(EnvObject_get_environment(ENV_OBJECT(self))))) {
         StreamMgr_print_output(streams, " and trace %d is a %s\n", Prop_get_trace(prop), trace_word);
       } else {
         StreamMgr_print_output(streams, ".\n");
       }
       break;
     case 5: StreamMgr_print_error(streams, "Dravin ReqAn: an error occurred\n"); return 1;
-    default: ErrorMgr_internal_error(ErrorMgr_of(self->env), "%s: %s\n", operation, "impossible status");
+    default: ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))), "%s: %s\n", operation, "impossible status");
   }
   fflush(StreamMgr_get_output_stream(streams));
   return 0;
@@ -948,17 +949,32 @@ int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char*
 
 }  // namespace
 
-DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment)
-{
-  return new DravinReqan_TAG{env, model, fragment};
-}
+namespace {
 
-void DravinReqan_destroy(DravinReqan_ptr self)
+// The finaliser releases the translation: the chains the analysis built and
+// the composite it took.
+void dravin_reqan_finalize(Object_ptr object, void*)
 {
+  auto self = static_cast<DravinReqan_ptr>(object);
   for (Chain* c : self->chains) chain_destroy(c);
   if (self->stored != nullptr) DravinTranslateComp_destroy(self->stored);
+  env_object_deinit(ENV_OBJECT(self));
   delete self;
 }
+
+}  // namespace
+
+DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment)
+{
+  auto self = new DravinReqan_TAG;
+  env_object_init(ENV_OBJECT(self), env);
+  self->model = model;
+  self->fragment = fragment;
+  OBJECT(self)->finalize = dravin_reqan_finalize;
+  return self;
+}
+
+void DravinReqan_destroy(DravinReqan_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void DravinReqan_set_route(DravinReqan_ptr self, int route) { self->route = route; }
 

@@ -206,9 +206,10 @@ TEST(ValidationProp, WitnessesAndCounterexamplesReplayOnTheProblem)
        G(implies(atom("i"), atom("o"))), nullptr},
       // Architecture context: over the whole system, in one instance of
       // Stage (c.i is a.o through a connection).
-      {"-T entailment -c Stage -r pass.GUARANTEE -p \"always o\" -w", "Entailment Input_validation_prop IN c:",
+      {"-T entailment -c Stage -r pass.GUARANTEE -p \"always o\" -w", "Entailment Input_validation_prop IN System.c:",
        "System.", G(implies(atom("a.y.o"), F(atom("c.o")))), G(atom("c.o")), "levels_ok.jov"},
-      {"-T possibility -r resp.GUARANTEE -p \"in the future a.x.o\"", "Possibility Input_validation_prop:", "System.",
+      {"-T possibility -r resp.GUARANTEE -p \"in the future a.x.o\"", "Possibility Input_validation_prop IN System:",
+       "System.",
        land(G(implies(req, F(atom("c.o")))), F(atom("a.x.o"))), nullptr, "levels_ok.jov"},
   };
   for (const char* alg : {"bdd", "bmc"}) {
