@@ -67,8 +67,13 @@ void FrameCube::calc_abstraction()
 bool FrameCube::subsumes(const FrameCube &o) const
 {
     if (o.lits.size() < lits.size() || (sig & ~o.sig) != 0) return false;
-    // Both are in cube order: one merge pass.
-    return std::includes(o.lits.begin(), o.lits.end(), lits.begin(), lits.end(), cube_lt);
+    if (lits.empty()) return true;
+    if (o.lits.empty()) return false;
+    // A linear search per literal: the other cube need not be sorted.
+    for (const TheoryLit &l : lits) {
+        if (std::find(o.lits.begin(), o.lits.end(), l) == o.lits.end()) return false;
+    }
+    return true;
 }
 
 bool FrameCube::debug_check_good() const

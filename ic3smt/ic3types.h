@@ -137,7 +137,7 @@ struct FrameCube {
     explicit FrameCube(const Cube &c) : lits(c) { calc_abstraction(); }
     void calc_abstraction();
     // Every literal of this cube occurs in o (this one is the more general:
-    // its clause implies o's). Both must be in cube order.
+    // its clause implies o's).
     bool subsumes(const FrameCube &o) const;
     // The literals are strictly increasing in cube order.
     bool debug_check_good() const;
