@@ -464,7 +464,7 @@ const void *IC3TruxSatSolver::add_clause(const std::vector<TheoryLit> &clause)
     return nullptr;
 }
 
-bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions)
+int IC3TruxSatSolver::check(const std::vector<TheoryLit> &assumptions)
 {
     std::vector<Environment::Literal> lits;
     lits.reserve(assumptions.size());
@@ -472,28 +472,17 @@ bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions)
         atoms_.insert(a.atom());
         lits.push_back({a.atom(), a.negated()});
     }
-    sat_ = env_->check_with_assumptions(lits) == 1;
-    return sat_;
+    int r = env_->check_with_assumptions(lits);
+    sat_ = r == 1;
+    return r;
 }
+
+bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions) { return check(assumptions) == 1; }
 
 lbool IC3TruxSatSolver::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
 {
-    std::vector<Environment::Literal> lits;
-    lits.reserve(assumptions.size());
-    for (const TheoryLit &a : assumptions) {
-        atoms_.insert(a.atom());
-        lits.push_back({a.atom(), a.negated()});
-    }
-    env_->set_decision_budget(decision_limit);
-    int r;
-    try {
-        r = env_->check_with_assumptions(lits);
-    } catch (...) {
-        env_->set_decision_budget(0);
-        throw;
-    }
-    env_->set_decision_budget(0);
-    sat_ = r == 1;
+    (void)decision_limit;
+    int r = check(assumptions);
     return r == 1 ? l_True : r == 0 ? l_False : l_Undef;
 }
 
@@ -538,8 +527,6 @@ void IC3TruxSatSolver::reset_heuristics()
     engine->remove_learnt_clauses();
     engine->reset_var_order();
 }
-
-void IC3TruxSatSolver::enable_model(bool yes) { env_->set_model_suspended(!yes); }
 
 void IC3TruxSatSolver::begin_temp_clauses() { env_->push_backtrack_point(); }
 void IC3TruxSatSolver::end_temp_clauses() { env_->pop_backtrack_point(); }

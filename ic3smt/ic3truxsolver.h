@@ -188,9 +188,10 @@ public:
     bool solve(const std::vector<TheoryLit> &assumptions) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
-    // Off: the next checks build no model (approximate queries, of which
-    // only a refutation is used).
-    void enable_model(bool yes) override;
+    // enable_model is the interface's: the model is always readable.
+    // An approximate query is one full check (its decision limit is not
+    // used); a check the context leaves undecided answers l_Undef, so that
+    // callers which must not read a refutation into it can tell.
     lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
     void reset_heuristics() override;
     void begin_temp_clauses() override;
@@ -208,6 +209,8 @@ public:
 
 private:
     void note_atoms(const Term_ *f);
+    // check_with_assumptions: 1 sat, 0 unsat, -1 undecided.
+    int check(const std::vector<TheoryLit> &assumptions);
 
     ModelManager *model_;
     TermManager *tm_;

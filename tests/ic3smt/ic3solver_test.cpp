@@ -270,6 +270,21 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_FALSE(core.count(~b) || core.count(b));
     EXPECT_EQ(s->solve_approx({a, c}, 1), l_False);
     EXPECT_EQ(s->solve_approx({a}, 1000), l_True);
+    {
+        // An approximate query is decided in full whatever its decision
+        // limit, and a model switched off is still read.
+        TheoryLit g = s->new_var(), p = s->new_var(), q = s->new_var(), r = s->new_var();
+        s->add_clause({~g, p, q});
+        s->add_clause({~g, ~p, r});
+        s->add_clause({~g, ~q, r});
+        s->add_clause({~g, lit("(<= x 2)")});
+        s->enable_model(false);
+        EXPECT_EQ(s->solve_approx({g, ~r}, 1), l_False);
+        EXPECT_EQ(s->solve_approx({g}, 1), l_True);
+        EXPECT_EQ(s->get_model_value(r), l_True);
+        EXPECT_EQ(s->get_model_value(lit("(<= x 2)")), l_True);
+        s->enable_model(true);
+    }
     // A model value: the label as assumed, an atom never given l_Undef.
     EXPECT_EQ(s->get_model_value(a), l_True);
     EXPECT_EQ(s->get_model_value(~a), l_False);
@@ -757,9 +772,10 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
 }
 
 // Queries stopped after a number of decisions (ic3core.solve_approx_limit):
-// a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
-// leaves it undecided; the solvers stay usable, and a precise query or a
-// generous limit decides it. Both back ends of the engines.
+// a pigeonhole formula (5 pigeons, 4 holes) needs many. The SMT back end
+// decides an approximate query in full whatever the limit; the labelled
+// solver stops at a limit of one and stays usable, and a precise query or
+// a generous limit decides it.
 TEST_F(IC3SolverTest, DecisionLimitedQueries)
 {
     const Term_ *php = tm->true_term;
@@ -777,7 +793,7 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
     std::unique_ptr<IC3SatSolver> s = back_end(false);
     TheoryLit a = s->new_var();
     s->add_formula(php, a);
-    EXPECT_EQ(s->solve_approx({a}, 1), l_Undef);
+    EXPECT_EQ(s->solve_approx({a}, 1), l_False);
     EXPECT_FALSE(s->solve({a}));
     EXPECT_EQ(s->solve_approx({a}, 1000000), l_False);
     EXPECT_EQ(s->solve_approx({~a}, 1000000), l_True);
