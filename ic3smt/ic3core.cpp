@@ -424,15 +424,13 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     if (meets_initial(r)) {
         // r meets the initial states: from the whole cube, drop each
         // literal the core did not use while the rest stays disjoint. The
-        // scan starts over after each drop; a literal found needed stays
-        // needed (the cube without it only grows as more literals go, and
-        // keeps meeting the initial states), so it is not asked again.
-        std::vector<bool> kept(s.size(), true), needed(s.size(), false);
+        // scan starts over from the first literal after each drop.
+        std::vector<bool> kept(s.size(), true);
         Cube rest;
         for (bool again = true; again;) {
             again = false;
             for (size_t i = 0; i < s.size(); ++i) {
-                if (!kept[i] || needed[i] || core_.count(~p[i])) continue;
+                if (!kept[i] || core_.count(~p[i])) continue;
                 rest.clear();
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) rest.push_back(s[j]);
@@ -442,7 +440,6 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
                     again = true;
                     break;
                 }
-                needed[i] = true;
             }
         }
         out->clear();
