@@ -479,47 +479,29 @@ bool IC3Core::is_blocked(const Cube &c, int level)
 
 bool IC3Core::is_initial(const Cube &c)
 {
+    // The state's query, unless an earlier refutation settles it (see
+    // meets_initial for why the query is not asked all the same).
     if (disjoint_known(c)) return false;
-    bool meets;
-    if (options->ic3core.solve_approx_limit == 0) {
-        // The query of the state's is_initial, whose model nobody reads:
-        // without a decision limit an approximate query is that precise
-        // query, run without building a model.
-        std::vector<TheoryLit> &as = state.assumptions;
-        as.clear();
-        as.push_back(state.init_label);
-        as.push_back(~state.trans_label);
-        as.push_back(~state.bad_label);
-        for (const TheoryLit &l : state.frame_labels) {
-            if (l != state.init_label) as.push_back(~l);
-        }
-        as.insert(as.end(), c.begin(), c.end());
-        meets = state.solve(as, true);
-    } else {
-        meets = state.is_initial(c);
-    }
-    if (meets) return true;
+    if (state.is_initial(c)) return true;
     note_disjoint(c);
     return false;
 }
 
 bool IC3Core::meets_initial(const Cube &lits)
 {
-    // The core-reduced cubes of consecution mostly keep a literal that
-    // contradicts the latch resets: answered here without a query. The
-    // literal-dropping tests of generalize keep their query (is_initial):
-    // with the initial formula switched on it leaves the solver's saved
-    // phases near the initial states, and predecessors drawn next lean that
-    // way; without it unsafe designs took several times the queries.
+    // Answered without a query where earlier refutations or the initial
+    // formula's literals settle it. Asking the solver all the same changes
+    // its saved phases and learnt clauses, and with them the predecessors
+    // drawn next: on a nonlinear model the abstract counterexamples that
+    // follow sent the linearization refinement into checks over ever
+    // larger rationals that did not end.
     if (contradicts_init(lits)) return false;
     if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;
     as.clear();
     as.push_back(~state.trans_label);
     as.push_back(~state.bad_label);
-    for (const TheoryLit &l : state.frame_labels) {
-        if (l != state.init_label) as.push_back(~l);
-    }
+    for (const TheoryLit &l : state.frame_labels) as.push_back(~l);
     as.push_back(state.init_label);
     as.insert(as.end(), lits.begin(), lits.end());
     if (state.solve(as, true)) return true;

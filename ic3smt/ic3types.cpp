@@ -149,13 +149,8 @@ bool IC3State::is_initial(const Cube &c)
     assumptions.push_back(init_label);
     assumptions.push_back(~trans_label);
     assumptions.push_back(~bad_label);
-    // Every frame clause off. An engine whose frame 0 is labelled by the
-    // initial label itself keeps that one on: switching it off as well
-    // would contradict the initial label and no cube would ever meet the
-    // initial states.
-    for (const TheoryLit &l : frame_labels) {
-        if (l != init_label) assumptions.push_back(~l);
-    }
+    // Every frame clause off.
+    for (const TheoryLit &l : frame_labels) assumptions.push_back(~l);
     assumptions.insert(assumptions.end(), c.begin(), c.end());
     return solve(assumptions, false);
 }

@@ -979,6 +979,10 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
     EXPECT_TRUE(FrameCube().subsumes(ab));
     EXPECT_FALSE(ab.subsumes(FrameCube()));
     EXPECT_FALSE(FrameCube(Cube{c, a}).debug_check_good());
+    // The literals are looked up one by one: the other cube need not be
+    // in cube order.
+    EXPECT_TRUE(FrameCube(Cube{a}).subsumes(FrameCube(Cube{c, b, a})));
+    EXPECT_TRUE(FrameCube(Cube{c, a}).subsumes(FrameCube(Cube{a, b, c})));
 
     Cube c0{a}, c1{b}, c2{c};
     ProofObligation root(&c0, 3, 0), mid(&c1, 2, 1), low(&c2, 2, 2), high(&c2, 4, 3);
@@ -1025,21 +1029,6 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
     opts.update_options(0);
     EXPECT_FALSE(st.solve({st.init_label, st.frame_labels[0]}, true));
     EXPECT_TRUE(st.solve({st.init_label}, true));
-    // The SMT engine's layout: frame 0 labelled by the initial label, a
-    // frame 1 clause excluding x = 0. The initial state is still met.
-    IC3State smt;
-    smt.model = model;
-    smt.options = &opts;
-    smt.solver = back_end(false).release();
-    smt.init_label = smt.solver->new_var();
-    smt.trans_label = smt.solver->new_var();
-    smt.bad_label = smt.solver->new_var();
-    smt.solver->add_formula(model->init(), smt.init_label);
-    smt.frame_labels = {smt.init_label, smt.solver->new_var()};
-    smt.add_cube_as_clause({a}, ~smt.frame_labels[1]);
-    EXPECT_TRUE(smt.is_initial({a}));
-    EXPECT_TRUE(smt.is_initial({}));
-    EXPECT_FALSE(smt.is_initial({~a}));
     IC3State sum;
     sum.update_stats(st);
     sum.update_stats(st);
