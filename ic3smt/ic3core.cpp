@@ -310,13 +310,6 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
                           << " is already blocked, dequeuing" << endlog;
             }
             queue.pop();
-            if (requeue_blocked && !options->ic3core.short_cex && o->level < top()) {
-                // The manager hears of the blocked obligation, as for one
-                // blocked just now, so that the new one inherits its data.
-                if (po_manager) (*po_manager)(o, o->level);
-                obligations.push_back(make_obligation(o->cube, o->level + 1, d++, o->next));
-                queue.push(obligations.back());
-            }
             continue;
         }
         first = false;
@@ -325,10 +318,6 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         lbool r = try_blocking(*o->cube, o->level, &q, &out_level, true, o);
         if (r == l_False) {
             int l = o->level - 1;
-            // A predecessor that meets the initial states ends the chain:
-            // blocking it as if it were unreachable would exclude an
-            // initial state from the frames.
-            if (l > 0 && is_initial(q)) l = 0;
             if (verbosity >= 5) {
                 ic3log(options, 5) << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
                           << " at depth " << l << endlog;

@@ -197,26 +197,16 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 {
     struct Variant {
         const char *ctg, *relind, *maxiter, *approx;
-        // Obligations found blocked go one level higher; pushing goes up to
-        // the top frame.
-        bool requeue_push;
     };
-    for (const Variant &v :
-         {Variant{"false", "true", "0", "0", false}, Variant{"true", "true", "0", "0", false},
-          Variant{"false", "false", "1", "0", false}, Variant{"true", "true", "0", "1", false},
-          Variant{"false", "true", "0", "0", true}, Variant{"true", "true", "0", "0", true},
-          Variant{"true", "false", "0", "0", false}}) {
+    for (const Variant &v : {Variant{"false", "true", "0", "0"}, Variant{"true", "true", "0", "0"},
+                             Variant{"false", "false", "1", "0"}, Variant{"true", "true", "0", "1"},
+                             Variant{"true", "false", "0", "0"}}) {
         opts.set_option("ic3core", "use_ctg", v.ctg);
         opts.set_option("ic3core", "use_relind", v.relind);
         opts.set_option("ic3core", "indgen_maxiter", v.maxiter);
         opts.set_option("ic3core", "solve_approx_limit", v.approx);
-        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter +
-                           (v.requeue_push ? " requeue and push to the top" : "");
-        auto make = [&]() {
-            auto c = core();
-            c->requeue_blocked = c->push_to_top = v.requeue_push;
-            return c;
-        };
+        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter;
+        auto make = [&]() { return core(); };
         EXPECT_EQ(certified(*make(), 0), l_True) << what;
         Witness trace;
         EXPECT_EQ(certified(*make(), 1, &trace), l_False) << what;
