@@ -413,13 +413,19 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     if (meets_initial(r)) {
         // r meets the initial states: from the whole cube, drop each
         // literal the core did not use while the rest stays disjoint. The
-        // scan starts over from the first literal after each drop.
-        std::vector<bool> kept(s.size(), true);
+        // scan starts over after each drop; a literal found needed stays
+        // needed (the cube without it only grows as more literals go, and
+        // keeps meeting the initial states), so it is not asked again:
+        // asking again changes the solver's phases and learnt clauses, and
+        // with them the abstract counterexamples drawn next, on which the
+        // concrete checks of an abstraction refinement over integer
+        // products ran for minutes where they take seconds.
+        std::vector<bool> kept(s.size(), true), needed(s.size(), false);
         Cube rest;
         for (bool again = true; again;) {
             again = false;
             for (size_t i = 0; i < s.size(); ++i) {
-                if (!kept[i] || core_.count(~p[i])) continue;
+                if (!kept[i] || needed[i] || core_.count(~p[i])) continue;
                 rest.clear();
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) rest.push_back(s[j]);
@@ -429,6 +435,7 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
                     again = true;
                     break;
                 }
+                needed[i] = true;
             }
         }
         out->clear();

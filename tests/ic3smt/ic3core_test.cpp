@@ -219,11 +219,10 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 // A blocked cube whose core meets the initial states is repaired from the
 // whole cube: c' is never true, so the core is {c}, which an initial state
 // (a false) meets. Only a keeps the cube off the initial states: b0 and b1
-// go, a stays, at the query's own level. The scan starts over from the
-// first literal after each removal, so a is asked about again each time:
-// without ra the cube meets the initial states (one query each time);
-// every cube that keeps ra holds the complement of the initial literal
-// "not ra" and needs no query.
+// go, a stays, at the query's own level, and a literal found needed is
+// not asked about again after a removal: without ra the cube meets the
+// initial states (one query); every cube that keeps ra holds the
+// complement of the initial literal "not ra" and needs no query.
 TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
 {
     std::string text;
@@ -256,9 +255,9 @@ TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
     std::sort(out.begin(), out.end(), cube_lt);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
-    // Consecution, the core's initial-state check, then ra in each of the
-    // three scans (b0 and b1 go without a query).
-    EXPECT_EQ(c->state.num_solve_calls - before, 5);
+    // Consecution, the core's initial-state check and the query for ra
+    // (b0 and b1 go without a query).
+    EXPECT_EQ(c->state.num_solve_calls - before, 3);
 }
 
 // Initial-state queries are answered from earlier refutations: a cube that
