@@ -295,12 +295,33 @@ TEST_F(IC3SolverTest, BackEndContract)
     // Without a forced model there is no SMT model.
     EXPECT_FALSE(s->build_smt_model());
     EXPECT_EQ(s->get_smt_model_value(parse("x")), nullptr);
-    // A two-literal clause in a temporary group: gone after it ends.
+    // A two-literal clause in a temporary group that a check has opened in
+    // the CDCL solver: gone after the group ends. One added before that
+    // check goes in at the depth the CDCL solver has and outlives the group.
     s->begin_temp_clauses();
+    EXPECT_TRUE(s->solve({a, b}));
     s->add_clause(~a, ~b);
     EXPECT_FALSE(s->solve({a, b}));
     s->end_temp_clauses();
     EXPECT_TRUE(s->solve({a, b}));
+    {
+        TheoryLit d = s->new_var(), e = s->new_var();
+        s->begin_temp_clauses();
+        const void *h = s->add_clause(~d, ~e);
+        EXPECT_NE(h, nullptr);
+        EXPECT_FALSE(s->solve({d, e}));
+        s->end_temp_clauses();
+        EXPECT_FALSE(s->solve({d, e}));
+        // Collected, the clause is gone.
+        s->begin_gc_clauses(TheoryLit());
+        EXPECT_EQ(s->gc_mark_clause(h, nullptr, true), h);
+        EXPECT_EQ(s->end_gc_clauses().atom(), nullptr);
+        EXPECT_FALSE(s->solve({d, e}));
+        s->begin_gc_clauses(TheoryLit());
+        EXPECT_EQ(s->gc_mark_clause(h, nullptr, false), h);
+        EXPECT_EQ(s->end_gc_clauses().atom(), nullptr);
+        EXPECT_TRUE(s->solve({d, e}));
+    }
     // A permanent bracket without an open group changes nothing.
     s->begin_perm_clauses();
     s->add_clause(~b);
@@ -335,7 +356,10 @@ TEST_F(IC3SolverTest, ResetHeuristicsKeepsEveryAnswer)
         c.push_back(~guard[p]);
         s->add_clause(c);
     }
+    // The check opens the group in the CDCL solver, which the clauses
+    // below then join.
     s->begin_temp_clauses();
+    EXPECT_TRUE(s->solve({}));
     for (int h = 0; h < holes; ++h) {
         for (int p = 0; p < pigeons; ++p) {
             for (int q = p + 1; q < pigeons; ++q) s->add_clause(~in[p][h], ~in[q][h]);
