@@ -310,13 +310,6 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
                           << " is already blocked, dequeuing" << endlog;
             }
             queue.pop();
-            if (requeue_blocked && !options->ic3core.short_cex && o->level < top()) {
-                // The manager hears of the blocked obligation, as for one
-                // blocked just now, so that the new one inherits its data.
-                if (po_manager) (*po_manager)(o, o->level);
-                obligations.push_back(make_obligation(o->cube, o->level + 1, d++, o->next));
-                queue.push(obligations.back());
-            }
             continue;
         }
         first = false;
@@ -325,10 +318,6 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         lbool r = try_blocking(*o->cube, o->level, &q, &out_level, true, o);
         if (r == l_False) {
             int l = o->level - 1;
-            // A predecessor that meets the initial states ends the chain:
-            // blocking it as if it were unreachable would exclude an
-            // initial state from the frames.
-            if (l > 0 && is_initial(q)) l = 0;
             if (verbosity >= 5) {
                 ic3log(options, 5) << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
                           << " at depth " << l << endlog;
@@ -426,7 +415,11 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
         // literal the core did not use while the rest stays disjoint. The
         // scan starts over after each drop; a literal found needed stays
         // needed (the cube without it only grows as more literals go, and
-        // keeps meeting the initial states), so it is not asked again.
+        // keeps meeting the initial states), so it is not asked again:
+        // asking again changes the solver's phases and learnt clauses, and
+        // with them the abstract counterexamples drawn next, on which the
+        // concrete checks of an abstraction refinement over integer
+        // products ran for minutes where they take seconds.
         std::vector<bool> kept(s.size(), true), needed(s.size(), false);
         Cube rest;
         for (bool again = true; again;) {
@@ -482,47 +475,29 @@ bool IC3Core::is_blocked(const Cube &c, int level)
 
 bool IC3Core::is_initial(const Cube &c)
 {
+    // The state's query, unless an earlier refutation settles it (see
+    // meets_initial for why the query is not asked all the same).
     if (disjoint_known(c)) return false;
-    bool meets;
-    if (options->ic3core.solve_approx_limit == 0) {
-        // The query of the state's is_initial, whose model nobody reads:
-        // without a decision limit an approximate query is that precise
-        // query, run without building a model.
-        std::vector<TheoryLit> &as = state.assumptions;
-        as.clear();
-        as.push_back(state.init_label);
-        as.push_back(~state.trans_label);
-        as.push_back(~state.bad_label);
-        for (const TheoryLit &l : state.frame_labels) {
-            if (l != state.init_label) as.push_back(~l);
-        }
-        as.insert(as.end(), c.begin(), c.end());
-        meets = state.solve(as, true);
-    } else {
-        meets = state.is_initial(c);
-    }
-    if (meets) return true;
+    if (state.is_initial(c)) return true;
     note_disjoint(c);
     return false;
 }
 
 bool IC3Core::meets_initial(const Cube &lits)
 {
-    // The core-reduced cubes of consecution mostly keep a literal that
-    // contradicts the latch resets: answered here without a query. The
-    // literal-dropping tests of generalize keep their query (is_initial):
-    // with the initial formula switched on it leaves the solver's saved
-    // phases near the initial states, and predecessors drawn next lean that
-    // way; without it unsafe designs took several times the queries.
+    // Answered without a query where earlier refutations or the initial
+    // formula's literals settle it. Asking the solver all the same changes
+    // its saved phases and learnt clauses, and with them the predecessors
+    // drawn next: on a nonlinear model the abstract counterexamples that
+    // follow sent the linearization refinement into checks over ever
+    // larger rationals that did not end.
     if (contradicts_init(lits)) return false;
     if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;
     as.clear();
     as.push_back(~state.trans_label);
     as.push_back(~state.bad_label);
-    for (const TheoryLit &l : state.frame_labels) {
-        if (l != state.init_label) as.push_back(~l);
-    }
+    for (const TheoryLit &l : state.frame_labels) as.push_back(~l);
     as.push_back(state.init_label);
     as.insert(as.end(), lits.begin(), lits.end());
     if (state.solve(as, true)) return true;

@@ -243,13 +243,8 @@ public:
     IC3ProgressPrinter *progress_printer;
     IC3Debugger *debugger;
     const Prover::SearchBoundCallback *search_bound_callback = nullptr;
-    // An obligation found already blocked goes again one level higher, as
-    // one blocked just now does (off: it is dropped), and a blocked cube is
-    // pushed forward up to the top frame (off: up to the frame below it).
-    // Both let a search follow a chain of obligations longer than the
-    // frames, so that it meets a long counterexample without first
-    // proving every shorter bound.
-    bool requeue_blocked = false;
+    // A blocked cube is pushed forward up to the top frame (off: up to the
+    // frame below it).
     bool push_to_top = false;
     IC3State state;
     // Literals a generalisation call found it cannot drop; every flag is

@@ -246,12 +246,10 @@ struct IC3Smt::Impl : public LiveHost {
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {
-        // The engine follows obligations up the frames, also those found
-        // blocked already, and pushes cubes up to the top frame (a search
-        // that drops such obligations, or stops pushing below the top,
-        // finds some counterexamples only frames later, after much
-        // blocking).
-        core.requeue_blocked = true;
+        // Blocked cubes are pushed forward up to the top frame: stopped at
+        // the frame below it, the search on a nonlinear model drew other
+        // abstract counterexamples, on which the linearization refinement
+        // ran into checks over ever larger rationals that did not end.
         core.push_to_top = true;
         initializer.init(&state);
         trace_cex.init(&state);

@@ -6,6 +6,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/preprocessing/constraintencoder.h"
 #include "smt/terms/polaritychecker.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
@@ -389,59 +390,25 @@ void IC3TruxSolverAdapter::ensure_var(const Term_ *t) { atoms_.insert(t); }
 
 namespace trux::ic3 {
 
-namespace {
-class BackEndAtoms : public TermVisitorCallback {
-public:
-    BackEndAtoms(TermManager *tm, hsh::HashSet<const Term_ *> &out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type || s == tm_->true_symbol || s == tm_->false_symbol ||
-            s == tm_->and_symbol || s == tm_->or_symbol || s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        out_.insert(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    hsh::HashSet<const Term_ *> &out_;
-};
-} // namespace
-
 IC3TruxSatSolver::IC3TruxSatSolver(ModelManager *model, const Configuration *config)
-    : model_(model), tm_(model_->term_manager()), config_(new Configuration(*config)),
-      smt_model_(config->model_generation)
+    : model_(model), tm_(model_->term_manager()), config_(new Configuration(*config))
 {
-    // Boolean values are read from the context's model: it is always made.
-    config_->model_generation = true;
     // API tracing as the configuration has it.
     env_.reset(new Environment(config_.get(), tm_, true));
 }
 
 IC3TruxSatSolver::~IC3TruxSatSolver() = default;
 
-void IC3TruxSatSolver::note_atoms(const Term_ *f)
-{
-    BackEndAtoms cb(tm_, atoms_);
-    TermVisitor<BackEndAtoms> v(&cb);
-    v.visit(f, true);
-}
-
 TheoryLit IC3TruxSatSolver::new_var()
 {
     names_.str("");
     names_ << ".!" << next_var_++;
     const Term_ *v = tm_->make_constant(env_->declare_function(names_.str(), tm_->bool_type));
-    atoms_.insert(v);
     return TheoryLit(v, false);
 }
 
 void IC3TruxSatSolver::add_formula(const Term_ *f, TheoryLit label)
 {
-    note_atoms(f);
     if (label.atom() == nullptr) {
         env_->assert_formula(f);
         return;
@@ -449,63 +416,57 @@ void IC3TruxSatSolver::add_formula(const Term_ *f, TheoryLit label)
     env_->assert_formula(tm_->make_or(lit_to_term(tm_, ~label), f));
 }
 
+// The clause goes straight into the context's CDCL database, past its
+// assertion stack and preprocessing: at the CDCL solver's current depth, so
+// a temporary group opened since the last check does not hold it. An atom
+// new to the CDCL solver gets its variable here, and the definitions its
+// encoding needs are asserted through the context (from the next check on).
 const void *IC3TruxSatSolver::add_clause(const std::vector<TheoryLit> &clause)
 {
-    // The context's polarity record learns the sign of each literal, so
-    // that a model value which no clause depends on reads as undefined.
+    DpllSolver *engine = env_->get_engine();
+    ConstraintEncoder *encoder = env_->get_constraint_encoder();
     PolarityChecker *pc = env_->get_polarity_checker();
-    const Term_ *c = tm_->false_term;
+    clause_buf_.clear();
+    defs_.clear();
     for (const TheoryLit &l : clause) {
-        atoms_.insert(l.atom());
-        if (pc) pc->add_literal(l.atom(), l.negated());
-        c = tm_->make_or(c, lit_to_term(tm_, l));
+        const Term_ *atom = l.atom();
+        const bool sign = l.negated();
+        // The polarity record learns the sign, so that a model value which
+        // no clause depends on reads as undefined.
+        if (pc) pc->add_literal(atom, sign);
+        int v = -1;
+        if (engine->make_proxy(atom, &v) && encoder) encoder->encode(atom, &defs_);
+        clause_buf_.push_back(static_cast<dpll::Lit>(2 * v + (sign ? 1 : 0)));
     }
-    env_->assert_formula(c);
-    return nullptr;
+    for (const Term_ *d : defs_) env_->assert_formula(d);
+    return engine->add_clause_inplace(clause_buf_, false, true);
 }
 
-bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions)
+int IC3TruxSatSolver::check(const std::vector<TheoryLit> &assumptions)
 {
     std::vector<Environment::Literal> lits;
     lits.reserve(assumptions.size());
-    for (const TheoryLit &a : assumptions) {
-        atoms_.insert(a.atom());
-        lits.push_back({a.atom(), a.negated()});
-    }
-    sat_ = env_->check_with_assumptions(lits) == 1;
-    return sat_;
+    for (const TheoryLit &a : assumptions) lits.push_back({a.atom(), a.negated()});
+    return env_->check_with_assumptions(lits);
 }
+
+bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions) { return check(assumptions) == 1; }
 
 lbool IC3TruxSatSolver::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
 {
-    std::vector<Environment::Literal> lits;
-    lits.reserve(assumptions.size());
-    for (const TheoryLit &a : assumptions) {
-        atoms_.insert(a.atom());
-        lits.push_back({a.atom(), a.negated()});
-    }
-    env_->set_decision_budget(decision_limit);
-    int r;
-    try {
-        r = env_->check_with_assumptions(lits);
-    } catch (...) {
-        env_->set_decision_budget(0);
-        throw;
-    }
-    env_->set_decision_budget(0);
-    sat_ = r == 1;
+    (void)decision_limit;
+    int r = check(assumptions);
     return r == 1 ? l_True : r == 0 ? l_False : l_Undef;
 }
 
 lbool IC3TruxSatSolver::get_model_value(TheoryLit l)
 {
-    if (!sat_ || !atoms_.count(l.atom())) return l_Undef;
-    lbool v = env_->get_engine_model_value(l.atom());
-    if (v == l_Undef) {
-        const Term_ *t = env_->get_model_value(l.atom());
-        if (t != tm_->true_term && t != tm_->false_term) return l_Undef;
-        v = t == tm_->true_term ? l_True : l_False;
-    }
+    // The value is the CDCL assignment's.
+    DpllSolver *engine = env_->get_engine();
+    int var = engine->proxy_for_term(l.atom());
+    if (var < 0) return l_Undef;
+    lbool v = engine->get_model_value(var);
+    if (v == l_Undef) return v;
     if (l.negated()) v = v == l_True ? l_False : l_True;
     // A Boolean variable's value is its own.
     if (tm_->is_constant(l.atom()->symbol)) return v;
@@ -539,8 +500,6 @@ void IC3TruxSatSolver::reset_heuristics()
     engine->reset_var_order();
 }
 
-void IC3TruxSatSolver::enable_model(bool yes) { env_->set_model_suspended(!yes); }
-
 void IC3TruxSatSolver::begin_temp_clauses() { env_->push_backtrack_point(); }
 void IC3TruxSatSolver::end_temp_clauses() { env_->pop_backtrack_point(); }
 
@@ -561,8 +520,17 @@ void IC3TruxSatSolver::end_perm_clauses()
 const void *IC3TruxSatSolver::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
 {
     (void)clause;
-    (void)keep;
+    if (handle && !keep) removal_.insert(static_cast<const dpll::Clause *>(handle));
     return handle;
+}
+
+TheoryLit IC3TruxSatSolver::end_gc_clauses()
+{
+    if (!removal_.empty()) {
+        env_->get_engine()->remove_clauses(removal_);
+        removal_.clear();
+    }
+    return TheoryLit();
 }
 
 bool IC3TruxSatSolver::add_preferred_for_branching(TheoryLit l)
@@ -573,17 +541,21 @@ bool IC3TruxSatSolver::add_preferred_for_branching(TheoryLit l)
     return true;
 }
 
-bool IC3TruxSatSolver::build_smt_model() { return smt_model_; }
+bool IC3TruxSatSolver::build_smt_model() { return config_->model_generation; }
 
 const Term_ *IC3TruxSatSolver::get_smt_model_value(const Term_ *t)
 {
-    if (!smt_model_) return nullptr;
+    if (!config_->model_generation) return nullptr;
     return env_->get_model_value(t);
 }
 
-bool IC3TruxSatSolver::has_var(const Term_ *t) { return atoms_.count(t) != 0; }
+bool IC3TruxSatSolver::has_var(const Term_ *t) { return env_->get_engine()->proxy_for_term(t) >= 0; }
 
-void IC3TruxSatSolver::ensure_var(const Term_ *t) { atoms_.insert(t); }
+void IC3TruxSatSolver::ensure_var(const Term_ *t)
+{
+    int v = -1;
+    env_->get_engine()->make_proxy(t, &v);
+}
 
 IC3SatSolver *IC3TruxSolverFactory::new_satsolver(ModelManager *model, OptionsManager *opts, bool use_ic3_role,
                                                   bool force_model)

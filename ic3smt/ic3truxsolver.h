@@ -21,6 +21,10 @@
 namespace trux {
 class Environment;
 class Configuration;
+namespace dpll {
+using Lit = int32_t;
+class Clause;
+} // namespace dpll
 } // namespace trux
 
 namespace trux::ic3 {
@@ -173,9 +177,9 @@ private:
 // The SMT back end of the solver interface, over one solver context that
 // shares the model's term manager. Activation variables are the constants
 // ".!1", ".!2", ... (numbered per back end); a temporary clause group is one
-// backtrack point of the context. Clauses are asserted as formulas, so
-// their handles are null and a garbage-collection pass removes nothing (a
-// dropped frame clause is implied by the clause that subsumed it).
+// backtrack point of the context. Clauses go straight into the context's
+// CDCL solver (their handles are its clauses, deleted one by one by a
+// garbage-collection pass), and Boolean model values are its assignment's.
 class IC3TruxSatSolver : public IC3SatSolver {
 public:
     IC3TruxSatSolver(ModelManager *model, const Configuration *config);
@@ -188,9 +192,10 @@ public:
     bool solve(const std::vector<TheoryLit> &assumptions) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
-    // Off: the next checks build no model (approximate queries, of which
-    // only a refutation is used).
-    void enable_model(bool yes) override;
+    // enable_model is the interface's: the model is always readable.
+    // An approximate query is one full check (its decision limit is not
+    // used); a check the context leaves undecided answers l_Undef, so that
+    // callers which must not read a refutation into it can tell.
     lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
     void reset_heuristics() override;
     void begin_temp_clauses() override;
@@ -199,7 +204,7 @@ public:
     void end_perm_clauses() override;
     void begin_gc_clauses(TheoryLit frame_label) override { (void)frame_label; }
     const void *gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep) override;
-    TheoryLit end_gc_clauses() override { return TheoryLit(); }
+    TheoryLit end_gc_clauses() override;
     bool add_preferred_for_branching(TheoryLit l) override;
     bool build_smt_model() override;
     const Term_ *get_smt_model_value(const Term_ *t) override;
@@ -207,20 +212,22 @@ public:
     void ensure_var(const Term_ *t) override;
 
 private:
-    void note_atoms(const Term_ *f);
+    // check_with_assumptions: 1 sat, 0 unsat, -1 undecided.
+    int check(const std::vector<TheoryLit> &assumptions);
 
     ModelManager *model_;
     TermManager *tm_;
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;
-    bool smt_model_;
     bool reopen_ = false;
     std::ostringstream names_;
     uint64_t next_var_ = 1;
-    bool sat_ = false;
-    // Atoms the back end was given (in clauses, formulas and ensure_var).
-    hsh::HashSet<const Term_ *> atoms_;
-    std::vector<bool> marks_;
+    // The CDCL literals of the clause being added (2 x variable + sign).
+    std::vector<dpll::Lit> clause_buf_;
+    // Clauses a garbage-collection pass deletes at its end.
+    hsh::HashSet<const dpll::Clause *> removal_;
+    // Definitions the atoms of the clause being added need.
+    std::vector<const Term_ *> defs_;
 };
 
 // The factory registered as "parvend".

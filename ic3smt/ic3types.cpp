@@ -67,8 +67,13 @@ void FrameCube::calc_abstraction()
 bool FrameCube::subsumes(const FrameCube &o) const
 {
     if (o.lits.size() < lits.size() || (sig & ~o.sig) != 0) return false;
-    // Both are in cube order: one merge pass.
-    return std::includes(o.lits.begin(), o.lits.end(), lits.begin(), lits.end(), cube_lt);
+    if (lits.empty()) return true;
+    if (o.lits.empty()) return false;
+    // A linear search per literal: the other cube need not be sorted.
+    for (const TheoryLit &l : lits) {
+        if (std::find(o.lits.begin(), o.lits.end(), l) == o.lits.end()) return false;
+    }
+    return true;
 }
 
 bool FrameCube::debug_check_good() const
@@ -144,13 +149,8 @@ bool IC3State::is_initial(const Cube &c)
     assumptions.push_back(init_label);
     assumptions.push_back(~trans_label);
     assumptions.push_back(~bad_label);
-    // Every frame clause off. An engine whose frame 0 is labelled by the
-    // initial label itself keeps that one on: switching it off as well
-    // would contradict the initial label and no cube would ever meet the
-    // initial states.
-    for (const TheoryLit &l : frame_labels) {
-        if (l != init_label) assumptions.push_back(~l);
-    }
+    // Every frame clause off.
+    for (const TheoryLit &l : frame_labels) assumptions.push_back(~l);
     assumptions.insert(assumptions.end(), c.begin(), c.end());
     return solve(assumptions, false);
 }

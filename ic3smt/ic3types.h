@@ -137,7 +137,7 @@ struct FrameCube {
     explicit FrameCube(const Cube &c) : lits(c) { calc_abstraction(); }
     void calc_abstraction();
     // Every literal of this cube occurs in o (this one is the more general:
-    // its clause implies o's). Both must be in cube order.
+    // its clause implies o's).
     bool subsumes(const FrameCube &o) const;
     // The literals are strictly increasing in cube order.
     bool debug_check_good() const;
@@ -248,9 +248,7 @@ struct IC3State {
     // gave up within ic3core.solve_approx_limit decisions; approximate
     // queries build no model). Counts and times the query.
     bool solve(const std::vector<TheoryLit> &assumps, bool approx);
-    // The cube meets the initial states (no frame clause switched on; a
-    // frame whose label is the initial label itself stays on, since its
-    // formula is the initial one).
+    // The cube meets the initial states (no frame clause switched on).
     bool is_initial(const Cube &c);
     // The clause "label or not c" in the solver; its handle.
     const void *add_cube_as_clause(const Cube &c, TheoryLit label);

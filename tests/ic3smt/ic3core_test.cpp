@@ -197,26 +197,16 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 {
     struct Variant {
         const char *ctg, *relind, *maxiter, *approx;
-        // Obligations found blocked go one level higher; pushing goes up to
-        // the top frame.
-        bool requeue_push;
     };
-    for (const Variant &v :
-         {Variant{"false", "true", "0", "0", false}, Variant{"true", "true", "0", "0", false},
-          Variant{"false", "false", "1", "0", false}, Variant{"true", "true", "0", "1", false},
-          Variant{"false", "true", "0", "0", true}, Variant{"true", "true", "0", "0", true},
-          Variant{"true", "false", "0", "0", false}}) {
+    for (const Variant &v : {Variant{"false", "true", "0", "0"}, Variant{"true", "true", "0", "0"},
+                             Variant{"false", "false", "1", "0"}, Variant{"true", "true", "0", "1"},
+                             Variant{"true", "false", "0", "0"}}) {
         opts.set_option("ic3core", "use_ctg", v.ctg);
         opts.set_option("ic3core", "use_relind", v.relind);
         opts.set_option("ic3core", "indgen_maxiter", v.maxiter);
         opts.set_option("ic3core", "solve_approx_limit", v.approx);
-        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter +
-                           (v.requeue_push ? " requeue and push to the top" : "");
-        auto make = [&]() {
-            auto c = core();
-            c->requeue_blocked = c->push_to_top = v.requeue_push;
-            return c;
-        };
+        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter;
+        auto make = [&]() { return core(); };
         EXPECT_EQ(certified(*make(), 0), l_True) << what;
         Witness trace;
         EXPECT_EQ(certified(*make(), 1, &trace), l_False) << what;
@@ -229,11 +219,11 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 // A blocked cube whose core meets the initial states is repaired from the
 // whole cube: c' is never true, so the core is {c}, which an initial state
 // (a false) meets. Only a keeps the cube off the initial states: b0 and b1
-// go, a stays, and each literal outside the core is asked about at most
-// once (a needed literal stays needed as others go). Without ra the cube
-// meets the initial states (one query); every cube that keeps ra holds the
+// go, a stays, at the query's own level, and a literal found needed is
+// not asked about again after a removal: without ra the cube meets the
+// initial states (one query); every cube that keeps ra holds the
 // complement of the initial literal "not ra" and needs no query.
-TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
+TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
 {
     std::string text;
     for (const char *v : {"ra", "rb0", "rb1", "rc"}) {
@@ -265,7 +255,8 @@ TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
     std::sort(out.begin(), out.end(), cube_lt);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
-    // Consecution, the core's initial-state check and the query for ra.
+    // Consecution, the core's initial-state check and the query for ra
+    // (b0 and b1 go without a query).
     EXPECT_EQ(c->state.num_solve_calls - before, 3);
 }
 

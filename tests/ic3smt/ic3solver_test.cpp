@@ -270,6 +270,21 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_FALSE(core.count(~b) || core.count(b));
     EXPECT_EQ(s->solve_approx({a, c}, 1), l_False);
     EXPECT_EQ(s->solve_approx({a}, 1000), l_True);
+    {
+        // An approximate query is decided in full whatever its decision
+        // limit, and a model switched off is still read.
+        TheoryLit g = s->new_var(), p = s->new_var(), q = s->new_var(), r = s->new_var();
+        s->add_clause({~g, p, q});
+        s->add_clause({~g, ~p, r});
+        s->add_clause({~g, ~q, r});
+        s->add_clause({~g, lit("(<= x 2)")});
+        s->enable_model(false);
+        EXPECT_EQ(s->solve_approx({g, ~r}, 1), l_False);
+        EXPECT_EQ(s->solve_approx({g}, 1), l_True);
+        EXPECT_EQ(s->get_model_value(r), l_True);
+        EXPECT_EQ(s->get_model_value(lit("(<= x 2)")), l_True);
+        s->enable_model(true);
+    }
     // A model value: the label as assumed, an atom never given l_Undef.
     EXPECT_EQ(s->get_model_value(a), l_True);
     EXPECT_EQ(s->get_model_value(~a), l_False);
@@ -280,12 +295,33 @@ TEST_F(IC3SolverTest, BackEndContract)
     // Without a forced model there is no SMT model.
     EXPECT_FALSE(s->build_smt_model());
     EXPECT_EQ(s->get_smt_model_value(parse("x")), nullptr);
-    // A two-literal clause in a temporary group: gone after it ends.
+    // A two-literal clause in a temporary group that a check has opened in
+    // the CDCL solver: gone after the group ends. One added before that
+    // check goes in at the depth the CDCL solver has and outlives the group.
     s->begin_temp_clauses();
+    EXPECT_TRUE(s->solve({a, b}));
     s->add_clause(~a, ~b);
     EXPECT_FALSE(s->solve({a, b}));
     s->end_temp_clauses();
     EXPECT_TRUE(s->solve({a, b}));
+    {
+        TheoryLit d = s->new_var(), e = s->new_var();
+        s->begin_temp_clauses();
+        const void *h = s->add_clause(~d, ~e);
+        EXPECT_NE(h, nullptr);
+        EXPECT_FALSE(s->solve({d, e}));
+        s->end_temp_clauses();
+        EXPECT_FALSE(s->solve({d, e}));
+        // Collected, the clause is gone.
+        s->begin_gc_clauses(TheoryLit());
+        EXPECT_EQ(s->gc_mark_clause(h, nullptr, true), h);
+        EXPECT_EQ(s->end_gc_clauses().atom(), nullptr);
+        EXPECT_FALSE(s->solve({d, e}));
+        s->begin_gc_clauses(TheoryLit());
+        EXPECT_EQ(s->gc_mark_clause(h, nullptr, false), h);
+        EXPECT_EQ(s->end_gc_clauses().atom(), nullptr);
+        EXPECT_TRUE(s->solve({d, e}));
+    }
     // A permanent bracket without an open group changes nothing.
     s->begin_perm_clauses();
     s->add_clause(~b);
@@ -320,7 +356,10 @@ TEST_F(IC3SolverTest, ResetHeuristicsKeepsEveryAnswer)
         c.push_back(~guard[p]);
         s->add_clause(c);
     }
+    // The check opens the group in the CDCL solver, which the clauses
+    // below then join.
     s->begin_temp_clauses();
+    EXPECT_TRUE(s->solve({}));
     for (int h = 0; h < holes; ++h) {
         for (int p = 0; p < pigeons; ++p) {
             for (int q = p + 1; q < pigeons; ++q) s->add_clause(~in[p][h], ~in[q][h]);
@@ -757,9 +796,10 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
 }
 
 // Queries stopped after a number of decisions (ic3core.solve_approx_limit):
-// a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
-// leaves it undecided; the solvers stay usable, and a precise query or a
-// generous limit decides it. Both back ends of the engines.
+// a pigeonhole formula (5 pigeons, 4 holes) needs many. The SMT back end
+// decides an approximate query in full whatever the limit; the labelled
+// solver stops at a limit of one and stays usable, and a precise query or
+// a generous limit decides it.
 TEST_F(IC3SolverTest, DecisionLimitedQueries)
 {
     const Term_ *php = tm->true_term;
@@ -777,7 +817,7 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
     std::unique_ptr<IC3SatSolver> s = back_end(false);
     TheoryLit a = s->new_var();
     s->add_formula(php, a);
-    EXPECT_EQ(s->solve_approx({a}, 1), l_Undef);
+    EXPECT_EQ(s->solve_approx({a}, 1), l_False);
     EXPECT_FALSE(s->solve({a}));
     EXPECT_EQ(s->solve_approx({a}, 1000000), l_False);
     EXPECT_EQ(s->solve_approx({~a}, 1000000), l_True);
@@ -963,6 +1003,10 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
     EXPECT_TRUE(FrameCube().subsumes(ab));
     EXPECT_FALSE(ab.subsumes(FrameCube()));
     EXPECT_FALSE(FrameCube(Cube{c, a}).debug_check_good());
+    // The literals are looked up one by one: the other cube need not be
+    // in cube order.
+    EXPECT_TRUE(FrameCube(Cube{a}).subsumes(FrameCube(Cube{c, b, a})));
+    EXPECT_TRUE(FrameCube(Cube{c, a}).subsumes(FrameCube(Cube{a, b, c})));
 
     Cube c0{a}, c1{b}, c2{c};
     ProofObligation root(&c0, 3, 0), mid(&c1, 2, 1), low(&c2, 2, 2), high(&c2, 4, 3);
@@ -1009,21 +1053,6 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
     opts.update_options(0);
     EXPECT_FALSE(st.solve({st.init_label, st.frame_labels[0]}, true));
     EXPECT_TRUE(st.solve({st.init_label}, true));
-    // The SMT engine's layout: frame 0 labelled by the initial label, a
-    // frame 1 clause excluding x = 0. The initial state is still met.
-    IC3State smt;
-    smt.model = model;
-    smt.options = &opts;
-    smt.solver = back_end(false).release();
-    smt.init_label = smt.solver->new_var();
-    smt.trans_label = smt.solver->new_var();
-    smt.bad_label = smt.solver->new_var();
-    smt.solver->add_formula(model->init(), smt.init_label);
-    smt.frame_labels = {smt.init_label, smt.solver->new_var()};
-    smt.add_cube_as_clause({a}, ~smt.frame_labels[1]);
-    EXPECT_TRUE(smt.is_initial({a}));
-    EXPECT_TRUE(smt.is_initial({}));
-    EXPECT_FALSE(smt.is_initial({~a}));
     IC3State sum;
     sum.update_stats(st);
     sum.update_stats(st);
