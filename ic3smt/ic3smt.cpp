@@ -1499,6 +1499,10 @@ lbool IC3Smt::prove(int prop_idx)
     // CTIGAR refuses liveness and collects its predicates before anything
     // else (the model stays relational; see CTIGARModelGeneralizer).
     if (s.ctigar) s.cti_init->init(prop_idx);
+    // The plain engine works on a model free of term-level if-then-else, so
+    // that every atom it extracts is free of them too (a second proof finds
+    // none left).
+    if (!s.abstract && !s.ctigar) s.model->remove_ites();
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {
         // The k-liveness counter (and k-zeno monitor) is part of the model
