@@ -1497,11 +1497,14 @@ lbool IC3Smt::prove(int prop_idx)
     // CTIGAR refuses liveness and collects its predicates before anything
     // else (the model stays relational; see CTIGARModelGeneralizer).
     if (s.ctigar) s.cti_init->init(prop_idx);
+    // The plain engine works on a model free of term-level if-then-else, so
+    // that every atom it extracts is free of them too (a second proof finds
+    // none left).
+    if (!s.abstract && !s.ctigar) s.model->remove_ites();
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {
         // The k-liveness counter (and k-zeno monitor) is part of the model
         // before the solver is made; an earlier proof may have set it up.
-        // (Absorbing monitors count without it, unless k-zeno needs its signal.)
         bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
         const bool log = s.implicit_abstraction() && s.opts->verbosity >= 4;
         if (log) {
@@ -1509,8 +1512,12 @@ lbool IC3Smt::prove(int prop_idx)
             if (s.opts->live.mode == 1) ic3log(s.opts, 4) << "using abstract liveness-to-safety" << endlog;
             else ic3log(s.opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
         }
-        if (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno) &&
-            !s.model->get_klive_data(prop_idx).initialized) {
+        // The k-liveness modes work on the k-liveness data (the counter, and
+        // the k-zeno monitor when there is a time); absorbing monitors count
+        // without it, unless k-zeno needs its signal.
+        const bool klive = s.opts->live.mode == 0 ||
+                           (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno));
+        if (klive && !s.model->get_klive_data(prop_idx).initialized) {
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
         }
         if (log && s.opts->live.mode != 1) {

@@ -5,6 +5,8 @@
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 
+#include "smt/preprocessing/constraintencoder.h"
+#include "smt/preprocessing/rewritestack.h"
 #include "smt/printer/smtlibtermprinter.h"
 
 #include <algorithm>
@@ -214,7 +216,6 @@ void ModelManager::init(const TransitionSystem &ts)
     // The substitution memos start from the variable maps.
     next_cache_ = cur2next_;
     cur_cache_ = next2cur_;
-    remove_ites();
     std::vector<const Term_ *> vars;
     collect_vars(trans_, vars);
     std::sort(vars.begin(), vars.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
@@ -262,50 +263,6 @@ void ModelManager::init(const TransitionSystem &ts)
     for (const Term_ *v : statevars_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
     for (const Term_ *v : inputs_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
     if (boolean_model_) features_ |= FEAT_BOOL;
-}
-
-namespace {
-class IteCollector : public TermVisitorCallback {
-public:
-    IteCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder && tm_->is_term_ite(t->symbol)) out_->push_back(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
-} // namespace
-
-void ModelManager::remove_ites()
-{
-    std::vector<const Term_ *> ites;
-    {
-        IteCollector cb(tm_, &ites);
-        TermVisitor<IteCollector> v(&cb, &marks_);
-        v.visit(trans_, true);
-    }
-    if (ites.empty()) return;
-    // Post-order: the children of an if-then-else are replaced before it.
-    hsh::HashMap<const Term_ *, const Term_ *> map;
-    const Term_ *constraints = tm_->true_term;
-    for (const Term_ *t : ites) {
-        hsh::HashMap<const Term_ *, const Term_ *> m = map;
-        const Term_ *c = tm_->substitute(t->children[0], m, marks_, false);
-        const Term_ *a = tm_->substitute(t->children[1], m, marks_, false);
-        const Term_ *b = tm_->substitute(t->children[2], m, marks_, false);
-        std::string name = tm_->get_unused_symbol_name(".ite" + std::to_string(map.size()));
-        const Term_ *v = tm_->make_constant(tm_->make_symbol(name, t->symbol->get_output_type()));
-        const Term_ *then_value = tm_->make_equal(v, a);
-        constraints = tm_->make_and(constraints, tm_->make_or(tm_->make_not(c), then_value));
-        constraints = tm_->make_and(constraints, tm_->make_or(c, tm_->make_equal(v, b)));
-        map[t] = v;
-        internal_.insert(v);
-    }
-    trans_ = tm_->make_and(tm_->substitute(trans_, map, marks_, false), constraints);
 }
 
 bool ModelManager::has_var(const std::string &name) const
@@ -554,6 +511,39 @@ private:
     const Term_ *reset_;
 };
 
+// Maps the constants that named if-then-else terms (and the other encoded
+// operators) back to those terms: the atom of every literal is replaced by
+// its image, the polarity kept.
+class TermIteWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    explicit TermIteWitnessBuilder(TermManager *tm) : tm_(tm) {}
+    bool operator()(ModelManager *, Property &, Witness &w, int &) override
+    {
+        hsh::HashMap<const Term_ *, const Term_ *> map;
+        std::vector<bool> marks;
+        for (RewriteStep *step : stack) {
+            const Term_ *dst = step->dst();
+            if (!dst || dst->arity() != 0 || !tm_->is_constant(dst->symbol)) continue;
+            hsh::HashMap<const Term_ *, const Term_ *> m = map;
+            map[dst] = tm_->substitute(step->src(), m, marks, false);
+        }
+        if (map.empty()) return true;
+        for (Cube &c : w) {
+            for (TheoryLit &l : c) {
+                hsh::HashMap<const Term_ *, const Term_ *> m = map;
+                const Term_ *a = tm_->substitute(l.atom(), m, marks, false);
+                l = TheoryLit(a, l.negated());
+            }
+        }
+        return true;
+    }
+
+    RewriteStack stack;
+
+private:
+    TermManager *tm_;
+};
+
 } // namespace
 
 void ModelManager::save_original()
@@ -613,6 +603,74 @@ void ModelManager::add_initial_reset()
     functional_ = false;
     reset_var_ = R;
     add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(R, false), nullptr), false);
+}
+
+void ModelManager::remove_ites()
+{
+    TermIteWitnessBuilder *builder = new TermIteWitnessBuilder(tm_);
+    std::vector<const Term_ *> defs, added, trans_only;
+    const Term_ *init = init_, *trans = trans_;
+    std::vector<const Term_ *> props;
+    try {
+        ConstraintEncoder::config cfg;
+        cfg.constr_abstraction = true;
+        cfg.ite_simplification = true;
+        cfg.div_by_zero_uf = true;
+        cfg.fp_to_bv_overflow_uf = true;
+        ConstraintEncoder enc(tm_, cfg, &builder->stack);
+        init = enc.encode(init_, &defs);
+        for (const Property &p : properties_) props.push_back(enc.encode(p.formula, &defs));
+        for (const Term_ *a : enc.get_added_constants()) added.push_back(a);
+        const size_t n = added.size();
+        trans = enc(trans_);
+        for (const Term_ *a : enc.get_added_constants()) {
+            if (std::find(added.begin(), added.begin() + n, a) == added.begin() + n) trans_only.push_back(a);
+        }
+    } catch (...) {
+        delete builder;
+        throw;
+    }
+    // The constants of the transition relation alone are inputs of their
+    // step (their definitions speak of both states of it), not state pairs.
+    for (const Term_ *a : trans_only) {
+        add_input_var(a);
+        internal_.insert(a);
+    }
+    if (added.empty() && trans_only.empty()) {
+        delete builder;
+        init_ = init;
+        trans_ = trans;
+        for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = props[i];
+        return;
+    }
+    save_original();
+    std::sort(added.begin(), added.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    for (const Term_ *a : added) {
+        const Term_ *an = tm_->make_constant(tm_->make_symbol(std::string(a->symbol->name) + ".next", a->symbol->get_output_type()));
+        add_state_var(a, an);
+        internal_.insert(a);
+        internal_.insert(an);
+        ite_vars_.insert(a);
+    }
+    // The state pairs in ascending id of their current-state variables.
+    std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
+    for (size_t i = 0; i < statevars_.size(); ++i) pairs.emplace_back(statevars_[i], nextstatevars_[i]);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const std::pair<const Term_ *, const Term_ *> &a,
+                                                    const std::pair<const Term_ *, const Term_ *> &b) {
+        return a.first->id < b.first->id;
+    });
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        statevars_[i] = pairs[i].first;
+        nextstatevars_[i] = pairs[i].second;
+    }
+    std::sort(defs.begin(), defs.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    defs.erase(std::unique(defs.begin(), defs.end()), defs.end());
+    const Term_ *d = tm_->true_term;
+    for (const Term_ *c : defs) d = tm_->make_and(d, c);
+    init_ = tm_->make_and(init, d);
+    trans_ = tm_->make_and(trans, d);
+    for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = tm_->make_or(tm_->make_not(d), props[i]);
+    add_witness_builder(builder, true);
 }
 
 void ModelManager::make_functional()

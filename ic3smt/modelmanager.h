@@ -90,6 +90,9 @@ public:
     bool has_var(const std::string &name) const;
     // A variable the model manager made (not the caller's).
     bool is_internal(const Term_ *v) const { return internal_.count(v) != 0; }
+    // A state variable that remove_ites made: its value is a function of
+    // the other variables of its step.
+    bool is_ite_var(const Term_ *v) const { return ite_vars_.count(v) != 0; }
     const Term_ *next_var(const Term_ *v) const;
     const Term_ *cur_var(const Term_ *v) const;
     // The term with every current-state variable replaced by its next-state
@@ -182,6 +185,13 @@ public:
     // "initial reset detected, can't make functional" after an initial
     // reset of its own.
     void make_functional();
+    // Names every term-level if-then-else (and the other operators the
+    // constraint encoder defines) of the initial formula, the properties and
+    // the transition relation by a fresh constant with its defining
+    // constraints: those of init and the properties become state variables,
+    // those of the transition relation alone inputs. A witness is mapped
+    // back to the named terms.
+    void remove_ites();
     bool is_functional() const { return functional_; }
 
     // --- liveness ---
@@ -229,9 +239,6 @@ private:
     // Collects the uninterpreted constants of t.
     void collect_vars(const Term_ *t, std::vector<const Term_ *> &out);
     void record_features(const Term_ *t);
-    // Replaces each term-level if-then-else of the transition relation by a
-    // fresh input constrained to its value.
-    void remove_ites();
 
     TermManager *tm_;
     const Term_ *init_ = nullptr;
@@ -258,6 +265,7 @@ private:
     PropertyWitnessBuilder *witness_builders_ = nullptr;
     std::vector<bool> marks_;
     hsh::HashSet<const Term_ *> internal_;
+    hsh::HashSet<const Term_ *> ite_vars_;
     hsh::HashMap<int, const Term_ *> step_constraints_;
     int max_step_ = 0;
     void collect_ufs(const Term_ *t, std::vector<const Term_ *> &out);

@@ -382,8 +382,7 @@ void SmtItpAbsRefiner::extract_new_predicates(int n, int final_group)
     if (itp) get_predicates(tm, unroller_->untime(itp), candidates_, abstract_bool_vars);
     new_preds_.clear();
     for (const Term_ *c : candidates_) {
-        // Only predicates over state variables can be tracked across steps.
-        if (!known_.count(c) && model_->is_state_predicate(c, false)) new_preds_.push_back(c);
+        if (!known_.count(c)) new_preds_.push_back(c);
     }
     std::sort(new_preds_.begin(), new_preds_.end(), term_id_lt);
 }
@@ -456,14 +455,10 @@ void SmtItpAbsRefiner::build_cex_trace(int n)
                                      return std::binary_search(uf_trans.begin(), uf_trans.end(), t, term_id_lt);
                                  }),
                   uf_init.end());
-    std::vector<const Term_ *> inputs;
-    for (const Term_ *v : model_->inputs()) {
-        if (!model_->is_internal(v)) inputs.push_back(v);
-    }
     for (int i = 0; i < n; ++i) {
         cex_.emplace_back();
         add_to_cex(model_->statevars(), cex_.back(), i);
-        add_to_cex(inputs, cex_.back(), i);
+        add_to_cex(model_->inputs(), cex_.back(), i);
         if (i == 0) add_to_cex(uf_init, cex_.back(), i);
         add_to_cex(uf_trans, cex_.back(), i);
     }

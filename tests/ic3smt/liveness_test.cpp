@@ -724,6 +724,82 @@ TEST_F(KLiveSetupTest, SimplePropertyAndInitialReset)
     EXPECT_EQ(bm.reset_var(), nullptr);
 }
 
+TEST_F(KLiveSetupTest, IfThenElseRemoval)
+{
+    // Without if-then-else nothing changes and no builder maps witnesses.
+    size_t nvars = m->statevars().size();
+    const Term_ *init0 = m->init(), *trans0 = m->trans();
+    m->remove_ites();
+    EXPECT_EQ(m->statevars().size(), nvars);
+    EXPECT_EQ(m->init(), init0);
+    EXPECT_EQ(m->trans(), trans0);
+    // The initial formula and the property name their if-then-else by
+    // state variables, the transition relation by an input; the
+    // definitions of the initial formula's and the property's constrain
+    // init and trans and weaken the properties.
+    TransitionSystem its(tm);
+    its.add_state_var(rvar("x"), rvar("x.next"));
+    its.add_state_var(bvar("b"), bvar("b.next"));
+    its.set_init(parse("(= x (ite b 1.0 2.0))"));
+    its.set_trans(parse("(= x.next (ite b x (+ x 1.0)))"));
+    its.add_property(parse("(<= (ite b x 0.0) 5.0)"), Property::INVARIANT);
+    ModelManager im(tm);
+    im.init(its);
+    im.remove_ites();
+    ASSERT_EQ(im.statevars().size(), 4u);
+    std::vector<const Term_ *> named;
+    for (size_t i = 0; i < im.statevars().size(); ++i) {
+        const Term_ *v = im.statevars()[i];
+        if (i > 0) {
+            EXPECT_LT(im.statevars()[i - 1]->id, v->id);
+        }
+        EXPECT_EQ(std::string(im.next_var(v)->symbol->name), std::string(v->symbol->name) + ".next");
+        if (v != rvar("x") && v != bvar("b")) named.push_back(v);
+    }
+    ASSERT_EQ(named.size(), 2u);
+    ASSERT_EQ(im.inputs().size(), 1u);
+    named.push_back(im.inputs()[0]);
+    EXPECT_EQ(im.checked_init(), its.init);
+    const Term_ *f = im.properties()[0].formula;
+    ASSERT_EQ(f->symbol, tm->or_symbol);
+    // A second removal finds nothing left.
+    const Term_ *init1 = im.init();
+    im.remove_ites();
+    EXPECT_EQ(im.init(), init1);
+    EXPECT_EQ(im.statevars().size(), 4u);
+    // Witness literals on the naming constants read as the named terms.
+    Witness trace;
+    for (const Term_ *v : named) trace.push_back({term_to_lit(tm, tm->make_equal(v, tm->make_number(QNumber(1))))});
+    int loopback = -1;
+    im.properties()[0].status = 0;
+    im.set_witness(0, 0, trace, loopback);
+    for (const Cube &c : trace) {
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_TRUE(tm->is_term_ite(c[0].atom()->children[0]->symbol) ||
+                    tm->is_term_ite(c[0].atom()->children[1]->symbol))
+            << c[0].atom()->to_str();
+    }
+    // The engine answers on the rewritten model as on the original one:
+    // x stays 1 while b holds initially and b never changes.
+    OptionsManager opts;
+    opts.update_options(0);
+    TransitionSystem vts(tm);
+    vts.add_state_var(rvar("x"), rvar("x.next"));
+    vts.add_state_var(bvar("b"), bvar("b.next"));
+    vts.set_init(parse("(and b (= x (ite b 1.0 2.0)))"));
+    vts.set_trans(parse("(and (= b.next b) (= x.next (ite b x (+ x 1.0))))"));
+    vts.add_property(parse("(<= (ite b x 7.0) 1.0)"), Property::INVARIANT);
+    vts.add_property(parse("(<= (ite b (+ x 1.0) 0.0) 1.0)"), Property::INVARIANT);
+    ModelManager vm(tm);
+    vm.init(vts);
+    IC3Smt ic3(nullptr, &vm, &opts);
+    EXPECT_EQ(ic3.prove(0), l_True);
+    Witness inv;
+    ASSERT_TRUE(ic3.get_final_invariant(inv));
+    vm.set_witness(0, 1, inv, loopback);
+    EXPECT_EQ(ic3.prove(1), l_False);
+}
+
 TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
 {
     // x counts up from 0: x <= 5 fails after 6 steps, 0 <= x holds. After

@@ -676,6 +676,18 @@ TEST_F(VexilTest, LivenessStepsAreLogged)
             EXPECT_EQ(stat(s, "liveness_klive_reached_k"), 3);
         }
     }
+    // Mode 0 sets the k-liveness record up as well.
+    load(sys("lg0", "(= x 0)", "(= x.n x)", "(= x 0)", ":live-property"));
+    env->set_option("live.mode", "0");
+    env->set_verbosity(2);
+    env->initialize(1);
+    ::testing::internal::CaptureStderr();
+    try {
+        env->prove(0);
+    } catch (Exception &) {
+    }
+    const std::string log0 = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log0.find("using k-liveness\nk_var = .{kz-K}"), std::string::npos) << log0.substr(0, 2000);
     // An invariant property has none of them.
     load(sys("lg_inv", "(= x 0)", "(= x.n x)", "(= x 0)"));
     env->initialize(1);
