@@ -908,18 +908,9 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit> &out)
 
 const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
 {
-    if (term_manager->is_number(t->symbol) || is_concrete_rounding(term_manager, t)) return t;
-    // A rounding variable the search never read (it stands only below an
-    // uninterpreted function or an array) takes the default mode, the same
-    // one each time it is asked for.
-    if (is_rounding(term_manager, t)) {
-        auto it = model_rounding.find(t);
-        const IEEEFloat::rounding_mode m =
-            it == model_rounding.end() ? (model_rounding[t] = IEEEFloat::ROUND_NEAREST_EVEN) : it->second;
-        FpIcp probe(term_manager);
-        return probe.rounding_term(m);
-    }
-    if (!is_fp(term_manager, t)) return nullptr;
+    // Rounding-mode, Boolean and other terms get no value from here (the
+    // modes are read off the case-split atoms in the Boolean model).
+    if (!term_manager->is_fp_type(t->symbol->get_output_type())) return nullptr;
     auto it = model.find(t);
     if (it != model.end()) {
         // Every NaN is the one NaN value of its sort.
@@ -939,8 +930,15 @@ const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
         stack.pop_back();
         if (!seen.insert(s).second) continue;
         if (is_rounding(term_manager, s) && !is_concrete_rounding(term_manager, s)) {
+            // A rounding variable the search never read (it stands only
+            // below an uninterpreted function or an array) takes the
+            // default mode, the same one each time.
+            auto it = model_rounding.find(s);
+            const IEEEFloat::rounding_mode m =
+                it == model_rounding.end() ? (model_rounding[s] = IEEEFloat::ROUND_NEAREST_EVEN) : it->second;
+            FpIcp probe(term_manager);
             from.push_back(s);
-            to.push_back(get_model_value(s));
+            to.push_back(probe.rounding_term(m));
             continue;
         }
         if (s->arity() == 0 && is_fp(term_manager, s) && !term_manager->is_number(s->symbol) && !model.count(s)) {

@@ -32,189 +32,207 @@ Logger &FpIcp::log(int level) { return (*logger)("FPACDCL") << loglevel(level); 
 
 // ------------------------------------------------------------ set-up
 
-void FpIcp::add_term_projections(const Term_ *root)
+FpIcp::ProjConstr *FpIcp::new_proj(Projection p, const ProjData &d, TheoryLit lit, bool inverse)
 {
-    // Operations below the literal, innermost first (children before their
-    // parents), each visited once.
-    std::vector<const Term_ *> order;
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<std::pair<const Term_ *, bool>> stack{{root, false}};
-    while (!stack.empty()) {
-        auto [t, done] = stack.back();
-        stack.pop_back();
-        if (done) {
-            order.push_back(t);
-            continue;
-        }
-        if (!seen.insert(t).second) continue;
-        if (t != root && is_terminal(mgr, t)) {
-            const Type *ty = t->symbol->get_output_type();
-            // An if-then-else is tied to its branches by the equalities its
-            // encoding asserts, so it is a variable like any other (of
-            // rounding sort, a symbolic rounding); so are a function
-            // application and an array read, whose values the equality and
-            // array solvers keep congruent.
-            const SymbolTag::tag tag = mgr->get_tag(t->symbol);
-            if (t->arity() != 0 && (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) && tag != SymbolTag::ITE &&
-                tag != SymbolTag::ARRAY_READ && !mgr->is_uninterpreted_function(t->symbol))
-                throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
-            continue;
-        }
-        stack.push_back({t, true});
-        for (uint64_t i = t->arity(); i-- > 0;) stack.push_back({t->children[i], false});
-    }
-    std::vector<ProjConstr> inverse;
-    for (const Term_ *t : order) {
-        if (t == root) continue;
-        const Type *ty = t->symbol->get_output_type();
-        if (ty == mgr->fprounding_type) continue;
-        if (!mgr->is_fp_type(ty)) {
-            if (t->arity() != 0)
-                throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
-            continue;
-        }
-        if (t->arity() == 0) continue;
-        ProjData d;
-        d.result = t;
-        Projection dir = &FpIcp::proj_generic_direct, inv1 = &FpIcp::proj_generic_inv, inv2 = nullptr;
-        switch (mgr->get_tag(t->symbol)) {
-        case SymbolTag::FP_NEG:
-            d.first = t->children[0];
-            dir = &FpIcp::proj_neg_direct;
-            inv1 = &FpIcp::proj_neg_inv;
-            break;
-        case SymbolTag::FP_ADD:
-        case SymbolTag::FP_SUB:
-        case SymbolTag::FP_MUL:
-        case SymbolTag::FP_DIV: {
-            d.rounding = t->children[0];
-            d.first = t->children[1];
-            d.second = t->children[2];
-            SymbolTag::tag g = mgr->get_tag(t->symbol);
-            if (g == SymbolTag::FP_ADD) {
-                dir = &FpIcp::proj_add_direct, inv1 = &FpIcp::proj_add_inv1, inv2 = &FpIcp::proj_add_inv2;
-            } else if (g == SymbolTag::FP_SUB) {
-                dir = &FpIcp::proj_sub_direct, inv1 = &FpIcp::proj_sub_inv1, inv2 = &FpIcp::proj_sub_inv2;
-            } else if (g == SymbolTag::FP_MUL) {
-                dir = &FpIcp::proj_mul_direct, inv1 = &FpIcp::proj_mul_inv1, inv2 = &FpIcp::proj_mul_inv2;
-            } else {
-                dir = &FpIcp::proj_div_direct, inv1 = &FpIcp::proj_div_inv1, inv2 = &FpIcp::proj_div_inv2;
-            }
-            break;
-        }
-        case SymbolTag::FP_CAST:
-            d.rounding = t->children[0];
-            d.first = t->children[1];
-            dir = &FpIcp::proj_cast_direct;
-            inv1 = &FpIcp::proj_cast_inv;
-            break;
-        case SymbolTag::FP_ABS:
-            d.first = t->children[0];
-            dir = &FpIcp::proj_abs_direct;
-            inv1 = &FpIcp::proj_abs_inv;
-            add(&FpIcp::proj_generic_direct, d);
-            inverse.push_back(ProjConstr{&FpIcp::proj_generic_inv, d});
-            break;
-        case SymbolTag::FP_SQRT:
-            d.rounding = t->children[0];
-            d.first = t->children[1];
-            dir = &FpIcp::proj_sqrt_direct;
-            inv1 = &FpIcp::proj_sqrt_inv;
-            add(&FpIcp::proj_generic_direct, d);
-            inverse.push_back(ProjConstr{&FpIcp::proj_generic_inv, d});
-            break;
-        case SymbolTag::FP_MIN:
-        case SymbolTag::FP_MAX:
-        case SymbolTag::FP_ROUND_TO_INT:
-            break;
-        default:
-            throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
-        }
-        add(dir, d);
-        inverse.push_back(ProjConstr{inv1, d});
-        if (inv2) inverse.push_back(ProjConstr{inv2, d});
-    }
-    if (inverse_projections)
-        pending_inverse_ = std::move(inverse);
-    else
-        pending_inverse_.clear();
+    ProjConstr *c = proj_pool.alloc();
+    c->proj = p;
+    c->data = d;
+    c->lit = lit;
+    c->inverse = inverse;
+    return c;
 }
 
+void FpIcp::ensure_domain(const Term_ *t)
+{
+    if (t && current) domain(t);
+}
+
+bool FpIcp::ProjConstr_lt::operator()(const ProjConstr *a, const ProjConstr *b) const
+{
+    if (a->inverse != b->inverse) return b->inverse;
+    const bool ra = a->data.result != nullptr, rb = b->data.result != nullptr;
+    if (ra != rb) return ra;
+    if (ra) return a->data.result->id < b->data.result->id;
+    return a->data.first && b->data.first && a->data.first->id < b->data.first->id;
+}
+
+// Called before and after the children of every distinct term below the
+// atom; leaves are not entered. A term the engine cannot read raises the
+// error (the caller then keeps nothing of the walk).
+int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
+{
+    TermManager *mgr = icp->mgr;
+    const Term_ *root = lit.atom();
+    if (t != root && is_terminal(mgr, t)) {
+        const Type *ty = t->symbol->get_output_type();
+        // An if-then-else is tied to its branches by the equalities its
+        // encoding asserts, so it is a variable like any other (of rounding
+        // sort, a symbolic rounding); so are a function application and an
+        // array read, whose values the equality and array solvers keep
+        // congruent. A conversion from a bit-vector is refused: nothing ties
+        // such a leaf to the bit-vector's value, so a model of the intervals
+        // alone could be no model at all.
+        const SymbolTag::tag tag = mgr->get_tag(t->symbol);
+        if (t->arity() != 0 && (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) && tag != SymbolTag::ITE &&
+            tag != SymbolTag::ARRAY_READ && !mgr->is_uninterpreted_function(t->symbol))
+            throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
+        return SKIP_CHILDREN;
+    }
+    if (pre || t == root) return DESCEND;
+    const Type *ty = t->symbol->get_output_type();
+    if (ty == mgr->fprounding_type) return DESCEND;
+    if (!mgr->is_fp_type(ty)) {
+        if (t->arity() != 0)
+            throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
+        return DESCEND;
+    }
+    if (t->arity() == 0) return DESCEND;
+    ProjData d;
+    d.result = t;
+    Projection dir = nullptr, inv1 = nullptr, inv2 = nullptr;
+    // Absolute value and square root also get the point check of the
+    // operation (a fixed argument fixes the result): without it a search
+    // over fp.abs x < +0 in binary32 steps through the values of x.
+    Projection point_dir = nullptr, point_inv = nullptr;
+    switch (mgr->get_tag(t->symbol)) {
+    case SymbolTag::FP_NEG:
+        d.first = t->children[0];
+        dir = &FpIcp::proj_neg_direct;
+        inv1 = &FpIcp::proj_neg_inv;
+        break;
+    case SymbolTag::FP_ADD:
+    case SymbolTag::FP_SUB:
+    case SymbolTag::FP_MUL:
+    case SymbolTag::FP_DIV: {
+        d.rounding = t->children[0];
+        d.first = t->children[1];
+        d.second = t->children[2];
+        SymbolTag::tag g = mgr->get_tag(t->symbol);
+        if (g == SymbolTag::FP_ADD) {
+            dir = &FpIcp::proj_add_direct, inv1 = &FpIcp::proj_add_inv1, inv2 = &FpIcp::proj_add_inv2;
+        } else if (g == SymbolTag::FP_SUB) {
+            dir = &FpIcp::proj_sub_direct, inv1 = &FpIcp::proj_sub_inv1, inv2 = &FpIcp::proj_sub_inv2;
+        } else if (g == SymbolTag::FP_MUL) {
+            dir = &FpIcp::proj_mul_direct, inv1 = &FpIcp::proj_mul_inv1, inv2 = &FpIcp::proj_mul_inv2;
+        } else {
+            dir = &FpIcp::proj_div_direct, inv1 = &FpIcp::proj_div_inv1, inv2 = &FpIcp::proj_div_inv2;
+        }
+        break;
+    }
+    case SymbolTag::FP_CAST:
+        d.rounding = t->children[0];
+        d.first = t->children[1];
+        dir = &FpIcp::proj_cast_direct;
+        inv1 = &FpIcp::proj_cast_inv;
+        break;
+    case SymbolTag::FP_ABS:
+        d.first = t->children[0];
+        point_dir = &FpIcp::proj_generic_direct, point_inv = &FpIcp::proj_generic_inv;
+        dir = &FpIcp::proj_abs_direct;
+        inv1 = &FpIcp::proj_abs_inv;
+        break;
+    case SymbolTag::FP_SQRT:
+        d.rounding = t->children[0];
+        d.first = t->children[1];
+        point_dir = &FpIcp::proj_generic_direct, point_inv = &FpIcp::proj_generic_inv;
+        dir = &FpIcp::proj_sqrt_direct;
+        inv1 = &FpIcp::proj_sqrt_inv;
+        break;
+    case SymbolTag::FP_MIN:
+    case SymbolTag::FP_MAX:
+    case SymbolTag::FP_ROUND_TO_INT:
+        // No projections; the walk still reaches the operations below.
+        return DESCEND;
+    default:
+        throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
+    }
+    if (point_dir) made.push_back(icp->new_proj(point_dir, d, lit, false));
+    made.push_back(icp->new_proj(dir, d, lit, false));
+    if (inverse) {
+        if (point_inv) made.push_back(icp->new_proj(point_inv, d, lit, true));
+        made.push_back(icp->new_proj(inv1, d, lit, true));
+        if (inv2) made.push_back(icp->new_proj(inv2, d, lit, true));
+    }
+    icp->ensure_domain(t);
+    icp->ensure_domain(d.first);
+    icp->ensure_domain(d.second);
+    return DESCEND;
+}
+
+// The projections of a literal are built at its first set-up and kept:
+// its own predicate projections under the literal, the operation
+// projections below its atom under the atom's positive literal (shared by
+// both literals). Every set-up refills the queue: the direct operation
+// projections, the literal's, then the inverse ones.
 void FpIcp::init_propagation(TheoryLit lit)
 {
-    queue.clear();
-    const Term_ *a = lit.atom();
-    add_term_projections(a);
-    ProjData d;
-    d.first = a->children[0];
-    d.second = a->arity() > 1 ? a->children[1] : nullptr;
-    bool neg = lit.negated();
-    switch (mgr->get_tag(a->symbol)) {
-    case SymbolTag::EQ:
-        if (neg) {
-            add(&FpIcp::proj_eq_neg_arg1, d);
-            add(&FpIcp::proj_eq_neg_arg2, d);
-        } else {
-            add(&FpIcp::proj_eq_arg1, d);
-            add(&FpIcp::proj_eq_arg2, d);
+    const TheoryLit p(lit.atom(), false);
+    auto is_pred = [](const ProjConstr *c) { return c->data.result == nullptr; };
+    auto own = lit_projs.find(lit);
+    bool set_up = own != lit_projs.end() && std::any_of(own->second.begin(), own->second.end(), is_pred);
+    if (!set_up) {
+        const bool had_ops = lit_projs.count(p) != 0;
+        const Term_ *a = lit.atom();
+        ProjData d;
+        d.first = a->arity() > 0 ? a->children[0] : nullptr;
+        d.second = a->arity() > 1 ? a->children[1] : nullptr;
+        const bool neg = lit.negated();
+        Projection p1 = nullptr, p2 = nullptr;
+        const SymbolTag::tag tag = mgr->get_tag(a->symbol);
+        switch (tag) {
+        case SymbolTag::EQ:
+            p1 = neg ? &FpIcp::proj_eq_neg_arg1 : &FpIcp::proj_eq_arg1;
+            p2 = neg ? &FpIcp::proj_eq_neg_arg2 : &FpIcp::proj_eq_arg2;
+            break;
+        case SymbolTag::FP_EQ:
+            p1 = neg ? &FpIcp::proj_fpeq_neg_arg1 : &FpIcp::proj_fpeq_arg1;
+            p2 = neg ? &FpIcp::proj_fpeq_neg_arg2 : &FpIcp::proj_fpeq_arg2;
+            break;
+        case SymbolTag::FP_LT:
+            p1 = neg ? &FpIcp::proj_lt_neg_arg1 : &FpIcp::proj_lt_arg1;
+            p2 = neg ? &FpIcp::proj_lt_neg_arg2 : &FpIcp::proj_lt_arg2;
+            break;
+        case SymbolTag::FP_LE:
+            p1 = neg ? &FpIcp::proj_le_neg_arg1 : &FpIcp::proj_le_arg1;
+            p2 = neg ? &FpIcp::proj_le_neg_arg2 : &FpIcp::proj_le_arg2;
+            break;
+        case SymbolTag::FP_ISNAN: p1 = neg ? &FpIcp::proj_isnan_neg : &FpIcp::proj_isnan; break;
+        case SymbolTag::FP_ISINF: p1 = neg ? &FpIcp::proj_isinf_neg : &FpIcp::proj_isinf; break;
+        case SymbolTag::FP_ISZERO: p1 = neg ? &FpIcp::proj_iszero_neg : &FpIcp::proj_iszero; break;
+        case SymbolTag::FP_ISSUBNORMAL: p1 = neg ? &FpIcp::proj_issubnormal_neg : &FpIcp::proj_issubnormal; break;
+        case SymbolTag::FP_ISNORMAL: p1 = neg ? &FpIcp::proj_isnormal_neg : &FpIcp::proj_isnormal; break;
+        default: throw error("unsupported operation: " + std::to_string(static_cast<int>(tag)));
         }
-        break;
-    case SymbolTag::FP_EQ:
-        if (neg) {
-            add(&FpIcp::proj_fpeq_neg_arg1, d);
-            add(&FpIcp::proj_fpeq_neg_arg2, d);
-        } else {
-            add(&FpIcp::proj_fpeq_arg1, d);
-            add(&FpIcp::proj_fpeq_arg2, d);
+        // An equality of rounding modes is the rounding solver's.
+        for (const Term_ *c : {d.first, d.second})
+            if (c && c->symbol->get_output_type() == mgr->fprounding_type)
+                throw error("the interval floating-point engine does not reason about " + a->to_shallow_str());
+        // The walk runs before anything is stored, so that a refused term
+        // leaves no trace and is refused again at the next set-up.
+        std::vector<ProjConstr *> ops;
+        if (!had_ops) {
+            ProjVisitor v(this, p, inverse_projections);
+            TermVisitor<ProjVisitor> walker(&v);
+            walker.visit(a, true);
+            ops = std::move(v.made);
         }
-        break;
-    case SymbolTag::FP_LT:
-        if (neg) {
-            add(&FpIcp::proj_lt_neg_arg1, d);
-            add(&FpIcp::proj_lt_neg_arg2, d);
-        } else {
-            add(&FpIcp::proj_lt_arg1, d);
-            add(&FpIcp::proj_lt_arg2, d);
-        }
-        break;
-    case SymbolTag::FP_LE:
-        if (neg) {
-            add(&FpIcp::proj_le_neg_arg1, d);
-            add(&FpIcp::proj_le_neg_arg2, d);
-        } else {
-            add(&FpIcp::proj_le_arg1, d);
-            add(&FpIcp::proj_le_arg2, d);
-        }
-        break;
-    case SymbolTag::FP_ISNAN:
-        add(neg ? &FpIcp::proj_isnan_neg : &FpIcp::proj_isnan, d);
-        break;
-    case SymbolTag::FP_ISINF:
-        add(neg ? &FpIcp::proj_isinf_neg : &FpIcp::proj_isinf, d);
-        break;
-    case SymbolTag::FP_ISZERO:
-        add(neg ? &FpIcp::proj_iszero_neg : &FpIcp::proj_iszero, d);
-        break;
-    case SymbolTag::FP_ISSUBNORMAL:
-        add(neg ? &FpIcp::proj_issubnormal_neg : &FpIcp::proj_issubnormal, d);
-        break;
-    case SymbolTag::FP_ISNORMAL:
-        add(neg ? &FpIcp::proj_isnormal_neg : &FpIcp::proj_isnormal, d);
-        break;
-    case SymbolTag::FP_ISNEG:
-        add(neg ? &FpIcp::proj_isneg_neg : &FpIcp::proj_isneg, d);
-        break;
-    case SymbolTag::FP_ISPOS:
-        add(neg ? &FpIcp::proj_ispos_neg : &FpIcp::proj_ispos, d);
-        break;
-    default:
-        throw error("unsupported operation: " + std::to_string(static_cast<int>(mgr->get_tag(a->symbol))));
+        std::vector<ProjConstr *> &mine = lit_projs[lit];
+        mine.push_back(new_proj(p1, d, lit, false));
+        if (p2) mine.push_back(new_proj(p2, d, lit, false));
+        ensure_domain(d.first);
+        ensure_domain(d.second);
+        std::vector<ProjConstr *> &under_p = lit_projs[p];
+        under_p.insert(under_p.end(), ops.begin(), ops.end());
+        std::stable_sort(under_p.begin(), under_p.end(), ProjConstr_lt());
     }
-    for (const Term_ *c : {d.first, d.second})
-        if (c && c->symbol->get_output_type() == mgr->fprounding_type)
-            throw error("the interval floating-point engine does not reason about " + a->to_shallow_str());
-    queue.insert(queue.end(), pending_inverse_.begin(), pending_inverse_.end());
-    pending_inverse_.clear();
+    queue.clear();
+    const std::vector<ProjConstr *> &under_p = lit_projs[p];
+    for (ProjConstr *c : under_p)
+        if (c->data.result && !c->inverse) queue.push_back(c);
+    for (ProjConstr *c : lit_projs[lit])
+        if (!c->data.result) queue.push_back(c);
+    for (ProjConstr *c : under_p)
+        if (c->data.result && c->inverse) queue.push_back(c);
 }
 
 // ------------------------------------------------------------ store
@@ -425,7 +443,7 @@ bool FpIcp::propagate(int rounds, bool single)
         if (queue.empty()) return true;
         bool changed = false;
         for (size_t i = 0; i < queue.size(); ++i) {
-            ProjConstr c = queue[i];
+            const ProjConstr &c = *queue[i];
             ++stats_ptr->attempts;
             const Term_ *t = (this->*c.proj)(c.data);
             if (!t) continue;

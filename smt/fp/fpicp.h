@@ -12,9 +12,12 @@
 #include "smt/fp/fpicdomain.h"
 #include "smt/numbers/ieeefloat.h"
 #include "smt/theory/theorysolver.h"
+#include "smt/terms/term.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/objectpool.h"
 
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -39,9 +42,28 @@ public:
         const Term_ *rounding = nullptr;
     };
     typedef const Term_ *(FpIcp::*Projection)(const ProjData &);
+    // One projection constraint: the function, its terms, the literal whose
+    // set-up made it (the positive literal of the atom for an operation's),
+    // and whether it is an inverse projection of an operation.
     struct ProjConstr {
-        Projection proj;
+        Projection proj = nullptr;
         ProjData data;
+        TheoryLit lit;
+        bool inverse = false;
+    };
+    // Direct projections first; operations (by result id, innermost first)
+    // before predicates (by first argument id).
+    struct ProjConstr_lt {
+        bool operator()(const ProjConstr *a, const ProjConstr *b) const;
+    };
+    // The walk that builds the operation projections below an atom.
+    struct ProjVisitor : public TermVisitorCallback {
+        ProjVisitor(FpIcp *engine, TheoryLit p, bool inv) : icp(engine), lit(p), inverse(inv) {}
+        int visit(const Term_ *t, bool pre) override;
+        FpIcp *icp;
+        TheoryLit lit;
+        bool inverse;
+        std::vector<ProjConstr *> made;
     };
 
     enum operation { OP_ADD = 0, OP_SUB = 1, OP_MUL = 2, OP_DIV = 3 };
@@ -157,10 +179,6 @@ public:
     const Term_ *proj_issubnormal_neg(const ProjData &d);
     const Term_ *proj_isnormal(const ProjData &d);
     const Term_ *proj_isnormal_neg(const ProjData &d);
-    const Term_ *proj_isneg(const ProjData &d);
-    const Term_ *proj_isneg_neg(const ProjData &d);
-    const Term_ *proj_ispos(const ProjData &d);
-    const Term_ *proj_ispos_neg(const ProjData &d);
 
     static IEEEFloat theta_round(operation op, bool above, const IEEEFloat &a, const IEEEFloat &b, bool step_first);
     static IEEEFloat get_min(const IEEEFloat &a, const IEEEFloat &b);
@@ -196,8 +214,8 @@ private:
     const Term_ *narrow(const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi, bool allow_lower, bool changed);
     const Term_ *generic_check(const ProjData &d, const Term_ *target, bool assign);
     IEEEFloat special(const IEEEFloat::format &f, specialval s) const;
-    void add_term_projections(const Term_ *t);
-    void add(Projection p, const ProjData &d) { queue.push_back(ProjConstr{p, d}); }
+    ProjConstr *new_proj(Projection p, const ProjData &d, TheoryLit lit, bool inverse);
+    void ensure_domain(const Term_ *t);
 
     bool log_on(int level) const;
     Logger &log(int level);
@@ -209,8 +227,15 @@ private:
     int setting = 0;
     FpValueElement *current = nullptr;
     hsh::HashMap<const Term_ *, FpValueInterval> changes;
-    std::vector<ProjConstr> queue;
-    std::vector<ProjConstr> pending_inverse_;
+    struct LitHash {
+        size_t operator()(const TheoryLit &l) const
+        {
+            return static_cast<size_t>(reinterpret_cast<uintptr_t>(l.atom())) | (l.negated() ? 1u : 0u);
+        }
+    };
+    hsh::HashMap<TheoryLit, std::vector<ProjConstr *>, LitHash> lit_projs;
+    std::deque<ProjConstr *> queue;
+    ObjectPool<ProjConstr> proj_pool{1024, 1.0f, 0};
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> rounding_values;
     int chain_limit = 0;
     int chain_length = 0;

@@ -914,36 +914,6 @@ const Term_ *FpIcp::proj_isnormal_neg(const ProjData &d)
     return changed ? t : nullptr;
 }
 
-// Sign classifiers: fp.isNegative holds on [-infinity, -0], fp.isPositive
-// on [+0, +infinity]; both are false on NaN.
-const Term_ *FpIcp::proj_isneg(const ProjData &d)
-{
-    TRUX_CLASSIFIER_POS_PRELUDE
-    if (packed_lt(k.nzero, domain(t).hi())) TRUX_UPPER(k.nzero);
-    return changed ? t : nullptr;
-}
-
-const Term_ *FpIcp::proj_isneg_neg(const ProjData &d)
-{
-    TRUX_CLASSIFIER_NEG_PRELUDE
-    if (packed_lt(domain(t).lo(), k.pzero)) TRUX_LOWER(k.pzero);
-    return changed ? t : nullptr;
-}
-
-const Term_ *FpIcp::proj_ispos(const ProjData &d)
-{
-    TRUX_CLASSIFIER_POS_PRELUDE
-    if (packed_lt(domain(t).lo(), k.pzero)) TRUX_LOWER(k.pzero);
-    return changed ? t : nullptr;
-}
-
-const Term_ *FpIcp::proj_ispos_neg(const ProjData &d)
-{
-    TRUX_CLASSIFIER_NEG_PRELUDE
-    if (packed_lt(k.nzero, domain(t).hi())) TRUX_UPPER(k.nzero);
-    return changed ? t : nullptr;
-}
-
 #undef TRUX_CLASSIFIER_POS_PRELUDE
 #undef TRUX_CLASSIFIER_NEG_PRELUDE
 #undef TRUX_LOWER

@@ -132,9 +132,6 @@ const Term_ *AxiomsProvider::make_mul(const Term_ *a, const Term_ *b)
 
 const Term_ *AxiomsProvider::make_neg(const Term_ *t)
 {
-    QNumber q;
-    if (mgr->is_number(t->symbol, &q))
-        return mgr->make_number(-q);
     SymbolTag::tag tag = mgr->get_tag(t->symbol);
     if (tag == SymbolTag::PLUS && t->arity() == 2)
         return mgr->make_plus(make_neg(t->children[0]), make_neg(t->children[1]));

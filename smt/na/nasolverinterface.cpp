@@ -722,11 +722,7 @@ const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
         throw Exception("unimplemented: model generation with transcendental functions");
     if (!satenv_model || !satenv)
         return nullptr;
-    try {
-        return satenv->get_model_value(t);
-    } catch (const Exception &) {
-        return nullptr;
-    }
+    return satenv->get_model_value(t);
 }
 
 const Term_ *NaSolverInterface::get_approximate_value(const Term_ *)

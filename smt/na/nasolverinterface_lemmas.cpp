@@ -136,11 +136,6 @@ void NaSolverInterface::extract_bounds(TheoryLit lit)
             op = na::Op::LT;
             premise = TheoryLit(m->make_leq(d, c), true);
         }
-        // A built atom may fold into a negation or a constant.
-        while (m->get_tag(premise.atom()->symbol) == SymbolTag::NOT)
-            premise = TheoryLit(premise.atom()->children[0], !premise.negated());
-        if (premise.atom() == m->true_term || premise.atom() == m->false_term)
-            return;
     } else {
         return;
     }

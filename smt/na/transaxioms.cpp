@@ -338,6 +338,13 @@ size_t SinAxioms::make_tangent_lemma(const Term_ *s, const QNumber &c, const Bou
                   lemmas, proofs);
         return n;
     }
+    // The line is m * y + f(c) - m' * c with m the upper and m' the lower
+    // bound of cos(c), and m is only ever rounded up: on either side of 0
+    // (the only side the lemma speaks of, or every y when m < 0) the line
+    // then stays on the safe side of the exact tangent.  Taking m' = m, or
+    // rounding a falling slope down, lets the line cross sin near c: with
+    // 2.06 < x < 2.08 and sin(x) > 0.881707 (sin(2.06) = 0.88271) such a
+    // line refuted a satisfiable problem.
     QNumber m = d.second;
     if (c.sign() > 0) {
         // Concave side: the line lies above sin on [0, pi].

@@ -431,7 +431,8 @@ size_t NtaSolver::get_basic_lemmas(const Term_ *t, TermInfo &info)
         QNumber k = ((a + p) / (p + p)).floor();
         // A model may keep moving an unbounded argument to the next period
         // (each shift lemma covers one); the number of periods refined per
-        // term is bounded, so that such a run ends in unknown.
+        // term is bounded, so that such a run ends in unknown (sin(x) > 0.9
+        // with x < 1.5 alone walks x down through the periods for ever).
         auto &ks = shift_periods[t];
         if (!ks.count(k) && ks.size() >= max_shift_periods)
             return 0;
@@ -497,14 +498,11 @@ size_t NtaSolver::get_secant_lemmas(const Term_ *t, TermInfo &info)
         if (!ex) {
             Bounds pb = ps_approx.machin_pi_bounds(pi_precision());
             pl = pb.first;
-            if (abs(c) > pl) {
-                // Beyond the proven lower bound of pi no enclosure of the
-                // point is available: refine pi first.
-                if (abs(c) < pb.second || tag == 0) {
-                    terms[pi].needs_precision = true;
-                    return 0;
-                }
-                continue;
+            // A point between pi's two bounds lies on no known side of a
+            // half period: refine pi first.
+            if (pl < abs(c) && abs(c) < pb.second) {
+                terms[pi].needs_precision = true;
+                return 0;
             }
         }
         QNumber L, U;
@@ -535,9 +533,6 @@ size_t NtaSolver::get_secant_lemmas(const Term_ *t, TermInfo &info)
                 L = QNumber(0L);
             if (c.sign() < 0 && U.sign() > 0)
                 U = QNumber(0L);
-            // The ends must be points with enclosures (inside pi's bound).
-            if (abs(L) > pl || abs(U) > pl)
-                continue;
         }
         Bounds fc = fbounds(c);
         size_t n = 0;

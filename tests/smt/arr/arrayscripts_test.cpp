@@ -716,9 +716,9 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
         };
         fp_indexed(decls, "(and (fp.eq g h) (not (= (select x h) (select x g))) (fp.lt (select x g) f) "
                           "(= x (store x g (fp.neg f))))");
-        fp_indexed(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)) "
+        fp_indexed(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.lt (select y #x3) (_ +zero 8 24)) "
                           "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))");
-        expect_model(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)))", opts);
+        expect_model(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.lt (select y #x3) (_ +zero 8 24)))", opts);
         // Integer and uninterpreted indices inside a floating-point atom:
         // the bit-blasting engines refuse the term of the other sort, the
         // interval engine answers.

@@ -89,6 +89,29 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
 // The literals enter the search by kind (a positive equality before an
 // ordering, whatever their assignment order), and a conflict is traced
 // with its literals.
+// What the engine cannot read is refused, never answered: the sign
+// classifiers have no projections, and a conversion from a bit-vector would
+// be a free leaf that nothing ties to the bit-vector's value (the second
+// script is unsatisfiable: b is 0 or 1).
+TEST(FpAcdcl, UnreadableAtomsAreRefused)
+{
+    const struct {
+        const char *script, *error;
+    } cases[] = {
+        {"(declare-fun x () (_ FloatingPoint 8 24))\n(assert (fp.isNegative x))\n(check-sat)\n",
+         "(error \"unsupported operation: 68"},
+        {"(declare-fun x () (_ FloatingPoint 8 24))\n(assert (not (fp.isPositive x)))\n(check-sat)\n",
+         "(error \"unsupported operation: 69"},
+        {"(declare-fun b () (_ BitVec 8))\n(assert (bvult b #x02))\n"
+         "(assert (fp.gt ((_ to_fp_unsigned 3 5) RNE b) ((_ to_fp 3 5) RNE 4.0)))\n(check-sat)\n",
+         "(error \"the interval floating-point engine does not reason about"},
+    };
+    for (const auto &k : cases) {
+        std::string out = run_script(k.script, 2);
+        EXPECT_EQ(out.rfind(k.error, 0), 0u) << k.script << out;
+    }
+}
+
 TEST(FpAcdcl, ConstraintOrderAndConflictTrace)
 {
     Configuration cfg;
@@ -157,7 +180,8 @@ const Term_ *fp_atom(TermManager &m, std::mt19937 &rng, const std::vector<const 
                      const Opaque *op = nullptr)
 {
     const Term_ *a = fp_term(m, rng, vars, rmv, 2, op), *b = fp_term(m, rng, vars, rmv, 2, op);
-    switch (rng() % 11) {
+    // The interval engine refuses the sign classifiers.
+    switch (rng() % 9) {
     case 0: return m.make_fp_lt(a, b);
     case 1: return m.make_fp_le(a, b);
     case 2: return m.make_fp_equal(a, b);
@@ -166,9 +190,7 @@ const Term_ *fp_atom(TermManager &m, std::mt19937 &rng, const std::vector<const 
     case 5: return m.make_fp_isinf(a);
     case 6: return m.make_fp_issubnormal(a);
     case 7: return m.make_fp_isnormal(a);
-    case 8: return m.make_fp_iszero(a);
-    case 9: return m.make_fp_ispos(a);
-    default: return m.make_fp_isneg(a);
+    default: return m.make_fp_iszero(a);
     }
 }
 

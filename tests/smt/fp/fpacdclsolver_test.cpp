@@ -5,6 +5,7 @@
 #include "smt/fp/fpicinterpolator.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/proof/proofmanager.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
@@ -53,6 +54,30 @@ TEST(FpAcdclSolver, NameStatisticsAndRefusals)
             EXPECT_STREQ(e.what(), "unimplemented") << i;
         }
     }
+}
+
+// Model values come for floating-point terms only: a numeral evaluates to
+// itself, a rounding-mode or Boolean term has none (the modes are read off
+// the case-split atoms), and equal_in_model then cannot tell.
+TEST(FpAcdclSolver, ModelValuesOfFloatsOnly)
+{
+    Fixture f;
+    // The search's model check folds the atoms over their values.
+    StdTermSimplifier simp(&f.m);
+    f.m.simplifier = &simp;
+    const Term_ *nan = f.m.make_fp_isnan(f.x);
+    f.s.tell_atom(nan);
+    f.s.assume(TheoryLit(nan, false));
+    ASSERT_TRUE(f.s.check(false));
+    const Term_ *one = f.m.make_fp_bits_number(QNumber(0x1c), 3, 5);
+    EXPECT_EQ(f.s.get_model_value(one), one);
+    const Term_ *v = f.s.get_model_value(f.x);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(f.s.get_model_value(f.m.make_fp_isnan(v)), nullptr);
+    EXPECT_EQ(f.s.get_model_value(f.r), nullptr);
+    EXPECT_EQ(f.s.get_model_value(f.m.make_fprounding_even()), nullptr);
+    EXPECT_EQ(f.s.equal_in_model(f.r, f.m.make_fprounding_even()), l_Undef);
+    f.m.simplifier = nullptr;
 }
 
 // A complete check searches only after a change of the assumed literals:

@@ -501,6 +501,34 @@ TEST(FpIcp, InverseProjectionsOnlyWhenAsked)
     }
 }
 
+// The sign classifiers have no projections: a literal over one is refused
+// at every set-up, and the refused set-up leaves nothing behind.
+TEST(FpIcp, SignClassifiersAreRefused)
+{
+    IcpFixture F;
+    const Term_ *x = F.var("x", 8, 23);
+    FpIntervalDomain dom(&F.mgr);
+    const struct {
+        const Term_ *atom;
+        const char *message;
+    } cases[] = {{F.mgr.make_fp_isneg(x), "unsupported operation: 68"},
+                 {F.mgr.make_fp_ispos(x), "unsupported operation: 69"}};
+    for (const auto &k : cases) {
+        FpValueElement val;
+        val[x].init(&F.mgr, x);
+        FpIcp icp(nullptr, dom, true, 1);
+        for (bool neg : {false, false, true}) {
+            try {
+                icp.check_sat(val, fp::FpTLitConstraint(TheoryLit(k.atom, neg)), 0, false);
+                ADD_FAILURE() << k.message;
+            } catch (const Exception &e) {
+                EXPECT_EQ(std::string(e.what()), k.message);
+            }
+        }
+        EXPECT_TRUE(icp.check_sat(val, fp::FpTLitConstraint(TheoryLit(F.mgr.make_fp_isnan(x), true)), 0, false));
+    }
+}
+
 // ------------------------------------------------------------ soundness
 
 struct Rand {
@@ -589,9 +617,7 @@ bool holds(int pred, const IEEEFloat &a, const IEEEFloat &b)
     case 5: return !a.is_nan() && a.is_inf();
     case 6: return !a.is_nan() && a.is_zero();
     case 7: return !a.is_nan() && a.is_subnormal();
-    case 8: return !a.is_nan() && a.is_normal();
-    case 9: return !a.is_nan() && a.get_sign();
-    default: return !a.is_nan() && !a.get_sign();
+    default: return !a.is_nan() && a.is_normal();
     }
 }
 
@@ -625,7 +651,7 @@ void soundness_campaign(const IEEEFloat::format &f, const IEEEFloat::format &g, 
         const Term_ *w = op == 5 ? wg : wf;
         IEEEFloat px = R.point(f), py = R.point(f), pw = R.point(zf);
         IEEEFloat pz = apply_op(op, px, py, mode, g);
-        int pred = static_cast<int>(R.below(11));
+        int pred = static_cast<int>(R.below(9));
         if (pred < 4 && R.below(3) == 0) pw = pz;
         bool truth = holds(pred, pz, pw);
         const Term_ *atom;
@@ -638,9 +664,7 @@ void soundness_campaign(const IEEEFloat::format &f, const IEEEFloat::format &g, 
         case 5: atom = F.mgr.make_fp_isinf(z); break;
         case 6: atom = F.mgr.make_fp_iszero(z); break;
         case 7: atom = F.mgr.make_fp_issubnormal(z); break;
-        case 8: atom = F.mgr.make_fp_isnormal(z); break;
-        case 9: atom = F.mgr.make_fp_isneg(z); break;
-        default: atom = F.mgr.make_fp_ispos(z); break;
+        default: atom = F.mgr.make_fp_isnormal(z); break;
         }
         FpValueElement val;
         std::vector<std::pair<const Term_ *, IEEEFloat>> points{{x, px}, {y, py}, {z, pz}, {w, pw}};

@@ -81,7 +81,8 @@ struct Gen {
         case 3: return m.make_equal(a, b);
         case 4: return m.make_fp_isnan(a);
         case 5: return m.make_fp_iszero(a);
-        default: return m.make_fp_isneg(a);
+        // A sign test the interval engine reads (it refuses fp.isNegative).
+        default: return m.make_fp_le(a, m.make_fp_neg(a));
         }
     }
     const Term_ *lit()

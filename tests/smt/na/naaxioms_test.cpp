@@ -97,13 +97,14 @@ TEST(NaAxioms, LemmaProtocolAndNegation)
     EXPECT_STREQ(static_cast<na::NaProof *>(proofs[0])->get_external_name(), "na-sin");
     proof::release(proofs[0]);
 
-    // make_neg: a numeral is negated, a numeral first factor in place
-    // (without normalisation), anything else is multiplied by -1.
+    // make_neg: a numeral first factor is negated in place (without
+    // normalisation), anything else (a numeral too) is multiplied by -1.
     bool saved = m.simplification_enabled;
     const Term_ *two = m.make_number(2);
     const Term_ *n1 = p.make_neg(p.make_mul(two, y));
     EXPECT_EQ(m.simplification_enabled, saved);
-    EXPECT_EQ(n1, p.make_mul(m.make_number(-2), y));
+    EXPECT_EQ(n1, p.make_mul(m.make_times(m.make_number(-1), two), y));
+    EXPECT_EQ(p.make_neg(two), m.make_times(m.make_number(-1), two));
     const Term_ *y2 = p.make_mul(y, two);
     EXPECT_EQ(p.make_neg(y2), m.make_times(m.make_number(-1), y2));
     EXPECT_EQ(p.make_op(na::Op::NE, x, y), TheoryLit());

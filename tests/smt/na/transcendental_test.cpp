@@ -60,6 +60,12 @@ const Case cases[] = {
     {"(assert (and (< 0.0 x) (< x 0.5) (> (sin x) 0.48)))", 0},
     {"(assert (and (<= 1.0 x) (<= x 1.5) (< (sin x) 0.84)))", 0},
     {"(assert (and (> (sin x) 0.9) (< x 1.5)))", 2},
+    // Tangents beyond pi/2 (a falling line): the line is drawn through the
+    // enclosure of sin(c) with slopes on the safe side of cos(c) at every y,
+    // so a point near c is never cut off (the sines below are all reached).
+    {"(assert (and (> x 2.06) (< x 2.08) (> (sin x) 0.881707)))", 2},
+    {"(assert (and (> x (- 2.4)) (< x (- 2.3)) (> (sin x) (- 0.676463))))", 2},
+    {"(assert (and (> x (- 2.18)) (< x (- 2.16)) (< (sin x) (- 0.830383))))", 2},
     // Far from 0: the confirmation reduces the point by whole periods.
     {"(assert (and (> (sin x) 0.5) (> x 100.0)))", 1},
     {"(assert (and (< (sin x) (- 0.5)) (> x (- 1.0)) (< x 1.0)))", 1},
