@@ -498,8 +498,10 @@ TEST(IC3SmtApi, RefinementOverTwoBoundEqualitiesFindsViolation)
 // target) and be satisfiable; the Fourier-Motzkin path (preimage_use_vts
 // off) projects the enumerated model's cube exactly; the concrete state
 // (elimination off, or stopped by a pivot limit of 0) has the two bounds
-// px <= c and c <= px. The disequality u != x is split, fixed (mode 1) or left to the eliminator
-// (mode 2), all within the preimage.
+// px <= c and c <= px. The disequality u != x is split, fixed (mode 1) or
+// left to the eliminator (mode 2), all within the preimage. With the
+// caller's model, the result holds the caller's state also where the
+// enumerated model takes the other side of the split disequality.
 TEST_F(IC3SmtTest, PreimageOptions)
 {
     struct Row {
@@ -536,10 +538,23 @@ TEST_F(IC3SmtTest, PreimageOptions)
         }
         const Cube target{term_to_lit(tm, parse("(<= px.n 5.0)"))};
         // Two calls on one computer: the output is cleared and the
-        // environment is left as it was found.
-        for (int call = 0; call < 2; ++call) {
+        // environment is left as it was found. The third call reads the
+        // caller's model (x = 0.25, u = 0.5), whose state the result holds.
+        hsh::HashMap<const Term_ *, const Term_ *> point;
+        point[parse("px")] = parse("0.25");
+        point[parse("pu")] = parse("0.5");
+        point[parse("px.n")] = parse("0.75");
+        for (int call = 0; call < 3; ++call) {
+            if (call == 2) pre.caller_value = [&](const Term_ *v) { return point[v]; };
             Cube out{term_to_lit(tm, parse("(<= px 100.0)"))};
             pre({}, trans, target, &out);
+            if (call == 2) {
+                hsh::HashMap<const Term_ *, const Term_ *> values = point;
+                std::vector<bool> marks;
+                const Term_ *at = tm->true_term;
+                for (const TheoryLit &l : out) at = tm->make_and(at, lit_to_term(tm, l));
+                EXPECT_EQ(tm->substitute(at, values, marks, false), tm->true_term) << tm->to_shallow_str_literal(at);
+            }
             const Term_ *got = tm->true_term;
             for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
             IC3TruxSolver sat(tm), outside(tm);
