@@ -603,6 +603,12 @@ struct IC3Smt::Impl : public LiveHost {
             (*preimage)(cur, step, target, &out);
             return true;
         };
+        // The equalities of a preimage become two bounds: integer
+        // projections over cubes that keep them grow congruences without
+        // end.
+        model_gen.split_equalities = [this](Cube &c) {
+            if (opts->ic3smt.preimage_split_eq) split_equalities(c);
+        };
         cube_gen.init(&state);
         cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) {
             current_gen_level = level;
@@ -1300,8 +1306,9 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
     if (!found) {
         point(out);
     } else {
-        // In cube order with each literal once.
+        // In cube order with each literal once, split or not.
         sort_cube(out);
+        split_equalities(out);
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }

@@ -127,9 +127,10 @@ public:
 // that every state of the cube violates the property (then split by
 // split_bad when set). For a predecessor of a target cube: with
 // implicit abstraction the extracted cube; otherwise an under-approximated
-// preimage of the target through the last model, or the point of the
+// preimage of the target through the last model (its equalities split
+// into two bounds with ic3smt.preimage_split_eq), or the point of the
 // state variables when there is no preimage. The engine supplies the
-// point and the preimage (unset: none); the time goes to the
+// point, the preimage (unset: none) and the split; the time goes to the
 // state's generalize_model_time. The result is in cube order; without
 // abstraction its atoms are registered with the initializer (when set), so
 // that later models are read on them too.
@@ -145,6 +146,7 @@ public:
     std::function<void(Cube &)> point;
     // (state cube, target, result): false when there is no preimage.
     std::function<bool(const Cube &, const Cube &, Cube &)> preimage;
+    std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
     // Preimage computations (every predecessor of a target, whether a
     // preimage came out or not) and the CPU seconds they took.

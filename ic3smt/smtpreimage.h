@@ -16,8 +16,10 @@
 // ic3smt.preimage_use_vts off, Fourier-Motzkin elimination of the first
 // model that all-SAT enumeration finds, bounded by
 // ic3smt.preimage_qelim_maxpivots simplex pivots (negative: no bound).
-// With ic3smt.preimage_use_qelim off, or when the bound stops the
-// elimination, the result is the concrete current state of the model.
+// With ic3smt.preimage_use_qelim off, when the bound stops the
+// elimination, or when a projection fails, is no conjunction of literals or
+// misses the caller's state, the result is the concrete current state of
+// the model.
 #pragma once
 
 #include "ic3smt/ic3types.h"

@@ -592,7 +592,7 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
 // x.n = 4): the extracted literals (one over the next state goes to the
 // inputs); a bad cube completed by the state's point only when
 // a property atom among the engine's atoms has no value; a predecessor
-// from the preimage, or the point when there is none,
+// from the preimage (split when asked), or the point when there is none,
 // or the extracted cube itself with abstraction. Then the interpolating
 // cube generaliser: a checked interpolant replaces the cube.
 TEST_F(IC3SolverTest, SmtModelAndCubeModules)
@@ -623,7 +623,7 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     gen.init(&st);
     gen.atoms = &atoms;
     gen.property_atoms = &prop;
-    int points = 0;
+    int points = 0, splits = 0;
     bool have_preimage = true;
     Cube point{le9};
     gen.point = [&](Cube &c) {
@@ -636,6 +636,7 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
         out = {le2};
         return have_preimage;
     };
+    gen.split_equalities = [&](Cube &) { ++splits; };
     Cube out, target{le5};
     Cube partial{le5};  // x <= 2 has no value here
     struct Row {
@@ -661,6 +662,7 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     points = 0;
     gen(0, cube, inputs, &target, out);
     EXPECT_EQ(out, Cube{le2});
+    EXPECT_EQ(splits, 1);
     have_preimage = false;
     gen(0, cube, inputs, &target, out);
     EXPECT_EQ(out, point);
@@ -730,6 +732,7 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
         return !out.empty();
     };
     gen.point = [&](Cube &c) { c = {ge7}; };
+    gen.split_equalities = [](Cube &) {};
     auto ids = [](std::vector<const Term_ *> v) {
         std::sort(v.begin(), v.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         return v;
