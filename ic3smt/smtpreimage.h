@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace trux {
@@ -78,6 +79,10 @@ private:
     // The cube holds at the caller's state (always without a caller's
     // model).
     bool holds_at_caller(const std::vector<TheoryLit> &cube);
+    // Asserts, for each disequality of the cubes, the strict inequality
+    // that holds at the caller's values, so that the enumeration's first
+    // model takes the caller's side of its split.
+    void take_caller_sides(std::initializer_list<const std::vector<TheoryLit> *> cubes);
     void collect_vars_in_disequalities(const std::vector<TheoryLit> &cube, std::vector<const Term_ *> &out);
     int64_t get_fmelim_pivot_limit();
 
