@@ -50,6 +50,29 @@ private:
     std::vector<const Term_ *> *out_;
 };
 
+// The atoms of a formula, without descending into an atom: the vocabulary
+// of the transition literals that a preimage projects.
+class TransAtomCollector : public TermVisitorCallback {
+public:
+    TransAtomCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type) return SKIP_CHILDREN;
+        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
+            s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        out_->push_back(t);
+        return SKIP_CHILDREN;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
+
 void sort_cube(Cube &c)
 {
     std::sort(c.begin(), c.end(), tlit_lt);
@@ -143,6 +166,11 @@ struct IC3Smt::Impl : public LiveHost {
     // (Parameter synthesis blocks its bad regions there as well.)
     std::unique_ptr<SmtParamGeneralizer> itp_gen;
     std::unique_ptr<SmtPreimage> preimage;
+    // The atoms of the transition relation and of the formulas asserted
+    // for good beside it, collected again when either has grown (the
+    // relation they were collected from is trans_atoms_of).
+    std::vector<const Term_ *> trans_atoms;
+    const Term_ *trans_atoms_of = nullptr;
     // The strategy modules of the search, bound to the state.
     IC3SmtModelExtractor extractor;
     IC3SmtModelGeneralizer model_gen;
@@ -327,7 +355,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
-        if (preimage) preimage->add_constraint(f);
+        trans_atoms_of = nullptr;
     }
 
     // The refiner decides abstract counterexamples on the system this
@@ -360,14 +388,26 @@ struct IC3Smt::Impl : public LiveHost {
         }
         initializer.add_atoms(atoms);
     }
+    void make_preimage()
+    {
+        preimage.reset(new SmtPreimage(model, opts));
+        preimage->caller_value = [this](const Term_ *v) { return solver->value(v); };
+    }
+    void collect_trans_atoms()
+    {
+        trans_atoms_of = model->trans();
+        trans_atoms.clear();
+        TransAtomCollector cb(tm, &trans_atoms);
+        TermVisitor<TransAtomCollector> v(&cb);
+        v.visit(trans_atoms_of, false);
+        // The marks stay between the walks: each atom is taken once.
+        for (const Term_ *f : extra_formulas) v.visit(f, false);
+    }
     void reset_generalizers() override
     {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
-        if (preimage) {
-            preimage.reset(new SmtPreimage(model, opts));
-            for (const Term_ *f : extra_formulas) preimage->add_constraint(f);
-        }
+        if (preimage) make_preimage();
         if (itp_gen) {
             itp_gen.reset(new SmtParamGeneralizer(model, opts));
             for (const Term_ *f : extra_formulas) itp_gen->add_constraints(tm->true_term, f);
@@ -543,13 +583,27 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.property_atoms = &prop_atoms;
         model_gen.point = [this](Cube &c) { c = point_cube(); };
         // The core hands the target over in next-state form.
-        model_gen.preimage = [this](const Cube &target, Cube &out) {
+        model_gen.preimage = [this](const Cube &state_cube, const Cube &target, Cube &out) {
             if (!preimage) return false;
-            Cube cur;
-            cur.reserve(target.size());
-            for (const TheoryLit &l : target) cur.push_back(term_to_lit(tm, model->cur(lit_to_term(tm, l))));
-            return (*preimage)(*solver, cur, out);
+            // The model's literals of every transition atom: those over the
+            // current state alone join the extracted state cube, the others
+            // are the transition literals. Together with the target they
+            // imply a transition into it; the extracted cube keeps every
+            // state of the result on the model's side of each atom the
+            // frames know.
+            if (model->trans() != trans_atoms_of) collect_trans_atoms();
+            Cube cur = state_cube, step;
+            for (const Term_ *a : trans_atoms) {
+                lbool v = solver->model_value(a);
+                if (v == l_Undef) return false;
+                (model->is_state_predicate(a, false) ? cur : step).push_back(TheoryLit(a, v == l_False));
+            }
+            (*preimage)(cur, step, target, &out);
+            return true;
         };
+        // The equalities of a preimage become two bounds: integer
+        // projections over cubes that keep them grow congruences without
+        // end.
         model_gen.split_equalities = [this](Cube &c) {
             if (opts->ic3smt.preimage_split_eq) split_equalities(c);
         };
@@ -646,7 +700,7 @@ struct IC3Smt::Impl : public LiveHost {
             for (const Term_ *f : permanent) apply_permanent(f);
             return;
         }
-        if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model, opts));
+        if (!model->is_boolean_model()) make_preimage();
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
             itp_gen.reset(new SmtParamGeneralizer(model, opts));
         }
@@ -1245,7 +1299,7 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
     {
         ++num_preimages;
         CpuTimer timer(preimage_time);
-        found = preimage(*target, out);
+        found = preimage(cube, *target, out);
     }
     if (!found) {
         point(out);

@@ -144,7 +144,8 @@ public:
     const std::vector<const Term_ *> *atoms = nullptr;
     const std::vector<const Term_ *> *property_atoms = nullptr;
     std::function<void(Cube &)> point;
-    std::function<bool(const Cube &, Cube &)> preimage;
+    // (state cube, target, result): false when there is no preimage.
+    std::function<bool(const Cube &, const Cube &, Cube &)> preimage;
     std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
     // Preimage computations (every predecessor of a target, whether a

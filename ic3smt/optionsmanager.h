@@ -50,12 +50,12 @@ struct IC3CoreOptions {
 };
 
 // The preimage of the SMT engine: use_qelim off gives the concrete state;
-// split_eq splits its equalities into two bounds; use_vts off (models
-// without integers) eliminates by exact Fourier-Motzkin, given up after
-// qelim_maxpivots combined bound pairs; diseq_mode 1 fixes the eliminated
-// variables of disequalities over state variables to their model values, 0
-// and 2 keep the model's side of a disequality (2 would drop them, which can
-// make obligations unreachable; checked to be 0 to 2).
+// split_eq writes each equality of a preimage as two bounds; use_vts off
+// (models without integers) eliminates by Fourier-Motzkin, given up after
+// qelim_maxpivots simplex pivots; on that path diseq_mode 0 splits
+// disequalities into two strict inequalities, 1 fixes the eliminated
+// variables of disequalities over state variables to their model values, 2
+// leaves them to the eliminator (checked to be 0 to 2).
 struct SmtPreimageOptions {
     bool preimage_use_qelim = true;
     bool preimage_split_eq = true;

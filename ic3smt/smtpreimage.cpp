@@ -1,378 +1,343 @@
-// Under-approximated preimages by exact substitution and model-based
-// projection of linear constraints, over the rationals and the integers.
+// Under-approximated preimages by model-based virtual term substitution or
+// by Fourier-Motzkin elimination of one all-SAT model.
 #include "ic3smt/smtpreimage.h"
 
-#include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "smt/api/environment.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/existelim/existelim.h"
 #include "smt/existelim/fmelim.h"
+#include "smt/la/lasolver.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/exception.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
-#include <map>
+#include <initializer_list>
+#include <memory>
 
 namespace trux::ic3 {
 
-using existelim::LinCons;
-
 namespace {
-class AtomCollector : public TermVisitorCallback {
+
+// Projects the first model of the enumeration and stops it. When the
+// projection is stopped by its pivot limit the enumeration goes on, and the
+// next model (over the limit) ends it with nothing found.
+class ApproxPreimageHook : public AllSatModelFoundHook {
 public:
-    AtomCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
+    ApproxPreimageHook(existelim::FMElim *fm, int limit) : fm_(fm), limit_(limit) {}
+    bool operator()(const std::vector<TheoryLit> &model) const override
     {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return SKIP_CHILDREN;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
+        found = false;
+        ++count_;
+        if (count_ > limit_) return false;
+        try {
+            (*fm_)(model, cube);
+            found = true;
+            return false;
+        } catch (TerminationTest::terminated &) {
+            return true;
         }
-        out_->push_back(t);
-        return SKIP_CHILDREN;
     }
+
+    mutable std::vector<TheoryLit> cube;
+    mutable bool found = false;
 
 private:
-    TermManager *tm_;
+    existelim::FMElim *fm_;
+    mutable int count_ = 0;
+    int limit_;
+};
+
+// Stops the eliminator once its simplex has pivoted more than the limit.
+class FMElimTerminationTest : public TerminationTest {
+public:
+    FMElimTerminationTest(const existelim::FMElim *fm, uint64_t limit) : fm_(fm), limit_(limit) {}
+    void operator()() const override
+    {
+        if (fm_->current_solver && fm_->current_solver->num_pivots_ > limit_) {
+            terminated_ = true;
+            throw TerminationTest::terminated("", true);
+        }
+    }
+    bool was_terminated() const { return terminated_; }
+
+private:
+    const existelim::FMElim *fm_;
+    uint64_t limit_;
+    mutable bool terminated_ = false;
+};
+
+// The input and next-state variables in the disequalities' term graphs.
+class DiseqVarsCollector : public TermVisitorCallback {
+public:
+    DiseqVarsCollector(ModelManager *mgr, std::vector<const Term_ *> *out) : mgr_(mgr), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder || t->arity() != 0) return DESCEND;
+        if (mgr_->is_inputvar(t) || mgr_->is_nextstatevar(t)) {
+            out_->push_back(t);
+        } else if (mgr_->is_statevar(t)) {
+            seen_state = true;
+        }
+        return DESCEND;
+    }
+
+    bool seen_state = false;
+
+private:
+    ModelManager *mgr_;
     std::vector<const Term_ *> *out_;
 };
+
+// Leaves the environment at the backtrack level it was found at, also when
+// an exception leaves the call: the environment serves later calls.
+struct BacktrackPoint {
+    explicit BacktrackPoint(Environment *e) : env(e) { env->push_backtrack_point(); }
+    ~BacktrackPoint() { env->pop_backtrack_point(); }
+    BacktrackPoint(const BacktrackPoint &) = delete;
+    BacktrackPoint &operator=(const BacktrackPoint &) = delete;
+    Environment *env;
+};
+
 } // namespace
 
-SmtPreimage::SmtPreimage(ModelManager *model, OptionsManager *opts) : model_(model)
+SmtPreimage::SmtPreimage(ModelManager *mgr, OptionsManager *opts)
+    : mgr_(mgr), opts_(opts), int_arith_((mgr->features() & FEAT_INT) != 0)
 {
-    // Integer variables are eliminated exactly or not at all; the
-    // Fourier-Motzkin path is for real arithmetic.
-    use_fm_ = !opts->ic3smt.preimage_use_vts && !(model->features() & FEAT_INT);
-    diseq_mode_ = opts->ic3smt.preimage_diseq_mode;
-    max_pivots_ = opts->ic3smt.preimage_qelim_maxpivots;
-    collect_atoms();
 }
 
-void SmtPreimage::collect_atoms()
+SmtPreimage::~SmtPreimage() { delete env_; }
+
+void SmtPreimage::initialize()
 {
-    trans_ = model_->trans();
-    trans_atoms_.clear();
-    AtomCollector cb(model_->term_manager(), &trans_atoms_);
-    TermVisitor<AtomCollector> v(&cb);
-    v.visit(trans_, false);
-    // The marks stay between the walks: each atom is taken once.
-    for (const Term_ *f : constraints_) v.visit(f, false);
+    // The role's configuration itself: parvendopts would copy it into the
+    // options manager's shared record, which the engine's main solver
+    // reads its configuration from when it is rebuilt.
+    opts_->role_config(OptionsManager::QELIM).copy_to(&config_);
+    vars_.assign(mgr_->inputs().begin(), mgr_->inputs().end());
+    for (const Term_ *v : mgr_->statevars()) vars_.push_back(mgr_->next(v));
+    std::sort(vars_.begin(), vars_.end(), term_lt);
+    env_ = new Environment(&config_, mgr_->term_manager(), true);
 }
 
-void SmtPreimage::add_constraint(const Term_ *f)
+void SmtPreimage::operator()(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
+                             const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out)
 {
-    constraints_.push_back(f);
-    collect_atoms();
-}
-
-// Keeps the cube small: a disequality becomes the strict inequality that
-// holds in the model (a smaller set, still around the model), each
-// constraint is scaled so that its first coefficient is 1 or -1, and of the
-// constraints with the same left side only the tightest bound stays (an
-// equality makes every other bound on its left side redundant).
-bool SmtPreimage::simplify(IC3TruxSolver &solver, std::vector<LinCons> &cons)
-{
-    TermManager *tm = model_->term_manager();
-    existelim::ValueMap values;
-    for (LinCons &c : cons) {
-        if (c.op != LinCons::NE) continue;
-        for (const auto &vc : c.coeffs) {
-            if (values.count(vc.first)) continue;
-            const Term_ *val = solver.value(vc.first);
-            QNumber q;
-            if (!val || !tm->is_number(val->symbol, &q)) return false;
-            values[vc.first] = q;
-        }
-        if (c.value(values) < QNumber(0L)) {
-            c.op = LinCons::LT;
-        } else {
-            LinCons n;
-            n.add(c, QNumber(-1L));
-            c = n;
-            c.op = LinCons::LT;
-        }
+    out->clear();
+    if (!env_) initialize();
+    BacktrackPoint bp(env_);
+    const SmtPreimageOptions &o = opts_->ic3smt;
+    if (o.preimage_use_qelim && (o.preimage_use_vts || int_arith_)) {
+        compute_vts(state, trans, target, out);
+    } else {
+        compute_fm(state, trans, target, out);
     }
-    // Left side (scaled coefficients) -> index of the kept constraint.
-    std::map<std::vector<std::pair<uint64_t, QNumber>>, size_t> best;
-    std::vector<LinCons> out;
-    for (LinCons c : cons) {
-        if (c.coeffs.empty()) {
-            if (!c.holds(values)) return false;
-            continue;
-        }
-        QNumber f = c.coeffs.begin()->second;
-        if (f < QNumber(0L)) f = -f;
-        if (!(f == QNumber(1L))) {
-            LinCons n;
-            n.add(c, QNumber(1L) / f);
-            n.op = c.op;
-            c = n;
-        }
-        std::vector<std::pair<uint64_t, QNumber>> key;
-        for (const auto &vc : c.coeffs) key.emplace_back(vc.first->id, vc.second);
-        auto it = best.find(key);
-        if (it == best.end()) {
-            best[key] = out.size();
-            out.push_back(c);
-            continue;
-        }
-        LinCons &o = out[it->second];
-        if (o.op == LinCons::EQ) continue;
-        // sum + k <= 0 (or < 0): a larger k is tighter.
-        if (c.op == LinCons::EQ || o.k < c.k || (o.k == c.k && c.op == LinCons::LT)) o = c;
-    }
-    cons.swap(out);
-    return true;
 }
 
-bool SmtPreimage::strict_disequalities(IC3TruxSolver &solver, std::vector<LinCons> &cons)
+const Term_ *SmtPreimage::cube2term(const std::vector<TheoryLit> &cube, bool split)
 {
-    TermManager *tm = model_->term_manager();
-    for (LinCons &c : cons) {
-        if (c.op != LinCons::NE) continue;
-        existelim::ValueMap values;
-        for (const auto &vc : c.coeffs) {
-            const Term_ *val = solver.value(vc.first);
-            QNumber q;
-            if (!val || !tm->is_number(val->symbol, &q)) return false;
-            values[vc.first] = q;
-        }
-        LinCons n;
-        n.add(c, c.value(values) < QNumber(0L) ? QNumber(1L) : QNumber(-1L));
-        n.op = LinCons::LT;
-        c = n;
-    }
-    return true;
-}
-
-bool SmtPreimage::fix_disequality_vars(IC3TruxSolver &solver, std::vector<LinCons> &cons)
-{
-    TermManager *tm = model_->term_manager();
-    std::vector<LinCons> fixes;
-    for (const LinCons &c : cons) {
-        if (c.op != LinCons::NE) continue;
-        bool has_state = false;
-        for (const auto &vc : c.coeffs) has_state |= model_->is_statevar(vc.first);
-        if (!has_state) continue;
-        for (const auto &vc : c.coeffs) {
-            const Term_ *v = vc.first;
-            if (!model_->is_inputvar(v) && !model_->is_nextstatevar(v)) continue;
-            const Term_ *val = solver.value(v);
-            QNumber q;
-            if (!val || !tm->is_number(val->symbol, &q)) return false;
-            LinCons e;  // v - q = 0
-            e.coeffs[v] = QNumber(1L);
-            e.k = -q;
-            e.op = LinCons::EQ;
-            fixes.push_back(e);
-        }
-    }
-    cons.insert(cons.end(), fixes.begin(), fixes.end());
-    return true;
-}
-
-bool SmtPreimage::project_integers(IC3TruxSolver &solver, std::vector<LinCons> &cons,
-                                   const std::vector<const Term_ *> &vars, const Cube &keep, Cube &out)
-{
-    TermManager *tm = model_->term_manager();
-    if (!simplify(solver, cons)) return false;
-    hsh::HashMap<const Term_ *, const Term_ *> values;
-    const Term_ *f = tm->true_term;
-    for (const LinCons &c : cons) {
-        for (const auto &vc : c.coeffs) {
-            if (values.find(vc.first) != values.end()) continue;
-            const Term_ *val = solver.value(vc.first);
-            if (!val) return false;
-            values[vc.first] = val;
-        }
-        f = tm->make_and(f, existelim::constraint_term(tm, c));
-    }
-    // A failure of the projection (such as "bad model for formula") is the
-    // caller's.
-    const Term_ *p = existelim::exist_elim_model(tm, nullptr, f, vars, values);
-    // The projection of a conjunction is a conjunction of literals over the
-    // state: bounds, and the congruences of the eliminated variables'
-    // residues.
-    Cube lits;
-    std::vector<const Term_ *> stack{p};
-    while (!stack.empty()) {
-        const Term_ *t = stack.back();
-        stack.pop_back();
-        if (t == tm->true_term) continue;
-        if (t == tm->false_term) return false;
-        if (t->symbol == tm->and_symbol) {
-            for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
-            continue;
-        }
-        TheoryLit l = term_to_lit(tm, t);
+    TermManager *tm = mgr_->term_manager();
+    const Term_ *res = tm->true_term;
+    for (const TheoryLit &l : cube) {
         const Term_ *a = l.atom();
-        if (a->symbol == tm->and_symbol || a->symbol == tm->or_symbol || a->symbol == tm->iff_symbol ||
-            a->symbol->get_output_type() != tm->bool_type || !model_->is_state_predicate(a, false))
-            return false;
-        lits.push_back(l);
+        const Term_ *t;
+        if (split && l.negated() && tm->is_equality(a->symbol)) {
+            const Term_ *x = a->children[0], *y = a->children[1];
+            t = tm->make_or(tm->make_not(tm->make_leq(x, y)), tm->make_not(tm->make_leq(y, x)));
+        } else {
+            t = l.negated() ? tm->make_not(a) : a;
+        }
+        res = tm->make_and(res, t);
     }
-    out = keep;
-    out.insert(out.end(), lits.begin(), lits.end());
+    return res;
+}
+
+bool SmtPreimage::conj2cube(const Term_ *t, std::vector<TheoryLit> &out)
+{
+    TermManager *tm = mgr_->term_manager();
+    if (t == tm->true_term) return false;
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> stack{t};
+    while (!stack.empty()) {
+        const Term_ *c = stack.back();
+        stack.pop_back();
+        if (seen.count(c)) continue;
+        seen.insert(c);
+        if (c->symbol == tm->and_symbol) {
+            for (uint64_t i = c->arity(); i-- > 0;) stack.push_back(c->children[i]);
+            continue;
+        }
+        bool neg = false;
+        while (c->symbol == tm->not_symbol) {
+            c = c->children[0];
+            neg = !neg;
+        }
+        const Symbol *s = c->symbol;
+        if (s->get_output_type() != tm->bool_type || c == tm->true_term || c == tm->false_term ||
+            s == tm->and_symbol || s == tm->or_symbol || s == tm->not_symbol || s == tm->iff_symbol) {
+            return false;
+        }
+        out.push_back(TheoryLit(c, neg));
+    }
     return true;
 }
 
-bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &out)
+int64_t SmtPreimage::get_fmelim_pivot_limit() { return opts_->ic3smt.preimage_qelim_maxpivots; }
+
+const Term_ *SmtPreimage::model_value(const Term_ *v)
 {
-    TermManager *tm = model_->term_manager();
-    // A relation that lost atoms would make the literals below imply less
-    // than a transition (a Boolean next-state variable dropped although a
-    // new constraint ties it to the state).
-    if (model_->trans() != trans_) collect_atoms();
-    std::vector<LinCons> cons;
-    Cube keep;
-    // A literal true in the model; false when it cannot be handled.
-    auto take = [&](const Term_ *atom, bool negated) {
-        // A Boolean input or next-state variable is an atom of its own (no
-        // other atom mentions it), so projecting it away drops its literal.
-        if (atom->arity() == 0 && atom->symbol->get_output_type() == tm->bool_type &&
-            (model_->is_inputvar(atom) || model_->is_nextstatevar(atom))) {
-            return true;
-        }
-        LinCons lc;
-        if (existelim::literal_constraint(tm, atom, negated, lc)) {
-            for (const auto &vc : lc.coeffs) {
-                if (!model_->has_var(vc.first)) return false;
-            }
-            cons.push_back(lc);
-            return true;
-        }
-        if (!model_->is_state_predicate(atom, false)) return false;
-        keep.push_back(TheoryLit(atom, negated));
-        return true;
-    };
-    bool ok = true;
-    for (const Term_ *a : trans_atoms_) {
-        lbool v = solver.model_value(a);
-        if (v == l_Undef || !take(a, v == l_False)) {
-            ok = false;
-            break;
+    const Term_ *c = caller_value ? caller_value(v) : nullptr;
+    return c ? c : env_->get_model_value(v);
+}
+
+bool SmtPreimage::holds_at_caller(const std::vector<TheoryLit> &cube)
+{
+    if (!caller_value) return true;
+    TermManager *tm = mgr_->term_manager();
+    TermMap values;
+    for (const Term_ *v : mgr_->statevars()) {
+        const Term_ *c = caller_value(v);
+        if (!c) return false;
+        values[v] = c;
+    }
+    std::vector<bool> marks;
+    return tm->substitute(cube2term(cube, false), values, marks, false) == tm->true_term;
+}
+
+void SmtPreimage::take_caller_sides(std::initializer_list<const std::vector<TheoryLit> *> cubes)
+{
+    if (!caller_value) return;
+    TermManager *tm = mgr_->term_manager();
+    TermMap values;
+    const std::vector<const Term_ *> *lists[] = {&mgr_->statevars(), &mgr_->inputs(), &vars_};
+    for (const std::vector<const Term_ *> *vs : lists) {
+        for (const Term_ *v : *vs) {
+            if (const Term_ *c = caller_value(v)) values[v] = c;
         }
     }
-    for (size_t i = 0; ok && i < target.size(); ++i) {
-        TheoryLit l = term_to_lit(tm, model_->next(lit_to_term(tm, target[i])));
-        ok = take(l.atom(), l.negated());
+    for (const std::vector<TheoryLit> *cube : cubes) {
+        for (const TheoryLit &l : *cube) {
+            const Term_ *a = l.atom();
+            if (!l.negated() || !tm->is_equality(a->symbol)) continue;
+            const Term_ *lt = tm->make_not(tm->make_leq(a->children[1], a->children[0]));
+            std::vector<bool> marks;
+            const Term_ *at = tm->substitute(lt, values, marks, false);
+            if (at == tm->true_term) {
+                env_->assert_formula(lt);
+            } else if (at == tm->false_term) {
+                env_->assert_formula(tm->make_not(tm->make_leq(a->children[0], a->children[1])));
+            }
+        }
     }
-    if (ok && diseq_mode_ == 1) ok = fix_disequality_vars(solver, cons);
-    // Exact elimination would drop a disequality: the model's side of it
-    // is kept instead.
-    if (ok && use_fm_) ok = strict_disequalities(solver, cons);
-    if (!ok) {
-        ++num_failed;
-        return false;
+}
+
+void SmtPreimage::get_model_map(TermMap &out, bool with_statevars)
+{
+    if (with_statevars) {
+        for (const Term_ *v : mgr_->statevars()) out[v] = model_value(v);
     }
-    int64_t pivots = 0;
-    std::vector<const Term_ *> elim(model_->inputs().begin(), model_->inputs().end());
-    elim.insert(elim.end(), model_->nextstatevars().begin(), model_->nextstatevars().end());
-    for (const Term_ *v : elim) {
-        bool is_int = v->symbol->get_output_type() == tm->int_type;
-        size_t def = cons.size();
-        for (size_t j = 0; j < cons.size() && def == cons.size(); ++j) {
-            if (cons[j].op != LinCons::EQ) continue;
-            auto it = cons[j].coeffs.find(v);
-            if (it == cons[j].coeffs.end()) continue;
-            if (!is_int || it->second == QNumber(1L) || it->second == QNumber(-1L)) def = j;
-        }
-        if (def < cons.size()) {
-            LinCons eq = cons[def];
-            QNumber c = eq.coeffs.find(v)->second;
-            cons.erase(cons.begin() + def);
-            for (LinCons &o : cons) {
-                auto it = o.coeffs.find(v);
-                if (it == o.coeffs.end()) continue;
-                QNumber d = it->second;
-                o.add(eq, -(d / c));
-                o.coeffs.erase(v);
-            }
-            continue;
-        }
-        bool occurs = false;
-        for (const LinCons &o : cons) occurs |= o.coeffs.count(v) != 0;
-        if (!occurs) continue;
-        if (is_int) {
-            // An integer variable without a unit equality: the rest of the
-            // elimination is a model-based projection over the integers,
-            // which keeps the residues that the model's values take.
-            std::vector<const Term_ *> rest;
-            for (const Term_ *w : elim) {
-                for (const LinCons &o : cons) {
-                    if (o.coeffs.count(w)) {
-                        rest.push_back(w);
-                        break;
-                    }
-                }
-            }
-            if (!project_integers(solver, cons, rest, keep, out)) {
-                ++num_failed;
-                return false;
-            }
-            ++num_computed;
-            return true;
-        }
-        if (v->symbol->get_output_type() != tm->real_type) {
-            ++num_failed;
-            return false;
-        }
-        if (use_fm_) {
-            // Each pair of a lower and an upper bound on v makes one
-            // constraint of the projection.
-            int64_t lows = 0, ups = 0;
-            for (const LinCons &o : cons) {
-                auto it = o.coeffs.find(v);
-                if (it == o.coeffs.end()) continue;
-                (it->second < QNumber(0L) ? lows : ups) += 1;
-            }
-            pivots += lows * ups;
-            if (max_pivots_ >= 0 && pivots > max_pivots_) {
-                ++num_failed;
-                return false;
-            }
-            existelim::project(cons, {v}, nullptr);
-            continue;
-        }
-        existelim::ValueMap values;
-        for (const LinCons &o : cons) {
-            for (const auto &vc : o.coeffs) {
-                if (values.count(vc.first)) continue;
-                const Term_ *val = solver.value(vc.first);
-                QNumber q;
-                if (!val || !tm->is_number(val->symbol, &q)) {
-                    ++num_failed;
-                    return false;
-                }
-                values[vc.first] = q;
-            }
-        }
-        existelim::project(cons, {v}, &values);
+    for (const Term_ *v : vars_) out[v] = model_value(v);
+}
+
+void SmtPreimage::collect_vars_in_disequalities(const std::vector<TheoryLit> &cube, std::vector<const Term_ *> &out)
+{
+    TermManager *tm = mgr_->term_manager();
+    if (tm->equality_symbols.empty()) return;
+    for (const TheoryLit &l : cube) {
+        if (!l.negated() || !tm->is_equality(l.atom()->symbol)) continue;
+        size_t mark = out.size();
+        DiseqVarsCollector cb(mgr_, &out);
+        TermVisitor<DiseqVarsCollector> v(&cb);
+        v.visit(l.atom(), true);
+        if (!cb.seen_state) out.resize(mark);
     }
-    if (!simplify(solver, cons)) {
-        ++num_failed;
-        return false;
+}
+
+void SmtPreimage::compute_fm(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
+                             const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out)
+{
+    TermManager *tm = mgr_->term_manager();
+    const SmtPreimageOptions &o = opts_->ic3smt;
+    const bool split = o.preimage_diseq_mode == 0;
+    const Term_ *f = tm->make_and(cube2term(state, split), tm->make_and(cube2term(trans, split), cube2term(target, split)));
+    env_->assert_formula(f);
+    if (o.preimage_diseq_mode == 1) {
+        env_->check();
+        TermMap values;
+        get_model_map(values, false);
+        std::vector<const Term_ *> fixed;
+        collect_vars_in_disequalities(trans, fixed);
+        for (const Term_ *v : fixed) env_->assert_formula(tm->make_equal(v, values[v]));
     }
-    out = keep;
-    for (const LinCons &c : cons) {
-        const Term_ *t = existelim::constraint_term(tm, c);
-        if (t == tm->true_term) continue;
-        if (t == tm->false_term) {
-            ++num_failed;
-            return false;
+    existelim::FMElim fm(tm, &env_->get_logger(), f, vars_, false, o.preimage_split_eq);
+    FMElimTerminationTest stop(&fm, static_cast<uint64_t>(get_fmelim_pivot_limit()));
+    fm.set_termination_test(&stop);
+    ApproxPreimageHook hook(&fm, 1);
+    if (o.preimage_use_qelim) {
+        {
+            BacktrackPoint bp(env_);
+            take_caller_sides({&state, &trans, &target});
+            try {
+                env_->allsat(&hook, {}, l_Undef);
+            } catch (DpllSolver::interrupted &) {
+            }
         }
-        TheoryLit l = term_to_lit(tm, t);
-        if (l.atom()->symbol == tm->and_symbol || l.atom()->symbol == tm->or_symbol ||
-            !model_->is_state_predicate(l.atom(), false)) {
-            ++num_failed;
-            return false;
+        // The enumerated model takes the caller's side of each split
+        // disequality; its projection must still hold the caller's state
+        // (the caller's values may disagree with its literals).
+        if (hook.found && holds_at_caller(hook.cube)) {
+            *out = hook.cube;
+            return;
         }
-        out.push_back(l);
     }
-    ++num_computed;
-    return true;
+    env_->check();
+    concrete_state(out);
+}
+
+void SmtPreimage::concrete_state(std::vector<TheoryLit> *out)
+{
+    TermManager *tm = mgr_->term_manager();
+    out->clear();
+    for (const Term_ *v : mgr_->statevars()) {
+        const Term_ *c = model_value(v);
+        if (v->symbol->get_output_type() == tm->bool_type) {
+            out->push_back(TheoryLit(v, c == tm->false_term));
+        } else {
+            out->push_back(term_to_lit(tm, tm->make_leq(v, c)));
+            out->push_back(term_to_lit(tm, tm->make_leq(c, v)));
+        }
+    }
+}
+
+void SmtPreimage::compute_vts(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
+                              const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out)
+{
+    TermManager *tm = mgr_->term_manager();
+    const Term_ *f = tm->make_and(cube2term(state, false), tm->make_and(cube2term(trans, false), cube2term(target, false)));
+    env_->assert_formula(f);
+    env_->check();
+    TermMap values;
+    get_model_map(values, true);
+    // Terms the projection cannot evaluate at the model (applications of
+    // the uninterpreted functions that abstract non-linear arithmetic)
+    // make it fail: the concrete state still lets the search go on, where
+    // the failure would end the whole check without a verdict.
+    const Term_ *p;
+    try {
+        p = existelim::exist_elim_model(tm, &env_->get_logger(), f, vars_, values);
+    } catch (Exception &) {
+        concrete_state(out);
+        return;
+    }
+    out->clear();
+    // A projection that is no conjunction of literals (false, when the
+    // formula has terms the projection cannot evaluate) would leave a part
+    // of it, a cube with states that have no successor in the target: the
+    // concrete state is taken instead, as on the elimination path.
+    if (!conj2cube(p, *out)) concrete_state(out);
 }
 
 } // namespace trux::ic3

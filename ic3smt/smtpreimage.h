@@ -1,82 +1,97 @@
-// Under-approximated preimage of a cube at a solver model: the literals of
-// the transition relation's atoms and of the primed target, all true in
-// the model, imply "transition into the target"; the input and next-state
-// variables are then projected away. An equality with a unit coefficient
-// (any nonzero one for a real variable) eliminates its variable exactly;
-// a real variable without one is eliminated by model-based projection, and
-// from the first integer variable without one on, the rest by model-based
-// projection over the integers (bounds and the congruences of the model's
-// residues).
-// The result holds in the model and every state of it has a transition
-// into the target. A Boolean input or next-state variable is an atom of
-// its own, so its literal is simply dropped. When a literal is not linear
-// arithmetic over model
-// variables, or a projection is no cube over the state, there is no
-// result and the caller keeps the model's point.
+// Under-approximated preimage of a target cube at one concrete step of the
+// SMT IC3 search. The caller hands over three cubes that hold in the
+// solver's model: the state cube (literals over current-state atoms), the
+// transition literals (the literals of every other atom the search knows:
+// atoms over inputs or next-state variables, alone or mixed with state
+// variables) and the target cube over next-state variables. Their
+// conjunction is an implicant of state & trans & target'; projecting the
+// inputs and next-state variables out of it gives a cube over the state
+// that contains the predecessor and whose every state has a successor in
+// the target.
 //
-// Options (section ic3smt): preimage_use_vts off, on a model without
-// integer arithmetic, eliminates the real variables without a defining
-// equality by exact Fourier-Motzkin elimination instead (a larger cube
-// around the model), given up, for the model's point, once the pairs of
-// bounds it combines exceed preimage_qelim_maxpivots (negative: no limit);
-// preimage_diseq_mode 1 fixes the eliminated variables of a disequality
-// that also mentions a state variable to their model values, 0 and 2 keep
-// the strict inequality that holds in the model (a disequality is never
-// dropped: that could make the cube reach states outside the target).
-// preimage_split_eq is read by the engine, which splits the equalities of
-// a preimage into two bounds.
+// The projection runs in an environment of its own (the qelim solver
+// role's configuration over the model's term manager, made at the first
+// call): model-based virtual term substitution of the whole conjunction
+// (the default, and always for models with integer arithmetic), or, with
+// ic3smt.preimage_use_vts off, Fourier-Motzkin elimination of the first
+// model that all-SAT enumeration finds, bounded by
+// ic3smt.preimage_qelim_maxpivots simplex pivots (negative: no bound).
+// With ic3smt.preimage_use_qelim off, when the bound stops the
+// elimination, or when a projection fails, is no conjunction of literals or
+// misses the caller's state, the result is the concrete current state of
+// the model.
 #pragma once
 
 #include "ic3smt/ic3types.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/hashtable.h"
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
-namespace trux::existelim {
-struct LinCons;
+namespace trux {
+class Environment;
 }
 
 namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
-class IC3TruxSolver;
 
 class SmtPreimage {
 public:
-    SmtPreimage(ModelManager *model, OptionsManager *opts);
-    // target is over current-state variables; the solver holds a model of
-    // (state, input, next state) with the next state in the target.
-    bool operator()(IC3TruxSolver &solver, const Cube &target, Cube &out);
-    // A formula over current and next-state variables that every
-    // transition satisfies besides the model's transition relation (its
-    // atoms take part in every later preimage).
-    void add_constraint(const Term_ *f);
+    SmtPreimage(ModelManager *mgr, OptionsManager *opts);
+    ~SmtPreimage();
+    SmtPreimage(const SmtPreimage &) = delete;
+    SmtPreimage &operator=(const SmtPreimage &) = delete;
 
-    unsigned long num_computed = 0, num_failed = 0;
+    // out is cleared first and receives the preimage cube.
+    void operator()(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
+                    const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out);
+
+    // The values of the caller's model (null: none), read in place of the
+    // environment's own model, which need not be the caller's: by the
+    // model map, the values fixed for disequality variables and the
+    // concrete state. A projection of the elimination path that misses
+    // the caller's state gives the concrete state. So the result always
+    // contains the caller's predecessor: the search cannot meet the same
+    // predecessor again after blocking its preimage, and a predecessor
+    // found among the initial states makes an initial cube.
+    std::function<const Term_ *(const Term_ *)> caller_value;
 
 private:
-    bool simplify(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
-    // Each disequality as the strict inequality that holds in the model.
-    bool strict_disequalities(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
-    // Mode 1: the eliminated variables of each disequality over a state
-    // variable fixed to their model values.
-    bool fix_disequality_vars(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
-    // The model-based projection of the conjunction cons onto the state
-    // (vars eliminated): out is keep followed by its literals.
-    bool project_integers(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons,
-                          const std::vector<const Term_ *> &vars, const Cube &keep, Cube &out);
+    using TermMap = hsh::HashMap<const Term_ *, const Term_ *>;
 
-    ModelManager *model_;
-    bool use_fm_ = false;
-    int diseq_mode_ = 0;
-    int64_t max_pivots_ = 1000;
-    // The atoms of the transition relation and of the added constraints,
-    // collected again when the model's transition relation has changed
-    // (constraints added to the model after this preimage was made).
-    void collect_atoms();
-    const Term_ *trans_ = nullptr;
-    std::vector<const Term_ *> constraints_;
-    std::vector<const Term_ *> trans_atoms_;
+    void initialize();
+    const Term_ *cube2term(const std::vector<TheoryLit> &cube, bool split);
+    bool conj2cube(const Term_ *t, std::vector<TheoryLit> &out);
+    void compute_fm(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
+                    const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out);
+    void compute_vts(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
+                     const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out);
+    void get_model_map(TermMap &out, bool with_statevars);
+    // One Boolean literal or two bounds per state variable at the model.
+    void concrete_state(std::vector<TheoryLit> *out);
+    // The caller's value of a variable, else the environment's.
+    const Term_ *model_value(const Term_ *v);
+    // The cube holds at the caller's state (always without a caller's
+    // model).
+    bool holds_at_caller(const std::vector<TheoryLit> &cube);
+    // Asserts, for each disequality of the cubes, the strict inequality
+    // that holds at the caller's values, so that the enumeration's first
+    // model takes the caller's side of its split.
+    void take_caller_sides(std::initializer_list<const std::vector<TheoryLit> *> cubes);
+    void collect_vars_in_disequalities(const std::vector<TheoryLit> &cube, std::vector<const Term_ *> &out);
+    int64_t get_fmelim_pivot_limit();
+
+    Configuration config_;
+    ModelManager *mgr_;
+    OptionsManager *opts_;
+    Environment *env_ = nullptr;
+    bool int_arith_;
+    std::vector<const Term_ *> vars_;
 };
 
 } // namespace trux::ic3

@@ -492,177 +492,148 @@ TEST(IC3SmtApi, RefinementOverTwoBoundEqualitiesFindsViolation)
     EXPECT_GT(lengths[1], 0);
 }
 
-// Preimages of "x' <= 5" under x' = x + u with 0 <= u <= 1 and a side
-// condition on u, at a model of x and u. With u >= x - 3 at x = u = 0:
-// model-based projection keeps the lower bound of u that is greatest in
-// the model (0), giving x <= 3; exact elimination (ic3smt.preimage_use_vts
-// off) combines both lower bounds with both upper ones, giving x <= 4; a
-// pivot limit of 0 stops it. With u != x at x = 0, u = 0.5: the model's
-// side u > x gives 0 <= x < 1, while preimage_diseq_mode 1 fixes u to 0.5,
-// giving x < 0.5.
+// The preimage computer on hand-made cubes: x' = x + u with 0 <= u <= 1
+// and a side condition on the input u, target x' <= 5. Every result must
+// lie inside the exact preimage (each of its states has a successor in the
+// target) and be satisfiable; the Fourier-Motzkin path (preimage_use_vts
+// off) projects the enumerated model's cube exactly; the concrete state
+// (elimination off, or stopped by a pivot limit of 0) has the two bounds
+// px <= c and c <= px. The disequality u != x is split, fixed (mode 1) or
+// left to the eliminator (mode 2), all within the preimage. With the
+// caller's model, the result holds the caller's state also where the
+// enumerated model takes the other side of the split disequality.
 TEST_F(IC3SmtTest, PreimageOptions)
 {
     struct Row {
         std::vector<std::pair<const char *, const char *>> opts;
-        const char *side, *point;
-        bool ok;
-        const char *result;  // the cube, as one formula
+        const char *side, *preimage;
+        enum { SOUND, EXACT, CONCRETE } kind;
     } rows[] = {
-        {{}, "(>= pu (- px 3.0))", "(and (= px 0.0) (= pu 0.0))", true, "(<= px 3.0)"},
-        {{{"preimage_use_vts", "false"}}, "(>= pu (- px 3.0))", "(and (= px 0.0) (= pu 0.0))", true, "(<= px 4.0)"},
-        {{{"preimage_use_vts", "false"}, {"preimage_qelim_maxpivots", "0"}}, "(>= pu (- px 3.0))",
-         "(and (= px 0.0) (= pu 0.0))", false, ""},
-        {{}, "(not (= pu px))", "(and (= px 0.0) (= pu 0.5))", true, "(and (<= 0.0 px) (< px 1.0))"},
-        {{{"preimage_diseq_mode", "1"}}, "(not (= pu px))", "(and (= px 0.0) (= pu 0.5))", true, "(< px 0.5)"},
+        {{}, "(>= pu (- px 3.0))", "(<= px 4.0)", Row::SOUND},
+        {{{"preimage_use_vts", "false"}}, "(>= pu (- px 3.0))", "(<= px 4.0)", Row::EXACT},
+        {{{"preimage_use_vts", "false"}, {"preimage_qelim_maxpivots", "0"}}, "(>= pu (- px 3.0))", "(<= px 4.0)",
+         Row::CONCRETE},
+        {{{"preimage_use_qelim", "false"}}, "(>= pu (- px 3.0))", "(<= px 4.0)", Row::CONCRETE},
+        {{}, "(not (= pu px))", "(<= px 5.0)", Row::SOUND},
+        {{{"preimage_use_vts", "false"}}, "(not (= pu px))", "(<= px 5.0)", Row::SOUND},
+        {{{"preimage_use_vts", "false"}, {"preimage_diseq_mode", "1"}}, "(not (= pu px))", "(<= px 5.0)", Row::SOUND},
+        {{{"preimage_use_vts", "false"}, {"preimage_diseq_mode", "2"}}, "(not (= pu px))", "(<= px 5.0)", Row::SOUND},
+        {{{"preimage_use_vts", "false"}, {"preimage_diseq_mode", "1"}}, "(not (= pu px.n))", "(<= px 5.0)",
+         Row::SOUND},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(std::string(row.side) + " " + row.result);
+        SCOPED_TRACE(std::string(row.side) + " " + std::to_string(&row - rows));
         load(std::string("(declare-fun px () Real)(declare-fun px.n () Real)(define-fun .x () Real (! px :next px.n))"
                          "(declare-fun pu () Real)(define-fun .i () Bool (! (= px 0.0) :init true))"
                          "(define-fun .t () Bool (! (and (= px.n (+ px pu)) (<= 0.0 pu) (<= pu 1.0) ") +
              row.side + ") :trans true))(define-fun .p () Bool (! (<= px 5.0) :invar-property 0))");
         env->initialize(0);
-        ModelManager *m = &env->model();
         OptionsManager o;
         for (const auto &kv : row.opts) o.set_option("ic3smt", kv.first, kv.second);
         o.update_options(0);
-        SmtPreimage pre(m, &o);
-        IC3TruxSolver s(tm);
-        s.add(m->trans());
-        s.add(parse(row.point));
-        Cube target{term_to_lit(tm, parse("(<= px 5.0)"))};
-        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, m->next(parse("(<= px 5.0)"))))}), l_True);
-        Cube out;
-        ASSERT_EQ(pre(s, target, out), row.ok);
-        if (!row.ok) continue;
-        // The cube is the expected set of states (equivalence checked).
-        const Term_ *got = tm->true_term;
-        for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
-        IC3TruxSolver chk(tm);
-        chk.add(tm->make_not(tm->make_iff(got, parse(row.result))));
-        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
-    }
-}
-
-// Integer inputs with a coefficient other than 1 are projected over the
-// integers (once they gave no preimage, leaving the caller the model's
-// point). Under x' = x + 2u with 0 <= u <= 3, the preimage of x' <= 10 at
-// x = 0, u = 1 is x <= 10; that of x' = 7 keeps the residue of x (the odd
-// x from 1 to 7); and with x' = 3u + x and x' <= 4 it is x <= 4.
-TEST_F(IC3SmtTest, PreimageOverIntegers)
-{
-    struct Row {
-        const char *step, *target, *point, *result;
-    } rows[] = {
-        {"(+ px (* 2 pu))", "(<= px 10)", "(and (= px 0) (= pu 1))", "(<= px 10)"},
-        {"(+ px (* 2 pu))", "(= px 7)", "(and (= px 1) (= pu 3))", "(and (<= 1 px) (<= px 7) (= (mod px 2) 1))"},
-        {"(+ (* 3 pu) px)", "(<= px 4)", "(and (= px (- 2)) (= pu 2))", "(<= px 4)"},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(std::string(row.step) + " " + row.target);
-        load(std::string("(declare-fun px () Int)(declare-fun px.n () Int)(define-fun .x () Int (! px :next px.n))"
-                         "(declare-fun pu () Int)(define-fun .i () Bool (! (= px 0) :init true))"
-                         "(define-fun .t () Bool (! (and (= px.n ") +
-             row.step + ") (<= 0 pu) (<= pu 3)) :trans true))(define-fun .p () Bool (! (<= px 5) :invar-property 0))");
-        env->initialize(0);
-        OptionsManager o;
-        o.update_options(0);
         SmtPreimage pre(&env->model(), &o);
-        IC3TruxSolver s(tm);
-        for (const Term_ *f : {env->model().trans(), parse(row.point)}) s.add(f);
-        const Term_ *target = parse(row.target);
-        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, env->model().next(target)))}), l_True);
-        Cube out;
-        ASSERT_TRUE(pre(s, {term_to_lit(tm, target)}, out));
-        expect_states(out, row.result);
-    }
-}
-
-// Boolean next-state and input variables are atoms of their own: the
-// preimage of "x' <= 5 and b'" under x' = x + 1, b' = not b, with a Boolean
-// input c that must hold, projects them away and gives x <= 4 and not b
-// (instead of no preimage, which leaves the caller a single point). A
-// constraint added to the model's transition relation afterwards, b' =
-// (x <= 2), takes part in the same preimage computer's next result.
-TEST_F(IC3SmtTest, PreimageProjectsBooleanVariables)
-{
-    load("(declare-fun qx () Real)(declare-fun qx.n () Real)(define-fun .x () Real (! qx :next qx.n))"
-         "(declare-fun qb () Bool)(declare-fun qb.n () Bool)(define-fun .b () Bool (! qb :next qb.n))"
-         "(declare-fun qc () Bool)(define-fun .i () Bool (! (and (= qx 0.0) (not qb)) :init true))"
-         "(define-fun .t () Bool (! (and (= qx.n (+ qx 1.0)) (= qb.n (not qb)) qc) :trans true))"
-         "(define-fun .p () Bool (! (<= qx 5.0) :invar-property 0))");
-    env->initialize(0);
-    ModelManager *m = &env->model();
-    OptionsManager o;
-    o.update_options(0);
-    SmtPreimage pre(m, &o);
-    const Cube target{term_to_lit(tm, parse("(<= qx 5.0)")), term_to_lit(tm, parse("qb"))};
-    for (const char *expected : {"(and (<= qx 4.0) (not qb))", "(and (<= qx 2.0) (not qb))"}) {
-        SCOPED_TRACE(expected);
-        if (std::string(expected).find("2.0") != std::string::npos) {
-            m->add_trans_constraint(parse("(= qb.n (<= qx 2.0))"));
+        Cube trans;
+        for (const char *t : {"(= px.n (+ px pu))", "(<= 0.0 pu)", "(<= pu 1.0)", row.side}) {
+            trans.push_back(term_to_lit(tm, parse(t)));
         }
-        IC3TruxSolver s(tm);
-        s.add(m->trans());
-        s.add(parse("(and (= qx 0.0) (not qb))"));
-        std::vector<TheoryLit> as;
-        for (const TheoryLit &l : target) as.push_back(s.assumable(term_to_lit(tm, m->next(lit_to_term(tm, l)))));
-        ASSERT_EQ(s.solve(as), l_True);
-        Cube out;
-        ASSERT_TRUE(pre(s, target, out));
-        const Term_ *got = tm->true_term;
-        for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
-        IC3TruxSolver chk(tm);
-        chk.add(tm->make_not(tm->make_iff(got, parse(expected))));
-        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+        const Cube target{term_to_lit(tm, parse("(<= px.n 5.0)"))};
+        // Two calls on one computer: the output is cleared and the
+        // environment is left as it was found. The third call reads the
+        // caller's model (x = 0.25, u = 0.5), whose state the result holds.
+        hsh::HashMap<const Term_ *, const Term_ *> point;
+        point[parse("px")] = parse("0.25");
+        point[parse("pu")] = parse("0.5");
+        point[parse("px.n")] = parse("0.75");
+        for (int call = 0; call < 3; ++call) {
+            if (call == 2) pre.caller_value = [&](const Term_ *v) { return point[v]; };
+            Cube out{term_to_lit(tm, parse("(<= px 100.0)"))};
+            pre({}, trans, target, &out);
+            if (call == 2) {
+                hsh::HashMap<const Term_ *, const Term_ *> values = point;
+                std::vector<bool> marks;
+                const Term_ *at = tm->true_term;
+                for (const TheoryLit &l : out) at = tm->make_and(at, lit_to_term(tm, l));
+                EXPECT_EQ(tm->substitute(at, values, marks, false), tm->true_term) << tm->to_shallow_str_literal(at);
+            }
+            const Term_ *got = tm->true_term;
+            for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
+            IC3TruxSolver sat(tm), outside(tm);
+            sat.add(got);
+            EXPECT_EQ(sat.solve({}), l_True) << tm->to_shallow_str_literal(got);
+            outside.add(tm->make_and(got, tm->make_not(parse(row.preimage))));
+            EXPECT_EQ(outside.solve({}), l_False) << tm->to_shallow_str_literal(got);
+            if (row.kind == Row::EXACT) expect_states(out, row.preimage);
+            if (row.kind == Row::CONCRETE) {
+                ASSERT_EQ(out.size(), 2u);
+                const Term_ *a = out[0].atom(), *b = out[1].atom();
+                EXPECT_TRUE(!out[0].negated() && !out[1].negated());
+                EXPECT_EQ(a->children[0], parse("px"));
+                EXPECT_EQ(b->children[1], parse("px"));
+                EXPECT_EQ(a->children[1], b->children[0]);
+            }
+        }
     }
 }
 
-// A Boolean next-state variable is projected away with its literal: the
-// preimage of "x' <= 5 and b'" under x' = x + u, 0 <= u <= 1 and
-// b' = (x >= 1) is 1 <= x <= 5 (and that of "not b'" is x < 1), not the
-// model's point. The same holds when the transition relation grows after
-// the preimage computer was made (a liveness monitor added later).
-TEST_F(IC3SmtTest, PreimageBooleanNextState)
+// A Boolean state variable b with b' = not b, a Boolean input c that must
+// hold, and target "x' <= 5 and b'" under x' = x + 1: the preimage lies in
+// x <= 4 and not b; the concrete state gives b its literal (negative: its
+// value is false) and x its two bounds. Integer arithmetic takes the
+// virtual substitution path even with preimage_use_vts off: the rational
+// projection of x' = x + 2u, 0 <= u <= 3, x' = 7 would hold the even x
+// between 1 and 7, which have no successor in the target.
+TEST_F(IC3SmtTest, PreimageBooleansAndIntegers)
 {
     struct Row {
-        const char *target, *point, *result;
-        bool late;  // the Boolean variable's constraint joins afterwards
+        const char *vars, *trans, *target, *preimage;
+        std::vector<std::pair<const char *, const char *>> opts;
+        size_t concrete;  // literals of the concrete state (0: projected)
     } rows[] = {
-        {"(and (<= px 5.0) pb)", "(and (= px 1.0) (= pu 0.0))", "(and (<= 1.0 px) (<= px 5.0))", false},
-        {"(and (<= px 5.0) (not pb))", "(and (= px 0.0) (= pu 0.0))", "(< px 1.0)", false},
-        {"(and (<= px 5.0) pb)", "(and (= px 1.0) (= pu 0.0))", "(and (<= 1.0 px) (<= px 5.0))", true},
+        {"(declare-fun qx () Real)(declare-fun qx.n () Real)(define-fun .x () Real (! qx :next qx.n))"
+         "(declare-fun qb () Bool)(declare-fun qb.n () Bool)(define-fun .b () Bool (! qb :next qb.n))"
+         "(declare-fun qc () Bool)",
+         "(and (= qx.n (+ qx 1.0)) (= qb.n (not qb)) qc)", "(and (<= qx.n 5.0) qb.n)", "(and (<= qx 4.0) (not qb))",
+         {}, 0},
+        {"(declare-fun qx () Real)(declare-fun qx.n () Real)(define-fun .x () Real (! qx :next qx.n))"
+         "(declare-fun qb () Bool)(declare-fun qb.n () Bool)(define-fun .b () Bool (! qb :next qb.n))"
+         "(declare-fun qc () Bool)",
+         "(and (= qx.n (+ qx 1.0)) (= qb.n (not qb)) qc)", "(and (<= qx.n 5.0) qb.n)", "(and (<= qx 4.0) (not qb))",
+         {{"preimage_use_qelim", "false"}}, 3},
+        {"(declare-fun rx () Int)(declare-fun rx.n () Int)(define-fun .x () Int (! rx :next rx.n))"
+         "(declare-fun ru () Int)",
+         "(and (= rx.n (+ rx (* 2 ru))) (<= 0 ru) (<= ru 3))", "(= rx.n 7)", "(and (<= 1 rx) (<= rx 7) (= (mod rx 2) 1))",
+         {{"preimage_use_vts", "false"}}, 0},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(std::string(row.target) + (row.late ? " late" : ""));
-        const char *bool_trans = "(= pb.n (>= px 1.0))";
-        load(std::string("(declare-fun px () Real)(declare-fun px.n () Real)(define-fun .x () Real (! px :next px.n))"
-                         "(declare-fun pb () Bool)(declare-fun pb.n () Bool)(define-fun .b () Bool (! pb :next pb.n))"
-                         "(declare-fun pu () Real)(define-fun .i () Bool (! (= px 0.0) :init true))"
-                         "(define-fun .t () Bool (! (and (= px.n (+ px pu)) (<= 0.0 pu) (<= pu 1.0) ") +
-             (row.late ? "" : bool_trans) + ") :trans true))(define-fun .p () Bool (! (<= px 5.0) :invar-property 0))");
+        SCOPED_TRACE(std::string(row.trans) + " " + std::to_string(row.concrete));
+        load(std::string(row.vars) + "(define-fun .i () Bool (! true :init true))(define-fun .t () Bool (! " +
+             row.trans + " :trans true))(define-fun .p () Bool (! true :invar-property 0))");
         env->initialize(0);
-        ModelManager *m = &env->model();
         OptionsManager o;
-        o.update_options(0);
-        SmtPreimage pre(m, &o);
-        if (row.late) {
-            m->add_trans_constraint(parse(bool_trans));
+        for (const auto &kv : row.opts) o.set_option("ic3smt", kv.first, kv.second);
+        o.update_options(env->model().features());
+        SmtPreimage pre(&env->model(), &o);
+        Cube trans, target;
+        const Term_ *t = parse(row.trans), *g = parse(row.target);
+        for (uint64_t i = 0; i < t->arity(); ++i) trans.push_back(term_to_lit(tm, t->children[i]));
+        if (g->symbol == tm->and_symbol) {
+            for (uint64_t i = 0; i < g->arity(); ++i) target.push_back(term_to_lit(tm, g->children[i]));
+        } else {
+            target.push_back(term_to_lit(tm, g));
         }
-        IC3TruxSolver s(tm);
-        s.add(m->trans());
-        s.add(parse(row.point));
-        const Term_ *target = parse(row.target);
-        Cube cube;
-        for (const Term_ *t : {target->children[0], target->children[1]}) cube.push_back(term_to_lit(tm, t));
-        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, m->next(target)))}), l_True);
         Cube out;
-        ASSERT_TRUE(pre(s, cube, out));
+        pre({}, trans, target, &out);
         const Term_ *got = tm->true_term;
         for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
-        IC3TruxSolver chk(tm);
-        chk.add(tm->make_not(tm->make_iff(got, parse(row.result))));
-        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+        IC3TruxSolver sat(tm), outside(tm);
+        sat.add(got);
+        EXPECT_EQ(sat.solve({}), l_True) << tm->to_shallow_str_literal(got);
+        outside.add(tm->make_and(got, tm->make_not(parse(row.preimage))));
+        EXPECT_EQ(outside.solve({}), l_False) << tm->to_shallow_str_literal(got);
+        if (row.concrete) {
+            EXPECT_EQ(out.size(), row.concrete);
+            EXPECT_NE(std::find(out.begin(), out.end(), TheoryLit(parse("qb"), true)), out.end());
+        }
     }
 }
 

@@ -669,7 +669,8 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
         ++points;
         c = point;
     };
-    gen.preimage = [&](const Cube &target, Cube &out) {
+    gen.preimage = [&](const Cube &state_cube, const Cube &target, Cube &out) {
+        EXPECT_EQ(state_cube, cube);
         EXPECT_EQ(target, Cube{le5});
         out = {le2};
         return have_preimage;
@@ -765,7 +766,7 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     gen.atoms = &ini.atoms;
     gen.property_atoms = &prop;
     Cube preimage_out;
-    gen.preimage = [&](const Cube &, Cube &out) {
+    gen.preimage = [&](const Cube &, const Cube &, Cube &out) {
         out = preimage_out;
         return !out.empty();
     };
