@@ -971,8 +971,7 @@ TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
 // integer v with to_real v = r): the candidate atoms over common terms put
 // for such a constant only a term of its own type, and the congruence
 // split makes an integer sum over a rational middle term a rational sum
-// (each of the two failed the whole interpolant with a type error). The
-// interpolant given is one by z3.
+// (each of the two failed the whole interpolant with a type error).
 TEST(Interpolation, IntegerConstantDefinedByARationalTerm)
 {
     std::ifstream in(ZELK_SOURCE_DIR "/tests/smt/itp/scripts/int_defined_by_real_term.smt2");
