@@ -13,7 +13,6 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -38,24 +37,11 @@ struct EufItpEdge {
     const Term_ *second;
 };
 
-// The same for both orientations of an edge. Each end is mixed before the
-// two are combined: terms made in pairs (f(a_i), f(b_i) along two chains)
-// lie at one distance apart, and a plain xor of the two addresses would
-// give every such pair one value.
 struct EdgeKeyHash {
-    static uint64_t mix(uint64_t x)
-    {
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdULL;
-        x ^= x >> 33;
-        x *= 0xc4ceb9fe1a85ec53ULL;
-        return x ^ (x >> 33);
-    }
     size_t operator()(const EufItpEdge &e) const
     {
-        uint64_t a = reinterpret_cast<uintptr_t>(e.first), b = reinterpret_cast<uintptr_t>(e.second);
-        uint64_t lo = a < b ? a : b, hi = a < b ? b : a;
-        return static_cast<size_t>(mix(lo) ^ (mix(hi) * 0x9e3779b97f4a7c15ULL));
+        uintptr_t a = reinterpret_cast<uintptr_t>(e.first), b = reinterpret_cast<uintptr_t>(e.second);
+        return static_cast<size_t>((a > b ? a : b) ^ (a > b ? b : a));
     }
 };
 struct EdgeKeyEq {

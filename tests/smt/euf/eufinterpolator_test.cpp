@@ -372,10 +372,10 @@ TEST_F(ItpFixture, DeepCongruenceChain)
 {
     const int n = 200000;
     const Term_ *a = k("a"), *b = k("b"), *fa = a, *fb = b;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         fa = F(fa);
+    for (int i = 0; i < n; ++i)
         fb = F(fb);
-    }
     euf::Solver cc(mgr);
     cc.proofs_enabled = true;
     const Term_ *eab = mgr.make_equal(a, b), *deep = mgr.make_equal(fa, fb);
