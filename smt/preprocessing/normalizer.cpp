@@ -73,7 +73,6 @@ struct IdLess {
 void MultChain_session_handler::end()
 {
     if (!state->cache.empty()) state->cache.clear();
-    if (!state->stable.empty()) state->stable.clear();
 }
 
 void RewriteRule_mult_chain::get_ntimes_args(TermManager *m, const Term_ *p, TermList &out, TermList &stack) const
@@ -109,14 +108,10 @@ bool RewriteRule_mult_chain::operator()(TermManager *m, const Term_ *s, const Te
             continue;
         }
         for (uint64_t i = 0; i < t->arity(); ++i) {
-            const Term_ *c = t->children[i];
-            if (!st.stable.count(c) && st.visited.insert(c).second) st.work.push_back(c);
+            if (st.visited.insert(t->children[i]).second) st.work.push_back(t->children[i]);
         }
     }
-    if (st.products.empty()) {
-        st.stable.insert(s);
-        return false;
-    }
+    if (st.products.empty()) return false;
 
     TermList &leaves = st.work;
     for (const Term_ *p : st.products) {
@@ -158,10 +153,7 @@ bool RewriteRule_mult_chain::operator()(TermManager *m, const Term_ *s, const Te
     }
     if (st.cache.empty()) return false;
     const Term_ *r = m->substitute(s, st.cache, st.marks, false);
-    if (r == s) {
-        st.stable.insert(s);
-        return false;
-    }
+    if (r == s) return false;
     *out = r;
     return true;
 }

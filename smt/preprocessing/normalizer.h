@@ -106,10 +106,6 @@ public:
         TermList leaves;
         hsh::HashMap<const Term_ *, const Term_ *> cache;
         hsh::HashSet<const Term_ *> visited;
-        // Terms the rule left as they were: the walk of a term above one of
-        // them need not go into it again (a deep term, as f(f(...f(a))),
-        // would otherwise be walked once per level).
-        hsh::HashSet<const Term_ *> stable;
         std::vector<bool> marks;
     };
 

@@ -265,7 +265,11 @@ TEST(ApiProof, ManagerAndNodes)
 TEST(ApiProof, DeepCongruenceChain)
 {
     const int n = 200000;
-    trux_env env = make_env({{"proof_generation", "true"}, {"preprocessor.toplevel_propagation", "false"}});
+    // Without the product-chain rewrite (mask bit 16), which walks the
+    // whole term at each application of f.
+    trux_env env = make_env({{"proof_generation", "true"},
+                             {"preprocessor.toplevel_propagation", "false"},
+                             {"preprocessor.simplification", "39"}});
     trux_type i = trux_get_integer_type(env);
     trux_decl f = trux_declare_function(env, "f", trux_get_function_type(env, &i, 1, i));
     trux_term a = trux_make_constant(env, trux_declare_function(env, "a", i));
