@@ -327,25 +327,30 @@ const Term_ *Interpolator::make_term_nosimpl(const Symbol *s, const std::vector<
 {
     const Symbol *sym = s;
     auto type = [](const Term_ *t) { return t->symbol->get_output_type(); };
+    // The middle term of an integer argument can be rational (a path
+    // through an equality between an integer and a rational term): an
+    // integer operation over it, one argument or both, becomes the
+    // rational one.
+    auto rational = [&](const Term_ *t) { return type(t) == mgr->real_type; };
     switch (mgr->get_tag(s)) {
     case SymbolTag::PLUS:
-        if (type(args[0]) != type(args[1]))
+        if (type(args[0]) != type(args[1]) || rational(args[0]))
             sym = mgr->plus_rat_symbol;
         break;
     case SymbolTag::TIMES:
-        if (type(args[0]) != type(args[1]))
+        if (type(args[0]) != type(args[1]) || rational(args[0]))
             sym = mgr->times_rat_symbol;
         break;
     case SymbolTag::LEQ:
-        if (type(args[0]) != type(args[1]))
+        if (type(args[0]) != type(args[1]) || rational(args[0]))
             sym = mgr->leq_rat_symbol;
         break;
     case SymbolTag::EQ:
-        if (type(args[0]) != type(args[1]) && mgr->is_subtype(type(args[0]), mgr->real_type))
+        if ((type(args[0]) != type(args[1]) || rational(args[0])) && mgr->is_subtype(type(args[0]), mgr->real_type))
             sym = mgr->make_equality_symbol(mgr->real_type);
         break;
     case SymbolTag::ITE:
-        if (type(args[1]) != type(args[2]) && mgr->is_subtype(type(args[1]), mgr->real_type))
+        if ((type(args[1]) != type(args[2]) || rational(args[1])) && mgr->is_subtype(type(args[1]), mgr->real_type))
             sym = mgr->make_term_ite_symbol(mgr->real_type);
         break;
     default:

@@ -1266,8 +1266,8 @@ EqProof *Solver::get_hyp_proof(EqNode *x, EqNode *y)
     return it->second;
 }
 
-// Either explanation mode: with proofs the recursive workers build the
-// tree, otherwise the iterative walk only collects atoms.
+// Either explanation mode: with proofs the proof walk builds the tree,
+// otherwise the iterative walk only collects atoms.
 EqProof *Solver::explain_pair(EqNode *x, EqNode *y)
 {
     if (!proofs_enabled) {
@@ -1277,103 +1277,217 @@ EqProof *Solver::explain_pair(EqNode *x, EqNode *y)
     return explain_by_trans(x, y);
 }
 
-EqProof *Solver::edge_proof(EqNode *u, EqNode *v)
-{
-    if (const Term_ *atom = get_hyp(u, v)) {
-        add_reason(atom);
-        return get_hyp_proof(u, v);
-    }
-    return explain_by_congr(u, v);
-}
+EqProof *Solver::explain_by_trans(EqNode *x, EqNode *y) { return proof_walk(false, x, y); }
 
-EqProof *Solver::explain_by_trans(EqNode *x, EqNode *y)
-{
-    uint64_t k = x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id);
-    auto hit = proof_cache.find(k);
-    if (hit != proof_cache.end()) {
-        hit->second->incref();
-        return hit->second;
-    }
-    EqNode *c = x == y ? x : nca(x, y);
-    if (record_transitivity && x != y)
-        record_path(x, c, y);
-    EqProof *px = nullptr, *py = nullptr;
-    if (x != c) {
-        if (x->proof_parent == c) {
-            px = edge_proof(x, c);
-        } else {
-            auto *t = new EqTrans(x->term, c->term);
-            for (EqNode *u = x; u != c; u = u->proof_parent)
-                t->steps.push_back(edge_proof(u, u->proof_parent));
-            px = t;
-        }
-    }
-    if (y != c) {
-        if (y->proof_parent == c) {
-            const Term_ *atom = get_hyp(y, c);
-            if (atom) {
-                add_reason(atom);
-                py = get_hyp_proof(c, y);
-            } else {
-                py = explain_by_congr(c, y);
-            }
-        } else {
-            auto *t = new EqTrans(c->term, y->term);
-            for (EqNode *u = y; u != c; u = u->proof_parent)
-                t->steps.push_front(edge_proof(u, u->proof_parent));
-            py = t;
-        }
-    }
-    EqProof *result;
-    if ((px != nullptr) != (py != nullptr)) {
-        result = px ? px : py;
-    } else {
-        auto *t = new EqTrans(x->term, y->term);
-        if (px)
-            t->steps.push_back(px);
-        if (py)
-            t->steps.push_back(py);
-        result = t;
-    }
-    proof_cache[k] = result;
-    return result;
-}
+EqProof *Solver::explain_by_congr(EqNode *x, EqNode *y) { return proof_walk(true, x, y); }
 
-EqProof *Solver::explain_by_congr(EqNode *x, EqNode *y)
+// The proof of x = y, by transitivity along the proof forest (congr false)
+// or by congruence of two applications (congr true). A transitivity proof
+// joins the chain from x up to the nearest common ancestor c and the chain
+// from c down to y; an edge without an asserted atom is a congruence step,
+// whose arguments are transitivity proofs in turn. The nesting can be as
+// deep as the terms (f^n(a) = f^n(b) from a = b nests n congruences), so
+// the pending steps live on an explicit stack of frames, each resumed with
+// the proof its last sub-step returned. Every pair is proved once per
+// explanation (proof_cache), and atoms and congruence steps are recorded
+// in the order of a depth-first walk.
+EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
 {
-    uint64_t k = x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id);
-    auto hit = proof_cache.find(k);
-    if (hit != proof_cache.end()) {
-        hit->second->incref();
-        return hit->second;
-    }
-    congr_steps.push_back(x->id < y->id ? pending_eq{x, y} : pending_eq{y, x});
-    if (record_congruences) {
-        const Term_ *s = x->term, *t = y->term;
-        if (s->id > t->id)
-            std::swap(s, t);
-        recorded_congruences.emplace_back(s, t);
-        congr_without_reasons = reason_order.empty();
-    }
-    auto *result = new EqCongr(x->term, y->term);
-    EqNode *l1 = x->right, *l2 = y->right;
-    while (l1 != &EqNode::nil_node && l2 != &EqNode::nil_node) {
-        EqNode *p = l1->left, *q = l2->left;
-        EqProof *a = nullptr;
-        if (p->term != q->term) {
-            if (const Term_ *atom = get_hyp(p, q)) {
-                add_reason(atom);
-                a = get_hyp_proof(p, q);
-            } else {
-                a = explain_by_trans(p, q);
-            }
+    enum Stage : uint8_t {
+        START,
+        X_BEGIN,    // the chain from x up to c
+        X_DIRECT,   // x's parent is c: resumed with its edge's proof
+        X_LOOP,     // resumed with the proof of the edge u -> parent
+        Y_BEGIN,    // the chain from c down to y
+        Y_DIRECT,   // y's parent is c: resumed with the congruence c = y
+        Y_LOOP,     // resumed with the proof of the edge u -> parent
+        FINISH,
+        ARGS,       // congruence: resumed with an argument's proof
+    };
+    struct Frame {
+        bool congr;
+        Stage stage;
+        EqNode *x, *y, *c, *u, *l1, *l2;
+        uint64_t key;
+        EqTrans *chain;
+        EqProof *px, *py;
+        EqCongr *node;
+    };
+    auto frame = [](bool cg, EqNode *x, EqNode *y) {
+        return Frame{cg, START, x, y, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr};
+    };
+    std::vector<Frame> stack;
+    stack.push_back(frame(congr, x0, y0));
+    EqProof *ret = nullptr;
+    // The proof of the edge u -> v into ret when an atom gives it (then
+    // true), else a congruence frame for it is pushed (false). The caller
+    // sets its own resume stage first.
+    auto edge = [&](EqNode *u, EqNode *v) {
+        if (const Term_ *atom = get_hyp(u, v)) {
+            add_reason(atom);
+            ret = get_hyp_proof(u, v);
+            return true;
         }
-        result->args.push_back(a);
-        l1 = l1->right;
-        l2 = l2->right;
+        stack.push_back(frame(true, u, v));
+        return false;
+    };
+    while (!stack.empty()) {
+        size_t top = stack.size() - 1;
+        Frame &f = stack[top];
+        if (f.stage == START) {
+            f.key = f.x->id < f.y->id ? pair_key(f.x->id, f.y->id) : pair_key(f.y->id, f.x->id);
+            auto hit = proof_cache.find(f.key);
+            if (hit != proof_cache.end()) {
+                hit->second->incref();
+                ret = hit->second;
+                stack.pop_back();
+                continue;
+            }
+            if (f.congr) {
+                congr_steps.push_back(f.x->id < f.y->id ? pending_eq{f.x, f.y} : pending_eq{f.y, f.x});
+                if (record_congruences) {
+                    const Term_ *s = f.x->term, *t = f.y->term;
+                    if (s->id > t->id)
+                        std::swap(s, t);
+                    recorded_congruences.emplace_back(s, t);
+                    congr_without_reasons = reason_order.empty();
+                }
+                f.node = new EqCongr(f.x->term, f.y->term);
+                f.l1 = f.x->right;
+                f.l2 = f.y->right;
+                f.stage = ARGS;
+                ret = nullptr;
+                // The first pass of ARGS takes no returned proof.
+                f.u = nullptr;
+            } else {
+                f.c = f.x == f.y ? f.x : nca(f.x, f.y);
+                if (record_transitivity && f.x != f.y)
+                    record_path(f.x, f.c, f.y);
+                f.stage = X_BEGIN;
+            }
+            continue;
+        }
+        switch (f.stage) {
+        case X_BEGIN:
+            if (f.x == f.c) {
+                f.stage = Y_BEGIN;
+            } else if (f.x->proof_parent == f.c) {
+                f.stage = X_DIRECT;
+                edge(f.x, f.c);
+            } else {
+                f.chain = new EqTrans(f.x->term, f.c->term);
+                f.u = f.x;
+                f.stage = X_LOOP;
+                edge(f.u, f.u->proof_parent);
+            }
+            continue;
+        case X_DIRECT:
+            f.px = ret;
+            f.stage = Y_BEGIN;
+            continue;
+        case X_LOOP:
+            f.chain->steps.push_back(ret);
+            f.u = f.u->proof_parent;
+            if (f.u == f.c) {
+                f.px = f.chain;
+                f.chain = nullptr;
+                f.stage = Y_BEGIN;
+            } else {
+                edge(f.u, f.u->proof_parent);
+            }
+            continue;
+        case Y_BEGIN:
+            if (f.y == f.c) {
+                f.stage = FINISH;
+            } else if (f.y->proof_parent == f.c) {
+                if (const Term_ *atom = get_hyp(f.y, f.c)) {
+                    add_reason(atom);
+                    f.py = get_hyp_proof(f.c, f.y);
+                    f.stage = FINISH;
+                } else {
+                    f.stage = Y_DIRECT;
+                    EqNode *c = f.c, *y = f.y;
+                    stack.push_back(frame(true, c, y));
+                }
+            } else {
+                f.chain = new EqTrans(f.c->term, f.y->term);
+                f.u = f.y;
+                f.stage = Y_LOOP;
+                edge(f.u, f.u->proof_parent);
+            }
+            continue;
+        case Y_DIRECT:
+            f.py = ret;
+            f.stage = FINISH;
+            continue;
+        case Y_LOOP:
+            f.chain->steps.push_front(ret);
+            f.u = f.u->proof_parent;
+            if (f.u == f.c) {
+                f.py = f.chain;
+                f.chain = nullptr;
+                f.stage = FINISH;
+            } else {
+                edge(f.u, f.u->proof_parent);
+            }
+            continue;
+        case FINISH: {
+            EqProof *result;
+            if ((f.px != nullptr) != (f.py != nullptr)) {
+                result = f.px ? f.px : f.py;
+            } else {
+                auto *t = new EqTrans(f.x->term, f.y->term);
+                if (f.px)
+                    t->steps.push_back(f.px);
+                if (f.py)
+                    t->steps.push_back(f.py);
+                result = t;
+            }
+            proof_cache[f.key] = result;
+            ret = result;
+            stack.pop_back();
+            continue;
+        }
+        case ARGS: {
+            // u marks that an argument's proof is being waited for.
+            if (f.u) {
+                f.node->args.push_back(ret);
+                f.l1 = f.l1->right;
+                f.l2 = f.l2->right;
+                f.u = nullptr;
+            }
+            bool pushed = false;
+            while (f.l1 != &EqNode::nil_node && f.l2 != &EqNode::nil_node) {
+                EqNode *p = f.l1->left, *q = f.l2->left;
+                EqProof *a = nullptr;
+                if (p->term != q->term) {
+                    if (const Term_ *atom = get_hyp(p, q)) {
+                        add_reason(atom);
+                        a = get_hyp_proof(p, q);
+                    } else {
+                        f.u = p;
+                        stack.push_back(frame(false, p, q));
+                        pushed = true;
+                        break;
+                    }
+                }
+                f.node->args.push_back(a);
+                f.l1 = f.l1->right;
+                f.l2 = f.l2->right;
+            }
+            if (pushed)
+                continue;
+            Frame &g = stack[top];
+            proof_cache[g.key] = g.node;
+            ret = g.node;
+            stack.pop_back();
+            continue;
+        }
+        default:
+            continue;
+        }
     }
-    proof_cache[k] = result;
-    return result;
+    return ret;
 }
 
 // The four conflict cases; out (when given) receives the atoms.

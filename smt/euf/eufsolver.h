@@ -336,7 +336,7 @@ private:
     EqProof *explain_pair(EqNode *x, EqNode *y);
     EqProof *explain_by_trans(EqNode *x, EqNode *y);
     EqProof *explain_by_congr(EqNode *x, EqNode *y);
-    EqProof *edge_proof(EqNode *u, EqNode *v);
+    EqProof *proof_walk(bool congr, EqNode *x, EqNode *y);
     EqProof *get_hyp_proof(EqNode *x, EqNode *y);
     EqProof *conflict_proof(std::vector<const Term_ *> *out, bool &negated_first);
     EqProof *implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first);

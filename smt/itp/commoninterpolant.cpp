@@ -336,8 +336,9 @@ bool comparison_form(TermManager *m, const Term_ *t, LinearForm &coef, QNumber &
 // other summands, plus -constant / cx. With `partial`, the summands over
 // symbols of one side only are left out (the offsets that the models give
 // stand for them), the result needs a common summand, and for an integer
-// x a fractional sum is rounded down; without it, such a summand or
-// fraction leaves x unsolved. Null when unsolved.
+// x a fractional sum, or one over a rational term, is rounded down;
+// without it, such a summand, fraction or rational term leaves x unsolved.
+// Null when unsolved.
 const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNumber &constant, const Term_ *x,
                         bool partial)
 {
@@ -347,7 +348,7 @@ const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNum
             cx = k;
     if (cx.is_zero())
         return nullptr;
-    bool integer = x->symbol->get_output_type() == m->int_type, fractional = false;
+    bool integer = x->symbol->get_output_type() == m->int_type, fractional = false, rational = false;
     const Term_ *sum = nullptr;
     for (const auto &[u, k] : coef) {
         if (u == x || k.is_zero())
@@ -359,6 +360,7 @@ const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNum
         }
         QNumber q = -k / cx;
         fractional = fractional || !q.is_integer();
+        rational = rational || (integer && u->symbol->get_output_type() != m->int_type);
         const Term_ *y = q == QNumber(1) ? u : m->make_times(m->make_number(q), u);
         sum = sum ? m->make_plus(sum, y) : y;
     }
@@ -370,10 +372,12 @@ const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNum
         sum = sum ? m->make_plus(sum, m->make_number(d)) : m->make_number(d);
     else if (!sum)
         sum = m->make_number(d);
-    if (!integer || !fractional)
+    if (!integer || (!fractional && !rational))
         return sum;
-    // An integer x at a fraction of common terms (2 * x = s0): the floor
-    // of the fraction, which the offsets then correct.
+    // An integer x at a fraction of common terms (2 * x = s0), or at a sum
+    // over a rational term (x = r + 1, which no integer term can replace:
+    // the term put for x must be of x's type): the floor of the sum,
+    // which the offsets then correct.
     return partial ? m->make_floor(sum) : nullptr;
 }
 

@@ -259,6 +259,45 @@ TEST(ApiProof, ManagerAndNodes)
     trux_destroy_env(env);
 }
 
+// A proof as deep as its terms: f^n(a) != f^n(b) with a = b is one
+// congruence per application. Building it, handing it out through the
+// manager and freeing both go without recursion.
+TEST(ApiProof, DeepCongruenceChain)
+{
+    const int n = 200000;
+    // Without the product-chain rewrite (mask bit 16), which walks the
+    // whole term at each application of f.
+    trux_env env = make_env({{"proof_generation", "true"},
+                             {"preprocessor.toplevel_propagation", "false"},
+                             {"preprocessor.simplification", "39"}});
+    trux_type i = trux_get_integer_type(env);
+    trux_decl f = trux_declare_function(env, "f", trux_get_function_type(env, &i, 1, i));
+    trux_term a = trux_make_constant(env, trux_declare_function(env, "a", i));
+    trux_term b = trux_make_constant(env, trux_declare_function(env, "b", i));
+    trux_term fa = a, fb = b;
+    for (int k = 0; k < n; ++k) {
+        fa = trux_make_uf(env, f, &fa);
+        fb = trux_make_uf(env, f, &fb);
+    }
+    trux_assert_formula(env, trux_make_equal(env, a, b));
+    trux_assert_formula(env, trux_make_not(env, trux_make_equal(env, fa, fb)));
+    ASSERT_EQ(trux_solve(env), TRUX_UNSAT);
+    trux_proof_manager pm = trux_get_proof_manager(env);
+    ASSERT_NE(pm.object, nullptr);
+    std::vector<trux_proof> stack{trux_get_proof(pm)};
+    std::set<void *> seen;
+    while (!stack.empty()) {
+        trux_proof p = stack.back();
+        stack.pop_back();
+        ASSERT_NE(p.object, nullptr);
+        if (!seen.insert(p.object).second) continue;
+        for (size_t k = 0, m = trux_proof_get_arity(p); k < m; ++k) stack.push_back(trux_proof_get_child(p, k));
+    }
+    EXPECT_GT(seen.size(), size_t(n));
+    trux_destroy_proof_manager(pm);
+    trux_destroy_env(env);
+}
+
 // Names of the leaves of a proof, sorted.
 std::multiset<std::string> leaf_texts(trux_proof root)
 {

@@ -363,6 +363,45 @@ TEST_F(ItpFixture, MixedSplitMiddleTermOutsideTheEndsClass)
     pr->decref();
 }
 
+// f^n(a) = f^n(b) from a = b nests n congruences, far deeper than the
+// stack allows a recursive walk: explaining it, interpolating its proof and
+// freeing that proof work through explicit stacks. The proof is the chain
+// of congruences down to the hypothesis, and the interpolant (a in A, the
+// disequality in B) is a = b.
+TEST_F(ItpFixture, DeepCongruenceChain)
+{
+    const int n = 200000;
+    const Term_ *a = k("a"), *b = k("b"), *fa = a, *fb = b;
+    for (int i = 0; i < n; ++i)
+        fa = F(fa);
+    for (int i = 0; i < n; ++i)
+        fb = F(fb);
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    const Term_ *eab = mgr.make_equal(a, b), *deep = mgr.make_equal(fa, fb);
+    euf::EqProof *pr = conflict_proof(cc, {{eab, true}, {deep, false}});
+    ASSERT_NE(pr, nullptr);
+    auto *neq = dynamic_cast<euf::EqNeq *>(pr);
+    ASSERT_NE(neq, nullptr);
+    int depth = 0;
+    euf::EqProof *p = neq->proof;
+    while (auto *c = dynamic_cast<euf::EqCongr *>(p)) {
+        ASSERT_EQ(c->args.size(), 1u);
+        p = c->args[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, n);
+    auto *hyp = dynamic_cast<euf::EqHyp *>(p);
+    ASSERT_NE(hyp, nullptr);
+    EXPECT_EQ(hyp->atom, eab);
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(eab);
+    tc.add_B_atom(deep);
+    euf::Interpolator itp(&mgr, &cc);
+    EXPECT_EQ(itp.get_interpolant(&tc, pr), make_interface_equality(&mgr, a, b));
+    pr->decref();
+}
+
 TEST_F(ItpFixture, RefusedProofs)
 {
     euf::Interpolator itp(&mgr, nullptr);

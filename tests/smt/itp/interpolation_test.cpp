@@ -12,6 +12,7 @@
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/classifierdpllclausesink.h"
 #include "smt/na/nainterpolator.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "campaign.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -965,6 +967,26 @@ TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
 
 // Without a current group an atom or a clause has nowhere to go: the
 // classifier says which one, and records nothing.
+// Integer constants that the formulas define by rational terms (the
+// integer v with to_real v = r): the candidate atoms over common terms put
+// for such a constant only a term of its own type, and the congruence
+// split makes an integer sum over a rational middle term a rational sum
+// (each of the two failed the whole interpolant with a type error).
+TEST(Interpolation, IntegerConstantDefinedByARationalTerm)
+{
+    std::ifstream in(ZELK_SOURCE_DIR "/tests/smt/itp/scripts/int_defined_by_real_term.smt2");
+    ASSERT_TRUE(in.good());
+    Configuration cfg;
+    cfg.interpolation = true;
+    std::ostringstream out;
+    SmtLib2Runner runner(out, 0, &cfg);
+    runner.run_script(in);
+    const std::string text = out.str();
+    ASSERT_EQ(text.substr(0, 6), "unsat\n") << text;
+    EXPECT_EQ(text.find("error"), std::string::npos) << text;
+    EXPECT_GT(text.size(), std::string("unsat\n").size()) << text;
+}
+
 TEST(AtomClassifierGroups, NoCurrentGroupNamesTheAtomOrClause)
 {
     itp::AtomClassifier c;
