@@ -289,8 +289,13 @@ void IC3::reset_prop_solver() {
     send_statevars(s);
     send_inputvars(s);
     constraint_label = get_prop_constraint_label(s);
-    send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
-    if (rlive_data) {
+    if (!rlive_data) send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
+    else {
+        // A bad state has a successor outside the shoals and lies outside
+        // them itself: a shoal state may have successors outside every
+        // shoal that are dead ends (the constraint fails there), and asking
+        // only the successor to lie outside finds such a shoal state again
+        // after the check that made it a shoal.
         TimeKeeper tk(&clausify_time);
         for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
         s.sat_solver->add_clause({-constraint_label, s.cnf->clausify(rlive_prop_constraint())});
@@ -560,10 +565,11 @@ Aig IC3::rlive_state_constraint() {
     return model->aigmgr().aig_and(model->constraint(), AigManager::aig_not(rlive_data->shoals));
 }
 
+// The transition relation holds the constraint of the step.
 Aig IC3::rlive_prop_constraint() {
     AigManager& A = model->aigmgr();
     Aig t = A.aig_and(model->trans_relation(), AigManager::aig_not(rlive_next(rlive_data->shoals)));
-    return A.aig_and(rlive_state_constraint(), t);
+    return A.aig_and(AigManager::aig_not(rlive_data->shoals), t);
 }
 
 void IC3::add_rlive_shoal(Aig a) {
@@ -611,6 +617,9 @@ void IC3::add_rlive_shoal(Aig a) {
                 r.insert(v.begin(), v.end());
             }
         }
+    // The property solver: a bad state lies outside the new shoal and so
+    // does its successor (a shoal state may have dead-end successors outside
+    // the shoal; see reset_prop_solver).
     IC3Solver& p = solvers.back();
     Aig outside = A.aig_and(na, AigManager::aig_not(rlive_next(a)));
     p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(outside)});

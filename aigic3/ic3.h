@@ -201,8 +201,9 @@ protected:
     bool block_by_parent(const Cube& order, Cube& c, int& level, bool mic);
     std::unordered_set<Aig> parent(const Cube& c, int level);
     uint8_t& var_mark(Aig l);
-    // Rlive mode: the constraint with the state outside the shoals, and
-    // with, in addition, a successor outside them.
+    // Rlive mode: the constraint with the state outside the shoals; the
+    // transition relation from a state outside the shoals to a successor
+    // outside them.
     Aig rlive_state_constraint();
     Aig rlive_prop_constraint();
     Aig rlive_next(Aig a);
