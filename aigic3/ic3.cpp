@@ -29,6 +29,7 @@ IC3::~IC3() {
     klive_bmc.reset();
     delete_solver(gen_solver);
     for (IC3Solver& s : solvers) delete_solver(s);
+    if (owns_rlive_cnf_data) AigManager::delete_CnfData(rlive_cnf_data);
 }
 
 void IC3::delete_solver(IC3Solver& s) {
@@ -557,6 +558,9 @@ void IC3::set_rlive(const RLiveData& d) {
     options.ic3_unroll = 0;
     next_state_map.clear();
     for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
+    if (owns_rlive_cnf_data) AigManager::delete_CnfData(rlive_cnf_data);
+    rlive_cnf_data = AigManager::new_CnfData();
+    owns_rlive_cnf_data = true;
 }
 
 Aig IC3::rlive_next(Aig a) { return model->aigmgr().apply_subst(a, next_state_map); }
@@ -595,28 +599,39 @@ void IC3::add_rlive_shoal(Aig a) {
         }
     }
     Aig na = AigManager::aig_not(a);
+    // The frames a frame solver serves: every frame in the single
+    // arrangement, its own otherwise.
+    auto frames_of = [&](size_t pos, uint64_t& lo, uint64_t& hi) {
+        lo = options.ic3_single_trans_solver ? 0 : pos - 1;
+        hi = options.ic3_single_trans_solver ? depth : pos - 1;
+        if (hi >= frame_relevant.size()) hi = frame_relevant.size() - 1;
+    };
     for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) {
         IC3Solver& s = solvers[pos];
+        uint64_t lo = 0, hi = 0;
+        frames_of(pos, lo, hi);
         if (is_cube) {
             std::vector<SatLit>& c = s.sat_solver->clause;
             c.clear();
-            for (Aig l : shoal_leaves) c.push_back(-s.cnf->clausify(l));
+            for (Aig l : shoal_leaves) c.push_back(-s.cnf->lookup(l));
             s.sat_solver->add_clause(c);
-        } else {
-            s.sat_solver->add_clause(s.cnf->clausify(na));
+            if (options.ic3_sat_relevant)
+                for (uint64_t k = lo; k <= hi && k < frame_relevant.size(); ++k)
+                    for (SatLit x : c) frame_relevant[k].insert(std::abs(x));
+            continue;
+        }
+        // A general shoal is encoded by a converter of its own over the
+        // solver's latch variables; its variables stay in the solver, which
+        // the solver's own converter does not know.
+        CnfConv tmp(model->aig_manager_ptr(), s.sat_solver, true, false, options.ic3_sat_relevant);
+        tmp.set_cnfdata(rlive_cnf_data);
+        for (Aig l : model->statevars()) tmp.set_label(l, std::abs(s.cnf->lookup(l)));
+        s.sat_solver->add_clause(tmp.clausify(na));
+        if (options.ic3_sat_relevant) {
+            const CnfConv::VarSet& v = tmp.relevant(na);
+            for (uint64_t k = lo; k <= hi && k < frame_relevant.size(); ++k) frame_relevant[k].insert(v.begin(), v.end());
         }
     }
-    if (options.ic3_sat_relevant)
-        for (uint64_t k = 0; k <= depth && k < frame_relevant.size(); ++k) {
-            CnfConv* cnf = frame_solver((int)k).cnf;
-            std::unordered_set<int>& r = frame_relevant[k];
-            if (is_cube) {
-                for (Aig l : shoal_leaves) r.insert(std::abs(cnf->lookup(l)));
-            } else {
-                const CnfConv::VarSet& v = cnf->relevant(na);
-                r.insert(v.begin(), v.end());
-            }
-        }
     // The property solver: a bad state lies outside the new shoal and so
     // does its successor (a shoal state may have dead-end successors outside
     // the shoal; see reset_prop_solver).

@@ -256,6 +256,9 @@ protected:
     const RLiveData* rlive_data = nullptr;  // not owned; set by set_rlive
     AigMap next_state_map;                   // latch -> its next-state variable
     std::vector<Aig> shoal_stack, shoal_leaves;
+    // Work data lent to the converters that encode general shoals.
+    AigManager::CnfData rlive_cnf_data = nullptr;
+    bool owns_rlive_cnf_data = false;
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;
