@@ -29,6 +29,7 @@ IC3::~IC3() {
     klive_bmc.reset();
     delete_solver(gen_solver);
     for (IC3Solver& s : solvers) delete_solver(s);
+    if (owns_rlive_cnf_data) AigManager::delete_CnfData(rlive_cnf_data);
 }
 
 void IC3::delete_solver(IC3Solver& s) {
@@ -289,8 +290,13 @@ void IC3::reset_prop_solver() {
     send_statevars(s);
     send_inputvars(s);
     constraint_label = get_prop_constraint_label(s);
-    send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
-    if (rlive_data) {
+    if (!rlive_data) send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
+    else {
+        // A bad state has a successor outside the shoals and lies outside
+        // them itself: a shoal state may have successors outside every
+        // shoal that are dead ends (the constraint fails there), and asking
+        // only the successor to lie outside finds such a shoal state again
+        // after the check that made it a shoal.
         TimeKeeper tk(&clausify_time);
         for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
         s.sat_solver->add_clause({-constraint_label, s.cnf->clausify(rlive_prop_constraint())});
@@ -552,6 +558,9 @@ void IC3::set_rlive(const RLiveData& d) {
     options.ic3_unroll = 0;
     next_state_map.clear();
     for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
+    if (owns_rlive_cnf_data) AigManager::delete_CnfData(rlive_cnf_data);
+    rlive_cnf_data = AigManager::new_CnfData();
+    owns_rlive_cnf_data = true;
 }
 
 Aig IC3::rlive_next(Aig a) { return model->aigmgr().apply_subst(a, next_state_map); }
@@ -560,10 +569,11 @@ Aig IC3::rlive_state_constraint() {
     return model->aigmgr().aig_and(model->constraint(), AigManager::aig_not(rlive_data->shoals));
 }
 
+// The transition relation holds the constraint of the step.
 Aig IC3::rlive_prop_constraint() {
     AigManager& A = model->aigmgr();
     Aig t = A.aig_and(model->trans_relation(), AigManager::aig_not(rlive_next(rlive_data->shoals)));
-    return A.aig_and(rlive_state_constraint(), t);
+    return A.aig_and(AigManager::aig_not(rlive_data->shoals), t);
 }
 
 void IC3::add_rlive_shoal(Aig a) {
@@ -589,28 +599,42 @@ void IC3::add_rlive_shoal(Aig a) {
         }
     }
     Aig na = AigManager::aig_not(a);
+    // The frames a frame solver serves: every frame in the single
+    // arrangement, its own otherwise.
+    auto frames_of = [&](size_t pos, uint64_t& lo, uint64_t& hi) {
+        lo = options.ic3_single_trans_solver ? 0 : pos - 1;
+        hi = options.ic3_single_trans_solver ? depth : pos - 1;
+        if (hi >= frame_relevant.size()) hi = frame_relevant.size() - 1;
+    };
     for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) {
         IC3Solver& s = solvers[pos];
+        uint64_t lo = 0, hi = 0;
+        frames_of(pos, lo, hi);
         if (is_cube) {
             std::vector<SatLit>& c = s.sat_solver->clause;
             c.clear();
-            for (Aig l : shoal_leaves) c.push_back(-s.cnf->clausify(l));
+            for (Aig l : shoal_leaves) c.push_back(-s.cnf->lookup(l));
             s.sat_solver->add_clause(c);
-        } else {
-            s.sat_solver->add_clause(s.cnf->clausify(na));
+            if (options.ic3_sat_relevant)
+                for (uint64_t k = lo; k <= hi && k < frame_relevant.size(); ++k)
+                    for (SatLit x : c) frame_relevant[k].insert(std::abs(x));
+            continue;
+        }
+        // A general shoal is encoded by a converter of its own over the
+        // solver's latch variables; its variables stay in the solver, which
+        // the solver's own converter does not know.
+        CnfConv tmp(model->aig_manager_ptr(), s.sat_solver, true, false, options.ic3_sat_relevant);
+        tmp.set_cnfdata(rlive_cnf_data);
+        for (Aig l : model->statevars()) tmp.set_label(l, std::abs(s.cnf->lookup(l)));
+        s.sat_solver->add_clause(tmp.clausify(na));
+        if (options.ic3_sat_relevant) {
+            const CnfConv::VarSet& v = tmp.relevant(na);
+            for (uint64_t k = lo; k <= hi && k < frame_relevant.size(); ++k) frame_relevant[k].insert(v.begin(), v.end());
         }
     }
-    if (options.ic3_sat_relevant)
-        for (uint64_t k = 0; k <= depth && k < frame_relevant.size(); ++k) {
-            CnfConv* cnf = frame_solver((int)k).cnf;
-            std::unordered_set<int>& r = frame_relevant[k];
-            if (is_cube) {
-                for (Aig l : shoal_leaves) r.insert(std::abs(cnf->lookup(l)));
-            } else {
-                const CnfConv::VarSet& v = cnf->relevant(na);
-                r.insert(v.begin(), v.end());
-            }
-        }
+    // The property solver: a bad state lies outside the new shoal and so
+    // does its successor (a shoal state may have dead-end successors outside
+    // the shoal; see reset_prop_solver).
     IC3Solver& p = solvers.back();
     Aig outside = A.aig_and(na, AigManager::aig_not(rlive_next(a)));
     p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(outside)});

@@ -201,8 +201,9 @@ protected:
     bool block_by_parent(const Cube& order, Cube& c, int& level, bool mic);
     std::unordered_set<Aig> parent(const Cube& c, int level);
     uint8_t& var_mark(Aig l);
-    // Rlive mode: the constraint with the state outside the shoals, and
-    // with, in addition, a successor outside them.
+    // Rlive mode: the constraint with the state outside the shoals; the
+    // transition relation from a state outside the shoals to a successor
+    // outside them.
     Aig rlive_state_constraint();
     Aig rlive_prop_constraint();
     Aig rlive_next(Aig a);
@@ -255,6 +256,9 @@ protected:
     const RLiveData* rlive_data = nullptr;  // not owned; set by set_rlive
     AigMap next_state_map;                   // latch -> its next-state variable
     std::vector<Aig> shoal_stack, shoal_leaves;
+    // Work data lent to the converters that encode general shoals.
+    AigManager::CnfData rlive_cnf_data = nullptr;
+    bool owns_rlive_cnf_data = false;
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;

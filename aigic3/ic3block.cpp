@@ -1050,7 +1050,11 @@ bool IC3::check_init() {
     send_init(s, satLit_Undef);
     // A violation at step i needs the constraint at steps 0 to i only: the
     // constraint of step i is added just before step i is checked, so that
-    // paths which cannot be extended further are not lost.
+    // paths which cannot be extended further are not lost. Repeated
+    // reachability asks, besides a successor outside the shoals, for an
+    // initial state outside them: an initial state that a check from it made
+    // a shoal may still have dead-end successors outside every shoal, and it
+    // would be found again at every later initial check.
     Aig con = rlive_data ? rlive_prop_constraint() : model->constraint();
     bool constrained = con != model->aigmgr().aig_true();
     for (int i = 0; i <= options.ic3_unroll; ++i) {

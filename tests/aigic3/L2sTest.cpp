@@ -203,6 +203,51 @@ struct Small {
 
 // On the same circuits, repeated reachability, k-liveness IC3 and
 // liveness to safety give one verdict, the fair-cycle search's.
+// Circuits whose paths end where the constraint fails: a state may have
+// successors outside every shoal that are dead ends, even inside a shoal.
+// An accepting state must then lie outside the shoals itself; when only its
+// successor is asked to, the shoal states found by the sequence checks are
+// reached again and again (the search never ends, or ends undecided).
+// None of them has a fair cycle.
+TEST(RLive, ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain) {
+    struct Case {
+        const char* what;
+        const char* aag;
+        bool mic;
+    };
+    const Case cases[] = {
+        // The initial state is accepting and its only successors break the
+        // constraint: the sequence check from it makes it a shoal, and the
+        // next initial check must not find it again.
+        {"initial state in a shoal",
+         "aag 8 0 3 0 5 0 1 1\n2 1\n4 8 1\n6 6 1\n13\n1\n1\n8 6 3\n10 3 6\n12 11 9\n14 2 10\n16 5 6\n", false},
+        // A bad state of a later frame inside a shoal, its successors dead
+        // ends.
+        {"bad state in a shoal",
+         "aag 7 2 3 0 2 0 1 1\n2\n4\n6 11\n8 4 8\n10 8 1\n7\n1\n9\n12 5 2\n14 8 5\n", true},
+        // A shoal added to the instance of the initial checks between two of
+        // its proofs holds a bad state with a dead-end successor.
+        {"bad state in a new shoal",
+         "aag 13 0 4 0 9 0 1 1\n2 0 1\n4 27\n6 2 6\n8 15 8\n19\n1\n16\n10 2 0\n12 11 9\n14 13 1\n16 9 12\n"
+         "18 3 4\n20 16 17\n22 17 9\n24 7 14\n26 5 14\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, c.aag), nullptr) << c.what;
+        ASSERT_FALSE(fair_cycle(r.r)) << c.what;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", "rlive"), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-rlive-prune-dead", "0"), 0);
+        if (c.mic) {
+            ASSERT_EQ(grendal_setopt(h.h, "-ic3-indgen-mic", "1"), 0);
+            ASSERT_EQ(grendal_setopt(h.h, "-ic3-indgen-mic-up", "2"), 0);
+        }
+        EXPECT_EQ(grendal_prove(h.h, 0), 0) << c.what;
+    }
+}
+
 TEST(RLive, AgreesWithTheOtherLivenessEngines) {
     int count = zelk_test::campaign_rounds(120, 600);
     std::mt19937 rng(950);

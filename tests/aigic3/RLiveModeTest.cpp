@@ -171,6 +171,8 @@ TEST(IC3RLiveMode, InitialChecksAgreeWithExplicitSearchAcrossShoals) {
         {{"-ic3-single-trans-solver", "0"}},
         {{"-ic3-cubegen", "0"}},
         {{"-ic3-indgen-order", "3"}, {"-ic3-relind", "0"}},
+        {{"-ic3-sat-relevant", "1"}, {"-ic3-single-trans-solver", "0"}},
+        {{"-ic3-sat-relevant", "1"}, {"-cnf-algo", "1"}},
     };
     int count = zelk_test::campaign_rounds(150, 600);
     unsigned seed = 4100;
