@@ -154,6 +154,11 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
   node_ptr parsed = nullptr;
   ASSERT_EQ(Parser_ReadSimpExprFromString(m.env, "-7", &parsed), 0);
   ASSERT_NE(parsed, nullptr);
+  // The reader has no literal above 2147483647: such values keep the
+  // solver's digits (the row of -12345678901234567890 above).
+  node_ptr too_big = nullptr;
+  EXPECT_TRUE(!ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Parser_ReadSimpExprFromString(m.env, "4000000000", &too_big); }) ||
+              too_big == nullptr);
   node_ptr read = car(parsed);
   if (node_get_type(read) == CONTEXT) read = cdr(read);
   auto normaliser = (MasterNormalizer_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
