@@ -223,14 +223,16 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
     prop_ = formula;
     klive_ = klive;
     live_reached_k_ = mode == LIVE_KLIVE ? 0 : -1;
-    // The plain-check role's configuration (the solver keeps its models).
-    // On a non-linear model the solver keeps the arithmetic
-    // simplifications (bit 16 of preprocessor.simplification), which every
-    // role switches off: they bring products into the normal form the
-    // non-linear solver works on, and without them the falsification
-    // queries of k-zeno checks over non-linear hybrid models ran for tens
-    // of minutes instead of seconds.
+    // The solver of the plain-check role as the solver factory makes it,
+    // with its models on. On a non-linear model the solver keeps the
+    // arithmetic simplifications (bit 16 of preprocessor.simplification),
+    // which every role switches off: they bring products into the normal
+    // form the non-linear solver works on, and without them the k-zeno
+    // falsification queries of non-linear hybrid models do not end (the
+    // e2e runs hybrid_fast_clock and hybrid_frozen_rate: over 300 s
+    // without, 7 s and 8 s with).
     Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
+    config.model_generation = true;
     if (model_->features() & FEAT_NONLINEAR) config.preprocessor.simplification |= 16;
     solver_.reset(new IC3TruxSolver(tm, 1000, &config));
     unroller_.reset(new Unroller(model_));

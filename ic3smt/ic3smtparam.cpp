@@ -328,9 +328,6 @@ lbool IC3SmtParam::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model_->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    if (model_->properties()[prop_idx].kind != Property::INVARIANT) {
-        throw Prover::error("parameter synthesis needs an invariant property");
-    }
     if (abstract_) {
         for (const Term_ *p : model_->params()) {
             if (p->symbol->get_output_type() != model_->term_manager()->bool_type) {

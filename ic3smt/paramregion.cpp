@@ -397,12 +397,10 @@ const Term_ *ParamRegionExtractor::extract_sat_region(const Witness &trace)
 // formula and the cube onto the parameters. Only the cube's initial states
 // are known to start a counterexample: the cube alone (a generalised
 // preimage) also holds states no initial state of some good valuations
-// reaches, and its projection would exclude those valuations too. A conjunction of
-// literals over real and Boolean variables without disequalities is
-// projected by one Fourier-Motzkin elimination, anything else by the
-// full elimination (exact over the integers too); a formula that neither
-// takes (terms the linear reading does not cover) gives the projection of
-// one model.
+// reaches, and its projection would exclude those valuations too. A
+// conjunction of literals without disequalities is projected by one
+// Fourier-Motzkin elimination, anything else by the full elimination; the
+// eliminators' errors reach the caller.
 const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
 {
     fm_lits_.clear();
@@ -428,34 +426,19 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
     fm_lits_ = lits;
     const Term_ *f = tm_->make_and(get_init(), cube2term(cube));
     std::vector<const Term_ *> elim = vars_to_eliminate(f, params_);
-    bool all_real = true;
-    for (const Term_ *v : elim) {
-        const Type *t = v->symbol->get_output_type();
-        all_real = all_real && (t == tm_->real_type || t == tm_->bool_type);
-    }
     const Term_ *bad = nullptr;
-    try {
-        if (literals && !diseq && all_real && opts_->ic3param.use_fm_elimination) {
-            existelim::FMElim fm(tm_, nullptr, tm_->false_term, elim, false, true);
-            fm_result_.clear();
-            fm(fm_lits_, fm_result_);
-            bad = tm_->true_term;
-            for (const TheoryLit &l : fm_result_) bad = tm_->make_and(bad, lit_to_term(tm_, l));
-        } else {
-            existelim::ExistElimOptions o;
-            o.toplevel_propagation = false;
-            o.boolean_simplifications = false;
-            o.remove_redundant_constraints = false;
-            bad = existelim::exist_elim(tm_, nullptr, f, elim, existelim::FM, o);
-        }
-    } catch (Exception &) {
-        bad = nullptr;
-    }
-    if (bad && !over_params(bad)) bad = nullptr;
-    if (!bad) {
-        bad = project_one_model(tm_, tm_->make_and(f, good_region_), param_list_, false,
-                                &opts_->parvendopts(OptionsManager::QELIM).config);
-        if (!bad) return nullptr;
+    if (literals && !diseq && opts_->ic3param.use_fm_elimination) {
+        existelim::FMElim fm(tm_, nullptr, tm_->false_term, elim, false, true);
+        fm_result_.clear();
+        fm(fm_lits_, fm_result_);
+        bad = tm_->true_term;
+        for (const TheoryLit &l : fm_result_) bad = tm_->make_and(bad, lit_to_term(tm_, l));
+    } else {
+        existelim::ExistElimOptions o;
+        o.toplevel_propagation = false;
+        o.boolean_simplifications = false;
+        o.remove_redundant_constraints = false;
+        bad = existelim::exist_elim(tm_, nullptr, f, elim, existelim::FM, o);
     }
     const Term_ *c = tm_->make_not(bad);
     add_constraint(c);
@@ -591,13 +574,7 @@ const Term_ *ParamRegionExtractor::get_region(bool raw)
         o.boolean_simplifications = true;
         o.remove_redundant_constraints = true;
         o.split_equalities = false;
-        const Term_ *r = nullptr;
-        try {
-            r = existelim::exist_elim(tm_, nullptr, tm_->make_and(good_region_, get_init()), elim, existelim::FM, o);
-        } catch (Exception &) {
-            r = nullptr;
-        }
-        min_region_ = r && over_params(r) ? r : good_region_;
+        min_region_ = existelim::exist_elim(tm_, nullptr, tm_->make_and(good_region_, get_init()), elim, existelim::FM, o);
         return min_region_;
     }
     if (min_region_) return min_region_;

@@ -39,13 +39,14 @@ protected:
         const Term_ *init, *trans, *prop;
         std::vector<const Term_ *> params;
     };
+    ic3::Environment::PropKind prop_kind = ic3::Environment::INVARIANT;
     void load(const System &s, const Term_ *extra_init, bool with_params)
     {
         env.reset(new ic3::Environment(&solver));
         for (const auto &v : s.vars) env->add_state_var(v.first, v.second);
         env->set_init(extra_init ? tm->make_and(s.init, extra_init) : s.init);
         env->set_trans(s.trans);
-        env->add_property(s.prop, ic3::Environment::INVARIANT);
+        env->add_property(s.prop, prop_kind);
         if (with_params) {
             for (const Term_ *p : s.params) env->add_param(p);
         }
@@ -175,6 +176,26 @@ TEST_F(ParamTest, RandomSystemsAgreeWithBruteForce)
         ++checks;
     }
     RecordProperty("oracle_checks", checks);
+}
+
+// A liveness property is searched like an invariant one: a stays true
+// from some step on exactly when q holds (a alternates otherwise).
+TEST_F(ParamTest, LivenessPropertyRegions)
+{
+    prop_kind = ic3::Environment::LIVENESS;
+    const Term_ *q = bvar("q"), *a = bvar("a"), *an = bvar("a.n");
+    System s;
+    s.vars = {{a, an}};
+    s.params = {q};
+    s.init = tm->make_not(a);
+    s.trans = tm->make_iff(an, tm->make_or(q, tm->make_not(a)));
+    s.prop = a;
+    for (int mode : {2, 3}) {
+        bool holds = false;
+        const Term_ *r = region(s, mode, {}, &holds);
+        EXPECT_TRUE(holds) << "mode " << mode;
+        EXPECT_EQ(table(r, s.params), "01") << "mode " << mode << " " << r->to_str();
+    }
 }
 
 // Three components (true: working); the bad state is reached once two

@@ -183,16 +183,14 @@ Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace
 
 void Trux_fill_trace_rigid_functions(TruxEnc_ptr enc, Trace_ptr trace)
 {
-  // The values of the model's functions the solver assigned: rigid over the
-  // whole trace.
-  if (SymbTable_get_functions_num(BaseEnc_get_symb_table(BASE_ENC(enc))) == 0) return;
+  // The values of the function applications the solver assigned: rigid
+  // over the whole trace.
   trux_env s = TruxEnc_get_environment(enc);
   trux_model_iterator it = trux_create_model_iterator(s);
   trux_term term, value;
   while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
          trux_model_iterator_next(it, &term, &value) == 0) {
     if (!trux_term_is_uf(s, term)) continue;
-    if (TruxEnc_function_of_decl(enc, trux_term_get_decl(term)) == nullptr) continue;
     Trace_rigidfunctions_put_value(trace, TruxEnc_term_to_untimed_expr(enc, term), TruxEnc_term_to_untimed_expr(enc, value));
   }
   if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);

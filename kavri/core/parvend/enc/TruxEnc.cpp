@@ -32,6 +32,8 @@
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -294,6 +296,17 @@ bool holds_attime(node_ptr n, std::unordered_set<node_ptr>& seen)
 // Whether the expression has a BDD encoding: it is booleanisable and every
 // variable it reads is in a layer the BDD encoding holds (the SMT encoder
 // may hold layers that were never given to it).
+// ADD leaf operation: the unsigned word constant of the width the second
+// leaf holds and the value of the first.
+node_ptr trux_enc_cast_number_to_word_number(node_ptr leaf, node_ptr width, TarvoEnv_ptr env)
+{
+  const int t = node_get_type(leaf);
+  const int64_t v = t == TRUEEXP ? 1 : t == FALSEEXP ? 0 : node_get_int(leaf);
+  auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+  WordNumber_ptr wn = WordNumberMgr_integer_to_word_number(words, (uint64_t)v, node_get_int(width));
+  return NodeMgr_find_node(nodes_of(env), NUMBER_UNSIGNED_WORD, (node_ptr)wn, nullptr);
+}
+
 bool bdd_encodes(TruxEnc_ptr e, node_ptr expr)
 {
   SymbTable_ptr st = st_of(e);
@@ -562,6 +575,25 @@ struct Translator {
   // Whether a shift amount can take a value outside 0..w over the finite
   // encoding: there the booleanised shift selects the out-of-range failure.
   // Amounts over infinite domains have no BDD encoding and are not looked at.
+  // An integer shift amount over a finite domain as a word expression of
+  // width w: its ADD with every value v made the word constant v of width w,
+  // read back as an expression. Null for an amount the BDD encoding does not
+  // hold.
+  node_ptr amount_to_word(node_ptr amount, int w)
+  {
+    std::unordered_set<node_ptr> seen;
+    if (holds_attime(amount, seen) || !bdd_encodes(e, amount)) return nullptr;
+    DDMgr_ptr dd = BddEnc_get_dd_manager(e->bdd_enc);
+    add_handle a = BddEnc_expr_to_add(e->bdd_enc, amount, nullptr);
+    add_handle wl = add_leaf(dd, ExprMgr_number(exprs_of(env), w));
+    add_handle wa = add_apply(dd, trux_enc_cast_number_to_word_number, a, wl);
+    node_ptr r = BddEnc_add_to_scalar_expr(e->bdd_enc, wa, nullptr);
+    add_free(dd, a);
+    add_free(dd, wl);
+    add_free(dd, wa);
+    return r;
+  }
+
   bool shift_amount_can_leave_range(node_ptr amount, int w, bool word_amount)
   {
     std::unordered_set<node_ptr> seen;
@@ -838,13 +870,18 @@ struct Translator {
         trux_term x = L(true);
         const int w = width(car(n));
         const bool word_amount = is_word(cdr(n));
-        if (shift_amount_can_leave_range(cdr(n), w, word_amount)) shift_range_open = true;
+        const bool can_leave = shift_amount_can_leave_range(cdr(n), w, word_amount);
+        if (can_leave) shift_range_open = true;
         const bool sgn = is_signed(car(n));
         auto shift = [&](trux_term a, trux_term amount) {
           if (ty == LSHIFT) return trux_make_bv_lshl(s, a, amount);
           return sgn ? trux_make_bv_ashr(s, a, amount) : trux_make_bv_lshr(s, a, amount);
         };
-        if (!word_amount) return shift(x, trux_make_int_to_bv(s, (size_t)w, R(true)));
+        if (!word_amount) {
+          node_ptr as_word = can_leave ? nullptr : amount_to_word(cdr(n), w);
+          if (as_word != nullptr) return shift(x, trux_enc_expr_to_term_recur(as_word, time, true));
+          return shift(x, trux_make_int_to_bv(s, (size_t)w, R(true)));
+        }
         trux_term amount = R(true);
         const int aw = width(cdr(n));
         if (aw <= w) return shift(x, aw < w ? trux_make_bv_zext(s, (size_t)(w - aw), amount) : amount);
@@ -1563,7 +1600,8 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
   Translator tr{enc, trux_enc_solver(enc), st, SymbTable_get_type_checker(st), env_of(enc)};
   if (expr == nullptr) return trux_make_true(trux_enc_solver(enc));
   // Normalising pushes case expressions up through arithmetic, which can
-  // grow an expression exponentially: it runs only where an enumerative
+  // grow an expression exponentially (an unrolled interpolation over an
+  // enumerative input ran out of memory): it runs only where an enumerative
   // define was expanded, the case it is needed for.
   if (SymbTable_contains_enum_variables(st)) {
     node_ptr expanded = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
@@ -1664,11 +1702,40 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
     if (!ok) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
     return nonzero ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
   }
-  if (tag == SYMB_TYPE_INTEGER || tag == SYMB_TYPE_REAL || tag == SYMB_TYPE_CONTINUOUS) {
-    const bool real = tag != SYMB_TYPE_INTEGER;
+  if (tag == SYMB_TYPE_INTEGER) {
+    if (TRUX_ERROR_TERM(value)) return ExprMgr_number(exprs, 0);
+    mpq_t q;
+    mpq_init(q);
+    if (trux_term_to_number(trux_enc_solver(enc), value, q) != 0 || mpz_cmp_ui(mpq_denref(q), 1) != 0) {
+      mpq_clear(q);
+      ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
+    }
+    if (mpz_cmpabs_ui(mpq_numref(q), 2147483647UL) > 0) {
+      // The model language has no literal of this size (its reader refuses
+      // it as an illegal integer): the exact digits, as a number text.
+      const bool negative = mpq_sgn(q) < 0;
+      mpz_abs(mpq_numref(q), mpq_numref(q));
+      char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
+      node_ptr big = NodeMgr_find_node(nodes, NUMBER_EXP, (node_ptr)UStringMgr_find_string(strings, digits), nullptr);
+      free(digits);
+      mpq_clear(q);
+      return negative ? NodeMgr_find_node(nodes, UMINUS, big, nullptr) : big;
+    }
+    mpq_clear(q);
+    // The solver's text of the number, read back as a simple expression of
+    // the model language and shared through the master normaliser.
+    char* text = trux_term_repr(value);
+    node_ptr tree = nullptr;
+    const int r = text != nullptr ? Parser_ReadSimpExprFromString(env, text, &tree) : 1;
+    trux_free(text);
+    if (r != 0 || tree == nullptr) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
+    if (node_get_type(tree) == SIMPWFF) tree = car(tree);
+    if (tree != nullptr && node_get_type(tree) == CONTEXT) tree = cdr(tree);
+    return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), tree);
+  }
+  if (tag == SYMB_TYPE_REAL || tag == SYMB_TYPE_CONTINUOUS) {
     if (TRUX_ERROR_TERM(value)) {
-      return real ? NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, "0.0"), nullptr)
-                  : ExprMgr_number(exprs, 0);
+      return NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, "0.0"), nullptr);
     }
     mpq_t q;
     mpq_init(q);
@@ -1680,16 +1747,10 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
     const bool negative = mpq_sgn(q) < 0;
     mpq_abs(q, q);
     if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
-      if (!real && mpz_fits_sint_p(mpq_numref(q))) {
-        const int v = (int)mpz_get_si(mpq_numref(q));
-        mpq_clear(q);
-        return ExprMgr_number(exprs, negative ? -v : v);
-      }
       char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
-      std::string text = std::string(digits) + (real ? ".0" : "");
+      std::string text = std::string(digits) + ".0";
       free(digits);
-      result = NodeMgr_find_node(nodes, real ? NUMBER_REAL : NUMBER_EXP,
-                                 (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+      result = NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
     } else {
       char* digits = mpq_get_str(nullptr, 10, q);
       std::string text = std::string("f'") + digits;

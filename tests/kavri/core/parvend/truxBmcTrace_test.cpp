@@ -10,6 +10,8 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
@@ -136,6 +138,10 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
       {trux_make_number(s, "3"), real, "3.0"},       {none, boolean, "FALSE"},
       {none, integer, "0"},                          {none, real, "0.0"},
       {none, word, "0ud4_0"},                        {trux_make_bv_number(s, "9", 4, 10), word, "0ud4_9"},
+      {trux_make_number(s, "42"), integer, "42"},    {trux_make_number(s, "-7"), integer, "-7"},
+      {trux_make_number(s, "2147483647"), integer, "2147483647"},
+      // Above the model language's literals: the exact digits all the same.
+      {trux_make_number(s, "-12345678901234567890"), integer, "-12345678901234567890"},
   };
   for (const Case& c : cases) {
     node_ptr v = TruxEnc_value_to_expr(enc, c.value, c.type);
@@ -143,6 +149,21 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
     EXPECT_EQ(m.print(v), c.shown);
   }
   EXPECT_EQ(node_get_type(TruxEnc_value_to_expr(enc, trux_make_number(s, "3"), real)), NUMBER_REAL);
+  // An integer is the model reader's own expression of the solver's text,
+  // shared as every value of a trace is.
+  node_ptr parsed = nullptr;
+  ASSERT_EQ(Parser_ReadSimpExprFromString(m.env, "-7", &parsed), 0);
+  ASSERT_NE(parsed, nullptr);
+  // The reader has no literal above 2147483647: such values keep the
+  // solver's digits (the row of -12345678901234567890 above).
+  node_ptr too_big = nullptr;
+  EXPECT_TRUE(!ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Parser_ReadSimpExprFromString(m.env, "4000000000", &too_big); }) ||
+              too_big == nullptr);
+  node_ptr read = car(parsed);
+  if (node_get_type(read) == CONTEXT) read = cdr(read);
+  auto normaliser = (MasterNormalizer_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
+  EXPECT_EQ(TruxEnc_value_to_expr(enc, trux_make_number(s, "-7"), integer),
+            MasterNormalizer_normalize_node(normaliser, read));
   auto to_stderr = [&] { StreamMgr_set_error_stream(StreamMgr_of(m.env), stderr); };
   // Only integers read as booleans; a term that is no value at all cannot
   // stand for one.

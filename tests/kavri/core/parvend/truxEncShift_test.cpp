@@ -100,12 +100,12 @@ TEST(TruxEncShift, AmountsOutsideTheWidthAgreeWithTheBddEncoding)
 
 TEST(TruxEncShift, WideWordAmountIsNotReduced)
 {
-  // The expression reads an integer, so no BDD encoding can judge it: the
-  // encoder computes the shift, and the word amount keeps its high bits (17
-  // shifts everything out, it is not read as 1).
+  // The comparison around the shift reads an integer, so no BDD encoding
+  // can judge it: the encoder computes the shift, and the word amount keeps
+  // its high bits (17 shifts everything out, it is not read as 1).
   Model m(kModel);
   ASSERT_TRUE(m.ok) << m.take_err();
-  const char* e = "i = 0 -> (0ud4_1 << s) = 0ud4_0 | s < 0ud8_4";
+  const char* e = "i = 0 -> toint(0ud4_1 << s) = i | s < 0ud8_4";
   node_ptr f = Compile_compile_nextwff_from_string(m.env, m.st(), e);
   ASSERT_NE(f, nullptr) << e;
   const Outcome s = smt_outcome(m, f);
