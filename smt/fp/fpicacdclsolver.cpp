@@ -377,7 +377,8 @@ const FpConstraint *FpAcdclSearch::violated()
             }
             args.clear();
             for (uint64_t i = 0; i < s->arity(); ++i) args.push_back(cache[s->children[i]]);
-            cache[s] = mgr->make_term(s->symbol, args);
+            const Term_ *z = fold_minmax_zeros(mgr, s->symbol, args, minmax_zero_mode);
+            cache[s] = z ? z : mgr->make_term(s->symbol, args);
         }
         const Term_ *r = cache[l.atom()];
         if (r != mgr->true_term && r != mgr->false_term)
@@ -701,6 +702,7 @@ bool FpAcdclSolver::check(bool approx)
     FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
                     config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
                     config->acdcl_single_propagation_limit);
+    s.minmax_zero_mode = config->minmax_zero_mode;
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
     for (const Term_ *q : eq_atoms) s.add_literal(TheoryLit(q, false));
@@ -950,7 +952,7 @@ const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
         for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
     }
     if (!from.empty()) t = term_manager->substitute(t, from, to);
-    return evaluate_with_model(term_manager, model, t);
+    return evaluate_with_model(term_manager, model, t, config->minmax_zero_mode);
 }
 
 lbool FpAcdclSolver::equal_in_model(const Term_ *a, const Term_ *b)

@@ -178,6 +178,9 @@ public:
     void used_literals(std::vector<TheoryLit> &out) const;
     FpIntervalProof *unsat_interval_proof() const { return proof_mgr ? proof_mgr->get_unsat_proof() : nullptr; }
     Stats stats;
+    // The semantics of fp.min/fp.max of opposite zeros in the final check
+    // (the theory.fp.minmax_zero_mode option).
+    int minmax_zero_mode = 1;
     FpIntervalAbductionManager::stats abduction_stats;
     const FpIntervalDeductionManager &deductions() const { return deduction; }
 

@@ -670,6 +670,13 @@ const Term_ *FpIcp::do_proj_eq_neg_arg1(const ProjData &d, bool fp)
     if (v.is_nan()) return nullptr;
     bool changed = false;
     if (packed_eq(domain(t).lo(), v)) {
+        // Nothing lies above +infinity: excluding it from an interval that
+        // starts there leaves none (the pattern after it is a NaN, which
+        // the packed order puts at the bottom).
+        if (v.is_inf() && !v.get_sign()) {
+            set_empty(t);
+            return t;
+        }
         IEEEFloat l(v);
         l.packed_next(true);
         set_lower(t, l);

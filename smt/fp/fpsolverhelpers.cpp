@@ -58,8 +58,31 @@ bool is_concrete_rounding(TermManager *mgr, const Term_ *t)
            mgr->is_fprounding_minus_inf(s);
 }
 
+const Term_ *fold_minmax_zeros(TermManager *mgr, const Symbol *s, const std::vector<const Term_ *> &args,
+                               int minmax_zero_mode)
+{
+    const SymbolTag::tag tag = mgr->get_tag(s);
+    if ((tag != SymbolTag::FP_MIN && tag != SymbolTag::FP_MAX) || args.size() != 2 || args[0] == args[1]) {
+        return nullptr;
+    }
+    QNumber ba, bb;
+    size_t e = 0, mw = 0;
+    if (!mgr->is_number(args[0]->symbol, &ba) || !mgr->is_number(args[1]->symbol, &bb)) return nullptr;
+    if (!mgr->is_fp_type(args[0]->symbol->get_output_type(), &e, &mw)) return nullptr;
+    const IEEEFloat::format fmt(e, mw);
+    const IEEEFloat a = IEEEFloat::from_bits(ba, fmt), b = IEEEFloat::from_bits(bb, fmt);
+    if (!a.is_zero() || !b.is_zero() || a.get_sign() == b.get_sign()) return nullptr;
+    switch (minmax_zero_mode) {
+    case 0: return (tag == SymbolTag::FP_MIN) == a.get_sign() ? args[0] : args[1];
+    case 1: return a.get_sign() ? args[1] : args[0];
+    case 2: return args[0];
+    case 3: return args[1];
+    default: return nullptr;
+    }
+}
+
 const Term_ *evaluate_with_model(TermManager *mgr, const hsh::HashMap<const Term_ *, IEEEFloat> &values,
-                                 const Term_ *t)
+                                 const Term_ *t, int minmax_zero_mode)
 {
     ScopedValue simplify(mgr->simplification_enabled, true);
     hsh::HashMap<const Term_ *, const Term_ *> cache;
@@ -94,7 +117,8 @@ const Term_ *evaluate_with_model(TermManager *mgr, const hsh::HashMap<const Term
         }
         args.clear();
         for (uint64_t i = 0; i < s->arity(); ++i) args.push_back(cache[s->children[i]]);
-        cache[s] = mgr->make_term(s->symbol, args);
+        const Term_ *z = fold_minmax_zeros(mgr, s->symbol, args, minmax_zero_mode);
+        cache[s] = z ? z : mgr->make_term(s->symbol, args);
     }
     auto it = cache.find(t);
     return it == cache.end() ? nullptr : it->second;

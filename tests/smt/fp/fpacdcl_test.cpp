@@ -86,6 +86,43 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
     }
 }
 
+// The final check evaluates fp.min/fp.max of two zeros of opposite sign,
+// which the term simplifier leaves open, by the configured semantics: the
+// maximum is never below its first argument, and it is -0 only where the
+// semantics may pick the negative zero (the first or the second argument).
+TEST(FpAcdcl, MinMaxOfOppositeZerosByTheirSemantics)
+{
+    const std::string head = "(set-option :produce-models true)\n(declare-fun x () (_ FloatingPoint 3 3))\n"
+                             "(declare-fun y () (_ FloatingPoint 3 3))\n";
+    const std::string below = "(assert (not (fp.isNaN x)))\n(assert (not (fp.isNaN y)))\n"
+                              "(assert (fp.lt (fp.max x y) x))\n(check-sat)\n";
+    const std::string negative = "(assert (fp.isZero x))\n(assert (fp.isZero y))\n(assert (not (= x y)))\n"
+                                 "(assert (= (fp.max x y) (_ -zero 3 3)))\n(check-sat)\n"
+                                 "(get-value (x (fp.min x y)))\n";
+    const struct {
+        int minmax;
+        const std::string &script;
+        const char *expected;
+    } cases[] = {
+        {1, below, "unsat\n"},
+        {0, negative, "unsat\n"},
+        {1, negative, "unsat\n"},
+        {2, negative, "sat\n((x (fp #b1 #b000 #b00)) ((fp.min x y) (fp #b1 #b000 #b00)))\n"},
+        {3, negative, "sat\n((x (fp #b0 #b000 #b00)) ((fp.min x y) (fp #b1 #b000 #b00)))\n"},
+    };
+    for (const auto &k : cases) {
+        Configuration cfg;
+        cfg.theory.fp.mode = 2;
+        cfg.theory.fp.minmax_zero_mode = k.minmax;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 30, &cfg);
+        std::istringstream in(head + k.script);
+        r.run_script(in);
+        // An unsatisfiable answer is followed by the get-value error.
+        EXPECT_EQ(out.str().rfind(k.expected, 0), 0u) << "minmax_zero_mode " << k.minmax << "\n" << k.script << out.str();
+    }
+}
+
 // The literals enter the search by kind (a positive equality before an
 // ordering, whatever their assignment order), and a conflict is traced
 // with its literals.

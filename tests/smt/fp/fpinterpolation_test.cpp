@@ -570,5 +570,88 @@ TEST(FpInterpolation, SharedHypothesisByMode)
     }
 }
 
+
+// A NaN hypothesis of A against an ordering of B, refuted by the interval
+// engine as the lazy bit-blasting engine re-solves its conflicts (literals
+// in the conflict's order, a propagation limit of 100): the search walks t
+// up to +infinity, and the exclusion of that last value must empty t's
+// interval rather than step past it to a NaN pattern, which the packed
+// order puts at the bottom. Every lemma holds in IEEE arithmetic and the
+// interpolant of each algorithm is a Craig interpolant (z3).
+TEST(FpInterpolation, NanAgainstOrderingUpToInfinity)
+{
+    testing::Z3Batch z3;
+    std::vector<std::string> labels;
+    // One mode per algorithm (McMillan's, the symmetric one, the inverse).
+    for (int mode : {0, 2, 4}) {
+        TermManager m;
+        Configuration cfg;
+        DpllSolver ds(&cfg.dpll, &m);
+        itp::AtomClassifier groups;
+        groups.solver = &ds;
+        itp::TheoryAtomClassifier c(&groups);
+        const Term_ *s = fp_var(m, "s"), *t = fp_var(m, "t");
+        const Term_ *a = m.make_fp_equal(t, t), *b = m.make_fp_le(s, m.make_fp_neg(t));
+        c.add_A_atom(a);
+        c.add_B_atom(b);
+        Configuration fc;
+        fc.proof_generation = true;
+        fc.interpolation = true;
+        fc.theory.fp.mode = 2;
+        fc.theory.fp.interpolation_mode = mode;
+        fc.theory.fp.acdcl_single_propagation_limit = 100;
+        fp::FpAcdclSolver solver(&fc.theory.fp, &m);
+        for (TheoryLit l : {TheoryLit(b, false), TheoryLit(a, true)}) {
+            solver.tell_atom(l.atom());
+            solver.assume(l);
+        }
+        const std::string what = "itp mode " + std::to_string(mode);
+        ASSERT_FALSE(solver.check(false)) << what;
+        proof::Proof *p = solver.get_conflict_proof();
+        ASSERT_NE(p, nullptr) << what;
+        std::vector<fp::FpIntervalProof *> stack{dynamic_cast<fp::FpIntervalProof *>(p)};
+        std::set<fp::FpIntervalProof *> seen;
+        std::set<const Term_ *> asked;
+        while (!stack.empty()) {
+            fp::FpIntervalProof *n = stack.back();
+            stack.pop_back();
+            if (!n || !seen.insert(n).second) continue;
+            if (auto *l = dynamic_cast<fp::FpIntervalLemma *>(n)) {
+                const Term_ *cl = m.false_term;
+                for (const fp::FpBoundLit &k : l->lits) {
+                    TheoryLit tl = k.to_lit(&m);
+                    cl = m.make_or(cl, tl.negated() ? m.make_not(tl.atom()) : tl.atom());
+                }
+                if (testing::Z3Batch::available() && asked.insert(cl).second) {
+                    std::ostringstream text;
+                    text << what << ": lemma not valid: " << outterm{&m, cl};
+                    z3.add_check(m, m.make_not(cl), text.str());
+                    labels.push_back(text.str());
+                }
+            } else if (auto *r = dynamic_cast<fp::FpIntervalRes *>(n)) {
+                stack.push_back(r->first);
+                for (auto &st : r->steps) stack.push_back(st.second);
+            }
+        }
+        const Term_ *I = nullptr;
+        try {
+            I = solver.get_theory_interpolant(&c, p);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        }
+        proof::release(p);
+        if (!I || !testing::Z3Batch::available()) continue;
+        z3.add_check(m, m.make_and(m.make_not(a), m.make_not(I)), what + ": A implies I");
+        labels.push_back(what + ": A implies I");
+        z3.add_check(m, m.make_and(I, b), what + ": I refutes B");
+        labels.push_back(what + ": I refutes B");
+    }
+    if (testing::Z3Batch::available()) {
+        std::vector<std::string> answers = z3.run_answers();
+        ASSERT_EQ(answers.size(), labels.size());
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
+    }
+}
+
 } // namespace
 } // namespace trux
