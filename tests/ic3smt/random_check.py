@@ -180,6 +180,17 @@ def step_ok(sysd, s, inp, t):
     return any(all(u[v] == t[v] for v in sysd['names'] + sysd['bools']) for u in successors(sysd, s, inp))
 
 
+# Products of variables square a value at every step: a state holding a
+# number larger than this (in bits) is left out of the search, which then
+# cannot answer "safe" (exact arithmetic on such numbers takes hours).
+MAX_BITS = 1024
+
+
+def too_big(s):
+    return any(isinstance(x, Fraction) and max(x.numerator.bit_length(), x.denominator.bit_length()) > MAX_BITS
+               for x in s.values())
+
+
 def bfs(sysd, max_depth=25, max_states=3000):
     """('unsafe', depth) | ('safe', None) when exhausted | ('unknown', None)."""
     names = sysd['names'] + sysd['bools']
@@ -192,6 +203,7 @@ def bfs(sysd, max_depth=25, max_states=3000):
         starts = [dict(d, **{b: x}) for d in starts for x in vals]
     key = lambda s: tuple(s[v] for v in names)
     seen = set()
+    cut = False
     q = deque()
     for s in starts:
         if key(s) not in seen:
@@ -205,10 +217,12 @@ def bfs(sysd, max_depth=25, max_states=3000):
             return ('unknown', None)
         for inp in ([0, 1] if sysd['input'] else [0]):
             for t in successors(sysd, s, inp):
-                if key(t) not in seen:
+                if too_big(t):
+                    cut = True
+                elif key(t) not in seen:
                     seen.add(key(t))
                     q.append((t, d + 1))
-    return ('safe', None)
+    return ('unknown', None) if cut else ('safe', None)
 
 
 # --- VMT ----------------------------------------------------------------------------------------
