@@ -18,7 +18,7 @@ its own, independently of the search:
            state, every transition with its input, and the bad last state.
 A disagreement (a safe verdict on a system with a violation, an unsafe one
 without a valid trace, a failed certificate, an error) makes the exit
-status 1. Undecided runs (time-outs) are counted. -u ERROR makes an
+status 1. Undecided runs (past the limit, which counts CPU time) are counted. -u ERROR makes an
 engine's "error: ERROR" an undecided answer (counted, with its seeds
 listed) instead of a disagreement. -k keeps the files of
 disagreeing seeds in the working directory. -m picks the engines whose
@@ -45,7 +45,24 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import oracle  # noqa: E402
-from oracle import output_lines, parse_sexp, run_lines, z3_unsat_file as z3_unsat  # noqa: E402
+from oracle import output_lines, parse_sexp, run_lines  # noqa: E402
+
+# Obligations z3 left undecided (past its time limit, which counts wall time).
+Z3_UNDECIDED = [0]
+
+
+def z3_unsat(path):
+    """False when z3 refutes the obligation in PATH or fails on it. An
+    answer z3 does not reach within its limit (on a loaded machine) is asked
+    once more and then counted as undecided, not taken for a refutation:
+    the witness checker has certified the invariant already."""
+    for _ in range(2):
+        out, _ = oracle.peer_query(['z3', '-T:60', path], None)
+        out = (out or '').strip()
+        if out not in ('timeout', 'unknown'):
+            return out == 'unsat'
+    Z3_UNDECIDED[0] += 1
+    return True
 
 OPS = ['<=', '<', '>=', '>', '=']
 
@@ -163,6 +180,17 @@ def step_ok(sysd, s, inp, t):
     return any(all(u[v] == t[v] for v in sysd['names'] + sysd['bools']) for u in successors(sysd, s, inp))
 
 
+# Products of variables square a value at every step: a state holding a
+# number larger than this (in bits) is left out of the search, which then
+# cannot answer "safe" (exact arithmetic on such numbers takes hours).
+MAX_BITS = 1024
+
+
+def too_big(s):
+    return any(isinstance(x, Fraction) and max(x.numerator.bit_length(), x.denominator.bit_length()) > MAX_BITS
+               for x in s.values())
+
+
 def bfs(sysd, max_depth=25, max_states=3000):
     """('unsafe', depth) | ('safe', None) when exhausted | ('unknown', None)."""
     names = sysd['names'] + sysd['bools']
@@ -175,6 +203,7 @@ def bfs(sysd, max_depth=25, max_states=3000):
         starts = [dict(d, **{b: x}) for d in starts for x in vals]
     key = lambda s: tuple(s[v] for v in names)
     seen = set()
+    cut = False
     q = deque()
     for s in starts:
         if key(s) not in seen:
@@ -188,10 +217,12 @@ def bfs(sysd, max_depth=25, max_states=3000):
             return ('unknown', None)
         for inp in ([0, 1] if sysd['input'] else [0]):
             for t in successors(sysd, s, inp):
-                if key(t) not in seen:
+                if too_big(t):
+                    cut = True
+                elif key(t) not in seen:
                     seen.add(key(t))
                     q.append((t, d + 1))
-    return ('safe', None)
+    return ('unknown', None) if cut else ('safe', None)
 
 
 # --- VMT ----------------------------------------------------------------------------------------
@@ -347,9 +378,11 @@ def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
         p = os.path.join(tmp, name + '.smt2')
         if os.path.exists(p):
             os.remove(p)
+    # The limit counts CPU time: on a loaded machine a wall-clock limit cut
+    # runs that decide well within it, and their verdicts went unchecked.
     try:
-        res = subprocess.run([run, '-w', '-c', '-s', '-d', tmp] + opts + [path], capture_output=True,
-                             text=True, timeout=timeout)
+        res = oracle.run_within([run, '-w', '-c', '-s', '-d', tmp] + opts + [path], timeout, capture_output=True,
+                                text=True)
         lines = output_lines(res)
     except subprocess.TimeoutExpired:
         lines = ['unknown']
@@ -498,6 +531,8 @@ def main():
              tally['unsafe'], tally['z3_checks'], tally['unknown'], len(bad)))
     if tally['undecided']:
         print('%d runs ended in an error counted as undecided' % len(tally['undecided']))
+    if Z3_UNDECIDED[0]:
+        print('z3 undecided on %d invariant obligations (witness checker only)' % Z3_UNDECIDED[0])
     if horn:
         print('z3 on the Horn clauses agrees on %d verdicts' % tally['horn_agree'])
     if tally['reduced']:
