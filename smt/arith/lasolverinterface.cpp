@@ -258,15 +258,14 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
         bool is_int = check_int(L);
         if (!has_int_) has_int_ = is_int;
         if ((has_int_ && config_->laz_enabled) || config_->split_rat_eq) {
-            // With "theory.la.interpolation_laz_split_mixed_eq" off, an
-            // integer equality mixed between the interpolation partitions
-            // is not split when told: it waits as a candidate, and the
-            // complete checks split it only once it is assumed false.
-            if (is_int && config_->laz_enabled && !config_->interpolation_laz_split_mixed_eq && classifier &&
-                classifier->term_is_mixed(A))
-                status = DEFERRED;
-            else
+            // An equality mixed between the interpolation partitions is
+            // never split when told: its negation stays a disequality, whose
+            // conflicts the interpolator splits at a common term; over the
+            // integers the equality splitting may still take it later.
+            if (!classifier || !classifier->term_is_mixed(A))
                 status = SPLIT;
+            else
+                status = (is_int || config_->split_rat_eq) ? DEFERRED : PLAIN;
         } else if (is_int || config_->laz_enabled) {
             // A rational equality told before any integer constraint waits
             // as a candidate too: once integers join, the integer layer

@@ -266,6 +266,8 @@ private:
     bool proof_conflict(Ctx &ctx, proof::Proof *root, std::vector<TheoryLit> &out);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);
+    std::pair<proof::Proof *, proof::Proof *> checked_neq_split(Ctx &ctx, const Term_ *e, proof::Proof *root,
+                                                                itp::EqItpMap &map);
     proof::Proof *zero_proof();
 
     // Node-by-node splitting (lamixedsplit.cpp).

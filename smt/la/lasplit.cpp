@@ -316,6 +316,7 @@ std::vector<Leaf> flatten(proof::Proof *root)
 } // namespace
 
 static std::pair<const Term_ *, const Term_ *> ab_sides(Classifier *cls, const Term_ *e);
+static bool bb_tree_leaves(proof::Proof *root, std::unordered_set<int> &branch, std::vector<proof::Proof *> &leaves);
 
 namespace {
 
@@ -995,6 +996,18 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof_by_sum
         return {new LaCheckedLemma(gamma), nullptr};
     }
     if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p)) {
+        // A tree whose leaves are disequality conflicts over a mixed
+        // equality proves that equality from the other premises.
+        std::unordered_set<int> branch;
+        std::vector<proof::Proof *> leaves;
+        if (bb_tree_leaves(bb, branch, leaves))
+            for (proof::Proof *lf : leaves)
+                if (auto *n = dynamic_cast<LaNeq *>(lf)) {
+                    const Term_ *e = ctx.to_lit(n->constraint).atom();
+                    if (e && mgr->is_equality(e->symbol) &&
+                        (map.lookup(e) || ctx.status_of(e) == Classifier::AB_MIXED))
+                        return checked_neq_split(ctx, e, bb, map);
+                }
         proof::Proof *r = nullptr;
         try {
             r = rewrite_bb(ctx, bb, map);
@@ -1099,7 +1112,35 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof_by_sum
     if (s == Classifier::AB_MIXED) {
         if (!mgr->is_equality(e->symbol))
             throw error("Only AB-mixed equalities can be split");
-        return split_neq(ctx, neq->constraint, e, neq->proof1, neq->proof2, map);
+        if (map.lookup(e))
+            return checked_neq_split(ctx, e, neq, map);
+        try {
+            auto r = split_neq(ctx, neq->constraint, e, neq->proof1, neq->proof2, map);
+            // Halves rounded over the integers may hold only through
+            // integer reasoning that the Farkas walk does not see: each half
+            // must have an interpolant, else the split is made again with
+            // the private solver.
+            try {
+                get_interpolant(c, r.first);
+                get_interpolant(c, r.second);
+            } catch (const TerminationTest::terminated &) {
+                proof::release(r.first);
+                proof::release(r.second);
+                throw;
+            } catch (const Exception &) {
+                proof::release(r.first);
+                proof::release(r.second);
+                map.entries.erase(e);
+                return checked_neq_split(ctx, e, neq, map);
+            }
+            return r;
+        } catch (const TerminationTest::terminated &) {
+            throw;
+        } catch (const Exception &) {
+            if (map.lookup(e))
+                throw;
+            return checked_neq_split(ctx, e, neq, map);
+        }
     }
     if (c->classify_atom(e) == Classifier::UNKNOWN) {
         if (Classifier::is_B_colorable(s))
@@ -1947,8 +1988,12 @@ bool Interpolator::proof_conflict(Ctx &ctx, proof::Proof *root, std::vector<Theo
 {
     std::unordered_set<int> branch;
     std::vector<proof::Proof *> stack;
-    if (!bb_tree_leaves(root, branch, stack))
-        return false;
+    // A disequality conflict assumes its disequality through the strict
+    // sides its two branches take.
+    auto *neq = dynamic_cast<LaNeq *>(root);
+    for (proof::Proof *p : neq ? std::vector<proof::Proof *>{neq->proof1, neq->proof2} : std::vector<proof::Proof *>{root})
+        if (!p || !bb_tree_leaves(p, branch, stack))
+            return false;
     bool ok = true;
     auto assume = [&](TheoryLit l) {
         if (!l.atom()) {
@@ -2785,6 +2830,145 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_eq_lemma(Ctx &ctx,
         }
     } release{below, above};
     return split_neq(ctx, k, e, below, above, map);
+}
+
+// A disequality conflict over a mixed equality a = b that proves it from
+// its other premises G, read without its Farkas sums: the branch-and-bound
+// trees that integer branches take, premises over both sides that no sum
+// separates, or an equality split before by another lemma (which keeps its
+// common term, so that every lemma reads the atom through the same
+// halves). A common c with G implying a = c and b = c is searched among the
+// common terms of G (as for inequalities proved by trees), every candidate
+// decided by a private solver; the halves become lemmas of their own (G
+// and not a = c, G and not b = c), whose interpolants the private solver
+// gives and checks.
+std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_neq_split(Ctx &ctx, const Term_ *e, proof::Proof *root,
+                                                                          itp::EqItpMap &map)
+{
+    const char *refused = map.lookup(e) ? "AB-mixed equality proved twice" : "can't split a disequality conflict";
+    const itp::EqItpInfo *known = map.lookup(e);
+    if (known && known->a_half)
+        throw error(refused);
+    std::vector<TheoryLit> gamma;
+    auto assume = [&](TheoryLit l) {
+        if (!l.atom())
+            throw error(refused);
+        if (const itp::EqItpInfo *other = map.lookup(l.atom())) {
+            // A split atom assumed: it stands for its two halves.
+            if (l.negated())
+                throw error(refused);
+            auto hs = half_atoms(mgr, *other);
+            for (const Term_ *h : {hs.first, hs.second})
+                if (std::find(gamma.begin(), gamma.end(), TheoryLit(h, false)) == gamma.end())
+                    gamma.push_back(TheoryLit(h, false));
+            return;
+        }
+        Status st = ctx.status_of(l.atom());
+        if (st == Classifier::AB_MIXED || st == Classifier::UNKNOWN)
+            throw error(refused);
+        if (std::find(gamma.begin(), gamma.end(), l) == gamma.end())
+            gamma.push_back(l);
+    };
+    // The refutations under the branch-and-bound nodes and the
+    // disequality conflicts over e; their branch constraints and the
+    // disequality itself are no premises.
+    std::unordered_set<int> skip;
+    std::vector<proof::Proof *> leaves, stack{root};
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        stack.pop_back();
+        if (!p)
+            throw error(refused);
+        if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p)) {
+            skip.insert(bb->constraint1);
+            skip.insert(bb->constraint2);
+            stack.push_back(bb->proof1);
+            stack.push_back(bb->proof2);
+        } else if (auto *n = dynamic_cast<LaNeq *>(p)) {
+            if (ctx.to_lit(n->constraint).atom() != e)
+                throw error(refused);
+            skip.insert(n->constraint);
+            stack.push_back(n->proof1);
+            stack.push_back(n->proof2);
+        } else {
+            leaves.push_back(p);
+        }
+    }
+    auto constraint = [&](int kc) {
+        if (kc != 0 && kc != -1 && kc != mapper->get_zero_constraint() && !skip.count(kc))
+            assume(ctx.to_lit(kc));
+    };
+    walk_la_premises(std::move(leaves), [&](int kc) { assume(~ctx.to_lit(kc)); }, constraint, refused);
+    const Term_ *a, *b;
+    if (known) {
+        a = known->a_term;
+        b = known->b_term;
+    } else {
+        try {
+            std::tie(a, b) = ab_sides(ctx.c, e);
+        } catch (const Exception &) {
+            throw error(refused);
+        }
+    }
+    itp::LemmaOracle o(mgr);
+    std::vector<const Term_ *> q;
+    for (TheoryLit l : gamma)
+        q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
+    q.push_back(nullptr);
+    int questions = 0;
+    auto implied = [&](const Term_ *f) {
+        if (++questions > max_split_questions)
+            return false;
+        q.back() = mgr->make_not(f);
+        return o.unsat(q);
+    };
+    auto trivial = [&](const Term_ *h) { return h == mgr->true_term || h == mgr->false_term; };
+    auto halves_hold = [&](const Term_ *c) {
+        const Term_ *ha = make_interface_equality(mgr, a, c), *hb = make_interface_equality(mgr, b, c);
+        return !trivial(ha) && !trivial(hb) && implied(ha) && implied(hb);
+    };
+    const Term_ *ct = known ? known->c_term : nullptr;
+    if (ct) {
+        if (!halves_hold(ct))
+            throw error(refused);
+    } else {
+        const Type *ty = a->symbol->get_output_type();
+        std::vector<const Term_ *> atoms;
+        for (TheoryLit l : gamma)
+            atoms.push_back(l.atom());
+        for (const Term_ *c : candidate_terms(ctx, atoms, ty))
+            if (halves_hold(c)) {
+                ct = c;
+                break;
+            }
+        // Further away: per run, the least c with a <= c implied is the only
+        // one of the run that can equal a.
+        for (const CandidateRun &run : ct ? std::vector<CandidateRun>() : candidate_runs(ctx, atoms, ty)) {
+            long j;
+            if (!extreme_offset(
+                    [&](long i) {
+                        const Term_ *h = mgr->make_leq(a, candidate_at(run, i));
+                        return !trivial(h) && implied(h);
+                    },
+                    false, j))
+                continue;
+            if (halves_hold(candidate_at(run, j))) {
+                ct = candidate_at(run, j);
+                break;
+            }
+        }
+        if (!ct)
+            throw error(refused);
+        map.insert(e, itp::EqItpInfo{a, b, ct});
+        ctx.c->add_A_atom(make_interface_equality(mgr, a, ct));
+        ctx.c->add_B_atom(make_interface_equality(mgr, b, ct));
+    }
+    auto lemma = [&](const Term_ *half) {
+        std::vector<TheoryLit> conflict = gamma;
+        conflict.push_back(TheoryLit(half, true));
+        return new LaCheckedLemma(conflict);
+    };
+    return {lemma(make_interface_equality(mgr, a, ct)), lemma(make_interface_equality(mgr, b, ct))};
 }
 
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,

@@ -303,11 +303,12 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
 }
 
 // Integer equalities between an A-local and a B-local term (interface
-// equalities of EUF and integer arithmetic): with
-// "theory.la.interpolation_laz_split_mixed_eq" on they are split when told,
-// with it off only once assumed false in a consistent complete check. The
-// option changes how many equalities are split, not the answers: every
-// answer is z3's and every interpolant is checked with z3.
+// equalities of EUF and integer arithmetic) are not split when told, under
+// either setting of "theory.la.interpolation_laz_split_mixed_eq": they wait
+// as candidates; with the option on a complete check splits them, with it
+// off only once assumed false in a consistent complete check. The option
+// changes how many equalities are split, not the answers: every answer is
+// z3's and every interpolant is checked with z3.
 struct MixedSplitRun {
     testing::Z3Batch z3;
     std::vector<std::string> expected;
@@ -397,9 +398,29 @@ TEST(Interpolation, SplittingOfMixedIntegerEqualities)
     auto on = r.run(true, "pinned", pinned), off = r.run(false, "pinned", pinned);
     EXPECT_EQ(on.first, 0);
     EXPECT_EQ(off.first, 0);
-    EXPECT_EQ(on.second, off.second + 1);
+    // Told, the mixed equality is not split: the refutation needs it split
+    // once either way.
+    EXPECT_EQ(on.second, off.second);
     EXPECT_EQ(r.run(true, "parity", parity, false).first, 0);
     EXPECT_EQ(r.run(false, "parity", parity, false).first, 0);
+    // Over the reals the mixed equality a = b (both pinned to s) keeps its
+    // disequality: its conflict is split at s, and no equality is split.
+    auto real_pinned = [](TermManager &m, Problem &p) {
+        auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.real_type)); };
+        const Term_ *s = c("s"), *a = c("a"), *b = c("b");
+        const Symbol *q = m.make_symbol("q", m.get_function_type({m.real_type}, m.bool_type));
+        for (auto [x, side] : {std::make_pair(a, &p.a), std::make_pair(b, &p.b)}) {
+            side->push_back(m.make_leq(x, s));
+            side->push_back(m.make_leq(s, x));
+        }
+        p.a.push_back(m.make_term(q, {a}));
+        p.b.push_back(m.make_not(m.make_term(q, {b})));
+    };
+    for (bool split : {true, false}) {
+        auto res = r.run(split, "real pinned", real_pinned);
+        EXPECT_EQ(res.first, 0);
+        EXPECT_EQ(res.second, 0);
+    }
     // Random problems of EUF with integer arithmetic: the same answers.
     long splits[2] = {0, 0};
     for (int theory : {6, 9}) {
