@@ -948,6 +948,17 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof_by_sum
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *sp = dynamic_cast<LaEqSplitLemma *>(p))
         return split_eq_lemma(ctx, sp, map);
+    // A lemma split off before (the half of an equality proved inside a
+    // combination step, read again with the chain) is over coloured
+    // literals and the halves of split atoms: it stays as it is.
+    if (auto *cl = dynamic_cast<LaCheckedLemma *>(p)) {
+        for (TheoryLit l : cl->conflict) {
+            Status st = l.atom() ? ctx.status_of(l.atom()) : Classifier::UNKNOWN;
+            if (!l.atom() || map.lookup(l.atom()) || st == Classifier::AB_MIXED || st == Classifier::UNKNOWN)
+                throw error("can't split a LaCheckedLemma");
+        }
+        return {proof::share(p), nullptr};
+    }
     // Integer lemmas without a Farkas sum (branch and bound, equality
     // elimination) are kept when they touch no mixed atom; a tree of
     // internal branch and bound gets its leaves rewritten.

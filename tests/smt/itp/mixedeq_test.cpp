@@ -840,6 +840,20 @@ TEST(MixedInterfaceEqualities, TiedConflictsInCombinationStepsAreSplit)
     r.expect_cases(3);
 }
 
+// Tied pairs over the integers whose pair equality, proved inside a
+// combination step by a disequality conflict, is split with halves that
+// the private solver decides: reading the chain again meets those halves,
+// which were refused ("Unexpected proof rule to split") before they were
+// kept as they are.
+TEST(MixedInterfaceEqualities, CheckedHalvesInCombinationStepsAreKept)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][2] = {{0, 10}, {1, 13}, {2, 25}};
+    for (const auto &c : cases) r.run_tied(1, c[0], static_cast<unsigned>(c[1]));
+    r.expect_cases(3);
+}
+
 // Tied pairs whose solver implies the negation of an inequality that
 // another lemma split (b2 < a2 from the literals of a conflict): such a
 // lemma assumes the inequality, and was refused ("constraint implied by
