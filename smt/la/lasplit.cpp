@@ -2488,6 +2488,8 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
         const itp::EqItpInfo *fixed = nullptr;
         // Its first runs are those of the Farkas terms.
         size_t farkas = 0;
+        // An equality a = b, whose halves are a = c and b = c.
+        bool eq = false;
     };
     std::vector<Mixed> ms;
     std::vector<std::pair<const Term_ *, const Term_ *>> ab;
@@ -2497,6 +2499,7 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
     for (const Term_ *e : leqs) {
         Mixed m;
         m.fixed = map.lookup(e);
+        m.eq = mgr->is_equality(e->symbol);
         try {
             std::tie(m.a, m.b) = ab_sides(ctx.c, e);
             m.a_first = m.a == e->children[0];
@@ -2567,8 +2570,14 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
         return o.unsat(q);
     };
     auto half = [&](const Mixed &m, const Term_ *c, int side) {
+        if (m.fixed && m.eq) {
+            auto hs = half_atoms(mgr, *m.fixed);
+            return side == 0 ? hs.first : hs.second;
+        }
         if (m.fixed)
             return side == 0 ? m.fixed->a_half : m.fixed->b_half;
+        if (m.eq)
+            return make_interface_equality(mgr, side == 0 ? m.a : m.b, c);
         if (side == 0)
             return m.a_first ? mgr->make_leq(m.a, c) : mgr->make_leq(c, m.a);
         return m.a_first ? mgr->make_leq(c, m.b) : mgr->make_leq(m.b, c);
@@ -2599,7 +2608,7 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
             return m.fixed->c_term;
         if (m.farkas)
             return candidate_at(m.runs[0], 0);
-        for (const CandidateRun &run : m.runs)
+        for (const CandidateRun &run : m.eq ? std::vector<CandidateRun>() : m.runs)
             for (int side = 0; side < 2; ++side) {
                 auto implied = [&](long k) {
                     const Term_ *c = candidate_at(run, k);
@@ -2689,8 +2698,27 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
                         return refuted(ex);
                     };
                     long off = 0;
-                    if (m.fixed ? !implied(0) : !extreme_offset(implied, below, off))
+                    if (m.fixed) {
+                        if (!implied(0))
+                            continue;
+                    } else if (m.eq) {
+                        // A side's term equals at most one candidate of a
+                        // run: the least c above it that is implied.
+                        const Term_ *t = side == 0 ? m.a : m.b;
+                        auto above = [&](long k) {
+                            const Term_ *c = candidate_at(run, k);
+                            const Term_ *h = mgr->make_leq(t, c);
+                            if (trivial(h) || trivial(half(m, c, 0)) || trivial(half(m, c, 1)))
+                                return false;
+                            std::vector<const Term_ *> ex = negs;
+                            ex.push_back(mgr->make_not(h));
+                            return refuted(ex);
+                        };
+                        if (!extreme_offset(above, false, off) || !implied(off))
+                            continue;
+                    } else if (!extreme_offset(implied, below, off)) {
                         continue;
+                    }
                     auto other_refuted = [&](const Term_ *c, std::vector<const Term_ *> &ex) {
                         ex = negs;
                         ex.push_back(mgr->make_not(half(m, c, 1 - side)));
@@ -2703,7 +2731,7 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
                     const Term_ *c = nullptr;
                     // The offset the side's own formulas give, where the
                     // conflict's literals bound the term more tightly.
-                    long g = m.fixed ? off : side_offset(m, run, side, below, off);
+                    long g = m.fixed || m.eq ? off : side_offset(m, run, side, below, off);
                     if (g != off && implied(g) && other_refuted(candidate_at(run, g), ex))
                         c = candidate_at(run, g);
                     if (!c) {
@@ -2732,7 +2760,10 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
         if (ms[ch.j].fixed)
             continue;
         const Term_ *ha = half(ms[ch.j], ch.c, 0), *hb = half(ms[ch.j], ch.c, 1);
-        map.insert(leqs[ch.j], itp::EqItpInfo{ms[ch.j].a, ms[ch.j].b, ch.c, ha, hb});
+        if (ms[ch.j].eq)
+            map.insert(leqs[ch.j], itp::EqItpInfo{ms[ch.j].a, ms[ch.j].b, ch.c});
+        else
+            map.insert(leqs[ch.j], itp::EqItpInfo{ms[ch.j].a, ms[ch.j].b, ch.c, ha, hb});
         ctx.c->add_A_atom(ha);
         ctx.c->add_B_atom(hb);
     }
@@ -2861,10 +2892,20 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_neq_split(Ctx &c
     if (known && known->a_half)
         throw error(refused);
     std::vector<TheoryLit> gamma;
+    // Mixed inequalities whose negations the conflict assumes as well: it
+    // proves their disjunction with e.
+    std::vector<const Term_ *> leqs;
     auto assume = [&](TheoryLit l) {
         if (!l.atom())
             throw error(refused);
-        if (const itp::EqItpInfo *other = map.lookup(l.atom())) {
+        const itp::EqItpInfo *other = map.lookup(l.atom());
+        if (l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ && l.atom() != e &&
+            ((other && other->a_half) || (!other && ctx.status_of(l.atom()) == Classifier::AB_MIXED))) {
+            if (std::find(leqs.begin(), leqs.end(), l.atom()) == leqs.end())
+                leqs.push_back(l.atom());
+            return;
+        }
+        if (other) {
             // A split atom assumed: it stands for its two halves.
             if (l.negated())
                 throw error(refused);
@@ -2910,6 +2951,13 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_neq_split(Ctx &c
             assume(ctx.to_lit(kc));
     };
     walk_la_premises(std::move(leaves), [&](int kc) { assume(~ctx.to_lit(kc)); }, constraint, refused);
+    if (!leqs.empty()) {
+        // Split one atom at a time, as a conflict over several mixed
+        // inequalities is: the lemmas go to the map's variants.
+        leqs.insert(leqs.begin(), e);
+        split_several(ctx, gamma, leqs, nullptr, map);
+        return {nullptr, nullptr};
+    }
     const Term_ *a, *b;
     if (known) {
         a = known->a_term;

@@ -765,22 +765,16 @@ TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
 // parity terms (a1 <= b1 with 1 <= t1 - yb1): each conflict is split one
 // inequality at a time, and the clauses that still hold its split atoms
 // carry their interpolants as a decision list over the choices of halves.
+// A pair's equality, not split when told, goes the same way when its
+// disequality is refuted with the negation of a cut atom (seed 231: a0 = b0
+// with yb0 <= t0).
 TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreSplit)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    const int cases[][2] = {{0, 102}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
+    const int cases[][2] = {{0, 102}, {0, 231}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
-    r.expect_cases(6);
-    // Seed 231 keeps the pair's equality unsplit when told: its conflict
-    // refutes the equality's disequality together with the negation of a
-    // cut atom (yb0 <= t0), a disjunction of a mixed equality and a mixed
-    // inequality that no splitter takes yet. It may be refused; an
-    // interpolant given must be right.
-    PairsRun d;
-    d.run_pairs(1, 0, 231);
-    EXPECT_EQ(d.unsat, 1);
-    d.expect_all_unsat();
+    r.expect_cases(7);
 }
 
 // Pairs whose resolution proof holds two lemmas that prove one mixed
