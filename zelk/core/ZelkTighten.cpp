@@ -611,7 +611,13 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
     const bool region_true = ExprMgr_is_true(exprs, region);
     std::vector<node_ptr> sets;
     if (region_true) sets.push_back(ExprMgr_true(exprs));
-    else if (!ExprMgr_is_false(exprs, region)) sets = ZelkParamUtil_generate_minimal_params_set(env, region, params);
+    else if (!ExprMgr_is_false(exprs, region)) {
+      Set_t primes = ZelkParamUtil_generate_minimal_params_set(env, region, ZelkParamUtil_params_table(env, params));
+      for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        sets.push_back((node_ptr)Set_GetMember(primes, it));
+      }
+      Set_ReleaseSet(primes);
+    }
     std::vector<std::vector<std::string>> handled;
     node_ptr stutter = ZelkComponent_get_stutter_var(component);
     for (node_ptr set : sets) {

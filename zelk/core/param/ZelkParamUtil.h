@@ -7,14 +7,15 @@
 // Guards have three shapes, the only ones remove_parameters recognises:
 // p -> f (positive), !p -> f (negative) and (p & q) -> f (pair).
 //
-// The region is computed with decision diagrams: the formula is checked as
-// an LTL property of the free machine over the table's variables, with the
-// parameters as frozen variables, and the parameter values from which no
-// violating path starts form the region. Every variable must have a finite
-// type; infinite types need the SMT solver, which this version does not
-// have (refused with a message). The region operations install their own
-// symbol table and encodings and leave a new, empty decision-diagram
-// manager: BDDs held by the caller do not survive them.
+// The region is computed by parameter synthesis: the formula, read as an
+// LTL property with the parameters as frozen variables, is checked by SMT
+// bounded model checking that collects the parameter values with a
+// violating path (each one found is blocked) until k-liveness proves that
+// none is left; the region is the rest. Every variable must have a finite
+// type (the encodings include decision diagrams; refused with a message).
+// The region operations install their own symbol table and encodings and
+// leave a new, empty decision-diagram manager: BDDs held by the caller do
+// not survive them.
 //
 // The same module holds the utilities of parametric architectures
 // (ZelkParamUtilArch.cpp): parametric port types and sub-components, the
@@ -64,9 +65,15 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
 node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec,
                                                               ZelkComponent_ptr component, node_ptr formula,
                                                               Olist_ptr params, node_ptr instance);
-// The prime implicants of a region over the parameters, each a conjunction
-// of parameter literals (TRUE for the region TRUE, none for FALSE).
-std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params);
+// The minimal parameter sets of a region: a new set of its prime
+// implicants, each a conjunction of parameter literals (TRUE for the
+// region TRUE, none for FALSE). `st` declares the parameters; it is
+// consumed (destroyed), so callers pass a copy. Like the region
+// operations, it leaves a new, empty decision-diagram manager.
+Set_t ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, SymbTable_ptr st);
+// A new table with just the parameters declared (frozen booleans, no
+// context), for ZelkParamUtil_generate_minimal_params_set.
+SymbTable_ptr ZelkParamUtil_params_table(TarvoEnv_ptr env, Olist_ptr params);
 // Appends every identifier of the formula (left to right, repeated ones
 // too) to the list.
 void ZelkParamUtil_min_params_formula_to_list(TarvoEnv_ptr env, node_ptr formula, Olist_ptr* list);
