@@ -3,6 +3,7 @@
 // guarantees, the assertion) are checked for every subset with the
 // satisfiability front, and the minimal unsatisfiable subsets must be
 // exactly the cores the command prints.
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,6 +144,34 @@ INSTANTIATE_TEST_SUITE_P(Domains, UnsatCores, testing::Combine(testing::ValuesIn
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).property;
                          });
 
+// The printed formula with its parameters renamed __param_0, __param_1, ...
+// in creation order: the fresh-name service numbers them process-wide.
+std::string renumbered(TarvoEnv_ptr env, const std::string& text, Olist_ptr params)
+{
+  std::vector<std::string> names;
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    char* name = Zelk_sprint(env, (node_ptr)Oiter_element(it));
+    names.emplace_back(name);
+    free(name);
+  }
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool hit = false;
+    for (size_t k = 0; k < names.size() && !hit; ++k) {
+      const std::string& n = names[k];
+      const size_t end = i + n.size();
+      // Whole names only: __param_1 is not the start of __param_12.
+      if (text.compare(i, n.size(), n) == 0 && (end == text.size() || !isdigit((unsigned char)text[end]))) {
+        out += "__param_" + std::to_string(k);
+        i = end;
+        hit = true;
+      }
+    }
+    if (!hit) out += text[i++];
+  }
+  return out;
+}
+
 // The guards of one formula in positive and in negative position, and the
 // order in which their parameters are made (a left-to-right walk).
 TEST(UnsatCoreGuards, PositiveAndNegativePositions)
@@ -177,7 +206,7 @@ TEST(UnsatCoreGuards, PositiveAndNegativePositions)
       node_ptr g = positive ? get_parameterized_formula(tool.env, st, f, &params)
                             : get_neg_parameterized_formula(tool.env, st, f, &params);
       char* text = Zelk_sprint(tool.env, g);
-      EXPECT_EQ(std::string(text), want) << r.formula << (positive ? " positive" : " negative");
+      EXPECT_EQ(renumbered(tool.env, text, params), want) << r.formula << (positive ? " positive" : " negative");
       free(text);
       Olist_destroy(params);
     }

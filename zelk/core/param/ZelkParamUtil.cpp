@@ -122,17 +122,14 @@ node_ptr ZelkParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr* params)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
   if (*params == nullptr) *params = Olist_create();
-  for (int n = Olist_get_size(*params);; ++n) {
-    std::string text = "__param_" + std::to_string(n);
-    node_ptr name = Zelk_atom(env, text.c_str());
-    if (in_list(env, *params, name)) continue;
-    if (SymbTable_is_symbol_declared(st, name) ||
-        SymbTable_is_symbol_declared(st, ZelkNode_concat_contexts(env, nullptr, name))) {
-      continue;
-    }
-    Olist_append(*params, name);
-    return name;
-  }
+  // The table's fresh-name service numbers its names process-wide, so the
+  // parameters of one analysis never meet those of another; the bare name
+  // is kept, to be read in the context the formula is flattened in.
+  node_ptr name = SymbTable_get_fresh_symbol_name(st, "__param_");
+  if (node_get_type(name) == DOT && car(name) == nullptr) name = cdr(name);
+  name = NodeMgr_find_atom(nodes_of(env), name);
+  Olist_append(*params, name);
+  return name;
 }
 
 SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params,
