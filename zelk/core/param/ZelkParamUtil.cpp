@@ -157,6 +157,19 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
         auto new_name = (node_ptr)find_assoc((hash_ptr)m, key);
         if (new_name == nullptr || !SymbLayer_can_declare_var(fresh, new_name)) continue;
         SymbType_ptr t = SymbType_copy(SymbTable_get_var_type(st, v));
+        // The values of an enumeration are constants of the new layer
+        // unless the table has them (a copied table normally does).
+        if (SymbType_is_enum(t)) {
+          for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+            node_ptr value = car(l);
+            if (value == nullptr || node_is_leaf(value)) continue;
+            node_ptr c = node_get_type(value) == DOT ? ZelkSymbTable_resolve_symbol(copy, value, nullptr)
+                                                     : NodeMgr_find_atom(nodes_of(env), value);
+            if (!SymbTable_is_symbol_declared(copy, c) && SymbLayer_can_declare_constant(fresh, c)) {
+              SymbLayer_declare_constant(fresh, c);
+            }
+          }
+        }
         if (SymbTable_is_symbol_state_var(st, v)) SymbLayer_declare_state_var(fresh, new_name, t);
         else if (SymbTable_is_symbol_frozen_var(st, v)) SymbLayer_declare_frozen_var(fresh, new_name, t);
         else SymbLayer_declare_input_var(fresh, new_name, t);
