@@ -325,8 +325,6 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
                                                               Olist_ptr params, node_ptr instance)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  ExprMgr_ptr exprs = exprs_of(env);
-  NodeMgr_ptr nodes = nodes_of(env);
   ZelkComponent_ptr system = ZelkSpec_get_system_component(spec);
   // The whole architecture as the system's module: its variables, defines,
   // assignments and constraints make the machine the region is computed on.
@@ -334,23 +332,15 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
-  node_ptr premise = nullptr;
   const bool built = ErrorMgr_protect(errors, [&] {
     hrc = Zelk2Hrc_get_hrc_node(tr, false);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    // The bounded engine takes justice constraints (as G F premises) but
+    // not compassion, which it would stop on with an internal error.
     if (FlatHierarchy_get_compassion(fh) != nullptr) {
       StreamMgr_print_error(StreamMgr_of(env),
                             "Error: unsat cores in the architecture need a model without compassion constraints\n");
       ErrorMgr_tarvo_exit(errors, 1);
-    }
-    // The region engine searches every path of the machine, fair or not:
-    // the justice constraints become premises of the formula, so that only
-    // the fair paths count.
-    premise = ExprMgr_true(exprs);
-    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-      node_ptr j = node_get_type(l) == CONS ? car(l) : l;
-      if (j != nullptr) premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, Wff_make_eventually(nodes, j)));
-      if (node_get_type(l) != CONS) break;
     }
     require_finite(env, st);
   });
@@ -381,7 +371,7 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, f), ctx);
     FlatHierarchy_ptr machine = fh;
     fh = nullptr;
-    region = region_of(env, machine, ExprMgr_implies(exprs, premise, flat), names, false);
+    region = region_of(env, machine, flat, names, false);
   });
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   ZelkSymbTable_destroy(st);
