@@ -18,6 +18,10 @@
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/param/ZelkParamUtil.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/symbols.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
 namespace {
@@ -143,6 +147,49 @@ INSTANTIATE_TEST_SUITE_P(Domains, UnsatCores, testing::Combine(testing::ValuesIn
                          [](const testing::TestParamInfo<std::tuple<Domain, Case>>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).property;
                          });
+
+// The minimal parameter sets of a region cover it with prime implicants;
+// the table handed over is consumed.
+TEST(UnsatCoreGuards, MinimalParameterSetsArePrimeImplicants)
+{
+  Tool tool;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(tool.env, ENV_NODE_MGR);
+  Olist_ptr params = nullptr;
+  SymbTable_ptr base = ZelkSymbTable_create(tool.env);
+  node_ptr p = ZelkParamUtil_create_parameter(base, &params);
+  node_ptr q = ZelkParamUtil_create_parameter(base, &params);
+  node_ptr r = ZelkParamUtil_create_parameter(base, &params);
+  ZelkSymbTable_destroy(base);
+  ASSERT_NE(p, q);
+  auto text = [&](node_ptr n) {
+    char* c = Zelk_sprint(tool.env, n);
+    std::string out = c;
+    free(c);
+    return out;
+  };
+  auto sets_of = [&](node_ptr region) {
+    std::set<std::set<std::string>> out;
+    Set_t sets = ZelkParamUtil_generate_minimal_params_set(tool.env, region, ZelkParamUtil_params_table(tool.env, params));
+    for (Set_Iterator_t it = Set_GetFirstIter(sets); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      Olist_ptr lits = nullptr;
+      ZelkParamUtil_min_params_formula_to_list(tool.env, (node_ptr)Set_GetMember(sets, it), &lits);
+      std::set<std::string> names;
+      for (Oiter l = Olist_first(lits); !Oiter_is_end(l); l = Oiter_next(l)) names.insert(text((node_ptr)Oiter_element(l)));
+      Olist_destroy(lits);
+      out.insert(names);
+    }
+    Set_ReleaseSet(sets);
+    return out;
+  };
+  auto op = [&](int type, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, type, a, b); };
+  const std::string P = text(p), Q = text(q), R = text(r);
+  // (p | q) & r: the primes p & r and q & r.
+  EXPECT_EQ(sets_of(op(AND, op(OR, p, q), r)), (std::set<std::set<std::string>>{{P, R}, {Q, R}}));
+  // p & (p | q) is p alone: no implicant keeps a redundant literal.
+  EXPECT_EQ(sets_of(op(AND, p, op(OR, p, q))), (std::set<std::set<std::string>>{{P}}));
+  EXPECT_TRUE(sets_of(op(FALSEEXP, nullptr, nullptr)).empty());
+  Olist_destroy(params);
+}
 
 // The printed formula with its parameters renamed __param_0, __param_1, ...
 // in creation order: the fresh-name service numbers them process-wide.
