@@ -608,14 +608,23 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
     return 0;
   }
   SymbTable_ptr problem = Zelk_Refinement_compute_symb_table(spec, component);
-  node_ptr ctx = CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+  // The formula is read in the component's module instance (at the top in
+  // the old model format), and so are its parameters.
+  node_ptr ctx =
+      opt_zelk_old_smv_format(env)
+          ? nullptr
+          : CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+  Olist_ptr placed = ZelkParamUtil_params_in_context(env, params, ctx);
   SymbTable_ptr t = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    t = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, params, nullptr, ctx);
+    t = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, placed, nullptr);
+    node_ptr placed_n = NodeMgr_find_node(nodes_of(env), CONTEXT, ctx, ZelkNode_remove_nil_context_from_expr(env, n));
     node_ptr region =
-        quietly(env, dumper, [&] { return ZelkParamUtil_compute_param_region(env, spec, component, n, params, t); });
+        quietly(env, dumper, [&] { return ZelkParamUtil_compute_param_region(env, spec, placed_n, placed, t); });
+    region = ZelkParamUtil_region_out_of_context(env, region, params, placed);
     print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
   });
+  Olist_destroy(placed);
   if (t != nullptr) SymbTable_destroy(t);
   ZelkSymbTable_destroy(problem);
   Olist_destroy(params);

@@ -133,7 +133,7 @@ node_ptr ZelkParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr* params)
 }
 
 SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params,
-                                                          const std::vector<void*>* maps, node_ptr context)
+                                                          const std::vector<void*>* maps)
 {
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
   if (maps != nullptr) {
@@ -178,7 +178,7 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
   }
   SymbLayer_ptr layer = default_class_layer(copy, kParamLayer);
   for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = CompileFlatten_concat_contexts(env, context, (node_ptr)Oiter_element(it));
+    node_ptr name = CompileFlatten_concat_contexts(env, nullptr, (node_ptr)Oiter_element(it));
     if (SymbLayer_can_declare_var(layer, name)) {
       SymbLayer_declare_frozen_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
     }
@@ -285,20 +285,19 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
 
 }  // namespace
 
-node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                            node_ptr formula, Olist_ptr params, SymbTable_ptr st)
+node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, node_ptr formula, Olist_ptr params,
+                                            SymbTable_ptr st)
 {
   (void)spec;
   require_finite(env, st);
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
-  const node_ptr ctx = instance_context(env, component);
   node_ptr flat = nullptr;
   auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
   const bool log = logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3);
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   if (log) Logger_nlog(logger, printer, "%s: Before flattening:\n%N\n", "ZelkParamUtil_compute_param_region", formula);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
+    flat = Compile_FlattenSexp(copy, formula, nullptr);
   });
   if (ok && log) Logger_nlog(logger, printer, "%s: After flattening:\n%N\n", "ZelkParamUtil_compute_param_region", flat);
   if (!ok) {
@@ -308,7 +307,7 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
   std::vector<std::pair<node_ptr, node_ptr>> names;  // flattened name -> parameter
   for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (node_ptr)Oiter_element(it);
-    names.emplace_back(CompileFlatten_concat_contexts(env, ctx, p), p);
+    names.emplace_back(CompileFlatten_concat_contexts(env, nullptr, p), p);
   }
   FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, copy);
   node_ptr region = nullptr;
@@ -424,10 +423,29 @@ Set_t ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr regio
   return out;
 }
 
+Olist_ptr ZelkParamUtil_params_in_context(TarvoEnv_ptr env, Olist_ptr params, node_ptr context)
+{
+  Olist_ptr out = Olist_create();
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    Olist_append(out, CompileFlatten_concat_contexts(env, context, (node_ptr)Oiter_element(it)));
+  }
+  return out;
+}
+
+node_ptr ZelkParamUtil_region_out_of_context(TarvoEnv_ptr env, node_ptr region, Olist_ptr params, Olist_ptr in_context)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  Oiter b = Olist_first(in_context);
+  for (Oiter a = Olist_first(params); !Oiter_is_end(a) && !Oiter_is_end(b); a = Oiter_next(a), b = Oiter_next(b)) {
+    region = ZelkNode_substitute(nodes, region, (node_ptr)Oiter_element(b), (node_ptr)Oiter_element(a));
+  }
+  return region;
+}
+
 SymbTable_ptr ZelkParamUtil_params_table(TarvoEnv_ptr env, Olist_ptr params)
 {
   SymbTable_ptr base = ZelkSymbTable_create(env);
-  SymbTable_ptr t = ZelkParamUtil_declare_params_and_fresh_vars(env, base, params, nullptr, nullptr);
+  SymbTable_ptr t = ZelkParamUtil_declare_params_and_fresh_vars(env, base, params, nullptr);
   ZelkSymbTable_destroy(base);
   return t;
 }

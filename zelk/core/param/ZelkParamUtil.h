@@ -45,19 +45,24 @@ typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 // the list; appended to the list (not declared).
 node_ptr ZelkParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr* params);
 // A new copy of the table with the parameters declared as frozen booleans
-// (under `context`, none for none) in a layer of the default class, and, when
+// (by their names as given) in a layer of the default class, and, when
 // maps are given (each: old variable name -> fresh name, or none), the fresh
-// copies of the variables in a second layer.
+// copies of the variables in a second layer. The given table is unchanged.
 SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params,
-                                                          const std::vector<void*>* maps, node_ptr context);
+                                                          const std::vector<void*>* maps);
+// The parameters placed in a context (a new list, same order), and a region
+// over those names read back over the parameters themselves: a formula read
+// in a module instance has its parameters there.
+Olist_ptr ZelkParamUtil_params_in_context(TarvoEnv_ptr env, Olist_ptr params, node_ptr context);
+node_ptr ZelkParamUtil_region_out_of_context(TarvoEnv_ptr env, node_ptr region, Olist_ptr params, Olist_ptr in_context);
 // The symbol table of the component's refinement problem (a new table).
 SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // The parameter values (a formula over the parameters, in negation normal
-// form) for which `formula`, flattened in the component's module instance,
-// holds on every path of the free machine over `st` (which has the
-// parameters declared; it is copied, not consumed).
-node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                            node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+// form) for which `formula`, flattened in the empty context (a CONTEXT node
+// places it), holds on every path of the free machine over `st` (which has
+// the parameters declared; it is copied, not consumed).
+node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, node_ptr formula, Olist_ptr params,
+                                            SymbTable_ptr st);
 // The same in the whole architecture: `formula`, over the names of the
 // component, is read in the instance `instance` (a path below the system,
 // none for the system itself) and must hold on every path of the
