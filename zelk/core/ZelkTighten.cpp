@@ -462,6 +462,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
   ZelkContract_ptr parent = nullptr;
   SymbTable_ptr problem = nullptr;
   SymbTable_ptr declared = nullptr;
+  Olist_ptr placed = nullptr;  // the parameters in the module instance
   std::vector<hash_ptr> renamings;  // one per obligation, none for TRUE and FALSE
   auto release = [&] {
     for (hash_ptr m : renamings) {
@@ -470,6 +471,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
     for (SubEntry& e : entries_list) ZelkContract_destroy(e.parametrised);
     Olist_destroy(subs);
     Olist_destroy(params);
+    if (placed != nullptr) Olist_destroy(placed);
     if (parent != nullptr) ZelkContract_destroy(parent);
     if (declared != nullptr) SymbTable_destroy(declared);
     if (problem != nullptr) ZelkSymbTable_destroy(problem);
@@ -604,14 +606,24 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
                        ? nullptr
                        : CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
     std::vector<void*> maps(renamings.begin(), renamings.end());
-    declared = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, params, &maps, ctx);
-    node_ptr region = ZelkParamUtil_compute_param_region(env, spec, component, n, params, declared);
+    placed = ZelkParamUtil_params_in_context(env, params, ctx);
+    declared = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, placed, &maps);
+    node_ptr region = ZelkParamUtil_compute_param_region(
+        env, spec, NodeMgr_find_node(nodes, CONTEXT, ctx, ZelkNode_remove_nil_context_from_expr(env, n)), placed,
+        declared);
+    region = ZelkParamUtil_region_out_of_context(env, region, params, placed);
     TightenContractRefinemDumper_print_input_contract(dumper, ZelkContract_get_id(contract),
                                                      ZelkComponent_get_name(component), approach_text);
     const bool region_true = ExprMgr_is_true(exprs, region);
     std::vector<node_ptr> sets;
     if (region_true) sets.push_back(ExprMgr_true(exprs));
-    else if (!ExprMgr_is_false(exprs, region)) sets = ZelkParamUtil_generate_minimal_params_set(env, region, params);
+    else if (!ExprMgr_is_false(exprs, region)) {
+      Set_t primes = ZelkParamUtil_generate_minimal_params_set(env, region, ZelkParamUtil_params_table(env, params));
+      for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        sets.push_back((node_ptr)Set_GetMember(primes, it));
+      }
+      Set_ReleaseSet(primes);
+    }
     std::vector<std::vector<std::string>> handled;
     node_ptr stutter = ZelkComponent_get_stutter_var(component);
     for (node_ptr set : sets) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -119,6 +120,22 @@ bool has_text(CheckValidationPropDumper_ptr dumper)
   return dumper == nullptr || dumper->base.output == nullptr || ZelkOutputMgr_has_text(dumper->base.output);
 }
 
+// The region engine shows its progress on the output stream; in an
+// XML-only document there it would break the document, so it is silenced.
+template <typename F>
+node_ptr quietly(TarvoEnv_ptr env, CheckValidationPropDumper_ptr dumper, F compute)
+{
+  if (has_text(dumper)) return compute();
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_flush_streams(streams);
+  FILE* kept = StreamMgr_silence_output_stream(streams);
+  node_ptr region = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { region = compute(); });
+  StreamMgr_set_output_stream(streams, kept);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return region;
+}
+
 void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr n, const std::vector<Pair2>& pairs,
                        node_ptr region, Olist_ptr params, CheckValidationPropDumper_ptr dumper)
 {
@@ -127,7 +144,13 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   int number = 1;
-  for (node_ptr set : ZelkParamUtil_generate_minimal_params_set(env, region, params)) {
+  std::vector<node_ptr> sets;
+  Set_t primes = ZelkParamUtil_generate_minimal_params_set(env, region, ZelkParamUtil_params_table(env, params));
+  for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    sets.push_back((node_ptr)Set_GetMember(primes, it));
+  }
+  Set_ReleaseSet(primes);
+  for (node_ptr set : sets) {
     Olist_ptr chosen = Olist_create();
     // Only the parameters the set makes true are chosen.
     for (node_ptr lit = set; lit != nullptr;) {
@@ -564,7 +587,10 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
         }
         node_ptr region =
             by_checks ? skeleton_region(spec, component, path, true, q, params, algorithm)
-                      : ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, path);
+                      : quietly(env, dumper, [&] {
+                          return ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params,
+                                                                                      path);
+                        });
         print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
       }
     });
@@ -582,13 +608,23 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
     return 0;
   }
   SymbTable_ptr problem = Zelk_Refinement_compute_symb_table(spec, component);
-  node_ptr ctx = CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+  // The formula is read in the component's module instance (at the top in
+  // the old model format), and so are its parameters.
+  node_ptr ctx =
+      opt_zelk_old_smv_format(env)
+          ? nullptr
+          : CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+  Olist_ptr placed = ZelkParamUtil_params_in_context(env, params, ctx);
   SymbTable_ptr t = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    t = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, params, nullptr, ctx);
-    node_ptr region = ZelkParamUtil_compute_param_region(env, spec, component, n, params, t);
+    t = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, placed, nullptr);
+    node_ptr placed_n = NodeMgr_find_node(nodes_of(env), CONTEXT, ctx, ZelkNode_remove_nil_context_from_expr(env, n));
+    node_ptr region =
+        quietly(env, dumper, [&] { return ZelkParamUtil_compute_param_region(env, spec, placed_n, placed, t); });
+    region = ZelkParamUtil_region_out_of_context(env, region, params, placed);
     print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
   });
+  Olist_destroy(placed);
   if (t != nullptr) SymbTable_destroy(t);
   ZelkSymbTable_destroy(problem);
   Olist_destroy(params);

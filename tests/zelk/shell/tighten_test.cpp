@@ -2,6 +2,7 @@
 // contract printed, put back into the specification, still gives a correct
 // refinement; the weakened assumption is implied by the original one and
 // the strengthened guarantee implies the original one.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,7 +60,7 @@ TEST(Tighten, ResultsKeepTheRefinementAndAreTighter)
   struct Case {
     const char* approach;
     const char* part;     // the formula of the spec the result replaces
-    const char* known;    // the first result expected
+    const char* known;    // a result expected (the minimal sets come in no set order)
     const char* implied;  // "original -> result" (weakening) or "result -> original"
   };
   const Case cases[] = {
@@ -73,7 +74,7 @@ TEST(Tighten, ResultsKeepTheRefinementAndAreTighter)
     ASSERT_EQ(tool.run(std::string("zelk_tighten_contract_refinement -C bound ") + c.approach), 0);
     const std::vector<std::string> results = parent_results(tool.take(tool.err));
     ASSERT_FALSE(results.empty());
-    EXPECT_EQ(results[0], c.known);
+    EXPECT_NE(std::find(results.begin(), results.end(), c.known), results.end()) << results[0];
     for (const std::string& r : results) {
       std::string text = original;
       const std::string head = std::string(c.part).substr(0, std::string(c.part).find(':') + 2);

@@ -3,6 +3,7 @@
 // guarantees, the assertion) are checked for every subset with the
 // satisfiability front, and the minimal unsatisfiable subsets must be
 // exactly the cores the command prints.
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,10 @@
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/param/ZelkParamUtil.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/symbols.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
 namespace {
@@ -143,6 +148,77 @@ INSTANTIATE_TEST_SUITE_P(Domains, UnsatCores, testing::Combine(testing::ValuesIn
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).property;
                          });
 
+// The minimal parameter sets of a region cover it with prime implicants;
+// the table handed over is consumed.
+TEST(UnsatCoreGuards, MinimalParameterSetsArePrimeImplicants)
+{
+  Tool tool;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(tool.env, ENV_NODE_MGR);
+  Olist_ptr params = nullptr;
+  SymbTable_ptr base = ZelkSymbTable_create(tool.env);
+  node_ptr p = ZelkParamUtil_create_parameter(base, &params);
+  node_ptr q = ZelkParamUtil_create_parameter(base, &params);
+  node_ptr r = ZelkParamUtil_create_parameter(base, &params);
+  ZelkSymbTable_destroy(base);
+  ASSERT_NE(p, q);
+  auto text = [&](node_ptr n) {
+    char* c = Zelk_sprint(tool.env, n);
+    std::string out = c;
+    free(c);
+    return out;
+  };
+  auto sets_of = [&](node_ptr region) {
+    std::set<std::set<std::string>> out;
+    Set_t sets = ZelkParamUtil_generate_minimal_params_set(tool.env, region, ZelkParamUtil_params_table(tool.env, params));
+    for (Set_Iterator_t it = Set_GetFirstIter(sets); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      Olist_ptr lits = nullptr;
+      ZelkParamUtil_min_params_formula_to_list(tool.env, (node_ptr)Set_GetMember(sets, it), &lits);
+      std::set<std::string> names;
+      for (Oiter l = Olist_first(lits); !Oiter_is_end(l); l = Oiter_next(l)) names.insert(text((node_ptr)Oiter_element(l)));
+      Olist_destroy(lits);
+      out.insert(names);
+    }
+    Set_ReleaseSet(sets);
+    return out;
+  };
+  auto op = [&](int type, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, type, a, b); };
+  const std::string P = text(p), Q = text(q), R = text(r);
+  // (p | q) & r: the primes p & r and q & r.
+  EXPECT_EQ(sets_of(op(AND, op(OR, p, q), r)), (std::set<std::set<std::string>>{{P, R}, {Q, R}}));
+  // p & (p | q) is p alone: no implicant keeps a redundant literal.
+  EXPECT_EQ(sets_of(op(AND, p, op(OR, p, q))), (std::set<std::set<std::string>>{{P}}));
+  EXPECT_TRUE(sets_of(op(FALSEEXP, nullptr, nullptr)).empty());
+  Olist_destroy(params);
+}
+
+// The printed formula with its parameters renamed __param_0, __param_1, ...
+// in creation order: the fresh-name service numbers them process-wide.
+std::string renumbered(TarvoEnv_ptr env, const std::string& text, Olist_ptr params)
+{
+  std::vector<std::string> names;
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    char* name = Zelk_sprint(env, (node_ptr)Oiter_element(it));
+    names.emplace_back(name);
+    free(name);
+  }
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool hit = false;
+    for (size_t k = 0; k < names.size() && !hit; ++k) {
+      const std::string& n = names[k];
+      const size_t end = i + n.size();
+      // Whole names only: __param_1 is not the start of __param_12.
+      if (text.compare(i, n.size(), n) == 0 && (end == text.size() || !isdigit((unsigned char)text[end]))) {
+        out += "__param_" + std::to_string(k);
+        i = end;
+        hit = true;
+      }
+    }
+    if (!hit) out += text[i++];
+  }
+  return out;
+}
+
 // The guards of one formula in positive and in negative position, and the
 // order in which their parameters are made (a left-to-right walk).
 TEST(UnsatCoreGuards, PositiveAndNegativePositions)
@@ -177,7 +253,7 @@ TEST(UnsatCoreGuards, PositiveAndNegativePositions)
       node_ptr g = positive ? get_parameterized_formula(tool.env, st, f, &params)
                             : get_neg_parameterized_formula(tool.env, st, f, &params);
       char* text = Zelk_sprint(tool.env, g);
-      EXPECT_EQ(std::string(text), want) << r.formula << (positive ? " positive" : " negative");
+      EXPECT_EQ(renumbered(tool.env, text, params), want) << r.formula << (positive ? " positive" : " negative");
       free(text);
       Olist_destroy(params);
     }

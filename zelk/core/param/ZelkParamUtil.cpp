@@ -1,13 +1,16 @@
-// Guard parameters, parameter regions by BDD-based LTL checking of the free
-// machine, prime implicants of regions, and formulas restricted to a choice
-// of parameters.
+// Guard parameters, parameter regions by parameter synthesis, prime
+// implicants of regions, and formulas restricted to a choice of parameters.
 #include "zelk/core/param/ZelkParamUtil.h"
 
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/psynth/PSynthProblem.h"
+#include "kavri/core/psynth/psynth.h"
+#include "rilm/core/sa/saUtils.h"
+#include "tarvo/core/node/Set.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -20,13 +23,11 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
-#include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -115,96 +116,24 @@ void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
   }
 }
 
-// The table installed by a proxy set up for decision diagrams over the free
-// machine of its variables; the environment is put back by `finish`.
-struct BddSession {
-  TarvoEnv_ptr env;
-  FlatHierarchy_ptr fh = nullptr;
-  ReqanProxy_ptr proxy = nullptr;
-
-  BddSession(TarvoEnv_ptr e, SymbTable_ptr st) : env(e)
-  {
-    set_dynamic_reorder(OptsHandler_of(env));
-    fh = zs_create_flat_hierarchy_with_language(env, st);
-    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
-  }
-  BddEnc_ptr enc() const { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
-  DDMgr_ptr dd() const { return (DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR); }
-  void finish()
-  {
-    const bool owned = (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-    if (!owned) FlatHierarchy_destroy(fh);
-    proxy = nullptr;
-  }
-};
-
-// All prime implicants of f, as cubes, by the classic cofactor recursion: a
-// prime of f either avoids the top variable (then it is a prime of
-// f0 & f1) or contains one of its literals (then the rest is a prime of that
-// cofactor that is not an implicant of the other one).
-struct Primes {
-  DDMgr_ptr dd;
-  std::unordered_map<bdd_handle, std::vector<bdd_handle>> memo;
-
-  const std::vector<bdd_handle>& of(bdd_handle f)
-  {
-    auto hit = memo.find(f);
-    if (hit != memo.end()) return hit->second;
-    std::vector<bdd_handle> out;
-    if (bdd_is_true(dd, f)) {
-      out.push_back(bdd_true(dd));
-    } else if (!bdd_is_false(dd, f)) {
-      const int index = bdd_index(dd, f);
-      bdd_handle x = bdd_new_var_with_index(dd, index);
-      bdd_handle nx = bdd_not(dd, x);
-      bdd_handle f1 = bdd_cofactor(dd, f, x);
-      bdd_handle f0 = bdd_cofactor(dd, f, nx);
-      bdd_handle both = bdd_and(dd, f0, f1);
-      for (bdd_handle p : of(both)) out.push_back(bdd_dup(p));
-      for (auto [side, lit, other] : {std::tuple{f0, nx, f1}, std::tuple{f1, x, f0}}) {
-        for (bdd_handle p : of(side)) {
-          if (bdd_leq(dd, p, other)) continue;
-          out.push_back(bdd_and(dd, lit, p));
-        }
-      }
-      for (bdd_handle h : {x, nx, f1, f0, both}) bdd_free(dd, h);
-    }
-    bdd_ref(f);
-    return memo.emplace(f, std::move(out)).first->second;
-  }
-  ~Primes()
-  {
-    for (auto& [f, cubes] : memo) {
-      for (bdd_handle c : cubes) bdd_free(dd, c);
-      bdd_free(dd, f);
-    }
-  }
-};
-
 }  // namespace
 
 node_ptr ZelkParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr* params)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
   if (*params == nullptr) *params = Olist_create();
-  for (int n = Olist_get_size(*params);; ++n) {
-    std::string text = "__param_" + std::to_string(n);
-    node_ptr name = Zelk_atom(env, text.c_str());
-    if (in_list(env, *params, name)) continue;
-    if (SymbTable_is_symbol_declared(st, name) ||
-        SymbTable_is_symbol_declared(st, ZelkNode_concat_contexts(env, nullptr, name))) {
-      continue;
-    }
-    Olist_append(*params, name);
-    return name;
-  }
+  // The table's fresh-name service numbers its names process-wide, so the
+  // parameters of one analysis never meet those of another; the bare name
+  // is kept, to be read in the context the formula is flattened in.
+  node_ptr name = SymbTable_get_fresh_symbol_name(st, "__param_");
+  if (node_get_type(name) == DOT && car(name) == nullptr) name = cdr(name);
+  name = NodeMgr_find_atom(nodes_of(env), name);
+  Olist_append(*params, name);
+  return name;
 }
 
 SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params,
-                                                          const std::vector<void*>* maps, node_ptr context)
+                                                          const std::vector<void*>* maps)
 {
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
   if (maps != nullptr) {
@@ -228,6 +157,19 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
         auto new_name = (node_ptr)find_assoc((hash_ptr)m, key);
         if (new_name == nullptr || !SymbLayer_can_declare_var(fresh, new_name)) continue;
         SymbType_ptr t = SymbType_copy(SymbTable_get_var_type(st, v));
+        // The values of an enumeration are constants of the new layer
+        // unless the table has them (a copied table normally does).
+        if (SymbType_is_enum(t)) {
+          for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+            node_ptr value = car(l);
+            if (value == nullptr || node_is_leaf(value)) continue;
+            node_ptr c = node_get_type(value) == DOT ? ZelkSymbTable_resolve_symbol(copy, value, nullptr)
+                                                     : NodeMgr_find_atom(nodes_of(env), value);
+            if (!SymbTable_is_symbol_declared(copy, c) && SymbLayer_can_declare_constant(fresh, c)) {
+              SymbLayer_declare_constant(fresh, c);
+            }
+          }
+        }
         if (SymbTable_is_symbol_state_var(st, v)) SymbLayer_declare_state_var(fresh, new_name, t);
         else if (SymbTable_is_symbol_frozen_var(st, v)) SymbLayer_declare_frozen_var(fresh, new_name, t);
         else SymbLayer_declare_input_var(fresh, new_name, t);
@@ -236,7 +178,7 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
   }
   SymbLayer_ptr layer = default_class_layer(copy, kParamLayer);
   for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = CompileFlatten_concat_contexts(env, context, (node_ptr)Oiter_element(it));
+    node_ptr name = CompileFlatten_concat_contexts(env, nullptr, (node_ptr)Oiter_element(it));
     if (SymbLayer_can_declare_var(layer, name)) {
       SymbLayer_declare_frozen_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
     }
@@ -267,87 +209,95 @@ SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkSpec_ptr spec, ZelkComponen
 
 namespace {
 
-// The parameter values for which `flat` (flattened in `copy`, which is
-// consumed) holds on every path of the free machine over `copy`; `names`
-// maps the parameters' flattened names back to the parameters.
-node_ptr region_of(TarvoEnv_ptr env, SymbTable_ptr copy, node_ptr flat,
-                   const std::vector<std::pair<node_ptr, node_ptr>>& names)
+// The parameter values for which `flat` (flattened in `copy`) holds on
+// every path of the machine of `fh` (over `copy`; the free machine of its
+// variables when it has no constraints), by parameter synthesis: the
+// engine searches the parameter values with a violating path by SMT
+// bounded model checking, blocks each one found, and proves with
+// k-liveness that none is left. `fh` is consumed, `copy` is not.
+// `names` maps the parameters' flattened names back to the parameters.
+// With `psynth` the problem goes through the synthesis driver (negative
+// monotonicity: the parameters set to false are counted), else straight to
+// the region engine (positive monotonicity).
+node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
+                   const std::vector<std::pair<node_ptr, node_ptr>>& names, bool psynth)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  ExprMgr_ptr exprs = exprs_of(env);
-  BddSession* session = nullptr;
   Prop_ptr prop = nullptr;
-  Prop_Rewriter_ptr rw = nullptr;
-  Ltl_StructCheckLtlSpec_ptr check = nullptr;
+  PSynthProblem_ptr problem = nullptr;
+  Olist_ptr flat_params = Olist_create();
+  for (auto& name : names) Olist_append(flat_params, name.first);
   node_ptr region = nullptr;
+  set_dynamic_reorder(OptsHandler_of(env));
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
   const bool ok = ErrorMgr_protect(errors, [&] {
-    session = new BddSession(env, copy);
+    // Boolean and BDD encodings, then the BE and the SMT ones, each with
+    // every layer of the default class committed.
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
     prop = Prop_create_partial(env, flat, Prop_Ltl);
-    Prop_ptr checked = prop;
-    if (Prop_needs_rewriting(copy, prop)) {
-      rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT, PROP_FSM_BDD,
-                                session->enc());
-      checked = Prop_Rewriter_rewrite(rw);
+    auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+    if (Prop_get_scalar_sexp_fsm(prop) == nullptr) Prop_set_scalar_sexp_fsm(prop, sexp);
+    Compile_FlattenSexp(SexpFsm_get_symb_table(sexp), Prop_get_expr_core(prop), nullptr);
+    node_ptr r = nullptr;
+    if (psynth) {
+      PSynthOptions opts;
+      PSynth_init_options(&opts);
+      opts.engine = 5;
+      opts.bmc_enabled = true;
+      opts.rewrite_property = false;
+      problem = PSynthProblem_create(env, nullptr, nullptr, flat_params, 0, 2, prop, 2, nullptr);
+      PSynth_resolve_problem(problem, &opts);
+      r = PSynthProblem_get_region(problem);
+    } else {
+      ParamConfig config;
+      Param_init_config(&config);
+      config.engine = 5;
+      config.universal = true;
+      config.monotonicity = 2;
+      config.bmc_enabled = true;
+      r = Param_compute_region(env, prop, flat_params, config);
     }
-    check = Ltl_StructCheckLtlSpec_create(env, checked);
-    Ltl_StructCheckLtlSpec_build(check, false);
-    Ltl_StructCheckLtlSpec_check(check);
-    DDMgr_ptr dd = session->dd();
-    BddEnc_ptr enc = session->enc();
-    // The parameter values of the initial states of violating paths.
-    bdd_handle bad = Ltl_StructCheckLtlSpec_get_clean_s0(check);
-    bdd_handle keep = bdd_true(dd);
-    for (auto& [flat_p, p] : names) {
-      bdd_handle v = BddEnc_expr_to_bdd(enc, flat_p, nullptr);
-      bdd_handle s = bdd_support(dd, v);
-      bdd_and_accumulate(dd, &keep, s);
-      bdd_free(dd, v);
-      bdd_free(dd, s);
+    // An engine that gave up leaves no region: that is no answer, and
+    // reading it as an empty region would report every part as needed.
+    if (r == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "Error: the parameter region could not be computed.\n");
+      ErrorMgr_tarvo_exit(errors, 1);
     }
-    bdd_handle support = bdd_support(dd, bad);
-    bdd_handle others = bdd_cube_diff(dd, support, keep);
-    bdd_handle projected = bdd_forsome(dd, bad, others);
-    bdd_handle good = bdd_not(dd, projected);
-    node_ptr e = Wff2Nnf(env, BddEnc_bdd_to_expr(enc, good));
-    for (bdd_handle h : {bad, keep, support, others, projected, good}) bdd_free(dd, h);
+    node_ptr e = Wff2Nnf(env, r);
     NodeMgr_ptr nodes = nodes_of(env);
     for (auto& [flat_p, p] : names) e = ZelkNode_substitute(nodes, e, flat_p, p);
     region = e;
   });
-  if (check != nullptr) Ltl_StructCheckLtlSpec_destroy(check);
-  if (rw != nullptr) {
-    Prop_Rewriter_update_original_property(rw);
-    Prop_Rewriter_destroy(rw);
-  }
+  if (problem != nullptr) PSynthProblem_destroy(problem);
   if (prop != nullptr) Prop_destroy(prop);
-  if (session != nullptr) {
-    session->finish();
-    delete session;
-  }
-  SymbTable_destroy(copy);
+  // The reset puts the caller's table back and restarts the
+  // decision-diagram package; the proxy owns the hierarchy from its set-up.
+  const bool owned = (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
+  ReqanProxy_reset(proxy);
+  ReqanProxy_destroy(proxy);
+  if (!owned) FlatHierarchy_destroy(fh);
+  Olist_destroy(flat_params);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
-  if (region == nullptr) region = ExprMgr_false(exprs);
-  StreamMgr_flush_streams(StreamMgr_of(env));
-  StreamMgr_reset_indent_size(StreamMgr_of(env));
   return region;
 }
 
 }  // namespace
 
-node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                            node_ptr formula, Olist_ptr params, SymbTable_ptr st)
+node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, node_ptr formula, Olist_ptr params,
+                                            SymbTable_ptr st)
 {
   (void)spec;
   require_finite(env, st);
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
-  const node_ptr ctx = instance_context(env, component);
   node_ptr flat = nullptr;
   auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
   const bool log = logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3);
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   if (log) Logger_nlog(logger, printer, "%s: Before flattening:\n%N\n", "ZelkParamUtil_compute_param_region", formula);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
+    flat = Compile_FlattenSexp(copy, formula, nullptr);
   });
   if (ok && log) Logger_nlog(logger, printer, "%s: After flattening:\n%N\n", "ZelkParamUtil_compute_param_region", flat);
   if (!ok) {
@@ -357,9 +307,16 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
   std::vector<std::pair<node_ptr, node_ptr>> names;  // flattened name -> parameter
   for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (node_ptr)Oiter_element(it);
-    names.emplace_back(CompileFlatten_concat_contexts(env, ctx, p), p);
+    names.emplace_back(CompileFlatten_concat_contexts(env, nullptr, p), p);
   }
-  return region_of(env, copy, flat, names);
+  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, copy);
+  node_ptr region = nullptr;
+  const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { region = region_of(env, fh, flat, names, true); });
+  SymbTable_destroy(copy);
+  if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  StreamMgr_flush_streams(StreamMgr_of(env));
+  StreamMgr_reset_indent_size(StreamMgr_of(env));
+  return region;
 }
 
 node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec,
@@ -367,158 +324,130 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
                                                               Olist_ptr params, node_ptr instance)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  ExprMgr_ptr exprs = exprs_of(env);
-  NodeMgr_ptr nodes = nodes_of(env);
   ZelkComponent_ptr system = ZelkSpec_get_system_component(spec);
-  // The whole architecture as the system's module: its variables, defines
-  // and constraints.
+  // The whole architecture as the system's module: its variables, defines,
+  // assignments and constraints make the machine the region is computed on.
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(system));
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
-  node_ptr premise = nullptr;
   const bool built = ErrorMgr_protect(errors, [&] {
     hrc = Zelk2Hrc_get_hrc_node(tr, false);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    // The bounded engine takes justice constraints (as G F premises) but
+    // not compassion, which it would stop on with an internal error.
     if (FlatHierarchy_get_compassion(fh) != nullptr) {
       StreamMgr_print_error(StreamMgr_of(env),
                             "Error: unsat cores in the architecture need a model without compassion constraints\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
-    // The machine's constraints become premises of the formula, checked on
-    // the free machine: its paths that meet them are the machine's paths.
-    premise = ExprMgr_true(exprs);
-    // Assignments: x := e holds at every step, init(x) := e at the first,
-    // next(x) := e on every transition (a set of values: membership).
-    for (node_ptr l = FlatHierarchy_get_assign(fh); l != nullptr; l = cdr(l)) {
-      std::vector<node_ptr> stack{cdr(car(l))};
-      while (!stack.empty()) {
-        node_ptr a = stack.back();
-        stack.pop_back();
-        if (a == nullptr) continue;
-        if (node_get_type(a) == AND) {
-          stack.push_back(cdr(a));
-          stack.push_back(car(a));
-          continue;
-        }
-        if (node_get_type(a) != EQDEF) continue;
-        node_ptr left = car(a);
-        node_ptr right = cdr(a);
-        const int rt = node_get_type(right);
-        const bool set = rt == UNION || rt == TWODOTS;
-        auto holds = [&](node_ptr x, node_ptr e) {
-          return NodeMgr_find_node(nodes, set ? SETIN : EQUAL, x, e);
-        };
-        if (node_get_type(left) == SMALLINIT) {
-          premise = ExprMgr_and(exprs, premise, holds(car(left), right));
-        } else if (node_get_type(left) == NEXT) {
-          premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, holds(left, right)));
-        } else {
-          premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, holds(left, right)));
-        }
-      }
-    }
-    // The sections are conjunctions with empty places.
-    auto conjoin = [&](node_ptr section) {
-      node_ptr out = ExprMgr_true(exprs);
-      std::vector<node_ptr> stack{section};
-      while (!stack.empty()) {
-        node_ptr e = stack.back();
-        stack.pop_back();
-        if (e == nullptr) continue;
-        if (node_get_type(e) == AND) {
-          stack.push_back(cdr(e));
-          stack.push_back(car(e));
-          continue;
-        }
-        out = ExprMgr_and(exprs, out, e);
-      }
-      return out;
-    };
-    premise = ExprMgr_and(exprs, premise, conjoin(FlatHierarchy_get_init(fh)));
-    premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, conjoin(FlatHierarchy_get_invar(fh))));
-    premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, conjoin(FlatHierarchy_get_trans(fh))));
-    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-      node_ptr j = node_get_type(l) == CONS ? car(l) : l;
-      if (j != nullptr) {
-        premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, Wff_make_eventually(nodes, conjoin(j))));
-      }
-      if (node_get_type(l) != CONS) break;
-    }
+    require_finite(env, st);
   });
-  if (fh != nullptr) FlatHierarchy_destroy(fh);
   if (hrc != nullptr) HrcNode_destroy_recur(hrc);
   Zelk2Hrc_destroy(tr);
   if (!built) {
-    ZelkSymbTable_destroy(st);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  const bool finite = ErrorMgr_protect(errors, [&] { require_finite(env, st); });
-  if (!finite) {
+    if (fh != nullptr) FlatHierarchy_destroy(fh);
     ZelkSymbTable_destroy(st);
     ErrorMgr_tarvo_exit(errors, 1);
   }
   // The instance's own names, as the component's formulas are read there.
   node_ptr ctx = instance_context(env, system);
   if (instance != nullptr) ctx = CompileFlatten_concat_contexts(env, ctx, ZelkNode_concat_contexts(env, nullptr, instance));
-  SymbTable_ptr copy = ZelkParamUtil_declare_params_and_fresh_vars(env, st, params, nullptr, ctx);
-  ZelkSymbTable_destroy(st);
-  node_ptr flat = nullptr;
+  std::vector<std::pair<node_ptr, node_ptr>> names;
+  SymbLayer_ptr layer = default_class_layer(st, kParamLayer);
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    node_ptr name = CompileFlatten_concat_contexts(env, ctx, p);
+    names.emplace_back(name, p);
+    if (SymbLayer_can_declare_var(layer, name)) {
+      SymbLayer_declare_frozen_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+      FlatHierarchy_add_var(fh, name);
+    }
+  }
+  node_ptr region = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
     node_ptr f = ZelkComponent_apply_connection(component, formula);
-    flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, f), ctx);
+    node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, f), ctx);
+    FlatHierarchy_ptr machine = fh;
+    fh = nullptr;
+    region = region_of(env, machine, flat, names, false);
   });
-  if (!ok) {
-    SymbTable_destroy(copy);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  std::vector<std::pair<node_ptr, node_ptr>> names;
-  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto p = (node_ptr)Oiter_element(it);
-    names.emplace_back(CompileFlatten_concat_contexts(env, ctx, p), p);
-  }
-  return region_of(env, copy, ExprMgr_implies(exprs, premise, flat), names);
+  if (fh != nullptr) FlatHierarchy_destroy(fh);
+  ZelkSymbTable_destroy(st);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  return region;
 }
 
-std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params)
+Set_t ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, SymbTable_ptr st)
 {
-  std::vector<node_ptr> out;
-  ExprMgr_ptr exprs = exprs_of(env);
-  if (region == nullptr || ExprMgr_is_false(exprs, region)) return out;
-  SymbTable_ptr st = ZelkSymbTable_create(env);
-  SymbLayer_ptr layer = default_class_layer(st, kParamLayer);
-  NodeMgr_ptr nodes = nodes_of(env);
-  std::vector<std::pair<node_ptr, node_ptr>> names;  // flattened name -> parameter
-  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto p = (node_ptr)Oiter_element(it);
-    node_ptr flat = CompileFlatten_concat_contexts(env, nullptr, p);
-    names.emplace_back(flat, p);
-    if (SymbLayer_can_declare_var(layer, flat)) {
-      SymbLayer_declare_frozen_var(layer, flat, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
-    }
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  Set_t out = Set_MakeEmpty();
+  if (region == nullptr || ExprMgr_is_false(exprs_of(env), region)) {
+    SymbTable_destroy(st);
+    return out;
   }
-  BddSession* session = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    session = new BddSession(env, st);
-    DDMgr_ptr dd = session->dd();
-    bdd_handle f = BddEnc_expr_to_bdd(session->enc(), Compile_FlattenSexp(st, region, nullptr), nullptr);
-    {
-      Primes primes{dd, {}};
-      for (bdd_handle cube : primes.of(f)) {
-        node_ptr e = BddEnc_bdd_to_expr(session->enc(), cube);
-        for (auto& [flat, p] : names) e = ZelkNode_substitute(nodes, e, flat, p);
-        out.push_back(e);
-      }
+  // The table, installed with the free machine of its variables, gives the
+  // encodings the region is read in; the environment gets its own back.
+  set_dynamic_reorder(OptsHandler_of(env));
+  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, st);
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, true);
+  DDMgr_ptr dd = nullptr;
+  bdd_handle f = nullptr;
+  add_handle a = nullptr;
+  Set_t primes = nullptr;
+  BddEnc_ptr enc = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+    enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+    dd = BddEnc_get_dd_manager(enc);
+    f = BddEnc_expr_to_bdd(enc, Compile_FlattenSexp(st, region, nullptr), nullptr);
+    a = bdd_to_add(dd, f);
+    primes = compute_primes(enc, a);
+    for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr e = BddEnc_add_to_expr(enc, (add_handle)Set_GetMember(primes, it), nullptr);
+      out = Set_AddMember(out, (Set_Element_t)ZelkNode_remove_nil_context_from_expr(env, e));
     }
-    bdd_free(dd, f);
   });
-  if (session != nullptr) {
-    session->finish();
-    delete session;
+  if (primes != nullptr) release_primes_set(enc, primes);
+  if (a != nullptr) add_free(dd, a);
+  if (f != nullptr) bdd_free(dd, f);
+  const bool owned = (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
+  ReqanProxy_reset(proxy);
+  ReqanProxy_destroy(proxy);
+  if (!owned) FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+  if (!ok) {
+    Set_ReleaseSet(out);
+    ErrorMgr_tarvo_exit(errors, 1);
   }
-  ZelkSymbTable_destroy(st);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return out;
+}
+
+Olist_ptr ZelkParamUtil_params_in_context(TarvoEnv_ptr env, Olist_ptr params, node_ptr context)
+{
+  Olist_ptr out = Olist_create();
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    Olist_append(out, CompileFlatten_concat_contexts(env, context, (node_ptr)Oiter_element(it)));
+  }
+  return out;
+}
+
+node_ptr ZelkParamUtil_region_out_of_context(TarvoEnv_ptr env, node_ptr region, Olist_ptr params, Olist_ptr in_context)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  Oiter b = Olist_first(in_context);
+  for (Oiter a = Olist_first(params); !Oiter_is_end(a) && !Oiter_is_end(b); a = Oiter_next(a), b = Oiter_next(b)) {
+    region = ZelkNode_substitute(nodes, region, (node_ptr)Oiter_element(b), (node_ptr)Oiter_element(a));
+  }
+  return region;
+}
+
+SymbTable_ptr ZelkParamUtil_params_table(TarvoEnv_ptr env, Olist_ptr params)
+{
+  SymbTable_ptr base = ZelkSymbTable_create(env);
+  SymbTable_ptr t = ZelkParamUtil_declare_params_and_fresh_vars(env, base, params, nullptr);
+  ZelkSymbTable_destroy(base);
+  return t;
 }
 
 void ZelkParamUtil_min_params_formula_to_list(TarvoEnv_ptr env, node_ptr f, Olist_ptr* list)

@@ -7,14 +7,15 @@
 // Guards have three shapes, the only ones remove_parameters recognises:
 // p -> f (positive), !p -> f (negative) and (p & q) -> f (pair).
 //
-// The region is computed with decision diagrams: the formula is checked as
-// an LTL property of the free machine over the table's variables, with the
-// parameters as frozen variables, and the parameter values from which no
-// violating path starts form the region. Every variable must have a finite
-// type; infinite types need the SMT solver, which this version does not
-// have (refused with a message). The region operations install their own
-// symbol table and encodings and leave a new, empty decision-diagram
-// manager: BDDs held by the caller do not survive them.
+// The region is computed by parameter synthesis: the formula, read as an
+// LTL property with the parameters as frozen variables, is checked by SMT
+// bounded model checking that collects the parameter values with a
+// violating path (each one found is blocked) until k-liveness proves that
+// none is left; the region is the rest. Every variable must have a finite
+// type (the encodings include decision diagrams; refused with a message).
+// The region operations install their own symbol table and encodings and
+// leave a new, empty decision-diagram manager: BDDs held by the caller do
+// not survive them.
 //
 // The same module holds the utilities of parametric architectures
 // (ZelkParamUtilArch.cpp): parametric port types and sub-components, the
@@ -44,19 +45,24 @@ typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 // the list; appended to the list (not declared).
 node_ptr ZelkParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr* params);
 // A new copy of the table with the parameters declared as frozen booleans
-// (under `context`, none for none) in a layer of the default class, and, when
+// (by their names as given) in a layer of the default class, and, when
 // maps are given (each: old variable name -> fresh name, or none), the fresh
-// copies of the variables in a second layer.
+// copies of the variables in a second layer. The given table is unchanged.
 SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params,
-                                                          const std::vector<void*>* maps, node_ptr context);
+                                                          const std::vector<void*>* maps);
+// The parameters placed in a context (a new list, same order), and a region
+// over those names read back over the parameters themselves: a formula read
+// in a module instance has its parameters there.
+Olist_ptr ZelkParamUtil_params_in_context(TarvoEnv_ptr env, Olist_ptr params, node_ptr context);
+node_ptr ZelkParamUtil_region_out_of_context(TarvoEnv_ptr env, node_ptr region, Olist_ptr params, Olist_ptr in_context);
 // The symbol table of the component's refinement problem (a new table).
 SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // The parameter values (a formula over the parameters, in negation normal
-// form) for which `formula`, flattened in the component's module instance,
-// holds on every path of the free machine over `st` (which has the
-// parameters declared; it is copied, not consumed).
-node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                            node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+// form) for which `formula`, flattened in the empty context (a CONTEXT node
+// places it), holds on every path of the free machine over `st` (which has
+// the parameters declared; it is copied, not consumed).
+node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, node_ptr formula, Olist_ptr params,
+                                            SymbTable_ptr st);
 // The same in the whole architecture: `formula`, over the names of the
 // component, is read in the instance `instance` (a path below the system,
 // none for the system itself) and must hold on every path of the
@@ -64,9 +70,15 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
 node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec,
                                                               ZelkComponent_ptr component, node_ptr formula,
                                                               Olist_ptr params, node_ptr instance);
-// The prime implicants of a region over the parameters, each a conjunction
-// of parameter literals (TRUE for the region TRUE, none for FALSE).
-std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params);
+// The minimal parameter sets of a region: a new set of its prime
+// implicants, each a conjunction of parameter literals (TRUE for the
+// region TRUE, none for FALSE). `st` declares the parameters; it is
+// consumed (destroyed), so callers pass a copy. Like the region
+// operations, it leaves a new, empty decision-diagram manager.
+Set_t ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, SymbTable_ptr st);
+// A new table with just the parameters declared (frozen booleans, no
+// context), for ZelkParamUtil_generate_minimal_params_set.
+SymbTable_ptr ZelkParamUtil_params_table(TarvoEnv_ptr env, Olist_ptr params);
 // Appends every identifier of the formula (left to right, repeated ones
 // too) to the list.
 void ZelkParamUtil_min_params_formula_to_list(TarvoEnv_ptr env, node_ptr formula, Olist_ptr* list);

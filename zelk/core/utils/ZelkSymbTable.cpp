@@ -60,9 +60,8 @@ void ZelkParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* laye
 {
   SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
   node_ptr name = ZelkSymbTable_resolve_symbol(st, index, nullptr);
-  // An index named like a symbol of the table is reported by the checks of
-  // the parametric items; it is not declared again.
-  if (layer == nullptr || SymbTable_is_symbol_declared(st, name) || !SymbLayer_can_declare_define(layer, name)) return;
+  // A name already taken is the symbol table's declaration error.
+  if (layer == nullptr) return;
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(st)), ENV_NODE_MGR);
   SymbLayer_declare_define(layer, name, nullptr, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), nullptr));
 }

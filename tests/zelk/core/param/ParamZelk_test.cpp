@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/symbols.h"
@@ -380,6 +381,13 @@ TEST_F(ParamTest, IndexVariablesOfAComponent)
   // A parameter is never removed as an index.
   ZelkParamUtil_remove_index_var_from_symbtable(st, ZELK_INTERNAL_LAYER, t.atom("n"));
   EXPECT_TRUE(ZelkComponent_is_symbol_declared(sys, t.atom("n")));
+  // An index named like a declared symbol is a declaration error, and the
+  // symbol stays what it was.
+  t.take_err();
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env),
+                                [&] { ZelkParamUtil_add_index_var_to_symbtable(st, ZELK_INTERNAL_LAYER, t.atom("n")); }));
+  EXPECT_NE(t.take_err().find("Cannot declare DEFINE"), std::string::npos);
+  EXPECT_FALSE(SymbTable_is_symbol_define(st, ZelkComponent_resolve(sys, t.atom("n"))));
 }
 
 TEST_F(ParamTest, SubComponentsAndTheirParameters)
