@@ -838,49 +838,6 @@ node_ptr configs_region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& con
   return out != nullptr ? out : NodeMgr_find_node(nodes, FALSEEXP, nullptr, nullptr);
 }
 
-// The parameter values a counterexample fixes: its frozen variables in the
-// first state, by printed name.
-std::map<std::string, std::string> frozen_values(TarvoEnv_ptr env, Trace_ptr trace)
-{
-  std::map<std::string, std::string> out;
-  if (trace == nullptr || Trace_is_empty(trace)) return out;
-  TraceStepIter it;
-  node_ptr sym = nullptr;
-  node_ptr val = nullptr;
-  TRACE_STEP_FOREACH(trace, Trace_first_iter(trace), TRACE_ITER_F_VARS, it, sym, val)
-  {
-    out[text(env, sym)] = text(env, val);
-  }
-  return out;
-}
-
-// Whether the values of a trace are those of a configuration. The
-// refinement problem of component C shows C's own parameter p as "C.p" (or
-// "p" in the old model format), and parameter p of sub-component s, a formal
-// parameter of its instance, as "C._s.p". A parameter the problem does not
-// show does not agree; parameters of a deeper level are not in the problem.
-bool agrees(TarvoEnv_ptr env, const std::string& component, const std::map<std::string, std::string>& values,
-            const ZelkAssignment& a)
-{
-  for (const auto& [n, v] : a) {
-    if (!in_problem(env, n)) continue;
-    const std::string name = text(env, norm(env, n));
-    std::vector<std::string> shown{component + "." + name, name};
-    if (name.find('.') != std::string::npos) shown = {component + "._" + name};
-    const std::string value = text(env, norm(env, v));
-    bool found = false;
-    for (const std::string& s : shown) {
-      auto it = values.find(s);
-      if (it == values.end()) continue;
-      if (it->second != value) return false;
-      found = true;
-      break;
-    }
-    if (!found) return false;
-  }
-  return true;
-}
-
 // The values of the real parameters in the first state of a trace, as a
 // conjunction of name = value (TRUE when the problem shows none of them);
 // names are shown as by `agrees`.
@@ -911,13 +868,38 @@ node_ptr real_values(TarvoEnv_ptr env, const std::string& component, Trace_ptr t
   return conj != nullptr ? conj : NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
 }
 
+// A configuration as an assignment list: CONS cells of EQDEF(name, value),
+// shared, so that equal configurations are the same list.
+node_ptr assignment_list(TarvoEnv_ptr env, const ZelkAssignment& a)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr list = nullptr;
+  for (size_t i = a.size(); i-- > 0;) {
+    node_ptr eq = NodeMgr_find_node(nodes, EQDEF, norm(env, a[i].first), norm(env, a[i].second));
+    list = NodeMgr_find_node(nodes, CONS, eq, list);
+  }
+  return list;
+}
+
 // The outcome, per configuration, of the obligation whose violation
-// condition is `po`: the configurations still open are asked together; a
-// violation's trace tells the configuration it belongs to, which is taken
-// out (with those that differ from it only in parameters the problem does
-// not have) before asking again. A trace that agrees with no open configuration
-// (a parameter the problem does not show) sends the open ones to one check
-// each.
+// condition is `po`. The remaining configurations are asked together; the
+// trace of a violation tells which of them it violates
+// (ZelkGetParamRegion_find_region), those are failing and leave the
+// remaining ones, and the check is asked again, until no violation is left
+// or none remains. The empty assignment list (a trace that agrees with no
+// remaining configuration) stands for all of them.
+// Each check is restricted to the remaining configurations (over the
+// parameters the problem has), and the condition itself is not narrowed by
+// the regions found: the condition with the found regions excluded alone
+// would let a trace fall on parameter values outside the configurations
+// (values beyond an assignment bound that stopped the search), which none
+// takes, and the same check would repeat without end; the found
+// configurations name parameters of deeper levels, which are no variables
+// of the problem, and the same exclusion over the problem's parameters
+// would exclude the configurations that differ from a found one only
+// there before any check settled them. A trace that settles none of them
+// (a check on the trace that takes no configuration) sends them to one
+// check each.
 std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k,
                                          node_ptr po, const std::vector<ZelkAssignment>& configs,
                                          std::vector<node_ptr>* witness, std::vector<size_t>* found_order)
@@ -930,12 +912,25 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
   // With real parameters, a check covers all their values allowed by the
   // assumptions at once; a violation holds for the values of its trace.
   if (self->real_assumption != nullptr) po = NodeMgr_find_node(nodes, AND, po, self->real_assumption);
-  std::vector<size_t> open;
-  for (size_t i = 0; i < configs.size(); ++i) open.push_back(i);
+  Set_t remaining = Set_MakeEmpty();
+  std::map<node_ptr, size_t> index_of;
+  for (size_t i = 0; i < configs.size(); ++i) {
+    node_ptr list = assignment_list(env, configs[i]);
+    if (index_of.count(list) != 0) continue;
+    index_of[list] = i;
+    remaining = Set_AddMember(remaining, list);
+  }
+  auto open_indexes = [&] {
+    std::vector<size_t> open;
+    for (Set_Iterator_t it = Set_GetFirstIter(remaining); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      open.push_back(index_of[(node_ptr)Set_GetMember(remaining, it)]);
+    }
+    return open;
+  };
   const std::string shown_name = text(env, ZelkComponent_get_name(k));
-  auto ask = [&](node_ptr region) {
-    node_ptr f = NodeMgr_find_node(nodes, AND, po, region);
-    return ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+  auto ask = [&](node_ptr f, node_ptr restriction) {
+    return ZelkSat_check_satisfiability(spec, k, NodeMgr_find_node(nodes, AND, f, restriction), self->algorithm,
+                                        ZELK_SAT_REFINEMENT_PROBLEM);
   };
   auto settle = [&](size_t i, int r) {
     if (r == ZELK_SAT_NO_MODEL) out[i] = Outcome::Holds;
@@ -947,75 +942,75 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
       out[i] = Outcome::Unknown;
     }
   };
-  while (!open.empty()) {
-    const int r = ask(configs_region(env, configs, open));
+  auto last_trace = [&] {
+    TraceMgr_ptr traces = TraceMgr_of(env);
+    return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+  };
+  node_ptr f = po;
+  while (!Set_IsEmpty(remaining)) {
+    const std::vector<size_t> open = open_indexes();
+    const int r = ask(f, configs_region(env, configs, open));
     if (r != ZELK_SAT_MODEL) {
       for (size_t i : open) settle(i, r);
-      return out;
+      break;
     }
-    TraceMgr_ptr traces = TraceMgr_of(env);
-    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
-    const std::map<std::string, std::string> values = frozen_values(env, trace);
-    std::vector<bool> failing(configs.size(), false);
-    std::vector<size_t> first_state;
-    for (size_t i : open) {
-      if (agrees(env, shown_name, values, configs[i])) first_state.push_back(i);
-    }
-    for (size_t i : first_state) failing[i] = true;
-    if (!self->reals.empty()) {
-      node_ptr values_found = real_values(env, shown_name, trace, self->reals);
-      for (size_t i : first_state) (*witness)[i] = values_found;
-    }
+    Trace_ptr trace = last_trace();
+    Set_t found = Set_MakeEmpty();
     // The trace's real values need not satisfy the assumptions of another
-    // configuration: only the configuration it fixes is settled by it.
-    if (self->reals.empty() && ZelkGetParamRegion_uses_trace_check(spec, k, po, trace)) {
-      // Every open configuration for which the trace is a violation too.
-      std::vector<ZelkAssignment> assignments;
-      for (size_t i : open) assignments.push_back(configs[i]);
-      std::vector<size_t> taken;
-      const int found = ZelkGetParamRegion_find_region(spec, k, assignments, trace, po, &taken);
-      if (found == 1) Zelk_warning_or_error_message(env, false, "Internal error:\nZelkGetParamRegion failed!\n");
-      std::vector<bool> hit(configs.size(), false);
-      for (size_t t : taken) hit[open[t]] = true;
-      // The configuration the trace itself fixes must be among them;
-      // otherwise the first state decides alone.
-      bool consistent = found == 0;
-      for (size_t i : first_state) consistent = consistent && hit[i];
-      if (consistent) {
-        for (size_t i : open) failing[i] = failing[i] || hit[i];
-      }
-      if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
-        auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
-        if (logger != nullptr) {
-          Logger_log(logger, "ParamRefinementChecker: trace %d checked for %d open configurations: %s %d\n",
-                     Trace_get_id(trace), (int)open.size(), consistent ? "violated by" : "first state decides, not",
-                     (int)taken.size());
-        }
+    // configuration: only the configuration its first state fixes is
+    // settled by it.
+    const int rc = ZelkGetParamRegion_find_region(spec, k, remaining, trace, f, &found, self->reals.empty());
+    if (rc != 0) {
+      Set_ReleaseSet(found);
+      Set_ReleaseSet(remaining);
+      Zelk_warning_or_error_message(env, false, "Internal error:\nZelkGetParamRegion failed!\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
+      auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+      if (logger != nullptr) {
+        Logger_log(logger, "ParamRefinementChecker: trace %d violates %d of %d remaining configurations\n",
+                   Trace_get_id(trace), Set_GiveCardinality(found), (int)open.size());
       }
     }
-    std::vector<size_t> still;
-    for (size_t i : open) {
-      if (failing[i]) {
+    node_ptr values_found = self->reals.empty() ? nullptr : real_values(env, shown_name, trace, self->reals);
+    bool every = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto list = (node_ptr)Set_GetMember(found, it);
+      if (list == nullptr) {
+        every = true;
+        continue;
+      }
+      auto at = index_of.find(list);
+      if (at == index_of.end()) continue;
+      out[at->second] = Outcome::Fails;
+      found_order->push_back(at->second);
+      if (values_found != nullptr) (*witness)[at->second] = values_found;
+    }
+    if (every) {
+      // The empty list: the trace belongs to every remaining configuration.
+      for (size_t i : open) {
+        if (out[i] == Outcome::Fails) continue;
         out[i] = Outcome::Fails;
         found_order->push_back(i);
-      } else {
-        still.push_back(i);
+        if (values_found != nullptr) (*witness)[i] = values_found;
       }
+      Set_ReleaseSet(found);
+      break;
     }
-    if (still.size() == open.size()) {
+    const bool none = Set_IsEmpty(found);
+    remaining = Set_Difference(remaining, found);
+    Set_ReleaseSet(found);
+    if (none) {
       for (size_t i : open) {
-        const int r1 = ask(config_cube(env, configs[i]));
+        const int r1 = ask(f, config_cube(env, configs[i]));
         settle(i, r1);
-        if (r1 == 3 && !self->reals.empty()) {
-          TraceMgr_ptr tm = TraceMgr_of(env);
-          (*witness)[i] = real_values(env, shown_name, TraceMgr_get_trace_at_index(tm, TraceMgr_get_size(tm) - 1),
-                                      self->reals);
-        }
+        if (r1 == ZELK_SAT_MODEL && !self->reals.empty()) (*witness)[i] = real_values(env, shown_name, last_trace(), self->reals);
       }
-      return out;
+      break;
     }
-    open.swap(still);
   }
+  Set_ReleaseSet(remaining);
   return out;
 }
 
