@@ -94,8 +94,17 @@ struct ParamRefinementChecker_TAG {
   CheckRefinementResult_ptr summary = nullptr;
   std::set<node_ptr> visited;
   // Set once the configurations of every component have been collected and
-  // their messages given: the checks collect them again silently.
+  // their messages given.
   bool prepared = false;
+  // What the preparation found for each component type (by normalised
+  // name): its parameter assignments, its real parameters (which take no value) and whether the assignment bound cut
+  // the search. The checks take their configurations from here.
+  struct Prepared {
+    std::vector<ZelkAssignment> assignments;
+    std::vector<node_ptr> reals;
+    bool cut = false;
+  };
+  std::map<node_ptr, Prepared> prepared_of;
   // Set when the assignment bound stopped the search for the configurations
   // of the component being checked.
   bool cut = false;
@@ -485,13 +494,22 @@ void quietly(TarvoEnv_ptr env, const std::function<void()>& fn)
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-// The configurations of a rooted copy; after the preparation their
-// messages have been given already.
+// The configurations of a rooted copy: those the preparation found for its
+// system type (real parameters kept symbolic), else collected again
+// (silently after the preparation, whose messages have been given).
 std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted,
                                     std::vector<node_ptr>* reals = nullptr)
 {
   std::vector<ZelkAssignment> out;
   self->cut = false;
+  if (self->prepared && reals != nullptr) {
+    auto it = self->prepared_of.find(norm(self->env, ZelkComponent_get_name(ZelkSpec_get_system(rooted))));
+    if (it != self->prepared_of.end()) {
+      *reals = it->second.reals;
+      self->cut = it->second.cut;
+      return it->second.assignments;
+    }
+  }
   if (!self->prepared) return ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut);
   quietly(self->env, [&] { out = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut); });
   return out;
@@ -2597,11 +2615,17 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
     ZelkSpec_ptr rooted = rooted_copy(self, c);
     std::vector<node_ptr> reals;
     std::vector<ZelkAssignment> configs;
+    bool cut = false;
     const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals);
+      configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals, &cut);
     });
     ZelkSpec_destroy(rooted);
     if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    ParamRefinementChecker_TAG::Prepared& kept = self->prepared_of[norm(env, ZelkComponent_get_name(c))];
+    kept.assignments = configs;
+    kept.reals = reals;
+    kept.cut = cut;
+
     if (configs.empty()) {
       Zelk_warning_or_error_message(
           env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
