@@ -927,6 +927,17 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
   NodeMgr_ptr nodes = nodes_of(env);
   std::vector<Outcome> out(configs.size(), Outcome::Unknown);
   witness->assign(configs.size(), nullptr);
+  // A constant condition needs no engine: TRUE fails everywhere, FALSE
+  // holds everywhere.
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) {
+    const bool fails = ExprMgr_is_true(exprs, po);
+    for (size_t i = 0; i < configs.size(); ++i) {
+      out[i] = fails ? Outcome::Fails : Outcome::Holds;
+      if (fails) found_order->push_back(i);
+    }
+    return out;
+  }
   // With real parameters, a check covers all their values allowed by the
   // assumptions at once; a violation holds for the values of its trace.
   if (self->real_assumption != nullptr) po = NodeMgr_find_node(nodes, AND, po, self->real_assumption);

@@ -1001,7 +1001,12 @@ TEST(ParamRefinement, RealParametersDecidedForAllTheirValues)
       for (size_t i = 0; i < 2; ++i) {
         const Check& r = results[i];
         const bool ok = i == 0 ? c.imp_ok : c.env_ok;
-        const bool bounded = engine.find("bmc") != std::string::npos;
+        // An environment obligation against an assumption TRUE, and an
+        // implementation obligation of a guarantee TRUE, are the constant
+        // FALSE: they hold at every depth, without an engine.
+        const bool constant = c.text.find(i == 1 ? "CONTRACT g assume : TRUE;" : "guarantee : TRUE;\n REFINEMENT") !=
+                              std::string::npos;
+        const bool bounded = engine.find("bmc") != std::string::npos && !constant;
         EXPECT_EQ(r.attrs.at("Summary"), ok ? (bounded ? "BOUND OK" : "OK") : "NOT OK") << engine << "\n" << c.text;
         if (ok) continue;
         // No value is claimed valid; the violation's value is inside the
