@@ -371,6 +371,10 @@ struct Printer {
                                                                : "NOT OK";
     const std::string valid = text(env, r.valid_region);
     const std::string invalid = text(env, r.invalid_region);
+    const int format = ZelkOutputMgr_get_format(self->output);
+    if (format != ZELK_OUTPUT_TEXT && format != ZELK_OUTPUT_XML && format != ZELK_OUTPUT_XML_NO_TEXT) {
+      UTILS_UNREACHABLE();
+    }
     if (xml()) {
       xmlTextWriterStartElement(writer(), X("Value"));
       xmlTextWriterWriteAttribute(writer(), X("Summary"), X(word));
