@@ -2322,7 +2322,13 @@ Summary summarise(TarvoEnv_ptr env, node_ptr assumption, bool cut, const std::ve
     any_bound = any_bound || outcomes[i] == Outcome::HoldsWithinBound;
   }
   const bool all_fail = !fails.empty() && fails.size() == configs.size();
-  if (all_fail && witness == nullptr) {
+  // Real values matter only where a violation named them.
+  bool named = false;
+  for (size_t i : fails) {
+    node_ptr w = witness != nullptr && i < witness->size() ? (*witness)[i] : nullptr;
+    named = named || (w != nullptr && node_get_type(w) != TRUEEXP);
+  }
+  if (all_fail && !named) {
     r.valid_region = ExprMgr_false(exprs);
     r.invalid_region = ExprMgr_true(exprs);
     r.index = 5;
