@@ -34,6 +34,7 @@
 #include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/dumpers/CheckParamRefinementDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
@@ -89,9 +90,8 @@ struct ParamRefinementChecker_TAG {
   int bound = -1;
   int assign_bound = 256;
   bool summarize = false;
-  ZelkOutputMgr_ptr output = nullptr;
-  CheckRefinementDumper_ptr dumper = nullptr;  // envelope and summary
-  CheckRefinementResult_ptr summary = nullptr;
+  ZelkOutputMgr_ptr manager = nullptr;  // stored only
+  CheckParamRefinementDumper_ptr dumper = nullptr;  // prints the results (not owned)
   std::set<node_ptr> visited;
   // Set once the configurations of every component have been collected and
   // their messages given.
@@ -142,8 +142,6 @@ ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool
 void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self)
 {
   if (self == nullptr) return;
-  if (self->dumper != nullptr) CheckRefinementDumper_destroy(self->dumper);
-  if (self->summary != nullptr) CheckRefinementResult_destroy(self->summary);
   delete self;
 }
 
@@ -156,11 +154,19 @@ bool ParamRefinementChecker_get_summarize(const ParamRefinementChecker_ptr self)
 int ParamRefinementChecker_get_algorithm(const ParamRefinementChecker_ptr self) { return self->algorithm; }
 int ParamRefinementChecker_get_alg_bound(const ParamRefinementChecker_ptr self) { return self->bound; }
 int ParamRefinementChecker_get_assign_bound(const ParamRefinementChecker_ptr self) { return self->assign_bound; }
-void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output)
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr manager)
 {
-  self->output = output;
+  self->manager = manager;
 }
-ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self) { return self->output; }
+ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self) { return self->manager; }
+CheckParamRefinementDumper_ptr ParamRefinementChecker_get_dumper(const ParamRefinementChecker_ptr self)
+{
+  return self->dumper;
+}
+void ParamRefinementChecker_set_dumper(ParamRefinementChecker_ptr self, CheckParamRefinementDumper_ptr dumper)
+{
+  self->dumper = dumper;
+}
 ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(const ParamRefinementChecker_ptr self)
 {
   return self->result;
@@ -318,15 +324,23 @@ std::string contract_text(TarvoEnv_ptr env, ZelkComponent_ptr c, const Clause& k
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
+// The output manager the results go to: the dumper's.
+ZelkOutputMgr_ptr output_of(ParamRefinementChecker_ptr self)
+{
+  if (self->dumper == nullptr) UTILS_UNREACHABLE();
+  return self->dumper->base.base.output;
+}
+
 struct Printer {
   ParamRefinementChecker_ptr self;
   // Kept results printed again: the text has the value lines only, while
   // the XML document keeps its component and contract elements.
   bool bare = false;
   StreamMgr_ptr streams() const { return StreamMgr_of(self->env); }
-  bool xml() const { return ZelkOutputMgr_has_xml(self->output); }
-  bool has_text() const { return ZelkOutputMgr_has_text(self->output); }
-  xmlTextWriterPtr writer() const { return ZelkOutputMgr_get_xml_writer(self->output); }
+  ZelkOutputMgr_ptr output() const { return output_of(self); }
+  bool xml() const { return ZelkOutputMgr_has_xml(output()); }
+  bool has_text() const { return ZelkOutputMgr_has_text(output()); }
+  xmlTextWriterPtr writer() const { return ZelkOutputMgr_get_xml_writer(output()); }
 
   void component(ZelkComponent_ptr c) const
   {
@@ -363,34 +377,22 @@ struct Printer {
     if (!has_text()) return;
     StreamMgr_print_output(streams(), "Checking the correct %s of \"%s\"... ", k, name.c_str());
   }
-  void value(const ParamCrrSingleResult& r) const
+  // The stored value of the obligation of (contract, refining item or
+  // none), through the dumper.
+  void value(ZelkComponent_ptr c, node_ptr contract, node_ptr item, int kind) const
   {
     TarvoEnv_ptr env = self->env;
-    const char* word = ParamCrrSingleResult_is_valid(&r)      ? "OK"
-                       : ParamCrrSingleResult_is_bound_ok(&r) ? "BOUND OK"
-                                                               : "NOT OK";
-    const std::string valid = text(env, r.valid_region);
-    const std::string invalid = text(env, r.invalid_region);
-    const int format = ZelkOutputMgr_get_format(self->output);
-    if (format != ZELK_OUTPUT_TEXT && format != ZELK_OUTPUT_XML && format != ZELK_OUTPUT_XML_NO_TEXT) {
-      UTILS_UNREACHABLE();
+    ZelkContract_ptr k = ZelkContract_create(env);
+    ZelkContract_set_id(k, contract);
+    ZelkContract_ptr s = nullptr;
+    if (item != nullptr) {
+      s = ZelkContract_create(env);
+      ZelkContract_set_id(s, item);
     }
-    if (xml()) {
-      xmlTextWriterStartElement(writer(), X("Value"));
-      xmlTextWriterWriteAttribute(writer(), X("Summary"), X(word));
-      xmlTextWriterWriteAttribute(writer(), X(r.base.value == CRR_BOUND_OK ? "BoundValid" : "Valid"), X(valid.c_str()));
-      xmlTextWriterWriteAttribute(writer(), X("Invalid"), X(invalid.c_str()));
-      xmlTextWriterEndElement(writer());
-      xmlTextWriterEndElement(writer());  // CheckResult
-    }
-    if (!has_text()) return;
-    if (std::string(word) != "NOT OK") {
-      StreamMgr_print_output(streams(), "[%s]\n", word);
-      return;
-    }
-    StreamMgr_print_output(streams(), "[%s]\n", "NOT OK");
-    StreamMgr_print_output(streams(), "\t[%s with the following assumption '%s']\n", "OK", valid.c_str());
-    StreamMgr_print_output(streams(), "\t[%s with the following assumption '%s']\n", "NOT OK", invalid.c_str());
+    CheckRefinementDumper_print_value(CheckParamRefinementDumper_get_self_as_refinement_dumper(self->dumper), c, k, s,
+                                      kind);
+    if (s != nullptr) ZelkContract_destroy(s);
+    ZelkContract_destroy(k);
   }
   void footer() const
   {
@@ -401,14 +403,12 @@ struct Printer {
 
 void begin(ParamRefinementChecker_ptr self)
 {
-  if (self->summary == nullptr) self->summary = CheckRefinementResult_create(self->spec);
-  if (self->dumper == nullptr) self->dumper = CheckRefinementDumper_create(self->env, self->output, self->summary);
   self->summary_code = 1;
-  CheckRefinementDumper_begin(self->dumper);
+  CheckParamRefinementDumper_begin(self->dumper);
   // A parametric verdict is a pair of parameter regions, not a trace: the
   // traces of single configurations stay out of the XML document (they
   // would land between its elements).
-  if (ZelkOutputMgr_has_xml(self->output)) {
+  if (ZelkOutputMgr_has_xml(output_of(self))) {
     const int stored = (int)(intptr_t)TarvoEnv_get_value(self->env, ZELK_ENV_TRACE_XML_PLUGIN);
     if (stored > 0) {
       TraceZelkXml_set_writer(
@@ -420,9 +420,9 @@ void begin(ParamRefinementChecker_ptr self)
 
 void end(ParamRefinementChecker_ptr self)
 {
-  self->summary->res_summary = self->summary_code;
+  self->result->base.res_summary = self->summary_code;
   self->result->summary = self->summary_code;
-  CheckRefinementDumper_end(self->dumper);
+  CheckParamRefinementDumper_end(self->dumper);
 }
 
 void merge_summary(ParamRefinementChecker_ptr self, const ParamCrrSingleResult& r)
@@ -2530,15 +2530,15 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
     const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0), order_of(0));
     const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr, imp_s, ZELK_PO_IMPLEMENTATION);
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    out.value(imp);
+    out.value(c, k.contract, nullptr, ZELK_PO_IMPLEMENTATION);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
       const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1),
                                       order_of(j + 1));
-      const ParamCrrSingleResult& env_r =
-          store(self->result, cname, k.contract, item_key(env, k, k.items[j]), env_s, ZELK_PO_ENVIRONMENT);
+      node_ptr key = item_key(env, k, k.items[j]);
+      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, key, env_s, ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
-      out.value(env_r);
+      out.value(c, k.contract, key, ZELK_PO_ENVIRONMENT);
       merge_summary(self, env_r);
     }
     self->result->checked.insert({cname, k.contract});
@@ -2599,14 +2599,13 @@ void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
     out.refinedby(contract_text(env, c, k), items);
     if (imp != nullptr) {
       out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-      out.value(*imp);
+      out.value(c, k.contract, nullptr, ZELK_PO_IMPLEMENTATION);
     }
     for (node_ptr item : k.items) {
-      ParamCrrSingleResult_ptr r =
-          ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, item_key(env, k, item));
-      if (r == nullptr) continue;
+      node_ptr key = item_key(env, k, item);
+      if (ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, key) == nullptr) continue;
       out.proof_type(text(env, item_reference(item)), ZELK_PO_ENVIRONMENT);
-      out.value(*r);
+      out.value(c, k.contract, key, ZELK_PO_ENVIRONMENT);
     }
     out.footer();
   }
@@ -2760,12 +2759,12 @@ void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self
 // writes them: the values alone would not be a valid result document.
 void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self)
 {
-  const bool xml = ZelkOutputMgr_has_xml(self->output);
+  const bool xml = ZelkOutputMgr_has_xml(output_of(self));
   if (xml) begin(self);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(self->env), [&] { reprint(self, ZelkSpec_get_system(self->spec)); });
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
   if (!xml) return;
-  self->summary->res_summary = -1;
-  CheckRefinementDumper_end(self->dumper);
+  self->result->base.res_summary = -1;
+  CheckParamRefinementDumper_end(self->dumper);
 }

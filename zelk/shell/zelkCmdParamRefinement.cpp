@@ -11,6 +11,7 @@
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/dumpers/CheckParamRefinementDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/parser/zelkParser.h"
@@ -39,6 +40,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_param_refinement");
   ZelkOutputMgr_ptr manager = nullptr;
+  CheckParamRefinementDumper_ptr dumper = nullptr;
   ParamRefinementChecker_ptr checker = nullptr;
   ParamCheckRefinementResult_ptr fresh = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
@@ -142,7 +144,9 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     if (summarize) ParamRefinementChecker_set_summarize(checker);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
-    ParamRefinementChecker_set_manager(checker, manager);
+    dumper = CheckParamRefinementDumper_create(env, manager, result);
+    ParamRefinementChecker_set_dumper(checker, dumper);
+    ParamRefinementChecker_set_result(checker, result);
     ZelkOutputMgr_begin(manager);
 
     // Once every refined contract has been checked, a run without -C prints
@@ -173,6 +177,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
   });
   if (checker != nullptr) ParamRefinementChecker_destroy(checker);
   if (fresh != nullptr) ParamCheckRefinementResult_destroy(fresh);
+  if (dumper != nullptr) CheckParamRefinementDumper_destroy(dumper);
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);
   ZelkCmdOpts_destroy(opts);
   StreamMgr_reset_indent_size(streams);

@@ -2712,3 +2712,23 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
     }
   }
 }
+
+// The parametric checks print no counterexample (the default trace plug-in
+// is the one that prints nothing while they run) and put the default
+// plug-in back afterwards, also when an error ends the check part way.
+TEST(ParamRefinement, DefaultTracePluginIsPutBack)
+{
+  const std::string specs = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/";
+  for (const std::string run : {"param_chain.jov -a bdd", "param_range_mismatch.jov"}) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    TraceMgr_ptr traces = TraceMgr_of(tool.env);
+    const int before = TraceMgr_get_default_plugin(traces);
+    tool.run("zelk_check_param_refinement -i " + specs + run);
+    if (run.find("chain") != std::string::npos) {
+      EXPECT_GT(TraceMgr_get_size(traces), 0);
+    }
+    EXPECT_EQ(tool.take(tool.out).find("Trace Description"), std::string::npos) << run;
+    EXPECT_EQ(TraceMgr_get_default_plugin(traces), before) << run;
+  }
+}
