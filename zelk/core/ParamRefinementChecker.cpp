@@ -2645,7 +2645,6 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
     kept.assignments = configs;
     kept.reals = reals;
     kept.cut = cut;
-
     if (configs.empty()) {
       Zelk_warning_or_error_message(
           env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
