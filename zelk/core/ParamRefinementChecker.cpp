@@ -83,9 +83,11 @@ struct ObligationOutcomes {
 
 struct ParamRefinementChecker_TAG {
   TarvoEnv_ptr env;
+  ZelkInstantiator_ptr instantiator;  // gives the specification (not owned)
   ZelkSpec_ptr spec;
   bool built;
-  ParamCheckRefinementResult_ptr result;
+  ParamCheckRefinementResult_ptr result;  // not owned
+  ParamCheckRefinementResult_ptr own_result = nullptr;  // the initial one, when the caller gave none
   int algorithm = -1;
   int bound = -1;
   int assign_bound = 256;
@@ -128,13 +130,18 @@ struct ParamRefinementChecker_TAG {
   bool no_real_values = false;
 };
 
-ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
+ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator, bool built,
                                                          ParamCheckRefinementResult_ptr result)
 {
   auto self = new ParamRefinementChecker_TAG;
-  self->env = env_of(spec);
-  self->spec = spec;
+  self->instantiator = instantiator;
+  self->spec = ZelkInstantiator_get_zelk_spec(instantiator);
+  self->env = env_of(self->spec);
   self->built = built;
+  if (result == nullptr) {
+    result = ParamCheckRefinementResult_create(self->env, nullptr);
+    self->own_result = result;
+  }
   self->result = result;
   return self;
 }
@@ -142,7 +149,15 @@ ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool
 void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self)
 {
   if (self == nullptr) return;
+  if (self->own_result != nullptr) ParamCheckRefinementResult_destroy(self->own_result);
+  self->prepared_of.clear();
+  self->visited.clear();
   delete self;
+}
+
+ZelkInstantiator_ptr ParamRefinementChecker_get_instantiator(const ParamRefinementChecker_ptr self)
+{
+  return self->instantiator;
 }
 
 void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int algorithm) { self->algorithm = algorithm; }

@@ -49,13 +49,17 @@ typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
 typedef struct CheckParamRefinementDumper_TAG* CheckParamRefinementDumper_ptr;
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 
 typedef struct ParamRefinementChecker_TAG* ParamRefinementChecker_ptr;
 
-// `spec` is the partially compiled (parametric) specification, or a built
-// plain one (`built`); not owned.
-ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
+// The checker of the instantiator's specification: the partially compiled
+// (parametric) one, or a built plain one (`built`); neither is owned. The
+// checker starts with `result` (none: a result of its own, destroyed with
+// it).
+ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator, bool built,
                                                          ParamCheckRefinementResult_ptr result);
+ZelkInstantiator_ptr ParamRefinementChecker_get_instantiator(const ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int algorithm);
 void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound);
