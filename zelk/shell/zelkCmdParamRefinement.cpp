@@ -144,6 +144,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     // parameter values of its own.
     instantiator = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, nullptr));
     checker = ParamRefinementChecker_create(instantiator, built, nullptr);
+    ParamCheckRefinementResult_set_instantiator(result, instantiator);
     ParamRefinementChecker_set_algorithm(checker, algorithm);
     ParamRefinementChecker_set_alg_bound(checker, bound);
     ParamRefinementChecker_set_assign_bound(checker, assign_bound);
@@ -184,6 +185,11 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
   });
   if (checker != nullptr) ParamRefinementChecker_destroy(checker);
   if (instantiator != nullptr) {
+    ParamCheckRefinementResult_ptr kept = ZelkCmdState_get_param_refinement(
+        (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE));
+    if (kept != nullptr && ParamCheckRefinementResult_get_instantiator(kept) == instantiator) {
+      ParamCheckRefinementResult_set_instantiator(kept, nullptr);
+    }
     // The specification stays the command state's.
     ZelkInstantiator_set_zelk_spec(instantiator, nullptr);
     ZelkInstantiator_destroy(instantiator);
