@@ -3266,7 +3266,9 @@ node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_
   const char* op = "ZelkParamRefinement_build_imp_ppo";
   const Rw::Head h = rw.head(header);
   log2(rw.env, op, "Start building implementation proof obligation for contract '%N'\n", h.name);
-  node_ptr a = rw.truth(true);
+  // The refinement's parameter assumption first: the obligation is asked
+  // for the parameter values it admits.
+  node_ptr a = rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component));
   for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
   node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
   // A configuration in which no item has an instance does not refine the
@@ -3287,7 +3289,8 @@ node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_
   const char* op = "ZelkParamRefinement_build_env_ppo";
   const Rw::Head h = rw.head(header);
   log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", items[which]);
-  node_ptr a = h.assumption;
+  node_ptr a = rw.and_(rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component)),
+                       h.assumption);
   for (size_t j = 0; j < items.size(); ++j) a = rw.and_(a, j == which ? rw.env_part(items[j]) : rw.guarantee(items[j]));
   if (h.family) a = rw.over_family(h, a);
   node_ptr f = rw.transform(a);
