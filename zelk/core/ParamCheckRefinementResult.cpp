@@ -96,6 +96,16 @@ void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, n
   ParamCheckRefinementResult_add_result(self, component, contract, item, r);
 }
 
+ZelkInstantiator_ptr ParamCheckRefinementResult_get_instantiator(const ParamCheckRefinementResult_ptr self)
+{
+  return self->instantiator;
+}
+
+void ParamCheckRefinementResult_set_instantiator(ParamCheckRefinementResult_ptr self, ZelkInstantiator_ptr instantiator)
+{
+  self->instantiator = instantiator;
+}
+
 bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self)
 {
   if (self->refined.empty()) return false;

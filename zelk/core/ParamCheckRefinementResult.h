@@ -16,6 +16,7 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
 typedef struct node* node_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 
 // The outcome of one obligation (verdict values of the refinement results:
 // 4 OK, 2 BOUND OK, 1 UNKNOWN, 3 NOT OK).
@@ -64,6 +65,10 @@ struct ParamCheckRefinementResult_TAG {
   std::set<std::pair<node_ptr, node_ptr>> refined;  // every refined (component, contract) of the specification
   int summary = 1;  // summary code of the last run (1 everything OK ... 5 some failed)
   ZelkCheckQuestion question;  // engine, bounds and options the results were found with
+  // The instantiator of the run that made the result; the run lets go of it
+  // at its end (it is destroyed then), so a later run never reaches an old
+  // one.
+  ZelkInstantiator_ptr instantiator = nullptr;
 };
 
 ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr env, const char* source);
@@ -82,5 +87,7 @@ void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, 
 void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
                                           node_ptr item, node_ptr valid_region, node_ptr invalid_region,
                                           int proof_type, int verdict_index, bool bound_only);
+ZelkInstantiator_ptr ParamCheckRefinementResult_get_instantiator(const ParamCheckRefinementResult_ptr self);
+void ParamCheckRefinementResult_set_instantiator(ParamCheckRefinementResult_ptr self, ZelkInstantiator_ptr instantiator);
 // Every refined contract of the specification has been checked.
 bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self);

@@ -34,6 +34,7 @@
 #include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/dumpers/CheckParamRefinementDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
@@ -82,20 +83,30 @@ struct ObligationOutcomes {
 
 struct ParamRefinementChecker_TAG {
   TarvoEnv_ptr env;
+  ZelkInstantiator_ptr instantiator;  // gives the specification (not owned)
   ZelkSpec_ptr spec;
   bool built;
-  ParamCheckRefinementResult_ptr result;
+  ParamCheckRefinementResult_ptr result;  // not owned
+  ParamCheckRefinementResult_ptr own_result = nullptr;  // the initial one, when the caller gave none
   int algorithm = -1;
   int bound = -1;
   int assign_bound = 256;
   bool summarize = false;
-  ZelkOutputMgr_ptr output = nullptr;
-  CheckRefinementDumper_ptr dumper = nullptr;  // envelope and summary
-  CheckRefinementResult_ptr summary = nullptr;
+  ZelkOutputMgr_ptr manager = nullptr;  // stored only
+  CheckParamRefinementDumper_ptr dumper = nullptr;  // prints the results (not owned)
   std::set<node_ptr> visited;
   // Set once the configurations of every component have been collected and
-  // their messages given: the checks collect them again silently.
+  // their messages given.
   bool prepared = false;
+  // What the preparation found for each component type (by normalised
+  // name): its parameter assignments, its real parameters (which take no value) and whether the assignment bound cut
+  // the search. The checks take their configurations from here.
+  struct Prepared {
+    std::vector<ZelkAssignment> assignments;
+    std::vector<node_ptr> reals;
+    bool cut = false;
+  };
+  std::map<node_ptr, Prepared> prepared_of;
   // Set when the assignment bound stopped the search for the configurations
   // of the component being checked.
   bool cut = false;
@@ -119,13 +130,18 @@ struct ParamRefinementChecker_TAG {
   bool no_real_values = false;
 };
 
-ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
+ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator, bool built,
                                                          ParamCheckRefinementResult_ptr result)
 {
   auto self = new ParamRefinementChecker_TAG;
-  self->env = env_of(spec);
-  self->spec = spec;
+  self->instantiator = instantiator;
+  self->spec = ZelkInstantiator_get_zelk_spec(instantiator);
+  self->env = env_of(self->spec);
   self->built = built;
+  if (result == nullptr) {
+    result = ParamCheckRefinementResult_create(self->env, nullptr);
+    self->own_result = result;
+  }
   self->result = result;
   return self;
 }
@@ -133,9 +149,15 @@ ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool
 void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self)
 {
   if (self == nullptr) return;
-  if (self->dumper != nullptr) CheckRefinementDumper_destroy(self->dumper);
-  if (self->summary != nullptr) CheckRefinementResult_destroy(self->summary);
+  if (self->own_result != nullptr) ParamCheckRefinementResult_destroy(self->own_result);
+  self->prepared_of.clear();
+  self->visited.clear();
   delete self;
+}
+
+ZelkInstantiator_ptr ParamRefinementChecker_get_instantiator(const ParamRefinementChecker_ptr self)
+{
+  return self->instantiator;
 }
 
 void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int algorithm) { self->algorithm = algorithm; }
@@ -147,11 +169,19 @@ bool ParamRefinementChecker_get_summarize(const ParamRefinementChecker_ptr self)
 int ParamRefinementChecker_get_algorithm(const ParamRefinementChecker_ptr self) { return self->algorithm; }
 int ParamRefinementChecker_get_alg_bound(const ParamRefinementChecker_ptr self) { return self->bound; }
 int ParamRefinementChecker_get_assign_bound(const ParamRefinementChecker_ptr self) { return self->assign_bound; }
-void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output)
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr manager)
 {
-  self->output = output;
+  self->manager = manager;
 }
-ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self) { return self->output; }
+ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self) { return self->manager; }
+CheckParamRefinementDumper_ptr ParamRefinementChecker_get_dumper(const ParamRefinementChecker_ptr self)
+{
+  return self->dumper;
+}
+void ParamRefinementChecker_set_dumper(ParamRefinementChecker_ptr self, CheckParamRefinementDumper_ptr dumper)
+{
+  self->dumper = dumper;
+}
 ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(const ParamRefinementChecker_ptr self)
 {
   return self->result;
@@ -309,15 +339,23 @@ std::string contract_text(TarvoEnv_ptr env, ZelkComponent_ptr c, const Clause& k
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
+// The output manager the results go to: the dumper's.
+ZelkOutputMgr_ptr output_of(ParamRefinementChecker_ptr self)
+{
+  if (self->dumper == nullptr) UTILS_UNREACHABLE();
+  return self->dumper->base.base.output;
+}
+
 struct Printer {
   ParamRefinementChecker_ptr self;
   // Kept results printed again: the text has the value lines only, while
   // the XML document keeps its component and contract elements.
   bool bare = false;
   StreamMgr_ptr streams() const { return StreamMgr_of(self->env); }
-  bool xml() const { return ZelkOutputMgr_has_xml(self->output); }
-  bool has_text() const { return ZelkOutputMgr_has_text(self->output); }
-  xmlTextWriterPtr writer() const { return ZelkOutputMgr_get_xml_writer(self->output); }
+  ZelkOutputMgr_ptr output() const { return output_of(self); }
+  bool xml() const { return ZelkOutputMgr_has_xml(output()); }
+  bool has_text() const { return ZelkOutputMgr_has_text(output()); }
+  xmlTextWriterPtr writer() const { return ZelkOutputMgr_get_xml_writer(output()); }
 
   void component(ZelkComponent_ptr c) const
   {
@@ -354,30 +392,22 @@ struct Printer {
     if (!has_text()) return;
     StreamMgr_print_output(streams(), "Checking the correct %s of \"%s\"... ", k, name.c_str());
   }
-  void value(const ParamCrrSingleResult& r) const
+  // The stored value of the obligation of (contract, refining item or
+  // none), through the dumper.
+  void value(ZelkComponent_ptr c, node_ptr contract, node_ptr item, int kind) const
   {
     TarvoEnv_ptr env = self->env;
-    const char* word = ParamCrrSingleResult_is_valid(&r)      ? "OK"
-                       : ParamCrrSingleResult_is_bound_ok(&r) ? "BOUND OK"
-                                                               : "NOT OK";
-    const std::string valid = text(env, r.valid_region);
-    const std::string invalid = text(env, r.invalid_region);
-    if (xml()) {
-      xmlTextWriterStartElement(writer(), X("Value"));
-      xmlTextWriterWriteAttribute(writer(), X("Summary"), X(word));
-      xmlTextWriterWriteAttribute(writer(), X(r.base.value == CRR_BOUND_OK ? "BoundValid" : "Valid"), X(valid.c_str()));
-      xmlTextWriterWriteAttribute(writer(), X("Invalid"), X(invalid.c_str()));
-      xmlTextWriterEndElement(writer());
-      xmlTextWriterEndElement(writer());  // CheckResult
+    ZelkContract_ptr k = ZelkContract_create(env);
+    ZelkContract_set_id(k, contract);
+    ZelkContract_ptr s = nullptr;
+    if (item != nullptr) {
+      s = ZelkContract_create(env);
+      ZelkContract_set_id(s, item);
     }
-    if (!has_text()) return;
-    if (std::string(word) != "NOT OK") {
-      StreamMgr_print_output(streams(), "[%s]\n", word);
-      return;
-    }
-    StreamMgr_print_output(streams(), "[%s]\n", "NOT OK");
-    StreamMgr_print_output(streams(), "\t[%s with the following assumption '%s']\n", "OK", valid.c_str());
-    StreamMgr_print_output(streams(), "\t[%s with the following assumption '%s']\n", "NOT OK", invalid.c_str());
+    CheckRefinementDumper_print_value(CheckParamRefinementDumper_get_self_as_refinement_dumper(self->dumper), c, k, s,
+                                      kind);
+    if (s != nullptr) ZelkContract_destroy(s);
+    ZelkContract_destroy(k);
   }
   void footer() const
   {
@@ -388,14 +418,12 @@ struct Printer {
 
 void begin(ParamRefinementChecker_ptr self)
 {
-  if (self->summary == nullptr) self->summary = CheckRefinementResult_create(self->spec);
-  if (self->dumper == nullptr) self->dumper = CheckRefinementDumper_create(self->env, self->output, self->summary);
   self->summary_code = 1;
-  CheckRefinementDumper_begin(self->dumper);
+  CheckParamRefinementDumper_begin(self->dumper);
   // A parametric verdict is a pair of parameter regions, not a trace: the
   // traces of single configurations stay out of the XML document (they
   // would land between its elements).
-  if (ZelkOutputMgr_has_xml(self->output)) {
+  if (ZelkOutputMgr_has_xml(output_of(self))) {
     const int stored = (int)(intptr_t)TarvoEnv_get_value(self->env, ZELK_ENV_TRACE_XML_PLUGIN);
     if (stored > 0) {
       TraceZelkXml_set_writer(
@@ -407,9 +435,9 @@ void begin(ParamRefinementChecker_ptr self)
 
 void end(ParamRefinementChecker_ptr self)
 {
-  self->summary->res_summary = self->summary_code;
+  self->result->base.res_summary = self->summary_code;
   self->result->summary = self->summary_code;
-  CheckRefinementDumper_end(self->dumper);
+  CheckParamRefinementDumper_end(self->dumper);
 }
 
 void merge_summary(ParamRefinementChecker_ptr self, const ParamCrrSingleResult& r)
@@ -485,13 +513,22 @@ void quietly(TarvoEnv_ptr env, const std::function<void()>& fn)
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-// The configurations of a rooted copy; after the preparation their
-// messages have been given already.
+// The configurations of a rooted copy: those the preparation found for its
+// system type (real parameters kept symbolic), else collected again
+// (silently after the preparation, whose messages have been given).
 std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted,
                                     std::vector<node_ptr>* reals = nullptr)
 {
   std::vector<ZelkAssignment> out;
   self->cut = false;
+  if (self->prepared && reals != nullptr) {
+    auto it = self->prepared_of.find(norm(self->env, ZelkComponent_get_name(ZelkSpec_get_system(rooted))));
+    if (it != self->prepared_of.end()) {
+      *reals = it->second.reals;
+      self->cut = it->second.cut;
+      return it->second.assignments;
+    }
+  }
   if (!self->prepared) return ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut);
   quietly(self->env, [&] { out = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut); });
   return out;
@@ -838,49 +875,6 @@ node_ptr configs_region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& con
   return out != nullptr ? out : NodeMgr_find_node(nodes, FALSEEXP, nullptr, nullptr);
 }
 
-// The parameter values a counterexample fixes: its frozen variables in the
-// first state, by printed name.
-std::map<std::string, std::string> frozen_values(TarvoEnv_ptr env, Trace_ptr trace)
-{
-  std::map<std::string, std::string> out;
-  if (trace == nullptr || Trace_is_empty(trace)) return out;
-  TraceStepIter it;
-  node_ptr sym = nullptr;
-  node_ptr val = nullptr;
-  TRACE_STEP_FOREACH(trace, Trace_first_iter(trace), TRACE_ITER_F_VARS, it, sym, val)
-  {
-    out[text(env, sym)] = text(env, val);
-  }
-  return out;
-}
-
-// Whether the values of a trace are those of a configuration. The
-// refinement problem of component C shows C's own parameter p as "C.p" (or
-// "p" in the old model format), and parameter p of sub-component s, a formal
-// parameter of its instance, as "C._s.p". A parameter the problem does not
-// show does not agree; parameters of a deeper level are not in the problem.
-bool agrees(TarvoEnv_ptr env, const std::string& component, const std::map<std::string, std::string>& values,
-            const ZelkAssignment& a)
-{
-  for (const auto& [n, v] : a) {
-    if (!in_problem(env, n)) continue;
-    const std::string name = text(env, norm(env, n));
-    std::vector<std::string> shown{component + "." + name, name};
-    if (name.find('.') != std::string::npos) shown = {component + "._" + name};
-    const std::string value = text(env, norm(env, v));
-    bool found = false;
-    for (const std::string& s : shown) {
-      auto it = values.find(s);
-      if (it == values.end()) continue;
-      if (it->second != value) return false;
-      found = true;
-      break;
-    }
-    if (!found) return false;
-  }
-  return true;
-}
-
 // The values of the real parameters in the first state of a trace, as a
 // conjunction of name = value (TRUE when the problem shows none of them);
 // names are shown as by `agrees`.
@@ -911,13 +905,38 @@ node_ptr real_values(TarvoEnv_ptr env, const std::string& component, Trace_ptr t
   return conj != nullptr ? conj : NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
 }
 
+// A configuration as an assignment list: CONS cells of EQDEF(name, value),
+// shared, so that equal configurations are the same list.
+node_ptr assignment_list(TarvoEnv_ptr env, const ZelkAssignment& a)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr list = nullptr;
+  for (size_t i = a.size(); i-- > 0;) {
+    node_ptr eq = NodeMgr_find_node(nodes, EQDEF, norm(env, a[i].first), norm(env, a[i].second));
+    list = NodeMgr_find_node(nodes, CONS, eq, list);
+  }
+  return list;
+}
+
 // The outcome, per configuration, of the obligation whose violation
-// condition is `po`: the configurations still open are asked together; a
-// violation's trace tells the configuration it belongs to, which is taken
-// out (with those that differ from it only in parameters the problem does
-// not have) before asking again. A trace that agrees with no open configuration
-// (a parameter the problem does not show) sends the open ones to one check
-// each.
+// condition is `po`. The remaining configurations are asked together; the
+// trace of a violation tells which of them it violates
+// (ZelkGetParamRegion_find_region), those are failing and leave the
+// remaining ones, and the check is asked again, until no violation is left
+// or none remains. The empty assignment list (a trace that agrees with no
+// remaining configuration) stands for all of them.
+// Each check is restricted to the remaining configurations (over the
+// parameters the problem has), and the condition itself is not narrowed by
+// the regions found: the condition with the found regions excluded alone
+// would let a trace fall on parameter values outside the configurations
+// (values beyond an assignment bound that stopped the search), which none
+// takes, and the same check would repeat without end; the found
+// configurations name parameters of deeper levels, which are no variables
+// of the problem, and the same exclusion over the problem's parameters
+// would exclude the configurations that differ from a found one only
+// there before any check settled them. A trace that settles none of them
+// (a check on the trace that takes no configuration) sends them to one
+// check each.
 std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k,
                                          node_ptr po, const std::vector<ZelkAssignment>& configs,
                                          std::vector<node_ptr>* witness, std::vector<size_t>* found_order)
@@ -927,15 +946,39 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
   NodeMgr_ptr nodes = nodes_of(env);
   std::vector<Outcome> out(configs.size(), Outcome::Unknown);
   witness->assign(configs.size(), nullptr);
+  // A constant condition needs no engine: TRUE fails everywhere, FALSE
+  // holds everywhere.
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) {
+    const bool fails = ExprMgr_is_true(exprs, po);
+    for (size_t i = 0; i < configs.size(); ++i) {
+      out[i] = fails ? Outcome::Fails : Outcome::Holds;
+      if (fails) found_order->push_back(i);
+    }
+    return out;
+  }
   // With real parameters, a check covers all their values allowed by the
   // assumptions at once; a violation holds for the values of its trace.
   if (self->real_assumption != nullptr) po = NodeMgr_find_node(nodes, AND, po, self->real_assumption);
-  std::vector<size_t> open;
-  for (size_t i = 0; i < configs.size(); ++i) open.push_back(i);
+  Set_t remaining = Set_MakeEmpty();
+  std::map<node_ptr, size_t> index_of;
+  for (size_t i = 0; i < configs.size(); ++i) {
+    node_ptr list = assignment_list(env, configs[i]);
+    if (index_of.count(list) != 0) continue;
+    index_of[list] = i;
+    remaining = Set_AddMember(remaining, list);
+  }
+  auto open_indexes = [&] {
+    std::vector<size_t> open;
+    for (Set_Iterator_t it = Set_GetFirstIter(remaining); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      open.push_back(index_of[(node_ptr)Set_GetMember(remaining, it)]);
+    }
+    return open;
+  };
   const std::string shown_name = text(env, ZelkComponent_get_name(k));
-  auto ask = [&](node_ptr region) {
-    node_ptr f = NodeMgr_find_node(nodes, AND, po, region);
-    return ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+  auto ask = [&](node_ptr f, node_ptr restriction) {
+    return ZelkSat_check_satisfiability(spec, k, NodeMgr_find_node(nodes, AND, f, restriction), self->algorithm,
+                                        ZELK_SAT_REFINEMENT_PROBLEM);
   };
   auto settle = [&](size_t i, int r) {
     if (r == ZELK_SAT_NO_MODEL) out[i] = Outcome::Holds;
@@ -947,75 +990,75 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
       out[i] = Outcome::Unknown;
     }
   };
-  while (!open.empty()) {
-    const int r = ask(configs_region(env, configs, open));
+  auto last_trace = [&] {
+    TraceMgr_ptr traces = TraceMgr_of(env);
+    return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+  };
+  node_ptr f = po;
+  while (!Set_IsEmpty(remaining)) {
+    const std::vector<size_t> open = open_indexes();
+    const int r = ask(f, configs_region(env, configs, open));
     if (r != ZELK_SAT_MODEL) {
       for (size_t i : open) settle(i, r);
-      return out;
+      break;
     }
-    TraceMgr_ptr traces = TraceMgr_of(env);
-    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
-    const std::map<std::string, std::string> values = frozen_values(env, trace);
-    std::vector<bool> failing(configs.size(), false);
-    std::vector<size_t> first_state;
-    for (size_t i : open) {
-      if (agrees(env, shown_name, values, configs[i])) first_state.push_back(i);
-    }
-    for (size_t i : first_state) failing[i] = true;
-    if (!self->reals.empty()) {
-      node_ptr values_found = real_values(env, shown_name, trace, self->reals);
-      for (size_t i : first_state) (*witness)[i] = values_found;
-    }
+    Trace_ptr trace = last_trace();
+    Set_t found = Set_MakeEmpty();
     // The trace's real values need not satisfy the assumptions of another
-    // configuration: only the configuration it fixes is settled by it.
-    if (self->reals.empty() && ZelkGetParamRegion_uses_trace_check(spec, k, po, trace)) {
-      // Every open configuration for which the trace is a violation too.
-      std::vector<ZelkAssignment> assignments;
-      for (size_t i : open) assignments.push_back(configs[i]);
-      std::vector<size_t> taken;
-      const int found = ZelkGetParamRegion_find_region(spec, k, assignments, trace, po, &taken);
-      if (found == 1) Zelk_warning_or_error_message(env, false, "Internal error:\nZelkGetParamRegion failed!\n");
-      std::vector<bool> hit(configs.size(), false);
-      for (size_t t : taken) hit[open[t]] = true;
-      // The configuration the trace itself fixes must be among them;
-      // otherwise the first state decides alone.
-      bool consistent = found == 0;
-      for (size_t i : first_state) consistent = consistent && hit[i];
-      if (consistent) {
-        for (size_t i : open) failing[i] = failing[i] || hit[i];
-      }
-      if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
-        auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
-        if (logger != nullptr) {
-          Logger_log(logger, "ParamRefinementChecker: trace %d checked for %d open configurations: %s %d\n",
-                     Trace_get_id(trace), (int)open.size(), consistent ? "violated by" : "first state decides, not",
-                     (int)taken.size());
-        }
+    // configuration: only the configuration its first state fixes is
+    // settled by it.
+    const int rc = ZelkGetParamRegion_find_region(spec, k, remaining, trace, f, &found, self->reals.empty());
+    if (rc != 0) {
+      Set_ReleaseSet(found);
+      Set_ReleaseSet(remaining);
+      Zelk_warning_or_error_message(env, false, "Internal error:\nZelkGetParamRegion failed!\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
+      auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+      if (logger != nullptr) {
+        Logger_log(logger, "ParamRefinementChecker: trace %d violates %d of %d remaining configurations\n",
+                   Trace_get_id(trace), Set_GiveCardinality(found), (int)open.size());
       }
     }
-    std::vector<size_t> still;
-    for (size_t i : open) {
-      if (failing[i]) {
+    node_ptr values_found = self->reals.empty() ? nullptr : real_values(env, shown_name, trace, self->reals);
+    bool every = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto list = (node_ptr)Set_GetMember(found, it);
+      if (list == nullptr) {
+        every = true;
+        continue;
+      }
+      auto at = index_of.find(list);
+      if (at == index_of.end()) continue;
+      out[at->second] = Outcome::Fails;
+      found_order->push_back(at->second);
+      if (values_found != nullptr) (*witness)[at->second] = values_found;
+    }
+    if (every) {
+      // The empty list: the trace belongs to every remaining configuration.
+      for (size_t i : open) {
+        if (out[i] == Outcome::Fails) continue;
         out[i] = Outcome::Fails;
         found_order->push_back(i);
-      } else {
-        still.push_back(i);
+        if (values_found != nullptr) (*witness)[i] = values_found;
       }
+      Set_ReleaseSet(found);
+      break;
     }
-    if (still.size() == open.size()) {
+    const bool none = Set_IsEmpty(found);
+    remaining = Set_Difference(remaining, found);
+    Set_ReleaseSet(found);
+    if (none) {
       for (size_t i : open) {
-        const int r1 = ask(config_cube(env, configs[i]));
+        const int r1 = ask(f, config_cube(env, configs[i]));
         settle(i, r1);
-        if (r1 == 3 && !self->reals.empty()) {
-          TraceMgr_ptr tm = TraceMgr_of(env);
-          (*witness)[i] = real_values(env, shown_name, TraceMgr_get_trace_at_index(tm, TraceMgr_get_size(tm) - 1),
-                                      self->reals);
-        }
+        if (r1 == ZELK_SAT_MODEL && !self->reals.empty()) (*witness)[i] = real_values(env, shown_name, last_trace(), self->reals);
       }
-      return out;
+      break;
     }
-    open.swap(still);
   }
+  Set_ReleaseSet(remaining);
   return out;
 }
 
@@ -2294,7 +2337,13 @@ Summary summarise(TarvoEnv_ptr env, node_ptr assumption, bool cut, const std::ve
     any_bound = any_bound || outcomes[i] == Outcome::HoldsWithinBound;
   }
   const bool all_fail = !fails.empty() && fails.size() == configs.size();
-  if (all_fail && witness == nullptr) {
+  // Real values matter only where a violation named them.
+  bool named = false;
+  for (size_t i : fails) {
+    node_ptr w = witness != nullptr && i < witness->size() ? (*witness)[i] : nullptr;
+    named = named || (w != nullptr && node_get_type(w) != TRUEEXP);
+  }
+  if (all_fail && !named) {
     r.valid_region = ExprMgr_false(exprs);
     r.invalid_region = ExprMgr_true(exprs);
     r.index = 5;
@@ -2496,15 +2545,15 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
     const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0), order_of(0));
     const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr, imp_s, ZELK_PO_IMPLEMENTATION);
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    out.value(imp);
+    out.value(c, k.contract, nullptr, ZELK_PO_IMPLEMENTATION);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
       const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1),
                                       order_of(j + 1));
-      const ParamCrrSingleResult& env_r =
-          store(self->result, cname, k.contract, item_key(env, k, k.items[j]), env_s, ZELK_PO_ENVIRONMENT);
+      node_ptr key = item_key(env, k, k.items[j]);
+      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, key, env_s, ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
-      out.value(env_r);
+      out.value(c, k.contract, key, ZELK_PO_ENVIRONMENT);
       merge_summary(self, env_r);
     }
     self->result->checked.insert({cname, k.contract});
@@ -2565,14 +2614,13 @@ void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
     out.refinedby(contract_text(env, c, k), items);
     if (imp != nullptr) {
       out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-      out.value(*imp);
+      out.value(c, k.contract, nullptr, ZELK_PO_IMPLEMENTATION);
     }
     for (node_ptr item : k.items) {
-      ParamCrrSingleResult_ptr r =
-          ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, item_key(env, k, item));
-      if (r == nullptr) continue;
+      node_ptr key = item_key(env, k, item);
+      if (ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, key) == nullptr) continue;
       out.proof_type(text(env, item_reference(item)), ZELK_PO_ENVIRONMENT);
-      out.value(*r);
+      out.value(c, k.contract, key, ZELK_PO_ENVIRONMENT);
     }
     out.footer();
   }
@@ -2602,11 +2650,16 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
     ZelkSpec_ptr rooted = rooted_copy(self, c);
     std::vector<node_ptr> reals;
     std::vector<ZelkAssignment> configs;
+    bool cut = false;
     const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals);
+      configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals, &cut);
     });
     ZelkSpec_destroy(rooted);
     if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    ParamRefinementChecker_TAG::Prepared& kept = self->prepared_of[norm(env, ZelkComponent_get_name(c))];
+    kept.assignments = configs;
+    kept.reals = reals;
+    kept.cut = cut;
     if (configs.empty()) {
       Zelk_warning_or_error_message(
           env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
@@ -2720,12 +2773,12 @@ void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self
 // writes them: the values alone would not be a valid result document.
 void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self)
 {
-  const bool xml = ZelkOutputMgr_has_xml(self->output);
+  const bool xml = ZelkOutputMgr_has_xml(output_of(self));
   if (xml) begin(self);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(self->env), [&] { reprint(self, ZelkSpec_get_system(self->spec)); });
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
   if (!xml) return;
-  self->summary->res_summary = -1;
-  CheckRefinementDumper_end(self->dumper);
+  self->result->base.res_summary = -1;
+  CheckParamRefinementDumper_end(self->dumper);
 }

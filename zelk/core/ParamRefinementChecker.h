@@ -48,13 +48,18 @@ typedef struct node* node_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
+typedef struct CheckParamRefinementDumper_TAG* CheckParamRefinementDumper_ptr;
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 
 typedef struct ParamRefinementChecker_TAG* ParamRefinementChecker_ptr;
 
-// `spec` is the partially compiled (parametric) specification, or a built
-// plain one (`built`); not owned.
-ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
+// The checker of the instantiator's specification: the partially compiled
+// (parametric) one, or a built plain one (`built`); neither is owned. The
+// checker starts with `result` (none: a result of its own, destroyed with
+// it).
+ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator, bool built,
                                                          ParamCheckRefinementResult_ptr result);
+ZelkInstantiator_ptr ParamRefinementChecker_get_instantiator(const ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int algorithm);
 void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound);
@@ -65,9 +70,13 @@ bool ParamRefinementChecker_get_summarize(const ParamRefinementChecker_ptr self)
 int ParamRefinementChecker_get_algorithm(const ParamRefinementChecker_ptr self);
 int ParamRefinementChecker_get_alg_bound(const ParamRefinementChecker_ptr self);
 int ParamRefinementChecker_get_assign_bound(const ParamRefinementChecker_ptr self);
-// The output manager the results are written through (not owned).
-void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output);
+// A handle stored for the caller (not owned, not used by the checks).
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr manager);
 ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self);
+// The dumper the results are printed through, over the output manager (not
+// owned); to be set before any walk.
+CheckParamRefinementDumper_ptr ParamRefinementChecker_get_dumper(const ParamRefinementChecker_ptr self);
+void ParamRefinementChecker_set_dumper(ParamRefinementChecker_ptr self, CheckParamRefinementDumper_ptr dumper);
 // The result the checks are stored in (not owned).
 ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(const ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamCheckRefinementResult_ptr result);

@@ -11,8 +11,11 @@
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/dumpers/CheckParamRefinementDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/ParamRefinementChecker.h"
+#include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkCommand.h"
@@ -39,7 +42,9 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_param_refinement");
   ZelkOutputMgr_ptr manager = nullptr;
+  CheckParamRefinementDumper_ptr dumper = nullptr;
   ParamRefinementChecker_ptr checker = nullptr;
+  ZelkInstantiator_ptr instantiator = nullptr;
   ParamCheckRefinementResult_ptr fresh = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
@@ -135,15 +140,22 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     }
     const bool summarize = ZelkCmdOpts_get_flag(opts, 's');
 
-    checker = ParamRefinementChecker_create(spec, built, result);
+    // The checker over an instantiator of the specification with no
+    // parameter values of its own.
+    instantiator = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, nullptr));
+    checker = ParamRefinementChecker_create(instantiator, built, nullptr);
+    ParamCheckRefinementResult_set_instantiator(result, instantiator);
     ParamRefinementChecker_set_algorithm(checker, algorithm);
     ParamRefinementChecker_set_alg_bound(checker, bound);
     ParamRefinementChecker_set_assign_bound(checker, assign_bound);
     if (summarize) ParamRefinementChecker_set_summarize(checker);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
-    ParamRefinementChecker_set_manager(checker, manager);
+    dumper = CheckParamRefinementDumper_create(env, manager, result);
+    ParamRefinementChecker_set_dumper(checker, dumper);
+    ParamRefinementChecker_set_result(checker, result);
     ZelkOutputMgr_begin(manager);
+    ZelkInstantiator_preprocess_arch_parameters(instantiator);
 
     // Once every refined contract has been checked, a run without -C prints
     // the kept results of the whole tree (-O and -s do not start a check).
@@ -172,7 +184,18 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     ZelkOutputMgr_end_or_leave(manager);
   });
   if (checker != nullptr) ParamRefinementChecker_destroy(checker);
+  if (instantiator != nullptr) {
+    ParamCheckRefinementResult_ptr kept = ZelkCmdState_get_param_refinement(
+        (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE));
+    if (kept != nullptr && ParamCheckRefinementResult_get_instantiator(kept) == instantiator) {
+      ParamCheckRefinementResult_set_instantiator(kept, nullptr);
+    }
+    // The specification stays the command state's.
+    ZelkInstantiator_set_zelk_spec(instantiator, nullptr);
+    ZelkInstantiator_destroy(instantiator);
+  }
   if (fresh != nullptr) ParamCheckRefinementResult_destroy(fresh);
+  if (dumper != nullptr) CheckParamRefinementDumper_destroy(dumper);
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);
   ZelkCmdOpts_destroy(opts);
   StreamMgr_reset_indent_size(streams);

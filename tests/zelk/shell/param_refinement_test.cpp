@@ -1001,7 +1001,12 @@ TEST(ParamRefinement, RealParametersDecidedForAllTheirValues)
       for (size_t i = 0; i < 2; ++i) {
         const Check& r = results[i];
         const bool ok = i == 0 ? c.imp_ok : c.env_ok;
-        const bool bounded = engine.find("bmc") != std::string::npos;
+        // An environment obligation against an assumption TRUE, and an
+        // implementation obligation of a guarantee TRUE, are the constant
+        // FALSE: they hold at every depth, without an engine.
+        const bool constant = c.text.find(i == 1 ? "CONTRACT g assume : TRUE;" : "guarantee : TRUE;\n REFINEMENT") !=
+                              std::string::npos;
+        const bool bounded = engine.find("bmc") != std::string::npos && !constant;
         EXPECT_EQ(r.attrs.at("Summary"), ok ? (bounded ? "BOUND OK" : "OK") : "NOT OK") << engine << "\n" << c.text;
         if (ok) continue;
         // No value is claimed valid; the violation's value is inside the
@@ -2705,5 +2710,25 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
         }
       }
     }
+  }
+}
+
+// The parametric checks print no counterexample (the default trace plug-in
+// is the one that prints nothing while they run) and put the default
+// plug-in back afterwards, also when an error ends the check part way.
+TEST(ParamRefinement, DefaultTracePluginIsPutBack)
+{
+  const std::string specs = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/";
+  for (const std::string run : {"param_chain.jov -a bdd", "param_range_mismatch.jov"}) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    TraceMgr_ptr traces = TraceMgr_of(tool.env);
+    const int before = TraceMgr_get_default_plugin(traces);
+    tool.run("zelk_check_param_refinement -i " + specs + run);
+    if (run.find("chain") != std::string::npos) {
+      EXPECT_GT(TraceMgr_get_size(traces), 0);
+    }
+    EXPECT_EQ(tool.take(tool.out).find("Trace Description"), std::string::npos) << run;
+    EXPECT_EQ(TraceMgr_get_default_plugin(traces), before) << run;
   }
 }

@@ -1,28 +1,36 @@
 // Parameter regions from counterexample traces: the violation condition,
-// with each configuration's values put in, is checked on the trace over the
-// encodings of the component's refinement problem.
+// with each assignment's values put in, is checked on the trace over the
+// encodings of the component's refinement problem; or the values the trace
+// fixes in its first state are matched against the assignments.
 #include "zelk/core/param/ZelkGetParamRegion.h"
+
+#include <cstdio>
+#include <vector>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/ltlmc/ltlmc.h"
-#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
-#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
-#include "tarvo/core/utils/node.h"
-#include "tarvo/core/utils/OptsHandler.h"
-#include "tarvo/core/utils/opt.h"
-#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/node/Set.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
@@ -36,46 +44,28 @@ using namespace zelk_int;
 
 namespace {
 
+// Answers of check_formula_on_trace besides 0 (holds), 1 (does not hold)
+// and -1 (engine error): the encodings of the problem could not be built.
+constexpr int kNoEncoding = -2;
+
 bool has_past_or_hybrid(node_ptr e)
 {
   return ZelkNode_contains_node_types(e, 9, OP_PREC, OP_NOTPRECNOT, OP_HISTORICAL, OP_ONCE, TRIGGERED, SINCE,
                                       (int)HRELTL_TIME_UNTIL, (int)HRELTL_TIME_SINCE, (int)HRELTL_DER);
 }
 
-// A new contract symbol table over the component's refinement problem.
-SymbTable_ptr refinement_table(ZelkSpec_ptr spec, ZelkComponent_ptr component)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
-  HrcNode_ptr hrc = nullptr;
-  SymbTable_ptr st = ZelkSymbTable_create(env);
-  FlatHierarchy_ptr fh = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    hrc = Zelk2Hrc_build_refinement_problem_hrc(tr);
-    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-  });
-  if (fh != nullptr) FlatHierarchy_destroy(fh);
-  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
-  Zelk2Hrc_destroy(tr);
-  if (!ok) {
-    ZelkSymbTable_destroy(st);
-    return nullptr;
-  }
-  return st;
-}
-
-}  // namespace
-
-bool ZelkGetParamRegion_uses_trace_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr f,
-                                         Trace_ptr trace)
+// Whether the trace-check mode applies. Besides a future-time condition
+// and a trace with a loopback: the trace keeps the values of its own
+// assignment, so another assignment may be checked on it only when nothing
+// of the model but the violation condition reads the parameters (over
+// discrete time: no constraint, behaviour, asynchrony, or connection that
+// reads a parameter).
+bool uses_trace_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr f, Trace_ptr trace)
 {
   TarvoEnv_ptr env = env_of(spec);
   if (trace == nullptr || !Trace_has_loopback(trace)) return false;
   if (has_past_or_hybrid(f)) return false;
   if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return false;
-  // The trace keeps the values of its own configuration; another
-  // configuration may use them only when nothing of the model but the
-  // violation condition reads the parameters.
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   node_ptr constraint = ZelkComponent_get_constraint(component);
   if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return false;
@@ -87,35 +77,50 @@ bool ZelkGetParamRegion_uses_trace_check(ZelkSpec_ptr spec, ZelkComponent_ptr co
   return true;
 }
 
-int ZelkGetParamRegion_find_region(ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                   const std::vector<std::vector<std::pair<node_ptr, node_ptr>>>& assignments,
-                                   Trace_ptr trace, node_ptr f, std::vector<size_t>* taken)
+// The expression flattened in the component's refinement problem; the new
+// contract symbol table of that problem is given through `st` (owned by
+// the caller). An error leaves through the error manager with no table.
+node_ptr parse_formula(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr* st, node_ptr expr)
 {
   TarvoEnv_ptr env = env_of(spec);
-  NodeMgr_ptr nodes = nodes_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  SymbTable_ptr st = refinement_table(spec, component);
-  if (st == nullptr) return 2;
-  if (!SymbTable_is_included(st, Trace_get_symb_table(trace))) {
-    ZelkSymbTable_destroy(st);
-    return 2;
-  }
-  const int loopback = Trace_get_first_loopback_from(trace, nullptr);
-  const bool smt = ZelkSpec_is_parvend_required(spec);
+  set_dynamic_reorder(OptsHandler_of(env));
+  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
+  HrcNode_ptr hrc = nullptr;
+  FlatHierarchy_ptr fh = nullptr;
+  *st = ZelkSymbTable_create(env);
   node_ptr ctx = opt_zelk_old_smv_format(env)
                      ? nullptr
                      : CompileFlatten_concat_contexts(env, nullptr,
                                                       ZelkImplementation_get_module_instance_name(env, component));
-  // The check stays silent. Sinks take the place of the streams, not
-  // detached streams: some reports (those of the error manager among them)
-  // write to the stream's file itself.
-  FILE* saved = StreamMgr_silence_output_stream(streams);
+  node_ptr out = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    hrc = Zelk2Hrc_build_refinement_problem_hrc(tr);
+    fh = HrcToFlatHierarchy(env, *st, hrc, nullptr);
+    out = Compile_FlattenSexp(*st, expr, ctx);
+  });
+  if (fh != nullptr) FlatHierarchy_destroy(fh);
+  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  Zelk2Hrc_destroy(tr);
+  if (!ok) {
+    ZelkSymbTable_destroy(*st);
+    *st = nullptr;
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  return out;
+}
+
+// 0 when the LTL property holds on the trace, 1 when it does not, -1 on an
+// engine error, kNoEncoding when the encodings of the table cannot be
+// built. Consumes the table; the environment's own table and encodings are
+// left as they were.
+int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Trace_ptr trace, bool smt)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const int loopback = Trace_get_first_loopback_from(trace, nullptr);
   ReqanProxy_ptr proxy = nullptr;
   FlatHierarchy_ptr fh = nullptr;
-  bool failed = false;
-  set_dynamic_reorder(OptsHandler_of(env));
-  // Encodings that cannot be built leave the first state to decide.
   FILE* saved_errors = StreamMgr_silence_error_stream(streams);
   const bool set_up = ErrorMgr_protect(errors, [&] {
     fh = zs_create_flat_hierarchy_with_language(env, st);
@@ -125,25 +130,12 @@ int ZelkGetParamRegion_find_region(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     }
   });
   StreamMgr_set_error_stream(streams, saved_errors);
-  const bool ok = set_up && ErrorMgr_protect(errors, [&] {
-    node_ptr base = ZelkNode_normalize(env, f);
-    for (size_t i = 0; i < assignments.size() && !failed; ++i) {
-      node_ptr g = base;
-      for (const auto& [name, value] : assignments[i]) {
-        node_ptr n = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, name));
-        g = ZelkNode_substitute(nodes, g, n, ZelkNode_normalize(env, value));
-      }
-      node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, g), ctx);
-      Prop_ptr p = Prop_create_partial(env, flat, Prop_Ltl);
-      const int r = Ltlmc_check_ltlspec_on_trace(env, p, trace, loopback, smt);
-      Prop_destroy(p);
-      if (r == 0) {
-        taken->push_back(i);
-      } else if (r != 1) {
-        failed = true;
-      }
-    }
-  });
+  int result = kNoEncoding;
+  if (set_up) {
+    const bool ok = ErrorMgr_protect(errors, [&] { result = Ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, smt); });
+    // An error before the engine answers is no verdict.
+    if (!ok) result = -1;
+  }
   const bool proxy_owns = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
   if (proxy != nullptr) {
     ReqanProxy_reset(proxy);
@@ -151,7 +143,144 @@ int ZelkGetParamRegion_find_region(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   }
   if (fh != nullptr && !proxy_owns) FlatHierarchy_destroy(fh);
   ZelkSymbTable_destroy(st);
+  return result;
+}
+
+// Trace-check mode: 0 or 1 as find_region, or 2 when the trace is not one of
+// the problem's encodings (its table is another, or the encodings cannot be
+// built): nothing is taken then, and the first state decides.
+int find_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Set_t assignments, Trace_ptr trace, node_ptr f,
+                  Set_t* found)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  const bool smt = ZelkSpec_is_parvend_required(spec);
+  // The checks stay silent. A sink takes the place of the stream, not a
+  // detached stream: some reports write to the stream's file itself.
+  FILE* saved = StreamMgr_silence_output_stream(streams);
+  bool other_problem = false;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    node_ptr base = ZelkNode_normalize(env, f);
+    bool first = true;
+    for (Set_Iterator_t it = Set_GetFirstIter(assignments); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto list = (node_ptr)Set_GetMember(assignments, it);
+      node_ptr g = base;
+      for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+        node_ptr name = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, car(car(l))));
+        g = ZelkNode_substitute(nodes, g, name, ZelkNode_normalize(env, cdr(car(l))));
+      }
+      g = ExprMgr_simplify(exprs, ZelkComponent_get_symb_table(component), g);
+      SymbTable_ptr st = nullptr;
+      node_ptr flat = parse_formula(spec, component, &st, ZelkNode_remove_nil_context_from_expr(env, g));
+      if (first && !SymbTable_is_included(st, Trace_get_symb_table(trace))) {
+        ZelkSymbTable_destroy(st);
+        other_problem = true;
+        return;
+      }
+      Prop_ptr p = Prop_create_partial(env, flat, Prop_Ltl);
+      const int r = check_formula_on_trace(env, p, st, trace, smt);
+      Prop_destroy(p);
+      if (r == kNoEncoding && first) {
+        other_problem = true;
+        return;
+      }
+      first = false;
+      if (r == 0) {
+        *found = Set_AddMember(*found, list);
+      } else if (r == -1 || r == kNoEncoding) {
+        ErrorMgr_tarvo_exit(errors, 1);
+      } else if (r != 1) {
+        UTILS_UNREACHABLE();
+      }
+    }
+  });
   StreamMgr_set_output_stream(streams, saved);
-  if (!set_up) return 2;
-  return ok && !failed ? 0 : 1;
+  if (other_problem) return 2;
+  return ok ? 0 : 1;
+}
+
+// Whether a parameter name (as assigned) belongs to a sub-component of a
+// sub-component: s.t.p, s[1].t.p.
+bool is_deeper_parameter(TarvoEnv_ptr env, node_ptr name)
+{
+  node_ptr n = ZelkNode_remove_nil_context_from_expr(env, name);
+  if (n == nullptr || node_get_type(n) != DOT) return false;
+  node_ptr ctx = car(n);
+  while (ctx != nullptr && node_get_type(ctx) == ARRAY) ctx = car(ctx);
+  return ctx != nullptr && node_get_type(ctx) == DOT;
+}
+
+// First-state mode: the first assignment (in set order) whose every value
+// is that of the parameter's frozen variable in the trace's first state is
+// added; the empty list when none agrees. A parameter of a deeper level is
+// no variable of the component's refinement problem and is not compared
+// (assignments that differ only there are settled one after the other, by
+// the traces of the next checks).
+void find_in_first_state(ZelkSpec_ptr spec, ZelkComponent_ptr component, Set_t assignments, Trace_ptr trace,
+                         Set_t* found)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  std::vector<std::pair<node_ptr, node_ptr>> frozen;
+  if (trace != nullptr && !Trace_is_empty(trace)) {
+    TraceStepIter sit;
+    node_ptr sym = nullptr;
+    node_ptr val = nullptr;
+    TRACE_STEP_FOREACH(trace, Trace_first_iter(trace), TRACE_ITER_F_VARS, sit, sym, val) { frozen.emplace_back(sym, val); }
+  }
+  node_ptr taken = nullptr;
+  for (Set_Iterator_t it = Set_GetFirstIter(assignments); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto list = (node_ptr)Set_GetMember(assignments, it);
+    // The parameters of a deeper level are no symbols of the problem (the
+    // list with them does not flatten): only the others are compared.
+    node_ptr own = nullptr;
+    std::vector<node_ptr> items;
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+      if (!is_deeper_parameter(env, car(car(l)))) items.push_back(car(l));
+    }
+    for (auto i = items.rbegin(); i != items.rend(); ++i) own = NodeMgr_cons(nodes, *i, own);
+    SymbTable_ptr st = nullptr;
+    node_ptr l = parse_formula(spec, component, &st, ZelkNode_remove_nil_context_from_expr(env, own));
+    if (l == nullptr) {
+      ZelkSymbTable_destroy(st);
+      taken = list;
+      break;
+    }
+    bool agree = true;
+    for (node_ptr p = l; p != nullptr && agree; p = cdr(p)) {
+      node_ptr name = car(car(p));
+      node_ptr value = cdr(car(p));
+      node_ptr shown = nullptr;
+      for (const auto& [var, v] : frozen) {
+        if (sym_names_are_equal(env, name, var)) {
+          shown = v;
+          break;
+        }
+      }
+      agree = shown != nullptr && ExprMgr_is_true(exprs, ExprMgr_equal(exprs, shown, value, st));
+    }
+    ZelkSymbTable_destroy(st);
+    if (agree) {
+      taken = list;
+      break;
+    }
+  }
+  *found = Set_AddMember(*found, taken);
+}
+
+}  // namespace
+
+int ZelkGetParamRegion_find_region(ZelkSpec_ptr spec, ZelkComponent_ptr component, Set_t assignments,
+                                   Trace_ptr trace, node_ptr f, Set_t* found, bool trace_check)
+{
+  if (trace_check && uses_trace_check(spec, component, f, trace)) {
+    const int r = find_on_trace(spec, component, assignments, trace, f, found);
+    if (r != 2) return r;
+  }
+  find_in_first_state(spec, component, assignments, trace, found);
+  return 0;
 }

@@ -530,6 +530,7 @@ struct Rw {
   {
     node_ptr a = open_index(q);
     if (a == nullptr) return q;
+    progress_at(3, env, "remove_params_from_index_var", "input values: array_var= '%N', orig_symb='%N'\n", a, q);
     node_ptr idx = cdr(a);
     std::vector<long> vals;
     try {
@@ -658,6 +659,7 @@ struct Rw {
       std::vector<node_ptr> xi;
       node_ptr xs = shape(x, &xi);
       node_ptr v = x;
+      progress_at(3, env, "replace_with_param_connections", "Input symbol: '%N'\n", x);
       for (const Drive& d : all) {
         if (d.shape != xs || d.indexes.size() != xi.size()) continue;
         node_ptr c = d.cond;
@@ -738,6 +740,10 @@ struct Rw {
       node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
       node_ptr lo = under(car(r));
       node_ptr hi = under(cdr(r));
+      progress_at(3, env, "get_param_port_constraints", "collecting constraints from param_port '%N' owned by component '%N'\n",
+                  name, ZelkComponent_get_name(t));
+      progress(env, "apply_param_ports_constraints", "Parametrized port '%N' is constrained by '%N'\n", x,
+               range_invariant(x, lo, hi));
       if (array_levels(decl) == 0) {
         s = and_(s, implies(present, range_invariant(x, lo, hi)));
         continue;
@@ -3260,7 +3266,9 @@ node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_
   const char* op = "ZelkParamRefinement_build_imp_ppo";
   const Rw::Head h = rw.head(header);
   log2(rw.env, op, "Start building implementation proof obligation for contract '%N'\n", h.name);
-  node_ptr a = rw.truth(true);
+  // The refinement's parameter assumption first: the obligation is asked
+  // for the parameter values it admits.
+  node_ptr a = rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component));
   for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
   node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
   // A configuration in which no item has an instance does not refine the
@@ -3281,7 +3289,8 @@ node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_
   const char* op = "ZelkParamRefinement_build_env_ppo";
   const Rw::Head h = rw.head(header);
   log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", items[which]);
-  node_ptr a = h.assumption;
+  node_ptr a = rw.and_(rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component)),
+                       h.assumption);
   for (size_t j = 0; j < items.size(); ++j) a = rw.and_(a, j == which ? rw.env_part(items[j]) : rw.guarantee(items[j]));
   if (h.family) a = rw.over_family(h, a);
   node_ptr f = rw.transform(a);
