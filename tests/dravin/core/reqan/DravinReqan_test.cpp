@@ -390,6 +390,13 @@ TEST(DravinReqan, ProblemConstraintsAreTheProcessConstraints) {
     expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, false);
   }
   DravinReqan_destroy(a);
+  // Without jumps x still flows: the transition relation does not bind the
+  // timed steps.
+  HrcNode_ptr still = e.problem(decls);
+  HrcNode_add_trans_expr(still, e.formula(decls, "next(x) = x"));
+  DravinReqan_ptr b = DravinReqan_create(e.env, still, REQAN_LANGUAGE_HRELTL);
+  expect_verdicts(e, b, e.formula(decls, "x = 0 & F x > 1"), Prop_False, false);
+  DravinReqan_destroy(b);
 }
 
 // Constraints the hybrid compiler and the discretisation do not take stop
