@@ -30,6 +30,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "zelk/core/ZelkEnvKeys.h"
 #include "kavri/core/sugar/sugarMemo.h"
+#include "dravin/core/dravin.h"
 
 #include <sys/stat.h>
 
@@ -555,6 +556,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   hash_ptr map = nullptr;
   int status = 0;
   bool leaves_started = false;
+  bool hybrid_down = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     zelk_cmd_refuse_read_model(opts);
@@ -663,10 +665,15 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     }
 
     mapping = open_mapping(env, mapping_name, "Map file %s could not be opened\n");
-    // Nothing the automata tables memoise for one model may survive into
-    // the leaves' checks: they are emptied now and started again below.
+    // Nothing the automata tables or the hybrid front end keep for one
+    // model may survive into the leaves' checks: both stop here and start
+    // again below. The leaves are checked in environments of their own.
     SugarTarvo_Quit(env);
     leaves_started = true;
+    auto stop_hybrid = [&] {
+      Dravin_quit(env);
+      hybrid_down = true;
+    };
     if (monolithic) {
       // The whole system built from the leaf implementations, checked as
       // the system component's implementation.
@@ -698,8 +705,13 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       Zelk2Hrc_destroy(tr);
       tr = nullptr;
       system.commit_or_leave(env);
+      // The system model is printed through the hybrid front end's
+      // printers (der(x) and the other hybrid operators), so the front end
+      // stops only once the file is written.
+      stop_hybrid();
       zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, system_name);
     } else {
+      stop_hybrid();
       map = Zelk_read_component_impl_file(spec, mapping, false);
       if (contract != nullptr) {
         zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager);
@@ -720,6 +732,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   // compile status is left behind.
   if (leaves_started) {
     SugarTarvo_Init(env);
+    if (hybrid_down) Dravin_init(env);
     cmp_struct_quit(cmps);
     cmps = cmp_struct_init();
   }

@@ -137,15 +137,28 @@ Hreltl_ptr declarations_of(TarvoEnv_ptr env, SymbTable_ptr st)
   return problem;
 }
 
-// The formula conjoined with the model's constraints read as formulas.
-node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formula)
+// Whether a constraint section holds nothing: TRUE, or a conjunction list
+// of such (the sections may end in nil).
+bool holds_nothing(ExprMgr_ptr x, node_ptr e)
+{
+  if (e == nullptr || ExprMgr_is_true(x, e)) return true;
+  return node_get_type(e) == AND && holds_nothing(x, car(e)) && holds_nothing(x, cdr(e));
+}
+
+// The formula conjoined with the model's constraints read as formulas. In
+// a hybrid problem (`steps`) the transition relation binds the discrete
+// steps only, as it does in the model's compiled process: G (STEP -> TRANS).
+node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formula, bool steps = false)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   ExprMgr_ptr x = exprs_of(env);
   node_ptr f = formula;
   if (node_ptr init = FlatHierarchy_get_init(fh)) f = ExprMgr_and(x, init, f);
   if (node_ptr invar = FlatHierarchy_get_invar(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, invar, nullptr), f);
-  if (node_ptr trans = FlatHierarchy_get_trans(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, trans, nullptr), f);
+  if (node_ptr trans = FlatHierarchy_get_trans(fh)) {
+    if (steps && !holds_nothing(x, trans)) trans = ExprMgr_implies(x, NodeMgr_find_node(nodes, HRELTL_STEP, nullptr, nullptr), trans);
+    f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, trans, nullptr), f);
+  }
   auto gf = [&](node_ptr e) {
     return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, e, nullptr), nullptr);
   };
@@ -157,10 +170,10 @@ node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formu
   return f;
 }
 
-Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula)
+Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula, bool steps = false)
 {
   Hreltl_ptr problem = declarations_of(env, st);
-  node_ptr f = NodeMgr_find_node(nodes_of(env), DRAVIN_HRELTLSPEC, with_constraints(env, fh, formula), nullptr);
+  node_ptr f = NodeMgr_find_node(nodes_of(env), DRAVIN_HRELTLSPEC, with_constraints(env, fh, formula, steps), nullptr);
   Hreltl_add_hreltl_property_expr(problem, f);
   return problem;
 }
@@ -393,12 +406,10 @@ node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e
 }
 
 // The hybrid hierarchy of the problem, in the hybrid environment: a root
-// "main" with one process whose declarations and defines are the flat
-// problem's. The problem's constraints are read as HRELTL formulas with
-// the question (INVAR over whole intervals of time, TRANS on every step),
-// not as the constraints of a hybrid process (TRANS on discrete steps
-// only, INVAR at the ends of timed steps).
-DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st)
+// "main" with one process whose declarations, defines and constraints are
+// the flat problem's (the hybrid compiler reads them as a process's: TRANS
+// on discrete steps, INVAR while time passes too).
+DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st, FlatHierarchy_ptr fh)
 {
   NodeMgr_ptr hn = nodes_of(henv);
   auto port = [&](node_ptr n) { return E2E_port_node(env, henv, in_process(env, st, nullptr, n)); };
@@ -431,6 +442,13 @@ DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_pt
       HrcNode_add_state_variable(p, decl);
     }
   }
+  if (node_ptr init = FlatHierarchy_get_init(fh)) HrcNode_add_init_expr(p, port(init));
+  if (node_ptr invar = FlatHierarchy_get_invar(fh)) HrcNode_add_invar_expr(p, port(invar));
+  if (node_ptr trans = FlatHierarchy_get_trans(fh)) HrcNode_add_trans_expr(p, port(trans));
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) HrcNode_add_justice_expr(p, port(car(l)));
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+    HrcNode_add_compassion_expr(p, NodeMgr_cons(hn, port(car(car(l))), port(cdr(car(l)))));
+  }
   return root;
 }
 
@@ -449,13 +467,13 @@ void chain_destroy(Chain* c)
 // chain hybrid -> discrete (global time, the time variable when asked for)
 // -> synchronous (no stuttering) -> monolithic, with the SMT model of the
 // monolithic machine. Errors are reported in the caller's environment.
-Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, bool time_var)
+Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, bool time_var)
 {
   auto c = new Chain();
   c->env = dravin_env_utils_create(env, &c->cmps);
   TarvoEnv_ptr henv = c->env;
   DravinHrcNode_ptr root = nullptr;
-  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { root = hierarchy_of(env, henv, st); })) {
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { root = hierarchy_of(env, henv, st, fh); })) {
     chain_destroy(c);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
@@ -587,7 +605,7 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   Chain*& chain = self->chains[time_var ? 1 : 0];
-  if (chain == nullptr) chain = chain_create(env, st, time_var);
+  if (chain == nullptr) chain = chain_create(env, st, fh, time_var);
   TarvoEnv_ptr henv = chain->env;
   // The chain's environment is kept for the later questions of the
   // analysis: each takes the caller's counterexample setting (a first
@@ -597,7 +615,7 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   } else {
     unset_counter_examples(OptsHandler_of(henv));
   }
-  node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), with_constraints(env, fh, question)));
+  node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), question));
   Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
   auto opts = new DravinHreltlWrapAlgOpts;
   DravinHreltlWrapAlgOpts_init(opts);
@@ -815,6 +833,13 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   const int fragment = hreltl_decide_fragment(problem);
   const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
   const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
+  if (!plain_ltl && !holds_nothing(x, FlatHierarchy_get_trans(fh))) {
+    // A hybrid problem's transition relation binds its discrete steps, on
+    // the direct route as in the chain's process.
+    Hreltl_destroy(problem);
+    problem = problem_of(env, st, fh, question, true);
+    HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  }
   node_ptr folded = with_constraints(env, fh, question);
   if (plain_ltl && e.layer == REQAN_PROXY_LAYER_BDD && without_next_time(folded)) {
     Hreltl_destroy(problem);

@@ -18,6 +18,7 @@
 #include "rilm/core/sa/saParam.h"
 #include "rilm/core/sa/saProb.h"
 #include "rilm/core/sa/veltrum/Veltrum.h"
+#include "kavri/core/psynth/param/paramBmc.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -33,6 +34,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
@@ -42,6 +44,7 @@ struct SaParamProbMgr_TAG {
   TarvoEnv_ptr env = nullptr;
   DDMgr_ptr dd = nullptr;
   std::vector<node_ptr> vars;                    // fault variables, then latent parameters
+  std::vector<node_ptr> sorted;                  // sorted[i]: at least i + 1 of `vars` hold
   std::unordered_map<node_ptr, int> index;       // variable -> ADD variable index (from 2)
   std::vector<mpq_ptr> basic;                    // by position in `vars`
   std::unordered_map<add_handle, mpq_ptr> memo;  // ADD node -> probability
@@ -73,32 +76,6 @@ void free_rational(mpq_ptr q)
 const char* const kLatentLayer = "_sa_param_latent_layer_";
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
-
-// "At least k of the variables" as an ADD, by dynamic programming over the
-// variable list (the function a sorting network's k-th output computes).
-add_handle at_least(SaParamProbMgr_ptr mgr, int k)
-{
-  DDMgr_ptr dd = mgr->dd;
-  const int n = (int)mgr->vars.size();
-  // row[j]: at least j of the variables seen so far.
-  std::vector<add_handle> row((size_t)k + 1);
-  row[0] = add_true(dd);
-  for (int j = 1; j <= k; ++j) row[(size_t)j] = add_false(dd);
-  for (int i = 0; i < n; ++i) {
-    add_handle v = add_new_var_with_index(dd, i + 2);
-    for (int j = k; j >= 1; --j) {
-      add_handle with = add_and(dd, v, row[(size_t)j - 1]);
-      add_handle r = add_or(dd, row[(size_t)j], with);
-      add_free(dd, with);
-      add_free(dd, row[(size_t)j]);
-      row[(size_t)j] = r;
-    }
-    add_free(dd, v);
-  }
-  add_handle result = add_dup(row[(size_t)k]);
-  for (add_handle a : row) add_free(dd, a);
-  return result;
-}
 
 double to_double(mpq_ptr q) { return mpq_get_d(q); }
 
@@ -147,6 +124,14 @@ SaParamProbMgr_ptr prob_mgr_create(TarvoEnv_ptr env, const std::vector<node_ptr>
   mgr->env = env;
   mgr->dd = DDMgr_create(env);
   mgr->vars = vars;
+  // The sorting network over the variables: its outputs give the "at
+  // least k" constraints of the layers' upper bounds.
+  Olist_ptr in = Olist_create();
+  for (node_ptr v : vars) Olist_append(in, v);
+  Olist_ptr out = sorting_network(env, in);
+  for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) mgr->sorted.push_back((node_ptr)Oiter_element(it));
+  Olist_destroy(out);
+  Olist_destroy(in);
   for (size_t i = 0; i < vars.size(); ++i) {
     mgr->index[vars[i]] = (int)i + 2;
     mpq_ptr q = new_rational();
@@ -354,8 +339,10 @@ bool param_layer_callback(int layer, SaParamCallbackData* data)
       rest = add_true(mgr->dd);
     } else if (n < layer + 1) {
       rest = add_false(mgr->dd);
+    } else if (n == layer + 1) {
+      rest = conjunction(mgr, mgr->vars);
     } else {
-      rest = at_least(mgr, layer + 1);
+      rest = prob_mgr_node_to_add(mgr, mgr->sorted[(size_t)layer]);
     }
     add_handle covered = add_or(mgr->dd, mgr->found, mgr->latent);
     add_handle uncovered = add_not(mgr->dd, covered);

@@ -19,6 +19,8 @@
 
 #include "kavri/core/sugar/sugarMemo.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 #include "hybrid_trace.h"
@@ -804,8 +806,12 @@ TEST(CompositeImplementation, AutomataTablesAreEmptiedAroundTheLeafChecks)
   for (const char* map : {"good.map", "bad.map"}) {
     sere_memoize(tool.env, (node_ptr)&key, (void*)&key);
     ASSERT_EQ(sere_memoized(tool.env, (node_ptr)&key), (void*)&key);
+    // The hybrid front end starts again too, and its start turns the static
+    // order heuristic off.
+    ASSERT_EQ(tool.run("set bdd_static_order_heuristics basic"), 0);
     tool.run("zelk_check_composite_impl -m " + dir + "/" + map + " -a bdd -S none -R");
     EXPECT_EQ(sere_memoized(tool.env, (node_ptr)&key), nullptr) << map;
+    EXPECT_EQ(get_bdd_static_order_heuristics(OptsHandler_of(tool.env)), 0) << map;  // "none"
     for (const char* table : {"sb00_eh00_memoizing_hash", "suffix_operator_memoizing_hash", "sere_memoizing_hash",
                               "sos_automata_memoizing_hash", "sugar_automata_memoizing_hash",
                               "automata_addon_memoizing_hash", "replace_var_normalize_memoizing_hash",

@@ -362,28 +362,27 @@ TEST_P(FlowsThatNeverComeBack, Witnesses) {
 
 INSTANTIATE_TEST_SUITE_P(DravinReqan, FlowsThatNeverComeBack, testing::ValuesIn(kFlowQueries));
 
-// The problem's own constraints are read as HRELTL formulas: an invariant
-// holds over whole intervals (x cannot pass from above 1 to below 0 while
-// time elapses), a transition constraint at every point (above 5, x must
-// jump, and time stops).
-TEST(DravinReqan, ProblemConstraintsAreHreltlFormulas) {
+// The problem's own constraints are those of its process: the invariant
+// holds while time passes too (x never gets below 0), the transition
+// relation binds the discrete steps only (above 5 a discrete step takes x
+// to 0, a timed step lets it flow on). The chain's process and the direct
+// route read them alike.
+TEST(DravinReqan, ProblemConstraintsAreTheProcessConstraints) {
   ReqEnv e;
   e.set_bound(8);
   const char* decls = "x : continuous; b : boolean;";
   HrcNode_ptr model = e.problem(decls);
   HrcNode_add_init_expr(model, e.formula(decls, "x = 2 & !b"));
-  HrcNode_add_invar_expr(model, e.formula(decls, "x < 0 | x > 1"));
-  // (next is read at discrete steps: unguarded, it stops time)
+  HrcNode_add_invar_expr(model, e.formula(decls, "x >= 0"));
   HrcNode_add_trans_expr(model, e.formula(decls, "x > 5 -> next(x) = 0"));
   struct Q {
     const char* formula;
     PropStatus kzeno;
   } qs[] = {
-      {"F x < 0", Prop_False},  // a discrete step may make x jump
-      {"G (STEP -> next(x) = x) & F x < 0", Prop_True},
+      {"F x < 0", Prop_True},
+      {"F (x > 5 & STEP & next(x) > 1)", Prop_True},
+      {"G der(x) = 1 & F x > 7", Prop_False},  // a timed step is not bound by TRANS
       {"F b & F !b", Prop_False},
-      {"F x > 5", Prop_True},
-      {"G !b & F x > 4", Prop_False},
   };
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
@@ -391,37 +390,57 @@ TEST(DravinReqan, ProblemConstraintsAreHreltlFormulas) {
     expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, false);
   }
   DravinReqan_destroy(a);
+  // Without jumps x still flows: the transition relation does not bind the
+  // timed steps.
+  HrcNode_ptr still = e.problem(decls);
+  HrcNode_add_trans_expr(still, e.formula(decls, "next(x) = x"));
+  DravinReqan_ptr b = DravinReqan_create(e.env, still, REQAN_LANGUAGE_HRELTL);
+  expect_verdicts(e, b, e.formula(decls, "x = 0 & F x > 1"), Prop_False, false);
+  DravinReqan_destroy(b);
 }
 
-// A compassion pair (p, q) of the problem is read as the formula
-// G F p -> G F q, in hybrid time (through the chain and directly) and in
-// plain LTL (the discrete BDD route).
-TEST(DravinReqan, ProblemCompassionIsAFormula) {
+// Constraints the hybrid compiler and the discretisation do not take stop
+// the check through the chain: an invariant that is not convex, a
+// compassion pair. Without continuous variables a compassion pair is a
+// constraint of the discrete check.
+TEST(DravinReqan, ProblemConstraintsTheChainRefuses) {
   ReqEnv e;
   e.set_bound(8);
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(e.env, ENV_NODE_MGR);
-  auto with_compassion = [&](const char* decls) {
-    HrcNode_ptr model = e.problem(decls);
-    HrcNode_add_compassion_expr(model, NodeMgr_cons(nodes, e.formula(decls, "p"), e.formula(decls, "q")));
-    return model;
-  };
   const char* hybrid = "x : continuous; p : boolean; q : boolean;";
-  struct Q {
-    const char* formula;
-    PropStatus kzeno;
-  } qs[] = {
-      {"G der(x) = 1 & G F p & G !q", Prop_True},
-      {"G der(x) = 1 & G F p & G F q", Prop_False},
-      {"G der(x) = 1 & F G !p & G !q", Prop_False},
+  HrcNode_ptr gap = e.problem(hybrid);
+  HrcNode_add_invar_expr(gap, e.formula(hybrid, "x < 0 | x > 1"));
+  HrcNode_ptr fair = e.problem(hybrid);
+  HrcNode_add_compassion_expr(fair, NodeMgr_cons(nodes, e.formula(hybrid, "p"), e.formula(hybrid, "q")));
+  struct Case {
+    HrcNode_ptr model;
+    const char* message;
+  } cases[] = {
+      {gap, "The invariant condition is not a convex formula."},
+      {fair, "Compassion constraints are not handled in the discretization!"},
   };
-  DravinReqan_ptr a = DravinReqan_create(e.env, with_compassion(hybrid), REQAN_LANGUAGE_HRELTL);
-  for (const Q& q : qs) {
-    SCOPED_TRACE(q.formula);
-    expect_verdicts(e, a, e.formula(hybrid, q.formula), q.kzeno, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    DravinReqan_ptr a = DravinReqan_create(e.env, c.model, REQAN_LANGUAGE_HRELTL);
+    DravinReqan_set_route(a, DRAVIN_REQAN_ROUTE_DEFAULT);
+    Prop_ptr f = Prop_create_partial(e.env, e.formula(hybrid, "G der(x) = 1"), Prop_Ltl);
+    Set_t reqs = Set_AddMember(Set_MakeEmpty(), f);
+    Prop_ptr r = nullptr;
+    // The chain reports in an environment of its own.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { r = DravinReqan_check_consistency(a, reqs, KZENO); }));
+    const std::string err = testing::internal::GetCapturedStderr() + e.take_err();
+    EXPECT_EQ(r, nullptr);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    e.take_out();
+    Prop_destroy(f);
+    Set_ReleaseSet(reqs);
+    DravinReqan_destroy(a);
   }
-  DravinReqan_destroy(a);
   const char* discrete = "p : boolean; q : boolean;";
-  DravinReqan_ptr b = DravinReqan_create(e.env, with_compassion(discrete), REQAN_LANGUAGE_LTL);
+  HrcNode_ptr plain = e.problem(discrete);
+  HrcNode_add_compassion_expr(plain, NodeMgr_cons(nodes, e.formula(discrete, "p"), e.formula(discrete, "q")));
+  DravinReqan_ptr b = DravinReqan_create(e.env, plain, REQAN_LANGUAGE_LTL);
   EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G !q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),
             Prop_True);
   EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G F q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),

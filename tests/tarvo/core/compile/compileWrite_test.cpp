@@ -145,6 +145,24 @@ INVARSPEC NAME small := x < 6
 )");
 }
 
+// A define of an instance is written flattened: an array value it holds (a
+// write into an array, a constant array) stays a model-language expression
+// over the flat names, so the written model reads back.
+TEST_F(WriteTest, ArrayValuedDefinesOfInstancesReadBack)
+{
+  round_trip(R"(
+MODULE m
+VAR a : array 0..2 of boolean; j : unsigned word[2];
+DEFINE d := WRITE(a, j, TRUE); c := CONSTARRAY(typeof(a), FALSE);
+ASSIGN next(a) := d;
+INVAR d != c
+MODULE main
+VAR x : m;
+)");
+  const std::string text = write();
+  EXPECT_NE(text.find("x.d := WRITE(x.a, x.j, TRUE);"), std::string::npos) << text;
+}
+
 TEST_F(WriteTest, WithoutSharingTheModelReadsBackToo)
 {
   opt_disable_daggifier(OptsHandler_of(t.env));
