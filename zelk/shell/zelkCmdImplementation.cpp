@@ -58,35 +58,22 @@ FILE* open_mapping(TarvoEnv_ptr env, const char* name, const char* fmt)
 namespace {
 
 // Leaf-check modes of option -S.
-enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE = 3 };
+enum {
+  LEAF_FULL = ZELK_LEAF_FULL,
+  LEAF_IMPLEMENTATION = ZELK_LEAF_IMPLEMENTATION,
+  LEAF_RECEPTIVENESS = ZELK_LEAF_RECEPTIVENESS,
+  LEAF_NONE = ZELK_LEAF_NONE
+};
 
-// The checks of one leaf implementation: its contracts (or the one given)
-// on the model in `file`, and/or the receptiveness of the model with
-// respect to them. In full mode each contract is checked and then the
-// receptiveness with respect to it.
+// The checks of one leaf implementation: the model in `file` is read,
+// built and matched against the interface; then, as the mode says, its
+// contracts (or the one given) are checked on it, and/or its receptiveness
+// with respect to them (in full mode each contract and then the
+// receptiveness with respect to it).
 void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
                      int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
 {
-  switch (mode) {
-    case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager); break;
-    case LEAF_RECEPTIVENESS: ZelkReceptiveness_check_file(spec, c, contract, file); break;
-    case LEAF_FULL: {
-      Olist_ptr contracts = ZelkComponent_get_contract_list(c);
-      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto k = (ZelkContract_ptr)Oiter_element(it);
-        if (contract != nullptr && k != contract) continue;
-        ZelkImplementation_check_file(spec, c, k, file, algorithm, bound, klive_bound, manager);
-        ZelkReceptiveness_check_file(spec, c, k, file);
-      }
-      break;
-    }
-    case LEAF_NONE:
-      // No contract is checked; the implementation is still read, built
-      // and matched against the interface.
-      ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, false);
-      break;
-    default: break;
-  }
+  ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, mode);
 }
 
 // The same in a fresh environment for the leaf.
