@@ -910,12 +910,13 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
 
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
-                                   ZelkOutputMgr_ptr manager, int mode)
+                                   ZelkOutputMgr_ptr manager, int mode, const ZelkImplementationResolver& resolve)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+  const bool hybrid_time = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
+  if (hybrid_time) {
     // A component whose contracts read hybrid time (continuous ports,
     // derivatives, event clocks), or a hybrid-language model with
     // continuous variables, is checked through the hybrid translation of
@@ -950,6 +951,11 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   const int read = ZelkImplementation_compile_flatten_input_model(env, smv_model.path());
   const bool ok = read == 0 && ErrorMgr_protect(errors, [&] {
     if (ZelkImplementation_build_input_model(env, file, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    // The engine for the contracts, chosen on the machine just built.
+    if (resolve) {
+      algorithm = resolve(ZelkImplementation_get_sexp_fsm(env));
+      if (hybrid_time && algorithm == ZELK_ALG_KZENO) algorithm = ZELK_ALG_IC3;
+    }
     ImplementationModel* m = model_of(env);
     ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file);
     if (mode != ZELK_LEAF_RECEPTIVENESS) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,9 +109,15 @@ enum {
   ZELK_LEAF_RECEPTIVENESS = 2,
   ZELK_LEAF_NONE = 3,
 };
+// `algorithm` is the code the model is built for; when `resolve` is given,
+// the code the contracts are checked with is its answer on the built
+// model's scalar machine (it may end through the error manager).
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+using ZelkImplementationResolver = std::function<int(SexpFsm_ptr fsm)>;
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
-                                   ZelkOutputMgr_ptr manager, int mode = ZELK_LEAF_IMPLEMENTATION);
+                                   ZelkOutputMgr_ptr manager, int mode = ZELK_LEAF_IMPLEMENTATION,
+                                   const ZelkImplementationResolver& resolve = nullptr);
 
 typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;
 

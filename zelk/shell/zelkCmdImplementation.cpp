@@ -14,6 +14,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
@@ -30,6 +31,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "zelk/core/ZelkEnvKeys.h"
 #include "kavri/core/sugar/sugarMemo.h"
+#include "dravin/core/dravin.h"
 
 #include <sys/stat.h>
 
@@ -70,16 +72,24 @@ enum {
 // contracts (or the one given) are checked on it, and/or its receptiveness
 // with respect to them (in full mode each contract and then the
 // receptiveness with respect to it).
+// The model is built for the engine the command passes; the contracts are
+// checked with the engine the command's options give on the model's
+// machine (the engine passed when there are no options: the leaves
+// below a contract).
 void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                     int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
+                     int klive_bound, int mode, ZelkOutputMgr_ptr manager, ZelkCmdOpts_ptr opts, const char* file)
 {
-  ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, mode);
+  ZelkImplementationResolver resolve = nullptr;
+  if (opts != nullptr) {
+    resolve = [opts](SexpFsm_ptr fsm) { return ZelkCmdOpts_precondition_algorithm(opts, nullptr, fsm); };
+  }
+  ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, mode, resolve);
 }
 
 // The same in a fresh environment for the leaf.
 void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file,
-                         bool every_domain = false)
+                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, ZelkCmdOpts_ptr opts,
+                         const char* file, bool every_domain = false)
 {
   // The counterexamples of a timed leaf stay with its environment, unless
   // the caller keeps them in every time domain.
@@ -88,7 +98,7 @@ void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_pt
   ZelkEnvUtils_run_leaf_check(
       spec, c, contract,
       [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
-        check_leaf_here(q, cq, kq, algorithm, bound, klive_bound, mode, manager, file);
+        check_leaf_here(q, cq, kq, algorithm, bound, klive_bound, mode, manager, opts, file);
       },
       port_back);
 }
@@ -123,15 +133,25 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     // interface, a composite one included.
     ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
     ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
-    const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    // The engine of -a as given: the leaf check chooses on the
+    // implementation's machine.
+    const int algorithm = ZelkCmdOpts_get_int(opts, 'a');
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) {
+      // A missing time port is not reported by the port's reader.
+      if (algorithm == ZELK_ALG_KZENO && ZelkCmdOpts_get_string(opts, 't') == nullptr) {
+        StreamMgr_print_error(streams, "Error: option -%c is mandatory%s\n", 't',
+                              " with kzeno algorithm in discrete time");
+      }
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
     manager = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
     ZelkOutputMgr_set_output_filename(manager, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(manager);
     const char* file = ZelkCmdOpts_get_string(opts, 'I');
     const int bound = ZelkCmdOpts_get_int(opts, 'k');
     const int klive_bound = ZelkCmdOpts_get_int(opts, 'l');
-    zelk_cmd_check_leaf(spec, component, contract, algorithm, bound, klive_bound, LEAF_IMPLEMENTATION, manager, file);
+    zelk_cmd_check_leaf(spec, component, contract, algorithm, bound, klive_bound, LEAF_IMPLEMENTATION, manager, opts,
+                        file);
     // The implementation's reading leaves a fresh compile status behind.
     cmp_struct_quit(cmps);
     cmps = cmp_struct_init();
@@ -521,7 +541,7 @@ void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCom
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
     if (file == nullptr) continue;
-    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file),
+    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, nullptr, UStringMgr_get_string_text(file),
                         true);
   }
 }
@@ -542,6 +562,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   hash_ptr map = nullptr;
   int status = 0;
   bool leaves_started = false;
+  bool front_end_stopped = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     zelk_cmd_refuse_read_model(opts);
@@ -685,9 +706,15 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       Zelk2Hrc_destroy(tr);
       tr = nullptr;
       system.commit_or_leave(env);
-      zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, system_name);
+      // The hybrid front end reads the system model back above; its state
+      // does not pass into the leaf checks.
+      Dravin_quit(env);
+      front_end_stopped = true;
+      zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, opts, system_name);
     } else {
       map = Zelk_read_component_impl_file(spec, mapping, false);
+      Dravin_quit(env);
+      front_end_stopped = true;
       if (contract != nullptr) {
         zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager);
       } else {
@@ -697,7 +724,8 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
           auto c = (ZelkComponent_ptr)Oiter_element(it);
           auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(c));
           if (file != nullptr) {
-            zelk_cmd_check_leaf(spec, c, nullptr, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file));
+            zelk_cmd_check_leaf(spec, c, nullptr, algorithm, bound, klive_bound, mode, manager, opts,
+                                UStringMgr_get_string_text(file));
           }
         }
       }
@@ -707,6 +735,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   // compile status is left behind.
   if (leaves_started) {
     SugarTarvo_Init(env);
+    if (front_end_stopped) Dravin_init(env);
     cmp_struct_quit(cmps);
     cmps = cmp_struct_init();
   }
