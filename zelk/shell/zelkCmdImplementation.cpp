@@ -712,9 +712,9 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       front_end_stopped = true;
       zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, opts, system_name);
     } else {
-      map = Zelk_read_component_impl_file(spec, mapping, false);
       Dravin_quit(env);
       front_end_stopped = true;
+      map = Zelk_read_component_impl_file(spec, mapping, false);
       if (contract != nullptr) {
         zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager);
       } else {
