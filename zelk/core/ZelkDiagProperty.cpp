@@ -8,7 +8,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dravin/core/reqan/ReqanProxy.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "kavri/core/compile/KavriWalkers.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/parvend.h"
+#include "kavri/core/time/walker/TimedFlattener.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/utils/array.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -135,26 +148,70 @@ int check_formula_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Prop_
                      ? nullptr
                      : CompileFlatten_concat_contexts(env, nullptr,
                                                       ZelkImplementation_get_module_instance_name(env, component));
-  Prop_ptr p = nullptr;
-  ReqanProxy_ptr proxy = nullptr;
-  FlatHierarchy_ptr fh = nullptr;
+  node_ptr f = nullptr;
+  if (!ErrorMgr_protect(errors, [&] { f = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, e), ctx); })) {
+    ZelkSymbTable_destroy(st);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  Prop_ptr p = Prop_create_partial(env, f, Prop_Ltl);
+  // The formula's table becomes the environment's, with a flat hierarchy
+  // of its variables.
+  auto kept = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
+                                                      : nullptr;
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
+  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, st);
+  TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+  CompileFlatten_init_flattener(env);
   int r = -1;
+  OptsHandler_ptr opts = OptsHandler_of(env);
   const bool ok = ErrorMgr_protect(errors, [&] {
-    node_ptr f = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, e), ctx);
-    p = Prop_create_partial(env, f, Prop_Ltl);
-    fh = zs_create_flat_hierarchy_with_language(env, st);
-    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
+    Enc_init_bool_encoding(env);
+    set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+    Enc_init_bdd_encoding(env, get_input_order_file(opts));
+    Enc_init_be_encoding(env);
+    Trux_init_trux_encoding(env);
+    array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+    for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER, ENV_BE_ENCODER}) {
+      auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
+      for (int i = 0; enc != nullptr && names != nullptr && i < array_count(names); ++i) {
+        const char* name = array_fetch(const char*, names, i);
+        if (!BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
+      }
+    }
+    FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
+    TarvoEnv_set_value(env, ENV_SEXP_FSM, SexpFsm_create(copy, FlatHierarchy_get_vars(copy)));
+    FlatHierarchy_destroy(copy);
     r = Ltlmc_check_ltlspec_on_trace(env, p, trace, loopback, smt);
   });
-  if (p != nullptr) Prop_destroy(p);
-  const bool proxy_owns = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-  if (proxy != nullptr) {
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-  }
-  if (fh != nullptr && !proxy_owns) FlatHierarchy_destroy(fh);
-  ZelkSymbTable_destroy(st);
+  // Everything the evaluation built goes, and the packages that memoise
+  // over the formula's table start again.
+  Parvend_quit(env);
+  Enc_quit_encodings(env);
+  Prop_set_scalar_sexp_fsm(prop, nullptr);
+  if (auto fsm = (SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM)) SexpFsm_destroy(fsm);
+  if (auto h = (FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY)) FlatHierarchy_destroy(h);
+  KavriDependencyPkg_quit(env);
+  DependencyPkg_quit(env);
+  FlatteningPkg_quit(env);
+  PnePkg_quit(env);
+  Prop_destroy(p);
+  ZelkSymbTable_destroy((SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
+  CompileFlatten_quit_flattener(env);
+  if (kept != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, kept);
+  FlatteningPkg_init(env);
+  KavriFlatteningPkg_init(env);
+  TimedFlatteningPkg_init(env);
+  DependencyPkg_init(env);
+  KavriDependencyPkg_init(env);
+  PnePkg_init(env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerZelk_create(env)));
+  // The SMT package starts again once the walkers' masters exist: its
+  // walkers for the transcendental functions go into them.
+  Parvend_init(env);
+  Dd_quit(env);
+  Dd_init(env);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
   return r;
 }

@@ -230,6 +230,15 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
 
 void ZelkImplementation_set_hybrid_check(const ZelkImplementationHybridCheck* check) { hybrid_check = check; }
 
+namespace {
+ZelkImplementationReceptivenessCheck receptiveness_check = nullptr;
+}  // namespace
+
+void ZelkImplementation_set_receptiveness_check(ZelkImplementationReceptivenessCheck check)
+{
+  receptiveness_check = check;
+}
+
 // A contract that mentions what the implementation cannot see (symbols
 // outside the component's interface) is skipped with a message: the
 // checks of such symbols are warnings elsewhere, errors here.
@@ -705,6 +714,18 @@ SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env)
 
 void ZelkImplementation_release_model(TarvoEnv_ptr env) { release_model(env); }
 
+HrcNode_ptr ZelkImplementation_get_hrc(TarvoEnv_ptr env)
+{
+  ImplementationModel* m = model_of(env);
+  return m != nullptr ? m->hrc : nullptr;
+}
+
+node_ptr ZelkImplementation_get_context(TarvoEnv_ptr env)
+{
+  ImplementationModel* m = model_of(env);
+  return m != nullptr ? m->context : nullptr;
+}
+
 namespace {
 
 // Runs the engine of `algorithm` on `prop` (in the property database at
@@ -889,12 +910,13 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
 
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
-                                   ZelkOutputMgr_ptr manager, bool check_contracts)
+                                   ZelkOutputMgr_ptr manager, int mode, const ZelkImplementationResolver& resolve)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+  const bool hybrid_time = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
+  if (hybrid_time) {
     // A component whose contracts read hybrid time (continuous ports,
     // derivatives, event clocks), or a hybrid-language model with
     // continuous variables, is checked through the hybrid translation of
@@ -904,7 +926,8 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     if (hybrid_check == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
     if (ZelkImplementation_is_lumo_file(file) &&
         (hybrid_contracts || hybrid_check->has_continuous(env, file))) {
-      if (check_contracts) hybrid_check->check(spec, component, contract, file, algorithm, bound, manager);
+      if (mode == ZELK_LEAF_IMPLEMENTATION || mode == ZELK_LEAF_FULL)
+        hybrid_check->check(spec, component, contract, file, algorithm, bound, manager);
       return;
     }
     if (hybrid_contracts) {
@@ -928,16 +951,31 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   const int read = ZelkImplementation_compile_flatten_input_model(env, smv_model.path());
   const bool ok = read == 0 && ErrorMgr_protect(errors, [&] {
     if (ZelkImplementation_build_input_model(env, file, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    // The engine for the contracts, chosen on the machine just built.
+    if (resolve) {
+      algorithm = resolve(ZelkImplementation_get_sexp_fsm(env));
+      if (hybrid_time && algorithm == ZELK_ALG_KZENO) algorithm = ZELK_ALG_IC3;
+    }
     ImplementationModel* m = model_of(env);
     ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file);
-    dumper = CheckImplementationDumper_create(env, manager);
-    CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
+    if (mode != ZELK_LEAF_RECEPTIVENESS) {
+      dumper = CheckImplementationDumper_create(env, manager);
+      CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
+    }
+    if (mode == ZELK_LEAF_NONE) return;
+    if (receptiveness_check == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
+    // Receptiveness alone: one total machine serves every contract.
+    if (mode == ZELK_LEAF_RECEPTIVENESS) {
+      receptiveness_check(spec, component, contract);
+      return;
+    }
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
     OLIST_FOREACH(contracts, it)
     {
       auto k = (ZelkContract_ptr)Oiter_element(it);
-      if (!check_contracts || (contract != nullptr && k != contract)) continue;
+      if (contract != nullptr && k != contract) continue;
       ZelkImplementation_check_contract(spec, component, k, dumper, algorithm, bound, klive_bound);
+      if (mode == ZELK_LEAF_FULL) receptiveness_check(spec, component, k);
     }
   });
   if (dumper != nullptr) {

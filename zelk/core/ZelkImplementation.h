@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ struct ZelkImplementationHybridCheck {
                 int algorithm, int bound, ZelkOutputMgr_ptr manager);
 };
 void ZelkImplementation_set_hybrid_check(const ZelkImplementationHybridCheck* check);
+
+// The receptiveness check of a contract (every contract when null) on the
+// implementation built in the environment (ZelkReceptiveness.h), run by
+// the leaf checks in full and receptiveness mode. It stands above this
+// module and is handed over when the zelk package starts.
+typedef void (*ZelkImplementationReceptivenessCheck)(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                     ZelkContract_ptr contract);
+void ZelkImplementation_set_receptiveness_check(ZelkImplementationReceptivenessCheck check);
 
 // Checks the main module of an implementation (its hierarchy and the
 // table of its flattened symbols) against the component's interface.
@@ -87,13 +96,28 @@ struct ZelkSpecFileScope {
 // With the SMT IC3 engine, `bound` limits its frames and `klive_bound` its
 // k-liveness (and the depth of its search for lassos): a check that reaches
 // either ends without a verdict.
-// Without `check_contracts` the model is read, built and checked against
-// the interface, and the dumper's result stays empty (no contract is
-// checked); a hybrid-language model with continuous variables is then not
-// read at all.
+// `mode` says what is checked on the model once it is built and matched
+// against the interface: the contracts (ZELK_LEAF_IMPLEMENTATION), the
+// receptiveness with respect to them (ZELK_LEAF_RECEPTIVENESS: no dumper
+// is made), each contract and then the receptiveness with respect to it
+// (ZELK_LEAF_FULL), or nothing (ZELK_LEAF_NONE: the dumper's result stays
+// empty; a hybrid-language model with continuous variables is then not read
+// at all).
+enum {
+  ZELK_LEAF_FULL = 0,
+  ZELK_LEAF_IMPLEMENTATION = 1,
+  ZELK_LEAF_RECEPTIVENESS = 2,
+  ZELK_LEAF_NONE = 3,
+};
+// `algorithm` is the code the model is built for; when `resolve` is given,
+// the code the contracts are checked with is its answer on the built
+// model's scalar machine (it may end through the error manager).
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+using ZelkImplementationResolver = std::function<int(SexpFsm_ptr fsm)>;
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
-                                   ZelkOutputMgr_ptr manager, bool check_contracts = true);
+                                   ZelkOutputMgr_ptr manager, int mode = ZELK_LEAF_IMPLEMENTATION,
+                                   const ZelkImplementationResolver& resolve = nullptr);
 
 typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;
 
@@ -118,6 +142,12 @@ int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int
 // model, otherwise the environment's scalar machine.
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env);
+
+// The hierarchy of the implementation compiled in `env` (null before), and
+// the context of the component's module instance in it (null in the old
+// format, where main is the component).
+HrcNode_ptr ZelkImplementation_get_hrc(TarvoEnv_ptr env);
+node_ptr ZelkImplementation_get_context(TarvoEnv_ptr env);
 
 // Releases what the compilation and the build left in `env`.
 void ZelkImplementation_release_model(TarvoEnv_ptr env);

@@ -16,6 +16,7 @@
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkHybridImplementation.h"
 #include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/recept/ZelkReceptiveness.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/recept/recept.h"
@@ -50,6 +51,7 @@ void ZelkPkg_Init(TarvoEnv_ptr env)
   static const ZelkImplementationHybridCheck hybrid_check = {ZelkImplementation_lumo_has_continuous,
                                                              ZelkImplementation_check_lumo_hybrid};
   ZelkImplementation_set_hybrid_check(&hybrid_check);
+  ZelkImplementation_set_receptiveness_check(ZelkReceptiveness_check_contract);
   ZelkSat_set_problem_builder(Zelk2Hrc_build_problem_hrc);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);

@@ -14,6 +14,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
@@ -59,41 +60,36 @@ FILE* open_mapping(TarvoEnv_ptr env, const char* name, const char* fmt)
 namespace {
 
 // Leaf-check modes of option -S.
-enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE = 3 };
+enum {
+  LEAF_FULL = ZELK_LEAF_FULL,
+  LEAF_IMPLEMENTATION = ZELK_LEAF_IMPLEMENTATION,
+  LEAF_RECEPTIVENESS = ZELK_LEAF_RECEPTIVENESS,
+  LEAF_NONE = ZELK_LEAF_NONE
+};
 
-// The checks of one leaf implementation: its contracts (or the one given)
-// on the model in `file`, and/or the receptiveness of the model with
-// respect to them. In full mode each contract is checked and then the
-// receptiveness with respect to it.
+// The checks of one leaf implementation: the model in `file` is read,
+// built and matched against the interface; then, as the mode says, its
+// contracts (or the one given) are checked on it, and/or its receptiveness
+// with respect to them (in full mode each contract and then the
+// receptiveness with respect to it).
+// The model is built for the engine the command passes; the contracts are
+// checked with the engine the command's options give on the model's
+// machine (the engine passed when there are no options: the leaves
+// below a contract).
 void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                     int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file)
+                     int klive_bound, int mode, ZelkOutputMgr_ptr manager, ZelkCmdOpts_ptr opts, const char* file)
 {
-  switch (mode) {
-    case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager); break;
-    case LEAF_RECEPTIVENESS: ZelkReceptiveness_check_file(spec, c, contract, file); break;
-    case LEAF_FULL: {
-      Olist_ptr contracts = ZelkComponent_get_contract_list(c);
-      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto k = (ZelkContract_ptr)Oiter_element(it);
-        if (contract != nullptr && k != contract) continue;
-        ZelkImplementation_check_file(spec, c, k, file, algorithm, bound, klive_bound, manager);
-        ZelkReceptiveness_check_file(spec, c, k, file);
-      }
-      break;
-    }
-    case LEAF_NONE:
-      // No contract is checked; the implementation is still read, built
-      // and matched against the interface.
-      ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, false);
-      break;
-    default: break;
+  ZelkImplementationResolver resolve = nullptr;
+  if (opts != nullptr) {
+    resolve = [opts](SexpFsm_ptr fsm) { return ZelkCmdOpts_precondition_algorithm(opts, nullptr, fsm); };
   }
+  ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, mode, resolve);
 }
 
 // The same in a fresh environment for the leaf.
 void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
-                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, const char* file,
-                         bool every_domain = false)
+                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, ZelkCmdOpts_ptr opts,
+                         const char* file, bool every_domain = false)
 {
   // The counterexamples of a timed leaf stay with its environment, unless
   // the caller keeps them in every time domain.
@@ -102,7 +98,7 @@ void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_pt
   ZelkEnvUtils_run_leaf_check(
       spec, c, contract,
       [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
-        check_leaf_here(q, cq, kq, algorithm, bound, klive_bound, mode, manager, file);
+        check_leaf_here(q, cq, kq, algorithm, bound, klive_bound, mode, manager, opts, file);
       },
       port_back);
 }
@@ -137,15 +133,25 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     // interface, a composite one included.
     ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
     ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
-    const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    // The engine of -a as given: the leaf check chooses on the
+    // implementation's machine.
+    const int algorithm = ZelkCmdOpts_get_int(opts, 'a');
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) {
+      // A missing time port is not reported by the port's reader.
+      if (algorithm == ZELK_ALG_KZENO && ZelkCmdOpts_get_string(opts, 't') == nullptr) {
+        StreamMgr_print_error(streams, "Error: option -%c is mandatory%s\n", 't',
+                              " with kzeno algorithm in discrete time");
+      }
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
     manager = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
     ZelkOutputMgr_set_output_filename(manager, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(manager);
     const char* file = ZelkCmdOpts_get_string(opts, 'I');
     const int bound = ZelkCmdOpts_get_int(opts, 'k');
     const int klive_bound = ZelkCmdOpts_get_int(opts, 'l');
-    zelk_cmd_check_leaf(spec, component, contract, algorithm, bound, klive_bound, LEAF_IMPLEMENTATION, manager, file);
+    zelk_cmd_check_leaf(spec, component, contract, algorithm, bound, klive_bound, LEAF_IMPLEMENTATION, manager, opts,
+                        file);
     // The implementation's reading leaves a fresh compile status behind.
     cmp_struct_quit(cmps);
     cmps = cmp_struct_init();
@@ -535,7 +541,7 @@ void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCom
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
     if (file == nullptr) continue;
-    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file),
+    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, nullptr, UStringMgr_get_string_text(file),
                         true);
   }
 }
@@ -709,7 +715,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       // printers (der(x) and the other hybrid operators), so the front end
       // stops only once the file is written.
       stop_hybrid();
-      zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, system_name);
+      zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, opts, system_name);
     } else {
       stop_hybrid();
       map = Zelk_read_component_impl_file(spec, mapping, false);
@@ -722,7 +728,8 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
           auto c = (ZelkComponent_ptr)Oiter_element(it);
           auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(c));
           if (file != nullptr) {
-            zelk_cmd_check_leaf(spec, c, nullptr, algorithm, bound, klive_bound, mode, manager, UStringMgr_get_string_text(file));
+            zelk_cmd_check_leaf(spec, c, nullptr, algorithm, bound, klive_bound, mode, manager, opts,
+                                UStringMgr_get_string_text(file));
           }
         }
       }

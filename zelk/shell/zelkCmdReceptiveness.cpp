@@ -12,7 +12,8 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
-#include "zelk/core/recept/ZelkReceptiveness.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
@@ -71,7 +72,9 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
     model_touched = true;
     const char* file = ZelkCmdOpts_get_string(opts, 'I');
     ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
-      ZelkReceptiveness_check_file(q, c, k, file);
+      // The leaf check in receptiveness mode: the model is built for the
+      // automatic engine (the bounds are not used).
+      ZelkImplementation_check_file(q, c, k, file, ZELK_ALG_AUTO, -1, -1, nullptr, ZELK_LEAF_RECEPTIVENESS);
     });
   });
   if (model_touched) {

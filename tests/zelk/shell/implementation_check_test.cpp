@@ -714,6 +714,74 @@ TEST(CompositeImplementation, NoLeafCheckStillMatchesTheInterface)
   std::system(("rm -rf " + dir).c_str());
 }
 
+// The leaf checks run with the hybrid front end of the user's environment
+// stopped, and it is started again afterwards: the same check twice gives
+// the same verdicts.
+TEST(CompositeImplementation, LeafChecksRestartTheHybridFrontEnd)
+{
+  char tmpl[] = "/tmp/zelk_front_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string e2e = ZELK_SOURCE_DIR "/tests/e2e/zelk";
+  std::system(("cp " + e2e + "/specs/sys_contracts.jov " + e2e + "/impl/Latch.smv " + dir).c_str());
+  std::ofstream(dir + "/latch.map") << "Latch Latch.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "set verbose_level 1\n"
+                                     "zelk_check_composite_impl -i sys_contracts.jov -m latch.map -a bdd -R\n"
+                                     "set verbose_level 0\n"
+                                     "zelk_check_composite_impl -m latch.map -a bdd -R\n"
+                                     "quit\n");
+  const size_t quit = out.find("Quitting the Dravin package...");
+  const size_t init = out.find("Initializing the Dravin package...", quit);
+  ASSERT_NE(quit, std::string::npos) << out;
+  EXPECT_NE(init, std::string::npos) << out;
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 4u) << out;
+  EXPECT_EQ(r[0].verdict, r[2].verdict) << out;
+  EXPECT_EQ(r[1].verdict, r[3].verdict) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// Full mode checks each contract and then the receptiveness with respect
+// to it on one build of the leaf: the XML result holds one result for the
+// leaf with both contracts, the text interleaves the two kinds of line.
+TEST(CompositeImplementation, FullModeChecksEachContractThenItsReceptiveness)
+{
+  char tmpl[] = "/tmp/zelk_full_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string e2e = ZELK_SOURCE_DIR "/tests/e2e/zelk";
+  std::system(("cp " + e2e + "/specs/sys_contracts.jov " + e2e + "/impl/Latch.smv " + dir).c_str());
+  std::ofstream(dir + "/latch.map") << "Latch Latch.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "zelk_check_composite_impl -i sys_contracts.jov -m latch.map -a bdd -S full -R "
+                                     "-f xml -o result.xml\n"
+                                     "zelk_check_composite_impl -m latch.map -a bdd -S full -R\n"
+                                     "quit\n");
+  const size_t follow = out.find("Checking implementation of contract Latch.follow ... [OK]");
+  const size_t follow_r = out.find("Checking receptiveness wrt to contract follow ... [OK]");
+  const size_t quiet = out.find("Checking implementation of contract Latch.quiet ... [OK]");
+  ASSERT_NE(follow, std::string::npos) << out;
+  ASSERT_NE(follow_r, std::string::npos) << out;
+  ASSERT_NE(quiet, std::string::npos) << out;
+  EXPECT_LT(follow, follow_r) << out;
+  EXPECT_LT(follow_r, quiet) << out;
+  EXPECT_NE(out.find("Checking receptiveness wrt to contract quiet ... [OK]", quiet), std::string::npos) << out;
+  std::ifstream in(dir + "/result.xml");
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<ZelkResult "), 1) << xml;
+  EXPECT_EQ(count("<Component type=\"Latch\">"), 1) << xml;
+  EXPECT_EQ(count("<Contract name="), 2) << xml;
+  std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace
 
 namespace {

@@ -1,7 +1,7 @@
-// Receptiveness of leaf implementations: the implementation is read and
-// flattened into a symbol table of its own, installed in the environment
-// with its BDD encoding by a requirements-analysis proxy, and one
-// receptiveness problem (one total machine) serves every contract checked.
+// Receptiveness of leaf implementations, checked on the implementation
+// built in the leaf check's environment (its hierarchy, symbol table,
+// encodings and scalar machine): one receptiveness problem (one total
+// machine) serves every contract checked.
 #include "zelk/core/recept/ZelkReceptiveness.h"
 
 #include <cstdint>
@@ -9,21 +9,17 @@
 #include <string>
 #include <unordered_set>
 
-#include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
-#include "tarvo/core/model/compileHrcBuild.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
-#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -39,7 +35,6 @@
 #include "zelk/core/recept/recept.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
-#include "zelk/core/reqan/ZelkSat.h"
 
 namespace {
 
@@ -225,21 +220,21 @@ void zelk_receptiveness_check_receptiveness_aux_recept(const ReceptCheck& r, Zel
 
 }  // namespace
 
-void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
-                                  const char* file)
+void ZelkReceptiveness_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  ZelkImplementation_read_model_file(env, file);
-  ZelkInputFileScope named(env, file);
-  node_ptr tree = parsed_tree;
-  SymbTable_ptr st = ZelkSymbTable_create(env);
-  ZelkSat_keep_table(env, st);  // its traces name its symbols
-  HrcNode_ptr hrc = nullptr;
-  FlatHierarchy_ptr fh = nullptr;
-  ReqanProxy_ptr proxy = nullptr;
-  Slist_ptr inputs = nullptr;
+  HrcNode_ptr hrc = ZelkImplementation_get_hrc(env);
+  auto sexp = TarvoEnv_has_value(env, ENV_SEXP_FSM) ? (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM) : nullptr;
+  if (hrc == nullptr || sexp == nullptr) {
+    ErrorMgr_internal_error(errors, "%s:%d: no implementation built for the receptiveness check", __FILE__, __LINE__);
+  }
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  const char* file = get_input_file(OptsHandler_of(env));
+  ZelkComponent_check_implementation_compatibility(component, hrc, st, file != nullptr ? file : "");
+  Slist_ptr inputs = zelk_receptiveness_get_input_variable_list(env, component, st);
+  zelk_receptiveness_validate_input_variable_list(env, component, st, inputs);
   Recept_problem_ptr problem = nullptr;
   SexpFsm_ptr total = nullptr;
   TraceMgr_ptr traces = TraceMgr_of(env);
@@ -247,30 +242,17 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
   const bool had_cex = opt_counter_examples(OptsHandler_of(env));
   FILE* detached = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
-                                      Zelk_atom(env, "main"), tree);
-    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-    ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
-    node_ptr context = nullptr;
-    Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
-    if (!opt_zelk_old_smv_format(env) && children != nullptr && Slist_get_size(children) == 1) {
-      context = CompileFlatten_concat_contexts(env, nullptr,
-                                               HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children)));
+    // A finite model built for a decision-diagram engine has no SMT
+    // encoding; a problem that needs symbolic elimination takes one.
+    if (Recept_required_kind(st, SexpFsm_get_vars(sexp)) != RECEPT_KIND_BDD &&
+        !TarvoEnv_has_value(env, ENV_TRUX_ENCODER) && Parvend_compile_encode_variables(env) != 0) {
+      ErrorMgr_tarvo_exit(errors, 1);
     }
-    Slist_ptr found = zelk_receptiveness_get_input_variable_list(env, component, st);
-    zelk_receptiveness_validate_input_variable_list(env, component, st, found);
-    inputs = found;
-    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-    // A model that needs symbolic elimination gets its SMT encoding and
-    // scalar machine only: no decision-diagram encoding of it is attempted.
-    const int kind = Recept_required_kind(st, FlatHierarchy_get_vars(fh));
-    const int layer = kind == RECEPT_KIND_BDD ? REQAN_PROXY_LAYER_BDD : REQAN_PROXY_LAYER_SMT;
-    if (ReqanProxy_set_up(proxy, layer) != 0) ErrorMgr_tarvo_exit(errors, 1);
-    auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-    problem = Recept_problem_create(env, kind, sexp, nullptr, inputs);
+    problem = Recept_problem_create(env, RECEPT_KIND_AUTO, sexp, nullptr, inputs);
     total = Recept_build_total_fsm(env, problem);
     set_counter_examples(OptsHandler_of(env));
-    ReceptCheck check{spec, component, st, context, inputs, problem, total, saved_plugin, &detached};
+    ReceptCheck check{spec, component, st, ZelkImplementation_get_context(env), inputs, problem, total,
+                      saved_plugin, &detached};
     zelk_receptiveness_check_receptiveness_aux_recept(check, contract);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
@@ -278,13 +260,11 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
   if (!had_cex) unset_counter_examples(OptsHandler_of(env));
   if (total != nullptr) SexpFsm_destroy(total);
   if (problem != nullptr) Recept_problem_destroy(env, problem);
-  if (inputs != nullptr) Slist_destroy(inputs);
-  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-  if (proxy != nullptr) {
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-  }
-  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
-  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  Slist_destroy(inputs);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+}
+
+void ZelkReceptiveness_check(ZelkSpec_ptr spec, ZelkComponent_ptr component)
+{
+  ZelkReceptiveness_check_contract(spec, component, nullptr);
 }

@@ -35,7 +35,6 @@ struct trux_sbmc_info_map_TAG {
   TarvoEnv_ptr env;
   std::unordered_map<node_ptr, trux_sbmc_node_info*> info;
   std::vector<node_ptr> order;
-  std::unordered_map<node_ptr, bool> reads_input;
   // Atoms that read the next state: they get translation variables, are
   // read at path steps only, and are guarded at the last step like inputs.
   std::unordered_set<node_ptr> next_atoms;
@@ -63,18 +62,7 @@ bool is_binary(int t)
   }
 }
 
-bool is_temporal_op(int t)
-{
-  switch (t) {
-    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
-    case UNTIL: case RELEASES: case SINCE: case TRIGGERED: case BOUNDED_UNTIL: case BOUNDED_SINCE: case EX: case AX:
-    case EF: case AF: case EG: case AG: case EU: case AU: case EBF: case ABF: case EBG: case ABG: return true;
-    default: return false;
-  }
-}
-
-// Whether an atom holds a temporal operator (refused), and whether it
-// reads the next state.
+// Whether an atom reads the next state.
 bool atom_reads_next(node_ptr n, std::unordered_set<node_ptr>& seen)
 {
   if (n == nullptr || node_is_leaf(n) || !seen.insert(n).second) return false;
@@ -84,20 +72,6 @@ bool atom_reads_next(node_ptr n, std::unordered_set<node_ptr>& seen)
     case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
     case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return false;
     default: return atom_reads_next(car(n), seen) || atom_reads_next(cdr(n), seen);
-  }
-}
-
-bool atom_is_plain(node_ptr n, std::unordered_set<node_ptr>& seen)
-{
-  if (n == nullptr || node_is_leaf(n) || !seen.insert(n).second) return true;
-  const int t = node_get_type(n);
-  if (is_temporal_op(t)) return false;
-  if (t == BIT) return atom_is_plain(car(n), seen);
-  switch (t) {
-    case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
-    case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return true;
-    case DOT: case ARRAY: return atom_is_plain(car(n), seen) && atom_is_plain(cdr(n), seen);
-    default: return atom_is_plain(car(n), seen) && atom_is_plain(cdr(n), seen);
   }
 }
 
@@ -149,24 +123,10 @@ void trux_sbmc_info_map_destroy(trux_sbmc_info_map_ptr map)
   delete map;
 }
 
-bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr map, node_ptr atom)
+bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr, node_ptr atom)
 {
-  if (!trux_sbmc_is_atom(atom)) return false;
-  auto it = map->reads_input.find(atom);
-  if (it != map->reads_input.end()) return it->second;
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  bool input = false;
-  if (map->next_atoms.count(atom) != 0) {
-    input = true;
-  } else if (SymbTable_is_symbol_input_var(st, atom)) {
-    input = true;
-  } else {
-    Set_t deps = Formula_GetDependencies(st, atom, nullptr);
-    SET_FOREACH(deps, i) input = input || SymbTable_is_symbol_input_var(st, (node_ptr)Set_GetMember(deps, i));
-    Set_ReleaseSet(deps);
-  }
-  map->reads_input[atom] = input;
-  return input;
+  // Only an input variable itself: an atom is never looked into.
+  return trux_sbmc_is_atom(atom) && SymbTable_is_symbol_input_var(BaseEnc_get_symb_table(BASE_ENC(enc)), atom);
 }
 
 /* ------------------------------------------------------------- formula */
@@ -286,12 +246,6 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
     }
     if (trux_sbmc_is_atom(n)) {
       std::unordered_set<node_ptr> seen;
-      if (!atom_is_plain(n, seen)) {
-        delete map;
-        ErrorMgr_rpterr(errors, "The SMT simple bounded model checker cannot handle this LTL atom: it holds a temporal "
-                                "operator\n");
-      }
-      seen.clear();
       next_atom = atom_reads_next(n, seen);
       if (next_atom) map->next_atoms.insert(n);
     }

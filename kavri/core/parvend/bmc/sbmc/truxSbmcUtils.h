@@ -161,8 +161,8 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
 // The state-vector entries of every subformula at time index t.
 void trux_sbmc_init_state_vector(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_info_map_ptr map, unsigned t,
                                  node_ptr last_state_var, node_ptr loop_exists);
-// Whether an atom reads an input variable (memoised in the map): such an
-// atom, and its negation, are false at the last step of a loop-free path.
+// Whether an atom is an input variable: such an atom, and its negation,
+// are false at the last step of a loop-free path.
 bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr map, node_ptr atom);
 // Whether some atom of the formula reads the next state.
 bool trux_sbmc_info_map_reads_next(trux_sbmc_info_map_ptr map);
