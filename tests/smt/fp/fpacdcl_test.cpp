@@ -86,6 +86,47 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
     }
 }
 
+// Bounds at the two infinities: the value past +infinity and the one
+// before -infinity are no floats (the next patterns are NaNs), so a step
+// across an infinity leaves the interval empty or keeps just NaN. Each
+// answer is z3's.
+TEST(FpAcdcl, BoundsAtInfinityKeepNaNApart)
+{
+    const std::string head = "(set-logic QF_FP)\n(declare-fun x () (_ FloatingPoint 8 24))\n"
+                             "(declare-fun y () (_ FloatingPoint 8 24))\n(declare-fun w () (_ FloatingPoint 11 53))\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // x is NaN or -infinity, and not -infinity: NaN is left.
+        {"(assert (not (fp.gt x (_ -oo 8 24))))\n(assert (not (= x (_ -oo 8 24))))\n", "sat\n"},
+        {"(assert (not (fp.gt x (_ -oo 8 24))))\n(assert (not (fp.eq x (_ -oo 8 24))))\n", "sat\n"},
+        {"(assert (not (fp.gt x (_ -oo 8 24))))\n(assert (not (= x (_ -oo 8 24))))\n(assert (not (fp.isNaN x)))\n",
+         "unsat\n"},
+        // Only NaN makes x and y unordered.
+        {"(declare-fun s () (_ FloatingPoint 3 3))\n(declare-fun t () (_ FloatingPoint 3 3))\n"
+         "(assert (not (fp.lt s t)))\n(assert (not (fp.geq s t)))\n(assert (not (fp.isNaN t)))\n",
+         "sat\n"},
+        // A narrowing to single precision of a double above 1: any double
+        // above 1 up to +infinity qualifies.
+        {"(assert (= x ((_ to_fp 8 24) RNE w)))\n(assert (fp.gt x ((_ to_fp 8 24) RNE 1.0)))\n"
+         "(assert (not (fp.isNaN w)))\n",
+         "sat\n"},
+        {"(assert (= x ((_ to_fp 8 24) RNE w)))\n(assert (fp.lt x ((_ to_fp 8 24) RNE (- 1.0))))\n"
+         "(assert (not (fp.isNaN w)))\n",
+         "sat\n"},
+        {"(assert (= x ((_ to_fp 8 24) RNE w)))\n(assert (fp.isInfinite x))\n(assert (fp.isNaN w))\n", "unsat\n"},
+    };
+    for (int g = 0; g < 4; ++g)
+        for (const auto &c : cases) {
+            Configuration cfg;
+            cfg.theory.fp.mode = 2;
+            cfg.theory.fp.acdcl_conflict_generalization = g;
+            std::ostringstream out;
+            SmtLib2Runner r(out, 30, &cfg);
+            std::istringstream in(head + c.first + "(check-sat)\n");
+            r.run_script(in);
+            EXPECT_EQ(out.str(), c.second) << "generalization " << g << "\n" << c.first;
+        }
+}
+
 // The final check evaluates fp.min/fp.max of two zeros of opposite sign,
 // which the term simplifier leaves open, by the configured semantics: the
 // maximum is never below its first argument, and it is -0 only where the

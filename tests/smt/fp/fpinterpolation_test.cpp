@@ -578,6 +578,52 @@ TEST(FpInterpolation, SharedHypothesisByMode)
 // interval rather than step past it to a NaN pattern, which the packed
 // order puts at the bottom. Every lemma holds in IEEE arithmetic and the
 // interpolant of each algorithm is a Craig interpolant (z3).
+// A pivot literal states its bound (or the bound's negation) in the packed
+// order, where NaN lies below -infinity and nothing above +infinity: the
+// literal of each bound at the ends of the order means what the bound
+// means, which z3 confirms.
+TEST(FpInterpolation, PivotLiteralsOfBoundsAtTheEnds)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    testing::Z3Batch z3;
+    std::vector<std::string> labels;
+    TermManager m;
+    fp::FpIntervalDomain d(&m);
+    fp::FpIntervalProofManager pm(&m, &d);
+    const Term_ *t = fp_var(m, "t");
+    const IEEEFloat::format f = fp::term_format(&m, t);
+    IEEEFloat nan(f, IEEEFloat::ROUND_NEAREST_EVEN), ninf(nan), pinf(nan);
+    nan.self_nan();
+    ninf.self_inf(true);
+    pinf.self_inf(false);
+    const Term_ *is_nan = m.make_fp_isnan(t);
+    const Term_ *is_pinf = m.make_and(m.make_fp_isinf(t), m.make_fp_ispos(t));
+    const Term_ *is_ninf = m.make_and(m.make_fp_isinf(t), m.make_fp_isneg(t));
+    const struct {
+        bool lower;
+        const IEEEFloat &value;
+        const Term_ *meaning;
+        const char *name;
+    } cases[] = {
+        {true, nan, m.true_term, "t >= NaN"},         {true, ninf, m.make_not(is_nan), "t >= -oo"},
+        {true, pinf, is_pinf, "t >= +oo"},            {false, nan, is_nan, "t <= NaN"},
+        {false, ninf, m.make_or(is_nan, is_ninf), "t <= -oo"}, {false, pinf, m.true_term, "t <= +oo"},
+    };
+    for (const auto &c : cases)
+        for (bool negated : {false, true}) {
+            fp::FpBoundElement e(t, c.lower, c.value);
+            TheoryLit l = pm.make_pivot_lit(&e, negated).to_lit(&m);
+            const Term_ *lt = l.negated() ? m.make_not(l.atom()) : l.atom();
+            const Term_ *want = negated ? m.make_not(c.meaning) : c.meaning;
+            const std::string label = std::string(negated ? "not " : "") + c.name;
+            z3.add_check(m, m.make_not(m.make_iff(lt, want)), label);
+            labels.push_back(label);
+        }
+    std::vector<std::string> answers = z3.run_answers();
+    ASSERT_EQ(answers.size(), labels.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
+}
+
 TEST(FpInterpolation, NanAgainstOrderingUpToInfinity)
 {
     testing::Z3Batch z3;
