@@ -45,6 +45,9 @@ TEST(FpAcdclSolver, NameStatisticsAndRefusals)
         [&] { f.s.fp_bv_comb_notify_tell(f.x); },
         [&] { f.s.fp_bv_comb_notify_retract(f.x); },
         [&] { f.s.fp_bv_comb_get_bits(f.x, bits); },
+        // A float shared with another solver.
+        [&] { f.s.notify_interface_term(f.x); },
+        [&] { f.s.retract_interface_term(f.m.make_fp_neg(f.y)); },
     };
     for (size_t i = 0; i < refused.size(); ++i) {
         try {
@@ -54,6 +57,9 @@ TEST(FpAcdclSolver, NameStatisticsAndRefusals)
             EXPECT_STREQ(e.what(), "unimplemented") << i;
         }
     }
+    // Interface terms of other sorts are nothing to the solver.
+    f.s.notify_interface_term(f.r);
+    f.s.retract_interface_term(f.m.make_constant(f.m.make_symbol("n", f.m.int_type)));
 }
 
 // Model values come for floating-point terms only: a numeral evaluates to
