@@ -1,7 +1,6 @@
 // The resolution-proof interpolator: colours, leaf rules, the bottom-up
 // walk and the interface-equality-local sub-proofs.
 #include "base/ScopeGuard.h"
-#include "smt/utils/rusage.h"
 #include "smt/combination/interpolator.h"
 
 #include "smt/combination/theorymanager.h"
@@ -9,10 +8,8 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/itp/atomclassifier.h"
-#include "smt/itp/commoninterpolant.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
-#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
 #include <limits>
@@ -90,14 +87,16 @@ const Term_ *Interpolator::get_projection(const ClauseHyp *p, Color c)
     const Term_ *res = nullptr;
     for (Lit l : *p->get_clause()) {
         int v = dpll::var(l);
-        // A backtrack-point atom is false throughout the check (an engine
-        // level's selector, or a shallow level's label, which has a term
-        // of its own): it never reaches an interpolant.
-        if (is_btpoint_atom(v) || !leq(color(v), c))
+        if (!leq(color(v), c))
             continue;
+        // A backtrack-point atom without a term of its own (an engine
+        // level's selector) is no formula: it is left out.
         const Term_ *t = literal_term(l);
-        if (!t)
+        if (!t) {
+            if (is_btpoint_atom(v))
+                continue;
             throw error("Invalid proxy for global atom");
+        }
         res = res ? m->make_or(res, t) : t;
     }
     return res ? res : m->false_term;
@@ -148,7 +147,6 @@ const Term_ *Interpolator::hypothesis_interpolant(ClauseHyp *h)
 const Term_ *Interpolator::get_interpolant(proof::Proof *root, Algorithm alg)
 {
     algorithm = alg;
-    private_seconds = 0;
     TermManager *m = solver->get_term_manager();
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
@@ -230,61 +228,13 @@ const Term_ *Interpolator::get_interpolant(proof::Proof *root, Algorithm alg)
     return res;
 }
 
+// A theory that cannot interpolate its lemma raises its error, which the
+// caller gets.
 const Term_ *Interpolator::lemma_interpolant(TheoryLemma *lem)
 {
     TheoryAtomClassifier tc(classifier);
     tc.add_clause(*lem->get_clause(), false);
-    try {
-        return theory_manager->get_theory_interpolant(&tc, lem->get_theory_proof());
-    } catch (const TerminationTest::terminated &) {
-        throw;
-    } catch (const Exception &) {
-        if (const Term_ *t = trivial_lemma_interpolant(lem->get_clause()))
-            return t;
-        std::vector<Lit> clause(lem->get_clause()->begin(), lem->get_clause()->end());
-        if (const Term_ *t = checked_clause_interpolant(clause))
-            return t;
-        throw;
-    }
-}
-
-// A lemma C is valid, so its negation splits into an A part (the negated
-// literals coloured A) and a B part (the others) that contradict each
-// other. When one part is over shared symbols only, it gives an
-// interpolant by itself: the A part, or the negation of the B part.
-// Literals on backtrack-point atoms are guards, not part of the theory
-// reasoning, and are left out.
-const Term_ *Interpolator::trivial_lemma_interpolant(const Clause *c)
-{
-    TermManager *m = solver->get_term_manager();
-    std::vector<const Term_ *> a_part, b_part;
-    for (Lit l : *c) {
-        int v = dpll::var(l);
-        if (is_btpoint_atom(v))
-            continue;
-        const Term_ *t = literal_term(dpll::neg(l));
-        Color col = color(v);
-        if (!t || col == COLOR_NONE)
-            return nullptr;
-        (col == COLOR_A ? a_part : b_part).push_back(t);
-    }
-    auto shared = [&](const std::vector<const Term_ *> &ts) {
-        for (const Term_ *t : ts)
-            if (!classifier->term_is_A_pure(t) || !classifier->term_is_B_pure(t))
-                return false;
-        return true;
-    };
-    auto conj = [&](const std::vector<const Term_ *> &ts) {
-        const Term_ *r = m->true_term;
-        for (const Term_ *t : ts)
-            r = m->make_and(r, t);
-        return r;
-    };
-    if (shared(a_part))
-        return conj(a_part);
-    if (shared(b_part))
-        return m->make_not(conj(b_part));
-    return nullptr;
+    return theory_manager->get_theory_interpolant(&tc, lem->get_theory_proof());
 }
 
 void Interpolator::release_split_proofs()
@@ -408,111 +358,7 @@ private:
 // diagram over those choices.
 const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root)
 {
-    try {
-        return split_ie_local_interpolant(root);
-    } catch (const TerminationTest::terminated &) {
-        throw;
-    } catch (const Exception &) {
-        std::vector<Lit> clause;
-        if (resolvent(root, clause))
-            if (const Term_ *I = checked_clause_interpolant(clause))
-                return I;
-        throw;
-    }
-}
-
-// The clause that a chain derives: the literals of its leaves less the
-// pivots, resolved in the order of the steps. False for a node of another
-// kind.
-bool Interpolator::resolvent(BooleanResolutionChain *root, std::vector<Lit> &out) const
-{
-    hsh::HashMap<proof::Proof *, std::vector<Lit>> done;
-    std::vector<proof::Proof *> stack{root};
-    auto without = [](std::vector<Lit> &ls, int v) {
-        ls.erase(std::remove_if(ls.begin(), ls.end(), [v](Lit l) { return dpll::var(l) == v; }), ls.end());
-    };
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        if (done.find(p) != done.end()) {
-            stack.pop_back();
-            continue;
-        }
-        const Clause *leaf = nullptr;
-        if (auto *lem = dynamic_cast<TheoryLemma *>(p))
-            leaf = lem->get_clause();
-        else if (auto *h = dynamic_cast<ClauseHyp *>(p))
-            leaf = h->get_clause();
-        if (leaf) {
-            stack.pop_back();
-            done[p] = std::vector<Lit>(leaf->begin(), leaf->end());
-            continue;
-        }
-        auto *ch = dynamic_cast<BooleanResolutionChain *>(p);
-        if (!ch)
-            return false;
-        bool ready = done.find(ch->get_start()) != done.end();
-        if (!ready)
-            stack.push_back(ch->get_start());
-        for (const auto &st : ch->get_steps())
-            if (done.find(st.second) == done.end()) {
-                stack.push_back(st.second);
-                ready = false;
-            }
-        if (!ready)
-            continue;
-        stack.pop_back();
-        std::vector<Lit> ls = done[ch->get_start()];
-        for (const auto &st : ch->get_steps()) {
-            int v = dpll::var(st.first);
-            without(ls, v);
-            for (Lit l : done[st.second])
-                if (dpll::var(l) != v && std::find(ls.begin(), ls.end(), l) == ls.end())
-                    ls.push_back(l);
-        }
-        done[p] = ls;
-    }
-    out = done[root];
-    return true;
-}
-
-// The partial interpolant of a clause of the proof that its own rules give
-// none for (a lemma, or a sub-proof over mixed interface equalities whose
-// lemmas no common term splits, such as an index where two arrays differ):
-// its negation is split by the colours of its atoms, and literals over
-// common terms that a private solver finds implied by A with the negated A
-// literals and refuting B with the negated B literals make it. Null when
-// an atom of the clause has no side, or when no such literals are found.
-const Term_ *Interpolator::checked_clause_interpolant(const std::vector<Lit> &clause)
-{
-    TermManager *m = solver->get_term_manager();
-    TheoryAtomClassifier tc(classifier);
-    for (Lit l : clause)
-        if (!is_btpoint_atom(dpll::var(l)))
-            tc.add_atom(dpll::var(l));
-    std::vector<TheoryLit> a, b;
-    for (Lit l : clause) {
-        if (is_btpoint_atom(dpll::var(l)))
-            continue;
-        const Term_ *t = solver->var_term(dpll::var(l));
-        if (!t)
-            return nullptr;
-        TheoryLit neg(t, !dpll::sign(l));
-        switch (tc.classify_atom(t)) {
-        case TheoryAtomClassifier::A_LOCAL: a.push_back(neg); break;
-        case TheoryAtomClassifier::B_LOCAL: b.push_back(neg); break;
-        default: return nullptr;
-        }
-    }
-    // The private questions of one interpolant are bounded in all: past
-    // the budget, a clause is refused at once.
-    if (private_seconds > 60)
-        return nullptr;
-    const Term_ *I;
-    {
-        CpuTimer timer(private_seconds);
-        I = checked_common_interpolant(m, &tc, a, b);
-    }
-    return I;
+    return split_ie_local_interpolant(root);
 }
 
 const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *root)

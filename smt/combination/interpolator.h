@@ -98,10 +98,7 @@ private:
     const Term_ *hypothesis_interpolant(dpll::proof::ClauseHyp *h);
     void release_split_proofs();
     const Term_ *split_ie_local_interpolant(dpll::proof::BooleanResolutionChain *root);
-    bool resolvent(dpll::proof::BooleanResolutionChain *root, std::vector<int> &out) const;
-    const Term_ *checked_clause_interpolant(const std::vector<int> &clause);
     const Term_ *lemma_interpolant(dpll::proof::TheoryLemma *lem);
-    const Term_ *trivial_lemma_interpolant(const dpll::Clause *c);
 
     DpllSolver *solver;
     TheoryManager *theory_manager;
@@ -109,8 +106,6 @@ private:
     int algorithm = 0;
     hsh::HashMap<proof::Proof *, const Term_ *> cache;
     std::vector<proof::Proof *> split_proofs;
-    // Seconds spent by checked_clause_interpolant on this interpolant.
-    double private_seconds = 0;
 };
 
 } // namespace itp

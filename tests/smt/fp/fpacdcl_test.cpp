@@ -358,7 +358,7 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
             for (auto &p : mdl) why << outterm{&m, p.first} << " := " << outterm{&m, p.second} << "\n";
             ADD_FAILURE() << "round " << round << ": the interval engine's model falsifies the formula\n" << why.str();
         }
-        if (a != "unknown" && b != "unknown") {
+        if (a != "unknown" && a != "refused" && b != "unknown") {
             EXPECT_EQ(a, b) << "round " << round << ": " << outterm{&m, phi};
         }
         interval.push_back(a);

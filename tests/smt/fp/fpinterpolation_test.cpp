@@ -406,7 +406,9 @@ TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 // Conflicts found without interval narrowing, interpolated in every mode:
 // among rounding-mode equalities (the four modes differ; an equality
 // between two rounding variables), refuted by congruence; and cycles of
-// orderings through a strict one.
+// orderings through a strict one. A refutation that needs the case split
+// of a rounding variable both sides read is refused by the theory, and the
+// refusal reaches the caller.
 TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
 {
     testing::Z3Batch z3;
@@ -489,9 +491,13 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
             try {
                 I = env.get_interpolant({a});
             } catch (const Exception &e) {
-                ADD_FAILURE() << what << ": " << e.what();
+                if (row == 3)
+                    EXPECT_STREQ(e.what(), "split lemma over a shared rounding variable") << what;
+                else
+                    ADD_FAILURE() << what << ": " << e.what();
                 continue;
             }
+            EXPECT_NE(row, 3) << what << ": answered " << outterm{&m, I};
             ++checked;
             const Term_ *A = m.true_term, *B = m.true_term;
             for (const Term_ *f : fa) A = m.make_and(A, f);
@@ -502,17 +508,7 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
             symbols_of(m, I, symi);
             for (const Symbol *sy : symi)
                 EXPECT_TRUE(syma.count(sy) && symb.count(sy)) << what << ": symbol " << sy->name << " not shared";
-            if (row == 3) {
-                // This one rests on there being four modes: z3 knows a fifth,
-                // so the bit-blasting engine checks it.
-                for (const Term_ *f : {m.make_and(A, m.make_not(I)), m.make_and(I, B)}) {
-                    Configuration cb;
-                    cb.theory.fp.mode = 1;
-                    Environment eb(&cb, false);
-                    eb.assert_formula(eb.get_term_manager()->copy_term(&m, f));
-                    EXPECT_EQ(eb.check(), 0) << what << ": " << outterm{&m, f};
-                }
-            } else if (testing::Z3Batch::available()) {
+            if (testing::Z3Batch::available()) {
                 std::ostringstream text;
                 text << "\n I: " << outterm{&m, I};
                 z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A implies I");
@@ -525,7 +521,7 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
         std::vector<std::string> answers = z3.run_answers();
         for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
     }
-    EXPECT_EQ(checked, 48);
+    EXPECT_EQ(checked, 42);
 }
 
 // A hypothesis over symbols of both sides, in every interpolation mode:
