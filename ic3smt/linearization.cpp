@@ -14,6 +14,7 @@
 #include "smt/terms/termnormalizer.h"
 #include "smt/utils/configuration.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -53,7 +54,7 @@ std::vector<const Term_ *> get_fterms(TermManager *tm, const Term_ *t, const Sym
     for (const Term_ *a : apps) {
         if (a->symbol == f && seen.insert(a).second) out.push_back(a);
     }
-    std::sort(out.begin(), out.end(), term_id_lt);
+    sortimpl::sort(out.data(), out.size(), term_id_lt);
     return out;
 }
 
@@ -318,7 +319,7 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
         AtomCollector cb(tm, &atoms);
         TermVisitor<AtomCollector> v(&cb);
         v.visit(ts.trans, true);
-        std::sort(atoms.begin(), atoms.end(), term_id_lt);
+        sortimpl::sort(atoms.data(), atoms.size(), term_id_lt);
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
         for (const Term_ *a : atoms) {
             if (a->arity() != 2 || !tm->is_equality(a->symbol)) continue;
