@@ -634,20 +634,18 @@ TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
         EXPECT_TRUE(bad.empty()) << bad.size() << " failed, the first: " << bad[0];
     }
     EXPECT_GT(unsat, 40);
+    // A constant array that A implies (s = const(p)) against a B literal
+    // that denies it (mode 0 alg 0 seed 9) was the last refusal here.
+    EXPECT_EQ(refused, 0) << unsat << " unsat";
     std::cout << unsat << " unsat, " << interpolated << " interpolants checked, " << refused << " refused\n";
 }
 
 // Refutations that need extensionality: the witness index of two arrays
 // takes the side of the arrays (for arrays of both sides, the side of the
 // other atoms it meets), so the lemma and the reads at the witness are
-// coloured and the interpolant never names the witness. Where the
-// refutation resolves lemmas on an equality of arrays of both sides, the
-// sub-proof over that mixed equality is not one the interpolator's rules
-// take, and the cut is refused.
-TEST(ArrayInterpolation, ExtensionalityLemmasAreInterpolatedOrRefused)
+// coloured and the interpolant never names the witness.
+TEST(ArrayInterpolation, ExtensionalityLemmasAreInterpolated)
 {
-    const std::set<std::string> refused = {"shared arrays, equal by a B store", "shared arrays, equal by an A store",
-                                           "an A-local array against a shared one"};
     struct Case {
         const char *what;
         std::function<void(TermManager &, std::vector<const Term_ *> &, std::vector<const Term_ *> &)> make;
@@ -709,14 +707,9 @@ TEST(ArrayInterpolation, ExtensionalityLemmasAreInterpolatedOrRefused)
                 try {
                     I = env.get_interpolant({ga});
                 } catch (const Exception &e) {
-                    if (refused.count(c.what))
-                        EXPECT_NE(std::string(e.what()).find("can't build ie-local interpolant"), std::string::npos)
-                            << what << ": " << e.what();
-                    else
-                        ADD_FAILURE() << what << ": " << e.what();
+                    ADD_FAILURE() << what << ": " << e.what();
                     continue;
                 }
-                EXPECT_FALSE(refused.count(c.what)) << what << ": answered " << outterm{&m, I};
                 const Term_ *A_ = m.true_term, *B_ = m.true_term;
                 for (const Term_ *f : fa) A_ = m.make_and(A_, f);
                 for (const Term_ *f : fb) B_ = m.make_and(B_, f);

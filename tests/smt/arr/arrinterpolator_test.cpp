@@ -1,11 +1,17 @@
 // Interpolation of partitioned array problems whose refutations use array
-// lemmas over terms of both sides, shrunk from a random campaign: a lemma
-// inside a sub-proof over mixed interface equalities, a sub-proof whose
-// lemmas wait for an equality that no lemma of the cut splits, lemmas
-// proving an equality of an A-local and a B-local index where two common
-// arrays differ, a split at a read of a witness index, a sub-proof with an
-// input clause. The array theory cannot split such lemmas, and the
-// interpolator passes its refusal on.
+// lemmas over terms of both sides (the lemmas of the complete check need
+// not be local). Each script, shrunk from a random campaign, was refused
+// before: a lemma whose reads cross the sides ("uncolorable Array proof"),
+// an array lemma inside a sub-proof over mixed interface equalities ("arr:
+// proof splitting not supported"), a lemma of the complete check over an
+// index of one side where the class of that index holds a common term, a
+// sub-proof whose lemmas waited for an equality that no lemma of the cut
+// splits, lemmas proving an equality of an A-local and a B-local index
+// where two common arrays differ ("can't split an Array lemma that proves
+// a mixed equality"), a split at a read of a witness index, an index equal
+// to a witness placed on the other side, and a sub-proof with an input
+// clause. Every interpolant must name common symbols only and is checked
+// with z3 (A and not I, I and B both unsatisfiable).
 #include "smt/solver/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
@@ -76,19 +82,52 @@ std::vector<std::string> run(const Fixture &f)
     return lines;
 }
 
+std::set<std::string> words(const std::string &text)
+{
+    std::set<std::string> out;
+    std::regex w("[A-Za-z_][A-Za-z0-9_]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), w); it != std::sregex_iterator(); ++it)
+        out.insert(it->str());
+    return out;
+}
+
+// The names that the declarations declare.
+std::set<std::string> declared(const std::string &decls)
+{
+    std::set<std::string> out;
+    std::regex d("declare-fun ([A-Za-z_][A-Za-z0-9_]*)");
+    for (auto it = std::sregex_iterator(decls.begin(), decls.end(), d); it != std::sregex_iterator(); ++it)
+        out.insert((*it)[1].str());
+    return out;
+}
+
+// z3's answer to the declarations and one assertion.
+std::string z3_answer(const std::string &decls, const std::string &formula)
+{
+    std::string answer = zelk_test::z3_output(decls + "(assert " + formula + ")\n(check-sat)\n", 30);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
+        answer.pop_back();
+    return answer;
+}
+
+std::string conj(const std::vector<std::string> &fs)
+{
+    std::string s = "(and true";
+    for (const auto &f : fs)
+        s += " " + f;
+    return s + ")";
+}
+
 const char *const ints = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(declare-fun a0 () Int)\n"
                          "(declare-fun a1 () Int)\n(declare-fun b0 () Int)\n(declare-fun b1 () Int)\n"
                          "(declare-fun M0 () (Array Int Int))\n(declare-fun M1 () (Array Int Int))\n"
                          "(declare-fun P () (Array Int Int))\n(declare-fun Q () (Array Int Int))\n";
 
-// Every cut of every fixture is refused with the error of the theory: the
-// array theory cannot split its lemma inside a sub-proof over mixed
-// interface equalities ("arr: proof splitting not supported"), or such a
-// sub-proof is not one that its rules interpolate ("can't build ie-local
-// interpolant"). The refusal reaches the caller; no formula takes the
-// place of an interpolant.
-void expect_refusals(const std::vector<Fixture> &fixtures)
+// Every cut of every fixture gets an interpolant over common symbols that
+// z3 confirms (when it is installed).
+void expect_interpolants(const std::vector<Fixture> &fixtures)
 {
+    bool z3 = zelk_test::have_oracle("z3");
     for (const Fixture &f : fixtures) {
         std::vector<std::string> out = run(f);
         ASSERT_FALSE(out.empty()) << f.what;
@@ -96,14 +135,28 @@ void expect_refusals(const std::vector<Fixture> &fixtures)
         ASSERT_EQ(out.size(), f.groups.size()) << f.what;
         for (size_t j = 1; j < f.groups.size(); ++j) {
             const std::string &I = out[j];
-            const bool known = I.find("arr: proof splitting not supported") != std::string::npos ||
-                               I.find("can't build ie-local interpolant") != std::string::npos;
-            EXPECT_TRUE(I.rfind("(error \"get-interpolant: ", 0) == 0 && known) << f.what << ", cut " << j << ": " << I;
+            if (I.rfind("(error", 0) == 0) {
+                ADD_FAILURE() << f.what << ", cut " << j << ": " << I;
+                continue;
+            }
+            std::vector<std::string> A, B;
+            for (size_t g = 0; g < f.groups.size(); ++g)
+                (g < j ? A : B).insert((g < j ? A : B).end(), f.groups[g].begin(), f.groups[g].end());
+            std::set<std::string> wa = words(conj(A)), wb = words(conj(B)), names = declared(f.decls);
+            for (const std::string &w : words(I))
+                EXPECT_TRUE(!names.count(w) || (wa.count(w) && wb.count(w)))
+                    << f.what << ", cut " << j << ": " << w << " in " << I;
+            if (!z3)
+                continue;
+            EXPECT_EQ(z3_answer(f.decls, "(and " + conj(A) + " (not " + I + "))"), "unsat")
+                << f.what << ", cut " << j << ": A does not imply " << I;
+            EXPECT_EQ(z3_answer(f.decls, "(and " + I + " " + conj(B) + ")"), "unsat")
+                << f.what << ", cut " << j << ": " << I << " does not refute B";
         }
     }
 }
 
-TEST(ArrayInterpolation, LemmasOverBothSidesInMixedSubProofsAreRefused)
+TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
 {
     const std::vector<Fixture> fixtures = {
         {"a read at an A-local index through a B store",
@@ -206,14 +259,17 @@ TEST(ArrayInterpolation, LemmasOverBothSidesInMixedSubProofsAreRefused)
            "(or (not (= (select (store Q s1 b1) b1) s1)) (= (select Q s1) b0))", "(not (= (select M1 s1) b1))",
            "(= M1 (store Q b0 s1))", "(or (not (= (select (store Q b1 b1) s0) b1)) (= (select M0 b0) s0))"}}},
     };
-    expect_refusals(fixtures);
+    expect_interpolants(fixtures);
 }
 
 // Two common arrays that one side makes differ at most at a local index,
 // which its arithmetic ties to common terms, against the other side that
-// makes them differ elsewhere: the lemma proving the mixed index equality
-// cannot be split, and the cut is refused.
-TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreRefused)
+// makes them differ elsewhere: the interpolant names the index by those
+// terms, as the arrays equal but at an offset of a common index, or at one
+// of a few values, or equal at such an index (before, the lemma proving
+// the mixed index equality was refused: "can't split an Array lemma that
+// proves a mixed equality").
+TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
 {
     const char *const differ_twice =
         "(not (= (select M0 b0) (select M1 b0)))|(not (= (select M0 b1) (select M1 b1)))|(not (= b0 b1))";
@@ -255,14 +311,15 @@ TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreRefused)
          {split("(not (= (select M0 a0) (select M1 a0)))|(not (= (select M0 a1) (select M1 a1)))|(not (= a0 a1))"),
           split("(<= (- 1) b0)|(<= b0 3)|(= M1 (store M0 b0 s1))")}},
     };
-    expect_refusals(fixtures);
+    expect_interpolants(fixtures);
 }
 
 // As above, with ties that are no offset of one common term: a multiple,
 // a fraction or a sum of common terms, one of several common terms, an
 // offset through a local term of two values; and real and bit-vector
-// indices.
-TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreRefused)
+// indices (before, all refused: "can't split an Array lemma that proves a
+// mixed equality").
+TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreNamed)
 {
     const std::string decls = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(declare-fun a0 () Int)\n"
                               "(declare-fun a1 () Int)\n(declare-fun a2 () Int)\n(declare-fun b0 () Int)\n"
@@ -319,7 +376,7 @@ TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreRefused)
          {{"(bvule s0 a0)", "(bvule a0 (bvadd s0 #x02))", "(bvule s0 #x10)", "(= M1 (store M0 a0 1))"},
           with(differ_twice, {"(bvule s0 b0)"})}},
     };
-    expect_refusals(fixtures);
+    expect_interpolants(fixtures);
 }
 
 // Where the index at which two common arrays differ is free on its side,

@@ -237,8 +237,11 @@ TEST(NaAxioms, InterpolantsAndProofs)
 }
 
 // Sines of arguments a whole number of periods apart, each side bounding
-// the sine of its own argument.
-TEST(NaAxioms, SinesWholePeriodsApartAreRefusedOverMixedEqualities)
+// the sine of its own argument: the interpolant states the bound of the
+// sine of the shared argument shifted by the periods (before, the
+// lemmas over both arguments were refused: "can't build ie-local
+// interpolant").
+TEST(NaAxioms, SinesWholePeriodsApartAreInterpolated)
 {
     struct Split {
         const char *a, *b;
@@ -262,14 +265,23 @@ TEST(NaAxioms, SinesWholePeriodsApartAreRefusedOverMixedEqualities)
         env.set_interpolation_group(gb);
         env.assert_formula(B);
         ASSERT_EQ(env.check(), 0);
-        // The refutation resolves the sine lemmas on equalities of terms
-        // of both sides, a sub-proof the interpolator's rules do not take:
-        // the error reaches the caller, no formula stands for it.
-        try {
-            const Term_ *I = env.get_interpolant({ga});
-            ADD_FAILURE() << "answered " << (I ? I->to_str() : "null");
-        } catch (const Exception &e) {
-            EXPECT_STREQ(e.what(), "can't build ie-local interpolant");
+        const Term_ *I = env.get_interpolant({ga});
+        ASSERT_TRUE(I);
+        TermManager &m = *env.get_term_manager();
+        std::vector<const Term_ *> stack{I};
+        while (!stack.empty()) {
+            const Term_ *t = stack.back();
+            stack.pop_back();
+            std::string name = t->arity() == 0 ? t->to_str() : "";
+            EXPECT_TRUE(name != "a" && name != "b") << I->to_str();
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                stack.push_back(t->children[i]);
+        }
+        for (const Term_ *f : {m.make_and(A, m.make_not(I)), m.make_and(I, B)}) {
+            Configuration c2;
+            Environment chk(&c2, &m, false);
+            chk.assert_formula(f);
+            EXPECT_NE(chk.check(), 1) << I->to_str();
         }
     }
 }
