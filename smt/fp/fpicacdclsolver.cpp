@@ -864,9 +864,8 @@ const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
         return term_manager->make_fp_bits_number(v.get_bits(), v.get_format().exp_width, v.get_format().mant_width);
     }
     // Symbolic roundings read their modes in the model; a float variable
-    // the search never read (it stands only below an uninterpreted function
-    // or an array) is +0, the same each time. The equality solver then
-    // sees which interface terms the model makes equal.
+    // the search never read (in no assigned literal) is +0, the same each
+    // time.
     std::vector<const Term_ *> from, to;
     hsh::HashSet<const Term_ *> seen;
     std::vector<const Term_ *> stack{t};
