@@ -668,6 +668,8 @@ bool FpAcdclSolver::check(bool approx)
             for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
             conflict_proof = res;
         }
+        model.clear();
+        model_rounding.clear();
         status = l_False;
         return false;
     }
@@ -714,6 +716,9 @@ bool FpAcdclSolver::check(bool approx)
         status = l_True;
         return true;
     }
+    // No model survives an unsatisfiable search.
+    model.clear();
+    model_rounding.clear();
     // The conflict: the literals the refutation used, then the
     // rounding-mode equalities that fixed the modes of their rounding terms.
     std::vector<TheoryLit> used;
